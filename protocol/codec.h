@@ -1,0 +1,246 @@
+#pragma once
+
+// The bridge wire encoding: one Codec<T> per C++ type that crosses the bridge. Both the application
+// and the core encode and decode through these, so the two sides cannot drift apart.
+//
+//   bool                      1 byte, any non-zero byte reads true
+//   uint8/16, int32/uint32, int64/uint64, float (f32, read widened), double   little-endian
+//   std::string               uint32 byte count + UTF-8 bytes (read strictly)
+//   Bytes                     uint32 count + raw bytes
+//   std::vector<int32_t/int64_t>  uint32 count + packed little-endian elements
+//   std::vector<T>            uint32 count + each element (texts, records)
+//   std::optional<T>          presence byte (non-zero = present) + T when present
+//   OrderedMap<V>             uint32 count + (key text, value) pairs; a repeated key replaces the
+//                             value and keeps its first place
+//   Unit                      nothing
+//   Unset                     the single 0 byte of an option the application never fills
+//   records                   their fields in declaration order (see record.h)
+
+#include "protocol/wire.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vellumora::protocol {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The value of a call that returns nothing.
+struct Unit
+{
+    bool operator==(const Unit&) const = default;
+};
+
+// An option argument the application never fills: always written as the unset byte 00.
+struct Unset
+{
+    bool operator==(const Unset&) const = default;
+};
+
+// A text-keyed map that keeps its keys in first-arrival order.
+template <class V> class OrderedMap
+{
+public:
+    using value_type = std::pair<std::string, V>;
+
+    OrderedMap() = default;
+    OrderedMap(std::initializer_list<value_type> items)
+    {
+        for (const auto& [k, v] : items)
+            set(k, v);
+    }
+
+    // Inserts or replaces; a replaced key keeps its first place.
+    void set(std::string key, V value)
+    {
+        auto it = index_.find(key);
+        if (it != index_.end()) {
+            items_[it->second].second = std::move(value);
+            return;
+        }
+        index_.emplace(key, items_.size());
+        items_.emplace_back(std::move(key), std::move(value));
+    }
+
+    const V* find(const std::string& key) const
+    {
+        auto it = index_.find(key);
+        return it == index_.end() ? nullptr : &items_[it->second].second;
+    }
+
+    bool contains(const std::string& key) const { return index_.contains(key); }
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+    const std::vector<value_type>& items() const { return items_; }
+
+    bool operator==(const OrderedMap& other) const { return items_ == other.items_; }
+
+private:
+    std::vector<value_type> items_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+template <class T, class Enable = void> struct Codec;
+
+template <class T> void encode(wire::Writer& w, const T& value)
+{
+    Codec<T>::encode(w, value);
+}
+
+template <class T> T decode(wire::Reader& r)
+{
+    return Codec<T>::decode(r);
+}
+
+// Fixed-width numbers are copied as their little-endian bytes.
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>>
+{
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+    static void encode(wire::Writer& w, T v) { w.putLE(v); }
+    static T decode(wire::Reader& r) { return r.getLE<T>(); }
+};
+
+template <> struct Codec<bool>
+{
+    static void encode(wire::Writer& w, bool v) { w.putByte(v ? 1 : 0); }
+    static bool decode(wire::Reader& r) { return r.byte() != 0; }
+};
+
+template <> struct Codec<Unit>
+{
+    static void encode(wire::Writer&, Unit) {}
+    static Unit decode(wire::Reader&) { return {}; }
+};
+
+template <> struct Codec<Unset>
+{
+    static void encode(wire::Writer& w, Unset) { w.putByte(0); }
+    static Unset decode(wire::Reader& r)
+    {
+        if (r.byte() != 0)
+            throw wire::FormatError("An option that is always unset arrived filled");
+        return {};
+    }
+};
+
+template <> struct Codec<std::string>
+{
+    static void encode(wire::Writer& w, const std::string& s)
+    {
+        w.putCount(s.size());
+        w.put(s.data(), s.size());
+    }
+    static std::string decode(wire::Reader& r)
+    {
+        const std::size_t n = r.count();
+        const auto* p = r.take(n);
+        std::string s(reinterpret_cast<const char*>(p), n);
+        if (!wire::isValidUtf8(s))
+            throw wire::FormatError("Invalid UTF-8 in a text of the message");
+        return s;
+    }
+};
+
+// Byte lists and packed number lists travel as one block of raw elements.
+template <class T>
+struct Codec<std::vector<T>,
+             std::enable_if_t<std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::int32_t> ||
+                              std::is_same_v<T, std::int64_t>>>
+{
+    static void encode(wire::Writer& w, const std::vector<T>& v)
+    {
+        w.putCount(v.size());
+        w.put(v.data(), v.size() * sizeof(T));
+    }
+    static std::vector<T> decode(wire::Reader& r)
+    {
+        const std::size_t n = r.count();
+        if (n > r.remaining() / sizeof(T))
+            r.take(n * sizeof(T)); // throws the range error with the numbers
+        std::vector<T> v(n);
+        if (n)
+            std::memcpy(v.data(), r.take(n * sizeof(T)), n * sizeof(T));
+        return v;
+    }
+};
+
+// Lists of texts and of records: a count, then each element.
+template <class T>
+struct Codec<std::vector<T>,
+             std::enable_if_t<!std::is_same_v<T, std::uint8_t> &&
+                              !std::is_same_v<T, std::int32_t> && !std::is_same_v<T, std::int64_t>>>
+{
+    static void encode(wire::Writer& w, const std::vector<T>& v)
+    {
+        w.putCount(v.size());
+        for (const auto& item : v)
+            Codec<T>::encode(w, item);
+    }
+    static std::vector<T> decode(wire::Reader& r)
+    {
+        const std::size_t n = r.count();
+        std::vector<T> v;
+        // Every element takes at least one byte, except unit-like ones; do not trust the count
+        // further than the bytes that are there.
+        v.reserve(std::min(n, r.remaining()));
+        for (std::size_t i = 0; i < n; ++i)
+            v.push_back(Codec<T>::decode(r));
+        return v;
+    }
+};
+
+template <class T> struct Codec<std::optional<T>>
+{
+    static void encode(wire::Writer& w, const std::optional<T>& v)
+    {
+        w.putByte(v ? 1 : 0);
+        if (v)
+            Codec<T>::encode(w, *v);
+    }
+    static std::optional<T> decode(wire::Reader& r)
+    {
+        if (r.byte() == 0)
+            return std::nullopt;
+        return Codec<T>::decode(r);
+    }
+};
+
+template <class V> struct Codec<OrderedMap<V>>
+{
+    static void encode(wire::Writer& w, const OrderedMap<V>& m)
+    {
+        w.putCount(m.size());
+        for (const auto& [k, v] : m) {
+            Codec<std::string>::encode(w, k);
+            Codec<V>::encode(w, v);
+        }
+    }
+    static OrderedMap<V> decode(wire::Reader& r)
+    {
+        const std::size_t n = r.count();
+        OrderedMap<V> m;
+        for (std::size_t i = 0; i < n; ++i) {
+            auto key = Codec<std::string>::decode(r);
+            auto value = Codec<V>::decode(r);
+            m.set(std::move(key), std::move(value));
+        }
+        return m;
+    }
+};
+
+// Encodes a message made of several values in order (a call's arguments).
+template <class... Ts> void encodeAll(wire::Writer& w, const Ts&... values)
+{
+    (Codec<Ts>::encode(w, values), ...);
+}
+
+} // namespace vellumora::protocol

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "protocol/record.h"
+
+namespace vellumora::protocol {
+
+// A catalogue book as it crosses the bridge; `subjects` holds a JSON array of " > " shelf paths.
+VL_RECORD(CoreBook,
+          (std::optional<std::int32_t>, id),
+          (std::string, title),
+          (std::optional<std::string>, author),
+          (std::optional<std::string>, isbn),
+          (std::optional<std::string>, summary),
+          (std::optional<std::string>, publisher),
+          (std::optional<std::int32_t>, publicationYear),
+          (std::optional<std::string>, coverUrl),
+          (std::optional<std::string>, largeCoverUrl),
+          (std::optional<std::string>, readingStatus),
+          (std::optional<std::int32_t>, shelfPosition),
+          (std::optional<std::int32_t>, userRating),
+          (std::optional<std::string>, subjects),
+          (std::optional<std::string>, createdAt),
+          (std::optional<std::string>, updatedAt),
+          (std::optional<std::string>, finishedReadingAt),
+          (std::optional<std::string>, startedReadingAt),
+          (bool, owned),
+          (std::optional<double>, price),
+          (std::optional<std::vector<std::string>>, digitalFormats),
+          (bool, isPrivate),
+          (std::optional<std::int32_t>, pageCount),
+          (std::optional<std::string>, addedAt),
+          (std::optional<std::string>, hubCoverUploadFailedAt))
+
+} // namespace vellumora::protocol

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+static_assert(std::endian::native == std::endian::little,
+              "the bridge encoding is little-endian and is copied as raw memory");
+
+namespace vellumora::wire {
+
+// Base of every encoding failure; the reply of the call that hit it fails with it.
+class WireError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A reply ran out of bytes before the value it should hold.
+class RangeError : public WireError
+{
+public:
+    using WireError::WireError;
+};
+
+// Bytes that cannot be the value they should be (malformed UTF-8, a negative count).
+class FormatError : public WireError
+{
+public:
+    using WireError::WireError;
+};
+
+// Appends values to a byte block that grows through a caller-supplied function, so that the
+// application can write straight into memory the core allocated and later takes over.
+class Writer
+{
+public:
+    // Grows `data` from `oldCapacity` to `newCapacity` bytes, keeping the content; returns the
+    // (possibly moved) block.
+    using GrowFn = std::uint8_t* (*)(void* context, std::uint8_t* data, std::int32_t oldCapacity,
+                                     std::int32_t newCapacity);
+
+    Writer(std::uint8_t* data, std::int32_t capacity, GrowFn grow, void* context)
+        : data_(data), capacity_(capacity), grow_(grow), context_(context)
+    {
+    }
+
+    void putByte(std::uint8_t b)
+    {
+        if (size_ >= capacity_)
+            growFor(1);
+        data_[size_++] = b;
+    }
+
+    void put(const void* src, std::size_t n)
+    {
+        if (n == 0)
+            return;
+        if (n == 1) {
+            putByte(*static_cast<const std::uint8_t*>(src));
+            return;
+        }
+        if (static_cast<std::size_t>(size_) + n >= static_cast<std::size_t>(capacity_))
+            growFor(n);
+        std::memcpy(data_ + size_, src, n);
+        size_ += static_cast<std::int32_t>(n);
+    }
+
+    template <class T> void putLE(T value) { put(&value, sizeof(T)); }
+
+    // Writes an element count (texts: bytes) as the uint32 the encoding uses.
+    void putCount(std::size_t n) { putLE(static_cast<std::uint32_t>(n)); }
+
+    std::uint8_t* data() const { return data_; }
+    std::int32_t capacity() const { return capacity_; }
+    std::int32_t size() const { return size_; }
+
+protected:
+    void reseat(std::uint8_t* data, std::int32_t capacity, std::int32_t size)
+    {
+        data_ = data;
+        capacity_ = capacity;
+        size_ = size;
+    }
+
+private:
+    // Grows to the larger of twice the capacity and the size needed.
+    void growFor(std::size_t n);
+
+    std::uint8_t* data_;
+    std::int32_t capacity_;
+    std::int32_t size_ = 0;
+    GrowFn grow_;
+    void* context_;
+};
+
+// A writer over its own std::vector, for replies and tests.
+class VectorWriter : public Writer
+{
+public:
+    explicit VectorWriter(std::int32_t initialCapacity = 64);
+    VectorWriter(const VectorWriter&) = delete;
+    VectorWriter& operator=(const VectorWriter&) = delete;
+
+    // The written bytes (the buffer is cut to the written size).
+    std::vector<std::uint8_t> take();
+
+private:
+    static std::uint8_t* growVector(void* context, std::uint8_t* data, std::int32_t oldCapacity,
+                                    std::int32_t newCapacity);
+    std::vector<std::uint8_t> bytes_;
+};
+
+// Reads values from a byte range at a cursor that only moves forward.
+class Reader
+{
+public:
+    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    explicit Reader(const std::vector<std::uint8_t>& bytes) : Reader(bytes.data(), bytes.size()) {}
+
+    const std::uint8_t* take(std::size_t n)
+    {
+        if (n > size_ - pos_)
+            throw RangeError("Not enough bytes in the message: needed " + std::to_string(n) +
+                             " at offset " + std::to_string(pos_) + ", have " +
+                             std::to_string(size_ - pos_));
+        const std::uint8_t* p = data_ + pos_;
+        pos_ += n;
+        return p;
+    }
+
+    std::uint8_t byte() { return *take(1); }
+
+    template <class T> T getLE()
+    {
+        T value;
+        std::memcpy(&value, take(sizeof(T)), sizeof(T));
+        return value;
+    }
+
+    // Counts travel as uint32 and are read back as signed 32-bit values.
+    std::size_t count()
+    {
+        const auto n = getLE<std::int32_t>();
+        if (n < 0)
+            throw RangeError("Negative count in the message: " + std::to_string(n));
+        return static_cast<std::size_t>(n);
+    }
+
+    std::size_t position() const { return pos_; }
+    std::size_t remaining() const { return size_ - pos_; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+// True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+} // namespace vellumora::wire

@@ -1,0 +1,53 @@
+#include "abi/call_registry.h"
+#include "abi/dispatcher.h"
+#include "abi/core_error.h"
+#include "abi/reply_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+using namespace vellumora;
+
+namespace {
+std::mutex g_mutex;
+std::map<std::int64_t, std::vector<std::uint8_t>> g_replies;
+
+bool capture(std::int64_t port, const std::uint8_t* m, std::int32_t n)
+{
+    std::lock_guard lock(g_mutex);
+    g_replies[port] = std::vector<std::uint8_t>(m, m + n);
+    return true;
+}
+
+std::vector<std::uint8_t> runCall(std::int32_t id, const std::vector<std::uint8_t>& args)
+{
+    static std::int64_t port = 1000;
+    const auto p = ++port;
+    core::ReplyChannel::setDelivery(&capture);
+    core::Dispatcher::run(id, p, args.data(), static_cast<std::int32_t>(args.size()));
+    std::lock_guard lock(g_mutex);
+    return g_replies.at(p);
+}
+} // namespace
+
+TEST(CoreDispatcher, AnswersEveryCallExactlyOnce)
+{
+    core::CallRegistry::instance().set(200, [](wire::Reader&, wire::Writer&) {
+        throw core::CoreError("Book 9 not found");
+    });
+    core::CallRegistry::instance().set(201, [](wire::Reader&, wire::Writer&) {
+        throw std::runtime_error("disk on fire");
+    });
+
+    // The ping answers unit; an unknown id and an escaped exception are failures inside the core;
+    // a CoreError is an error reply with exactly its text.
+    EXPECT_EQ(runCall(1, {}), std::vector<std::uint8_t>{0});
+    EXPECT_EQ(runCall(250, {})[0], 3);
+    const auto error = runCall(200, {});
+    EXPECT_EQ(error[0], 1);
+    wire::Reader r(error.data() + 1, error.size() - 1);
+    EXPECT_EQ(protocol::decode<std::string>(r), "Book 9 not found");
+    EXPECT_EQ(runCall(201, {})[0], 3);
+}
