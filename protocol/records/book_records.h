@@ -32,3 +32,22 @@ VL_RECORD(CoreBook,
           (std::optional<std::string>, hubCoverUploadFailedAt))
 
 } // namespace vellumora::protocol
+
+namespace vellumora::protocol {
+
+// Metadata found for an ISBN in the outside catalogues; the year stays a text.
+VL_RECORD(CoreBookMetadata,
+          (std::optional<std::string>, title),
+          (std::optional<std::string>, author),
+          (std::optional<std::string>, publisher),
+          (std::optional<std::string>, publicationYear),
+          (std::optional<std::string>, coverUrl),
+          (std::optional<std::string>, summary),
+          (std::optional<std::uint32_t>, pageCount))
+
+// One cover found for a book; `source` names the catalogue it came from.
+VL_RECORD(CoreCoverCandidate,
+          (std::string, url),
+          (std::string, source))
+
+} // namespace vellumora::protocol
