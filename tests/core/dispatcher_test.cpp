@@ -2,6 +2,7 @@
 #include "abi/dispatcher.h"
 #include "abi/core_error.h"
 #include "abi/reply_channel.h"
+#include "protocol/interface_constant.h"
 
 #include <gtest/gtest.h>
 
@@ -50,4 +51,15 @@ TEST(CoreDispatcher, AnswersEveryCallExactlyOnce)
     wire::Reader r(error.data() + 1, error.size() - 1);
     EXPECT_EQ(protocol::decode<std::string>(r), "Book 9 not found");
     EXPECT_EQ(runCall(201, {})[0], 3);
+}
+
+#include "protocol/calls/ping.h"
+#include "support/core_harness.h"
+
+TEST(CoreExports, PingThroughTheCInterface)
+{
+    vellumora::testing::CoreHarness core;
+    EXPECT_NO_THROW(core.call<vellumora::protocol::CorePing>());
+    EXPECT_EQ(vl_core_interface_constant(), vellumora::protocol::kInterfaceConstant);
+    EXPECT_EQ(core.callRaw(250, {})[0], 3);
 }
