@@ -1,0 +1,59 @@
+#include "hub_options.h"
+#include "hub_server.h"
+
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+using namespace vellumora::hub;
+
+int main(int argc, char** argv)
+{
+    HubOptions options;
+    try {
+        options = parseHubOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "vellumora-hub: " << e.what() << "\n" << hubUsage();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << hubUsage();
+        return 0;
+    }
+
+    // SIGINT and SIGTERM are taken by one thread that stops the server; blocking them before any
+    // other thread starts keeps them away from the server's workers.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    try {
+        HubServerOptions serverOptions;
+        serverOptions.databasePath = options.databasePath;
+        serverOptions.log = [](const std::string& line) { std::clog << line << std::endl; };
+        HubServer server(std::move(serverOptions));
+        const int port = server.bind(options.bindAddress, options.port);
+        if (port < 0) {
+            std::cerr << "vellumora-hub: cannot listen on " << options.bindAddress << ":"
+                      << options.port << "\n";
+            return 1;
+        }
+        std::cout << "vellumora-hub listening on http://" << options.bindAddress << ":" << port
+                  << std::endl;
+
+        std::thread waiter([&server, &signals] {
+            int received = 0;
+            sigwait(&signals, &received);
+            server.stop();
+        });
+        waiter.detach();
+        server.serve();
+    } catch (const std::exception& e) {
+        std::cerr << "vellumora-hub: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,66 @@
+#include "directory/catalog_store.h"
+
+#include <SQLiteCpp/Statement.h>
+
+namespace vellumora::hub {
+
+namespace {
+
+void bindOptional(SQLite::Statement& s, int index, const std::optional<std::string>& value)
+{
+    if (value)
+        s.bind(index, *value);
+    else
+        s.bind(index);
+}
+
+std::optional<std::string> optionalText(const SQLite::Column& column)
+{
+    if (column.isNull())
+        return std::nullopt;
+    return column.getString();
+}
+
+} // namespace
+
+void CatalogStore::replace(std::int64_t nodeRef, const std::vector<CatalogEntry>& entries)
+{
+    SQLite::Statement clear(db_, "DELETE FROM catalog_entries WHERE node_ref = ?");
+    clear.bind(1, nodeRef);
+    clear.exec();
+
+    SQLite::Statement insert(db_, "INSERT INTO catalog_entries (node_ref, position, isbn, title, "
+                                  "author, cover_url, added_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    std::int64_t position = 0;
+    for (const auto& entry : entries) {
+        insert.bind(1, nodeRef);
+        insert.bind(2, position++);
+        insert.bind(3, entry.isbn);
+        insert.bind(4, entry.title);
+        bindOptional(insert, 5, entry.author);
+        bindOptional(insert, 6, entry.coverUrl);
+        bindOptional(insert, 7, entry.addedAt);
+        insert.exec();
+        insert.reset();
+    }
+}
+
+std::vector<CatalogEntry> CatalogStore::entries(std::int64_t nodeRef)
+{
+    SQLite::Statement s(db_, "SELECT isbn, title, author, cover_url, added_at FROM catalog_entries "
+                             "WHERE node_ref = ? ORDER BY position");
+    s.bind(1, nodeRef);
+    std::vector<CatalogEntry> result;
+    while (s.executeStep()) {
+        CatalogEntry entry;
+        entry.isbn = s.getColumn(0).getString();
+        entry.title = s.getColumn(1).getString();
+        entry.author = optionalText(s.getColumn(2));
+        entry.coverUrl = optionalText(s.getColumn(3));
+        entry.addedAt = optionalText(s.getColumn(4));
+        result.push_back(std::move(entry));
+    }
+    return result;
+}
+
+} // namespace vellumora::hub

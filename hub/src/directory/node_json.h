@@ -1,0 +1,21 @@
+#pragma once
+
+#include "directory/node_record.h"
+#include "http/json.h"
+
+#include <string_view>
+
+namespace vellumora::hub {
+
+// Node ids travel in paths: a library UUID or another id of letters, digits, '-' and '_'.
+bool isValidNodeId(std::string_view nodeId);
+
+// Reads a full registration record; any invalid field answers 400 and nothing is stored.
+NodeFields readNodeFields(const Json& body);
+
+// What anyone may read about a library (never its credentials or relay write token).
+Json profileJson(const NodeRow& row);
+// The owner's view of its listing choices.
+Json configJson(const NodeRow& row);
+
+} // namespace vellumora::hub

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "directory/catalog_store.h"
+#include "directory/node_store.h"
+#include "directory/view_store.h"
+#include "social/borrow_store.h"
+#include "social/follow_store.h"
+#include "store/hub_database.h"
+#include "util/time_text.h"
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vellumora::hub {
+
+// What every route works with: the database, its stores, the clock and the write authorisation.
+class HubContext
+{
+public:
+    explicit HubContext(HubDatabase& database);
+
+    HubDatabase& database;
+    NodeStore nodes;
+    CatalogStore catalogs;
+    FollowStore follows;
+    BorrowStore borrows;
+    ViewStore views;
+    // Replaceable so that tests can move time.
+    std::function<Clock::time_point()> clock = [] { return Clock::now(); };
+
+    std::string nowText() const { return utcText(clock()); }
+
+    // The node of that id, or 404.
+    NodeRow requireNode(const std::string& nodeId);
+    // Checks the request's bearer token against the node's write token: an unknown node answers
+    // 404, a missing or wrong token 401. Answers the node's row key and records its contact.
+    std::int64_t authorise(const httplib::Request& req, const std::string& nodeId);
+};
+
+// Wraps a route body: holds the database lock for the request and answers an HttpError as its
+// JSON error. Any other exception reaches the server's exception handler (500).
+httplib::Server::Handler guardedRoute(HubContext& context,
+                                      std::function<void(const httplib::Request&,
+                                                         httplib::Response&)> body);
+
+// A decimal id from a path segment; one that does not fit answers 404 like an unknown id.
+std::int64_t pathId(const std::string& text, const char* what);
+
+} // namespace vellumora::hub

@@ -1,0 +1,65 @@
+#include "hub_options.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace vellumora::hub {
+
+namespace {
+
+int parsePort(const std::string& text)
+{
+    int port = -1;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, port);
+    if (ec != std::errc() || ptr != end || port < 0 || port > 65535)
+        throw std::invalid_argument("--port needs a number from 0 to 65535, got \"" + text + "\"");
+    return port;
+}
+
+} // namespace
+
+HubOptions parseHubOptions(const std::vector<std::string>& args)
+{
+    HubOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool hasValue = false;
+        if (const auto eq = name.find('='); eq != std::string::npos && name.rfind("--", 0) == 0) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            hasValue = true;
+        }
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (name != "--port" && name != "--db" && name != "--bind")
+            throw std::invalid_argument("unknown option \"" + name + "\"");
+        if (!hasValue) {
+            if (i + 1 >= args.size())
+                throw std::invalid_argument(name + " needs a value");
+            value = args[++i];
+        }
+        if (name == "--port")
+            options.port = parsePort(value);
+        else if (value.empty())
+            throw std::invalid_argument(name + " needs a value");
+        else if (name == "--db")
+            options.databasePath = value;
+        else
+            options.bindAddress = value;
+    }
+    return options;
+}
+
+const char* hubUsage()
+{
+    return "usage: vellumora-hub [--port N] [--db PATH] [--bind ADDRESS]\n"
+           "  --port N        port to listen on; 0 takes a free port (default 8090)\n"
+           "  --db PATH       the hub's database file (default vellumora-hub.db)\n"
+           "  --bind ADDRESS  address to listen on (default 127.0.0.1)\n";
+}
+
+} // namespace vellumora::hub

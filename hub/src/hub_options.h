@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vellumora::hub {
+
+struct HubOptions
+{
+    int port = 8090;
+    std::string databasePath = "vellumora-hub.db";
+    std::string bindAddress = "127.0.0.1";
+    bool help = false;
+};
+
+// Reads "--port N", "--db PATH", "--bind ADDRESS" (each also as "--name=value") and "--help".
+// Throws std::invalid_argument with a message for the user on anything else.
+HubOptions parseHubOptions(const std::vector<std::string>& args);
+
+const char* hubUsage();
+
+} // namespace vellumora::hub

@@ -1,0 +1,117 @@
+#include "hub_server.h"
+
+#include "http/http_support.h"
+#include "routes/borrow_routes.h"
+#include "routes/catalog_routes.h"
+#include "routes/directory_routes.h"
+#include "routes/follow_routes.h"
+#include "security/credentials.h"
+
+#include <chrono>
+
+namespace vellumora::hub {
+
+namespace {
+
+// Texts for statuses that the HTTP layer sets before any route runs.
+std::pair<const char*, const char*> defaultError(int status)
+{
+    switch (status) {
+    case 400:
+        return {"invalid_request", "malformed request"};
+    case 404:
+        return {"not_found", "no such path"};
+    case 413:
+        return {"body_too_large", "request body too large"};
+    default:
+        return {"error", "request failed"};
+    }
+}
+
+} // namespace
+
+HubServer::HubServer(HubServerOptions options)
+    : options_(std::move(options)), database_(options_.databasePath), context_(database_)
+{
+    ensureSodium();
+    installRoutes();
+}
+
+HubServer::~HubServer()
+{
+    stop();
+}
+
+void HubServer::log(const std::string& line) const
+{
+    if (options_.log)
+        options_.log(line);
+}
+
+void HubServer::installRoutes()
+{
+    server_.set_payload_max_length(kCatalogBodyLimit);
+    server_.Get("/api/health", [](const httplib::Request&, httplib::Response& res) {
+        sendJson(res, 200, Json{{"status", "ok"}, {"service", "vellumora-hub"}});
+    });
+    installDirectoryRoutes(server_, context_);
+    installCatalogRoutes(server_, context_);
+    installFollowRoutes(server_, context_);
+    installBorrowRoutes(server_, context_);
+
+    server_.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request&, httplib::Response& res) {
+            // Routes write their own error bodies; this fills the ones the HTTP layer set.
+            if (!res.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            const auto [code, message] = defaultError(res.status);
+            sendError(res, res.status, code, message);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    server_.set_exception_handler(
+        [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
+            std::string what = "unknown";
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            log("hub: unexpected failure on " + req.method + " " + req.path + ": " + what);
+            sendError(res, 500, "internal", "internal error");
+        });
+    server_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        log("hub: " + req.method + " " + req.path + " " + std::to_string(res.status));
+    });
+}
+
+int HubServer::bind(const std::string& host, int port)
+{
+    if (port == 0)
+        port_ = server_.bind_to_any_port(host);
+    else
+        port_ = server_.bind_to_port(host, port) ? port : -1;
+    return port_;
+}
+
+bool HubServer::serve()
+{
+    return server_.listen_after_bind();
+}
+
+void HubServer::start()
+{
+    thread_ = std::thread([this] { serve(); });
+    // stop() only takes effect on a running server, so wait until it runs.
+    while (!server_.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void HubServer::stop()
+{
+    server_.stop();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+} // namespace vellumora::hub

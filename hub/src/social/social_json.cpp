@@ -1,0 +1,45 @@
+#include "social/social_json.h"
+
+namespace vellumora::hub {
+
+namespace {
+
+Json optionalValue(const std::optional<std::string>& value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+} // namespace
+
+Json followJson(const FollowRow& row)
+{
+    Json json;
+    json["id"] = row.id;
+    json["follower_node_id"] = row.followerNodeId;
+    json["followed_node_id"] = row.followedNodeId;
+    json["status"] = row.status;
+    json["created_at"] = row.createdAt;
+    json["resolved_at"] = optionalValue(row.resolvedAt);
+    json["follower_display_name"] = optionalValue(row.followerDisplayName);
+    json["encrypted_contact"] = optionalValue(row.encryptedContact);
+    json["follower_x25519_public_key"] = optionalValue(row.followerX25519PublicKey);
+    return json;
+}
+
+Json borrowJson(const BorrowRow& row)
+{
+    Json json;
+    json["id"] = row.id;
+    json["requester_node_id"] = row.requesterNodeId;
+    json["lender_node_id"] = row.lenderNodeId;
+    json["isbn"] = row.isbn;
+    json["book_title"] = row.bookTitle;
+    json["status"] = row.status;
+    json["created_at"] = row.createdAt;
+    json["resolved_at"] = optionalValue(row.resolvedAt);
+    json["requester_display_name"] = row.requesterDisplayName;
+    json["lender_display_name"] = row.lenderDisplayName;
+    return json;
+}
+
+} // namespace vellumora::hub

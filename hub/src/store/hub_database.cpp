@@ -1,0 +1,143 @@
+#include "store/hub_database.h"
+
+#include <SQLiteCpp/Transaction.h>
+
+#include <array>
+
+namespace vellumora::hub {
+
+namespace {
+
+// Numbered migrations: index i takes the schema from version i to i + 1. Append, never edit.
+constexpr std::array kMigrations = {
+    R"sql(
+CREATE TABLE nodes (
+    id INTEGER PRIMARY KEY,
+    node_id TEXT NOT NULL UNIQUE,
+    token_digest BLOB NOT NULL,
+    recovery_digest BLOB NOT NULL,
+    display_name TEXT NOT NULL,
+    description TEXT,
+    book_count INTEGER NOT NULL,
+    is_listed INTEGER NOT NULL,
+    requires_approval INTEGER NOT NULL,
+    accept_from TEXT NOT NULL,
+    allow_borrowing INTEGER NOT NULL,
+    location_country TEXT,
+    location_city_id INTEGER,
+    x25519_public_key TEXT,
+    website TEXT,
+    device_model TEXT,
+    device_fingerprint TEXT,
+    app_version TEXT,
+    relay_url TEXT,
+    relay_mailbox_id TEXT,
+    relay_write_token TEXT,
+    avatar_config TEXT,
+    created_at TEXT NOT NULL,
+    updated_at TEXT NOT NULL,
+    last_seen_at TEXT NOT NULL
+);
+CREATE INDEX nodes_listing ON nodes (is_listed, location_country, display_name COLLATE NOCASE, node_id);
+CREATE INDEX nodes_city ON nodes (location_city_id, display_name COLLATE NOCASE, node_id)
+    WHERE location_city_id IS NOT NULL;
+
+CREATE VIRTUAL TABLE node_search USING fts5(
+    display_name, description,
+    content = 'nodes', content_rowid = 'id',
+    tokenize = 'unicode61 remove_diacritics 2');
+CREATE TRIGGER nodes_search_insert AFTER INSERT ON nodes BEGIN
+    INSERT INTO node_search (rowid, display_name, description)
+    VALUES (new.id, new.display_name, new.description);
+END;
+CREATE TRIGGER nodes_search_delete AFTER DELETE ON nodes BEGIN
+    INSERT INTO node_search (node_search, rowid, display_name, description)
+    VALUES ('delete', old.id, old.display_name, old.description);
+END;
+CREATE TRIGGER nodes_search_update AFTER UPDATE OF display_name, description ON nodes BEGIN
+    INSERT INTO node_search (node_search, rowid, display_name, description)
+    VALUES ('delete', old.id, old.display_name, old.description);
+    INSERT INTO node_search (rowid, display_name, description)
+    VALUES (new.id, new.display_name, new.description);
+END;
+
+CREATE TABLE catalog_entries (
+    node_ref INTEGER NOT NULL REFERENCES nodes (id) ON DELETE CASCADE,
+    position INTEGER NOT NULL,
+    isbn TEXT NOT NULL,
+    title TEXT NOT NULL,
+    author TEXT,
+    cover_url TEXT,
+    added_at TEXT,
+    PRIMARY KEY (node_ref, position)
+) WITHOUT ROWID;
+
+CREATE TABLE follows (
+    id INTEGER PRIMARY KEY,
+    follower_ref INTEGER NOT NULL REFERENCES nodes (id) ON DELETE CASCADE,
+    followed_ref INTEGER NOT NULL REFERENCES nodes (id) ON DELETE CASCADE,
+    status TEXT NOT NULL,
+    created_at TEXT NOT NULL,
+    resolved_at TEXT,
+    encrypted_contact TEXT,
+    UNIQUE (follower_ref, followed_ref)
+);
+CREATE INDEX follows_followed ON follows (followed_ref, status);
+
+CREATE TABLE borrow_requests (
+    id INTEGER PRIMARY KEY,
+    requester_ref INTEGER NOT NULL REFERENCES nodes (id) ON DELETE CASCADE,
+    lender_ref INTEGER NOT NULL REFERENCES nodes (id) ON DELETE CASCADE,
+    isbn TEXT NOT NULL,
+    book_title TEXT NOT NULL,
+    status TEXT NOT NULL,
+    created_at TEXT NOT NULL,
+    resolved_at TEXT,
+    requester_hidden INTEGER NOT NULL DEFAULT 0,
+    lender_hidden INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX borrow_requests_requester ON borrow_requests (requester_ref);
+CREATE INDEX borrow_requests_lender ON borrow_requests (lender_ref);
+
+CREATE TABLE library_views (
+    target_ref INTEGER NOT NULL REFERENCES nodes (id) ON DELETE CASCADE,
+    day TEXT NOT NULL,
+    viewer_node_id TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    PRIMARY KEY (target_ref, day, viewer_node_id)
+) WITHOUT ROWID;
+)sql",
+};
+
+} // namespace
+
+HubDatabase::HubDatabase(const std::string& path)
+    : db_(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX)
+{
+    db_.setBusyTimeout(5000);
+    db_.exec("PRAGMA journal_mode = WAL");
+    db_.exec("PRAGMA synchronous = NORMAL");
+    db_.exec("PRAGMA foreign_keys = ON");
+    migrate();
+}
+
+int HubDatabase::schemaVersion()
+{
+    return db_.execAndGet("PRAGMA user_version").getInt();
+}
+
+void HubDatabase::migrate()
+{
+    const int current = schemaVersion();
+    if (current > static_cast<int>(kMigrations.size()))
+        throw std::runtime_error("hub database schema " + std::to_string(current) +
+                                 " is newer than this hub understands");
+    for (int version = current; version < static_cast<int>(kMigrations.size()); ++version) {
+        SQLite::Transaction transaction(db_);
+        db_.exec(kMigrations[static_cast<std::size_t>(version)]);
+        db_.exec("PRAGMA user_version = " + std::to_string(version + 1));
+        transaction.commit();
+    }
+}
+
+} // namespace vellumora::hub
