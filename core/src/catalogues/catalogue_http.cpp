@@ -1,0 +1,118 @@
+#include "catalogues/catalogue_http.h"
+
+#include "http/httplib_config.h"
+
+#include <algorithm>
+
+namespace vellumora::core::catalogues {
+
+namespace {
+
+// "https://host:port/prefix" → {"https://host:port", "/prefix"}; a base may carry a path so that
+// one test server can stand in for several services.
+std::pair<std::string, std::string> splitBase(const std::string& base)
+{
+    const auto scheme = base.find("://");
+    const auto pathStart = base.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    if (pathStart == std::string::npos)
+        return {base, ""};
+    std::string prefix = base.substr(pathStart);
+    while (!prefix.empty() && prefix.back() == '/')
+        prefix.pop_back();
+    return {base.substr(0, pathStart), prefix};
+}
+
+template <class Duration>
+std::chrono::milliseconds atMost(Duration limit, CatalogueHttp::Clock::duration left)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::min<CatalogueHttp::Clock::duration>(limit, left));
+}
+
+} // namespace
+
+CatalogueHttp::CatalogueHttp(CatalogueSettings settings, Clock::time_point deadline)
+    : settings_(std::move(settings)), deadline_(deadline)
+{
+}
+
+std::optional<nlohmann::json> CatalogueHttp::getJson(const std::string& base,
+                                                     const std::string& target) const
+{
+    const auto left = deadline_ - Clock::now();
+    if (left <= Clock::duration::zero() || base.empty())
+        return std::nullopt;
+    const auto [origin, prefix] = splitBase(base);
+
+    try {
+        httplib::Client client(origin);
+        if (!client.is_valid())
+            return std::nullopt;
+        client.enable_server_certificate_verification(true);
+        client.set_follow_location(true);
+        client.set_connection_timeout(atMost(settings_.connectTimeout, left));
+        client.set_read_timeout(atMost(settings_.readTimeout, left));
+        client.set_write_timeout(atMost(settings_.readTimeout, left));
+
+        const httplib::Headers headers{{"Accept", "application/json"},
+                                       {"User-Agent", "Vellumora/1.0 (library manager)"}};
+        int status = 0;
+        std::string body;
+        const auto deadline = deadline_;
+        const auto maxBytes = settings_.maxResponseBytes;
+        const auto result = client.Get(
+            prefix + target, headers,
+            [&status](const httplib::Response& response) {
+                status = response.status;
+                return response.status == 200;
+            },
+            [&body, deadline, maxBytes](const char* data, std::size_t length) {
+                // A trickling or endless answer is cut at the deadline or the size limit.
+                if (Clock::now() > deadline || body.size() + length > maxBytes)
+                    return false;
+                body.append(data, length);
+                return true;
+            });
+        if (!result || status != 200)
+            return std::nullopt;
+        auto json = nlohmann::json::parse(body, nullptr, false);
+        if (json.is_discarded())
+            return std::nullopt;
+        return json;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string CatalogueHttp::encode(std::string_view value)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size() * 3);
+    for (const char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0x0F]);
+        }
+    }
+    return out;
+}
+
+std::string CatalogueHttp::absolute(const std::string& base, const std::string& url)
+{
+    if (url.starts_with("http://") || url.starts_with("https://"))
+        return url;
+    if (url.starts_with("//"))
+        return "https:" + url;
+    std::string root = base;
+    while (!root.empty() && root.back() == '/')
+        root.pop_back();
+    return url.starts_with('/') ? root + url : root + "/" + url;
+}
+
+} // namespace vellumora::core::catalogues

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "catalogues/catalogue_settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vellumora::core::catalogues {
+
+// GET requests to the outside catalogues, all bounded by one deadline: a service that does not
+// answer, answers slowly, fails or answers something that is not JSON gives nothing.
+class CatalogueHttp
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    CatalogueHttp(CatalogueSettings settings, Clock::time_point deadline);
+
+    // The JSON of a 200 answer to `base` + `target` (path and query), or nothing.
+    std::optional<nlohmann::json> getJson(const std::string& base, const std::string& target) const;
+
+    const CatalogueSettings& settings() const { return settings_; }
+    Clock::time_point deadline() const { return deadline_; }
+
+    // Percent-encodes a query value (RFC 3986 unreserved characters stay as they are).
+    static std::string encode(std::string_view value);
+    // `url` when it is absolute, else `url` resolved against `base` ("/img/x" on a service).
+    static std::string absolute(const std::string& base, const std::string& url);
+
+private:
+    CatalogueSettings settings_;
+    Clock::time_point deadline_;
+};
+
+} // namespace vellumora::core::catalogues

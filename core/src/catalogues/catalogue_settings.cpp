@@ -1,0 +1,63 @@
+#include "catalogues/catalogue_settings.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+namespace vellumora::core::catalogues {
+
+namespace {
+
+std::mutex g_mutex;
+std::optional<CatalogueSettings> g_current;
+
+void overrideText(std::string& value, const char* variable)
+{
+    if (const char* text = std::getenv(variable); text && *text)
+        value = text;
+}
+
+void overrideMillis(std::chrono::milliseconds& value, const char* variable)
+{
+    const char* text = std::getenv(variable);
+    if (!text || !*text)
+        return;
+    long long millis = 0;
+    const auto end = text + std::strlen(text);
+    const auto [ptr, ec] = std::from_chars(text, end, millis);
+    if (ec == std::errc() && ptr == end && millis > 0)
+        value = std::chrono::milliseconds(millis);
+}
+
+} // namespace
+
+CatalogueSettings CatalogueSettings::fromEnvironment()
+{
+    CatalogueSettings s;
+    overrideText(s.openLibraryUrl, "VELLUMORA_OPENLIBRARY_URL");
+    overrideText(s.openLibraryCoversUrl, "VELLUMORA_OPENLIBRARY_COVERS_URL");
+    overrideText(s.googleBooksUrl, "VELLUMORA_GOOGLE_BOOKS_URL");
+    overrideText(s.inventaireUrl, "VELLUMORA_INVENTAIRE_URL");
+    overrideMillis(s.connectTimeout, "VELLUMORA_CATALOGUE_CONNECT_TIMEOUT_MS");
+    overrideMillis(s.readTimeout, "VELLUMORA_CATALOGUE_READ_TIMEOUT_MS");
+    overrideMillis(s.lookupBudget, "VELLUMORA_CATALOGUE_BUDGET_MS");
+    return s;
+}
+
+CatalogueSettings CatalogueSettings::current()
+{
+    std::lock_guard lock(g_mutex);
+    if (!g_current)
+        g_current = fromEnvironment();
+    return *g_current;
+}
+
+void CatalogueSettings::set(const CatalogueSettings& settings)
+{
+    std::lock_guard lock(g_mutex);
+    g_current = settings;
+}
+
+} // namespace vellumora::core::catalogues

@@ -1,0 +1,43 @@
+#include "catalogues/search_sources.h"
+
+#include <mutex>
+
+namespace vellumora::core::catalogues {
+
+namespace {
+std::mutex g_mutex;
+std::function<SearchSources()> g_provider;
+} // namespace
+
+SearchSources SearchSources::fromSearchSettings(const protocol::CoreSearchSettings& settings)
+{
+    SearchSources sources;
+    const auto flag = [&](const char* key, bool& value) {
+        if (const bool* on = settings.enabledSources.find(key))
+            value = *on;
+    };
+    flag("openlibrary", sources.openLibrary);
+    flag("inventaire", sources.inventaire);
+    flag("google_books", sources.googleBooks);
+    if (const auto* key = settings.apiKeys.find("google_books"))
+        sources.googleBooksApiKey = *key;
+    return sources;
+}
+
+SearchSources SearchSources::current()
+{
+    std::function<SearchSources()> provider;
+    {
+        std::lock_guard lock(g_mutex);
+        provider = g_provider;
+    }
+    return provider ? provider() : SearchSources{};
+}
+
+void SearchSources::setProvider(std::function<SearchSources()> provider)
+{
+    std::lock_guard lock(g_mutex);
+    g_provider = std::move(provider);
+}
+
+} // namespace vellumora::core::catalogues

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "protocol/records/system_records.h"
+
+#include <functional>
+#include <string>
+
+namespace vellumora::core::catalogues {
+
+// Which outside catalogues the look-ups consult. Without a stored choice Open Library and
+// Inventaire are on and Google Books is off, as the application's search screen assumes.
+struct SearchSources
+{
+    bool openLibrary = true;
+    bool inventaire = true;
+    bool googleBooks = false;
+    std::string googleBooksApiKey;
+
+    // Reads the flags "openlibrary", "inventaire", "google_books" and the key "google_books";
+    // a missing flag keeps its default.
+    static SearchSources fromSearchSettings(const protocol::CoreSearchSettings& settings);
+
+    // The installation's current choice, through the provider (the defaults until one is set).
+    static SearchSources current();
+    static void setProvider(std::function<SearchSources()> provider);
+};
+
+} // namespace vellumora::core::catalogues
