@@ -49,6 +49,8 @@ std::optional<nlohmann::json> CatalogueHttp::getJson(const std::string& base,
         if (!client.is_valid())
             return std::nullopt;
         client.enable_server_certificate_verification(true);
+        if (!settings_.caCertFile.empty())
+            client.set_ca_cert_path(settings_.caCertFile);
         client.set_follow_location(true);
         client.set_connection_timeout(atMost(settings_.connectTimeout, left));
         client.set_read_timeout(atMost(settings_.readTimeout, left));

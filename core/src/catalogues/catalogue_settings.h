@@ -23,6 +23,8 @@ struct CatalogueSettings
     std::chrono::milliseconds lookupBudget{12000}; // VELLUMORA_CATALOGUE_BUDGET_MS
     // Largest answer read from a service.
     std::size_t maxResponseBytes = 4u * 1024u * 1024u;
+    // Certificate authorities trusted for https (a PEM file); empty means the system's store.
+    std::string caCertFile; // VELLUMORA_CATALOGUE_CA_FILE
 
     // The settings in force: the defaults with the environment's overrides, or the last set().
     static CatalogueSettings current();
