@@ -46,11 +46,11 @@ std::int64_t HubContext::authorise(const httplib::Request& req, const std::strin
     return stored->ref;
 }
 
-httplib::Server::Handler guardedRoute(
-    HubContext& context, std::function<void(const httplib::Request&, httplib::Response&)> body)
+httplib::Server::Handler
+guardedRoute(HubContext& context,
+             std::function<void(const httplib::Request&, httplib::Response&)> body)
 {
-    return [&context, body = std::move(body)](const httplib::Request& req,
-                                              httplib::Response& res) {
+    return [&context, body = std::move(body)](const httplib::Request& req, httplib::Response& res) {
         try {
             const auto lock = context.database.lock();
             body(req, res);

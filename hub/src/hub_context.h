@@ -42,9 +42,9 @@ public:
 
 // Wraps a route body: holds the database lock for the request and answers an HttpError as its
 // JSON error. Any other exception reaches the server's exception handler (500).
-httplib::Server::Handler guardedRoute(HubContext& context,
-                                      std::function<void(const httplib::Request&,
-                                                         httplib::Response&)> body);
+httplib::Server::Handler
+guardedRoute(HubContext& context,
+             std::function<void(const httplib::Request&, httplib::Response&)> body);
 
 // A decimal id from a path segment; one that does not fit answers 404 like an unknown id.
 std::int64_t pathId(const std::string& text, const char* what);

@@ -51,6 +51,9 @@ void HubServer::log(const std::string& line) const
 void HubServer::installRoutes()
 {
     server_.set_payload_max_length(kCatalogBodyLimit);
+    // Answers go out as headers and body in separate writes; without this, Nagle's algorithm
+    // holds the body back until the client's delayed acknowledgement, some 40 ms per request.
+    server_.set_tcp_nodelay(true);
     server_.Get("/api/health", [](const httplib::Request&, httplib::Response& res) {
         sendJson(res, 200, Json{{"status", "ok"}, {"service", "vellumora-hub"}});
     });
@@ -59,8 +62,8 @@ void HubServer::installRoutes()
     installFollowRoutes(server_, context_);
     installBorrowRoutes(server_, context_);
 
-    server_.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
+    server_.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
             // Routes write their own error bodies; this fills the ones the HTTP layer set.
             if (!res.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;

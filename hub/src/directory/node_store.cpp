@@ -89,7 +89,8 @@ void bindFields(SQLite::Statement& s, const NodeFields& f)
 
 std::optional<NodeRow> NodeStore::find(std::string_view nodeId)
 {
-    SQLite::Statement s(db_, std::string("SELECT ") + kColumns + " FROM nodes n WHERE n.node_id = ?");
+    SQLite::Statement s(db_,
+                        std::string("SELECT ") + kColumns + " FROM nodes n WHERE n.node_id = ?");
     s.bind(1, std::string(nodeId));
     if (!s.executeStep())
         return std::nullopt;

@@ -61,9 +61,9 @@ BorrowRow requireRequest(HubContext& context, std::int64_t me, const std::string
                          BorrowSide role)
 {
     const auto row = context.borrows.find(pathId(idText, "borrow_request"));
-    const bool mine = row && (role == BorrowSide::Incoming
-                                  ? row->lenderRef == me && !row->lenderHidden
-                                  : row->requesterRef == me && !row->requesterHidden);
+    const bool mine =
+        row && (role == BorrowSide::Incoming ? row->lenderRef == me && !row->lenderHidden
+                                             : row->requesterRef == me && !row->requesterHidden);
     if (!mine)
         throw HttpError::notFound("borrow_request_not_found",
                                   "borrow request " + idText + " does not exist");

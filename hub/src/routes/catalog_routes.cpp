@@ -1,6 +1,6 @@
 #include "routes/catalog_routes.h"
 
-#include "http/field_reader.h"
+#include "directory/catalog_json.h"
 #include "http/http_error.h"
 #include "http/http_support.h"
 #include "hub_context.h"
@@ -13,54 +13,14 @@ namespace vellumora::hub {
 
 namespace {
 
-constexpr std::size_t kMaxCatalogEntries = 200'000;
 constexpr int kStatsDays = 30;
-
-std::vector<CatalogEntry> readEntries(const Json& body)
-{
-    const auto it = body.find("entries");
-    if (it == body.end() || !it->is_array())
-        throw HttpError::badRequest("field 'entries' must be an array", "invalid_field");
-    if (it->size() > kMaxCatalogEntries)
-        throw HttpError::badRequest("a catalogue holds at most " +
-                                        std::to_string(kMaxCatalogEntries) + " entries",
-                                    "invalid_field");
-    std::vector<CatalogEntry> entries;
-    entries.reserve(it->size());
-    for (std::size_t i = 0; i < it->size(); ++i) {
-        const auto& item = (*it)[i];
-        const std::string prefix = "entries[" + std::to_string(i) + "].";
-        if (!item.is_object())
-            throw HttpError::badRequest("field '" + prefix.substr(0, prefix.size() - 1) +
-                                            "' must be an object",
-                                        "invalid_field");
-        const FieldReader reader(item, prefix);
-        CatalogEntry entry;
-        entry.isbn = reader.requiredText("isbn", 64, /*allowEmpty=*/true);
-        entry.title = reader.optionalText("title", 1000).value_or(std::string());
-        entry.author = reader.optionalText("author", 1000);
-        entry.coverUrl = reader.optionalText("cover_url", 2000);
-        entry.addedAt = reader.optionalText("added_at", 64);
-        entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
-Json entryJson(const CatalogEntry& entry)
-{
-    Json json;
-    json["isbn"] = entry.isbn;
-    json["title"] = entry.title;
-    json["author"] = entry.author ? Json(*entry.author) : Json(nullptr);
-    json["cover_url"] = entry.coverUrl ? Json(*entry.coverUrl) : Json(nullptr);
-    json["added_at"] = entry.addedAt ? Json(*entry.addedAt) : Json(nullptr);
-    return json;
-}
 
 void publishCatalog(HubContext& context, const httplib::Request& req, httplib::Response& res)
 {
     const auto ref = context.authorise(req, req.matches[1]);
-    const auto entries = readEntries(parseJsonObjectBody(req, kCatalogBodyLimit));
+    if (req.body.size() > kCatalogBodyLimit)
+        throw HttpError(413, "body_too_large", "request body too large");
+    const auto entries = readCatalogPublication(req.body);
     SQLite::Transaction transaction(context.database.db());
     context.catalogs.replace(ref, entries);
     transaction.commit();
@@ -80,13 +40,9 @@ void readCatalog(HubContext& context, const httplib::Request& req, httplib::Resp
             context.views.record(target.ref, *viewer, byFollower, utcDayText(context.clock()));
         }
     }
-    Json entries = Json::array();
-    for (const auto& entry : context.catalogs.entries(target.ref))
-        entries.push_back(entryJson(entry));
-    Json json;
-    json["node_id"] = target.fields.nodeId;
-    json["entries"] = std::move(entries);
-    sendJson(res, 200, json);
+    res.status = 200;
+    res.set_content(catalogDocument(target.fields.nodeId, context.catalogs.entries(target.ref)),
+                    "application/json");
 }
 
 void viewStats(HubContext& context, const httplib::Request& req, httplib::Response& res)
@@ -113,10 +69,12 @@ void viewStats(HubContext& context, const httplib::Request& req, httplib::Respon
 
 void installCatalogRoutes(httplib::Server& server, HubContext& context)
 {
-    server.Put(kNodePath + "/catalog", guardedRoute(context, [&context](const auto& req, auto& res) {
+    server.Put(kNodePath + "/catalog",
+               guardedRoute(context, [&context](const auto& req, auto& res) {
                    publishCatalog(context, req, res);
                }));
-    server.Get(kNodePath + "/catalog", guardedRoute(context, [&context](const auto& req, auto& res) {
+    server.Get(kNodePath + "/catalog",
+               guardedRoute(context, [&context](const auto& req, auto& res) {
                    readCatalog(context, req, res);
                }));
     server.Get(kNodePath + "/stats", guardedRoute(context, [&context](const auto& req, auto& res) {

@@ -38,9 +38,9 @@ void registerNode(HubContext& context, const httplib::Request& req, httplib::Res
                                       "or take it over with its recovery code");
     const Secret token = newWriteToken();
     const Secret code = newRecoveryCode();
-    const auto ref = context.nodes.insert(fields, writeTokenDigest(token.reveal()),
-                                          recoveryCodeDigest(fields.nodeId, code.reveal()),
-                                          context.nowText());
+    const auto ref =
+        context.nodes.insert(fields, writeTokenDigest(token.reveal()),
+                             recoveryCodeDigest(fields.nodeId, code.reveal()), context.nowText());
     auto json = registrationJson(*context.nodes.findByRef(ref));
     json["write_token"] = token.reveal();
     json["recovery_code"] = code.reveal();
@@ -145,8 +145,7 @@ void installDirectoryRoutes(httplib::Server& server, HubContext& context)
     server.Delete(kNodePath, guardedRoute(context, [&context](const auto& req, auto& res) {
                       purgeNode(context, req, res);
                   }));
-    server.Get(kNodePath + "/config",
-               guardedRoute(context, [&context](const auto& req, auto& res) {
+    server.Get(kNodePath + "/config", guardedRoute(context, [&context](const auto& req, auto& res) {
                    const std::string nodeId = req.matches[1];
                    const auto ref = context.authorise(req, nodeId);
                    sendJson(res, 200, configJson(*context.nodes.findByRef(ref)));

@@ -147,7 +147,8 @@ void syncContacts(HubContext& context, const httplib::Request& req, httplib::Res
         if (!item.is_object())
             throw HttpError::badRequest("every contact must be an object", "invalid_field");
         const FieldReader reader(item, prefix);
-        const auto id = reader.requiredInteger("follow_id", 1, std::numeric_limits<std::int64_t>::max());
+        const auto id =
+            reader.requiredInteger("follow_id", 1, std::numeric_limits<std::int64_t>::max());
         auto sealed = reader.requiredText("sealed_contact", kMaxSealedContact);
         const auto follow = context.follows.find(id);
         if (!follow || follow->followedRef != me)
@@ -184,12 +185,11 @@ void installFollowRoutes(httplib::Server& server, HubContext& context)
                guardedRoute(context, [&context](const auto& req, auto& res) {
                    relayOfFollowed(context, req, res);
                }));
-    server.Get(kNodePath + "/followers",
-               guardedRoute(context, [&context](const auto& req, auto& res) {
-                   const auto me = context.authorise(req, req.matches[1]);
-                   sendJson(res, 200,
-                            followList(context.follows.followedWithStatus(me, kFollowActive)));
-               }));
+    server.Get(
+        kNodePath + "/followers", guardedRoute(context, [&context](const auto& req, auto& res) {
+            const auto me = context.authorise(req, req.matches[1]);
+            sendJson(res, 200, followList(context.follows.followedWithStatus(me, kFollowActive)));
+        }));
     server.Get(kNodePath + "/follow-requests",
                guardedRoute(context, [&context](const auto& req, auto& res) {
                    const auto me = context.authorise(req, req.matches[1]);

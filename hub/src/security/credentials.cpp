@@ -58,7 +58,8 @@ Secret newRecoveryCode()
     ensureSodium();
     std::string code(kRecoveryLength, '\0');
     for (auto& c : code)
-        c = kRecoveryAlphabet[randombytes_uniform(static_cast<std::uint32_t>(kRecoveryAlphabet.size()))];
+        c = kRecoveryAlphabet[randombytes_uniform(
+            static_cast<std::uint32_t>(kRecoveryAlphabet.size()))];
     return Secret(std::move(code));
 }
 

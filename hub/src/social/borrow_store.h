@@ -34,18 +34,9 @@ struct BorrowRow
 };
 
 // Which of a library's requests: those it received (lender) or those it sent (requester).
-enum class BorrowSide
-{
-    Incoming,
-    Outgoing
-};
+enum class BorrowSide { Incoming, Outgoing };
 
-enum class BorrowFilter
-{
-    All,
-    Open,
-    Closed
-};
+enum class BorrowFilter { All, Open, Closed };
 
 // Each side removes closed requests from its own lists independently; a request that both sides
 // removed is deleted.

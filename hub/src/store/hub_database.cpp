@@ -38,7 +38,8 @@ CREATE TABLE nodes (
     updated_at TEXT NOT NULL,
     last_seen_at TEXT NOT NULL
 );
-CREATE INDEX nodes_listing ON nodes (is_listed, location_country, display_name COLLATE NOCASE, node_id);
+CREATE INDEX nodes_listing ON nodes (is_listed, display_name COLLATE NOCASE, node_id);
+CREATE INDEX nodes_country ON nodes (is_listed, location_country, display_name COLLATE NOCASE, node_id);
 CREATE INDEX nodes_city ON nodes (location_city_id, display_name COLLATE NOCASE, node_id)
     WHERE location_city_id IS NOT NULL;
 

@@ -1,0 +1,119 @@
+#include "hub/support/hub_fixture.h"
+
+#include <gmock/gmock.h>
+
+using namespace vellumora::hub::test;
+
+namespace {
+
+Json entry(const std::string& isbn, const std::string& title)
+{
+    return Json{{"isbn", isbn},
+                {"title", title},
+                {"author", "Author of " + title},
+                {"cover_url", nullptr},
+                {"added_at", "2024-05-01T10:00:00.000Z"}};
+}
+
+} // namespace
+
+TEST_F(HubTest, PublishingReplacesTheWholeCatalogue)
+{
+    const auto a = registerNode("lib-a", "Atelier");
+    const Json three{{"entries",
+                      {entry("9782070368228", "L'Étranger"), entry("9780140449136", "Crime"),
+                       entry("", "Untitled ISBN-less")}}};
+    const auto published = put(a.path() + "/catalog", three, a.token);
+    ASSERT_EQ(published.status, 200) << published.raw;
+    EXPECT_EQ(published.body.at("count"), 3);
+    const auto read = get(a.path() + "/catalog");
+    ASSERT_EQ(read.status, 200);
+    EXPECT_EQ(read.body.at("node_id"), "lib-a");
+    EXPECT_EQ(read.body.at("entries"), three.at("entries")) << "same entries, same order";
+
+    ASSERT_EQ(
+        put(a.path() + "/catalog", Json{{"entries", {entry("9780140449136", "Crime")}}}, a.token)
+            .status,
+        200);
+    EXPECT_EQ(get(a.path() + "/catalog").body.at("entries").size(), 1u);
+
+    // An invalid publication keeps the catalogue that was there.
+    const std::vector<Json> invalid = {
+        Json{{"entries", "all of them"}},
+        Json{{"entries", {Json{{"isbn", 9780140449136}}}}},
+        Json{{"entries", {entry("9780000000001", "Ok"), Json{{"title", "no isbn"}}}}},
+        Json{{"entries", {42}}},
+    };
+    for (const auto& body : invalid) {
+        const auto reply = put(a.path() + "/catalog", body, a.token);
+        EXPECT_EQ(reply.status, 400) << body.dump();
+        EXPECT_EQ(reply.body.at("code"), "invalid_field");
+    }
+    EXPECT_EQ(get(a.path() + "/catalog").body.at("entries").size(), 1u);
+
+    EXPECT_EQ(
+        put(a.path() + "/catalog", Json{{"entries", Json::array()}}, a.token).body.at("count"), 0);
+    EXPECT_TRUE(get(a.path() + "/catalog").body.at("entries").empty());
+    EXPECT_EQ(get("/api/directory/nodes/lib-zz/catalog").status, 404);
+}
+
+TEST_F(HubTest, ALargeCatalogueFitsInOnePublication)
+{
+    const auto a = registerNode("lib-a", "Atelier");
+    Json entries = Json::array();
+    for (int i = 0; i < 10000; ++i)
+        entries.push_back(
+            entry("978" + std::to_string(1000000000 + i), "Book number " + std::to_string(i)));
+    const auto published = put(a.path() + "/catalog", Json{{"entries", entries}}, a.token);
+    ASSERT_EQ(published.status, 200) << published.raw.substr(0, 200);
+    EXPECT_EQ(published.body.at("count"), 10000);
+    const auto read = get(a.path() + "/catalog").body.at("entries");
+    ASSERT_EQ(read.size(), 10000u);
+    EXPECT_EQ(read[9999].at("title"), "Book number 9999");
+}
+
+TEST_F(HubTest, CatalogueViewsCountOncePerLibraryAndDay)
+{
+    const auto a = registerNode("lib-a", "Atelier");
+    const auto b = registerNode("lib-b", "Bouquinerie");
+    const auto c = registerNode("lib-c", "Cabinet");
+    ASSERT_EQ(post(c.path() + "/following", Json{{"node_id", "lib-b"}}, c.token).status, 201);
+
+    const auto stats = [&] { return get(b.path() + "/stats", b.token); };
+    EXPECT_EQ(
+        stats().body,
+        (Json{{"total_peer", 0}, {"total_follower", 0}, {"total", 0}, {"daily", Json::array()}}));
+
+    const std::string catalog = b.path() + "/catalog";
+    EXPECT_EQ(get(catalog + "?viewer=lib-a", a.token).status, 200);
+    EXPECT_EQ(get(catalog + "?viewer=lib-a", a.token).status, 200);
+    EXPECT_EQ(get(catalog + "?viewer=lib-c", c.token).status, 200);
+    EXPECT_EQ(get(catalog).status, 200) << "an anonymous read is not counted";
+    EXPECT_EQ(get(catalog + "?viewer=lib-b", b.token).status, 200) << "nor the owner's own";
+    EXPECT_EQ(get(catalog + "?viewer=lib-a", c.token).status, 401);
+    EXPECT_EQ(get(catalog + "?viewer=lib-zz", a.token).status, 404);
+
+    const auto today = stats().body;
+    EXPECT_EQ(today.at("total_peer"), 1);
+    EXPECT_EQ(today.at("total_follower"), 1);
+    EXPECT_EQ(today.at("total"), 2);
+    ASSERT_EQ(today.at("daily").size(), 1u);
+    EXPECT_EQ(today.at("daily")[0].at("total"), 2);
+    const auto day = today.at("daily")[0].at("date").get<std::string>();
+    EXPECT_EQ(day, vellumora::hub::utcDayText(vellumora::hub::Clock::now()));
+
+    // The next day the same library counts again, and each day stays apart.
+    setClock([] { return vellumora::hub::Clock::now() + std::chrono::hours(24); });
+    EXPECT_EQ(get(catalog + "?viewer=lib-a", a.token).status, 200);
+    const auto later = stats().body;
+    EXPECT_EQ(later.at("total_peer"), 2);
+    ASSERT_EQ(later.at("daily").size(), 2u);
+    EXPECT_EQ(later.at("daily")[0].at("date"), day);
+    EXPECT_EQ(later.at("daily")[1].at("peer"), 1);
+
+    // Days older than the window leave the daily list but stay in the totals.
+    setClock([] { return vellumora::hub::Clock::now() + std::chrono::hours(24 * 40); });
+    const auto month = stats().body;
+    EXPECT_EQ(month.at("total"), 3);
+    EXPECT_TRUE(month.at("daily").empty());
+}

@@ -1,0 +1,23 @@
+#include "hub_options.h"
+
+#include <gtest/gtest.h>
+
+using vellumora::hub::parseHubOptions;
+
+TEST(HubOptions, ReadsPortDatabaseAndBindAddress)
+{
+    const auto defaults = parseHubOptions({});
+    EXPECT_EQ(defaults.bindAddress, "127.0.0.1");
+    EXPECT_FALSE(defaults.help);
+
+    const auto options = parseHubOptions({"--port", "0", "--db=/tmp/h.db", "--bind", "0.0.0.0"});
+    EXPECT_EQ(options.port, 0);
+    EXPECT_EQ(options.databasePath, "/tmp/h.db");
+    EXPECT_EQ(options.bindAddress, "0.0.0.0");
+    EXPECT_TRUE(parseHubOptions({"--help"}).help);
+
+    for (const auto& bad : std::vector<std::vector<std::string>>{
+             {"--port"}, {"--port", "70000"}, {"--port", "12ab"}, {"--db="}, {"--verbose"}}) {
+        EXPECT_THROW(parseHubOptions(bad), std::invalid_argument) << bad[0];
+    }
+}

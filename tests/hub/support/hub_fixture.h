@@ -1,0 +1,69 @@
+#pragma once
+
+#include "hub_server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vellumora::hub::test {
+
+using Json = nlohmann::ordered_json;
+
+struct Reply
+{
+    int status = 0;
+    Json body;
+    std::string raw;
+};
+
+struct Registration
+{
+    std::string nodeId;
+    std::string token;
+    std::string recoveryCode;
+    std::string path() const { return "/api/directory/nodes/" + nodeId; }
+};
+
+// Runs the real hub on an ephemeral loopback port with its own database in a temporary folder,
+// and talks HTTP to it.
+class HubTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Reply send(const std::string& method, const std::string& path, const std::string* body,
+               const std::string& token = {});
+    Reply get(const std::string& path, const std::string& token = {});
+    Reply post(const std::string& path, const Json& body, const std::string& token = {});
+    Reply put(const std::string& path, const Json& body, const std::string& token = {});
+    Reply del(const std::string& path, const std::string& token = {});
+
+    // A complete registration record; adjust changes fields before it is sent.
+    static Json nodeRecord(const std::string& nodeId, const std::string& name);
+    Registration registerNode(const std::string& nodeId, const std::string& name,
+                              const std::function<void(Json&)>& adjust = {});
+
+    // Moves the hub's clock (the hub reads it under its database lock).
+    void setClock(std::function<Clock::time_point()> clock);
+    std::vector<std::string> logLines();
+
+    std::filesystem::path dir;
+    std::filesystem::path dbPath;
+    std::unique_ptr<HubServer> server;
+    std::unique_ptr<httplib::Client> client;
+
+private:
+    std::mutex logMutex_;
+    std::vector<std::string> log_;
+};
+
+} // namespace vellumora::hub::test
