@@ -1,0 +1,265 @@
+#include "models/book_list_json.h"
+
+#include "models/book_json_fields.h"
+#include "utils/date_format.h"
+#include "utils/json_errors.h"
+#include "utils/json_object_reader.h"
+#include "utils/json_stream_writer.h"
+
+#include <simdjson.h>
+
+namespace vellumora {
+namespace {
+
+namespace od = simdjson::ondemand;
+
+constexpr const char* kModel = "book";
+
+[[noreturn]] void parseFailure(simdjson::error_code error)
+{
+    throw JsonParseError(std::string("Invalid JSON: ") + simdjson::error_message(error));
+}
+
+template <class T> T check(simdjson::simdjson_result<T>&& result)
+{
+    T value;
+    if (const auto error = std::move(result).get(value)) {
+        parseFailure(error);
+    }
+    return value;
+}
+
+const char* typeName(od::json_type type)
+{
+    // The names nlohmann gives, so that both readers fail with the same text.
+    switch (type) {
+    case od::json_type::array:
+        return "array";
+    case od::json_type::object:
+        return "object";
+    case od::json_type::number:
+        return "number";
+    case od::json_type::string:
+        return "string";
+    case od::json_type::boolean:
+        return "boolean";
+    case od::json_type::null:
+        return "null";
+    }
+    return "unknown";
+}
+
+QString fromUtf8(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// Adapts one on-demand value to the shared key reader.
+class SimdValue
+{
+public:
+    SimdValue(od::value& v, std::string_view key) : v_(v), key_(key), type_(check(v.type())) {}
+
+    bool isNull()
+    {
+        if (type_ != od::json_type::null) {
+            return false;
+        }
+        check(v_.is_null()); // "nul" or "nulx" is malformed, not null
+        return true;
+    }
+
+    QString text() { return fromUtf8(string("a text")); }
+
+    std::int64_t integer()
+    {
+        expect(od::json_type::number, "an integer");
+        std::int64_t out = 0;
+        if (v_.get_int64().get(out)) {
+            // A fraction, an exponent or a value beyond 64 bits.
+            JsonObjectReader::failKind(kModel, key_, "an integer", "number");
+        }
+        return out;
+    }
+
+    double number()
+    {
+        expect(od::json_type::number, "a number");
+        return check(v_.get_double());
+    }
+
+    bool boolean()
+    {
+        expect(od::json_type::boolean, "a Boolean");
+        return check(v_.get_bool());
+    }
+
+    QStringList textList()
+    {
+        expect(od::json_type::array, "a list of texts");
+        QStringList out;
+        for (auto element : check(v_.get_array())) {
+            od::value item = check(std::move(element));
+            if (check(item.type()) != od::json_type::string) {
+                JsonObjectReader::failKind(kModel, key_, "a list of texts",
+                                           "a list holding a non-text");
+            }
+            out.append(fromUtf8(check(item.get_string())));
+        }
+        return out;
+    }
+
+    std::optional<QDateTime> date() { return DateFormat::parseLenient(string("a date text")); }
+
+    QString textForm()
+    {
+        std::string_view raw;
+        switch (type_) {
+        case od::json_type::string:
+            return fromUtf8(check(v_.get_string()));
+        case od::json_type::array:
+            raw = check(check(v_.get_array()).raw_json());
+            break;
+        case od::json_type::object:
+            raw = check(check(v_.get_object()).raw_json());
+            break;
+        default:
+            raw = v_.raw_json_token();
+            break;
+        }
+        // Rare (a status that is not a text): let the exact reader give the canonical form.
+        return JsonObjectReader::textForm(Json::parse(raw));
+    }
+
+private:
+    void expect(od::json_type type, const char* expected)
+    {
+        if (type_ != type) {
+            JsonObjectReader::failKind(kModel, key_, expected, typeName(type_));
+        }
+    }
+
+    std::string_view string(const char* expected)
+    {
+        expect(od::json_type::string, expected);
+        return check(v_.get_string());
+    }
+
+    od::value& v_;
+    std::string_view key_;
+    od::json_type type_;
+};
+
+Book readBook(od::value& element)
+{
+    const od::json_type type = check(element.type());
+    if (type != od::json_type::object) {
+        JsonObjectReader::failKind(kModel, {}, "an object", typeName(type));
+    }
+    Book::Fields f;
+    bool hasTitle = false;
+    for (auto field : check(element.get_object())) {
+        od::field fld = check(std::move(field));
+        const std::string_view key = check(fld.unescaped_key());
+        const book_json::Key k = book_json::keyOf(key);
+        if (k == book_json::Key::Unknown) {
+            continue; // skipped by the iterator
+        }
+        SimdValue value(fld.value(), key);
+        book_json::apply(f, k, value, hasTitle);
+    }
+    if (!hasTitle) {
+        JsonObjectReader::failKind(kModel, "title", "a text", "null");
+    }
+    return Book(std::move(f));
+}
+
+struct StreamSink
+{
+    JsonStreamWriter& w;
+    std::string scratch;
+
+    void put(const char* key, const QString& v)
+    {
+        w.key(key);
+        w.value(v);
+    }
+    void put(const char* key, bool v)
+    {
+        w.key(key);
+        w.value(v);
+    }
+    template <class T> void put(const char* key, const std::optional<T>& v)
+    {
+        w.key(key);
+        if (!v) {
+            w.null();
+        } else if constexpr (std::is_same_v<T, QDateTime>) {
+            scratch.clear();
+            DateFormat::appendFormatted(scratch, *v);
+            w.value(std::string_view(scratch));
+        } else if constexpr (std::is_same_v<T, QStringList>) {
+            w.beginArray();
+            for (const QString& s : *v) {
+                w.value(s);
+            }
+            w.endArray();
+        } else {
+            w.value(*v);
+        }
+    }
+};
+
+} // namespace
+
+QList<Book> BookListJson::parse(std::string_view document)
+{
+    const simdjson::padded_string padded(document);
+    od::parser parser;
+    od::document doc = check(parser.iterate(padded));
+    QList<Book> books;
+    if (check(doc.type()) != od::json_type::object) {
+        return books;
+    }
+    for (auto field : check(doc.get_object())) {
+        od::field fld = check(std::move(field));
+        if (check(fld.unescaped_key()) != "books") {
+            continue;
+        }
+        od::value list = fld.value();
+        if (check(list.type()) != od::json_type::array) {
+            books.clear(); // the last "books" key wins, as in a parsed object
+            continue;
+        }
+        od::array array = check(list.get_array());
+        books.clear();
+        books.reserve(qsizetype(check(array.count_elements())));
+        for (auto element : array) {
+            od::value v = check(std::move(element));
+            books.append(readBook(v));
+        }
+    }
+    return books;
+}
+
+std::string BookListJson::write(const QList<Book>& books)
+{
+    std::string out;
+    out.reserve(std::size_t(books.size()) * 700 + 16);
+    JsonStreamWriter w(out);
+    StreamSink sink{w, {}};
+    const QString now = DateFormat::nowText();
+    w.beginObject();
+    w.key("books");
+    w.beginArray();
+    for (const Book& book : books) {
+        w.beginObject();
+        book_json::write(book, now, sink);
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+    return out;
+}
+
+} // namespace vellumora

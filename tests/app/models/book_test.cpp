@@ -1,0 +1,229 @@
+#include "models/book.h"
+
+#include "utils/json_errors.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using vellumora::Book;
+using vellumora::JsonTypeError;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+Json withoutTimes(Json j)
+{
+    j.erase("created_at");
+    j.erase("updated_at");
+    return j;
+}
+
+Book fullBook()
+{
+    return Book::fromJson(Json::parse(R"({
+        "id": 9007199254740993, "title": "Les Misérables", "isbn": "978-2-07-040850-4",
+        "summary": "Paris, 1815", "publisher": "Folio", "publication_year": 1862,
+        "reading_status": "reading", "finished_reading_at": "2024-02-01T08:00:00.250Z",
+        "started_reading_at": "2024-01-02", "author": "V. Hugo",
+        "subjects": ["Novels", "Novels > French"], "cover_url": "/api/books/1/cover",
+        "user_rating": 4, "owned": false, "price": 9.5, "digital_formats": ["epub"],
+        "language": "fr", "available_copies": 0, "private": true, "page_count": 1488,
+        "added_at": "2024-01-01T10:00:00Z", "hub_cover_upload_failed_at": "2024-03-01T00:00:00Z",
+        "created_at": "ignored", "updated_at": "ignored", "unknown": {"nested": [1, 2]}
+    })"));
+}
+
+TEST(Book, TitleOnlyObjectGivesDefaults)
+{
+    for (const char* text : {R"({"title":"T"})", R"({"title":"T","owned":null,"private":null})"}) {
+        SCOPED_TRACE(text);
+        const Book b = Book::fromJson(Json::parse(text));
+        EXPECT_EQ(b.title(), "T");
+        EXPECT_TRUE(b.owned());
+        EXPECT_FALSE(b.isPrivate());
+        EXPECT_FALSE(b.id() || b.isbn() || b.summary() || b.publisher() || b.publicationYear() ||
+                     b.readingStatus() || b.finishedReadingAt() || b.startedReadingAt() ||
+                     b.author() || b.subjects() || b.storedCoverUrl() || b.userRating() ||
+                     b.price() || b.digitalFormats() || b.language() || b.availableCopies() ||
+                     b.pageCount() || b.addedAt() || b.hubCoverUploadFailedAt());
+    }
+}
+
+TEST(Book, ToJsonWritesEveryKeyInOrder)
+{
+    const Json j = Book::fromJson(Json::parse(R"({"title":"T"})")).toJson();
+    const std::vector<std::string> expectedKeys = {
+        "id", "title", "isbn", "summary", "publisher", "publication_year", "reading_status",
+        "finished_reading_at", "started_reading_at", "author", "subjects", "cover_url",
+        "user_rating", "owned", "price", "digital_formats", "language", "available_copies",
+        "private", "page_count", "added_at", "hub_cover_upload_failed_at", "created_at",
+        "updated_at"};
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        keys.push_back(it.key());
+    }
+    EXPECT_EQ(keys, expectedKeys);
+    EXPECT_TRUE(j["id"].is_null());
+    EXPECT_TRUE(j["owned"].get<bool>());
+    EXPECT_FALSE(j["private"].get<bool>());
+    EXPECT_EQ(j["created_at"], j["updated_at"]);
+    EXPECT_FALSE(j["created_at"].get<std::string>().ends_with('Z')); // local time
+}
+
+TEST(Book, RoundTripKeepsEveryFieldAndExactIntegers)
+{
+    const Book b = fullBook();
+    EXPECT_EQ(*b.id(), 9007199254740993LL); // beyond a double's exact range
+    const Json first = b.toJson();
+    EXPECT_EQ(first["cover_url"], "/api/books/1/cover"); // stored, not resolved
+    EXPECT_EQ(first["finished_reading_at"], "2024-02-01T08:00:00.250Z");
+    const Json second = Book::fromJson(first).toJson();
+    EXPECT_EQ(withoutTimes(first), withoutTimes(second));
+}
+
+TEST(Book, ReadingStatusIsNormalised)
+{
+    const struct
+    {
+        Json value;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"Wanted", QStringLiteral("wanting")},
+        {"WANTING", QStringLiteral("wanting")},
+        {"To  Read", QStringLiteral("to__read")},
+        {"to_read", QStringLiteral("to_read")},
+        {"checked_out", QStringLiteral("checked_out")},
+        {"", QString()},
+        {3, QStringLiteral("3")},
+        {true, QStringLiteral("true")},
+        {nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.dump());
+        const Json j = {{"title", "T"}, {"reading_status", c.value}};
+        EXPECT_EQ(Book::fromJson(j).readingStatus(), c.expected);
+    }
+}
+
+TEST(Book, BlankCoverIsNoCoverButSurroundingBlanksAreKept)
+{
+    EXPECT_FALSE(Book::fromJson({{"title", "T"}, {"cover_url", "   "}}).storedCoverUrl());
+    EXPECT_FALSE(Book::fromJson({{"title", "T"}, {"cover_url", ""}}).storedCoverUrl());
+    EXPECT_EQ(Book::fromJson({{"title", "T"}, {"cover_url", " http://x/c.jpg "}}).storedCoverUrl(),
+              QStringLiteral(" http://x/c.jpg "));
+}
+
+TEST(Book, PriceAcceptsAnyNumber)
+{
+    const Book b = Book::fromJson({{"title", "T"}, {"price", 12}});
+    ASSERT_TRUE(b.price());
+    EXPECT_DOUBLE_EQ(*b.price(), 12.0);
+    EXPECT_EQ(b.toJson()["price"].dump(), "12.0");
+}
+
+TEST(Book, DatesAreReadLeniently)
+{
+    const Book bare = Book::fromJson({{"title", "T"}, {"added_at", "2024-03-05"}});
+    ASSERT_TRUE(bare.addedAt());
+    EXPECT_EQ(bare.addedAt()->timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(bare.addedAt()->time(), QTime(0, 0));
+
+    const Book utc = Book::fromJson({{"title", "T"}, {"added_at", "2024-03-05T10:00:00Z"}});
+    ASSERT_TRUE(utc.addedAt());
+    EXPECT_EQ(*utc.addedAt(), QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC));
+    EXPECT_EQ(utc.addedAt()->timeSpec(), Qt::UTC);
+
+    EXPECT_FALSE(Book::fromJson({{"title", "T"}, {"added_at", "someday"}}).addedAt());
+}
+
+TEST(Book, ValuesOfTheWrongKindFail)
+{
+    const char* cases[] = {
+        R"({})",
+        R"({"title":null})",
+        R"({"title":5})",
+        R"({"title":"T","id":"1"})",
+        R"({"title":"T","id":1.5})",
+        R"({"title":"T","id":18446744073709551615})",
+        R"({"title":"T","isbn":978})",
+        R"({"title":"T","publication_year":"1999"})",
+        R"({"title":"T","price":"12"})",
+        R"({"title":"T","owned":"yes"})",
+        R"({"title":"T","private":1})",
+        R"({"title":"T","subjects":"Novels"})",
+        R"({"title":"T","subjects":["a",1]})",
+        R"({"title":"T","digital_formats":[null]})",
+        R"({"title":"T","added_at":20240101})",
+        R"({"title":"T","cover_url":false})",
+        R"(["title"])",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(Book::fromJson(Json::parse(text)), JsonTypeError);
+    }
+}
+
+TEST(Book, CoverGettersFallBackToTheIsbn)
+{
+    const Book b = Book::fromJson({{"title", "T"}, {"cover_url", ""}, {"isbn", "9782070408504"}});
+    ASSERT_TRUE(b.coverUrl());
+    EXPECT_TRUE(b.coverUrl()->endsWith("/b/isbn/9782070408504-M.jpg?default=false"));
+    EXPECT_TRUE(b.largeCoverUrl()->endsWith("/b/isbn/9782070408504-L.jpg?default=false"));
+    EXPECT_FALSE(b.hasPersistedCover());
+
+    for (const Json& isbn : {Json(nullptr), Json("")}) {
+        const Book noIsbn = Book::fromJson({{"title", "T"}, {"isbn", isbn}});
+        EXPECT_FALSE(noIsbn.coverUrl());
+        EXPECT_FALSE(noIsbn.largeCoverUrl());
+    }
+}
+
+TEST(Book, HasPersistedCoverDoesNotTrim)
+{
+    EXPECT_FALSE(Book(Book::Fields{.title = "T", .storedCoverUrl = QString()}).hasPersistedCover());
+    EXPECT_TRUE(Book(Book::Fields{.title = "T", .storedCoverUrl = " "}).hasPersistedCover());
+    EXPECT_FALSE(Book(Book::Fields{.title = "T"}).hasPersistedCover());
+}
+
+TEST(Book, IsNewCountsWholeDays)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const struct
+    {
+        const char* label;
+        std::optional<QDateTime> addedAt;
+        bool expected;
+    } cases[] = {
+        {"6 days 23 hours ago", now.addSecs(-(6 * 24 + 23) * 3600), true},
+        {"exactly 7 days ago", now.addSecs(-7 * 24 * 3600), false},
+        {"7 days ago in UTC", now.toUTC().addSecs(-7 * 24 * 3600), false},
+        {"an hour ahead", now.addSecs(3600), true},
+        {"a month ahead", now.addDays(30), true},
+        {"never", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Book(Book::Fields{.title = "T", .addedAt = c.addedAt}).isNew(), c.expected);
+    }
+}
+
+TEST(Book, CopiesChangeOneFieldOnly)
+{
+    const Book b = fullBook();
+    const Book rated = b.copyWithRating(2);
+    EXPECT_EQ(rated.userRating(), 2);
+    EXPECT_FALSE(b.copyWithRating(std::nullopt).userRating());
+
+    const Book noCover = b.copyWithCoverUrl(std::nullopt);
+    EXPECT_FALSE(noCover.storedCoverUrl());
+    EXPECT_EQ(b.storedCoverUrl(), QStringLiteral("/api/books/1/cover")); // original untouched
+
+    Json expected = withoutTimes(b.toJson());
+    expected["user_rating"] = 2;
+    EXPECT_EQ(withoutTimes(rated.toJson()), expected);
+    expected = withoutTimes(b.toJson());
+    expected["cover_url"] = nullptr;
+    EXPECT_EQ(withoutTimes(noCover.toJson()), expected);
+}
+
+} // namespace
