@@ -1,0 +1,231 @@
+// links: native_lib_app_obj
+// The book list through the core: getAllBooks and countBooks dispatched through the C exports,
+// answered by the worker pool from the SQLite file, and decoded into records as the application
+// does; plus the store's list alone, to tell the query from the bridge. Catalogues of 10k and
+// 100k realistic books, built once per size in a temporary folder.
+
+#include "core_context.h"
+#include "native_lib_app.h"
+#include "protocol/calls/book_calls.h"
+#include "protocol/calls/system_calls.h"
+#include "store/book_repository.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+using namespace vellumora;
+
+namespace {
+
+std::mutex g_mutex;
+std::condition_variable g_arrived;
+std::map<std::int64_t, std::vector<std::uint8_t>> g_replies;
+std::int64_t g_nextPort = 1;
+
+bool deliver(std::int64_t port, const std::uint8_t* message, std::int32_t length)
+{
+    {
+        std::lock_guard lock(g_mutex);
+        g_replies[port].assign(message, message + length);
+    }
+    g_arrived.notify_all();
+    return true;
+}
+
+// Dispatches a call through the C exports and waits for its reply bytes.
+template <class C, class... A> std::vector<std::uint8_t> callForBytes(const A&... args)
+{
+    wire::VectorWriter w(8);
+    protocol::encodeAll(w, args...);
+    const auto bytes = w.take();
+    std::int64_t port = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        port = g_nextPort++;
+    }
+    const auto capacity = static_cast<std::int32_t>(std::max<std::size_t>(bytes.size(), 8));
+    auto* buffer = vl_core_buffer_alloc(capacity);
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    vl_core_dispatch(C::functionId, port, buffer, capacity,
+                     static_cast<std::int32_t>(bytes.size()));
+    std::vector<std::uint8_t> reply;
+    {
+        std::unique_lock lock(g_mutex);
+        g_arrived.wait(lock, [&] { return g_replies.count(port) > 0; });
+        reply = std::move(g_replies[port]);
+        g_replies.erase(port);
+    }
+    return reply;
+}
+
+// The same, decoding the result as the application does.
+template <class C, class... A> typename C::result_type call(const A&... args)
+{
+    const auto reply = callForBytes<C>(args...);
+    wire::Reader r(reply);
+    if (r.byte() != 0)
+        throw std::runtime_error("core call failed: " + protocol::decode<std::string>(r));
+    return protocol::decode<typename C::result_type>(r);
+}
+
+// Fills a new library file with `count` books shaped like a real catalogue, in one transaction.
+void fillCatalogue(const std::filesystem::path& file, int count)
+{
+    auto db = core::store::Database::open(file);
+    db->write([&](SQLite::Database& conn) {
+        SQLite::Statement insert(
+            conn, "INSERT INTO books (title, author, isbn, summary, publisher, publication_year, "
+                  "cover_url, reading_status, shelf_position, subjects, created_at, updated_at, "
+                  "owned, price, private, page_count, added_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                  "?, ?, ?, 1, ?, 0, ?, ?)");
+        SQLite::Statement subject(conn,
+                                  "INSERT INTO book_subjects (book_id, subject_key) VALUES (?, ?)");
+        conn.exec(
+            "INSERT INTO tags (id, name, name_key, parent_id, created_at, updated_at) VALUES "
+            "(1, 'Fiction', 'fiction', NULL, '', ''), (2, 'Adventure', 'adventure', 1, '', '')");
+        const std::string summary(220, 's');
+        for (int i = 1; i <= count; ++i) {
+            const std::string n = std::to_string(i);
+            insert.bind(1, "The collected adventures, volume " + n);
+            insert.bind(2, "Author Number " + std::to_string(i % 5000));
+            insert.bind(3, "978" + std::string(10 - std::min<std::size_t>(10, n.size()), '0') + n);
+            insert.bind(4, summary);
+            insert.bind(5, "Publisher " + std::to_string(i % 300));
+            insert.bind(6, 1900 + i % 124);
+            insert.bind(7, "https://covers.example.org/b/id/" + n + "-M.jpg");
+            insert.bind(8, i % 3 ? "to_read" : "read");
+            insert.bind(9, i);
+            insert.bind(10, R"(["Fiction","Fiction > Adventure"])");
+            insert.bind(11, "2024-01-01T10:00:00.000Z");
+            insert.bind(12, "2024-01-01T10:00:00.000Z");
+            insert.bind(13, 9.99);
+            insert.bind(14, 200 + i % 400);
+            insert.bind(15, "2024-01-01T10:00:00.000Z");
+            insert.exec();
+            insert.reset();
+            for (const char* key : {"fiction", "fiction > adventure"}) {
+                subject.bind(1, i);
+                subject.bind(2, key);
+                subject.exec();
+                subject.reset();
+            }
+        }
+    });
+}
+
+// Opens (building it on first use) the catalogue of `count` books as the core's database.
+void useCatalogue(int count)
+{
+    static std::map<int, std::filesystem::path> built;
+    static const auto folder = [] {
+        auto dir = std::filesystem::temp_directory_path() / "vellumora-core-books-bench";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        return dir;
+    }();
+    if (!built.count(count)) {
+        const auto file = folder / ("books-" + std::to_string(count) + ".db");
+        fillCatalogue(file, count);
+        built[count] = file;
+    }
+    vl_core_set_delivery(&deliver);
+    call<protocol::InitBackend>(built[count].string());
+}
+
+void GetAllBooksThroughTheCore(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    useCatalogue(count);
+    for (auto _ : state) {
+        auto books = call<protocol::GetAllBooks>(protocol::Unset{}, std::optional<std::string>(),
+                                                 std::optional<std::string>());
+        if (books.size() != static_cast<std::size_t>(count))
+            state.SkipWithError("wrong number of books");
+        benchmark::DoNotOptimize(books);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(GetAllBooksThroughTheCore)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void GetAllBooksByShelfThroughTheCore(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    useCatalogue(count);
+    for (auto _ : state) {
+        // The shelf "Adventure" holds every book through its path "Fiction > Adventure".
+        auto books = call<protocol::GetAllBooks>(protocol::Unset{}, std::optional<std::string>(),
+                                                 std::optional<std::string>("Adventure"));
+        if (books.size() != static_cast<std::size_t>(count))
+            state.SkipWithError("wrong number of books");
+        benchmark::DoNotOptimize(books);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(GetAllBooksByShelfThroughTheCore)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void GetAllBooksReplyWithoutDecoding(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    useCatalogue(count);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(callForBytes<protocol::GetAllBooks>(
+            protocol::Unset{}, std::optional<std::string>(), std::optional<std::string>()));
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(GetAllBooksReplyWithoutDecoding)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void StoreVisitOnly(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    useCatalogue(count);
+    auto db = core::CoreContext::instance().database();
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        core::store::BookRepository(*db).forEach(
+            {}, [](std::size_t) {}, [&](const protocol::CoreBook& b) { bytes += b.title.size(); });
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(StoreVisitOnly)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void StoreListOnly(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    useCatalogue(count);
+    auto db = core::CoreContext::instance().database();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(core::store::BookRepository(*db).list());
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(StoreListOnly)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void CountBooksThroughTheCore(benchmark::State& state)
+{
+    useCatalogue(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(call<protocol::CountBooks>());
+}
+BENCHMARK(CountBooksThroughTheCore)->Arg(100'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,83 @@
+// The book family: the catalogue's books. The outside-catalogue look-ups live with the catalogue
+// clients.
+
+#include "protocol/calls/book_calls.h"
+#include "abi/call_registry.h"
+#include "abi/core_error.h"
+#include "core_context.h"
+#include "store/book_repository.h"
+
+using namespace vellumora;
+using core::CoreContext;
+using core::CoreError;
+using core::store::BookRepository;
+using protocol::CoreBook;
+
+namespace {
+CoreError bookNotFound(std::int32_t id)
+{
+    return CoreError("Book " + std::to_string(id) + " not found");
+}
+} // namespace
+
+VL_CORE_CALLS(books)
+{
+    registry.on<protocol::CountBooks>([] {
+        auto db = CoreContext::instance().database();
+        return BookRepository(*db).count();
+    });
+
+    // The whole catalogue on every book-list load: the rows are encoded as they are read, in
+    // the wire form of the declared result (a count, then the records), with no list in between.
+    static_assert(std::is_same_v<protocol::GetAllBooks::result_type, std::vector<CoreBook>>);
+    registry.set(protocol::GetAllBooks::functionId, [](wire::Reader& args, wire::Writer& reply) {
+        protocol::decode<protocol::Unset>(args);
+        core::store::BookQuery query;
+        query.title = protocol::decode<std::optional<std::string>>(args);
+        query.tag = protocol::decode<std::optional<std::string>>(args);
+        auto db = CoreContext::instance().database();
+        BookRepository(*db).forEach(
+            query, [&](std::size_t total) { reply.putCount(total); },
+            [&](const CoreBook& book) { protocol::encode(reply, book); });
+    });
+
+    registry.on<protocol::GetBookById>([](std::int32_t id) {
+        auto db = CoreContext::instance().database();
+        if (auto book = BookRepository(*db).find(id))
+            return *book;
+        throw bookNotFound(id);
+    });
+
+    registry.on<protocol::CreateBook>([](const CoreBook& book) {
+        auto db = CoreContext::instance().database();
+        return BookRepository(*db).create(book);
+    });
+
+    registry.on<protocol::UpdateBook>([](std::int32_t id, const CoreBook& book) {
+        if (book.id && *book.id != id)
+            throw CoreError("The book record carries id " + std::to_string(*book.id) +
+                            " but book " + std::to_string(id) + " was to be updated");
+        auto db = CoreContext::instance().database();
+        if (auto stored = BookRepository(*db).update(id, book))
+            return *stored;
+        throw bookNotFound(id);
+    });
+
+    registry.on<protocol::DeleteBook>([](std::int32_t id) {
+        auto db = CoreContext::instance().database();
+        if (!BookRepository(*db).remove(id))
+            throw bookNotFound(id);
+    });
+
+    registry.on<protocol::ReorderBooks>([](const std::vector<std::int32_t>& ids) {
+        auto db = CoreContext::instance().database();
+        BookRepository(*db).reorder(ids);
+    });
+
+    // Views of this library by peers and followers are counted once the peer API serves the
+    // catalogue to them; until then there is nothing to count.
+    registry.on<protocol::GetLibraryViewStats>([] {
+        CoreContext::instance().database();
+        return std::string(R"({"total_peer":0,"total_follower":0,"total":0,"daily":[]})");
+    });
+}

@@ -1,0 +1,139 @@
+#include "core_context.h"
+
+#include "abi/core_error.h"
+#include "store/schema_migrations.h"
+#include "store/settings_repository.h"
+
+namespace vellumora::core {
+
+namespace {
+constexpr const char* kLibraryNameKey = "library_name";
+
+bool isHttpAddress(const std::string& url)
+{
+    for (const std::string scheme : {"http://", "https://"}) {
+        if (url.rfind(scheme, 0) == 0) {
+            const auto rest = url.substr(scheme.size());
+            const auto hostEnd = rest.find_first_of("/?#");
+            const auto host = rest.substr(0, hostEnd);
+            return !host.empty() && host[0] != ':' &&
+                   host.find_first_of(" \t\r\n@") == std::string::npos;
+        }
+    }
+    return false;
+}
+} // namespace
+
+CoreContext& CoreContext::instance()
+{
+    // Never destroyed: worker threads may still run calls during static destruction.
+    static auto* context = new CoreContext();
+    return *context;
+}
+
+std::string CoreContext::initBackend(const std::string& dbPath)
+{
+    if (dbPath.empty())
+        throw CoreError("A database path is required");
+    const std::filesystem::path file = std::filesystem::absolute(dbPath).lexically_normal();
+    std::lock_guard lock(mutex_);
+    if (database_ && database_->file() == file)
+        return "Backend already initialized: " + file.string();
+    auto opened = store::Database::open(file);
+    database_ = std::move(opened);
+    identity_.reset();
+    return "Backend initialized: " + file.string() + " (schema_version " +
+           std::to_string(store::latestSchemaVersion()) + ")";
+}
+
+std::shared_ptr<store::Database> CoreContext::database() const
+{
+    std::lock_guard lock(mutex_);
+    if (!database_)
+        throw CoreError("The core is not initialized: call initBackend first");
+    return database_;
+}
+
+std::filesystem::path CoreContext::dataDir() const
+{
+    return database()->file().parent_path();
+}
+
+std::filesystem::path CoreContext::identityKeyFile() const
+{
+    const auto file = database()->file();
+    return file.parent_path() / (file.stem().string() + "-identity.key");
+}
+
+void CoreContext::setHubUrl(const std::string& url)
+{
+    if (!isHttpAddress(url))
+        throw CoreError("The hub address must be an http or https address with a host: " + url);
+    std::lock_guard lock(mutex_);
+    hubUrl_ = url;
+}
+
+std::optional<std::string> CoreContext::hubUrl() const
+{
+    std::lock_guard lock(mutex_);
+    return hubUrl_;
+}
+
+void CoreContext::setLibraryName(const std::string& name)
+{
+    auto db = database();
+    store::SettingsRepository(*db).set(kLibraryNameKey, name);
+}
+
+std::optional<std::string> CoreContext::libraryName() const
+{
+    auto db = database();
+    return store::SettingsRepository(*db).get(kLibraryNameKey);
+}
+
+crypto::PublicIdentity CoreContext::initIdentity(const std::string& libraryUuid, bool& created)
+{
+    auto db = database();
+    crypto::IdentityService service(*db, identityKeyFile());
+    auto identity = service.loadOrCreate(libraryUuid, created);
+    std::lock_guard lock(mutex_);
+    identity_ = identity;
+    return identity;
+}
+
+crypto::PublicIdentity CoreContext::regenerateIdentity(const std::string& libraryUuid,
+                                                       bool& replaced)
+{
+    auto db = database();
+    crypto::IdentityService service(*db, identityKeyFile());
+    auto identity = service.regenerate(libraryUuid, replaced);
+    std::lock_guard lock(mutex_);
+    identity_ = identity;
+    return identity;
+}
+
+std::optional<crypto::PublicIdentity> CoreContext::identity() const
+{
+    std::lock_guard lock(mutex_);
+    return identity_;
+}
+
+std::string CoreContext::openBlob(const std::string& sealedBase64) const
+{
+    const auto current = identity();
+    if (!current)
+        throw CoreError("This library has no identity yet: call initIdentityFfi first");
+    auto db = database();
+    crypto::IdentityService service(*db, identityKeyFile());
+    return service.open(*current, sealedBase64);
+}
+
+void CoreContext::reset()
+{
+    std::lock_guard lock(mutex_);
+    database_.reset();
+    hubUrl_.reset();
+    identity_.reset();
+}
+
+} // namespace vellumora::core

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "protocol/records/book_records.h"
+#include "store/database.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellumora::core::store {
+
+// Which books a list holds. Every filter is optional; together they narrow the list.
+struct BookQuery
+{
+    // Exactly this title (case and blanks included).
+    std::optional<std::string> title;
+    // A shelf's name or full path, or any subject text: the books on every shelf it names (see
+    // ShelfTree::filterKeys) and the books that carry the text itself as a subject, ignoring case.
+    std::optional<std::string> tag;
+    // At most this many books, after skipping `offset` of them, in list order.
+    std::optional<std::int64_t> limit;
+    std::int64_t offset = 0;
+};
+
+// The catalogue's books. Lists come in the library's manual order (reorder()), new books last.
+//
+// The store owns `id`, `createdAt`, `updatedAt` and `shelfPosition`: create() ignores the ones
+// given, update() keeps the stored creation time and position when the record leaves them absent.
+// `addedAt` defaults to the creation time. Every other field is stored as given, whole.
+class BookRepository
+{
+public:
+    explicit BookRepository(Database& db) : db_(db) {}
+
+    std::vector<protocol::CoreBook> list(const BookQuery& query = {}) const;
+    // The same books without building a list: `begin` learns how many will come, then `visit`
+    // sees each one in order (one record reused for every row: copy what must outlive the call).
+    // Both run inside one read transaction. Answers the number visited.
+    std::size_t forEach(const BookQuery& query, const std::function<void(std::size_t total)>& begin,
+                        const std::function<void(const protocol::CoreBook&)>& visit) const;
+    std::int64_t count() const;
+    std::optional<protocol::CoreBook> find(std::int32_t id) const;
+
+    protocol::CoreBook create(const protocol::CoreBook& book);
+    // Replaces the stored record; nullopt when there is no book with this id.
+    std::optional<protocol::CoreBook> update(std::int32_t id, const protocol::CoreBook& book);
+    // False when there was no such book. The book's notes go with it.
+    bool remove(std::int32_t id);
+
+    // Puts the given books first, in the given order; the others follow in their present order.
+    // Ids of books that no longer exist are skipped, repeated ids count once.
+    void reorder(const std::vector<std::int32_t>& ids);
+
+    // Part of a caller's write (shelf renames and deletions): runs `change` over the subjects of
+    // every book holding one of the case-folded `keys`, and stores the result. `change` gets each
+    // subject text with its folded form and answers the replacement, or nullopt to drop it.
+    using SubjectChange = std::function<std::optional<std::string>(const std::string& subject,
+                                                                   const std::string& key)>;
+    static void rewriteSubjects(SQLite::Database& connection, const std::vector<std::string>& keys,
+                                const SubjectChange& change);
+
+    // The case-folded subject texts of a `subjects` JSON array text (non-text elements by their
+    // JSON text, like the application reads them); none for a text that is not a JSON array.
+    static std::vector<std::string> subjectKeys(const std::optional<std::string>& subjectsJson);
+
+private:
+    Database& db_;
+};
+
+} // namespace vellumora::core::store

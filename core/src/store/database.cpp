@@ -1,0 +1,96 @@
+#include "store/database.h"
+
+#include "abi/core_error.h"
+#include "store/schema_migrations.h"
+
+#include <SQLiteCpp/Exception.h>
+
+namespace vellumora::core::store {
+
+namespace {
+// Enough for the worker pool and the HTTP threads; more readers are opened when needed but not
+// kept.
+constexpr std::size_t kMaxIdleReaders = 16;
+constexpr int kBusyTimeoutMs = 10'000;
+constexpr std::int64_t kMmapBytes = 256LL * 1024 * 1024;
+} // namespace
+
+Database::Transaction::Transaction(SQLite::Database& db, const char* begin) : db_(db)
+{
+    db_.exec(begin);
+}
+
+Database::Transaction::~Transaction()
+{
+    if (open_) {
+        try {
+            db_.exec("ROLLBACK");
+        } catch (const SQLite::Exception&) {
+            // The transaction may already be gone (SQLite rolls back on some errors itself).
+        }
+    }
+}
+
+void Database::Transaction::commit()
+{
+    db_.exec("COMMIT");
+    open_ = false;
+}
+
+Database::Lease::Lease(Database& o) : owner(o)
+{
+    {
+        std::lock_guard lock(owner.poolMutex_);
+        if (!owner.idleReaders_.empty()) {
+            connection = std::move(owner.idleReaders_.back());
+            owner.idleReaders_.pop_back();
+        }
+    }
+    if (!connection)
+        connection = owner.openReader();
+}
+
+Database::Lease::~Lease()
+{
+    std::lock_guard lock(owner.poolMutex_);
+    if (owner.idleReaders_.size() < kMaxIdleReaders)
+        owner.idleReaders_.push_back(std::move(connection));
+}
+
+Database::Database(std::filesystem::path file) : file_(std::move(file)) {}
+
+Database::~Database() = default;
+
+std::unique_ptr<SQLite::Database> Database::openReader()
+{
+    auto reader =
+        std::make_unique<SQLite::Database>(file_.string(), SQLite::OPEN_READONLY, kBusyTimeoutMs);
+    // Whole-catalogue lists read every page: map the file instead of copying page by page.
+    reader->exec("PRAGMA mmap_size = " + std::to_string(kMmapBytes));
+    return reader;
+}
+
+std::shared_ptr<Database> Database::open(const std::filesystem::path& file)
+{
+    try {
+        if (file.has_parent_path())
+            std::filesystem::create_directories(file.parent_path());
+        std::shared_ptr<Database> db(new Database(file));
+        db->writer_ = std::make_unique<SQLite::Database>(
+            file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX,
+            kBusyTimeoutMs);
+        db->writer_->exec("PRAGMA journal_mode = WAL");
+        // WAL with NORMAL keeps every committed transaction across a crash of the process; only a
+        // power loss may drop the last ones.
+        db->writer_->exec("PRAGMA synchronous = NORMAL");
+        db->writer_->exec("PRAGMA foreign_keys = ON");
+        migrateSchema(*db->writer_);
+        return db;
+    } catch (const CoreError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw CoreError("Cannot open the database at " + file.string() + ": " + e.what());
+    }
+}
+
+} // namespace vellumora::core::store

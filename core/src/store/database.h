@@ -1,0 +1,98 @@
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+
+namespace vellumora::core::store {
+
+// The core's SQLite file. Calls and HTTP requests arrive on many threads at once, so the file is
+// opened in WAL mode with one writer connection (writes are serialised here, never left to
+// SQLITE_BUSY) and a pool of read-only connections (readers never wait for the writer).
+//
+// Repositories get a Database& and use read() or write(); helpers that must join a caller's
+// transaction take the SQLite::Database& that read()/write() hand out. write() does not nest.
+class Database
+{
+public:
+    // Opens the file (creating it and its folder when needed) and brings the schema up to date.
+    // Throws CoreError with the reason when the file cannot be opened or migrated.
+    static std::shared_ptr<Database> open(const std::filesystem::path& file);
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const std::filesystem::path& file() const { return file_; }
+
+    // Runs `work(connection)` inside one read transaction, so that everything it reads comes from
+    // the same snapshot.
+    template <class F> std::invoke_result_t<F&, SQLite::Database&> read(F&& work)
+    {
+        Lease lease(*this);
+        Transaction tx(*lease.connection, "BEGIN");
+        if constexpr (std::is_void_v<std::invoke_result_t<F&, SQLite::Database&>>) {
+            work(*lease.connection);
+            tx.commit();
+        } else {
+            auto result = work(*lease.connection);
+            tx.commit();
+            return result;
+        }
+    }
+
+    // Runs `work(connection)` on the writer inside an immediate transaction; commits when it
+    // returns, rolls back when it throws.
+    template <class F> std::invoke_result_t<F&, SQLite::Database&> write(F&& work)
+    {
+        std::lock_guard lock(writeMutex_);
+        Transaction tx(*writer_, "BEGIN IMMEDIATE");
+        if constexpr (std::is_void_v<std::invoke_result_t<F&, SQLite::Database&>>) {
+            work(*writer_);
+            tx.commit();
+        } else {
+            auto result = work(*writer_);
+            tx.commit();
+            return result;
+        }
+    }
+
+private:
+    explicit Database(std::filesystem::path file);
+
+    // Rolls back unless committed.
+    class Transaction
+    {
+    public:
+        Transaction(SQLite::Database& db, const char* begin);
+        ~Transaction();
+        void commit();
+
+    private:
+        SQLite::Database& db_;
+        bool open_ = true;
+    };
+
+    // A read-only connection borrowed from the pool for the length of one read().
+    struct Lease
+    {
+        explicit Lease(Database& owner);
+        ~Lease();
+        Database& owner;
+        std::unique_ptr<SQLite::Database> connection;
+    };
+
+    std::unique_ptr<SQLite::Database> openReader();
+
+    std::filesystem::path file_;
+    std::mutex writeMutex_;
+    std::unique_ptr<SQLite::Database> writer_;
+    std::mutex poolMutex_;
+    std::vector<std::unique_ptr<SQLite::Database>> idleReaders_;
+};
+
+} // namespace vellumora::core::store

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "store/database.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellumora::core::store {
+
+// One library's identity as stored: public keys in clear, the secret keys sealed (by
+// crypto::IdentityVault) so that the file alone never gives them away.
+struct StoredIdentity
+{
+    std::string libraryUuid;
+    int format = 0;
+    std::vector<std::uint8_t> ed25519Public;
+    std::vector<std::uint8_t> x25519Public;
+    std::vector<std::uint8_t> nonce;
+    std::vector<std::uint8_t> sealedSecrets;
+    std::string createdAt;
+};
+
+class IdentityRepository
+{
+public:
+    explicit IdentityRepository(Database& db) : db_(db) {}
+
+    std::optional<StoredIdentity> find(const std::string& libraryUuid) const;
+    // Inserts or replaces the identity of `identity.libraryUuid`.
+    void save(const StoredIdentity& identity);
+
+private:
+    Database& db_;
+};
+
+} // namespace vellumora::core::store

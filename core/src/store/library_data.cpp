@@ -1,0 +1,28 @@
+#include "store/library_data.h"
+
+#include <SQLiteCpp/Statement.h>
+
+namespace vellumora::core::store {
+
+std::optional<std::string> LibraryData::changeWatermark() const
+{
+    return db_.read([](SQLite::Database& db) -> std::optional<std::string> {
+        SQLite::Statement query(db, "SELECT seq, changed_at FROM user_data_watermark WHERE id = 1");
+        if (!query.executeStep() || query.getColumn(0).getInt64() == 0)
+            return std::nullopt;
+        return query.getColumn(1).getString() + "#" + std::to_string(query.getColumn(0).getInt64());
+    });
+}
+
+void LibraryData::wipe()
+{
+    db_.write([](SQLite::Database& db) {
+        // Children first, so that the cascades have nothing left to do.
+        db.exec("DELETE FROM book_notes");
+        db.exec("DELETE FROM book_subjects");
+        db.exec("DELETE FROM books");
+        db.exec("DELETE FROM tags");
+    });
+}
+
+} // namespace vellumora::core::store

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "store/database.h"
+
+#include <optional>
+#include <string>
+
+namespace vellumora::core::store {
+
+// The user data of the library as a whole: its change watermark and the reset.
+class LibraryData
+{
+public:
+    explicit LibraryData(Database& db) : db_(db) {}
+
+    // An opaque text that changes with every write of user data ("<UTC time>#<sequence>"); none
+    // while no user data was ever written to this file.
+    std::optional<std::string> changeWatermark() const;
+
+    // Deletes every book, note and shelf. Settings and the identity stay: they belong to the
+    // installation, not to the catalogue. Ids are not reused afterwards.
+    void wipe();
+
+private:
+    Database& db_;
+};
+
+} // namespace vellumora::core::store

@@ -1,0 +1,172 @@
+#include "store/schema_migrations.h"
+
+#include "abi/core_error.h"
+
+#include <string>
+#include <vector>
+
+namespace vellumora::core::store {
+
+namespace {
+
+// Each entry is one schema version; never edit a released entry, append a new one.
+//
+// User-data tables carry triggers that move the change watermark (user_data_watermark), so every
+// writer, whether a bridge call or an HTTP endpoint, marks the data as changed for the automatic
+// backup. Tables added later (copies, loans, contacts, collections, sales, the operation log,
+// peers) add the same three triggers in their own migration.
+const std::vector<std::string>& migrations()
+{
+    static const std::vector<std::string> list = {
+        // 1: settings, change watermark, books with their shelf subjects, notes, shelves, identity.
+        R"SQL(
+CREATE TABLE settings (
+    key   TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+) WITHOUT ROWID;
+
+CREATE TABLE user_data_watermark (
+    id         INTEGER PRIMARY KEY CHECK (id = 1),
+    seq        INTEGER NOT NULL,
+    changed_at TEXT
+);
+INSERT INTO user_data_watermark (id, seq, changed_at) VALUES (1, 0, NULL);
+
+CREATE TABLE books (
+    id                         INTEGER PRIMARY KEY AUTOINCREMENT,
+    title                      TEXT NOT NULL,
+    author                     TEXT,
+    isbn                       TEXT,
+    summary                    TEXT,
+    publisher                  TEXT,
+    publication_year           INTEGER,
+    cover_url                  TEXT,
+    large_cover_url            TEXT,
+    reading_status             TEXT,
+    shelf_position             INTEGER NOT NULL,
+    user_rating                INTEGER,
+    subjects                   TEXT,
+    created_at                 TEXT NOT NULL,
+    updated_at                 TEXT NOT NULL,
+    finished_reading_at        TEXT,
+    started_reading_at         TEXT,
+    owned                      INTEGER NOT NULL DEFAULT 1,
+    price                      REAL,
+    digital_formats            TEXT,
+    private                    INTEGER NOT NULL DEFAULT 0,
+    page_count                 INTEGER,
+    added_at                   TEXT,
+    hub_cover_upload_failed_at TEXT
+);
+CREATE INDEX books_by_title ON books (title);
+CREATE INDEX books_by_position ON books (shelf_position, id);
+
+-- One row per distinct case-folded subject of a book: the index behind the shelf filter and the
+-- shelf counts. Derived from books.subjects by the book repository, in the same transaction.
+CREATE TABLE book_subjects (
+    book_id     INTEGER NOT NULL REFERENCES books (id) ON DELETE CASCADE,
+    subject_key TEXT NOT NULL,
+    PRIMARY KEY (book_id, subject_key)
+) WITHOUT ROWID;
+CREATE INDEX book_subjects_by_key ON book_subjects (subject_key, book_id);
+
+CREATE TABLE book_notes (
+    id         INTEGER PRIMARY KEY AUTOINCREMENT,
+    book_id    INTEGER NOT NULL REFERENCES books (id) ON DELETE CASCADE,
+    content    TEXT NOT NULL,
+    page       INTEGER,
+    created_at TEXT NOT NULL,
+    updated_at TEXT NOT NULL
+);
+CREATE INDEX book_notes_by_book ON book_notes (book_id, id);
+
+CREATE TABLE tags (
+    id         INTEGER PRIMARY KEY AUTOINCREMENT,
+    name       TEXT NOT NULL,
+    name_key   TEXT NOT NULL,
+    parent_id  INTEGER REFERENCES tags (id) ON DELETE CASCADE,
+    created_at TEXT NOT NULL,
+    updated_at TEXT NOT NULL
+);
+CREATE UNIQUE INDEX tags_unique_sibling_name ON tags (ifnull(parent_id, 0), name_key);
+CREATE INDEX tags_by_parent ON tags (parent_id);
+CREATE INDEX tags_by_name ON tags (name_key);
+
+-- The library's end-to-end identity: public keys in clear, secret keys sealed with the key file
+-- that lies beside the database (never in it).
+CREATE TABLE identities (
+    library_uuid   TEXT PRIMARY KEY,
+    format         INTEGER NOT NULL,
+    ed25519_public BLOB NOT NULL,
+    x25519_public  BLOB NOT NULL,
+    nonce          BLOB NOT NULL,
+    sealed_secrets BLOB NOT NULL,
+    created_at     TEXT NOT NULL
+) WITHOUT ROWID;
+
+CREATE TRIGGER books_changed_insert AFTER INSERT ON books BEGIN
+    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
+END;
+CREATE TRIGGER books_changed_update AFTER UPDATE ON books BEGIN
+    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
+END;
+CREATE TRIGGER books_changed_delete AFTER DELETE ON books BEGIN
+    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
+END;
+CREATE TRIGGER book_notes_changed_insert AFTER INSERT ON book_notes BEGIN
+    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
+END;
+CREATE TRIGGER book_notes_changed_update AFTER UPDATE ON book_notes BEGIN
+    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
+END;
+CREATE TRIGGER book_notes_changed_delete AFTER DELETE ON book_notes BEGIN
+    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
+END;
+CREATE TRIGGER tags_changed_insert AFTER INSERT ON tags BEGIN
+    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
+END;
+CREATE TRIGGER tags_changed_update AFTER UPDATE ON tags BEGIN
+    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
+END;
+CREATE TRIGGER tags_changed_delete AFTER DELETE ON tags BEGIN
+    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
+END;
+)SQL",
+    };
+    return list;
+}
+
+int userVersion(SQLite::Database& db)
+{
+    return db.execAndGet("PRAGMA user_version").getInt();
+}
+
+} // namespace
+
+int latestSchemaVersion()
+{
+    return static_cast<int>(migrations().size());
+}
+
+void migrateSchema(SQLite::Database& db)
+{
+    const int current = userVersion(db);
+    if (current > latestSchemaVersion())
+        throw CoreError("The database was written by a newer version of the application "
+                        "(schema_version " +
+                        std::to_string(current) + ", this version knows up to " +
+                        std::to_string(latestSchemaVersion()) + ")");
+    for (int version = current + 1; version <= latestSchemaVersion(); ++version) {
+        db.exec("BEGIN IMMEDIATE");
+        try {
+            db.exec(migrations()[static_cast<std::size_t>(version - 1)]);
+            db.exec("PRAGMA user_version = " + std::to_string(version));
+            db.exec("COMMIT");
+        } catch (...) {
+            db.exec("ROLLBACK");
+            throw;
+        }
+    }
+}
+
+} // namespace vellumora::core::store
