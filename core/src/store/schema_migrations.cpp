@@ -132,6 +132,15 @@ CREATE TRIGGER tags_changed_delete AFTER DELETE ON tags BEGIN
     UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
 END;
 )SQL",
+        // 2: when the core last asked the outside catalogues for a book's missing cover. Not user
+        // data (no watermark triggers): a failed look-up changes nothing the user made.
+        R"SQL(
+CREATE TABLE cover_lookups (
+    book_id      INTEGER PRIMARY KEY REFERENCES books (id) ON DELETE CASCADE,
+    attempted_at TEXT NOT NULL
+);
+CREATE INDEX cover_lookups_by_time ON cover_lookups (attempted_at);
+)SQL",
     };
     return list;
 }

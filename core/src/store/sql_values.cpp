@@ -6,10 +6,9 @@
 
 namespace vellumora::core::store {
 
-std::string utcNowText()
+std::string utcText(std::chrono::system_clock::time_point now)
 {
     using namespace std::chrono;
-    const auto now = system_clock::now();
     const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     const std::time_t seconds = system_clock::to_time_t(now);
     std::tm tm{};

@@ -6,13 +6,19 @@
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
 namespace vellumora::core::store {
 
-// The current UTC time as ISO 8601 with milliseconds and "Z" (2024-05-01T09:30:00.125Z).
-std::string utcNowText();
+// A UTC time as ISO 8601 with milliseconds and "Z" (2024-05-01T09:30:00.125Z): the form of every
+// time the store writes, so that texts compare in time order.
+std::string utcText(std::chrono::system_clock::time_point time);
+inline std::string utcNowText()
+{
+    return utcText(std::chrono::system_clock::now());
+}
 
 template <class T> void bindOptional(SQLite::Statement& stmt, int index, const std::optional<T>& v)
 {
