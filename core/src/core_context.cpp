@@ -93,20 +93,25 @@ std::optional<std::string> CoreContext::libraryName() const
 
 crypto::PublicIdentity CoreContext::initIdentity(const std::string& libraryUuid, bool& created)
 {
-    auto db = database();
-    crypto::IdentityService service(*db, identityKeyFile());
-    auto identity = service.loadOrCreate(libraryUuid, created);
-    std::lock_guard lock(mutex_);
-    identity_ = identity;
-    return identity;
+    return useIdentity([&](crypto::IdentityService& service) {
+        return service.loadOrCreate(libraryUuid, created);
+    });
 }
 
 crypto::PublicIdentity CoreContext::regenerateIdentity(const std::string& libraryUuid,
                                                        bool& replaced)
 {
+    return useIdentity([&](crypto::IdentityService& service) {
+        return service.regenerate(libraryUuid, replaced);
+    });
+}
+
+crypto::PublicIdentity
+CoreContext::useIdentity(const std::function<crypto::PublicIdentity(crypto::IdentityService&)>& get)
+{
     auto db = database();
     crypto::IdentityService service(*db, identityKeyFile());
-    auto identity = service.regenerate(libraryUuid, replaced);
+    auto identity = get(service);
     std::lock_guard lock(mutex_);
     identity_ = identity;
     return identity;

@@ -4,6 +4,7 @@
 #include "store/database.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,6 +54,9 @@ public:
 private:
     CoreContext() = default;
     std::filesystem::path identityKeyFile() const;
+    // Runs `get` on the library's identity service and makes its answer the current identity.
+    crypto::PublicIdentity
+    useIdentity(const std::function<crypto::PublicIdentity(crypto::IdentityService&)>& get);
 
     mutable std::mutex mutex_;
     std::shared_ptr<store::Database> database_;

@@ -2,6 +2,7 @@
 
 #include "abi/core_error.h"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,23 @@ namespace {
 // User-data tables carry triggers that move the change watermark (user_data_watermark), so every
 // writer, whether a bridge call or an HTTP endpoint, marks the data as changed for the automatic
 // backup. Tables added later (copies, loans, contacts, collections, sales, the operation log,
-// peers) add the same three triggers in their own migration.
+// peers) add them with watermarkTriggers() in their own migration.
+// The three triggers that make every insert, update and delete of `table` move the change
+// watermark. Released migrations call it: keep the SQL it writes as it is.
+std::string watermarkTriggers(const std::string& table)
+{
+    std::string sql;
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+        std::string name = event;
+        for (auto& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        sql += "CREATE TRIGGER " + table + "_changed_" + name + " AFTER " + event + " ON " + table +
+               " BEGIN UPDATE user_data_watermark SET seq = seq + 1, changed_at = "
+               "strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1; END;\n";
+    }
+    return sql;
+}
+
 const std::vector<std::string>& migrations()
 {
     static const std::vector<std::string> list = {
@@ -104,34 +121,8 @@ CREATE TABLE identities (
     created_at     TEXT NOT NULL
 ) WITHOUT ROWID;
 
-CREATE TRIGGER books_changed_insert AFTER INSERT ON books BEGIN
-    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
-END;
-CREATE TRIGGER books_changed_update AFTER UPDATE ON books BEGIN
-    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
-END;
-CREATE TRIGGER books_changed_delete AFTER DELETE ON books BEGIN
-    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
-END;
-CREATE TRIGGER book_notes_changed_insert AFTER INSERT ON book_notes BEGIN
-    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
-END;
-CREATE TRIGGER book_notes_changed_update AFTER UPDATE ON book_notes BEGIN
-    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
-END;
-CREATE TRIGGER book_notes_changed_delete AFTER DELETE ON book_notes BEGIN
-    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
-END;
-CREATE TRIGGER tags_changed_insert AFTER INSERT ON tags BEGIN
-    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
-END;
-CREATE TRIGGER tags_changed_update AFTER UPDATE ON tags BEGIN
-    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
-END;
-CREATE TRIGGER tags_changed_delete AFTER DELETE ON tags BEGIN
-    UPDATE user_data_watermark SET seq = seq + 1, changed_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1;
-END;
-)SQL",
+)SQL" + watermarkTriggers("books") +
+            watermarkTriggers("book_notes") + watermarkTriggers("tags"),
         // 2: when the core last asked the outside catalogues for a book's missing cover. Not user
         // data (no watermark triggers): a failed look-up changes nothing the user made.
         R"SQL(

@@ -58,6 +58,16 @@ void checkPlace(SQLite::Database& db, const ShelfTree& tree, const std::string& 
         throw CoreError("A shelf named \"" + name + "\" already exists there");
 }
 
+// Binds ?1 name, ?2 its folded form, ?3 parent, ?4 the time of the change.
+void bindShelf(SQLite::Statement& stmt, const std::string& name,
+               std::optional<std::int32_t> parentId)
+{
+    stmt.bind(1, name);
+    stmt.bind(2, foldCase(name));
+    bindOptional(stmt, 3, parentId);
+    stmt.bind(4, utcNowText());
+}
+
 } // namespace
 
 std::vector<CoreTag> ShelfRepository::list() const
@@ -79,10 +89,7 @@ CoreTag ShelfRepository::create(const std::string& name, std::optional<std::int3
         checkPlace(db, ShelfTree::load(db), name, parentId, std::nullopt);
         SQLite::Statement insert(db, "INSERT INTO tags (name, name_key, parent_id, created_at, "
                                      "updated_at) VALUES (?1, ?2, ?3, ?4, ?4)");
-        insert.bind(1, name);
-        insert.bind(2, foldCase(name));
-        bindOptional(insert, 3, parentId);
-        insert.bind(4, utcNowText());
+        bindShelf(insert, name, parentId);
         insert.exec();
         const auto id = static_cast<std::int32_t>(db.getLastInsertRowid());
         return toRecord(db, ShelfTree::load(db), id);
@@ -107,10 +114,7 @@ std::optional<CoreTag> ShelfRepository::update(std::int32_t id, const std::strin
 
         SQLite::Statement change(db, "UPDATE tags SET name = ?1, name_key = ?2, parent_id = ?3, "
                                      "updated_at = ?4 WHERE id = ?5");
-        change.bind(1, name);
-        change.bind(2, foldCase(name));
-        bindOptional(change, 3, parentId);
-        change.bind(4, utcNowText());
+        bindShelf(change, name, parentId);
         change.bind(5, id);
         change.exec();
 
