@@ -46,8 +46,8 @@ void AvatarConfig::setImageServiceBaseUrl(const QString& baseUrl)
 
 AvatarConfig AvatarConfig::defaultConfig()
 {
-    return AvatarConfig(Fields{.style = QStringLiteral("initials"),
-                               .seed = QStringLiteral("vellumora")});
+    return AvatarConfig(
+        Fields{.style = QStringLiteral("initials"), .seed = QStringLiteral("vellumora")});
 }
 
 AvatarConfig AvatarConfig::fromJson(const Json& json)
@@ -190,7 +190,8 @@ QString AvatarConfig::toUrl(int size) const
         }
         query += uriComponent(key) + QLatin1Char('=') + uriComponent(value);
     }
-    return imageServiceBaseUrl() + QStringLiteral("/7.x/") + style + QStringLiteral("/png?") + query;
+    return imageServiceBaseUrl() + QStringLiteral("/7.x/") + style + QStringLiteral("/png?") +
+           query;
 }
 
 } // namespace vellumora

@@ -42,7 +42,8 @@ public:
         std::optional<QDateTime> hubCoverUploadFailedAt;
     };
 
-    explicit Book(Fields fields) : f_(std::move(fields)) {}
+    explicit Book(Fields&& fields) : f_(std::move(fields)) {}
+    explicit Book(const Fields& fields) : f_(fields) {}
 
     // Throws JsonTypeError on a value of the wrong kind or a missing title.
     static Book fromJson(const nlohmann::ordered_json& json);

@@ -150,13 +150,13 @@ private:
     od::json_type type_;
 };
 
-Book readBook(od::value& element)
+// Reads one book object into `f` (a fresh Fields); the caller builds the Book in place.
+void readBook(od::value& element, Book::Fields& f)
 {
     const od::json_type type = check(element.type());
     if (type != od::json_type::object) {
         JsonObjectReader::failKind(kModel, {}, "an object", typeName(type));
     }
-    Book::Fields f;
     bool hasTitle = false;
     for (auto field : check(element.get_object())) {
         od::field fld = check(std::move(field));
@@ -171,7 +171,6 @@ Book readBook(od::value& element)
     if (!hasTitle) {
         JsonObjectReader::failKind(kModel, "title", "a text", "null");
     }
-    return Book(std::move(f));
 }
 
 struct StreamSink
@@ -214,9 +213,15 @@ struct StreamSink
 
 QList<Book> BookListJson::parse(std::string_view document)
 {
-    const simdjson::padded_string padded(document);
-    od::parser parser;
-    od::document doc = check(parser.iterate(padded));
+    // The parser's buffers and the padded copy of the text are kept per thread: a 100k-book
+    // list needs tens of megabytes of them, and touching fresh pages again on every reload
+    // costs more than the parse itself.
+    thread_local od::parser parser;
+    thread_local std::string padded;
+    padded.assign(document);
+    padded.resize(document.size() + simdjson::SIMDJSON_PADDING, '\0');
+    const simdjson::padded_string_view input(padded.data(), document.size(), padded.size());
+    od::document doc = check(parser.iterate(input));
     QList<Book> books;
     if (check(doc.type()) != od::json_type::object) {
         return books;
@@ -236,7 +241,9 @@ QList<Book> BookListJson::parse(std::string_view document)
         books.reserve(qsizetype(check(array.count_elements())));
         for (auto element : array) {
             od::value v = check(std::move(element));
-            books.append(readBook(v));
+            Book::Fields f;
+            readBook(v, f);
+            books.emplaceBack(std::move(f));
         }
     }
     return books;

@@ -91,14 +91,14 @@ GamificationStatus GamificationStatus::fromJson(const Json& json)
 
 std::int64_t GamificationStatus::maxTrackLevel() const
 {
-    return std::max({f_.collector.level(), f_.reader.level(), f_.lender.level(),
-                     f_.cataloguer.level()});
+    return std::max(
+        {f_.collector.level(), f_.reader.level(), f_.lender.level(), f_.cataloguer.level()});
 }
 
 std::int64_t GamificationStatus::minTrackLevel() const
 {
-    return std::min({f_.collector.level(), f_.reader.level(), f_.lender.level(),
-                     f_.cataloguer.level()});
+    return std::min(
+        {f_.collector.level(), f_.reader.level(), f_.lender.level(), f_.cataloguer.level()});
 }
 
 std::int64_t GamificationStatus::statusLevel() const

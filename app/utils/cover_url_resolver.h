@@ -28,7 +28,8 @@ public:
     static QString openLibraryCoversBaseUrl();
     static void setOpenLibraryCoversBaseUrl(const QString& baseUrl);
 
-    static constexpr const char* kDefaultOpenLibraryCoversBaseUrl = "https://covers.openlibrary.org";
+    static constexpr const char* kDefaultOpenLibraryCoversBaseUrl =
+        "https://covers.openlibrary.org";
 };
 
 } // namespace vellumora

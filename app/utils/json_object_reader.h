@@ -64,8 +64,8 @@ public:
     // Truncates a JSON number toward zero into the 64-bit range (clamping at its ends).
     static std::int64_t truncatedInt(const Json& v, const char* model, std::string_view key);
 
-    [[noreturn]] static void failKind(const char* model, std::string_view key,
-                                      const char* expected, const char* found);
+    [[noreturn]] static void failKind(const char* model, std::string_view key, const char* expected,
+                                      const char* found);
 
 private:
     const Json& object_;

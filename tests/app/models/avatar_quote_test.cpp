@@ -39,9 +39,14 @@ TEST(AvatarConfig, StyleSpecificParameters)
          kBase + "/7.x/bottts/png?seed=b&size=64&top=antenna&baseColor=00ff00&eyes=default"},
         {{.style = "initials", .zorbelColor = "aabbcc", .seed = "Jo Lee"},
          kBase + "/7.x/initials/png?seed=Jo%20Lee&size=64&backgroundColor=aabbcc"},
-        {{.style = "avataaars", .hairStyle = "none", .facialHair = "beardLight",
-          .facialHairColor = "2c1b18", .accessories = "round", .eyes = std::nullopt,
-          .eyebrows = std::nullopt, .seed = "a&b=c!*'()~"},
+        {{.style = "avataaars",
+          .hairStyle = "none",
+          .facialHair = "beardLight",
+          .facialHairColor = "2c1b18",
+          .accessories = "round",
+          .eyes = std::nullopt,
+          .eyebrows = std::nullopt,
+          .seed = "a&b=c!*'()~"},
          kBase + "/7.x/avataaars/png?seed=a%26b%3Dc!*'()~&size=64&topProbability=0"
                  "&facialHair=beardLight&facialHairProbability=100&facialHairColor=2c1b18"
                  "&accessories=round&accessoriesProbability=100"},
@@ -67,7 +72,8 @@ TEST(AvatarConfig, ImageServiceAddressIsASetting)
 {
     AvatarConfig::setImageServiceBaseUrl(QStringLiteral("http://127.0.0.1:1/"));
     const QString url = AvatarConfig::defaultConfig().toUrl(10);
-    AvatarConfig::setImageServiceBaseUrl(QString::fromLatin1(AvatarConfig::kDefaultImageServiceBaseUrl));
+    AvatarConfig::setImageServiceBaseUrl(
+        QString::fromLatin1(AvatarConfig::kDefaultImageServiceBaseUrl));
     EXPECT_EQ(url, "http://127.0.0.1:1/7.x/initials/png?seed=vellumora&size=20");
 }
 
@@ -85,11 +91,11 @@ TEST(AvatarConfig, JsonDefaultsOrderAndRoundTrip)
     for (auto it = j.begin(); it != j.end(); ++it) {
         keys.push_back(it.key());
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "style", "hairStyle", "facialHair", "facialHairColor", "skinColor",
-                        "hairColor", "accessories", "clothing", "clothingColor", "zorbelColor",
-                        "zorbelBackground", "zorbelExpression", "mouth", "eyes", "eyebrows",
-                        "seed"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"style", "hairStyle", "facialHair", "facialHairColor",
+                                        "skinColor", "hairColor", "accessories", "clothing",
+                                        "clothingColor", "zorbelColor", "zorbelBackground",
+                                        "zorbelExpression", "mouth", "eyes", "eyebrows", "seed"}));
     EXPECT_TRUE(j["mouth"].is_null());
 
     Json full = j;
@@ -107,8 +113,10 @@ TEST(AvatarConfig, DefaultConfigAndCopyWith)
     EXPECT_EQ(d.seed(), "vellumora");
     EXPECT_EQ(d.eyes(), QStringLiteral("default"));
 
-    const AvatarConfig base(AvatarConfig::Fields{.style = "avataaars", .hairStyle = "long",
-                                                 .clothingColor = "111111", .zorbelColor = "222222",
+    const AvatarConfig base(AvatarConfig::Fields{.style = "avataaars",
+                                                 .hairStyle = "long",
+                                                 .clothingColor = "111111",
+                                                 .zorbelColor = "222222",
                                                  .seed = "s"});
     const AvatarConfig changed =
         base.copyWith({.eyes = "happy", .hairStyle = std::nullopt, .style = std::nullopt});

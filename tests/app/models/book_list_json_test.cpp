@@ -110,9 +110,9 @@ TEST(BookListJson, WrittenListReadsBackAsTheSameBooks)
 
 TEST(BookListJson, DocumentWithoutABooksListGivesNoBooks)
 {
-    for (const char* document : {R"({})", R"({"books":null})", R"({"books":{"title":"T"}})",
-                                 R"({"total":0,"other":[{"title":1}]})", R"([{"title":"T"}])",
-                                 R"({"books":[]})"}) {
+    for (const char* document :
+         {R"({})", R"({"books":null})", R"({"books":{"title":"T"}})",
+          R"({"total":0,"other":[{"title":1}]})", R"([{"title":"T"}])", R"({"books":[]})"}) {
         SCOPED_TRACE(document);
         EXPECT_TRUE(BookListJson::parse(document).isEmpty());
     }
@@ -124,9 +124,9 @@ TEST(BookListJson, DocumentWithoutABooksListGivesNoBooks)
 
 TEST(BookListJson, MalformedDocumentsFailAsParseErrors)
 {
-    for (const char* document : {"", "{", R"({"books":[{"title":"T"})",
-                                 R"({"books":[{"title":"T","id":nul}]})",
-                                 R"({"books":[{"title":"bad \q escape"}]})"}) {
+    for (const char* document :
+         {"", "{", R"({"books":[{"title":"T"})", R"({"books":[{"title":"T","id":nul}]})",
+          R"({"books":[{"title":"bad \q escape"}]})"}) {
         SCOPED_TRACE(document);
         EXPECT_THROW(BookListJson::parse(document), JsonParseError);
     }

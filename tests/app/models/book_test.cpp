@@ -52,12 +52,30 @@ TEST(Book, TitleOnlyObjectGivesDefaults)
 TEST(Book, ToJsonWritesEveryKeyInOrder)
 {
     const Json j = Book::fromJson(Json::parse(R"({"title":"T"})")).toJson();
-    const std::vector<std::string> expectedKeys = {
-        "id", "title", "isbn", "summary", "publisher", "publication_year", "reading_status",
-        "finished_reading_at", "started_reading_at", "author", "subjects", "cover_url",
-        "user_rating", "owned", "price", "digital_formats", "language", "available_copies",
-        "private", "page_count", "added_at", "hub_cover_upload_failed_at", "created_at",
-        "updated_at"};
+    const std::vector<std::string> expectedKeys = {"id",
+                                                   "title",
+                                                   "isbn",
+                                                   "summary",
+                                                   "publisher",
+                                                   "publication_year",
+                                                   "reading_status",
+                                                   "finished_reading_at",
+                                                   "started_reading_at",
+                                                   "author",
+                                                   "subjects",
+                                                   "cover_url",
+                                                   "user_rating",
+                                                   "owned",
+                                                   "price",
+                                                   "digital_formats",
+                                                   "language",
+                                                   "available_copies",
+                                                   "private",
+                                                   "page_count",
+                                                   "added_at",
+                                                   "hub_cover_upload_failed_at",
+                                                   "created_at",
+                                                   "updated_at"};
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) {
         keys.push_back(it.key());

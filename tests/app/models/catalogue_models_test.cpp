@@ -46,11 +46,10 @@ TEST(Copy, ToJsonHasNoIdAndRoundTrips)
         "status": "borrowed", "is_temporary": true, "price": 3, "lender_display_name": "Ann",
         "lender_peer_id": 9, "borrow_due_date": "2024-06-30", "borrow_source": "contact"})"));
     const Json j = c.toJson();
-    EXPECT_EQ(keysOf(j),
-              (std::vector<std::string>{"book_id", "library_id", "acquisition_date", "notes",
-                                        "status", "is_temporary", "price", "lender_display_name",
-                                        "lender_peer_id", "borrow_due_date", "borrow_source",
-                                        "created_at", "updated_at"}));
+    EXPECT_EQ(keysOf(j), (std::vector<std::string>{
+                             "book_id", "library_id", "acquisition_date", "notes", "status",
+                             "is_temporary", "price", "lender_display_name", "lender_peer_id",
+                             "borrow_due_date", "borrow_source", "created_at", "updated_at"}));
     EXPECT_EQ(j["created_at"], j["updated_at"]);
     EXPECT_EQ(j["price"].dump(), "3.0");
 
@@ -102,8 +101,8 @@ protected:
     static Tag tag(std::int64_t id, const char* name, std::optional<std::int64_t> parent,
                    const char* path, std::int64_t count)
     {
-        return Tag(Tag::Fields{.id = id, .name = name, .parentId = parent, .path = path,
-                               .count = count});
+        return Tag(
+            Tag::Fields{.id = id, .name = name, .parentId = parent, .path = path, .count = count});
     }
 
     const Tag a = tag(1, "A", std::nullopt, "", 1);
@@ -127,8 +126,7 @@ TEST_F(TagTree, TreeOperationsFollowTheParentLinks)
 
 TEST_F(TagTree, ShelvesWithoutIdAreSkippedWithTheirSubtree)
 {
-    const QList<Tag> list{a, tag(0, "Unsaved", 1, "A", 5), tag(4, "Under", 0, "A > Unsaved", 6),
-                          b};
+    const QList<Tag> list{a, tag(0, "Unsaved", 1, "A", 5), tag(4, "Under", 0, "A > Unsaved", 6), b};
     EXPECT_EQ(Tag::getDescendantIds(1, list), (QSet<std::int64_t>{2}));
     EXPECT_EQ(Tag::getAggregatedCount(a, list), 3);
 }

@@ -107,8 +107,8 @@ TEST(Loan, ReadsWritesAndResolvesItsCover)
 
 TEST(Loan, RequiredKeysAndKinds)
 {
-    for (const char* key : {"id", "copy_id", "contact_id", "library_id", "loan_date", "due_date",
-                            "status"}) {
+    for (const char* key :
+         {"id", "copy_id", "contact_id", "library_id", "loan_date", "due_date", "status"}) {
         SCOPED_TRACE(key);
         Json j = Json::parse(kLoan);
         j.erase(key);
@@ -155,8 +155,8 @@ TEST(BorrowedCopyDisplay, RecoversLenderAndDueDateFromNotes)
         {R"({"notes":"Borrowed from Paul\nreturn soon"})", "", ""},
         {R"({"notes":"Borrowed from Paul\n"})", "", ""},
         {R"({"notes":"borrowed from Paul"})", "", ""},
-        {R"({"lender_display_name":"Zoe","notes":"Borrowed from Paul jusqu'au 2024-01-01"})",
-         "Zoe", "2024-01-01"},
+        {R"({"lender_display_name":"Zoe","notes":"Borrowed from Paul jusqu'au 2024-01-01"})", "Zoe",
+         "2024-01-01"},
         {R"({"lender_display_name":"Zoe","borrow_due_date":"2025-01-01",
              "notes":"jusqu'au 2024-01-01"})",
          "Zoe", "2025-01-01"},

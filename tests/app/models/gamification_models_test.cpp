@@ -27,7 +27,8 @@ TEST(GamificationStatus, StatusLevelFromTheTrackLevels)
         int levels[4];
         std::int64_t expected;
     } cases[] = {
-        {{5, 6, 5, 7}, 5}, {{3, 4, 3, 9}, 3}, {{0, 1, 2, 9}, 2}, {{0, 0, 0, 1}, 1}, {{0, 0, 0, 0}, 0},
+        {{5, 6, 5, 7}, 5}, {{3, 4, 3, 9}, 3}, {{0, 1, 2, 9}, 2},
+        {{0, 0, 0, 1}, 1}, {{0, 0, 0, 0}, 0},
     };
     for (const auto& c : cases) {
         const auto s = GamificationStatus::fromJson(
@@ -81,13 +82,12 @@ TEST(GamificationStatus, ReadsEveryPart)
 
 TEST(GamificationStatus, WrongKindsFail)
 {
-    for (const char* text : {R"({"tracks":[]})", R"({"tracks":{"reader":3}})",
-                             R"({"tracks":{"reader":{"level":"2"}}})",
-                             R"({"tracks":{"reader":{"current":"2"}}})",
-                             R"({"streak":{"longest":"9"}})", R"({"recent_achievements":"a"})",
-                             R"({"config":{"reading_goal_yearly":12.5}})",
-                             R"({"config":{"achievements_style":1}})", R"({"level":2})",
-                             R"({"badge_url":false})", R"([])"}) {
+    for (const char* text :
+         {R"({"tracks":[]})", R"({"tracks":{"reader":3}})",
+          R"({"tracks":{"reader":{"level":"2"}}})", R"({"tracks":{"reader":{"current":"2"}}})",
+          R"({"streak":{"longest":"9"}})", R"({"recent_achievements":"a"})",
+          R"({"config":{"reading_goal_yearly":12.5}})", R"({"config":{"achievements_style":1}})",
+          R"({"level":2})", R"({"badge_url":false})", R"([])"}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(GamificationStatus::fromJson(Json::parse(text)), JsonTypeError);
     }

@@ -47,8 +47,8 @@ TEST(NetworkMember, KeyExchangeAndRelayCredentials)
     {
         Json value;
         bool expected;
-    } keyCases[] = {{1, true}, {true, true}, {1.0, true}, {"1", false}, {0, false},
-                    {false, false}, {nullptr, false}};
+    } keyCases[] = {{1, true},  {true, true},   {1.0, true},     {"1", false},
+                    {0, false}, {false, false}, {nullptr, false}};
     for (const auto& c : keyCases) {
         SCOPED_TRACE(c.value.dump());
         EXPECT_EQ(NetworkMember::fromPeer(peer({{"key_exchange_done", c.value}})).keyExchangeDone(),
@@ -103,14 +103,14 @@ TEST(NetworkMember, AvatarSettingsThatCannotBeReadAreDropped)
 TEST(NetworkMember, PeerFieldsAndFailures)
 {
     const NetworkMember m = NetworkMember::fromPeer(peer({{"url", "http://h:8000"},
-                                                         {"display_name", "Mum's"},
-                                                         {"library_uuid", "u-1"},
-                                                         {"relay_write_token_invalid_at", "x"}}));
+                                                          {"display_name", "Mum's"},
+                                                          {"library_uuid", "u-1"},
+                                                          {"relay_write_token_invalid_at", "x"}}));
     EXPECT_EQ(m.caption(), QStringLiteral("Mum's"));
     EXPECT_EQ(m.url(), QStringLiteral("http://h:8000"));
     EXPECT_TRUE(m.hasStaleConnection());
-    EXPECT_FALSE(NetworkMember::fromPeer(peer({{"relay_write_token_invalid_at", ""}}))
-                     .hasStaleConnection());
+    EXPECT_FALSE(
+        NetworkMember::fromPeer(peer({{"relay_write_token_invalid_at", ""}})).hasStaleConnection());
     EXPECT_EQ(m.withCaption(std::nullopt).caption(), std::nullopt);
     EXPECT_EQ(m.caption(), QStringLiteral("Mum's"));
 
@@ -123,8 +123,12 @@ TEST(NetworkMember, PeerFieldsAndFailures)
 
 TEST(NetworkMember, ContactConversionsBothWays)
 {
-    const Contact contact(Contact::Fields{.type = "borrower", .name = "Lee", .firstName = "Ann",
-                                          .city = "Paris", .latitude = 1.5, .isActive = false});
+    const Contact contact(Contact::Fields{.type = "borrower",
+                                          .name = "Lee",
+                                          .firstName = "Ann",
+                                          .city = "Paris",
+                                          .latitude = 1.5,
+                                          .isActive = false});
     const NetworkMember m = NetworkMember::fromContact(contact);
     EXPECT_EQ(m.id(), 0);
     EXPECT_EQ(m.type(), NetworkMemberType::borrower);

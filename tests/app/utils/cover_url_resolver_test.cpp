@@ -48,7 +48,8 @@ TEST(CoverUrlResolver, PeerCoverGoesThroughTheLocalProxyOnlyForApiPaths)
         std::optional<QString> expected;
     } cases[] = {
         {7, "/api/books/7/cover", "http://192.168.1.5:8000",
-         QStringLiteral("/api/peers/cover-proxy?peer_url=http%3A%2F%2F192.168.1.5%3A8000&book_id=7")},
+         QStringLiteral(
+             "/api/peers/cover-proxy?peer_url=http%3A%2F%2F192.168.1.5%3A8000&book_id=7")},
         // Query-component encoding: a blank becomes "+", a literal "%20" stays distinguishable.
         {12, "/api/x", "http://h/a b%20c?d=e&f",
          QStringLiteral("/api/peers/cover-proxy?peer_url=http%3A%2F%2Fh%2Fa+b%2520c%3Fd%3De%26f"

@@ -75,7 +75,8 @@ TEST(JsonStreamWriter, ALoneSurrogateBecomesTheReplacementCharacter)
     std::string out;
     JsonStreamWriter w(out);
     w.value(QString(QChar(0xD800)) + QLatin1Char('a'));
-    EXPECT_EQ(nlohmann::json::parse(out).get<std::string>(), "\xef\xbf\xbd" "a");
+    EXPECT_EQ(nlohmann::json::parse(out).get<std::string>(), "\xef\xbf\xbd"
+                                                             "a");
 }
 
 } // namespace
