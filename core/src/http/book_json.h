@@ -1,0 +1,19 @@
+#pragma once
+
+#include "protocol/records/book_records.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vellumora::core::http {
+
+// The book form of the local API (and of the peer catalogue pages): the application's book JSON,
+// every key present in its fixed order, null for an absent value. It reads as the same book the
+// bridge gives: a missing reading status is "to_read", and the stored subjects text becomes the
+// list of shelf paths.
+class BookJson
+{
+public:
+    static nlohmann::ordered_json fromCore(const protocol::CoreBook& book);
+};
+
+} // namespace vellumora::core::http
