@@ -102,12 +102,17 @@ bool HubServer::serve()
     return server_.listen_after_bind();
 }
 
-void HubServer::start()
+bool HubServer::start()
 {
-    thread_ = std::thread([this] { serve(); });
-    // stop() only takes effect on a running server, so wait until it runs.
-    while (!server_.is_running())
+    serveEnded_ = false;
+    thread_ = std::thread([this] {
+        serve();
+        serveEnded_ = true;
+    });
+    // stop() only takes effect on a running server, so wait until it runs (or gave up).
+    while (!server_.is_running() && !serveEnded_)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return server_.is_running();
 }
 
 void HubServer::stop()

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -32,8 +33,9 @@ public:
     int bind(const std::string& host, int port);
     // Serves on the calling thread until stop().
     bool serve();
-    // Serves on a thread of its own; returns once connections are accepted.
-    void start();
+    // Serves on a thread of its own; returns once connections are accepted (true), or once
+    // serving failed (false).
+    bool start();
     void stop();
 
     int port() const { return port_; }
@@ -48,6 +50,7 @@ private:
     HubContext context_;
     httplib::Server server_;
     std::thread thread_;
+    std::atomic<bool> serveEnded_{false};
     int port_ = -1;
 };
 

@@ -22,7 +22,7 @@ TEST_F(HubTest, PublishingReplacesTheWholeCatalogue)
     const auto a = registerNode("lib-a", "Atelier");
     const Json three{{"entries",
                       {entry("9782070368228", "L'Étranger"), entry("9780140449136", "Crime"),
-                       entry("", "Untitled ISBN-less")}}};
+                       entry("", "A \"quoted\" \\ title\nover\ttwo lines\x01")}}};
     const auto published = put(a.path() + "/catalog", three, a.token);
     ASSERT_EQ(published.status, 200) << published.raw;
     EXPECT_EQ(published.body.at("count"), 3);

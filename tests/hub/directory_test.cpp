@@ -4,8 +4,8 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
+#include <thread>
 
 using namespace vellumora::hub::test;
 using ::testing::HasSubstr;
@@ -35,7 +35,9 @@ TEST_F(HubTest, RegistrationIssuesCredentialsThatAreStoredOnlyAsDigests)
     const auto token = reply.body.at("write_token").get<std::string>();
     const auto code = reply.body.at("recovery_code").get<std::string>();
     EXPECT_EQ(token.size(), 43u);
-    EXPECT_TRUE(std::regex_match(code, std::regex("[0-9A-HJKMNP-TV-Z]{12}"))) << code;
+    EXPECT_EQ(code.size(), 12u);
+    EXPECT_EQ(code.find_first_not_of("0123456789ABCDEFGHJKMNPQRSTVWXYZ"), std::string::npos)
+        << code;
     EXPECT_EQ(reply.body.at("config"), (Json{{"node_id", "lib-a"},
                                              {"is_listed", true},
                                              {"requires_approval", false},
@@ -283,7 +285,8 @@ TEST_F(HubTest, ListingPagesFiltersAndSearches)
         EXPECT_EQ(page.status, 200) << c.query << ": " << page.raw;
         EXPECT_EQ(page.body.at("nodes").size(), c.expected) << c.query;
     }
-    for (const auto& node : get("/api/directory/nodes?q=biblio&country=DE").body.at("nodes")) {
+    const auto german = get("/api/directory/nodes?q=biblio&country=DE");
+    for (const auto& node : german.body.at("nodes")) {
         EXPECT_EQ(node.at("location_country"), "DE");
         EXPECT_THAT(node.at("display_name").get<std::string>(), HasSubstr("Bibliothèque"));
     }
@@ -368,4 +371,44 @@ TEST_F(HubTest, CredentialsNeverReachTheLog)
         for (const auto& secret : {a.token, a.recoveryCode, newToken, std::string("relay-secret")})
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }
+}
+
+TEST_F(HubTest, OverlappingRequestsFromManyClientsAreAllServed)
+{
+    const auto hubNode = registerNode("lib-hub", "Hub library");
+    constexpr int kClients = 8;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kClients, 0);
+    for (int i = 0; i < kClients; ++i) {
+        threads.emplace_back([&, i] {
+            httplib::Client own("127.0.0.1", server->port());
+            const auto id = "par-" + std::to_string(i);
+            const auto created = own.Post("/api/directory/nodes",
+                                          nodeRecord(id, "Parallel " + std::to_string(i)).dump(),
+                                          "application/json");
+            if (!created || created->status != 201) {
+                ++failures[static_cast<std::size_t>(i)];
+                return;
+            }
+            const auto token = Json::parse(created->body).at("write_token").get<std::string>();
+            const httplib::Headers auth{{"Authorization", "Bearer " + token}};
+            for (int round = 0; round < 10; ++round) {
+                const auto page = own.Get("/api/directory/nodes?q=parallel");
+                const auto profile = own.Get("/api/directory/nodes/lib-hub");
+                if (!page || page->status != 200 || !profile || profile->status != 200)
+                    ++failures[static_cast<std::size_t>(i)];
+            }
+            const auto followed = own.Post("/api/directory/nodes/" + id + "/following", auth,
+                                           R"({"node_id":"lib-hub"})", "application/json");
+            if (!followed || followed->status != 201)
+                ++failures[static_cast<std::size_t>(i)];
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int>(kClients, 0));
+    EXPECT_EQ(get("/api/directory/nodes?q=parallel").body.at("nodes").size(),
+              static_cast<std::size_t>(kClients));
+    EXPECT_EQ(get(hubNode.path() + "/followers", hubNode.token).body.at("follows").size(),
+              static_cast<std::size_t>(kClients));
 }

@@ -1,27 +1,10 @@
 #include "directory/catalog_store.h"
 
+#include "store/sql_values.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace vellumora::hub {
-
-namespace {
-
-void bindOptional(SQLite::Statement& s, int index, const std::optional<std::string>& value)
-{
-    if (value)
-        s.bind(index, *value);
-    else
-        s.bind(index);
-}
-
-std::optional<std::string> optionalText(const SQLite::Column& column)
-{
-    if (column.isNull())
-        return std::nullopt;
-    return column.getString();
-}
-
-} // namespace
 
 void CatalogStore::replace(std::int64_t nodeRef, const std::vector<CatalogEntry>& entries)
 {

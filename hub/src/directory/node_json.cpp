@@ -42,11 +42,6 @@ std::optional<std::string> countryCode(const FieldReader& reader)
     return code;
 }
 
-Json optionalValue(const std::optional<std::string>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
-
 } // namespace
 
 bool isValidNodeId(std::string_view nodeId)
@@ -99,19 +94,19 @@ Json profileJson(const NodeRow& row)
     Json json;
     json["node_id"] = f.nodeId;
     json["display_name"] = f.displayName;
-    json["description"] = optionalValue(f.description);
+    json["description"] = jsonOrNull(f.description);
     json["book_count"] = f.bookCount;
-    json["location_country"] = optionalValue(f.locationCountry);
-    json["location_city_id"] = f.locationCityId ? Json(*f.locationCityId) : Json(nullptr);
+    json["location_country"] = jsonOrNull(f.locationCountry);
+    json["location_city_id"] = jsonOrNull(f.locationCityId);
     json["requires_approval"] = f.requiresApproval;
     json["allow_borrowing"] = f.allowBorrowing;
     json["last_seen_at"] = row.lastSeenAt;
-    json["x25519_public_key"] = optionalValue(f.x25519PublicKey);
-    json["website"] = optionalValue(f.website);
-    json["device_model"] = optionalValue(f.deviceModel);
-    json["device_fingerprint"] = optionalValue(f.deviceFingerprint);
-    json["app_version"] = optionalValue(f.appVersion);
-    json["avatar_config"] = optionalValue(f.avatarConfig);
+    json["x25519_public_key"] = jsonOrNull(f.x25519PublicKey);
+    json["website"] = jsonOrNull(f.website);
+    json["device_model"] = jsonOrNull(f.deviceModel);
+    json["device_fingerprint"] = jsonOrNull(f.deviceFingerprint);
+    json["app_version"] = jsonOrNull(f.appVersion);
+    json["avatar_config"] = jsonOrNull(f.avatarConfig);
     return json;
 }
 

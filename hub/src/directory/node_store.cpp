@@ -1,6 +1,7 @@
 #include "directory/node_store.h"
 
 #include "directory/search_expression.h"
+#include "store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -14,13 +15,6 @@ constexpr const char* kColumns =
     "n.location_city_id, n.x25519_public_key, n.website, n.device_model, n.device_fingerprint, "
     "n.app_version, n.relay_url, n.relay_mailbox_id, n.relay_write_token, n.avatar_config, "
     "n.created_at, n.updated_at, n.last_seen_at";
-
-std::optional<std::string> optionalText(const SQLite::Column& column)
-{
-    if (column.isNull())
-        return std::nullopt;
-    return column.getString();
-}
 
 NodeRow readRow(SQLite::Statement& s)
 {
@@ -51,15 +45,6 @@ NodeRow readRow(SQLite::Statement& s)
     row.updatedAt = s.getColumn(21).getString();
     row.lastSeenAt = s.getColumn(22).getString();
     return row;
-}
-
-template <typename T>
-void bindOptional(SQLite::Statement& s, int index, const std::optional<T>& value)
-{
-    if (value)
-        s.bind(index, *value);
-    else
-        s.bind(index);
 }
 
 // Binds the registration fields to parameters 1..18 in the order of the column lists below.

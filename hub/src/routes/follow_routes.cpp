@@ -83,14 +83,11 @@ void relayOfFollowed(HubContext& context, const httplib::Request& req, httplib::
         throw HttpError::forbidden("follow_not_active",
                                    "relay details are shared with approved followers only");
     const auto& f = target.fields;
-    const auto value = [](const std::optional<std::string>& v) {
-        return v ? Json(*v) : Json(nullptr);
-    };
     Json json;
     json["node_id"] = f.nodeId;
-    json["relay_url"] = value(f.relayUrl);
-    json["relay_mailbox_id"] = value(f.relayMailboxId);
-    json["relay_write_token"] = value(f.relayWriteToken);
+    json["relay_url"] = jsonOrNull(f.relayUrl);
+    json["relay_mailbox_id"] = jsonOrNull(f.relayMailboxId);
+    json["relay_write_token"] = jsonOrNull(f.relayWriteToken);
     sendJson(res, 200, json);
 }
 

@@ -1,5 +1,7 @@
 #include "social/borrow_store.h"
 
+#include "store/sql_values.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace vellumora::hub {
@@ -24,8 +26,7 @@ BorrowRow readRow(SQLite::Statement& s)
     row.bookTitle = s.getColumn(6).getString();
     row.status = s.getColumn(7).getString();
     row.createdAt = s.getColumn(8).getString();
-    if (!s.getColumn(9).isNull())
-        row.resolvedAt = s.getColumn(9).getString();
+    row.resolvedAt = optionalText(s.getColumn(9));
     row.requesterDisplayName = s.getColumn(10).getString();
     row.lenderDisplayName = s.getColumn(11).getString();
     row.requesterHidden = s.getColumn(12).getInt() != 0;

@@ -1,5 +1,7 @@
 #include "social/follow_store.h"
 
+#include "store/sql_values.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace vellumora::hub {
@@ -10,13 +12,6 @@ constexpr const char* kSelect =
     "SELECT f.id, f.follower_ref, f.followed_ref, fr.node_id, fd.node_id, f.status, f.created_at, "
     "f.resolved_at, fr.display_name, f.encrypted_contact, fr.x25519_public_key FROM follows f "
     "JOIN nodes fr ON fr.id = f.follower_ref JOIN nodes fd ON fd.id = f.followed_ref ";
-
-std::optional<std::string> optionalText(const SQLite::Column& column)
-{
-    if (column.isNull())
-        return std::nullopt;
-    return column.getString();
-}
 
 FollowRow readRow(SQLite::Statement& s)
 {
@@ -66,10 +61,7 @@ std::int64_t FollowStore::insert(std::int64_t followerRef, std::int64_t followed
     s.bind(2, followedRef);
     s.bind(3, status);
     s.bind(4, now);
-    if (status == kFollowActive)
-        s.bind(5, now);
-    else
-        s.bind(5);
+    bindOptional(s, 5, status == kFollowActive ? std::optional(now) : std::nullopt);
     s.exec();
     return db_.getLastInsertRowid();
 }
@@ -105,10 +97,7 @@ void FollowStore::resolve(std::int64_t id, const std::string& status, const std:
                              "encrypted_contact = ? WHERE id = ?");
     s.bind(1, status);
     s.bind(2, now);
-    if (encryptedContact)
-        s.bind(3, *encryptedContact);
-    else
-        s.bind(3);
+    bindOptional(s, 3, encryptedContact);
     s.bind(4, id);
     s.exec();
 }

@@ -2,15 +2,6 @@
 
 namespace vellumora::hub {
 
-namespace {
-
-Json optionalValue(const std::optional<std::string>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
-
-} // namespace
-
 Json followJson(const FollowRow& row)
 {
     Json json;
@@ -19,10 +10,10 @@ Json followJson(const FollowRow& row)
     json["followed_node_id"] = row.followedNodeId;
     json["status"] = row.status;
     json["created_at"] = row.createdAt;
-    json["resolved_at"] = optionalValue(row.resolvedAt);
-    json["follower_display_name"] = optionalValue(row.followerDisplayName);
-    json["encrypted_contact"] = optionalValue(row.encryptedContact);
-    json["follower_x25519_public_key"] = optionalValue(row.followerX25519PublicKey);
+    json["resolved_at"] = jsonOrNull(row.resolvedAt);
+    json["follower_display_name"] = jsonOrNull(row.followerDisplayName);
+    json["encrypted_contact"] = jsonOrNull(row.encryptedContact);
+    json["follower_x25519_public_key"] = jsonOrNull(row.followerX25519PublicKey);
     return json;
 }
 
@@ -36,7 +27,7 @@ Json borrowJson(const BorrowRow& row)
     json["book_title"] = row.bookTitle;
     json["status"] = row.status;
     json["created_at"] = row.createdAt;
-    json["resolved_at"] = optionalValue(row.resolvedAt);
+    json["resolved_at"] = jsonOrNull(row.resolvedAt);
     json["requester_display_name"] = row.requesterDisplayName;
     json["lender_display_name"] = row.lenderDisplayName;
     return json;

@@ -19,7 +19,7 @@ void HubTest::SetUp()
     };
     server = std::make_unique<HubServer>(std::move(options));
     ASSERT_GT(server->bind("127.0.0.1", 0), 0);
-    server->start();
+    ASSERT_TRUE(server->start());
     client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
     client->set_connection_timeout(5);
     client->set_read_timeout(30);
