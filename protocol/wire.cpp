@@ -1,6 +1,8 @@
 #include "protocol/wire.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <limits>
 
 namespace vellumora::wire {
@@ -38,6 +40,29 @@ std::vector<std::uint8_t> VectorWriter::take()
     bytes_.clear();
     reseat(bytes_.data(), 0, 0);
     return out;
+}
+
+HeapWriter::HeapWriter(std::int32_t initialCapacity)
+    : Writer(static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(
+                 std::max<std::int32_t>(initialCapacity, 1)))),
+             std::max<std::int32_t>(initialCapacity, 1), &HeapWriter::growHeap, nullptr)
+{
+    if (!data())
+        throw std::bad_alloc();
+}
+
+HeapWriter::~HeapWriter()
+{
+    std::free(data());
+}
+
+std::uint8_t* HeapWriter::growHeap(void*, std::uint8_t* data, std::int32_t,
+                                   std::int32_t newCapacity)
+{
+    auto* grown = static_cast<std::uint8_t*>(std::realloc(data, static_cast<std::size_t>(newCapacity)));
+    if (!grown)
+        throw std::bad_alloc();
+    return grown;
 }
 
 bool isValidUtf8(std::string_view bytes)

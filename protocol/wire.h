@@ -116,6 +116,21 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// A writer over a block of its own grown with realloc: no zero-filling and, for large blocks, no
+// copy on growth (the allocator remaps pages). Replies of large lists go through this one.
+class HeapWriter : public Writer
+{
+public:
+    explicit HeapWriter(std::int32_t initialCapacity = 256);
+    ~HeapWriter();
+    HeapWriter(const HeapWriter&) = delete;
+    HeapWriter& operator=(const HeapWriter&) = delete;
+
+private:
+    static std::uint8_t* growHeap(void* context, std::uint8_t* data, std::int32_t oldCapacity,
+                                  std::int32_t newCapacity);
+};
+
 // Reads values from a byte range at a cursor that only moves forward.
 class Reader
 {

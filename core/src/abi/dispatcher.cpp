@@ -26,27 +26,28 @@ WorkerPool& pool()
 void Dispatcher::run(std::int32_t functionId, std::int64_t port, const std::uint8_t* arguments,
                      std::int32_t length)
 {
-    std::vector<std::uint8_t> reply;
+    std::vector<std::uint8_t> failure;
     try {
         const auto* handler = CallRegistry::instance().find(functionId);
         if (!handler) {
-            reply = ReplyChannel::textMessage(
+            failure = ReplyChannel::textMessage(
                 ReplyAction::Failure, "No core function with id " + std::to_string(functionId));
         } else {
             wire::Reader args(arguments, static_cast<std::size_t>(std::max(length, 0)));
-            wire::VectorWriter out;
+            wire::HeapWriter out;
             out.putByte(static_cast<std::uint8_t>(ReplyAction::Success));
             (*handler)(args, out);
-            reply = out.take();
+            ReplyChannel::deliver(port, out.data(), out.size());
+            return;
         }
     } catch (const CoreError& e) {
-        reply = ReplyChannel::textMessage(ReplyAction::Error, e.what());
+        failure = ReplyChannel::textMessage(ReplyAction::Error, e.what());
     } catch (const std::exception& e) {
-        reply = ReplyChannel::textMessage(ReplyAction::Failure, e.what());
+        failure = ReplyChannel::textMessage(ReplyAction::Failure, e.what());
     } catch (...) {
-        reply = ReplyChannel::textMessage(ReplyAction::Failure, "Unknown failure in the core");
+        failure = ReplyChannel::textMessage(ReplyAction::Failure, "Unknown failure in the core");
     }
-    ReplyChannel::deliver(port, reply);
+    ReplyChannel::deliver(port, failure);
 }
 
 void Dispatcher::dispatch(std::int32_t functionId, std::int64_t port, std::uint8_t* arguments,

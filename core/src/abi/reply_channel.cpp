@@ -17,10 +17,15 @@ void ReplyChannel::setDelivery(vl_core_deliver_fn deliver)
 
 bool ReplyChannel::deliver(std::int64_t port, const std::vector<std::uint8_t>& message)
 {
+    return deliver(port, message.data(), static_cast<std::int32_t>(message.size()));
+}
+
+bool ReplyChannel::deliver(std::int64_t port, const std::uint8_t* message, std::int32_t length)
+{
     const auto fn = g_deliver.load();
     if (!fn)
         return false;
-    return fn(port, message.data(), static_cast<std::int32_t>(message.size()));
+    return fn(port, message, length);
 }
 
 std::vector<std::uint8_t> ReplyChannel::textMessage(ReplyAction action, const std::string& text)
