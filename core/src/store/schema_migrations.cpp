@@ -132,6 +132,23 @@ CREATE TABLE cover_lookups (
 );
 CREATE INDEX cover_lookups_by_time ON cover_lookups (attempted_at);
 )SQL",
+        // 3: this library's registration in the hub directory (at most one). The write token and
+        // the recovery code are sealed with the hub key file beside the database, never in clear.
+        // Not user data: no watermark triggers.
+        R"SQL(
+CREATE TABLE hub_registration (
+    id                   INTEGER PRIMARY KEY CHECK (id = 1),
+    hub_url              TEXT NOT NULL,
+    node_id              TEXT NOT NULL,
+    is_listed            INTEGER NOT NULL,
+    requires_approval    INTEGER NOT NULL,
+    accept_from          TEXT NOT NULL,
+    allow_borrowing      INTEGER NOT NULL,
+    sealed_write_token   BLOB NOT NULL,
+    sealed_recovery_code BLOB,
+    updated_at           TEXT NOT NULL
+);
+)SQL",
     };
     return list;
 }
