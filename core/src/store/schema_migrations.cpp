@@ -149,6 +149,45 @@ CREATE TABLE hub_registration (
     updated_at           TEXT NOT NULL
 );
 )SQL",
+        // 4: the mini-games: every finished game with its score, the game achievements unlocked,
+        // and the network leaderboards as last fetched. Results and achievements are the user's
+        // (watermark triggers); the cached boards are not.
+        R"SQL(
+CREATE TABLE game_scores (
+    id           INTEGER PRIMARY KEY AUTOINCREMENT,
+    game         TEXT NOT NULL CHECK (game IN ('hangman', 'memory', 'puzzle')),
+    difficulty   TEXT NOT NULL,
+    time_seconds REAL NOT NULL,
+    errors       INTEGER NOT NULL DEFAULT 0,
+    hints_used   INTEGER NOT NULL DEFAULT 0,
+    won          INTEGER NOT NULL DEFAULT 1,
+    moves        INTEGER NOT NULL DEFAULT 0,
+    par_moves    INTEGER NOT NULL DEFAULT 0,
+    extra_number INTEGER NOT NULL DEFAULT 0,
+    score        REAL NOT NULL,
+    played_at    TEXT NOT NULL
+);
+CREATE INDEX game_scores_by_rank ON game_scores (game, score DESC, id);
+
+CREATE TABLE game_achievements (
+    id          TEXT PRIMARY KEY,
+    game        TEXT NOT NULL,
+    unlocked_at TEXT NOT NULL
+) WITHOUT ROWID;
+
+CREATE TABLE game_leaderboard_rows (
+    game        TEXT NOT NULL,
+    position    INTEGER NOT NULL,
+    player_name TEXT NOT NULL,
+    score       REAL NOT NULL,
+    difficulty  TEXT NOT NULL,
+    extra_text  TEXT NOT NULL,
+    is_self     INTEGER NOT NULL,
+    fetched_at  TEXT NOT NULL,
+    PRIMARY KEY (game, position)
+) WITHOUT ROWID;
+)SQL" + watermarkTriggers("game_scores") +
+            watermarkTriggers("game_achievements"),
     };
     return list;
 }
