@@ -3,11 +3,15 @@
 
 #include "utils/json_errors.h"
 
+#include "json_test_support.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 using namespace vellumora;
 using Json = nlohmann::ordered_json;
+using vellumora::test::keysOf;
+using vellumora::test::withoutTimes;
 
 namespace {
 
@@ -87,11 +91,7 @@ TEST(AvatarConfig, JsonDefaultsOrderAndRoundTrip)
     EXPECT_FALSE(empty.hairStyle());
 
     const Json j = empty.toJson();
-    std::vector<std::string> keys;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        keys.push_back(it.key());
-    }
-    EXPECT_EQ(keys,
+    EXPECT_EQ(keysOf(j),
               (std::vector<std::string>{"style", "hairStyle", "facialHair", "facialHairColor",
                                         "skinColor", "hairColor", "accessories", "clothing",
                                         "clothingColor", "zorbelColor", "zorbelBackground",

@@ -2,6 +2,8 @@
 
 #include "utils/json_errors.h"
 
+#include "json_test_support.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -10,15 +12,10 @@ using vellumora::BookListJson;
 using vellumora::JsonParseError;
 using vellumora::JsonTypeError;
 using Json = nlohmann::ordered_json;
+using vellumora::test::keysOf;
+using vellumora::test::withoutTimes;
 
 namespace {
-
-Json withoutTimes(Json j)
-{
-    j.erase("created_at");
-    j.erase("updated_at");
-    return j;
-}
 
 // Book objects that exercise every reading rule; the bulk reader must agree with Book::fromJson
 // on each, failures included.

@@ -2,21 +2,18 @@
 
 #include "utils/json_errors.h"
 
+#include "json_test_support.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 using vellumora::Book;
 using vellumora::JsonTypeError;
 using Json = nlohmann::ordered_json;
+using vellumora::test::keysOf;
+using vellumora::test::withoutTimes;
 
 namespace {
-
-Json withoutTimes(Json j)
-{
-    j.erase("created_at");
-    j.erase("updated_at");
-    return j;
-}
 
 Book fullBook()
 {
@@ -76,11 +73,7 @@ TEST(Book, ToJsonWritesEveryKeyInOrder)
                                                    "hub_cover_upload_failed_at",
                                                    "created_at",
                                                    "updated_at"};
-    std::vector<std::string> keys;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        keys.push_back(it.key());
-    }
-    EXPECT_EQ(keys, expectedKeys);
+    EXPECT_EQ(keysOf(j), expectedKeys);
     EXPECT_TRUE(j["id"].is_null());
     EXPECT_TRUE(j["owned"].get<bool>());
     EXPECT_FALSE(j["private"].get<bool>());

@@ -6,22 +6,17 @@
 #include "protocol/records/note_records.h"
 #include "utils/json_errors.h"
 
+#include "json_test_support.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 using namespace vellumora;
 using Json = nlohmann::ordered_json;
+using vellumora::test::keysOf;
+using vellumora::test::withoutTimes;
 
 namespace {
-
-std::vector<std::string> keysOf(const Json& j)
-{
-    std::vector<std::string> keys;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        keys.push_back(it.key());
-    }
-    return keys;
-}
 
 TEST(Copy, DefaultsAndRequiredKeys)
 {
@@ -55,12 +50,7 @@ TEST(Copy, ToJsonHasNoIdAndRoundTrips)
 
     const Copy back = Copy::fromJson(j);
     EXPECT_FALSE(back.id());
-    Json a = j, b = back.toJson();
-    for (Json* x : {&a, &b}) {
-        x->erase("created_at");
-        x->erase("updated_at");
-    }
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(withoutTimes(back.toJson()), withoutTimes(j));
 }
 
 TEST(Tag, NameOnlyGivesARootShelf)
