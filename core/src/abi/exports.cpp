@@ -4,6 +4,7 @@
 
 #include "abi/dispatcher.h"
 #include "abi/reply_channel.h"
+#include "http/local_server.h"
 #include "protocol/interface_constant.h"
 
 #include <atomic>
@@ -17,6 +18,7 @@ std::atomic<void*> g_runtimeData{nullptr};
 
 void shutdownCore(void*)
 {
+    core::http::LocalServer::instance().stop();
     core::Dispatcher::shutdown();
     core::ReplyChannel::setDelivery(nullptr);
 }

@@ -6,35 +6,10 @@
 #include "abi/core_error.h"
 #include "core_context.h"
 #include "store/library_data.h"
-#include "store/settings_repository.h"
-
-#include <nlohmann/json.hpp>
+#include "store/search_settings.h"
 
 using namespace vellumora;
 using core::CoreContext;
-
-namespace {
-
-// Which outside catalogues the book search asks, unless the installation's profile says otherwise
-// (setting "search_sources": a JSON object of source name → bool). Google Books needs an API key,
-// so it starts off.
-protocol::CoreSearchSettings searchSettings()
-{
-    protocol::CoreSearchSettings settings;
-    settings.enabledSources = {
-        {"inventaire", true}, {"openlibrary", true}, {"bnf", true}, {"google_books", false}};
-    auto db = CoreContext::instance().database();
-    if (const auto stored = core::store::SettingsRepository(*db).get("search_sources")) {
-        const auto parsed = nlohmann::json::parse(*stored, nullptr, false);
-        if (parsed.is_object())
-            for (const auto& [source, enabled] : parsed.items())
-                if (enabled.is_boolean())
-                    settings.enabledSources.set(source, enabled.get<bool>());
-    }
-    return settings;
-}
-
-} // namespace
 
 VL_CORE_CALLS(system)
 {
@@ -58,5 +33,6 @@ VL_CORE_CALLS(system)
         return core::store::LibraryData(*db).changeWatermark();
     });
 
-    registry.on<protocol::InstallationProfileGetSearchSettings>([] { return searchSettings(); });
+    registry.on<protocol::InstallationProfileGetSearchSettings>(
+        [] { return core::store::readSearchSettings(*CoreContext::instance().database()); });
 }

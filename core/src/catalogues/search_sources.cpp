@@ -1,5 +1,8 @@
 #include "catalogues/search_sources.h"
 
+#include "core_context.h"
+#include "store/search_settings.h"
+
 #include <mutex>
 
 namespace vellumora::core::catalogues {
@@ -31,7 +34,14 @@ SearchSources SearchSources::current()
         std::lock_guard lock(g_mutex);
         provider = g_provider;
     }
-    return provider ? provider() : SearchSources{};
+    if (provider)
+        return provider();
+    // The installation's stored choice once the database is open; the defaults before.
+    try {
+        return fromSearchSettings(store::readSearchSettings(*CoreContext::instance().database()));
+    } catch (const std::exception&) {
+        return SearchSources{};
+    }
 }
 
 void SearchSources::setProvider(std::function<SearchSources()> provider)

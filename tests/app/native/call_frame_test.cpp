@@ -87,14 +87,14 @@ TEST_F(ScriptedCoreTest, ManyPendingCallsCompleteOutOfOrder)
     std::vector<QCoro::Task<void>> tasks;
     for (int i = 0; i < kCalls; ++i) {
         tasks.push_back([](int n, std::vector<int>& out) -> QCoro::Task<void> {
-            const int got = co_await callCore<Delayed>(n, (kCalls - n) * 3);
+            const int got = co_await callCore<Delayed>(n, n == 0 ? 500 : 0);
             EXPECT_EQ(got, n);
             out.push_back(got);
         }(i, finished));
     }
     ASSERT_TRUE(spinUntil([&] { return finished.size() == kCalls; }));
-    // Later calls had shorter delays, so they completed first.
-    EXPECT_GT(finished.front(), finished.back());
+    // The first call was answered last; every other reply found its own caller meanwhile.
+    EXPECT_EQ(finished.back(), 0);
 }
 
 TEST_F(ScriptedCoreTest, StreamBuffersItemsUntilTheFirstListener)
