@@ -47,11 +47,11 @@ void BM_EncodeBooks(benchmark::State& state)
 {
     std::size_t bytes = 0;
     for (auto _ : state) {
-        wire::VectorWriter w(8);
+        // The core writes replies this way (see the dispatcher).
+        wire::HeapWriter w;
         encode(w, books());
-        auto out = w.take();
-        bytes = out.size();
-        benchmark::DoNotOptimize(out.data());
+        bytes = static_cast<std::size_t>(w.size());
+        benchmark::DoNotOptimize(w.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }
