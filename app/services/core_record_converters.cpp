@@ -1,0 +1,205 @@
+#include "services/core_record_converters.h"
+
+#include "utils/date_format.h"
+#include "utils/json_errors.h"
+
+#include <QDebug>
+
+namespace vellumora {
+
+namespace {
+
+QString text(const std::string& value)
+{
+    return QString::fromStdString(value);
+}
+
+std::optional<QString> text(const std::optional<std::string>& value)
+{
+    if (!value)
+        return std::nullopt;
+    return QString::fromStdString(*value);
+}
+
+template <class T> std::optional<std::int64_t> wide(const std::optional<T>& value)
+{
+    if (!value)
+        return std::nullopt;
+    return static_cast<std::int64_t>(*value);
+}
+
+std::optional<QDateTime> lenientDate(const std::optional<std::string>& value)
+{
+    if (!value)
+        return std::nullopt;
+    return DateFormat::parseLenient(std::string_view(*value));
+}
+
+std::optional<QStringList> textList(const std::optional<std::vector<std::string>>& values)
+{
+    if (!values)
+        return std::nullopt;
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(values->size()));
+    for (const auto& v : *values)
+        out.append(QString::fromStdString(v));
+    return out;
+}
+
+nlohmann::ordered_json jsonText(const std::optional<std::string>& value)
+{
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+} // namespace
+
+Book CoreRecordConverters::coreBookToBook(const protocol::CoreBook& r)
+{
+    Book::Fields f;
+    f.id = wide(r.id);
+    f.title = text(r.title);
+    f.author = text(r.author);
+    f.isbn = text(r.isbn);
+    f.summary = text(r.summary);
+    f.publisher = text(r.publisher);
+    f.publicationYear = wide(r.publicationYear);
+    f.readingStatus = r.readingStatus ? text(*r.readingStatus) : QStringLiteral("to_read");
+    f.finishedReadingAt = lenientDate(r.finishedReadingAt);
+    f.startedReadingAt = lenientDate(r.startedReadingAt);
+    if (r.subjects)
+        f.subjects = parseSubjects(*r.subjects);
+    f.storedCoverUrl = text(r.coverUrl);
+    f.userRating = wide(r.userRating);
+    f.owned = r.owned;
+    f.price = r.price;
+    f.digitalFormats = textList(r.digitalFormats);
+    f.isPrivate = r.isPrivate;
+    f.pageCount = wide(r.pageCount);
+    f.addedAt = lenientDate(r.addedAt);
+    f.hubCoverUploadFailedAt = lenientDate(r.hubCoverUploadFailedAt);
+    return Book(std::move(f));
+}
+
+Contact CoreRecordConverters::coreContactToContact(const protocol::CoreContact& r)
+{
+    return Contact(Contact::Fields{
+        .id = wide(r.id),
+        .type = text(r.contactType),
+        .name = text(r.name),
+        .firstName = text(r.firstName),
+        .email = text(r.email),
+        .phone = text(r.phone),
+        .address = text(r.address),
+        .streetAddress = text(r.streetAddress),
+        .postalCode = text(r.postalCode),
+        .city = text(r.city),
+        .country = text(r.country),
+        .latitude = r.latitude,
+        .longitude = r.longitude,
+        .notes = text(r.notes),
+        .userId = wide(r.userId),
+        .libraryOwnerId = wide(r.libraryOwnerId),
+        .isActive = r.isActive,
+        .hasBook = std::nullopt,
+    });
+}
+
+Collection CoreRecordConverters::coreCollectionToCollection(const protocol::CoreCollection& r)
+{
+    return Collection(Collection::Fields{
+        .id = text(r.id),
+        .name = text(r.name),
+        .description = text(r.description),
+        .source = text(r.source),
+        .createdAt = text(r.createdAt),
+        .updatedAt = text(r.updatedAt),
+        .totalBooks = r.totalBooks,
+        .ownedBooks = r.ownedBooks,
+    });
+}
+
+CollectionBook
+CoreRecordConverters::coreCollectionBookToCollectionBook(const protocol::CoreCollectionBook& r)
+{
+    // Only checked: a collection whose membership dates are broken fails as a whole.
+    DateFormat::parseStrict(QString::fromStdString(r.addedAt));
+    return CollectionBook(CollectionBook::Fields{
+        .bookId = r.bookId,
+        .title = text(r.title),
+        .author = text(r.author),
+        .coverUrl = text(r.coverUrl),
+        .publisher = text(r.publisher),
+        .publicationYear = wide(r.publicationYear),
+        .owned = r.owned,
+    });
+}
+
+std::optional<QStringList> CoreRecordConverters::parseSubjects(std::string_view subjects)
+{
+    if (subjects.empty())
+        return std::nullopt;
+    nlohmann::json value;
+    try {
+        value = nlohmann::json::parse(subjects);
+    } catch (const nlohmann::json::exception& e) {
+        qDebug().noquote() << QStringLiteral("Error parsing subjects JSON: ") +
+                                  QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+    if (!value.is_array())
+        return std::nullopt;
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(value.size()));
+    for (const auto& element : value)
+        out.append(QString::fromStdString(element.is_string() ? element.get<std::string>()
+                                                              : element.dump()));
+    return out;
+}
+
+Tag CoreRecordConverters::coreTagToTag(const protocol::CoreTag& r)
+{
+    return Tag(Tag::Fields{
+        .id = r.id,
+        .name = text(r.name),
+        .parentId = wide(r.parentId),
+        .path = QString(),
+        .count = r.count,
+        .children = {},
+    });
+}
+
+CoverCandidate
+CoreRecordConverters::coreCoverCandidateToCoverCandidate(const protocol::CoreCoverCandidate& r)
+{
+    return CoverCandidate(text(r.url), text(r.source));
+}
+
+nlohmann::ordered_json CoreRecordConverters::bookMetadataToMap(const protocol::CoreBookMetadata& r)
+{
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["title"] = jsonText(r.title);
+    out["author"] = jsonText(r.author);
+    out["publisher"] = jsonText(r.publisher);
+    out["publication_year"] = jsonText(r.publicationYear);
+    out["cover_url"] = jsonText(r.coverUrl);
+    out["summary"] = jsonText(r.summary);
+    return out;
+}
+
+nlohmann::ordered_json CoreRecordConverters::libraryViewStatsFromText(const std::string& stats)
+{
+    auto value = nlohmann::ordered_json::parse(stats);
+    if (!value.is_object())
+        throw JsonTypeError("The library view stats are not a JSON object: " + stats);
+    return value;
+}
+
+nlohmann::ordered_json CoreRecordConverters::zeroLibraryViewStats()
+{
+    return {{"total_peer", 0},
+            {"total_follower", 0},
+            {"total", 0},
+            {"daily", nlohmann::ordered_json::array()}};
+}
+
+} // namespace vellumora

@@ -1,0 +1,286 @@
+#include "services/ffi_service.h"
+
+#include "services/ffi_service_policy.h"
+#include "src/native/api/core_books.h"
+#include "src/native/api/core_notes.h"
+#include "src/native/api/core_system.h"
+
+#include <QDebug>
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace vellumora {
+
+using namespace ffi_policy;
+using protocol::CoreBook;
+using protocol::CoreBookNote;
+
+namespace {
+
+std::unique_ptr<FfiService>& instanceSlot()
+{
+    static std::unique_ptr<FfiService> slot;
+    return slot;
+}
+
+// The wire carries ids, pages and parents as 32-bit numbers. Cutting a wider value would address
+// another record (id 2^32 + 5 would become 5), so such a value fails the method instead.
+std::int32_t wire32(std::int64_t value)
+{
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
+        throw std::out_of_range("Number out of range for the core: " + std::to_string(value));
+    return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::int32_t> wire32(const std::optional<std::int64_t>& value)
+{
+    if (!value)
+        return std::nullopt;
+    return wire32(*value);
+}
+
+std::string text(const QString& value)
+{
+    return value.toStdString();
+}
+
+std::optional<std::string> text(const std::optional<QString>& value)
+{
+    if (!value)
+        return std::nullopt;
+    return value->toStdString();
+}
+
+std::optional<QString> qtext(const std::optional<std::string>& value)
+{
+    if (!value)
+        return std::nullopt;
+    return QString::fromStdString(*value);
+}
+
+QString qtext(const std::string& value)
+{
+    return QString::fromStdString(value);
+}
+
+} // namespace
+
+FfiService& FfiService::instance()
+{
+    auto& slot = instanceSlot();
+    if (!slot)
+        slot.reset(new FfiService()); // the constructor is not public
+    return *slot;
+}
+
+void FfiService::replaceInstanceForTests(std::unique_ptr<FfiService> replacement)
+{
+    instanceSlot() = std::move(replacement);
+}
+
+// --- System and identity ---
+
+QCoro::Task<std::optional<QString>> FfiService::getLocalX25519PublicKey()
+{
+    return withFallback(
+        "getLocalX25519PublicKey", std::nullopt, [] { return native::getLocalX25519PublicKey(); },
+        [](const std::optional<std::string>& key) { return qtext(key); });
+}
+
+QCoro::Task<std::optional<QString>> FfiService::getPublicKeys()
+{
+    return withFallback(
+        "getPublicKeys", std::nullopt, [] { return native::getPublicKeysFfi(); },
+        [](const std::string& keys) { return std::optional<QString>(qtext(keys)); });
+}
+
+QCoro::Task<protocol::CoreSearchSettings> FfiService::getSearchSettings()
+{
+    return unhandled([] { return native::installationProfileGetSearchSettings(); });
+}
+
+QCoro::Task<QString> FfiService::openBlob(QString sealed)
+{
+    return unhandled([=] { return native::openBlob(text(sealed)); },
+                     [](const std::string& plain) { return qtext(plain); });
+}
+
+QCoro::Task<QString> FfiService::sealBlob(QString recipientX25519PublicKey, QString plain)
+{
+    return unhandled([=] { return native::sealBlob(text(recipientX25519PublicKey), text(plain)); },
+                     [](const std::string& sealed) { return qtext(sealed); });
+}
+
+QCoro::Task<std::optional<int>> FfiService::startServer(int port)
+{
+    std::optional<int> bound;
+    try {
+        bound = co_await native::startServer(static_cast<std::uint16_t>(port));
+        qDebug().noquote() << QStringLiteral("🚀 FfiService: HTTP Server started on port ") +
+                                  QString::number(*bound);
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("❌ FfiService: Failed to start server: ") +
+                                  errorText(std::current_exception());
+    }
+    co_return bound;
+}
+
+QCoro::Task<void> FfiService::updateLibraryName(QString displayName)
+{
+    return rethrowing("updateLibraryName",
+                      [=] { return native::updateLibraryNameFfi(text(displayName)); });
+}
+
+// --- Books ---
+
+QCoro::Task<std::int64_t> FfiService::countBooks()
+{
+    return withFallback("countBooks", 0, [] { return native::countBooks(); });
+}
+
+QCoro::Task<CoreBook> FfiService::createBook(CoreBook book)
+{
+    return rethrowing("createBook", [book = std::move(book)] { return native::createBook(book); });
+}
+
+QCoro::Task<void> FfiService::deleteBook(std::int64_t bookId)
+{
+    return rethrowing("deleteBook", [=] { return native::deleteBook(wire32(bookId)); });
+}
+
+QCoro::Task<std::int64_t> FfiService::enrichMissingCovers()
+{
+    return withFallback(
+        "enrichMissingCovers", 0, [] { return native::enrichMissingCovers(); },
+        [](std::int32_t count) { return std::int64_t{count}; });
+}
+
+QCoro::Task<QList<Book>> FfiService::getBooks(std::optional<QString> tag,
+                                              std::optional<QString> title)
+{
+    return rethrowing(
+        "getBooks", [=] { return native::getAllBooks(text(title), text(tag)); },
+        eachWith(&coreBookToBook));
+}
+
+QCoro::Task<Book> FfiService::getBook(std::int64_t bookId)
+{
+    return rethrowing(
+        "getBook", [=] { return native::getBookById(wire32(bookId)); }, &coreBookToBook);
+}
+
+QCoro::Task<nlohmann::ordered_json> FfiService::getLibraryViewStats()
+{
+    return withFallback(
+        "getLibraryViewStats", zeroLibraryViewStats(), [] { return native::getLibraryViewStats(); },
+        &libraryViewStatsFromText);
+}
+
+QCoro::Task<std::optional<nlohmann::ordered_json>>
+FfiService::lookupBookMetadata(QString isbn, std::optional<QString> languageCode)
+{
+    return withFallback(
+        "lookupBookMetadata", std::nullopt,
+        [=] { return native::lookupBookMetadata(text(isbn), text(languageCode)); },
+        [](const std::optional<protocol::CoreBookMetadata>& found)
+            -> std::optional<nlohmann::ordered_json> {
+            if (!found)
+                return std::nullopt;
+            return bookMetadataToMap(*found);
+        });
+}
+
+QCoro::Task<void> FfiService::reorderBooks(QList<std::int64_t> bookIds)
+{
+    return rethrowing("reorderBooks", [bookIds = std::move(bookIds)] {
+        std::vector<std::int32_t> ids;
+        ids.reserve(static_cast<std::size_t>(bookIds.size()));
+        for (const std::int64_t id : bookIds)
+            ids.push_back(wire32(id));
+        return native::reorderBooks(std::move(ids));
+    });
+}
+
+QCoro::Task<QList<CoverCandidate>>
+FfiService::searchAllCoversByTitle(QString title, std::optional<QString> author, bool extraSource)
+{
+    return withFallback(
+        "searchAllCoversByTitle", {},
+        [=] { return native::searchAllCoversByTitle(text(title), text(author), extraSource); },
+        eachWith(&coreCoverCandidateToCoverCandidate));
+}
+
+QCoro::Task<QList<CoverCandidate>> FfiService::searchAllCoversForBook(QString isbn)
+{
+    return withFallback(
+        "searchAllCoversForBook", {}, [=] { return native::searchAllCoversForBook(text(isbn)); },
+        eachWith(&coreCoverCandidateToCoverCandidate));
+}
+
+QCoro::Task<CoreBook> FfiService::updateBook(std::int64_t bookId, CoreBook book)
+{
+    return rethrowing("updateBook", [bookId, book = std::move(book)] {
+        return native::updateBook(wire32(bookId), book);
+    });
+}
+
+// --- Notes ---
+
+QCoro::Task<CoreBookNote> FfiService::createBookNote(std::int64_t bookId, QString content,
+                                                     std::optional<std::int64_t> page)
+{
+    return rethrowing("createBookNote", [=] {
+        return native::createBookNote(wire32(bookId), text(content), wire32(page));
+    });
+}
+
+QCoro::Task<void> FfiService::deleteBookNote(std::int64_t noteId)
+{
+    return rethrowing("deleteBookNote", [=] { return native::deleteBookNote(wire32(noteId)); });
+}
+
+QCoro::Task<std::vector<CoreBookNote>> FfiService::getBookNotes(std::int64_t bookId)
+{
+    return withFallback("getBookNotes", {}, [=] { return native::getBookNotes(wire32(bookId)); });
+}
+
+QCoro::Task<CoreBookNote> FfiService::updateBookNote(QString content, std::int64_t noteId,
+                                                     std::optional<std::int64_t> page)
+{
+    return rethrowing("updateBookNote", [=] {
+        return native::updateBookNote(wire32(noteId), text(content), wire32(page));
+    });
+}
+
+// --- Shelves (tags) ---
+
+QCoro::Task<Tag> FfiService::createTag(QString name, std::optional<std::int64_t> parentId)
+{
+    return rethrowing(
+        "createTag", [=] { return native::createTag(text(name), wire32(parentId)); },
+        &coreTagToTag);
+}
+
+QCoro::Task<void> FfiService::deleteTag(std::int64_t tagId)
+{
+    return rethrowing("deleteTag", [=] { return native::deleteTag(wire32(tagId)); });
+}
+
+QCoro::Task<QList<Tag>> FfiService::getTags()
+{
+    return withFallback(
+        "getTags", {}, [] { return native::getAllTags(); }, eachWith(&coreTagToTag));
+}
+
+QCoro::Task<Tag> FfiService::updateTag(std::int64_t tagId, QString name,
+                                       std::optional<std::int64_t> parentId)
+{
+    return rethrowing(
+        "updateTag", [=] { return native::updateTag(wire32(tagId), text(name), wire32(parentId)); },
+        &coreTagToTag);
+}
+
+} // namespace vellumora

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "models/book.h"
+#include "models/cover_candidate.h"
+#include "models/tag.h"
+#include "protocol/records/book_records.h"
+#include "protocol/records/note_records.h"
+#include "protocol/records/system_records.h"
+#include "services/core_record_converters.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vellumora {
+
+// The typed entry to the native core: each method makes exactly one bridge call, turns the core's
+// records into domain models where a model exists, and handles a failure in one of the four ways
+// of ffi_service_policy.h.
+// Ids travel as 32-bit numbers; an id that does not fit fails the method before anything is sent.
+//
+// Holds no state. One process-wide instance; tests may put another in its place.
+class FfiService : private CoreRecordConverters
+{
+public:
+    static FfiService& instance();
+    // Installs `replacement` (for example a subclass that answers without a core) as the
+    // process-wide instance; nullptr puts a plain facade back. For tests.
+    static void replaceInstanceForTests(std::unique_ptr<FfiService> replacement);
+
+    virtual ~FfiService() = default;
+    FfiService(const FfiService&) = delete;
+    FfiService& operator=(const FfiService&) = delete;
+
+    // Each method's failure branch comes first in its comment (see ffi_service_policy.h).
+
+    // --- System and identity ---
+    // Falls back to none.
+    virtual QCoro::Task<std::optional<QString>> getLocalX25519PublicKey();
+    // Falls back to none. The JSON text {"ed25519": hex or null, "x25519": hex or null}.
+    virtual QCoro::Task<std::optional<QString>> getPublicKeys();
+    // No handler.
+    virtual QCoro::Task<protocol::CoreSearchSettings> getSearchSettings();
+    // No handler.
+    virtual QCoro::Task<QString> openBlob(QString sealed);
+    // No handler.
+    virtual QCoro::Task<QString> sealBlob(QString recipientX25519PublicKey, QString plain);
+    // Logs both outcomes itself and answers none on failure. The port the server listens on,
+    // which may differ from `port`.
+    virtual QCoro::Task<std::optional<int>> startServer(int port);
+    // Rethrows.
+    virtual QCoro::Task<void> updateLibraryName(QString displayName);
+
+    // --- Books ---
+    // Falls back to 0.
+    virtual QCoro::Task<std::int64_t> countBooks();
+    // Rethrows. The stored record, with its new id.
+    virtual QCoro::Task<protocol::CoreBook> createBook(protocol::CoreBook book);
+    // Rethrows.
+    virtual QCoro::Task<void> deleteBook(std::int64_t bookId);
+    // Falls back to 0.
+    virtual QCoro::Task<std::int64_t> enrichMissingCovers();
+    // Rethrows. `tag` is a shelf name, `title` an exact book title; neither gives the whole
+    // catalogue, in the core's order.
+    virtual QCoro::Task<QList<Book>> getBooks(std::optional<QString> tag = std::nullopt,
+                                              std::optional<QString> title = std::nullopt);
+    // Rethrows (an unknown id is an error of the core).
+    virtual QCoro::Task<Book> getBook(std::int64_t bookId);
+    // Falls back to {"total_peer": 0, "total_follower": 0, "total": 0, "daily": []}, also when the
+    // core's text is not a JSON object.
+    virtual QCoro::Task<nlohmann::ordered_json> getLibraryViewStats();
+    // Falls back to none. {"title", "author", "publisher", "publication_year", "cover_url",
+    // "summary"}, or none when nothing was found.
+    virtual QCoro::Task<std::optional<nlohmann::ordered_json>>
+    lookupBookMetadata(QString isbn, std::optional<QString> languageCode);
+    // Rethrows.
+    virtual QCoro::Task<void> reorderBooks(QList<std::int64_t> bookIds);
+    // Falls back to [].
+    virtual QCoro::Task<QList<CoverCandidate>>
+    searchAllCoversByTitle(QString title, std::optional<QString> author, bool extraSource);
+    // Falls back to [].
+    virtual QCoro::Task<QList<CoverCandidate>> searchAllCoversForBook(QString isbn);
+    // Rethrows. A whole-record replace; answers the stored record.
+    virtual QCoro::Task<protocol::CoreBook> updateBook(std::int64_t bookId,
+                                                       protocol::CoreBook book);
+
+    // --- Notes ---
+    // Rethrows.
+    virtual QCoro::Task<protocol::CoreBookNote> createBookNote(std::int64_t bookId, QString content,
+                                                               std::optional<std::int64_t> page);
+    // Rethrows.
+    virtual QCoro::Task<void> deleteBookNote(std::int64_t noteId);
+    // Falls back to [].
+    virtual QCoro::Task<std::vector<protocol::CoreBookNote>> getBookNotes(std::int64_t bookId);
+    // Rethrows. Takes the content first; the note id goes first on the wire.
+    virtual QCoro::Task<protocol::CoreBookNote> updateBookNote(QString content, std::int64_t noteId,
+                                                               std::optional<std::int64_t> page);
+
+    // --- Shelves (tags) ---
+    // Rethrows.
+    virtual QCoro::Task<Tag> createTag(QString name,
+                                       std::optional<std::int64_t> parentId = std::nullopt);
+    // Rethrows.
+    virtual QCoro::Task<void> deleteTag(std::int64_t tagId);
+    // Falls back to [].
+    virtual QCoro::Task<QList<Tag>> getTags();
+    // Rethrows. An absent parent moves the shelf to the top level.
+    virtual QCoro::Task<Tag> updateTag(std::int64_t tagId, QString name,
+                                       std::optional<std::int64_t> parentId);
+
+protected:
+    FfiService() = default;
+};
+
+} // namespace vellumora

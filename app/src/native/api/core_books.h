@@ -1,0 +1,43 @@
+#pragma once
+
+// The book calls of the core. Arguments are in wire order; every call fails at once with
+// NativeStateError before NativeLib::init(), and an error reply fails it with the core's text.
+
+#include "protocol/calls/book_calls.h"
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellumora::native {
+
+QCoro::Task<std::int64_t> countBooks();
+// `book.id` stays absent; the answer carries the new id.
+QCoro::Task<protocol::CoreBook> createBook(const protocol::CoreBook& book);
+QCoro::Task<void> deleteBook(std::int32_t bookId);
+// How many books got a cover from the outside catalogues.
+QCoro::Task<std::int32_t> enrichMissingCovers();
+// `title` is an exact book title, `tag` a shelf name; neither gives the whole catalogue. The
+// leading option of the call is always sent unset.
+QCoro::Task<std::vector<protocol::CoreBook>> getAllBooks(const std::optional<std::string>& title,
+                                                         const std::optional<std::string>& tag);
+// An unknown id is an error reply.
+QCoro::Task<protocol::CoreBook> getBookById(std::int32_t bookId);
+// A JSON object {"total_peer", "total_follower", "total", "daily"}.
+QCoro::Task<std::string> getLibraryViewStats();
+// None when nothing was found.
+QCoro::Task<std::optional<protocol::CoreBookMetadata>>
+lookupBookMetadata(const std::string& isbn, const std::optional<std::string>& lang);
+QCoro::Task<void> reorderBooks(std::vector<std::int32_t> bookIds);
+QCoro::Task<std::vector<protocol::CoreCoverCandidate>>
+searchAllCoversByTitle(const std::string& title, const std::optional<std::string>& author,
+                       bool extraSource);
+QCoro::Task<std::vector<protocol::CoreCoverCandidate>>
+searchAllCoversForBook(const std::string& isbn);
+// A whole-record replace; `book.id` carries `bookId` as well.
+QCoro::Task<protocol::CoreBook> updateBook(std::int32_t bookId, const protocol::CoreBook& book);
+
+} // namespace vellumora::native
