@@ -1,0 +1,19 @@
+#include "services/app_assets.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void registerAssetsResource()
+{
+    Q_INIT_RESOURCE(assets);
+}
+
+namespace vellumora {
+
+void ensureAppAssets()
+{
+    static const bool registered = (registerAssetsResource(), true);
+    (void)registered;
+}
+
+} // namespace vellumora

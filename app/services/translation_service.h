@@ -1,0 +1,62 @@
+#pragma once
+
+#include "utils/language_tags.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace vellumora {
+
+class ThemeProvider;
+
+// Named values for "{name}" placeholders, applied in this order.
+using TranslationParams = std::vector<std::pair<QString, QString>>;
+// Language tag → key → text.
+using TranslationTables = QHash<QString, QHash<QString, QString>>;
+
+// Every text the application shows, by key. Two process-wide tables: the translation files that
+// ship with the application and a cached table from the preferences, which takes precedence.
+// A lookup falls back from the UI locale's tag to its language, then to English, then to the key.
+class TranslationService
+{
+public:
+    static constexpr const char* kCacheKey = "cached_translations";
+    static constexpr const char* kFilesFolder = ":/assets/i18n";
+
+    TranslationService() = delete;
+
+    // Replaces the cached table with the one stored under "cached_translations"; a damaged one is
+    // logged ("Error loading cached translations: ") and the table stays as it was.
+    static QCoro::Task<void> loadFromCache();
+
+    // Reads "<folder>/<tag>.po" for every UI language; an unreadable file leaves its language
+    // empty.
+    static QCoro::Task<void> loadTranslations(QString folder = QString::fromLatin1(kFilesFolder));
+
+    // The text of `key` in the UI language of `settings`.
+    static QString translate(const ThemeProvider& settings, const QString& key,
+                             const TranslationParams& params = {});
+    static QString translate(const AppLocale& locale, const QString& key,
+                             const TranslationParams& params = {});
+
+    // The file table of `code` (no region fallback), else English, else the key; no cached
+    // table, no placeholders.
+    static QString translateByLocale(const QString& code, const QString& key);
+
+    // The subset of the PO format the translation files use: msgid/msgstr with continuation
+    // lines; other keywords, comments, the header and empty translations are not stored.
+    static QHash<QString, QString> parsePo(const QString& text);
+
+    // Tables as loaded, for inspection.
+    static const TranslationTables& fileTables();
+    static const TranslationTables& cachedTables();
+
+    // Empties both tables.
+    static void reset();
+};
+
+} // namespace vellumora
