@@ -3,6 +3,7 @@
 #include "protocol/calls/ping.h"
 #include "src/native/call_frame.h"
 #include "src/native/core_stream.h"
+#include "support/await_task.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,37 +27,10 @@ struct ScriptedStream : protocol::StreamCall<static_cast<protocol::CallId>(Id), 
 {
 };
 
-// Runs the event loop until the task completes and returns its value (or throws its error). Unlike
-// a nested QEventLoop, this copes with tasks that are already complete, and gives up after 30 s so
-// that a missing reply fails the test instead of hanging it.
-template <class T> T awaitTask(QCoro::Task<T> task)
+// The freshly built core of this build folder (tests move VELLUMORA_CORE_DIR around).
+inline QString realCoreDir()
 {
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    std::exception_ptr error;
-    bool done = false;
-    [](QCoro::Task<T> t, auto& v, std::exception_ptr& e, bool& d) -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(t);
-                v = true;
-            } else {
-                v = co_await std::move(t);
-            }
-        } catch (...) {
-            e = std::current_exception();
-        }
-        d = true;
-    }(std::move(task), value, error, done);
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!done)
-        throw std::runtime_error("timed out waiting for the task");
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*value);
+    return QString::fromUtf8(VELLUMORA_TEST_BUILD_DIR) + "/bin";
 }
 
 inline QString fixtureDir(const char* variant)

@@ -26,7 +26,7 @@ TEST_F(BridgeTest, CallBeforeInitFailsAtOnceAndSendsNothing)
 
 TEST_F(BridgeTest, SecondInitFailsAndCallsKeepWorking)
 {
-    initFrom(qEnvironmentVariable(kCoreDirEnv)); // the real core
+    initFrom(realCoreDir());
     EXPECT_THROW(NativeLib::instance().init(), NativeStateError);
     EXPECT_NO_THROW(awaitTask(callCore<protocol::CorePing>()));
     // The real core answers an id it does not know with a failure inside the core.
