@@ -1,0 +1,330 @@
+#include "backup/archive_format.h"
+
+#include "crypto/sodium_support.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vellumora::core::backup {
+
+namespace {
+
+constexpr char kMagic[8] = {'V', 'L', 'B', 'A', 'C', 'K', 'U', 'P'};
+constexpr std::uint16_t kLayoutVersion = 1;
+constexpr std::uint8_t kKdfArgon2id13 = 1;
+constexpr std::uint32_t kMaxManifestBytes = 1 << 20;
+constexpr std::uint32_t kMaxNameBytes = 4096;
+// Readers accept any writer chunk size up to this; a larger length can only be damage.
+constexpr std::size_t kMaxChunkBytes = 16 << 20;
+constexpr std::size_t kAbytes = crypto_secretstream_xchacha20poly1305_ABYTES;
+// Derivation costs an archive may ask for: enough room for stronger settings later, but a
+// damaged header cannot make the reader allocate gigabytes.
+constexpr std::uint64_t kMaxOpslimit = 16;
+constexpr std::uint64_t kMaxMemlimit = 1ULL << 30;
+
+const char* const kBadSignature = "bad signature: the secret does not open this archive, or the "
+                                  "archive was changed";
+
+template <class T> void appendLE(std::vector<std::uint8_t>& out, T value)
+{
+    std::uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+// The key from the secret: Argon2id with the interactive limits (a backup runs in the background
+// and a restore waits on it, so the derivation stays well under a second).
+crypto::SecretBytes deriveKey(const std::uint8_t* secret, std::size_t secretSize,
+                              const std::uint8_t* salt, std::uint64_t opslimit,
+                              std::size_t memlimit)
+{
+    crypto::SecretBytes key(crypto_secretstream_xchacha20poly1305_KEYBYTES);
+    static const char empty = 0;
+    const char* password = secretSize ? reinterpret_cast<const char*>(secret) : &empty;
+    if (crypto_pwhash(key.data(), key.size(), password, secretSize, salt, opslimit, memlimit,
+                      crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw CoreError("Not enough memory to derive the archive key");
+    return key;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------- writer
+
+ArchiveWriter::ArchiveWriter(std::filesystem::path target, const std::string& manifestJson,
+                             const std::uint8_t* secret, std::size_t secretSize,
+                             ArchiveWriterOptions options)
+    : target_(std::move(target)), options_(std::move(options))
+{
+    crypto::ensureSodium();
+    if (options_.chunkSize == 0 || options_.chunkSize > kMaxChunkBytes)
+        throw CoreError("Invalid archive chunk size");
+    if (manifestJson.size() > kMaxManifestBytes)
+        throw CoreError("The backup manifest is too large");
+
+    const std::uint64_t opslimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    const std::uint64_t memlimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    std::uint8_t salt[crypto_pwhash_SALTBYTES];
+    randombytes_buf(salt, sizeof salt);
+    const auto key = deriveKey(secret, secretSize, salt, opslimit, memlimit);
+    std::uint8_t streamHeader[crypto_secretstream_xchacha20poly1305_HEADERBYTES];
+    crypto_secretstream_xchacha20poly1305_init_push(&state_, streamHeader, key.data());
+
+    header_.insert(header_.end(), kMagic, kMagic + sizeof kMagic);
+    appendLE(header_, kLayoutVersion);
+    appendLE(header_, static_cast<std::uint32_t>(manifestJson.size()));
+    header_.insert(header_.end(), manifestJson.begin(), manifestJson.end());
+    header_.push_back(kKdfArgon2id13);
+    appendLE(header_, opslimit);
+    appendLE(header_, memlimit);
+    header_.insert(header_.end(), salt, salt + sizeof salt);
+    header_.insert(header_.end(), streamHeader, streamHeader + sizeof streamHeader);
+
+    plain_.reserve(options_.chunkSize);
+    cipher_.resize(options_.chunkSize + kAbytes);
+    part_ = partPathFor(target_);
+    out_ = std::make_unique<OutputFile>(part_);
+    out_->write(header_.data(), header_.size());
+}
+
+ArchiveWriter::~ArchiveWriter()
+{
+    sodium_memzero(&state_, sizeof state_);
+    if (!plain_.empty())
+        sodium_memzero(plain_.data(), plain_.size());
+    if (!committed_) {
+        out_.reset();
+        std::error_code ignored;
+        std::filesystem::remove(part_, ignored);
+    }
+}
+
+void ArchiveWriter::pushMessage(unsigned char tag)
+{
+    const std::uint8_t* ad = firstMessage_ ? header_.data() : nullptr;
+    const std::size_t adSize = firstMessage_ ? header_.size() : 0;
+    unsigned long long cipherSize = 0;
+    crypto_secretstream_xchacha20poly1305_push(&state_, cipher_.data(), &cipherSize, plain_.data(),
+                                               plain_.size(), ad, adSize, tag);
+    firstMessage_ = false;
+    sodium_memzero(plain_.data(), plain_.size());
+    plain_.clear();
+    const auto length = static_cast<std::uint32_t>(cipherSize);
+    out_->write(&length, sizeof length);
+    out_->write(cipher_.data(), length);
+    if (options_.afterMessage)
+        options_.afterMessage(out_->written());
+}
+
+void ArchiveWriter::put(const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size) {
+        const std::size_t take = std::min(size, options_.chunkSize - plain_.size());
+        plain_.insert(plain_.end(), bytes, bytes + take);
+        bytes += take;
+        size -= take;
+        if (plain_.size() == options_.chunkSize)
+            pushMessage(crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
+    }
+}
+
+void ArchiveWriter::beginEntry(EntryKind kind, const std::string& name, std::uint64_t size)
+{
+    if (name.size() > kMaxNameBytes)
+        throw CoreError("An archive entry name is too long: " + name);
+    const auto kindByte = static_cast<std::uint8_t>(kind);
+    const auto nameSize = static_cast<std::uint32_t>(name.size());
+    put(&kindByte, 1);
+    put(&nameSize, sizeof nameSize);
+    put(name.data(), name.size());
+    put(&size, sizeof size);
+}
+
+void ArchiveWriter::addBytes(EntryKind kind, const std::string& name, const std::uint8_t* data,
+                             std::size_t size)
+{
+    beginEntry(kind, name, size);
+    put(data, size);
+}
+
+void ArchiveWriter::addFile(EntryKind kind, const std::string& name,
+                            const std::filesystem::path& file)
+{
+    InputFile in(file);
+    const std::uint64_t size = in.size();
+    beginEntry(kind, name, size);
+    std::uint64_t copied = 0;
+    // Read straight into the message buffer: one copy of the data, whatever its size.
+    while (true) {
+        const std::size_t room = options_.chunkSize - plain_.size();
+        const std::size_t old = plain_.size();
+        plain_.resize(old + room);
+        const std::size_t got = in.read(plain_.data() + old, room);
+        plain_.resize(old + got);
+        copied += got;
+        if (copied > size)
+            break;
+        if (plain_.size() == options_.chunkSize)
+            pushMessage(crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
+        if (got < room)
+            break;
+    }
+    if (copied != size)
+        throw CoreError("The file " + file.string() + " changed while it was being backed up");
+}
+
+std::uint64_t ArchiveWriter::commit()
+{
+    beginEntry(EntryKind::End, {}, 0);
+    pushMessage(crypto_secretstream_xchacha20poly1305_TAG_FINAL);
+    out_->sync();
+    out_->close();
+    const auto size = out_->written();
+    std::filesystem::rename(part_, target_);
+    committed_ = true;
+    syncFolder(target_.parent_path());
+    return size;
+}
+
+// ---------------------------------------------------------------------------------------- reader
+
+ArchiveReader::ArchiveReader(const std::filesystem::path& file) : in_(file)
+{
+    auto take = [this](void* data, std::size_t size) {
+        if (in_.read(data, size) != size)
+            throw ArchiveDamaged("Not a complete backup archive: " + in_.path().string());
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        header_.insert(header_.end(), bytes, bytes + size);
+    };
+    char magic[sizeof kMagic];
+    if (in_.read(magic, sizeof magic) != sizeof magic || std::memcmp(magic, kMagic, sizeof magic))
+        throw ArchiveDamaged("Not a Vellumora backup archive: " + in_.path().string());
+    header_.insert(header_.end(), magic, magic + sizeof magic);
+    std::uint16_t layout = 0;
+    take(&layout, sizeof layout);
+    if (layout != kLayoutVersion)
+        throw ArchiveDamaged("Unsupported backup archive layout " + std::to_string(layout));
+    std::uint32_t manifestSize = 0;
+    take(&manifestSize, sizeof manifestSize);
+    if (manifestSize > kMaxManifestBytes || manifestSize > in_.size() - in_.position())
+        throw ArchiveDamaged("The backup archive's manifest is damaged: " + in_.path().string());
+    manifest_.resize(manifestSize);
+    take(manifest_.data(), manifestSize);
+    std::uint8_t kdf = 0;
+    std::uint64_t memlimit = 0;
+    take(&kdf, 1);
+    take(&opslimit_, sizeof opslimit_);
+    take(&memlimit, sizeof memlimit);
+    if (kdf != kKdfArgon2id13 || opslimit_ < crypto_pwhash_OPSLIMIT_MIN ||
+        opslimit_ > kMaxOpslimit || memlimit < crypto_pwhash_MEMLIMIT_MIN ||
+        memlimit > kMaxMemlimit)
+        throw ArchiveDamaged("The backup archive's key parameters are damaged: " + in_.path().string());
+    memlimit_ = static_cast<std::size_t>(memlimit);
+    take(salt_, sizeof salt_);
+    take(streamHeader_, sizeof streamHeader_);
+}
+
+ArchiveReader::~ArchiveReader()
+{
+    sodium_memzero(&state_, sizeof state_);
+    if (!plain_.empty())
+        sodium_memzero(plain_.data(), plain_.size());
+}
+
+void ArchiveReader::unlock(const std::uint8_t* secret, std::size_t secretSize)
+{
+    crypto::ensureSodium();
+    const auto key = deriveKey(secret, secretSize, salt_, opslimit_, memlimit_);
+    if (crypto_secretstream_xchacha20poly1305_init_pull(&state_, streamHeader_, key.data()) != 0)
+        throw ArchiveDamaged(kBadSignature);
+    unlocked_ = true;
+    pullMessage();
+}
+
+bool ArchiveReader::pullMessage()
+{
+    if (finalSeen_)
+        return false;
+    std::uint32_t length = 0;
+    if (in_.read(&length, sizeof length) != sizeof length)
+        throw ArchiveDamaged("bad signature: the archive is truncated");
+    if (length < kAbytes || length > kMaxChunkBytes + kAbytes ||
+        length > in_.size() - in_.position())
+        throw ArchiveDamaged(kBadSignature);
+    cipher_.resize(length);
+    in_.readExact(cipher_.data(), length);
+    if (!plain_.empty())
+        sodium_memzero(plain_.data(), plain_.size());
+    plain_.resize(length - kAbytes);
+    unsigned long long plainSize = 0;
+    unsigned char tag = 0;
+    const std::uint8_t* ad = firstMessage_ ? header_.data() : nullptr;
+    const std::size_t adSize = firstMessage_ ? header_.size() : 0;
+    if (crypto_secretstream_xchacha20poly1305_pull(&state_, plain_.data(), &plainSize, &tag,
+                                                   cipher_.data(), length, ad, adSize) != 0)
+        throw ArchiveDamaged(kBadSignature);
+    firstMessage_ = false;
+    plain_.resize(plainSize);
+    plainPos_ = 0;
+    if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
+        finalSeen_ = true;
+        if (in_.position() != in_.size())
+            throw ArchiveDamaged("bad signature: there are bytes after the end of the archive");
+    }
+    return true;
+}
+
+void ArchiveReader::fill(void* data, std::size_t size)
+{
+    auto* out = static_cast<std::uint8_t*>(data);
+    while (size) {
+        if (plainPos_ == plain_.size() && !pullMessage())
+            throw ArchiveDamaged("bad signature: the archive ends inside an entry");
+        const std::size_t take = std::min(size, plain_.size() - plainPos_);
+        std::memcpy(out, plain_.data() + plainPos_, take);
+        plainPos_ += take;
+        out += take;
+        size -= take;
+    }
+}
+
+ArchiveReader::Entry ArchiveReader::next()
+{
+    if (!unlocked_)
+        throw CoreError("The archive is locked");
+    // Whatever the caller left of the previous entry is skipped.
+    std::uint8_t scratch[4096];
+    while (entryLeft_)
+        read(scratch, sizeof scratch);
+    Entry entry;
+    std::uint8_t kind = 0;
+    std::uint32_t nameSize = 0;
+    fill(&kind, 1);
+    if (kind > static_cast<std::uint8_t>(EntryKind::IdentityKey))
+        throw ArchiveDamaged("bad signature: unknown entry in the archive");
+    entry.kind = static_cast<EntryKind>(kind);
+    fill(&nameSize, sizeof nameSize);
+    if (nameSize > kMaxNameBytes)
+        throw ArchiveDamaged("bad signature: damaged entry in the archive");
+    entry.name.resize(nameSize);
+    fill(entry.name.data(), nameSize);
+    fill(&entry.size, sizeof entry.size);
+    if (entry.kind == EntryKind::End) {
+        if (!finalSeen_ || plainPos_ != plain_.size())
+            throw ArchiveDamaged("bad signature: the archive goes on after its end");
+        return entry;
+    }
+    entryLeft_ = entry.size;
+    return entry;
+}
+
+std::size_t ArchiveReader::read(void* data, std::size_t size)
+{
+    const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(size, entryLeft_));
+    fill(data, take);
+    entryLeft_ -= take;
+    return take;
+}
+
+} // namespace vellumora::core::backup

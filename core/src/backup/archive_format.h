@@ -1,0 +1,148 @@
+#pragma once
+
+// The ".vlbackup" container. Layout, all numbers little-endian:
+//
+//   "VLBACKUP"                      8 bytes
+//   layout version                  u16 (1)
+//   manifest length, manifest       u32, UTF-8 JSON, in clear so it can be read without the secret
+//   key derivation                  u8 algorithm (1 = Argon2id 1.3), u64 opslimit, u64 memlimit,
+//                                   16-byte salt
+//   secretstream header             24 bytes (XChaCha20-Poly1305 secretstream)
+//   messages                        u32 length + ciphertext, until the one tagged FINAL, which
+//                                   ends the file
+//
+// The first message carries every byte before it (magic, manifest, derivation parameters, stream
+// header) as additional data, and the stream chains each message to the previous one: a wrong
+// secret, a changed byte anywhere, a dropped, reordered or truncated message, or bytes after the
+// end all fail the check. The decrypted stream is a sequence of entries (kind u8, name u32+UTF-8,
+// size u64, data) closed by an End entry.
+
+#include "abi/core_error.h"
+#include "backup/file_ops.h"
+#include "crypto/secret_bytes.h"
+
+#include <sodium.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vellumora::core::backup {
+
+inline constexpr const char* kArchiveFormatVersion = "1";
+
+enum class EntryKind : std::uint8_t
+{
+    End = 0,
+    Database = 1,
+    Cover = 2,
+    Prefs = 3,
+    IdentityKey = 4,
+};
+
+// The archive is not what its writer wrote (or not an archive at all); restore reports these as
+// "bad signature".
+class ArchiveDamaged : public CoreError
+{
+public:
+    using CoreError::CoreError;
+};
+
+struct ArchiveWriterOptions
+{
+    std::size_t chunkSize = 1 << 20;
+    // Called after each message reached the file with the bytes written so far (tests stop the
+    // writer there to play a crash).
+    std::function<void(std::uint64_t)> afterMessage;
+};
+
+// Writes an archive under a temporary name beside `target`; commit() renames it into place. A
+// writer destroyed before commit() removes its temporary file, so a failed write never leaves
+// anything under the final name (and a crash leaves only the temporary file).
+class ArchiveWriter
+{
+public:
+    ArchiveWriter(std::filesystem::path target, const std::string& manifestJson,
+                  const std::uint8_t* secret, std::size_t secretSize,
+                  ArchiveWriterOptions options = {});
+    ~ArchiveWriter();
+    ArchiveWriter(const ArchiveWriter&) = delete;
+    ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+    void addBytes(EntryKind kind, const std::string& name, const std::uint8_t* data,
+                  std::size_t size);
+    // Streams a file; it must keep the size it had when the entry began.
+    void addFile(EntryKind kind, const std::string& name, const std::filesystem::path& file);
+    // Ends the stream, puts the file on disk and renames it to the target; answers its size.
+    std::uint64_t commit();
+
+private:
+    void beginEntry(EntryKind kind, const std::string& name, std::uint64_t size);
+    void put(const void* data, std::size_t size);
+    void pushMessage(unsigned char tag);
+
+    std::filesystem::path target_;
+    std::filesystem::path part_;
+    ArchiveWriterOptions options_;
+    std::unique_ptr<OutputFile> out_;
+    crypto_secretstream_xchacha20poly1305_state state_{};
+    std::vector<std::uint8_t> header_; // additional data of the first message
+    std::vector<std::uint8_t> plain_;
+    std::vector<std::uint8_t> cipher_;
+    bool firstMessage_ = true;
+    bool committed_ = false;
+};
+
+// Reads an archive: the manifest at once, the content after unlock().
+class ArchiveReader
+{
+public:
+    struct Entry
+    {
+        EntryKind kind = EntryKind::End;
+        std::string name;
+        std::uint64_t size = 0;
+    };
+
+    // Reads the clear part; throws ArchiveDamaged when the file is not an archive of a known
+    // layout, CoreError when it cannot be opened.
+    explicit ArchiveReader(const std::filesystem::path& file);
+    ~ArchiveReader();
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    const std::string& manifestJson() const { return manifest_; }
+
+    // Derives the key and checks the first message; ArchiveDamaged ("bad signature") when the
+    // secret is wrong or the clear part was changed.
+    void unlock(const std::uint8_t* secret, std::size_t secretSize);
+    // The next entry; kind End once the archive is complete and checked to its last byte. The
+    // data of the previous entry must have been read.
+    Entry next();
+    // Up to `size` bytes of the current entry's data; 0 at its end.
+    std::size_t read(void* data, std::size_t size);
+
+private:
+    void fill(void* data, std::size_t size); // decrypted bytes, pulling messages as needed
+    bool pullMessage();
+
+    InputFile in_;
+    std::string manifest_;
+    std::vector<std::uint8_t> header_;
+    std::uint64_t opslimit_ = 0;
+    std::size_t memlimit_ = 0;
+    std::uint8_t salt_[crypto_pwhash_SALTBYTES]{};
+    std::uint8_t streamHeader_[crypto_secretstream_xchacha20poly1305_HEADERBYTES]{};
+    crypto_secretstream_xchacha20poly1305_state state_{};
+    std::vector<std::uint8_t> plain_;
+    std::vector<std::uint8_t> cipher_;
+    std::size_t plainPos_ = 0;
+    bool unlocked_ = false;
+    bool finalSeen_ = false;
+    bool firstMessage_ = true;
+    std::uint64_t entryLeft_ = 0;
+};
+
+} // namespace vellumora::core::backup

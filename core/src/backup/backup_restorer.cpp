@@ -1,0 +1,268 @@
+#include "backup/backup_restorer.h"
+
+#include "abi/core_error.h"
+#include "backup/archive_format.h"
+#include "backup/backup_manifest.h"
+#include "backup/cover_files.h"
+#include "backup/file_ops.h"
+#include "backup/library_counts.h"
+#include "backup/library_files.h"
+#include "backup/library_merge.h"
+#include "backup/rollback_points.h"
+#include "backup/sqlite_copy.h"
+#include "store/schema_migrations.h"
+#include "store/sql_values.h"
+
+#include <SQLiteCpp/Statement.h>
+
+namespace fs = std::filesystem;
+
+namespace vellumora::core::backup {
+
+namespace {
+
+constexpr std::uint64_t kMaxPrefsBytes = 1 << 20;
+constexpr std::uint64_t kMaxKeyBytes = 4096;
+
+// What was decrypted from an archive, waiting beside the live library.
+struct Staged
+{
+    BackupManifest manifest;
+    fs::path database;
+    std::string prefsJson;
+    std::optional<crypto::SecretBytes> identityKey;
+};
+
+void copyEntry(ArchiveReader& reader, std::uint64_t size, OutputFile& out, Sha256* digest)
+{
+    std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(size, 1 << 20));
+    while (const auto got = reader.read(buffer.data(), buffer.size())) {
+        out.write(buffer.data(), got);
+        if (digest)
+            digest->update(buffer.data(), got);
+    }
+}
+
+void checkSchema(std::int64_t schemaVersion)
+{
+    if (schemaVersion > store::latestSchemaVersion())
+        throw CoreError("The archive was written by a newer version of the application "
+                        "(schema_version " +
+                        std::to_string(schemaVersion) + ", this version knows up to " +
+                        std::to_string(store::latestSchemaVersion()) + ")");
+}
+
+// Opens and checks the archive, then streams its content into the staging places.
+Staged unpack(const RestoreRequest& request, const fs::path& stagingDir, CoverInstaller& covers)
+{
+    std::optional<ArchiveReader> reader;
+    try {
+        reader.emplace(request.archivePath);
+        reader->unlock(request.secret, request.secretSize);
+    } catch (const ArchiveDamaged& e) {
+        const std::string text = e.what();
+        throw CoreError(text.rfind("bad signature", 0) == 0 ? text : "bad signature: " + text);
+    }
+    Staged staged;
+    staged.manifest = BackupManifest::fromJson(reader->manifestJson());
+    checkSchema(staged.manifest.schemaVersion);
+    staged.database = stagingDir / "library.db";
+
+    std::optional<std::string> digest;
+    for (auto entry = reader->next(); entry.kind != EntryKind::End; entry = reader->next()) {
+        switch (entry.kind) {
+        case EntryKind::Database: {
+            if (digest)
+                throw CoreError("The archive holds two databases");
+            OutputFile out(staged.database);
+            Sha256 sha;
+            copyEntry(*reader, entry.size, out, &sha);
+            out.close();
+            digest = sha.finishHex();
+            break;
+        }
+        case EntryKind::Cover: {
+            OutputFile out(covers.stage(entry.name));
+            copyEntry(*reader, entry.size, out, nullptr);
+            out.close();
+            break;
+        }
+        case EntryKind::Prefs:
+            if (entry.size > kMaxPrefsBytes)
+                throw CoreError("The archive's preferences are too large");
+            staged.prefsJson.resize(static_cast<std::size_t>(entry.size));
+            reader->read(staged.prefsJson.data(), staged.prefsJson.size());
+            break;
+        case EntryKind::IdentityKey:
+            if (entry.size == 0 || entry.size > kMaxKeyBytes)
+                throw CoreError("The archive's identity key is damaged");
+            staged.identityKey.emplace(static_cast<std::size_t>(entry.size));
+            reader->read(staged.identityKey->data(), staged.identityKey->size());
+            break;
+        case EntryKind::End:
+            break;
+        }
+    }
+    if (!digest)
+        throw CoreError("The archive holds no database");
+    if (*digest != staged.manifest.dbSha256)
+        throw CoreError("The archive's database does not match its digest (db_sha256 " +
+                        staged.manifest.dbSha256 + ", found " + *digest + ")");
+    return staged;
+}
+
+std::int64_t identityRows(SQLite::Database& db, const std::string& schema)
+{
+    return db.execAndGet("SELECT COUNT(*) FROM " + schema + ".identities").getInt64();
+}
+
+// Turns the staged catalogue into the database that replaces the live one: the installation's
+// settings and (unless the archive's identity is restored) its identity come along, and the
+// change watermark moves past the live one so the automatic backup sees the change.
+void prepareReplacement(const fs::path& staged, const fs::path& liveDb, bool archiveIdentity)
+{
+    auto db = openConnection(staged, false);
+    SQLite::Statement attach(db, "ATTACH DATABASE ? AS live");
+    attach.bind(1, liveDb.string());
+    attach.exec();
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        db.exec("INSERT OR REPLACE INTO main.settings (key, value) "
+                "SELECT key, value FROM live.settings");
+        if (!archiveIdentity) {
+            db.exec("DELETE FROM main.identities");
+            db.exec("INSERT INTO main.identities SELECT * FROM live.identities");
+        }
+        SQLite::Statement bump(
+            db, "UPDATE main.user_data_watermark SET seq = max(seq, (SELECT ifnull(max(seq), 0) "
+                "FROM live.user_data_watermark)) + 1, changed_at = ? WHERE id = 1");
+        bump.bind(1, store::utcNowText());
+        bump.exec();
+        db.exec("COMMIT");
+    } catch (...) {
+        db.exec("ROLLBACK");
+        throw;
+    }
+    db.exec("DETACH DATABASE live");
+}
+
+// The live database exists, is in WAL mode and is at this core's schema.
+void ensureLiveDatabase(const fs::path& liveDb)
+{
+    fs::create_directories(liveDb.parent_path());
+    auto db = openConnection(liveDb, false);
+    db.exec("PRAGMA journal_mode = WAL");
+    store::migrateSchema(db);
+}
+
+} // namespace
+
+protocol::CoreBackupManifestPreview readManifest(const fs::path& archive)
+{
+    ArchiveReader reader(archive);
+    const auto manifest = BackupManifest::fromJson(reader.manifestJson());
+    protocol::CoreBackupManifestPreview preview;
+    preview.formatVersion = manifest.formatVersion;
+    preview.schemaVersion = manifest.schemaVersion;
+    preview.currentSchemaVersion = store::latestSchemaVersion();
+    preview.exportedAt = manifest.exportedAt;
+    preview.libraryUuid = manifest.libraryUuid;
+    preview.identityIncluded = manifest.identityIncluded;
+    preview.unlockKind = manifest.unlockKind;
+    preview.appVersion = manifest.appVersion;
+    preview.booksCount = manifest.counts.books;
+    preview.copiesCount = manifest.counts.copies;
+    preview.loansCount = manifest.counts.loans;
+    preview.contactsCount = manifest.counts.contacts;
+    preview.authorsCount = manifest.counts.authors;
+    preview.tagsCount = manifest.counts.tags;
+    preview.collectionsCount = manifest.counts.collections;
+    preview.peersCount = manifest.counts.peers;
+    preview.salesCount = manifest.counts.sales;
+    preview.coversCount = manifest.coversCount;
+    preview.dbSha256 = manifest.dbSha256;
+    return preview;
+}
+
+protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
+{
+    const bool replace = request.mode == "replace";
+    if (!replace && request.mode != "merge")
+        throw CoreError("Unknown restore mode \"" + request.mode +
+                        "\": expected \"replace\" or \"merge\"");
+    const auto& liveDb = request.liveDbPath;
+    fs::create_directories(liveDb.parent_path());
+    const auto stagingDir = liveDb.parent_path() / (".vellumora-restore-" + randomHex(8));
+    fs::create_directories(stagingDir);
+    RemoveOnExit removeStaging(stagingDir);
+    CoverInstaller covers(request.coversDir);
+
+    // 1. Everything decrypted and checked before the library is touched.
+    Staged staged = unpack(request, stagingDir, covers);
+    {
+        auto db = openConnection(staged.database, false);
+        checkIntegrity(db, "The archive's database");
+        checkSchema(schemaVersionOf(db));
+        store::migrateSchema(db);
+    }
+    ensureLiveDatabase(liveDb);
+
+    bool identityFromArchive = false;
+    {
+        auto live = openConnection(liveDb, true);
+        auto archive = openConnection(staged.database, true);
+        identityFromArchive = request.restoreIdentity && staged.identityKey &&
+                              identityRows(archive, "main") > 0 &&
+                              (replace || identityRows(live, "main") == 0);
+    }
+    if (replace) {
+        prepareReplacement(staged.database, liveDb, identityFromArchive);
+        matchPageSize(staged.database, pageSizeOf(liveDb));
+    }
+
+    // 2. The way back, checked before anything is replaced.
+    const auto rollback = makeRollbackPoint(liveDb);
+
+    // 3. The changes: covers and key first (both can be put back), the database last (one
+    // transaction).
+    KeyFileSwap keySwap(identityKeyFileFor(liveDb));
+    std::int64_t coversRestored = 0;
+    try {
+        if (identityFromArchive)
+            keySwap.replace(*staged.identityKey);
+        coversRestored = covers.install(replace);
+        const bool sameLibrary =
+            request.currentLibraryUuid && *request.currentLibraryUuid == staged.manifest.libraryUuid;
+        if (replace)
+            copyIntoLive(staged.database, liveDb);
+        else
+            mergeLibrary(liveDb, staged.database, {sameLibrary, identityFromArchive});
+    } catch (...) {
+        covers.undo();
+        keySwap.undo();
+        throw;
+    }
+
+    protocol::CoreRestoreSummary summary;
+    summary.mode = request.mode;
+    summary.identityRestored = identityFromArchive;
+    summary.sameDevice = request.currentLibraryUuid.has_value() &&
+                         *request.currentLibraryUuid == staged.manifest.libraryUuid;
+    if (identityFromArchive)
+        summary.restoredLibraryUuid = staged.manifest.libraryUuid;
+    // The library takes the archive's UUID only together with the identity that belongs to it.
+    summary.libraryUuidAction = identityFromArchive ? "set" : "keep";
+    summary.prefsJson = staged.prefsJson;
+    summary.rollbackPath = rollback.string();
+    {
+        auto live = openConnection(liveDb, true);
+        const auto counts = countLibrary(live);
+        summary.booksAfter = counts.books;
+        summary.copiesAfter = counts.copies;
+        summary.contactsAfter = counts.contacts;
+    }
+    summary.coversRestored = coversRestored;
+    return summary;
+}
+
+} // namespace vellumora::core::backup

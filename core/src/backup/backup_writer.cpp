@@ -1,0 +1,131 @@
+#include "backup/backup_writer.h"
+
+#include "backup/backup_manifest.h"
+#include "backup/cover_files.h"
+#include "backup/file_ops.h"
+#include "backup/library_files.h"
+#include "backup/sqlite_copy.h"
+#include "crypto/secret_bytes.h"
+#include "store/sql_values.h"
+
+
+namespace fs = std::filesystem;
+
+namespace vellumora::core::backup {
+
+namespace {
+
+// The key file that unlocks the sealed identity rows, when the library has an identity.
+std::optional<crypto::SecretBytes> readIdentityKey(const fs::path& databaseFile,
+                                                   SQLite::Database& snapshot)
+{
+    if (snapshot.execAndGet("SELECT COUNT(*) FROM identities").getInt64() == 0)
+        return std::nullopt;
+    return readSecretFile(identityKeyFileFor(databaseFile));
+}
+
+struct SnapshotFacts
+{
+    std::int64_t schemaVersion = 0;
+    LibraryCounts counts;
+    std::optional<crypto::SecretBytes> identityKey;
+};
+
+// Reads what the manifest says of the snapshot, and takes the identity out of it unless it goes
+// into the archive with its key.
+SnapshotFacts inspectSnapshot(const fs::path& snapshot, const BackupRequest& request)
+{
+    SQLite::Database db(snapshot.string(), SQLite::OPEN_READWRITE);
+    SnapshotFacts facts{0, {},
+                        request.includeIdentity ? readIdentityKey(request.databaseFile, db)
+                                                : std::nullopt};
+    if (!facts.identityKey) {
+        // Without its key file a sealed identity row is of no use to anyone: leave it out.
+        db.exec("PRAGMA secure_delete = ON");
+        db.exec("DELETE FROM identities");
+    }
+    facts.schemaVersion = schemaVersionOf(db);
+    facts.counts = countLibrary(db);
+    return facts;
+}
+
+protocol::CoreBackupSummary summaryOf(const BackupManifest& manifest, const fs::path& archive,
+                                      std::uint64_t size, std::string manifestJson)
+{
+    protocol::CoreBackupSummary summary;
+    summary.archivePath = archive.string();
+    summary.archiveSizeBytes = static_cast<std::int64_t>(size);
+    summary.identityIncluded = manifest.identityIncluded;
+    summary.exportedAt = manifest.exportedAt;
+    summary.libraryUuid = manifest.libraryUuid;
+    summary.schemaVersion = manifest.schemaVersion;
+    summary.formatVersion = manifest.formatVersion;
+    summary.booksCount = manifest.counts.books;
+    summary.copiesCount = manifest.counts.copies;
+    summary.loansCount = manifest.counts.loans;
+    summary.contactsCount = manifest.counts.contacts;
+    summary.authorsCount = manifest.counts.authors;
+    summary.tagsCount = manifest.counts.tags;
+    summary.collectionsCount = manifest.counts.collections;
+    summary.peersCount = manifest.counts.peers;
+    summary.salesCount = manifest.counts.sales;
+    summary.coversCount = manifest.coversCount;
+    summary.manifestJson = std::move(manifestJson);
+    return summary;
+}
+
+} // namespace
+
+protocol::CoreBackupSummary writeBackup(const BackupRequest& request)
+{
+    if (request.unlockMode != "recovery_code" && request.unlockMode != "passphrase")
+        throw CoreError("Unknown unlock mode \"" + request.unlockMode +
+                        "\": expected \"recovery_code\" or \"passphrase\"");
+    // An empty secret would leave the archive open to anyone.
+    if (request.secretSize == 0)
+        throw CoreError("A secret is required to write a backup");
+    if (request.outputPath.empty() || request.outputPath.filename().empty())
+        throw CoreError("A file name is required for the backup");
+    if (request.outputPath.has_parent_path())
+        fs::create_directories(request.outputPath.parent_path());
+
+    // The plain snapshot stays beside the live database, where the same data already lies.
+    const fs::path snapshot = request.databaseFile.parent_path() /
+                              (".vellumora-backup-" + randomHex(8) + ".db");
+    RemoveOnExit removeSnapshot(snapshot);
+    snapshotDatabase(request.databaseFile, snapshot);
+
+    auto facts = inspectSnapshot(snapshot, request);
+    BackupManifest manifest;
+    manifest.schemaVersion = facts.schemaVersion;
+    manifest.counts = facts.counts;
+    const auto& identityKey = facts.identityKey;
+
+    const auto covers = listCovers(request.coversDir);
+    manifest.formatVersion = kArchiveFormatVersion;
+    manifest.exportedAt = store::utcNowText();
+    manifest.libraryUuid = request.libraryUuid;
+    manifest.identityIncluded = identityKey.has_value();
+    manifest.unlockKind = request.unlockMode;
+    manifest.appVersion = appVersion();
+    manifest.coversCount = static_cast<std::int64_t>(covers.size());
+    manifest.dbSha256 = sha256OfFile(snapshot);
+    manifest.dbSizeBytes = static_cast<std::int64_t>(fs::file_size(snapshot));
+    auto manifestJson = manifest.toJson();
+
+    ArchiveWriter archive(request.outputPath, manifestJson, request.secret, request.secretSize,
+                          request.archiveOptions);
+    archive.addBytes(EntryKind::Prefs, "prefs.json",
+                     reinterpret_cast<const std::uint8_t*>(request.prefsJson.data()),
+                     request.prefsJson.size());
+    if (identityKey)
+        archive.addBytes(EntryKind::IdentityKey, "identity.key", identityKey->data(),
+                         identityKey->size());
+    archive.addFile(EntryKind::Database, "vellumora.db", snapshot);
+    for (const auto& cover : covers)
+        archive.addFile(EntryKind::Cover, cover.name, cover.file);
+    const auto size = archive.commit();
+    return summaryOf(manifest, request.outputPath, size, std::move(manifestJson));
+}
+
+} // namespace vellumora::core::backup

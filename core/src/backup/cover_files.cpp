@@ -1,0 +1,125 @@
+#include "backup/cover_files.h"
+
+#include "abi/core_error.h"
+#include "backup/file_ops.h"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace vellumora::core::backup {
+
+std::vector<CoverFile> listCovers(const fs::path& folder)
+{
+    std::vector<CoverFile> covers;
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(folder, error)))
+        return covers;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        if (!it->is_regular_file(error) || it->is_symlink(error))
+            continue;
+        auto name = it->path().lexically_relative(folder).generic_string();
+        if (isSafeCoverName(name))
+            covers.push_back({std::move(name), it->path()});
+    }
+    if (error)
+        throw CoreError("Cannot list the covers in " + folder.string() + ": " + error.message());
+    // A stable order: archives of the same library differ only where the library does.
+    std::sort(covers.begin(), covers.end(),
+              [](const CoverFile& a, const CoverFile& b) { return a.name < b.name; });
+    return covers;
+}
+
+bool isSafeCoverName(const std::string& name)
+{
+    if (name.empty() || name.size() > 1024 || name.front() == '/')
+        return false;
+    for (const char c : name)
+        if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const auto end = std::min(name.find('/', start), name.size());
+        const auto part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+CoverInstaller::CoverInstaller(fs::path coversDir) : coversDir_(std::move(coversDir))
+{
+    const auto parent = coversDir_.parent_path();
+    const auto base = "." + coversDir_.filename().string() + "-restore-" + randomHex(6);
+    staging_ = parent / (base + "-new");
+    setAside_ = parent / (base + "-old");
+}
+
+CoverInstaller::~CoverInstaller()
+{
+    std::error_code ignored;
+    fs::remove_all(staging_, ignored);
+    fs::remove_all(setAside_, ignored);
+}
+
+fs::path CoverInstaller::stage(const std::string& name)
+{
+    if (!isSafeCoverName(name))
+        throw CoreError("The archive holds a cover outside the covers folder: " + name);
+    const auto target = staging_ / fs::path(name);
+    fs::create_directories(target.parent_path());
+    staged_.push_back(name);
+    return target;
+}
+
+std::int64_t CoverInstaller::install(bool overwrite)
+{
+    if (staged_.empty())
+        return 0;
+    if (!fs::exists(coversDir_)) {
+        fs::create_directories(coversDir_);
+        createdCoversDir_ = true;
+    }
+    std::int64_t written = 0;
+    for (const auto& name : staged_) {
+        const auto target = coversDir_ / fs::path(name);
+        // A folder inside the covers folder that is a link could lead the cover elsewhere.
+        for (auto p = target.parent_path(); p != coversDir_ && p.has_relative_path();
+             p = p.parent_path())
+            if (fs::is_symlink(p))
+                throw CoreError("The covers folder holds a link where a cover goes: " + name);
+        Move move{name, false};
+        if (fs::exists(fs::symlink_status(target))) {
+            if (!overwrite)
+                continue;
+            const auto aside = setAside_ / fs::path(name);
+            fs::create_directories(aside.parent_path());
+            fs::rename(target, aside);
+            move.replaced = true;
+        }
+        fs::create_directories(target.parent_path());
+        done_.push_back(move);
+        fs::rename(staging_ / fs::path(name), target);
+        ++written;
+    }
+    syncFolder(coversDir_);
+    return written;
+}
+
+void CoverInstaller::undo() noexcept
+{
+    std::error_code ignored;
+    for (auto it = done_.rbegin(); it != done_.rend(); ++it) {
+        const auto target = coversDir_ / fs::path(it->name);
+        fs::remove(target, ignored);
+        if (it->replaced)
+            fs::rename(setAside_ / fs::path(it->name), target, ignored);
+    }
+    done_.clear();
+    if (createdCoversDir_)
+        fs::remove_all(coversDir_, ignored);
+}
+
+} // namespace vellumora::core::backup

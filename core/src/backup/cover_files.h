@@ -1,0 +1,60 @@
+#pragma once
+
+// The covers folder in an archive: listed for writing, and put back on restore through a staging
+// folder so that a failed restore leaves the folder as it was.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vellumora::core::backup {
+
+struct CoverFile
+{
+    std::string name; // relative, "/"-separated
+    std::filesystem::path file;
+};
+
+// Regular files under `folder` (symbolic links are not followed: they could point anywhere).
+// An absent folder has no covers.
+std::vector<CoverFile> listCovers(const std::filesystem::path& folder);
+
+// A name that stays inside the covers folder: relative, "/"-separated, without empty, "." or
+// ".." parts, backslashes, drive colons or control characters.
+bool isSafeCoverName(const std::string& name);
+
+// Receives covers into a staging folder beside the covers folder (same file system), then moves
+// them in. Files it replaces are kept aside until the restore is over, so undo() puts the folder
+// back exactly; the staging and set-aside folders go away with the object.
+class CoverInstaller
+{
+public:
+    explicit CoverInstaller(std::filesystem::path coversDir);
+    ~CoverInstaller();
+    CoverInstaller(const CoverInstaller&) = delete;
+    CoverInstaller& operator=(const CoverInstaller&) = delete;
+
+    // Where to write the staged cover `name`; throws CoreError for an unsafe name.
+    std::filesystem::path stage(const std::string& name);
+    // Moves the staged covers in; with `overwrite` false a cover already there is kept. Answers
+    // how many covers were written.
+    std::int64_t install(bool overwrite);
+    // Puts the covers folder back as it was before install().
+    void undo() noexcept;
+
+private:
+    std::filesystem::path coversDir_;
+    std::filesystem::path staging_;
+    std::filesystem::path setAside_;
+    std::vector<std::string> staged_;
+    struct Move
+    {
+        std::string name;
+        bool replaced = false;
+    };
+    std::vector<Move> done_;
+    bool createdCoversDir_ = false;
+};
+
+} // namespace vellumora::core::backup

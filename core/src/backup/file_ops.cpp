@@ -1,0 +1,214 @@
+#include "backup/file_ops.h"
+
+#include "abi/core_error.h"
+#include "crypto/sodium_support.h"
+
+#include <openssl/evp.h>
+#include <sodium.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace vellumora::core::backup {
+
+namespace {
+std::string systemError(const std::string& what, const std::filesystem::path& path)
+{
+    return what + " " + path.string() + ": " + std::strerror(errno);
+}
+
+int syncHandle(std::FILE* file)
+{
+#if defined(_WIN32)
+    return _commit(_fileno(file));
+#else
+    return ::fsync(::fileno(file));
+#endif
+}
+} // namespace
+
+std::string randomHex(std::size_t bytes)
+{
+    crypto::ensureSodium();
+    std::vector<std::uint8_t> raw(bytes);
+    randombytes_buf(raw.data(), raw.size());
+    return crypto::toHex(raw.data(), raw.size());
+}
+
+std::filesystem::path partPathFor(const std::filesystem::path& target)
+{
+    auto part = target;
+    part += ".part-" + randomHex(6);
+    return part;
+}
+
+OutputFile::OutputFile(const std::filesystem::path& path) : path_(path)
+{
+    file_ = std::fopen(path.string().c_str(), "wb");
+    if (!file_)
+        throw CoreError(systemError("Cannot create", path));
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+}
+
+OutputFile::~OutputFile()
+{
+    if (file_)
+        std::fclose(file_);
+}
+
+void OutputFile::write(const void* data, std::size_t size)
+{
+    if (size && std::fwrite(data, 1, size, file_) != size)
+        throw CoreError(systemError("Cannot write", path_));
+    written_ += size;
+}
+
+void OutputFile::sync()
+{
+    if (std::fflush(file_) != 0 || syncHandle(file_) != 0)
+        throw CoreError(systemError("Cannot write", path_));
+}
+
+void OutputFile::close()
+{
+    if (!file_)
+        return;
+    const int result = std::fclose(file_);
+    file_ = nullptr;
+    if (result != 0)
+        throw CoreError(systemError("Cannot write", path_));
+}
+
+InputFile::InputFile(const std::filesystem::path& path) : path_(path)
+{
+    file_ = std::fopen(path.string().c_str(), "rb");
+    if (!file_)
+        throw CoreError(systemError("Cannot open", path));
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+    std::error_code error;
+    size_ = std::filesystem::file_size(path, error);
+    if (error)
+        throw CoreError("Cannot read " + path.string() + ": " + error.message());
+}
+
+InputFile::~InputFile()
+{
+    if (file_)
+        std::fclose(file_);
+}
+
+std::size_t InputFile::read(void* data, std::size_t size)
+{
+    const std::size_t got = std::fread(data, 1, size, file_);
+    if (got < size && std::ferror(file_))
+        throw CoreError(systemError("Cannot read", path_));
+    position_ += got;
+    return got;
+}
+
+void InputFile::readExact(void* data, std::size_t size)
+{
+    if (read(data, size) != size)
+        throw CoreError("Unexpected end of " + path_.string());
+}
+
+RemoveOnExit::~RemoveOnExit()
+{
+    if (path_.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void syncFile(const std::filesystem::path& file)
+{
+    // Opening for append writes nothing and gives a handle to sync.
+    std::FILE* handle = std::fopen(file.string().c_str(), "ab");
+    if (!handle)
+        throw CoreError(systemError("Cannot open", file));
+    const int result = syncHandle(handle);
+    std::fclose(handle);
+    if (result != 0)
+        throw CoreError(systemError("Cannot write", file));
+}
+
+void syncFolder(const std::filesystem::path& folder)
+{
+#if !defined(_WIN32)
+    const int fd = ::open(folder.empty() ? "." : folder.string().c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    (void)folder;
+#endif
+}
+
+void writeFileAtomically(const std::filesystem::path& target, const std::uint8_t* bytes,
+                         std::size_t size)
+{
+    const auto part = partPathFor(target);
+    RemoveOnExit cleanup(part);
+    {
+        OutputFile out(part);
+        std::filesystem::permissions(part, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_write);
+        out.write(bytes, size);
+        out.sync();
+        out.close();
+    }
+    std::filesystem::rename(part, target);
+    cleanup.release();
+    syncFolder(target.parent_path());
+}
+
+struct Sha256::Context
+{
+    EVP_MD_CTX* ctx = nullptr;
+};
+
+Sha256::Sha256() : context_(std::make_unique<Context>())
+{
+    context_->ctx = EVP_MD_CTX_new();
+    if (!context_->ctx || EVP_DigestInit_ex(context_->ctx, EVP_sha256(), nullptr) != 1)
+        throw CoreError("SHA-256 is not available");
+}
+
+Sha256::~Sha256()
+{
+    EVP_MD_CTX_free(context_->ctx);
+}
+
+void Sha256::update(const void* data, std::size_t size)
+{
+    if (EVP_DigestUpdate(context_->ctx, data, size) != 1)
+        throw CoreError("SHA-256 failed");
+}
+
+std::string Sha256::finishHex()
+{
+    std::uint8_t digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context_->ctx, digest, &length) != 1)
+        throw CoreError("SHA-256 failed");
+    return crypto::toHex(digest, length);
+}
+
+std::string sha256OfFile(const std::filesystem::path& file)
+{
+    InputFile in(file);
+    Sha256 digest;
+    std::vector<std::uint8_t> buffer(1 << 20);
+    while (const auto got = in.read(buffer.data(), buffer.size()))
+        digest.update(buffer.data(), got);
+    return digest.finishHex();
+}
+
+} // namespace vellumora::core::backup

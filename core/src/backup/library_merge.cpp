@@ -1,0 +1,210 @@
+#include "backup/library_merge.h"
+
+#include "backup/library_counts.h"
+#include "backup/sqlite_copy.h"
+#include "store/text_fold.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace vellumora::core::backup {
+
+namespace {
+
+std::string trimmed(const std::string& text)
+{
+    const auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+// The natural key of a book: its ISBN when it has one, else its title and author.
+std::string bookKey(const SQLite::Statement& row, int isbnColumn, int titleColumn,
+                    int authorColumn)
+{
+    std::string isbn;
+    for (const char c : row.getColumn(isbnColumn).getString())
+        if (c != '-' && c != ' ')
+            isbn += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!isbn.empty())
+        return "i:" + isbn;
+    return "t:" + store::foldCase(trimmed(row.getColumn(titleColumn).getString())) + '\x1f' +
+           store::foldCase(trimmed(row.getColumn(authorColumn).getString()));
+}
+
+std::vector<std::string> columnsOf(SQLite::Database& db, const std::string& schema,
+                                   const std::string& table)
+{
+    std::vector<std::string> columns;
+    SQLite::Statement info(db, "PRAGMA " + schema + ".table_info(" + table + ")");
+    while (info.executeStep())
+        columns.push_back(info.getColumn(1).getString());
+    return columns;
+}
+
+MergeResult mergeBooks(SQLite::Database& db, const MergeOptions& options)
+{
+    MergeResult result;
+    std::unordered_map<std::string, std::int64_t> liveByKey;
+    std::unordered_set<std::int64_t> liveIds;
+    {
+        SQLite::Statement live(db, "SELECT id, isbn, title, author FROM main.books");
+        while (live.executeStep()) {
+            const auto id = live.getColumn(0).getInt64();
+            liveByKey.emplace(bookKey(live, 1, 2, 3), id);
+            liveIds.insert(id);
+        }
+    }
+
+    std::string columns;
+    for (const auto& column : columnsOf(db, "main", "books"))
+        if (column != "id" && column != "shelf_position")
+            columns += (columns.empty() ? "" : ", ") + column;
+    SQLite::Statement insert(db, "INSERT INTO main.books (id, " + columns +
+                                     ", shelf_position) SELECT ?1, " + columns +
+                                     ", ?2 FROM archive.books WHERE id = ?3");
+    SQLite::Statement mapRow(db, "INSERT INTO temp.merge_books (archive_id, live_id, added) "
+                                 "VALUES (?, ?, ?)");
+    std::int64_t position =
+        db.execAndGet("SELECT ifnull(max(shelf_position), 0) FROM main.books").getInt64();
+
+    SQLite::Statement archive(db, "SELECT id, isbn, title, author FROM archive.books "
+                                  "ORDER BY shelf_position, id");
+    while (archive.executeStep()) {
+        const auto archiveId = archive.getColumn(0).getInt64();
+        std::int64_t liveId = 0;
+        bool added = false;
+        if (options.sameLibrary && liveIds.count(archiveId)) {
+            liveId = archiveId;
+        } else if (auto found = liveByKey.find(bookKey(archive, 1, 2, 3));
+                   found != liveByKey.end()) {
+            liveId = found->second;
+        } else {
+            if (options.sameLibrary)
+                insert.bind(1, archiveId); // free: ids are never reused in a library
+            else
+                insert.bind(1);
+            insert.bind(2, ++position);
+            insert.bind(3, archiveId);
+            insert.exec();
+            insert.reset();
+            liveId = db.getLastInsertRowid();
+            added = true;
+            ++result.booksAdded;
+        }
+        mapRow.bind(1, archiveId);
+        mapRow.bind(2, liveId);
+        mapRow.bind(3, added ? 1 : 0);
+        mapRow.exec();
+        mapRow.reset();
+    }
+
+    db.exec("INSERT OR IGNORE INTO main.book_subjects (book_id, subject_key) "
+            "SELECT m.live_id, s.subject_key FROM archive.book_subjects s "
+            "JOIN temp.merge_books m ON m.archive_id = s.book_id WHERE m.added = 1");
+    result.notesAdded = db.exec(
+        "INSERT INTO main.book_notes (book_id, content, page, created_at, updated_at) "
+        "SELECT m.live_id, n.content, n.page, n.created_at, n.updated_at "
+        "FROM archive.book_notes n JOIN temp.merge_books m ON m.archive_id = n.book_id "
+        "WHERE NOT EXISTS (SELECT 1 FROM main.book_notes l WHERE l.book_id = m.live_id "
+        "AND l.content = n.content AND l.created_at = n.created_at) ORDER BY n.id");
+    return result;
+}
+
+std::int64_t mergeShelves(SQLite::Database& db)
+{
+    struct Shelf
+    {
+        std::string name, nameKey, createdAt, updatedAt;
+        std::int64_t parent = 0;
+    };
+    std::unordered_map<std::int64_t, Shelf> shelves;
+    {
+        SQLite::Statement all(db, "SELECT id, name, name_key, ifnull(parent_id, 0), created_at, "
+                                  "updated_at FROM archive.tags");
+        while (all.executeStep())
+            shelves[all.getColumn(0).getInt64()] = {
+                all.getColumn(1).getString(), all.getColumn(2).getString(),
+                all.getColumn(4).getString(), all.getColumn(5).getString(),
+                all.getColumn(3).getInt64()};
+    }
+    SQLite::Statement find(db, "SELECT id FROM main.tags WHERE ifnull(parent_id, 0) = ? AND "
+                               "name_key = ?");
+    SQLite::Statement insert(db, "INSERT INTO main.tags (name, name_key, parent_id, created_at, "
+                                 "updated_at) VALUES (?, ?, ?, ?, ?)");
+    std::unordered_map<std::int64_t, std::int64_t> mapped; // archive id -> live id
+    std::int64_t added = 0;
+    // Parents first; a parent missing from the archive (or a cycle) puts the shelf at the top.
+    std::function<std::int64_t(std::int64_t, int)> map = [&](std::int64_t id, int depth) {
+        if (auto it = mapped.find(id); it != mapped.end())
+            return it->second;
+        const auto& shelf = shelves.at(id);
+        std::int64_t parent = 0;
+        if (shelf.parent && shelves.count(shelf.parent) && depth < 64)
+            parent = map(shelf.parent, depth + 1);
+        find.bind(1, parent);
+        find.bind(2, shelf.nameKey);
+        std::int64_t live = 0;
+        if (find.executeStep()) {
+            live = find.getColumn(0).getInt64();
+        } else {
+            insert.bind(1, shelf.name);
+            insert.bind(2, shelf.nameKey);
+            if (parent)
+                insert.bind(3, parent);
+            else
+                insert.bind(3);
+            insert.bind(4, shelf.createdAt);
+            insert.bind(5, shelf.updatedAt);
+            insert.exec();
+            insert.reset();
+            live = db.getLastInsertRowid();
+            ++added;
+        }
+        find.reset();
+        mapped[id] = live;
+        return live;
+    };
+    for (const auto& [id, shelf] : shelves)
+        map(id, 0);
+    return added;
+}
+
+} // namespace
+
+MergeResult mergeLibrary(const std::filesystem::path& liveDb,
+                         const std::filesystem::path& archiveDb, const MergeOptions& options)
+{
+    auto db = openConnection(liveDb, false);
+    SQLite::Statement attach(db, "ATTACH DATABASE ? AS archive");
+    attach.bind(1, archiveDb.string());
+    attach.exec();
+    db.exec("CREATE TEMP TABLE merge_books (archive_id INTEGER PRIMARY KEY, live_id INTEGER NOT "
+            "NULL, added INTEGER NOT NULL)");
+    db.exec("BEGIN IMMEDIATE");
+    MergeResult result;
+    try {
+        result = mergeBooks(db, options);
+        result.shelvesAdded = mergeShelves(db);
+        db.exec("INSERT OR IGNORE INTO main.settings (key, value) "
+                "SELECT key, value FROM archive.settings");
+        if (options.addIdentity &&
+            db.execAndGet("SELECT COUNT(*) FROM main.identities").getInt64() == 0)
+            db.exec("INSERT INTO main.identities SELECT * FROM archive.identities");
+        db.exec("COMMIT");
+    } catch (...) {
+        db.exec("ROLLBACK");
+        throw;
+    }
+    db.exec("DETACH DATABASE archive");
+    return result;
+}
+
+} // namespace vellumora::core::backup

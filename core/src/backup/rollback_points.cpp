@@ -1,0 +1,201 @@
+#include "backup/rollback_points.h"
+
+#include "abi/core_error.h"
+#include "backup/file_ops.h"
+#include "backup/library_files.h"
+#include "backup/sqlite_copy.h"
+#include "store/schema_migrations.h"
+#include "store/sql_values.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace vellumora::core::backup {
+
+namespace {
+
+constexpr const char* kMarker = ".rollback-";
+constexpr const char* kKeySuffix = ".identity-key";
+constexpr std::size_t kStampSize = 19; // YYYYMMDDTHHMMSSmmmZ
+
+std::string stampOf(system_clock::time_point time)
+{
+    const auto ms = floor<milliseconds>(time);
+    const auto day = floor<days>(ms);
+    const year_month_day date{day};
+    const hh_mm_ss clock{ms - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02d%03dZ", int(date.year()),
+                  unsigned(date.month()), unsigned(date.day()), int(clock.hours().count()),
+                  int(clock.minutes().count()), int(clock.seconds().count()),
+                  int(clock.subseconds().count()));
+    return text;
+}
+
+std::optional<system_clock::time_point> parseStamp(const std::string& text)
+{
+    if (text.size() != kStampSize || text[8] != 'T' || text[18] != 'Z')
+        return std::nullopt;
+    for (std::size_t i = 0; i < 18; ++i)
+        if (i != 8 && (text[i] < '0' || text[i] > '9'))
+            return std::nullopt;
+    auto number = [&text](std::size_t at, std::size_t n) { return std::stoi(text.substr(at, n)); };
+    const year_month_day date{year(number(0, 4)), month(unsigned(number(4, 2))),
+                              day(unsigned(number(6, 2)))};
+    if (!date.ok() || number(9, 2) > 23 || number(11, 2) > 59 || number(13, 2) > 59)
+        return std::nullopt;
+    return sys_days(date) + hours(number(9, 2)) + minutes(number(11, 2)) +
+           seconds(number(13, 2)) + milliseconds(number(15, 3));
+}
+
+struct Point
+{
+    fs::path path;
+    system_clock::time_point createdAt;
+};
+
+// The stamp of a rollback point of `liveDb`, or none for any other file.
+std::optional<system_clock::time_point> stampOfPoint(const fs::path& liveDb, const fs::path& file)
+{
+    const auto prefix = liveDb.filename().string() + kMarker;
+    const auto name = file.filename().string();
+    if (file.parent_path() != liveDb.parent_path() || name.rfind(prefix, 0) != 0)
+        return std::nullopt;
+    return parseStamp(name.substr(prefix.size()));
+}
+
+fs::path keyFileOf(const fs::path& point)
+{
+    auto key = point;
+    key += kKeySuffix;
+    return key;
+}
+
+void removePoint(const fs::path& point)
+{
+    std::error_code ignored;
+    fs::remove(point, ignored);
+    fs::remove(keyFileOf(point), ignored);
+}
+
+// Every point of `liveDb`, newest first, after deleting those past the window or beyond the
+// number kept.
+std::vector<Point> prunedPoints(const fs::path& liveDb)
+{
+    std::vector<Point> points;
+    std::error_code error;
+    for (fs::directory_iterator it(liveDb.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        if (const auto stamp = stampOfPoint(liveDb, it->path()); stamp && it->is_regular_file())
+            points.push_back({it->path(), *stamp});
+    }
+    std::sort(points.begin(), points.end(),
+              [](const Point& a, const Point& b) { return a.createdAt > b.createdAt; });
+    const auto now = system_clock::now();
+    std::vector<Point> kept;
+    for (const auto& point : points) {
+        if (now - point.createdAt >= kRollbackWindow || kept.size() == kMaxRollbackPoints)
+            removePoint(point.path);
+        else
+            kept.push_back(point);
+    }
+    return kept;
+}
+
+} // namespace
+
+fs::path rollbackPathFor(const fs::path& liveDb, system_clock::time_point time)
+{
+    return liveDb.parent_path() / (liveDb.filename().string() + kMarker + stampOf(time));
+}
+
+fs::path makeRollbackPoint(const fs::path& liveDb)
+{
+    auto time = system_clock::now();
+    auto target = rollbackPathFor(liveDb, time);
+    while (fs::exists(target)) {
+        time += milliseconds(1);
+        target = rollbackPathFor(liveDb, time);
+    }
+    const auto part = partPathFor(target);
+    RemoveOnExit removePart(part);
+    snapshotDatabase(liveDb, part);
+    {
+        // The copy is what a restore would fall back on: check it before anything is replaced.
+        auto copy = openConnection(part, true);
+        checkIntegrity(copy, "The rollback copy");
+    }
+    syncFile(part);
+    if (const auto key = readSecretFile(identityKeyFileFor(liveDb)))
+        writeFileAtomically(keyFileOf(target), key->data(), key->size());
+    fs::rename(part, target);
+    removePart.release();
+    syncFolder(target.parent_path());
+    prunedPoints(liveDb);
+    return target;
+}
+
+std::vector<protocol::CoreRollbackInfo> listRollbackPoints(const fs::path& liveDb)
+{
+    std::vector<protocol::CoreRollbackInfo> list;
+    const auto now = system_clock::now();
+    for (const auto& point : prunedPoints(liveDb)) {
+        protocol::CoreRollbackInfo info;
+        info.path = point.path.string();
+        info.createdAt = store::utcText(point.createdAt);
+        info.ageSeconds = std::max<std::int64_t>(
+            0, duration_cast<seconds>(now - point.createdAt).count());
+        std::error_code error;
+        info.sizeBytes = static_cast<std::int64_t>(fs::file_size(point.path, error));
+        if (!error)
+            list.push_back(std::move(info));
+    }
+    return list;
+}
+
+void restoreFromRollbackPoint(const fs::path& rollback, const fs::path& liveDb)
+{
+    if (!stampOfPoint(liveDb, rollback))
+        throw CoreError("Not a rollback point of " + liveDb.string() + ": " + rollback.string());
+    if (!fs::is_regular_file(rollback))
+        throw CoreError("The rollback point no longer exists: " + rollback.string());
+
+    // Work on a copy: the point itself stays as it is, and the copy is brought to this core's
+    // schema and the live page size before it goes in.
+    const auto staged = liveDb.parent_path() / (".vellumora-rollback-" + randomHex(8) + ".db");
+    RemoveOnExit removeStaged(staged);
+    {
+        auto point = openConnection(rollback, true);
+        checkIntegrity(point, "The rollback point");
+    }
+    snapshotDatabase(rollback, staged);
+    {
+        auto db = openConnection(staged, false);
+        store::migrateSchema(db);
+        // The data changes under the automatic backup's feet: make sure it sees a change.
+        SQLite::Database live = openConnection(liveDb, true);
+        const auto liveSeq =
+            live.execAndGet("SELECT ifnull(max(seq), 0) FROM user_data_watermark").getInt64();
+        SQLite::Statement bump(db, "UPDATE user_data_watermark SET seq = max(seq, ?1) + 1, "
+                                   "changed_at = ?2 WHERE id = 1");
+        bump.bind(1, liveSeq);
+        bump.bind(2, store::utcNowText());
+        bump.exec();
+    }
+    matchPageSize(staged, pageSizeOf(liveDb));
+
+    KeyFileSwap keySwap(identityKeyFileFor(liveDb));
+    if (const auto key = readSecretFile(keyFileOf(rollback)))
+        keySwap.replace(*key);
+    try {
+        copyIntoLive(staged, liveDb);
+    } catch (...) {
+        keySwap.undo();
+        throw;
+    }
+}
+
+} // namespace vellumora::core::backup

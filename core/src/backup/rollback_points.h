@@ -1,0 +1,38 @@
+#pragma once
+
+// Rollback points: whole copies of the live database kept beside it, made before a restore
+// replaces or merges anything. They are named "<database file>.rollback-<UTC stamp>" (stamp
+// YYYYMMDDTHHMMSSmmmZ; the identity key file of that moment, when there is one, lies beside it
+// with ".identity-key" added) and are kept for 24 hours: older ones are deleted when points are
+// listed or made, and at most three recent ones are kept.
+
+#include "protocol/records/backup_records.h"
+
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+namespace vellumora::core::backup {
+
+inline constexpr std::chrono::hours kRollbackWindow{24};
+inline constexpr std::size_t kMaxRollbackPoints = 3;
+
+// Copies the live database (a consistent snapshot) and its identity key file to a new rollback
+// point, checks the copy and answers its path. Throws when the copy cannot be made or checked:
+// nothing destructive may follow then.
+std::filesystem::path makeRollbackPoint(const std::filesystem::path& liveDb);
+
+// The rollback points of `liveDb` within the window, newest first.
+std::vector<protocol::CoreRollbackInfo> listRollbackPoints(const std::filesystem::path& liveDb);
+
+// Puts a rollback point of `liveDb` back in place of the live content (the open connections see
+// it at their next transaction). Only a rollback point of this database is accepted, and only
+// after it checked sound.
+void restoreFromRollbackPoint(const std::filesystem::path& rollback,
+                              const std::filesystem::path& liveDb);
+
+// The rollback point name of `liveDb` for `time`.
+std::filesystem::path rollbackPathFor(const std::filesystem::path& liveDb,
+                                      std::chrono::system_clock::time_point time);
+
+} // namespace vellumora::core::backup

@@ -1,0 +1,107 @@
+#include "backup/sqlite_copy.h"
+
+#include "abi/core_error.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+namespace vellumora::core::backup {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 30'000;
+
+// One step copies everything: the source keeps one read transaction for the whole copy, so the
+// copy is a snapshot, and the target gets one write transaction.
+void runBackup(SQLite::Database& from, SQLite::Database& to, const std::string& what)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(to.getHandle(), "main", from.getHandle(), "main");
+    if (!backup)
+        throw CoreError("Cannot " + what + ": " + sqlite3_errmsg(to.getHandle()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    int rc = SQLITE_OK;
+    while (true) {
+        rc = sqlite3_backup_step(backup, -1);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw CoreError("Cannot " + what + ": " + sqlite3_errstr(rc));
+}
+
+} // namespace
+
+SQLite::Database openConnection(const std::filesystem::path& file, bool readOnly)
+{
+    SQLite::Database db(file.string(),
+                        readOnly ? SQLite::OPEN_READONLY
+                                 : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                        kBusyTimeoutMs);
+    if (!readOnly)
+        db.exec("PRAGMA foreign_keys = ON");
+    return db;
+}
+
+void snapshotDatabase(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    auto from = openConnection(source, true);
+    SQLite::Database to(target.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                        kBusyTimeoutMs);
+    // A private temporary file: nothing to protect against a crash halfway.
+    to.exec("PRAGMA journal_mode = OFF");
+    to.exec("PRAGMA synchronous = OFF");
+    runBackup(from, to, "copy the database " + source.string());
+    // The copied first page still says WAL; make the copy a self-contained single file.
+    to.exec("PRAGMA journal_mode = DELETE");
+}
+
+void copyIntoLive(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    auto from = openConnection(source, true);
+    auto to = openConnection(target, false);
+    runBackup(from, to, "replace the database " + target.string());
+    try {
+        to.exec("PRAGMA wal_checkpoint(PASSIVE)");
+    } catch (const std::exception&) {
+        // A busy checkpoint is retried by SQLite at a later commit.
+    }
+}
+
+int pageSizeOf(const std::filesystem::path& file)
+{
+    auto db = openConnection(file, true);
+    return db.execAndGet("PRAGMA page_size").getInt();
+}
+
+void matchPageSize(const std::filesystem::path& file, int pageSize)
+{
+    auto db = openConnection(file, false);
+    if (db.execAndGet("PRAGMA page_size").getInt() == pageSize)
+        return;
+    db.exec("PRAGMA journal_mode = DELETE");
+    db.exec("PRAGMA page_size = " + std::to_string(pageSize));
+    db.exec("VACUUM");
+}
+
+int schemaVersionOf(SQLite::Database& db)
+{
+    return db.execAndGet("PRAGMA user_version").getInt();
+}
+
+void checkIntegrity(SQLite::Database& db, const std::string& what)
+{
+    std::string verdict;
+    try {
+        verdict = db.execAndGet("PRAGMA quick_check").getString();
+    } catch (const std::exception& e) {
+        throw CoreError(what + " is not a sound database: " + e.what());
+    }
+    if (verdict != "ok")
+        throw CoreError(what + " is not a sound database: " + verdict);
+}
+
+} // namespace vellumora::core::backup

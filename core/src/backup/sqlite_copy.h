@@ -1,0 +1,39 @@
+#pragma once
+
+// Whole-database copies through SQLite's online backup: a consistent snapshot of a live WAL
+// database (never a copy of its files), and a copy INTO a live database that every open
+// connection sees at its next transaction, as one commit.
+
+#include <SQLiteCpp/Database.h>
+
+#include <cstdint>
+#include <filesystem>
+
+namespace vellumora::core::backup {
+
+// Opens a library file for the backup code's own work on it (busy timeout, foreign keys on).
+SQLite::Database openConnection(const std::filesystem::path& file, bool readOnly);
+
+// Copies the database at `source` (it may be open and written elsewhere) to a new file `target`
+// as a single-file (rollback journal) database. The copy is one read transaction of the source.
+void snapshotDatabase(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Replaces the whole content of the live database `target` by that of `source`, in one write
+// transaction; the schema version cookie moves, so every connection reloads its schema. The
+// page sizes must match (matchPageSize).
+void copyIntoLive(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Page size of a database file.
+int pageSizeOf(const std::filesystem::path& file);
+
+// Rebuilds a database file that nobody else has open with `pageSize`, when it differs: a live
+// WAL database only accepts a copy with its own page size.
+void matchPageSize(const std::filesystem::path& file, int pageSize);
+
+// PRAGMA user_version of a file (its schema version).
+int schemaVersionOf(SQLite::Database& db);
+
+// Refuses a file SQLite does not accept as a sound database.
+void checkIntegrity(SQLite::Database& db, const std::string& what);
+
+} // namespace vellumora::core::backup

@@ -1,0 +1,107 @@
+// The backup family: encrypted archives of the library, their manifest, restoring one, and the
+// rollback points kept beside the live database.
+
+#include "protocol/calls/backup_calls.h"
+#include "abi/call_registry.h"
+#include "abi/core_error.h"
+#include "backup/backup_restorer.h"
+#include "backup/backup_writer.h"
+#include "backup/library_files.h"
+#include "backup/rollback_points.h"
+#include "core_context.h"
+
+#include <sodium.h>
+
+#include <mutex>
+
+using namespace vellumora;
+using core::CoreContext;
+namespace backup = core::backup;
+
+namespace {
+
+// One backup, restore or rollback at a time: two runs on the same files would race (the
+// scheduler may start a run while another still writes the same archive name).
+std::mutex& backupMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The secret arrives as the call's argument; it is wiped however the call ends.
+class WipedSecret
+{
+public:
+    explicit WipedSecret(protocol::Bytes& bytes) : bytes_(bytes) {}
+    ~WipedSecret()
+    {
+        if (!bytes_.empty())
+            sodium_memzero(bytes_.data(), bytes_.size());
+    }
+    WipedSecret(const WipedSecret&) = delete;
+    WipedSecret& operator=(const WipedSecret&) = delete;
+
+private:
+    protocol::Bytes& bytes_;
+};
+
+} // namespace
+
+VL_CORE_CALLS(backup)
+{
+    registry.on<protocol::WriteBackupFfi>(
+        [](const std::string& outputPath, protocol::Bytes secret, const std::string& unlockMode,
+           const std::string& libraryUuid, bool includeIdentity, const std::string& prefsJson,
+           const std::string& coversDir) {
+            WipedSecret wipe(secret);
+            backup::BackupRequest request;
+            request.outputPath = backup::normalisedPath(outputPath, "backup archive");
+            request.secret = secret.data();
+            request.secretSize = secret.size();
+            request.unlockMode = unlockMode;
+            request.libraryUuid = libraryUuid;
+            request.includeIdentity = includeIdentity;
+            request.prefsJson = prefsJson;
+            if (!coversDir.empty())
+                request.coversDir = backup::normalisedPath(coversDir, "covers folder");
+            request.databaseFile = CoreContext::instance().database()->file();
+            std::lock_guard lock(backupMutex());
+            return backup::writeBackup(request);
+        });
+
+    registry.on<protocol::ReadManifestFfi>([](const std::string& archivePath) {
+        return backup::readManifest(backup::normalisedPath(archivePath, "backup archive"));
+    });
+
+    registry.on<protocol::RestoreBackupFfi>(
+        [](const std::string& archivePath, protocol::Bytes secret, const std::string& mode,
+           bool restoreIdentity, const std::optional<std::string>& currentLibraryUuid,
+           const std::string& liveDbPath, const std::string& coversDir) {
+            WipedSecret wipe(secret);
+            backup::RestoreRequest request;
+            request.archivePath = backup::normalisedPath(archivePath, "backup archive");
+            request.secret = secret.data();
+            request.secretSize = secret.size();
+            request.mode = mode;
+            request.restoreIdentity = restoreIdentity;
+            request.currentLibraryUuid = currentLibraryUuid;
+            request.liveDbPath = backup::normalisedPath(liveDbPath, "live database");
+            request.coversDir = backup::normalisedPath(coversDir, "covers folder");
+            std::lock_guard lock(backupMutex());
+            return backup::restoreBackup(request);
+        });
+
+    registry.on<protocol::ListAvailableRollbacksFfi>([](const std::string& liveDbPath) {
+        const auto liveDb = backup::normalisedPath(liveDbPath, "live database");
+        std::lock_guard lock(backupMutex());
+        return backup::listRollbackPoints(liveDb);
+    });
+
+    registry.on<protocol::RestoreFromRollbackFfi>(
+        [](const std::string& rollbackPath, const std::string& liveDbPath) {
+            const auto rollback = backup::normalisedPath(rollbackPath, "rollback point");
+            const auto liveDb = backup::normalisedPath(liveDbPath, "live database");
+            std::lock_guard lock(backupMutex());
+            backup::restoreFromRollbackPoint(rollback, liveDb);
+        });
+}

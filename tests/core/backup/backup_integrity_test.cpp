@@ -1,0 +1,279 @@
+#include "backup/backup_fixture.h"
+
+#include "backup/archive_format.h"
+#include "backup/backup_manifest.h"
+#include "backup/backup_writer.h"
+#include "backup/cover_files.h"
+#include "backup/sqlite_copy.h"
+#include "store/schema_migrations.h"
+
+#include <SQLiteCpp/Database.h>
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <cstring>
+
+using namespace vellumora;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+class BackupIntegrity : public vellumora::testing::BackupFixture
+{
+protected:
+    void SetUp() override
+    {
+        BackupFixture::SetUp();
+        createBook("Dune");
+        createBook("Emma");
+        writeCover("1.jpg", std::string(20'000, 'c'));
+    }
+
+    // The request the backup call makes, for the tests that need to reach inside the writer.
+    core::backup::BackupRequest requestFor(const fs::path& out)
+    {
+        core::backup::BackupRequest request;
+        request.outputPath = out;
+        request.secret = reinterpret_cast<const std::uint8_t*>(kSecret);
+        request.secretSize = std::strlen(kSecret);
+        request.unlockMode = "passphrase";
+        request.libraryUuid = kLibraryUuid;
+        request.prefsJson = "{}";
+        request.coversDir = coversDir();
+        request.databaseFile = dbPath();
+        return request;
+    }
+
+    // Names in `folder` that start with `prefix`.
+    static std::vector<std::string> filesStartingWith(const fs::path& folder,
+                                                      const std::string& prefix)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    // The library and its covers are exactly as SetUp left them, and no rollback point was made.
+    void expectLibraryUntouched()
+    {
+        EXPECT_THAT(titles(), ElementsAre("Dune", "Emma"));
+        EXPECT_EQ(readFile(coversDir() / "1.jpg"), std::string(20'000, 'c'));
+        EXPECT_TRUE(
+            core.call<protocol::ListAvailableRollbacksFfi>(dbPath().string()).empty());
+        EXPECT_THAT(filesStartingWith(dir.path(), ".vellumora-restore-"), ::testing::IsEmpty());
+    }
+
+    // A snapshot of the live database to put into hand-made archives.
+    fs::path snapshot()
+    {
+        const auto file = dir.path() / "snapshot.db";
+        core::backup::snapshotDatabase(dbPath(), file);
+        return file;
+    }
+
+    core::backup::BackupManifest manifestOf(const fs::path& archive)
+    {
+        return core::backup::BackupManifest::fromJson(
+            core::backup::ArchiveReader(archive).manifestJson());
+    }
+};
+
+std::uint32_t manifestSizeOf(const std::string& archive)
+{
+    std::uint32_t size = 0;
+    std::memcpy(&size, archive.data() + 10, sizeof size);
+    return size;
+}
+
+} // namespace
+
+TEST_F(BackupIntegrity, AWrongSecretIsABadSignatureAndChangesNothing)
+{
+    backup(archivePath());
+    for (const std::string wrong : {"correct horse battery stapler", "", "CORRECT HORSE BATTERY STAPLE"})
+        EXPECT_THAT(restoreError(archivePath(), wrong), HasSubstr("bad signature")) << wrong;
+    expectLibraryUntouched();
+}
+
+TEST_F(BackupIntegrity, AnyChangedByteIsRefusedBeforeTheLibraryIsTouched)
+{
+    // Small messages, so that the archive holds many and the middle lies in a later one.
+    auto request = requestFor(archivePath());
+    request.archiveOptions.chunkSize = 4096;
+    core::backup::writeBackup(request);
+    const std::string original = readFile(archivePath());
+    const std::size_t m = manifestSizeOf(original);
+    const std::size_t header = 14 + m + 1 + 8 + 8 + 16 + 24;
+    ASSERT_GT(original.size(), header + 3 * 4096);
+
+    struct Change
+    {
+        const char* where;
+        std::function<void(std::string&)> apply;
+    };
+    auto flip = [](std::size_t at) { return [at](std::string& s) { s[at] ^= 0x01; }; };
+    const std::vector<Change> changes = {
+        {"magic", flip(0)},
+        {"layout version", flip(8)},
+        {"manifest length", flip(10)},
+        {"manifest", flip(14 + m / 2)},
+        {"derivation cost", flip(14 + m + 1)},
+        {"salt", flip(14 + m + 17 + 5)},
+        {"stream header", flip(14 + m + 33 + 3)},
+        {"first message length", flip(header)},
+        {"payload start", flip(header + 4)},
+        {"payload middle", flip(original.size() / 2)},
+        {"last byte", flip(original.size() - 1)},
+        {"truncated", [](std::string& s) { s.pop_back(); }},
+        {"last message dropped", [](std::string& s) { s.resize(s.size() - 40); }},
+        {"byte appended", [](std::string& s) { s.push_back('\0'); }},
+    };
+    for (const auto& change : changes) {
+        std::string changed = original;
+        change.apply(changed);
+        const auto file = archivePath(std::string("changed-") + change.where + ".vlbackup");
+        writeFile(file, changed);
+        EXPECT_THAT(restoreError(file), HasSubstr("bad signature")) << change.where;
+    }
+    expectLibraryUntouched();
+    // The untouched archive still restores.
+    EXPECT_EQ(restore(archivePath(), "replace").booksAfter, 2);
+}
+
+TEST_F(BackupIntegrity, AnArchiveOfANewerSchemaIsShownAsSuchAndRefused)
+{
+    const auto newer = snapshot();
+    {
+        SQLite::Database db(newer.string(), SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA user_version = 99");
+    }
+    auto request = requestFor(archivePath());
+    request.databaseFile = newer;
+    core::backup::writeBackup(request);
+
+    const auto preview = core.call<protocol::ReadManifestFfi>(archivePath().string());
+    EXPECT_EQ(preview.schemaVersion, 99);
+    EXPECT_EQ(preview.currentSchemaVersion, core::store::latestSchemaVersion());
+    EXPECT_THAT(restoreError(archivePath()), HasSubstr("schema_version"));
+    expectLibraryUntouched();
+}
+
+TEST_F(BackupIntegrity, ADatabaseThatDoesNotMatchItsDigestIsRefused)
+{
+    backup(archivePath("genuine.vlbackup"));
+    auto manifest = manifestOf(archivePath("genuine.vlbackup"));
+    manifest.dbSha256 = std::string(64, '0');
+    {
+        core::backup::ArchiveWriter archive(archivePath(), manifest.toJson(),
+                                            reinterpret_cast<const std::uint8_t*>(kSecret),
+                                            std::strlen(kSecret));
+        archive.addFile(core::backup::EntryKind::Database, "vellumora.db", snapshot());
+        archive.commit();
+    }
+    EXPECT_THAT(restoreError(archivePath()), HasSubstr("db_sha256"));
+    expectLibraryUntouched();
+}
+
+TEST_F(BackupIntegrity, CoversNeverLandOutsideTheCoversFolder)
+{
+    backup(archivePath("genuine.vlbackup"));
+    auto manifest = manifestOf(archivePath("genuine.vlbackup"));
+    const auto database = snapshot();
+    manifest.dbSha256 = core::backup::sha256OfFile(database);
+    const auto outside = dir.path() / "outside.jpg";
+    for (const std::string& name : std::vector<std::string>{
+             "../outside.jpg", "thumbs/../../outside.jpg", outside.string(), "..", "a//b.jpg"}) {
+        const auto file = archivePath("evil.vlbackup");
+        {
+            core::backup::ArchiveWriter archive(file, manifest.toJson(),
+                                                reinterpret_cast<const std::uint8_t*>(kSecret),
+                                                std::strlen(kSecret));
+            archive.addFile(core::backup::EntryKind::Database, "vellumora.db", database);
+            const std::string evil = "evil";
+            archive.addBytes(core::backup::EntryKind::Cover, name,
+                             reinterpret_cast<const std::uint8_t*>(evil.data()), evil.size());
+            archive.commit();
+        }
+        EXPECT_THAT(restoreError(file), HasSubstr("outside the covers folder")) << name;
+        EXPECT_FALSE(fs::exists(outside)) << name;
+    }
+    expectLibraryUntouched();
+}
+
+TEST(CoverNames, OnlyRelativeNamesInsideTheFolderAreSafe)
+{
+    using core::backup::isSafeCoverName;
+    for (const std::string ok : {"1.jpg", "thumbs/1.jpg", "a.b/c..jpg", "..jpg"})
+        EXPECT_TRUE(isSafeCoverName(ok)) << ok;
+    for (const std::string& bad :
+         std::vector<std::string>{"", "/etc/passwd", "../x", "a/../../x", "a/./b", "a//b", "a/",
+                                  "C:evil", "a\\..\\b", "a\nb", ".."})
+        EXPECT_FALSE(isSafeCoverName(bad)) << bad;
+}
+
+TEST_F(BackupIntegrity, AWriterKilledMidWriteLeavesTheFinalNameAsItWas)
+{
+    backup(archivePath());
+    const auto before = readFile(archivePath());
+    EXPECT_EXIT(
+        {
+            auto request = requestFor(archivePath());
+            request.archiveOptions.chunkSize = 4096;
+            request.archiveOptions.afterMessage = [](std::uint64_t written) {
+                if (written > 3 * 4096)
+                    std::raise(SIGKILL);
+            };
+            core::backup::writeBackup(request);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(readFile(archivePath()), before);
+    // The half-written archive lies under its temporary name only.
+    EXPECT_THAT(filesStartingWith(archivePath().parent_path(), "library.vlbackup.part-"),
+                ::testing::SizeIs(1));
+    EXPECT_EQ(core.call<protocol::ReadManifestFfi>(archivePath().string()).booksCount, 2);
+}
+
+TEST_F(BackupIntegrity, AFailedWriteLeavesNoFileBehind)
+{
+    auto request = requestFor(archivePath());
+    request.archiveOptions.chunkSize = 4096;
+    request.archiveOptions.afterMessage = [](std::uint64_t written) {
+        if (written > 2 * 4096)
+            throw core::CoreError("disk full");
+    };
+    EXPECT_THROW(core::backup::writeBackup(request), core::CoreError);
+    EXPECT_FALSE(fs::exists(archivePath()));
+    EXPECT_THAT(filesStartingWith(archivePath().parent_path(), "library.vlbackup"),
+                ::testing::IsEmpty());
+    // Nor the plain snapshot beside the database.
+    EXPECT_THAT(filesStartingWith(dir.path(), ".vellumora-backup-"), ::testing::IsEmpty());
+}
+
+TEST_F(BackupIntegrity, RequestsThatCannotBeHonouredAreRefused)
+{
+    auto writeError = [&](const std::string& secret, const std::string& mode) {
+        return errorOf<protocol::WriteBackupFfi>(archivePath().string(), bytesOf(secret), mode,
+                                                 std::string(kLibraryUuid), false,
+                                                 std::string("{}"), coversDir().string());
+    };
+    EXPECT_THAT(writeError("", "passphrase"), HasSubstr("secret is required"));
+    EXPECT_THAT(writeError(kSecret, "pin"), HasSubstr("Unknown unlock mode"));
+    EXPECT_FALSE(fs::exists(archivePath()));
+
+    backup(archivePath());
+    EXPECT_THAT(restoreError(archivePath(), kSecret, "overwrite"),
+                HasSubstr("Unknown restore mode"));
+
+    writeFile(dir.path() / "notes.vlbackup", "just some text, not an archive");
+    EXPECT_THAT(errorOf<protocol::ReadManifestFfi>((dir.path() / "notes.vlbackup").string()),
+                HasSubstr("Not a Vellumora backup archive"));
+    EXPECT_THAT(restoreError(dir.path() / "notes.vlbackup"), HasSubstr("bad signature"));
+    EXPECT_THAT(errorOf<protocol::ReadManifestFfi>((dir.path() / "missing.vlbackup").string()),
+                HasSubstr("Cannot open"));
+    expectLibraryUntouched();
+}

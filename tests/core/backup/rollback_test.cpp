@@ -1,0 +1,129 @@
+#include "backup/backup_fixture.h"
+
+#include "backup/rollback_points.h"
+#include "store/schema_migrations.h"
+
+#include <SQLiteCpp/Database.h>
+#include <gmock/gmock.h>
+
+using namespace vellumora;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Rollback : public vellumora::testing::BackupFixture
+{
+protected:
+    std::vector<protocol::CoreRollbackInfo> rollbacks()
+    {
+        return core.call<protocol::ListAvailableRollbacksFfi>(dbPath().string());
+    }
+
+    std::string rollbackError(const fs::path& point)
+    {
+        return errorOf<protocol::RestoreFromRollbackFfi>(point.string(), dbPath().string());
+    }
+};
+
+} // namespace
+
+TEST_F(Rollback, ARestoreCanBeUndoneWithTheRollbackPointItMade)
+{
+    createBook("Dune");
+    backup(archivePath());
+    createBook("Written after the backup");
+    EXPECT_TRUE(rollbacks().empty());
+
+    const auto summary = restore(archivePath(), "replace");
+    EXPECT_THAT(titles(), ElementsAre("Dune"));
+
+    const auto points = rollbacks();
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].path, summary.rollbackPath);
+    EXPECT_GE(points[0].ageSeconds, 0);
+    EXPECT_LT(points[0].ageSeconds, 60);
+    EXPECT_EQ(points[0].sizeBytes, static_cast<std::int64_t>(fs::file_size(points[0].path)));
+    EXPECT_THAT(points[0].createdAt, ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T.*Z"));
+
+    const auto watermark = core.call<protocol::LatestUserDataChangeAtFfi>();
+    core.call<protocol::RestoreFromRollbackFfi>(points[0].path, dbPath().string());
+    // The open core sees the earlier state at once, and so does the next start.
+    EXPECT_THAT(titles(), ElementsAre("Dune", "Written after the backup"));
+    EXPECT_NE(core.call<protocol::LatestUserDataChangeAtFfi>(), watermark);
+    restartCore();
+    EXPECT_THAT(titles(), ElementsAre("Dune", "Written after the backup"));
+    createBook("Still writable");
+    EXPECT_EQ(core.call<protocol::CountBooks>(), 3);
+}
+
+TEST_F(Rollback, PointsAreOfferedNewestFirstWithinTheDayAndThenDropped)
+{
+    createBook("Dune");
+    backup(archivePath());
+    const auto first = restore(archivePath(), "merge").rollbackPath;
+    const auto second = restore(archivePath(), "merge").rollbackPath;
+    // A point from yesterday, as a previous run would have left it.
+    const auto stale = core::backup::rollbackPathFor(
+        dbPath(), std::chrono::system_clock::now() - std::chrono::hours(25));
+    fs::copy_file(*first, stale);
+
+    const auto points = rollbacks();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].path, second);
+    EXPECT_EQ(points[1].path, first);
+    EXPECT_FALSE(fs::exists(stale));
+
+    // At most three are kept.
+    for (int i = 0; i < 3; ++i)
+        restore(archivePath(), "merge");
+    EXPECT_EQ(rollbacks().size(), core::backup::kMaxRollbackPoints);
+    EXPECT_FALSE(fs::exists(*first));
+}
+
+TEST_F(Rollback, OnlyASoundRollbackPointOfThisDatabaseIsPutBack)
+{
+    createBook("Dune");
+    backup(archivePath());
+    const auto point = *restore(archivePath(), "replace").rollbackPath;
+    createBook("Kept");
+
+    // Not a rollback point of this database: another file, another folder, a look-alike name.
+    EXPECT_THAT(rollbackError(archivePath()), HasSubstr("Not a rollback point"));
+    const auto elsewhere = dir.path() / "elsewhere" / fs::path(point).filename();
+    fs::create_directories(elsewhere.parent_path());
+    fs::copy_file(point, elsewhere);
+    EXPECT_THAT(rollbackError(elsewhere), HasSubstr("Not a rollback point"));
+    EXPECT_THAT(rollbackError(dir.path() / "vellumora.db.rollback-yesterday"),
+                HasSubstr("Not a rollback point"));
+
+    // A point that was damaged on disk is checked before anything is replaced.
+    const auto damaged =
+        core::backup::rollbackPathFor(dbPath(), std::chrono::system_clock::now());
+    writeFile(damaged, std::string(8192, 'x'));
+    EXPECT_THAT(rollbackError(damaged), HasSubstr("not a sound database"));
+    const auto gone = core::backup::rollbackPathFor(
+        dbPath(), std::chrono::system_clock::now() - std::chrono::hours(1));
+    EXPECT_THAT(rollbackError(gone), HasSubstr("no longer exists"));
+
+    EXPECT_THAT(titles(), ElementsAre("Dune", "Kept"));
+}
+
+TEST_F(Rollback, APointOfAnOlderSchemaIsBroughtUpToDateAsItGoesIn)
+{
+    createBook("Dune");
+    // A point made before any migration ran: a library file with no schema yet.
+    const auto point = core::backup::rollbackPathFor(dbPath(), std::chrono::system_clock::now());
+    {
+        SQLite::Database db(point.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE scratch (x); DROP TABLE scratch;");
+    }
+    core.call<protocol::RestoreFromRollbackFfi>(point.string(), dbPath().string());
+    SQLite::Database live(dbPath().string(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(live.execAndGet("PRAGMA user_version").getInt(),
+              core::store::latestSchemaVersion());
+    EXPECT_TRUE(titles().empty());
+    createBook("Writable");
+    EXPECT_EQ(core.call<protocol::CountBooks>(), 1);
+}
