@@ -1,0 +1,40 @@
+#pragma once
+
+#include "hub/hub_session.h"
+#include "protocol/records/hub_records.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vellumora::core::hub {
+
+enum class BorrowDirection { Incoming, Outgoing };
+
+// Borrow requests between libraries of the directory, held by the hub: incoming ones name this
+// library as the lender, outgoing ones as the requester. A request is closed once it is no longer
+// "pending" (accepted, rejected or cancelled); counting and deleting the closed requests of one
+// direction cover the same requests. Without a registration there are none.
+class HubBorrowRequests
+{
+public:
+    explicit HubBorrowRequests(HubSession& session) : session_(session) {}
+
+    protocol::CoreHubBorrowRequest create(const std::string& lenderNodeId,
+                                          const std::string& isbn, const std::string& bookTitle);
+    // decision: "accept" or "reject"
+    protocol::CoreHubBorrowRequest resolve(std::int64_t requestId, const std::string& decision);
+    void cancel(std::int64_t requestId);
+
+    // Newest first.
+    std::vector<protocol::CoreHubBorrowRequest> list(BorrowDirection direction);
+    std::int64_t countClosed(BorrowDirection direction);
+    std::uint64_t deleteClosed(BorrowDirection direction);
+
+private:
+    std::string requestsPath(const HubRegistration& me) const;
+
+    HubSession& session_;
+};
+
+} // namespace vellumora::core::hub

@@ -1,0 +1,119 @@
+// A hub that is not set, not there or silent gives an error text within bounded time, never a
+// hang.
+
+#include "hub/support/hub_core_fixture.h"
+
+#include "core_context.h"
+#include "hub/hub_client.h"
+
+#include <gmock/gmock.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace vellumora;
+using vellumora::testing::Json;
+using ::testing::HasSubstr;
+
+namespace {
+
+using OptText = std::optional<std::string>;
+using Clock = std::chrono::steady_clock;
+
+// A TCP port that accepts connections into its backlog and never answers.
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+class HubUnreachable : public vellumora::testing::HubCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        HubCoreTest::SetUp();
+        core::hub::HubTimeouts::set({std::chrono::milliseconds(300),
+                                     std::chrono::milliseconds(300),
+                                     std::chrono::milliseconds(300), std::chrono::seconds(2)});
+    }
+
+    // Each hub call that may meet the network fails with a text containing `expected`, in bounded
+    // time.
+    void expectEveryCallFails(const std::string& expected)
+    {
+        const std::vector<std::pair<const char*, std::function<std::string()>>> calls{
+            {"register", [&] { return errorOf<protocol::HubDirectoryRegister>(registration()); }},
+            {"list",
+             [&] {
+                 return errorOf<protocol::HubDirectoryList>(std::int64_t{20}, std::int64_t{0},
+                                                            OptText{}, OptText{},
+                                                            std::optional<std::int64_t>{});
+             }},
+            {"profile",
+             [&] { return errorOf<protocol::HubDirectoryGetProfile>(std::string("lib-b")); }},
+            {"recover",
+             [&] {
+                 return errorOf<protocol::HubDirectoryRecover>(std::string(kLibraryUuid),
+                                                               std::string("ABCDEFGHJKMN"));
+             }},
+        };
+        for (const auto& [name, call] : calls) {
+            SCOPED_TRACE(name);
+            const auto started = Clock::now();
+            EXPECT_THAT(call(), HasSubstr(expected));
+            EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+        }
+    }
+};
+
+TEST_F(HubUnreachable, NoHubAddress)
+{
+    restartCore();
+    expectEveryCallFails("setHubUrlFfi");
+    EXPECT_FALSE(core.call<protocol::HubDirectoryGetConfig>().has_value());
+}
+
+TEST_F(HubUnreachable, NothingListens)
+{
+    const int port = hub->port();
+    hub.reset();
+    core.call<protocol::SetHubUrlFfi>("http://127.0.0.1:" + std::to_string(port));
+    expectEveryCallFails("Hub unreachable at http://127.0.0.1:" + std::to_string(port));
+}
+
+TEST_F(HubUnreachable, SilentHub)
+{
+    const SilentListener silent;
+    core.call<protocol::SetHubUrlFfi>("http://127.0.0.1:" + std::to_string(silent.port()));
+    expectEveryCallFails("Hub unreachable");
+}
+
+TEST_F(HubUnreachable, RegistrationSurvivesAHubThatIsDownWhenPurging)
+{
+    registerLibrary();
+    hub.reset();
+    EXPECT_THAT(errorOf<protocol::HubDirectoryPurgeConfig>(), HasSubstr("Hub unreachable"));
+    EXPECT_EQ(core.call<protocol::HubDirectoryGetConfig>()->nodeId, kLibraryUuid);
+    EXPECT_TRUE(core.call<protocol::HubDirectoryExportWriteToken>().has_value());
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "hub/support/hub_core_fixture.h"
+
+#include "hub/hub_client.h"
+
+namespace vellumora::testing {
+
+void HubCoreTest::SetUp()
+{
+    CoreFixture::SetUp();
+    std::filesystem::create_directories(hubDir());
+    hub::HubServerOptions options;
+    options.databasePath = (hubDir() / "hub.db").string();
+    hub = std::make_unique<hub::HubServer>(std::move(options));
+    ASSERT_GT(hub->bind("127.0.0.1", 0), 0);
+    ASSERT_TRUE(hub->start());
+    core.call<protocol::SetHubUrlFfi>(hubUrl());
+}
+
+void HubCoreTest::TearDown()
+{
+    hub.reset();
+    core::hub::HubTimeouts::set({});
+    CoreFixture::TearDown();
+}
+
+std::string HubCoreTest::hubUrl() const
+{
+    return "http://127.0.0.1:" + std::to_string(hub->port());
+}
+
+void HubCoreTest::restartWithHub()
+{
+    restartCore();
+    core.call<protocol::SetHubUrlFfi>(hubUrl());
+}
+
+protocol::CoreRegisterParams HubCoreTest::registration(const std::string& name)
+{
+    protocol::CoreRegisterParams p;
+    p.nodeId = kLibraryUuid;
+    p.displayName = name;
+    p.bookCount = 42;
+    p.isListed = true;
+    p.requiresApproval = true;
+    p.acceptFrom = "everyone";
+    p.locationCountry = "FR";
+    p.locationCityId = 2988507;
+    p.allowBorrowing = true;
+    p.appVersion = "1.0.0";
+    p.relayUrl = "http://127.0.0.1:1/relay";
+    p.relayMailboxId = "mailbox-1";
+    p.relayWriteToken = "relay-secret";
+    return p;
+}
+
+protocol::CoreDirectoryConfig HubCoreTest::registerLibrary(const std::string& name)
+{
+    return core.call<protocol::HubDirectoryRegister>(registration(name));
+}
+
+HubReply HubCoreTest::http(const std::string& method, const std::string& path, const Json* body,
+                           const std::string& token)
+{
+    httplib::Client client("127.0.0.1", hub->port());
+    client.set_connection_timeout(5);
+    client.set_read_timeout(30);
+    httplib::Headers headers;
+    if (!token.empty())
+        headers.emplace("Authorization", "Bearer " + token);
+    const std::string text = body ? body->dump() : std::string();
+    httplib::Result result{nullptr, httplib::Error::Unknown};
+    if (method == "GET")
+        result = client.Get(path, headers);
+    else if (method == "POST")
+        result = client.Post(path, headers, text, "application/json");
+    else if (method == "PUT")
+        result = client.Put(path, headers, text, "application/json");
+    else if (method == "DELETE")
+        result = client.Delete(path, headers);
+    HubReply reply;
+    if (!result) {
+        ADD_FAILURE() << method << " " << path << ": " << httplib::to_string(result.error());
+        return reply;
+    }
+    reply.status = result->status;
+    reply.body = Json::parse(result->body, nullptr, false);
+    return reply;
+}
+
+OtherLibrary HubCoreTest::registerOther(const std::string& nodeId, const std::string& name,
+                                        const std::function<void(Json&)>& adjust)
+{
+    Json record{{"node_id", nodeId},          {"display_name", name},
+                {"book_count", 7},            {"is_listed", true},
+                {"requires_approval", false}, {"accept_from", "everyone"},
+                {"allow_borrowing", true},    {"location_country", "DE"}};
+    if (adjust)
+        adjust(record);
+    const auto reply = post("/api/directory/nodes", record);
+    EXPECT_EQ(reply.status, 201) << reply.body.dump();
+    OtherLibrary other{nodeId, {}, {}};
+    if (reply.status == 201) {
+        other.token = reply.body["write_token"].get<std::string>();
+        other.recoveryCode = reply.body["recovery_code"].get<std::string>();
+    }
+    return other;
+}
+
+} // namespace vellumora::testing
