@@ -1,0 +1,238 @@
+// The mini-game family: hangman, memory and sliding puzzle, each with its difficulties, deal,
+// finish, top scores, network leaderboard (cached and refreshed) and score reset.
+//
+// The hub has no game boards yet, so a refresh cannot fetch other libraries' rows: it rebuilds the
+// cached board from the rows it already holds and this library's own best result.
+
+#include "protocol/calls/game_calls.h"
+#include "abi/call_registry.h"
+#include "abi/core_error.h"
+#include "core_context.h"
+#include "games/game_achievements.h"
+#include "games/game_random.h"
+#include "games/game_score_store.h"
+#include "games/hangman_game.h"
+#include "games/memory_game.h"
+#include "games/sliding_puzzle.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace vellumora;
+using namespace vellumora::core::games;
+using core::CoreContext;
+using core::CoreError;
+
+namespace {
+
+constexpr const char* kDefaultPlayerName = "My library";
+
+std::int32_t clampedInt(std::uint32_t value)
+{
+    return static_cast<std::int32_t>(
+        std::min<std::uint32_t>(value, std::numeric_limits<std::int32_t>::max()));
+}
+
+void checkDuration(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 0)
+        throw CoreError("A game cannot last " + std::to_string(seconds) + " seconds");
+}
+
+// Runs `work` on the score store; the database stays open until it returns.
+template <class F> auto withScores(F&& work)
+{
+    const auto db = CoreContext::instance().database();
+    GameScoreStore scores(*db);
+    return work(scores);
+}
+
+// Every game deals from one read snapshot of the catalogue.
+template <class F> auto readCatalogue(F&& work)
+{
+    return CoreContext::instance().database()->read(std::forward<F>(work));
+}
+
+std::pair<GameResult, std::vector<std::string>> recordResult(const GameResult& result)
+{
+    return withScores(
+        [&](GameScoreStore& scores) { return scores.record(result, achievementsEarned(result)); });
+}
+
+protocol::CoreHangmanScore hangmanRecord(const GameResult& r, std::vector<std::string> unlocked)
+{
+    return {r.id,  r.difficulty, r.timeSeconds, r.errors,           r.hintsUsed,
+            r.won, r.score,      r.playedAt,    std::move(unlocked)};
+}
+
+protocol::CoreMemoryScore memoryRecord(const GameResult& r, std::vector<std::string> unlocked)
+{
+    return {r.id,     r.difficulty, r.extraNumber, r.timeSeconds,
+            r.errors, r.score,      r.playedAt,    std::move(unlocked)};
+}
+
+protocol::CorePuzzleScore puzzleRecord(const GameResult& r, std::vector<std::string> unlocked)
+{
+    return {r.id,       r.difficulty, r.extraNumber, r.timeSeconds,      r.moves,
+            r.parMoves, r.score,      r.playedAt,    std::move(unlocked)};
+}
+
+template <class Record, class Convert> std::vector<Record> topScores(GameKind game, Convert convert)
+{
+    std::vector<Record> records;
+    for (const auto& result : withScores([&](GameScoreStore& s) { return s.topScores(game); }))
+        records.push_back(convert(result, {}));
+    return records;
+}
+
+// Rows in rank order; `extraNumber` is the rank, `extraText` when the score was made.
+template <class Entry> std::vector<Entry> boardEntries(const std::vector<LeaderboardRow>& rows)
+{
+    std::vector<Entry> entries;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        entries.push_back({static_cast<std::int32_t>(i + 1), rows[i].playerName, rows[i].score,
+                           rows[i].difficulty, rows[i].extraText, rows[i].isSelf});
+    return entries;
+}
+
+template <class Entry> std::vector<Entry> cachedBoard(GameKind game)
+{
+    return boardEntries<Entry>(
+        withScores([&](GameScoreStore& scores) { return scores.cachedBoard(game); }));
+}
+
+template <class Entry> std::vector<Entry> refreshedBoard(GameKind game)
+{
+    const std::string name = CoreContext::instance().libraryName().value_or("");
+    return boardEntries<Entry>(withScores([&](GameScoreStore& scores) {
+        return scores.refreshBoard(game, name.empty() ? kDefaultPlayerName : name);
+    }));
+}
+
+} // namespace
+
+VL_CORE_CALLS(hangman)
+{
+    registry.on<protocol::HangmanAvailableDifficulties>(
+        [] { return readCatalogue(availableHangmanDifficulties); });
+
+    registry.on<protocol::HangmanSetup>(
+        [](const std::string& difficulty, const std::vector<std::int32_t>& playedWordIds) {
+            const auto& level = hangmanDifficulty(difficulty);
+            GameRandom random;
+            return readCatalogue([&](SQLite::Database& db) {
+                return dealHangman(db, level, playedWordIds, random);
+            });
+        });
+
+    registry.on<protocol::HangmanFinish>([](std::uint32_t wordId, const std::string& difficulty,
+                                            double timeSeconds, std::uint32_t wrongGuesses,
+                                            std::uint32_t hintsUsed, bool won) {
+        const auto& level = hangmanDifficulty(difficulty);
+        checkDuration(timeSeconds);
+        GameResult result;
+        result.game = GameKind::hangman;
+        result.difficulty = difficulty;
+        result.timeSeconds = timeSeconds;
+        result.errors = clampedInt(wrongGuesses);
+        result.hintsUsed = clampedInt(hintsUsed);
+        result.won = won;
+        result.extraNumber = clampedInt(wordId);
+        result.score = hangmanScore(level, timeSeconds, wrongGuesses, hintsUsed, won);
+        auto [stored, unlocked] = recordResult(result);
+        return hangmanRecord(stored, std::move(unlocked));
+    });
+
+    registry.on<protocol::HangmanTopScores>(
+        [] { return topScores<protocol::CoreHangmanScore>(GameKind::hangman, hangmanRecord); });
+    registry.on<protocol::HangmanLeaderboard>(
+        [] { return cachedBoard<protocol::CoreHangmanLeaderboardEntry>(GameKind::hangman); });
+    registry.on<protocol::HangmanRefreshLeaderboard>(
+        [] { return refreshedBoard<protocol::CoreHangmanLeaderboardEntry>(GameKind::hangman); });
+    registry.on<protocol::HangmanResetScores>(
+        [] { withScores([](GameScoreStore& scores) { scores.reset(GameKind::hangman); }); });
+}
+
+VL_CORE_CALLS(memory_game)
+{
+    registry.on<protocol::MemoryGameAvailableDifficulties>(
+        [] { return readCatalogue(availableMemoryDifficulties); });
+
+    registry.on<protocol::MemoryGameSetup>([](const std::string& difficulty) {
+        const auto& level = memoryDifficulty(difficulty);
+        GameRandom random;
+        return readCatalogue([&](SQLite::Database& db) { return dealMemory(db, level, random); });
+    });
+
+    registry.on<protocol::MemoryGameFinish>([](const std::string& difficulty, double timeSeconds,
+                                               std::uint32_t mismatches, std::uint32_t pairs) {
+        const auto& level = memoryDifficulty(difficulty);
+        checkDuration(timeSeconds);
+        // The deck of a difficulty never holds more pairs than it deals.
+        if (pairs == 0 || pairs > level.pairs)
+            throw CoreError("A " + difficulty + " memory deck has 1 to " +
+                            std::to_string(level.pairs) + " pairs, not " + std::to_string(pairs));
+        GameResult result;
+        result.game = GameKind::memory;
+        result.difficulty = difficulty;
+        result.timeSeconds = timeSeconds;
+        result.errors = clampedInt(mismatches);
+        result.extraNumber = clampedInt(pairs);
+        result.score = memoryScore(pairs, mismatches, timeSeconds);
+        auto [stored, unlocked] = recordResult(result);
+        return memoryRecord(stored, std::move(unlocked));
+    });
+
+    registry.on<protocol::MemoryGameTopScores>(
+        [] { return topScores<protocol::CoreMemoryScore>(GameKind::memory, memoryRecord); });
+    registry.on<protocol::MemoryGameLeaderboard>(
+        [] { return cachedBoard<protocol::CoreMemoryLeaderboardEntry>(GameKind::memory); });
+    registry.on<protocol::MemoryGameRefreshLeaderboard>(
+        [] { return refreshedBoard<protocol::CoreMemoryLeaderboardEntry>(GameKind::memory); });
+    registry.on<protocol::MemoryGameResetScores>(
+        [] { withScores([](GameScoreStore& scores) { scores.reset(GameKind::memory); }); });
+}
+
+VL_CORE_CALLS(sliding_puzzle)
+{
+    registry.on<protocol::PuzzleAvailableDifficulties>(
+        [] { return readCatalogue(availablePuzzleDifficulties); });
+
+    registry.on<protocol::PuzzleSetup>([](const std::string& difficulty) {
+        const auto& level = puzzleDifficulty(difficulty);
+        GameRandom random;
+        return readCatalogue([&](SQLite::Database& db) { return dealPuzzle(db, level, random); });
+    });
+
+    registry.on<protocol::PuzzleFinish>([](const std::string& difficulty, std::uint8_t gridSize,
+                                           double timeSeconds, std::uint32_t moves,
+                                           std::uint32_t parMoves) {
+        const auto& level = puzzleDifficulty(difficulty);
+        checkDuration(timeSeconds);
+        if (gridSize != level.gridSize)
+            throw CoreError("A " + difficulty + " puzzle is " + std::to_string(level.gridSize) +
+                            "x" + std::to_string(level.gridSize) + ", not " +
+                            std::to_string(gridSize) + "x" + std::to_string(gridSize));
+        if (moves == 0)
+            throw CoreError("A solved puzzle takes at least one move");
+        GameResult result;
+        result.game = GameKind::puzzle;
+        result.difficulty = difficulty;
+        result.timeSeconds = timeSeconds;
+        result.moves = clampedInt(moves);
+        result.parMoves = clampedInt(parMoves);
+        result.extraNumber = gridSize;
+        result.score = puzzleScore(gridSize, moves, parMoves, timeSeconds);
+        auto [stored, unlocked] = recordResult(result);
+        return puzzleRecord(stored, std::move(unlocked));
+    });
+
+    registry.on<protocol::PuzzleTopScores>(
+        [] { return topScores<protocol::CorePuzzleScore>(GameKind::puzzle, puzzleRecord); });
+    registry.on<protocol::PuzzleGameLeaderboard>(
+        [] { return cachedBoard<protocol::CorePuzzleLeaderboardEntry>(GameKind::puzzle); });
+    registry.on<protocol::PuzzleGameRefreshLeaderboard>(
+        [] { return refreshedBoard<protocol::CorePuzzleLeaderboardEntry>(GameKind::puzzle); });
+    registry.on<protocol::PuzzleGameResetScores>(
+        [] { withScores([](GameScoreStore& scores) { scores.reset(GameKind::puzzle); }); });
+}

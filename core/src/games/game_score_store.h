@@ -1,0 +1,55 @@
+#pragma once
+
+#include "games/game_result.h"
+#include "store/database.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vellumora::core::games {
+
+// A row of a game's network leaderboard as the core caches it.
+struct LeaderboardRow
+{
+    std::string playerName;
+    double score = 0;
+    std::string difficulty;
+    std::string extraText; // when the score was made
+    bool isSelf = false;
+};
+
+// The results of the games, the achievements they unlocked, and the cached network boards.
+class GameScoreStore
+{
+public:
+    // How many results a top-score list holds.
+    static constexpr std::size_t kTopScores = 20;
+
+    explicit GameScoreStore(store::Database& db) : db_(db) {}
+
+    // Stores a finished game (its id and time set here) and unlocks those of `earned` that this
+    // library had not unlocked yet, in one transaction. Answers the stored result and the ids
+    // unlocked now, in the order of `earned`.
+    std::pair<GameResult, std::vector<std::string>> record(GameResult result,
+                                                           const std::vector<std::string>& earned);
+
+    // The game's best results: highest score first, the earlier result first among equal scores.
+    std::vector<GameResult> topScores(GameKind game, std::size_t limit = kTopScores) const;
+
+    // Forgets the game's results and this library's row of its cached board. Achievements stay:
+    // they were earned.
+    void reset(GameKind game);
+
+    // The cached board in rank order; empty until a refresh filled it.
+    std::vector<LeaderboardRow> cachedBoard(GameKind game) const;
+
+    // Rebuilds the cached board from the rows of other libraries it holds and this library's best
+    // result, shown under `playerName`; answers the new board in rank order.
+    std::vector<LeaderboardRow> refreshBoard(GameKind game, const std::string& playerName);
+
+private:
+    store::Database& db_;
+};
+
+} // namespace vellumora::core::games

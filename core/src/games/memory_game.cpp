@@ -1,0 +1,78 @@
+#include "games/memory_game.h"
+
+#include "abi/core_error.h"
+#include "games/game_books.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace vellumora::core::games {
+
+const std::vector<MemoryDifficulty>& memoryDifficulties()
+{
+    static const std::vector<MemoryDifficulty> list = {
+        {"easy", 3}, {"medium", 6}, {"hard", 8}, {"expert", 10}, {"master", 15},
+    };
+    return list;
+}
+
+const MemoryDifficulty& memoryDifficulty(std::string_view name)
+{
+    for (const auto& d : memoryDifficulties())
+        if (d.name == name)
+            return d;
+    throw CoreError("Unknown memory game difficulty: " + std::string(name));
+}
+
+std::vector<std::string> availableMemoryDifficulties(SQLite::Database& db)
+{
+    const std::size_t needed = memoryDifficulties().back().pairs;
+    std::set<std::string> covers;
+    GameBooks(db).scan(true, [&](const GameBook& book) {
+        covers.insert(*book.cover);
+        return covers.size() < needed;
+    });
+    std::vector<std::string> names;
+    for (const auto& d : memoryDifficulties())
+        if (covers.size() >= d.pairs)
+            names.emplace_back(d.name);
+    return names;
+}
+
+std::vector<protocol::CoreMemoryCard>
+dealMemory(SQLite::Database& db, const MemoryDifficulty& difficulty, GameRandom& random)
+{
+    GameBooks books(db);
+    RandomDraw draw(books.ids(true), random);
+    std::set<std::string> covers;
+    std::vector<protocol::CoreMemoryCard> deck;
+    while (deck.size() < 2 * difficulty.pairs) {
+        const auto id = draw.next();
+        if (!id)
+            throw CoreError("Not enough book covers for a memory game of " +
+                            std::to_string(difficulty.pairs) + " pairs");
+        const auto book = books.find(*id);
+        // Two books sharing one picture would make two pairs that look alike.
+        if (!book || !book->cover || !covers.insert(*book->cover).second)
+            continue;
+        const protocol::CoreMemoryCard card{book->id, book->title, *book->cover};
+        deck.push_back(card);
+        deck.push_back(card);
+    }
+    random.shuffle(deck);
+    return deck;
+}
+
+double memoryScore(std::uint32_t pairs, std::uint32_t mismatches, double timeSeconds)
+{
+    if (pairs == 0)
+        return 0;
+    const double p = pairs;
+    const double accuracy = 0.5 + 0.5 * p / (p + mismatches);
+    const double expected = 6.0 * p;
+    const double pace = timeSeconds <= expected ? 1.0 : std::max(0.5, expected / timeSeconds);
+    return std::round(100.0 * p * accuracy * pace);
+}
+
+} // namespace vellumora::core::games
