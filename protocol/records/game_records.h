@@ -72,29 +72,16 @@ VL_RECORD(CorePuzzleScore,
           (std::string, playedAt),
           (std::vector<std::string>, newAchievements))
 
-// Rows of the network leaderboards, in rank order; `isSelf` marks this library's own row.
-VL_RECORD(CoreHangmanLeaderboardEntry,
-          (std::int32_t, extraNumber),
-          (std::string, playerName),
-          (double, score),
-          (std::string, difficulty),
-          (std::string, extraText),
-          (bool, isSelf))
+// Rows of the network leaderboards, in rank order; `isSelf` marks this library's own row. The three
+// games have distinct records of the same six fields.
+#define VL_GAME_LEADERBOARD_FIELDS                                                                 \
+    (std::int32_t, extraNumber), (std::string, playerName), (double, score),                       \
+        (std::string, difficulty), (std::string, extraText), (bool, isSelf)
 
-VL_RECORD(CoreMemoryLeaderboardEntry,
-          (std::int32_t, extraNumber),
-          (std::string, playerName),
-          (double, score),
-          (std::string, difficulty),
-          (std::string, extraText),
-          (bool, isSelf))
+VL_RECORD(CoreHangmanLeaderboardEntry, VL_GAME_LEADERBOARD_FIELDS)
+VL_RECORD(CoreMemoryLeaderboardEntry, VL_GAME_LEADERBOARD_FIELDS)
+VL_RECORD(CorePuzzleLeaderboardEntry, VL_GAME_LEADERBOARD_FIELDS)
 
-VL_RECORD(CorePuzzleLeaderboardEntry,
-          (std::int32_t, extraNumber),
-          (std::string, playerName),
-          (double, score),
-          (std::string, difficulty),
-          (std::string, extraText),
-          (bool, isSelf))
+#undef VL_GAME_LEADERBOARD_FIELDS
 
 } // namespace vellumora::protocol

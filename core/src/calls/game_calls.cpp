@@ -77,14 +77,6 @@ protocol::CorePuzzleScore puzzleRecord(const GameResult& r, std::vector<std::str
             r.parMoves, r.score,      r.playedAt,    std::move(unlocked)};
 }
 
-template <class Record, class Convert> std::vector<Record> topScores(GameKind game, Convert convert)
-{
-    std::vector<Record> records;
-    for (const auto& result : withScores([&](GameScoreStore& s) { return s.topScores(game); }))
-        records.push_back(convert(result, {}));
-    return records;
-}
-
 // Rows in rank order; `extraNumber` is the rank, `extraText` when the score was made.
 template <class Entry> std::vector<Entry> boardEntries(const std::vector<LeaderboardRow>& rows)
 {
@@ -95,18 +87,30 @@ template <class Entry> std::vector<Entry> boardEntries(const std::vector<Leaderb
     return entries;
 }
 
-template <class Entry> std::vector<Entry> cachedBoard(GameKind game)
+// The four calls every game answers alike: its top scores, its cached board, a refresh of that
+// board and the reset of its scores. `convert` turns a stored result into the game's score record.
+template <class Top, class Board, class Refresh, class Reset, class Convert>
+void onScoreCalls(core::CallRegistry& registry, GameKind game, Convert convert)
 {
-    return boardEntries<Entry>(
-        withScores([&](GameScoreStore& scores) { return scores.cachedBoard(game); }));
-}
-
-template <class Entry> std::vector<Entry> refreshedBoard(GameKind game)
-{
-    const std::string name = CoreContext::instance().libraryName().value_or("");
-    return boardEntries<Entry>(withScores([&](GameScoreStore& scores) {
-        return scores.refreshBoard(game, name.empty() ? kDefaultPlayerName : name);
-    }));
+    using Entry = typename Board::result_type::value_type;
+    registry.on<Top>([game, convert] {
+        typename Top::result_type records;
+        for (const auto& result :
+             withScores([&](GameScoreStore& scores) { return scores.topScores(game); }))
+            records.push_back(convert(result, {}));
+        return records;
+    });
+    registry.on<Board>([game] {
+        return boardEntries<Entry>(
+            withScores([&](GameScoreStore& scores) { return scores.cachedBoard(game); }));
+    });
+    registry.on<Refresh>([game] {
+        const std::string name = CoreContext::instance().libraryName().value_or("");
+        return boardEntries<Entry>(withScores([&](GameScoreStore& scores) {
+            return scores.refreshBoard(game, name.empty() ? kDefaultPlayerName : name);
+        }));
+    });
+    registry.on<Reset>([game] { withScores([&](GameScoreStore& scores) { scores.reset(game); }); });
 }
 
 } // namespace
@@ -143,14 +147,9 @@ VL_CORE_CALLS(hangman)
         return hangmanRecord(stored, std::move(unlocked));
     });
 
-    registry.on<protocol::HangmanTopScores>(
-        [] { return topScores<protocol::CoreHangmanScore>(GameKind::hangman, hangmanRecord); });
-    registry.on<protocol::HangmanLeaderboard>(
-        [] { return cachedBoard<protocol::CoreHangmanLeaderboardEntry>(GameKind::hangman); });
-    registry.on<protocol::HangmanRefreshLeaderboard>(
-        [] { return refreshedBoard<protocol::CoreHangmanLeaderboardEntry>(GameKind::hangman); });
-    registry.on<protocol::HangmanResetScores>(
-        [] { withScores([](GameScoreStore& scores) { scores.reset(GameKind::hangman); }); });
+    onScoreCalls<protocol::HangmanTopScores, protocol::HangmanLeaderboard,
+                 protocol::HangmanRefreshLeaderboard, protocol::HangmanResetScores>(
+        registry, GameKind::hangman, hangmanRecord);
 }
 
 VL_CORE_CALLS(memory_game)
@@ -183,14 +182,9 @@ VL_CORE_CALLS(memory_game)
         return memoryRecord(stored, std::move(unlocked));
     });
 
-    registry.on<protocol::MemoryGameTopScores>(
-        [] { return topScores<protocol::CoreMemoryScore>(GameKind::memory, memoryRecord); });
-    registry.on<protocol::MemoryGameLeaderboard>(
-        [] { return cachedBoard<protocol::CoreMemoryLeaderboardEntry>(GameKind::memory); });
-    registry.on<protocol::MemoryGameRefreshLeaderboard>(
-        [] { return refreshedBoard<protocol::CoreMemoryLeaderboardEntry>(GameKind::memory); });
-    registry.on<protocol::MemoryGameResetScores>(
-        [] { withScores([](GameScoreStore& scores) { scores.reset(GameKind::memory); }); });
+    onScoreCalls<protocol::MemoryGameTopScores, protocol::MemoryGameLeaderboard,
+                 protocol::MemoryGameRefreshLeaderboard, protocol::MemoryGameResetScores>(
+        registry, GameKind::memory, memoryRecord);
 }
 
 VL_CORE_CALLS(sliding_puzzle)
@@ -227,12 +221,7 @@ VL_CORE_CALLS(sliding_puzzle)
         return puzzleRecord(stored, std::move(unlocked));
     });
 
-    registry.on<protocol::PuzzleTopScores>(
-        [] { return topScores<protocol::CorePuzzleScore>(GameKind::puzzle, puzzleRecord); });
-    registry.on<protocol::PuzzleGameLeaderboard>(
-        [] { return cachedBoard<protocol::CorePuzzleLeaderboardEntry>(GameKind::puzzle); });
-    registry.on<protocol::PuzzleGameRefreshLeaderboard>(
-        [] { return refreshedBoard<protocol::CorePuzzleLeaderboardEntry>(GameKind::puzzle); });
-    registry.on<protocol::PuzzleGameResetScores>(
-        [] { withScores([](GameScoreStore& scores) { scores.reset(GameKind::puzzle); }); });
+    onScoreCalls<protocol::PuzzleTopScores, protocol::PuzzleGameLeaderboard,
+                 protocol::PuzzleGameRefreshLeaderboard, protocol::PuzzleGameResetScores>(
+        registry, GameKind::puzzle, puzzleRecord);
 }

@@ -1,6 +1,7 @@
 #include "games/hangman_game.h"
 
 #include "abi/core_error.h"
+#include "games/difficulty_lookup.h"
 #include "games/hangman_word.h"
 
 #include <algorithm>
@@ -57,10 +58,7 @@ const std::vector<HangmanDifficulty>& hangmanDifficulties()
 
 const HangmanDifficulty& hangmanDifficulty(std::string_view name)
 {
-    for (const auto& d : hangmanDifficulties())
-        if (d.name == name)
-            return d;
-    throw CoreError("Unknown hangman difficulty: " + std::string(name));
+    return difficultyNamed(hangmanDifficulties(), name, "hangman");
 }
 
 std::optional<std::string> hangmanAnswer(const std::string& title)

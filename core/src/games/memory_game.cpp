@@ -1,6 +1,7 @@
 #include "games/memory_game.h"
 
 #include "abi/core_error.h"
+#include "games/difficulty_lookup.h"
 #include "games/game_books.h"
 
 #include <algorithm>
@@ -19,10 +20,7 @@ const std::vector<MemoryDifficulty>& memoryDifficulties()
 
 const MemoryDifficulty& memoryDifficulty(std::string_view name)
 {
-    for (const auto& d : memoryDifficulties())
-        if (d.name == name)
-            return d;
-    throw CoreError("Unknown memory game difficulty: " + std::string(name));
+    return difficultyNamed(memoryDifficulties(), name, "memory game");
 }
 
 std::vector<std::string> availableMemoryDifficulties(SQLite::Database& db)

@@ -1,6 +1,7 @@
 #include "games/sliding_puzzle.h"
 
 #include "abi/core_error.h"
+#include "games/difficulty_lookup.h"
 #include "games/game_books.h"
 
 #include <algorithm>
@@ -59,10 +60,7 @@ const std::vector<PuzzleDifficulty>& puzzleDifficulties()
 
 const PuzzleDifficulty& puzzleDifficulty(std::string_view name)
 {
-    for (const auto& d : puzzleDifficulties())
-        if (d.name == name)
-            return d;
-    throw CoreError("Unknown sliding puzzle difficulty: " + std::string(name));
+    return difficultyNamed(puzzleDifficulties(), name, "sliding puzzle");
 }
 
 bool isSolvable(const std::vector<std::uint8_t>& tiles, std::uint8_t gridSize)

@@ -58,6 +58,8 @@ TEST(GameWire, RecordsDecodeEveryFieldInOrder)
     EXPECT_EQ(CoreMemoryScore::fieldCount, 8u);
     EXPECT_EQ(CorePuzzleBoard::fieldCount, 7u);
     EXPECT_EQ(CorePuzzleScore::fieldCount, 9u);
+    EXPECT_EQ(CoreHangmanLeaderboardEntry::fieldCount, 6u);
+    EXPECT_EQ(CoreMemoryLeaderboardEntry::fieldCount, 6u);
     EXPECT_EQ(CorePuzzleLeaderboardEntry::fieldCount, 6u);
 
     // A leaderboard row: the leading number and the text after the difficulty take their bytes.
