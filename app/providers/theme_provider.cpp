@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QRandomGenerator>
 
+#include <nlohmann/json.hpp>
+
 namespace vellumora {
 
 namespace {
@@ -52,19 +54,6 @@ QStringList decodeLanguageList(const QString& text)
         tags.append(QString::fromStdString(item.get<std::string>()));
     }
     return tags;
-}
-
-// Every field of the avatar settings form must be text or null.
-void checkAvatarConfig(const Json& config)
-{
-    if (!config.is_object()) {
-        throw std::invalid_argument("avatar config is not a JSON object");
-    }
-    for (const auto& [key, value] : config.items()) {
-        if (!value.is_null() && !value.is_string()) {
-            throw std::invalid_argument("avatar config field \"" + key + "\" is not text");
-        }
-    }
 }
 
 } // namespace
@@ -231,13 +220,11 @@ void ThemeProvider::loadAvatarConfig()
 {
     const auto stored = prefs_.getString(kAvatarConfig);
     if (!stored) {
-        avatarConfig_ = defaultAvatarConfig();
+        avatarConfig_ = AvatarConfig::defaultConfig();
         return;
     }
     try {
-        Json config = Json::parse(stored->toStdString());
-        checkAvatarConfig(config);
-        avatarConfig_ = std::move(config);
+        avatarConfig_ = AvatarConfig::fromJson(Json::parse(stored->toStdString()));
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("Error loading avatar config: ") +
                                   QString::fromUtf8(e.what());
@@ -285,8 +272,8 @@ QCoro::Task<void> ThemeProvider::initializeDefaults()
         prefs_.setString(kLibraryName, libraryName_);
     }
 
-    avatarConfig_ = defaultAvatarConfig();
-    prefs_.setString(kAvatarConfig, QString::fromStdString(avatarConfig_->dump()));
+    avatarConfig_ = AvatarConfig::defaultConfig();
+    prefs_.setString(kAvatarConfig, QString::fromStdString(avatarConfig_->toJson().dump()));
 
     isSetupComplete_ = true;
     prefs_.setBool(kIsSetupComplete, true);
@@ -327,22 +314,6 @@ QString ThemeProvider::generateTag()
         tag += QLatin1Char(alphabet.at(index));
     }
     return tag;
-}
-
-Json ThemeProvider::defaultAvatarConfig()
-{
-    Json config = Json::object();
-    for (const char* key :
-         {"style", "hairStyle", "facialHair", "facialHairColor", "skinColor", "hairColor",
-          "accessories", "clothing", "clothingColor", "zorbelColor", "zorbelBackground",
-          "zorbelExpression", "mouth", "eyes", "eyebrows", "seed"}) {
-        config[key] = nullptr;
-    }
-    config["style"] = "initials";
-    config["eyes"] = "default";
-    config["eyebrows"] = "default";
-    config["seed"] = "vellumora";
-    return config;
 }
 
 QString ThemeProvider::libraryName() const

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "models/avatar_config.h"
 #include "utils/language_tags.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-#include <nlohmann/json.hpp>
 
 #include <optional>
 
@@ -109,11 +108,8 @@ public:
     bool notifLoansEnabled() const { return switches_.notifLoansEnabled; }
     bool notifDiscoveriesEnabled() const { return switches_.notifDiscoveriesEnabled; }
 
-    // The avatar settings in their JSON form (an object); none when the stored text could not be
-    // decoded.
-    const std::optional<nlohmann::ordered_json>& avatarConfig() const { return avatarConfig_; }
-    // The default avatar: style "initials", eyes and eyebrows "default", seed "vellumora".
-    static nlohmann::ordered_json defaultAvatarConfig();
+    // The user's avatar; none when the stored text could not be decoded.
+    const std::optional<AvatarConfig>& avatarConfig() const { return avatarConfig_; }
 
     // Library identity.
     const std::optional<QString>& libraryTag() const { return libraryTag_; }
@@ -189,7 +185,7 @@ private:
     int peerCoverCacheCapMb_ = 100;
     bool carouselCollapsedOwnLib_ = false;
     bool carouselCollapsedPeerLib_ = false;
-    std::optional<nlohmann::ordered_json> avatarConfig_;
+    std::optional<AvatarConfig> avatarConfig_;
     std::optional<QString> libraryTag_;
     bool libraryNameCustomized_ = false;
     QString libraryName_;

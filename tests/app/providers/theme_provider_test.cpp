@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <nlohmann/json.hpp>
+
 using namespace vellumora;
 using namespace vellumora::testing;
 
@@ -69,7 +71,8 @@ TEST_F(ThemeProviderTest, LoadingAnEmptyStore)
     EXPECT_FALSE(p->collectionsEnabled());
     EXPECT_TRUE(p->gamesEnabled());
     EXPECT_FALSE(p->inventoryStatusesEnabled());
-    EXPECT_EQ(p->avatarConfig(), ThemeProvider::defaultAvatarConfig());
+    ASSERT_TRUE(p->avatarConfig().has_value());
+    EXPECT_EQ(p->avatarConfig()->toJson(), AvatarConfig::defaultConfig().toJson());
 
     ASSERT_TRUE(p->libraryTag().has_value());
     EXPECT_TRUE(isTag(*p->libraryTag()));
@@ -223,7 +226,8 @@ TEST_F(ThemeProviderTest, StoredValuesLoad)
     EXPECT_TRUE(p->networkDiscoveryEnabled());
     EXPECT_FALSE(p->bottomNavEnabled());
     ASSERT_TRUE(p->avatarConfig().has_value());
-    EXPECT_EQ((*p->avatarConfig())["style"], "bottts");
+    EXPECT_EQ(p->avatarConfig()->style(), "bottts");
+    EXPECT_EQ(p->avatarConfig()->seed(), "s");
 
     // A banner colour of another type keeps the default instead of failing the load.
     prefs().setString("bannerColor", "blue");
@@ -334,9 +338,10 @@ TEST_F(ThemeProviderTest, FirstLaunchDefaults)
         EXPECT_EQ(prefs().getString("languageCode"), c.language);
         EXPECT_TRUE(p->isSetupComplete());
         EXPECT_EQ(prefs().getBool("isSetupComplete"), true);
-        EXPECT_EQ(p->avatarConfig(), ThemeProvider::defaultAvatarConfig());
+        ASSERT_TRUE(p->avatarConfig().has_value());
+        EXPECT_EQ(p->avatarConfig()->toJson(), AvatarConfig::defaultConfig().toJson());
         EXPECT_EQ(nlohmann::ordered_json::parse(prefs().getString("avatarConfig")->toStdString()),
-                  ThemeProvider::defaultAvatarConfig());
+                  AvatarConfig::defaultConfig().toJson());
         EXPECT_EQ(p->libraryName(), prefs().getString("libraryName"));
         EXPECT_EQ(log.count("✅ ThemeProvider: Initialized defaults (setup skipped)"), 1);
         EXPECT_EQ(changed.count(), 1);
