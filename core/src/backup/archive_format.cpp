@@ -32,28 +32,34 @@ template <class T> void appendLE(std::vector<std::uint8_t>& out, T value)
     out.insert(out.end(), bytes, bytes + sizeof(T));
 }
 
-// The key from the secret: Argon2id with the interactive limits (a backup runs in the background
-// and a restore waits on it, so the derivation stays well under a second).
-crypto::SecretBytes deriveKey(const std::uint8_t* secret, std::size_t secretSize,
-                              const std::uint8_t* salt, std::uint64_t opslimit,
-                              std::size_t memlimit)
+void deriveKey(crypto::SecretBytes& key, const std::uint8_t* secret, std::size_t secretSize,
+               const std::uint8_t* salt, std::uint64_t opslimit, std::size_t memlimit)
 {
-    crypto::SecretBytes key(crypto_secretstream_xchacha20poly1305_KEYBYTES);
     static const char empty = 0;
     const char* password = secretSize ? reinterpret_cast<const char*>(secret) : &empty;
     if (crypto_pwhash(key.data(), key.size(), password, secretSize, salt, opslimit, memlimit,
                       crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw CoreError("Not enough memory to derive the archive key");
-    return key;
 }
 
 } // namespace
 
+ArchiveKey deriveArchiveKey(const std::uint8_t* secret, std::size_t secretSize)
+{
+    crypto::ensureSodium();
+    ArchiveKey key;
+    key.opslimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    key.memlimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    randombytes_buf(key.salt, sizeof key.salt);
+    deriveKey(key.key, secret, secretSize, key.salt, key.opslimit,
+              static_cast<std::size_t>(key.memlimit));
+    return key;
+}
+
 // ---------------------------------------------------------------------------------------- writer
 
 ArchiveWriter::ArchiveWriter(std::filesystem::path target, const std::string& manifestJson,
-                             const std::uint8_t* secret, std::size_t secretSize,
-                             ArchiveWriterOptions options)
+                             const ArchiveKey& key, ArchiveWriterOptions options)
     : target_(std::move(target)), options_(std::move(options))
 {
     crypto::ensureSodium();
@@ -62,22 +68,17 @@ ArchiveWriter::ArchiveWriter(std::filesystem::path target, const std::string& ma
     if (manifestJson.size() > kMaxManifestBytes)
         throw CoreError("The backup manifest is too large");
 
-    const std::uint64_t opslimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-    const std::uint64_t memlimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
-    std::uint8_t salt[crypto_pwhash_SALTBYTES];
-    randombytes_buf(salt, sizeof salt);
-    const auto key = deriveKey(secret, secretSize, salt, opslimit, memlimit);
     std::uint8_t streamHeader[crypto_secretstream_xchacha20poly1305_HEADERBYTES];
-    crypto_secretstream_xchacha20poly1305_init_push(&state_, streamHeader, key.data());
+    crypto_secretstream_xchacha20poly1305_init_push(&state_, streamHeader, key.key.data());
 
     header_.insert(header_.end(), kMagic, kMagic + sizeof kMagic);
     appendLE(header_, kLayoutVersion);
     appendLE(header_, static_cast<std::uint32_t>(manifestJson.size()));
     header_.insert(header_.end(), manifestJson.begin(), manifestJson.end());
     header_.push_back(kKdfArgon2id13);
-    appendLE(header_, opslimit);
-    appendLE(header_, memlimit);
-    header_.insert(header_.end(), salt, salt + sizeof salt);
+    appendLE(header_, key.opslimit);
+    appendLE(header_, key.memlimit);
+    header_.insert(header_.end(), key.salt, key.salt + sizeof key.salt);
     header_.insert(header_.end(), streamHeader, streamHeader + sizeof streamHeader);
 
     plain_.reserve(options_.chunkSize);
@@ -235,7 +236,8 @@ ArchiveReader::~ArchiveReader()
 void ArchiveReader::unlock(const std::uint8_t* secret, std::size_t secretSize)
 {
     crypto::ensureSodium();
-    const auto key = deriveKey(secret, secretSize, salt_, opslimit_, memlimit_);
+    crypto::SecretBytes key(crypto_secretstream_xchacha20poly1305_KEYBYTES);
+    deriveKey(key, secret, secretSize, salt_, opslimit_, memlimit_);
     if (crypto_secretstream_xchacha20poly1305_init_pull(&state_, streamHeader_, key.data()) != 0)
         throw ArchiveDamaged(kBadSignature);
     unlocked_ = true;

@@ -50,6 +50,20 @@ public:
     using CoreError::CoreError;
 };
 
+// The key of a new archive with the salt and costs it was derived with. Deriving it is the
+// slowest step of a small backup, so the writer can do it while the database is copied.
+struct ArchiveKey
+{
+    std::uint8_t salt[crypto_pwhash_SALTBYTES]{};
+    std::uint64_t opslimit = 0;
+    std::uint64_t memlimit = 0;
+    crypto::SecretBytes key{crypto_secretstream_xchacha20poly1305_KEYBYTES};
+};
+
+// Argon2id with a fresh salt and the interactive limits (64 MiB, 2 passes): a backup runs in the
+// background and a restore waits on it, so the derivation stays well under a second.
+ArchiveKey deriveArchiveKey(const std::uint8_t* secret, std::size_t secretSize);
+
 struct ArchiveWriterOptions
 {
     std::size_t chunkSize = 1 << 20;
@@ -65,8 +79,7 @@ class ArchiveWriter
 {
 public:
     ArchiveWriter(std::filesystem::path target, const std::string& manifestJson,
-                  const std::uint8_t* secret, std::size_t secretSize,
-                  ArchiveWriterOptions options = {});
+                  const ArchiveKey& key, ArchiveWriterOptions options = {});
     ~ArchiveWriter();
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;

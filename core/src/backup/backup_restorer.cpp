@@ -121,28 +121,22 @@ std::int64_t identityRows(SQLite::Database& db, const std::string& schema)
 // change watermark moves past the live one so the automatic backup sees the change.
 void prepareReplacement(const fs::path& staged, const fs::path& liveDb, bool archiveIdentity)
 {
-    auto db = openConnection(staged, false);
+    auto db = openConnection(staged, Access::Scratch);
     SQLite::Statement attach(db, "ATTACH DATABASE ? AS live");
     attach.bind(1, liveDb.string());
     attach.exec();
-    db.exec("BEGIN IMMEDIATE");
-    try {
-        db.exec("INSERT OR REPLACE INTO main.settings (key, value) "
-                "SELECT key, value FROM live.settings");
-        if (!archiveIdentity) {
-            db.exec("DELETE FROM main.identities");
-            db.exec("INSERT INTO main.identities SELECT * FROM live.identities");
-        }
-        SQLite::Statement bump(
-            db, "UPDATE main.user_data_watermark SET seq = max(seq, (SELECT ifnull(max(seq), 0) "
-                "FROM live.user_data_watermark)) + 1, changed_at = ? WHERE id = 1");
-        bump.bind(1, store::utcNowText());
-        bump.exec();
-        db.exec("COMMIT");
-    } catch (...) {
-        db.exec("ROLLBACK");
-        throw;
+    // A scratch file without a journal: a failure throws the whole file away.
+    db.exec("INSERT OR REPLACE INTO main.settings (key, value) "
+            "SELECT key, value FROM live.settings");
+    if (!archiveIdentity) {
+        db.exec("DELETE FROM main.identities");
+        db.exec("INSERT INTO main.identities SELECT * FROM live.identities");
     }
+    SQLite::Statement bump(
+        db, "UPDATE main.user_data_watermark SET seq = max(seq, (SELECT ifnull(max(seq), 0) "
+            "FROM live.user_data_watermark)) + 1, changed_at = ? WHERE id = 1");
+    bump.bind(1, store::utcNowText());
+    bump.exec();
     db.exec("DETACH DATABASE live");
 }
 
@@ -150,7 +144,7 @@ void prepareReplacement(const fs::path& staged, const fs::path& liveDb, bool arc
 void ensureLiveDatabase(const fs::path& liveDb)
 {
     fs::create_directories(liveDb.parent_path());
-    auto db = openConnection(liveDb, false);
+    auto db = openConnection(liveDb, Access::ReadWrite);
     db.exec("PRAGMA journal_mode = WAL");
     store::migrateSchema(db);
 }
@@ -200,8 +194,8 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
     // 1. Everything decrypted and checked before the library is touched.
     Staged staged = unpack(request, stagingDir, covers);
     {
-        auto db = openConnection(staged.database, false);
-        checkIntegrity(db, "The archive's database");
+        // Its bytes are what the writer's snapshot held (authenticated, and the digest matched).
+        auto db = openConnection(staged.database, Access::Scratch);
         checkSchema(schemaVersionOf(db));
         store::migrateSchema(db);
     }
@@ -209,8 +203,8 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
 
     bool identityFromArchive = false;
     {
-        auto live = openConnection(liveDb, true);
-        auto archive = openConnection(staged.database, true);
+        auto live = openConnection(liveDb, Access::ReadOnly);
+        auto archive = openConnection(staged.database, Access::ReadOnly);
         identityFromArchive = request.restoreIdentity && staged.identityKey &&
                               identityRows(archive, "main") > 0 &&
                               (replace || identityRows(live, "main") == 0);
@@ -255,7 +249,7 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
     summary.prefsJson = staged.prefsJson;
     summary.rollbackPath = rollback.string();
     {
-        auto live = openConnection(liveDb, true);
+        auto live = openConnection(liveDb, Access::ReadOnly);
         const auto counts = countLibrary(live);
         summary.booksAfter = counts.books;
         summary.copiesAfter = counts.copies;

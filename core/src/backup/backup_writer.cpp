@@ -8,21 +8,14 @@
 #include "crypto/secret_bytes.h"
 #include "store/sql_values.h"
 
+#include <future>
+
 
 namespace fs = std::filesystem;
 
 namespace vellumora::core::backup {
 
 namespace {
-
-// The key file that unlocks the sealed identity rows, when the library has an identity.
-std::optional<crypto::SecretBytes> readIdentityKey(const fs::path& databaseFile,
-                                                   SQLite::Database& snapshot)
-{
-    if (snapshot.execAndGet("SELECT COUNT(*) FROM identities").getInt64() == 0)
-        return std::nullopt;
-    return readSecretFile(identityKeyFileFor(databaseFile));
-}
 
 struct SnapshotFacts
 {
@@ -32,21 +25,19 @@ struct SnapshotFacts
 };
 
 // Reads what the manifest says of the snapshot, and takes the identity out of it unless it goes
-// into the archive with its key.
-SnapshotFacts inspectSnapshot(const fs::path& snapshot, const BackupRequest& request)
+// into the archive with its key (without its key file a sealed identity row is of no use).
+void inspectSnapshot(SQLite::Database& db, const BackupRequest& request, SnapshotFacts& facts)
 {
-    SQLite::Database db(snapshot.string(), SQLite::OPEN_READWRITE);
-    SnapshotFacts facts{0, {},
-                        request.includeIdentity ? readIdentityKey(request.databaseFile, db)
-                                                : std::nullopt};
-    if (!facts.identityKey) {
-        // Without its key file a sealed identity row is of no use to anyone: leave it out.
+    const bool hasIdentity = db.execAndGet("SELECT COUNT(*) FROM identities").getInt64() > 0;
+    if (request.includeIdentity && hasIdentity)
+        if (auto key = readSecretFile(identityKeyFileFor(request.databaseFile)))
+            facts.identityKey.emplace(std::move(*key));
+    if (hasIdentity && !facts.identityKey) {
         db.exec("PRAGMA secure_delete = ON");
         db.exec("DELETE FROM identities");
     }
     facts.schemaVersion = schemaVersionOf(db);
     facts.counts = countLibrary(db);
-    return facts;
 }
 
 protocol::CoreBackupSummary summaryOf(const BackupManifest& manifest, const fs::path& archive,
@@ -89,13 +80,18 @@ protocol::CoreBackupSummary writeBackup(const BackupRequest& request)
     if (request.outputPath.has_parent_path())
         fs::create_directories(request.outputPath.parent_path());
 
+    // The key is derived while the database is copied and hashed: both take about as long.
+    auto key = std::async(std::launch::async, [&request] {
+        return deriveArchiveKey(request.secret, request.secretSize);
+    });
+
     // The plain snapshot stays beside the live database, where the same data already lies.
     const fs::path snapshot = request.databaseFile.parent_path() /
                               (".vellumora-backup-" + randomHex(8) + ".db");
     RemoveOnExit removeSnapshot(snapshot);
-    snapshotDatabase(request.databaseFile, snapshot);
-
-    auto facts = inspectSnapshot(snapshot, request);
+    SnapshotFacts facts;
+    snapshotDatabase(request.databaseFile, snapshot,
+                     [&](SQLite::Database& db) { inspectSnapshot(db, request, facts); });
     BackupManifest manifest;
     manifest.schemaVersion = facts.schemaVersion;
     manifest.counts = facts.counts;
@@ -113,8 +109,7 @@ protocol::CoreBackupSummary writeBackup(const BackupRequest& request)
     manifest.dbSizeBytes = static_cast<std::int64_t>(fs::file_size(snapshot));
     auto manifestJson = manifest.toJson();
 
-    ArchiveWriter archive(request.outputPath, manifestJson, request.secret, request.secretSize,
-                          request.archiveOptions);
+    ArchiveWriter archive(request.outputPath, manifestJson, key.get(), request.archiveOptions);
     archive.addBytes(EntryKind::Prefs, "prefs.json",
                      reinterpret_cast<const std::uint8_t*>(request.prefsJson.data()),
                      request.prefsJson.size());

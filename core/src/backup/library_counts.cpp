@@ -33,13 +33,7 @@ LibraryCounts countLibrary(SQLite::Database& db, const std::string& schema)
     counts.collections = countRows(db, schema, "collections");
     counts.peers = countRows(db, schema, "peers");
     counts.sales = countRows(db, schema, "sales");
-    // Authors are a column of the books until they get a table of their own.
-    if (tableExists(db, "authors", schema))
-        counts.authors = countRows(db, schema, "authors");
-    else if (tableExists(db, "books", schema))
-        counts.authors = db.execAndGet("SELECT COUNT(DISTINCT lower(trim(author))) FROM " +
-                                       schema + ".books WHERE trim(ifnull(author, '')) <> ''")
-                             .getInt64();
+    counts.authors = countRows(db, schema, "authors");
     return counts;
 }
 

@@ -182,7 +182,7 @@ std::int64_t mergeShelves(SQLite::Database& db)
 MergeResult mergeLibrary(const std::filesystem::path& liveDb,
                          const std::filesystem::path& archiveDb, const MergeOptions& options)
 {
-    auto db = openConnection(liveDb, false);
+    auto db = openConnection(liveDb, Access::ReadWrite);
     SQLite::Statement attach(db, "ATTACH DATABASE ? AS archive");
     attach.bind(1, archiveDb.string());
     attach.exec();

@@ -122,12 +122,9 @@ fs::path makeRollbackPoint(const fs::path& liveDb)
     }
     const auto part = partPathFor(target);
     RemoveOnExit removePart(part);
+    // Checked to hold every page of the live database, and on the disk before the caller replaces
+    // anything.
     snapshotDatabase(liveDb, part);
-    {
-        // The copy is what a restore would fall back on: check it before anything is replaced.
-        auto copy = openConnection(part, true);
-        checkIntegrity(copy, "The rollback copy");
-    }
     syncFile(part);
     if (const auto key = readSecretFile(identityKeyFileFor(liveDb)))
         writeFileAtomically(keyFileOf(target), key->data(), key->size());
@@ -168,15 +165,16 @@ void restoreFromRollbackPoint(const fs::path& rollback, const fs::path& liveDb)
     const auto staged = liveDb.parent_path() / (".vellumora-rollback-" + randomHex(8) + ".db");
     RemoveOnExit removeStaged(staged);
     {
-        auto point = openConnection(rollback, true);
+        // Nothing vouches for a file that waited on the disk: check it before it goes in.
+        auto point = openConnection(rollback, Access::ReadOnly);
         checkIntegrity(point, "The rollback point");
     }
     snapshotDatabase(rollback, staged);
     {
-        auto db = openConnection(staged, false);
+        auto db = openConnection(staged, Access::Scratch);
         store::migrateSchema(db);
         // The data changes under the automatic backup's feet: make sure it sees a change.
-        SQLite::Database live = openConnection(liveDb, true);
+        auto live = openConnection(liveDb, Access::ReadOnly);
         const auto liveSeq =
             live.execAndGet("SELECT ifnull(max(seq), 0) FROM user_data_watermark").getInt64();
         SQLite::Statement bump(db, "UPDATE user_data_watermark SET seq = max(seq, ?1) + 1, "

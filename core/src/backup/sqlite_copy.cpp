@@ -12,10 +12,13 @@ namespace vellumora::core::backup {
 namespace {
 
 constexpr int kBusyTimeoutMs = 30'000;
+// Whole-file copies read every page: map the source instead of reading it page by page.
+constexpr std::int64_t kMmapBytes = 1LL << 30;
 
 // One step copies everything: the source keeps one read transaction for the whole copy, so the
 // copy is a snapshot, and the target gets one write transaction.
-void runBackup(SQLite::Database& from, SQLite::Database& to, const std::string& what)
+// Answers the number of pages copied.
+int runBackup(SQLite::Database& from, SQLite::Database& to, const std::string& what)
 {
     sqlite3_backup* backup = sqlite3_backup_init(to.getHandle(), "main", from.getHandle(), "main");
     if (!backup)
@@ -28,41 +31,53 @@ void runBackup(SQLite::Database& from, SQLite::Database& to, const std::string& 
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    const int pages = sqlite3_backup_pagecount(backup);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
         throw CoreError("Cannot " + what + ": " + sqlite3_errstr(rc));
+    return pages;
 }
 
 } // namespace
 
-SQLite::Database openConnection(const std::filesystem::path& file, bool readOnly)
+SQLite::Database openConnection(const std::filesystem::path& file, Access access)
 {
     SQLite::Database db(file.string(),
-                        readOnly ? SQLite::OPEN_READONLY
-                                 : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                        access == Access::ReadOnly ? SQLite::OPEN_READONLY
+                                                   : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                         kBusyTimeoutMs);
-    if (!readOnly)
-        db.exec("PRAGMA foreign_keys = ON");
+    if (access == Access::ReadOnly) {
+        db.exec("PRAGMA mmap_size = " + std::to_string(kMmapBytes));
+        return db;
+    }
+    db.exec("PRAGMA foreign_keys = ON");
+    if (access == Access::Scratch) {
+        db.exec("PRAGMA journal_mode = OFF");
+        db.exec("PRAGMA synchronous = OFF");
+    }
     return db;
 }
 
-void snapshotDatabase(const std::filesystem::path& source, const std::filesystem::path& target)
+void snapshotDatabase(const std::filesystem::path& source, const std::filesystem::path& target,
+                      const std::function<void(SQLite::Database&)>& adjust)
 {
-    auto from = openConnection(source, true);
-    SQLite::Database to(target.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                        kBusyTimeoutMs);
-    // A private temporary file: nothing to protect against a crash halfway.
-    to.exec("PRAGMA journal_mode = OFF");
-    to.exec("PRAGMA synchronous = OFF");
-    runBackup(from, to, "copy the database " + source.string());
-    // The copied first page still says WAL; make the copy a self-contained single file.
+    auto from = openConnection(source, Access::ReadOnly);
+    auto to = openConnection(target, Access::Scratch);
+    const int pages = runBackup(from, to, "copy the database " + source.string());
+    // The copied first page still says WAL; make the copy a self-contained single file, then go
+    // on without a journal.
     to.exec("PRAGMA journal_mode = DELETE");
+    to.exec("PRAGMA journal_mode = OFF");
+    if (to.execAndGet("PRAGMA page_count").getInt() != pages)
+        throw CoreError("The copy of " + source.string() + " is incomplete");
+    if (adjust)
+        adjust(to);
 }
 
 void copyIntoLive(const std::filesystem::path& source, const std::filesystem::path& target)
 {
-    auto from = openConnection(source, true);
-    auto to = openConnection(target, false);
+    auto from = openConnection(source, Access::ReadOnly);
+    auto to = openConnection(target, Access::ReadWrite);
     runBackup(from, to, "replace the database " + target.string());
     try {
         to.exec("PRAGMA wal_checkpoint(PASSIVE)");
@@ -73,16 +88,15 @@ void copyIntoLive(const std::filesystem::path& source, const std::filesystem::pa
 
 int pageSizeOf(const std::filesystem::path& file)
 {
-    auto db = openConnection(file, true);
+    auto db = openConnection(file, Access::ReadOnly);
     return db.execAndGet("PRAGMA page_size").getInt();
 }
 
 void matchPageSize(const std::filesystem::path& file, int pageSize)
 {
-    auto db = openConnection(file, false);
+    auto db = openConnection(file, Access::Scratch);
     if (db.execAndGet("PRAGMA page_size").getInt() == pageSize)
         return;
-    db.exec("PRAGMA journal_mode = DELETE");
     db.exec("PRAGMA page_size = " + std::to_string(pageSize));
     db.exec("VACUUM");
 }

@@ -8,15 +8,28 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace vellumora::core::backup {
 
+enum class Access
+{
+    ReadOnly,
+    ReadWrite,
+    // A private temporary file of the backup code: no journal and no syncing (a crash leaves a
+    // file that is thrown away anyway).
+    Scratch,
+};
+
 // Opens a library file for the backup code's own work on it (busy timeout, foreign keys on).
-SQLite::Database openConnection(const std::filesystem::path& file, bool readOnly);
+SQLite::Database openConnection(const std::filesystem::path& file, Access access);
 
 // Copies the database at `source` (it may be open and written elsewhere) to a new file `target`
-// as a single-file (rollback journal) database. The copy is one read transaction of the source.
-void snapshotDatabase(const std::filesystem::path& source, const std::filesystem::path& target);
+// as a single-file (rollback journal) database. The copy is one read transaction of the source;
+// it is checked to hold every page of the source. `adjust`, when given, works on the copy before
+// it is closed. Nothing is synced: the caller syncs a copy that must survive a crash.
+void snapshotDatabase(const std::filesystem::path& source, const std::filesystem::path& target,
+                      const std::function<void(SQLite::Database&)>& adjust = {});
 
 // Replaces the whole content of the live database `target` by that of `source`, in one write
 // transaction; the schema version cookie moves, so every connection reloads its schema. The

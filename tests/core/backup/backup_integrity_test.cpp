@@ -75,6 +75,12 @@ protected:
         return file;
     }
 
+    static core::backup::ArchiveKey key()
+    {
+        return core::backup::deriveArchiveKey(reinterpret_cast<const std::uint8_t*>(kSecret),
+                                              std::strlen(kSecret));
+    }
+
     core::backup::BackupManifest manifestOf(const fs::path& archive)
     {
         return core::backup::BackupManifest::fromJson(
@@ -168,9 +174,7 @@ TEST_F(BackupIntegrity, ADatabaseThatDoesNotMatchItsDigestIsRefused)
     auto manifest = manifestOf(archivePath("genuine.vlbackup"));
     manifest.dbSha256 = std::string(64, '0');
     {
-        core::backup::ArchiveWriter archive(archivePath(), manifest.toJson(),
-                                            reinterpret_cast<const std::uint8_t*>(kSecret),
-                                            std::strlen(kSecret));
+        core::backup::ArchiveWriter archive(archivePath(), manifest.toJson(), key());
         archive.addFile(core::backup::EntryKind::Database, "vellumora.db", snapshot());
         archive.commit();
     }
@@ -189,9 +193,7 @@ TEST_F(BackupIntegrity, CoversNeverLandOutsideTheCoversFolder)
              "../outside.jpg", "thumbs/../../outside.jpg", outside.string(), "..", "a//b.jpg"}) {
         const auto file = archivePath("evil.vlbackup");
         {
-            core::backup::ArchiveWriter archive(file, manifest.toJson(),
-                                                reinterpret_cast<const std::uint8_t*>(kSecret),
-                                                std::strlen(kSecret));
+            core::backup::ArchiveWriter archive(file, manifest.toJson(), key());
             archive.addFile(core::backup::EntryKind::Database, "vellumora.db", database);
             const std::string evil = "evil";
             archive.addBytes(core::backup::EntryKind::Cover, name,
