@@ -83,6 +83,7 @@ ArchiveWriter::ArchiveWriter(std::filesystem::path target, const std::string& ma
 
     plain_.reserve(options_.chunkSize);
     cipher_.resize(options_.chunkSize + kAbytes);
+    removeLeftovers(target_.parent_path(), target_.filename().string() + ".part-");
     part_ = partPathFor(target_);
     out_ = std::make_unique<OutputFile>(part_);
     out_->write(header_.data(), header_.size());

@@ -186,7 +186,9 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
                         "\": expected \"replace\" or \"merge\"");
     const auto& liveDb = request.liveDbPath;
     fs::create_directories(liveDb.parent_path());
-    const auto stagingDir = liveDb.parent_path() / (".vellumora-restore-" + randomHex(8));
+    const std::string stagingPrefix = ".vellumora-restore-";
+    removeLeftovers(liveDb.parent_path(), stagingPrefix);
+    const auto stagingDir = liveDb.parent_path() / (stagingPrefix + randomHex(8));
     fs::create_directories(stagingDir);
     RemoveOnExit removeStaging(stagingDir);
     CoverInstaller covers(request.coversDir);

@@ -17,6 +17,8 @@ namespace vellumora::core::backup {
 
 namespace {
 
+const std::string kSnapshotPrefix = ".vellumora-backup-";
+
 struct SnapshotFacts
 {
     std::int64_t schemaVersion = 0;
@@ -86,8 +88,9 @@ protocol::CoreBackupSummary writeBackup(const BackupRequest& request)
     });
 
     // The plain snapshot stays beside the live database, where the same data already lies.
+    removeLeftovers(request.databaseFile.parent_path(), kSnapshotPrefix);
     const fs::path snapshot = request.databaseFile.parent_path() /
-                              (".vellumora-backup-" + randomHex(8) + ".db");
+                              (kSnapshotPrefix + randomHex(8) + ".db");
     RemoveOnExit removeSnapshot(snapshot);
     SnapshotFacts facts;
     snapshotDatabase(request.databaseFile, snapshot,

@@ -52,7 +52,9 @@ bool isSafeCoverName(const std::string& name)
 CoverInstaller::CoverInstaller(fs::path coversDir) : coversDir_(std::move(coversDir))
 {
     const auto parent = coversDir_.parent_path();
-    const auto base = "." + coversDir_.filename().string() + "-restore-" + randomHex(6);
+    const auto prefix = "." + coversDir_.filename().string() + "-restore-";
+    removeLeftovers(parent, prefix);
+    const auto base = prefix + randomHex(6);
     staging_ = parent / (base + "-new");
     setAside_ = parent / (base + "-old");
 }

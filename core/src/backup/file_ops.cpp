@@ -126,6 +126,21 @@ RemoveOnExit::~RemoveOnExit()
     std::filesystem::remove_all(path_, ignored);
 }
 
+void removeLeftovers(const std::filesystem::path& folder, const std::string& prefix,
+                     const std::string& marker)
+{
+    std::error_code error;
+    std::vector<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const auto name = it->path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.find(marker, prefix.size()) != std::string::npos)
+            found.push_back(it->path());
+    }
+    for (const auto& path : found)
+        std::filesystem::remove_all(path, error);
+}
+
 void syncFile(const std::filesystem::path& file)
 {
     // Opening for append writes nothing and gives a handle to sync.

@@ -78,6 +78,11 @@ private:
     std::filesystem::path path_;
 };
 
+// Removes what a run that crashed left in `folder`: the entries whose names start with `prefix`
+// and contain `marker`. Runs are serialised in the process, so nothing removed is in use.
+void removeLeftovers(const std::filesystem::path& folder, const std::string& prefix,
+                     const std::string& marker = {});
+
 // Puts a finished file's bytes on the disk.
 void syncFile(const std::filesystem::path& file);
 

@@ -120,6 +120,7 @@ fs::path makeRollbackPoint(const fs::path& liveDb)
         time += milliseconds(1);
         target = rollbackPathFor(liveDb, time);
     }
+    removeLeftovers(liveDb.parent_path(), liveDb.filename().string() + kMarker, ".part-");
     const auto part = partPathFor(target);
     RemoveOnExit removePart(part);
     // Checked to hold every page of the live database, and on the disk before the caller replaces
@@ -162,7 +163,9 @@ void restoreFromRollbackPoint(const fs::path& rollback, const fs::path& liveDb)
 
     // Work on a copy: the point itself stays as it is, and the copy is brought to this core's
     // schema and the live page size before it goes in.
-    const auto staged = liveDb.parent_path() / (".vellumora-rollback-" + randomHex(8) + ".db");
+    const std::string stagedPrefix = ".vellumora-rollback-";
+    removeLeftovers(liveDb.parent_path(), stagedPrefix);
+    const auto staged = liveDb.parent_path() / (stagedPrefix + randomHex(8) + ".db");
     RemoveOnExit removeStaged(staged);
     {
         // Nothing vouches for a file that waited on the disk: check it before it goes in.

@@ -238,6 +238,11 @@ TEST_F(BackupIntegrity, AWriterKilledMidWriteLeavesTheFinalNameAsItWas)
     EXPECT_THAT(filesStartingWith(archivePath().parent_path(), "library.vlbackup.part-"),
                 ::testing::SizeIs(1));
     EXPECT_EQ(core.call<protocol::ReadManifestFfi>(archivePath().string()).booksCount, 2);
+
+    // The next run under that name clears what the killed one left.
+    backup(archivePath());
+    EXPECT_THAT(filesStartingWith(archivePath().parent_path(), "library.vlbackup.part-"),
+                ::testing::IsEmpty());
 }
 
 TEST_F(BackupIntegrity, AFailedWriteLeavesNoFileBehind)
