@@ -250,12 +250,14 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
     summary.libraryUuidAction = identityFromArchive ? "set" : "keep";
     summary.prefsJson = staged.prefsJson;
     summary.rollbackPath = rollback.string();
-    {
+    try {
         auto live = openConnection(liveDb, Access::ReadOnly);
         const auto counts = countLibrary(live);
         summary.booksAfter = counts.books;
         summary.copiesAfter = counts.copies;
         summary.contactsAfter = counts.contacts;
+    } catch (const std::exception&) {
+        // The restore is done; a failure to count must not report it as failed.
     }
     summary.coversRestored = coversRestored;
     return summary;

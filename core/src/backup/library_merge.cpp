@@ -10,7 +10,6 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace vellumora::core::backup {
@@ -53,13 +52,13 @@ MergeResult mergeBooks(SQLite::Database& db, const MergeOptions& options)
 {
     MergeResult result;
     std::unordered_map<std::string, std::int64_t> liveByKey;
-    std::unordered_set<std::int64_t> liveIds;
+    std::unordered_map<std::int64_t, std::string> liveCreatedAt;
     {
-        SQLite::Statement live(db, "SELECT id, isbn, title, author FROM main.books");
+        SQLite::Statement live(db, "SELECT id, isbn, title, author, created_at FROM main.books");
         while (live.executeStep()) {
             const auto id = live.getColumn(0).getInt64();
             liveByKey.emplace(bookKey(live, 1, 2, 3), id);
-            liveIds.insert(id);
+            liveCreatedAt.emplace(id, live.getColumn(4).getString());
         }
     }
 
@@ -75,20 +74,23 @@ MergeResult mergeBooks(SQLite::Database& db, const MergeOptions& options)
     std::int64_t position =
         db.execAndGet("SELECT ifnull(max(shelf_position), 0) FROM main.books").getInt64();
 
-    SQLite::Statement archive(db, "SELECT id, isbn, title, author FROM archive.books "
+    SQLite::Statement archive(db, "SELECT id, isbn, title, author, created_at FROM archive.books "
                                   "ORDER BY shelf_position, id");
     while (archive.executeStep()) {
         const auto archiveId = archive.getColumn(0).getInt64();
+        const auto sameId = liveCreatedAt.find(archiveId);
         std::int64_t liveId = 0;
         bool added = false;
-        if (options.sameLibrary && liveIds.count(archiveId)) {
+        if (options.sameLibrary && sameId != liveCreatedAt.end() &&
+            sameId->second == archive.getColumn(4).getString()) {
             liveId = archiveId;
         } else if (auto found = liveByKey.find(bookKey(archive, 1, 2, 3));
                    found != liveByKey.end()) {
             liveId = found->second;
         } else {
-            if (options.sameLibrary)
-                insert.bind(1, archiveId); // free: ids are never reused in a library
+            // A same-library book keeps its id when nothing took it (ids are not reused).
+            if (options.sameLibrary && sameId == liveCreatedAt.end())
+                insert.bind(1, archiveId);
             else
                 insert.bind(1);
             insert.bind(2, ++position);

@@ -7,7 +7,8 @@ namespace vellumora::core::backup {
 
 struct MergeOptions
 {
-    // The archive is of this very library: book ids mean the same books on both sides.
+    // The archive claims this very library: a book id with the same creation time means the same
+    // book on both sides.
     bool sameLibrary = false;
     // Add the archive's identity rows (only when the live library has none).
     bool addIdentity = false;
@@ -22,11 +23,11 @@ struct MergeResult
 
 // Adds to the live library what the archive's database (same schema) has and the live one lacks,
 // in one transaction; nothing already there is changed. Per table:
-//   books     a book is already there when (same library only) a live book has its id, or a live
-//             book has its ISBN (ignoring case, spaces and hyphens), or, for books without ISBN,
-//             its case-folded title and author. Missing books are appended after the live
-//             shelf order, keeping their own id when it is free in a same-library merge, with
-//             their shelf subjects.
+//   books     a book is already there when (same library only) a live book has its id and
+//             creation time, which survive any edit, or a live book has its ISBN (ignoring case,
+//             spaces and hyphens), or, for books without ISBN, its case-folded title and author.
+//             Missing books are appended after the live shelf order, keeping their own id when it
+//             is free in a same-library merge, with their shelf subjects.
 //   notes     every note of an added book; for a book already there, the notes whose text and
 //             creation time it does not have.
 //   shelves   matched by their path of case-folded names; missing ones are created under their

@@ -134,10 +134,16 @@ TEST_F(BackupRoundTrip, MergeAddsWhatIsMissingAndKeepsWhatIsThere)
     fillLibrary();
     backup(archivePath());
 
-    const auto dune = core.call<protocol::GetAllBooks>(
-        protocol::Unset{}, std::optional<std::string>("Dune"), std::optional<std::string>());
-    core.call<protocol::CreateBookNote>(*dune.at(0).id, std::string("Second reading"),
+    // After the backup: a note added and a title edited (the same book for the merge), a book
+    // deleted, another added, a cover changed and one lost.
+    auto dune = core.call<protocol::GetAllBooks>(
+                        protocol::Unset{}, std::optional<std::string>("Dune"),
+                        std::optional<std::string>())
+                    .at(0);
+    core.call<protocol::CreateBookNote>(*dune.id, std::string("Second reading"),
                                         std::optional<std::int32_t>());
+    dune.title = "Dune, annotated";
+    core.call<protocol::UpdateBook>(*dune.id, dune);
     const auto emma = core.call<protocol::GetAllBooks>(
         protocol::Unset{}, std::optional<std::string>("Emma"), std::optional<std::string>());
     core.call<protocol::DeleteBook>(*emma.at(0).id);
@@ -148,16 +154,16 @@ TEST_F(BackupRoundTrip, MergeAddsWhatIsMissingAndKeepsWhatIsThere)
     const auto summary = restore(archivePath(), "merge");
     EXPECT_EQ(summary.mode, "merge");
     EXPECT_EQ(summary.booksAfter, 3);
-    EXPECT_EQ(summary.coversRestored, 1); // only the missing thumbnail
+    EXPECT_EQ(summary.coversRestored, 1); // only the lost thumbnail
     EXPECT_TRUE(summary.rollbackPath);
-    EXPECT_THAT(titles(), ElementsAre("Dune", "Emma", "Persuasion"));
-    EXPECT_THAT(notesOf("Dune"), ElementsAre("Second reading", "Spice must flow"));
+    EXPECT_THAT(titles(), ElementsAre("Dune, annotated", "Emma", "Persuasion"));
+    EXPECT_THAT(notesOf("Dune, annotated"), ElementsAre("Second reading", "Spice must flow"));
     EXPECT_EQ(readFile(coversDir() / "1.jpg"), "a newer cover");
     EXPECT_EQ(readFile(coversDir() / "thumbs/1.jpg"), "small cover of dune");
 
     // Merging the same archive again adds nothing.
     EXPECT_EQ(restore(archivePath(), "merge").booksAfter, 3);
-    EXPECT_THAT(notesOf("Dune"), ElementsAre("Second reading", "Spice must flow"));
+    EXPECT_THAT(notesOf("Dune, annotated"), ElementsAre("Second reading", "Spice must flow"));
     EXPECT_EQ(core.call<protocol::GetAllTags>().size(), 2u);
 }
 
