@@ -15,6 +15,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <future>
+
 namespace fs = std::filesystem;
 
 namespace vellumora::core::backup {
@@ -140,6 +142,51 @@ void prepareReplacement(const fs::path& staged, const fs::path& liveDb, bool arc
     db.exec("DETACH DATABASE live");
 }
 
+// The rollback point of a restore, made while the archive is opened and unpacked (both take about
+// as long). It is discarded unless the restore takes it over.
+class PendingRollback
+{
+public:
+    explicit PendingRollback(const fs::path& liveDb)
+        : liveDb_(liveDb), point_(std::async(std::launch::async,
+                                             [liveDb] { return makeRollbackPoint(liveDb); }))
+    {
+    }
+    ~PendingRollback()
+    {
+        if (point_.valid()) {
+            try {
+                discardRollbackPoint(point_.get());
+            } catch (const std::exception&) {
+                // It was never made.
+            }
+        }
+    }
+    PendingRollback(const PendingRollback&) = delete;
+    PendingRollback& operator=(const PendingRollback&) = delete;
+
+    // The point, once made and checked; made again when the library changed meanwhile, so that
+    // it holds the state right before the restore.
+    fs::path take()
+    {
+        auto point = point_.get();
+        try {
+            if (changedSince(point, liveDb_)) {
+                discardRollbackPoint(point);
+                point = makeRollbackPoint(liveDb_);
+            }
+        } catch (...) {
+            discardRollbackPoint(point);
+            throw;
+        }
+        return point;
+    }
+
+private:
+    fs::path liveDb_;
+    std::future<fs::path> point_;
+};
+
 // The live database exists, is in WAL mode and is at this core's schema.
 void ensureLiveDatabase(const fs::path& liveDb)
 {
@@ -192,6 +239,8 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
     fs::create_directories(stagingDir);
     RemoveOnExit removeStaging(stagingDir);
     CoverInstaller covers(request.coversDir);
+    ensureLiveDatabase(liveDb);
+    PendingRollback pendingRollback(liveDb);
 
     // 1. Everything decrypted and checked before the library is touched.
     Staged staged = unpack(request, stagingDir, covers);
@@ -201,7 +250,6 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
         checkSchema(schemaVersionOf(db));
         store::migrateSchema(db);
     }
-    ensureLiveDatabase(liveDb);
 
     bool identityFromArchive = false;
     {
@@ -217,7 +265,7 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
     }
 
     // 2. The way back, checked before anything is replaced.
-    const auto rollback = makeRollbackPoint(liveDb);
+    const auto rollback = pendingRollback.take();
 
     // 3. The changes: covers and key first (both can be put back), the database last (one
     // transaction).
@@ -237,6 +285,12 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
         covers.undo();
         keySwap.undo();
         throw;
+    }
+
+    try {
+        pruneRollbackPoints(liveDb);
+    } catch (const std::exception&) {
+        // Old points are deleted at the next listing.
     }
 
     protocol::CoreRestoreSummary summary;

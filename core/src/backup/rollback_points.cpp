@@ -132,8 +132,26 @@ fs::path makeRollbackPoint(const fs::path& liveDb)
     fs::rename(part, target);
     removePart.release();
     syncFolder(target.parent_path());
-    prunedPoints(liveDb);
     return target;
+}
+
+void discardRollbackPoint(const fs::path& point) noexcept
+{
+    removePoint(point);
+}
+
+void pruneRollbackPoints(const fs::path& liveDb)
+{
+    prunedPoints(liveDb);
+}
+
+bool changedSince(const fs::path& point, const fs::path& liveDb)
+{
+    auto watermark = [](const fs::path& file) {
+        auto db = openConnection(file, Access::ReadOnly);
+        return db.execAndGet("SELECT ifnull(max(seq), 0) FROM user_data_watermark").getInt64();
+    };
+    return watermark(point) != watermark(liveDb);
 }
 
 std::vector<protocol::CoreRollbackInfo> listRollbackPoints(const fs::path& liveDb)

@@ -4,7 +4,7 @@
 // replaces or merges anything. They are named "<database file>.rollback-<UTC stamp>" (stamp
 // YYYYMMDDTHHMMSSmmmZ; the identity key file of that moment, when there is one, lies beside it
 // with ".identity-key" added) and are kept for 24 hours: older ones are deleted when points are
-// listed or made, and at most three recent ones are kept.
+// listed or after a restore, and at most three recent ones are kept.
 
 #include "protocol/records/backup_records.h"
 
@@ -18,9 +18,18 @@ inline constexpr std::chrono::hours kRollbackWindow{24};
 inline constexpr std::size_t kMaxRollbackPoints = 3;
 
 // Copies the live database (a consistent snapshot) and its identity key file to a new rollback
-// point, checks the copy and answers its path. Throws when the copy cannot be made or checked:
-// nothing destructive may follow then.
+// point, checks the copy, puts it on the disk and answers its path. Throws when the copy cannot
+// be made or checked: nothing destructive may follow then.
 std::filesystem::path makeRollbackPoint(const std::filesystem::path& liveDb);
+
+// Deletes a point that is not needed after all (the restore it was made for failed).
+void discardRollbackPoint(const std::filesystem::path& point) noexcept;
+
+// Deletes the points past the window or beyond the number kept.
+void pruneRollbackPoints(const std::filesystem::path& liveDb);
+
+// Whether the user data of the live database changed since `point` was made.
+bool changedSince(const std::filesystem::path& point, const std::filesystem::path& liveDb);
 
 // The rollback points of `liveDb` within the window, newest first.
 std::vector<protocol::CoreRollbackInfo> listRollbackPoints(const std::filesystem::path& liveDb);
