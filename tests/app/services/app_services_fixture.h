@@ -3,6 +3,7 @@
 #include "services/env_config.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
+#include "support/await_task.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
@@ -19,41 +20,6 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace vellumora::testing {
-
-// Runs a task to its end on a nested event loop and hands back its result or rethrows its error
-// (QCoro::waitFor alone never returns when the task throws).
-template <class T> T awaitTask(QCoro::Task<T> task)
-{
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        auto runner = [](QCoro::Task<T> t, std::exception_ptr* e) -> QCoro::Task<void> {
-            try {
-                co_await std::move(t);
-            } catch (...) {
-                *e = std::current_exception();
-            }
-        }(std::move(task), &error);
-        QCoro::waitFor(runner);
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    } else {
-        std::optional<T> value;
-        auto runner = [](QCoro::Task<T> t, std::optional<T>* v,
-                         std::exception_ptr* e) -> QCoro::Task<void> {
-            try {
-                v->emplace(co_await std::move(t));
-            } catch (...) {
-                *e = std::current_exception();
-            }
-        }(std::move(task), &value, &error);
-        QCoro::waitFor(runner);
-        if (error) {
-            std::rethrow_exception(error);
-        }
-        return std::move(*value);
-    }
-}
 
 // Collects the debug lines logged while it lives.
 class LogCapture
