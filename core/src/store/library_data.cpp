@@ -22,6 +22,10 @@ void LibraryData::wipe()
         db.exec("DELETE FROM book_subjects");
         db.exec("DELETE FROM books");
         db.exec("DELETE FROM tags");
+        // Game results are the library's own history too; a reset leaves no scores behind.
+        db.exec("DELETE FROM game_scores");
+        db.exec("DELETE FROM game_achievements");
+        db.exec("DELETE FROM game_leaderboard_rows");
     });
 }
 

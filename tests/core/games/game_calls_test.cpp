@@ -19,6 +19,7 @@ using namespace vellumora;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using Names = std::vector<std::string>;
 
 namespace {
@@ -367,4 +368,16 @@ TEST_F(GameCalls, RefreshPutsThisLibrarysBestOnTheCachedBoard)
     core.call<protocol::MemoryGameRefreshLeaderboard>();
     EXPECT_EQ(core.call<protocol::MemoryGameLeaderboard>().size(), 1u);
     EXPECT_THAT(core.call<protocol::HangmanLeaderboard>(), IsEmpty());
+}
+
+TEST_F(GameCalls, ResettingTheLibraryClearsGameResults)
+{
+    addCoveredBooks(3);
+    finishHangman(30.0, 0, 0, true);
+    ASSERT_THAT(core.call<protocol::HangmanTopScores>(), Not(IsEmpty()));
+    core.call<protocol::ResetApp>();
+    EXPECT_THAT(core.call<protocol::HangmanTopScores>(), IsEmpty());
+    // Achievements can be earned again after a reset.
+    addCoveredBooks(3);
+    EXPECT_THAT(finishHangman(30.0, 0, 0, true).newAchievements, Not(IsEmpty()));
 }
