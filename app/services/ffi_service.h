@@ -4,6 +4,7 @@
 #include "models/cover_candidate.h"
 #include "models/tag.h"
 #include "protocol/records/book_records.h"
+#include "protocol/records/hub_records.h"
 #include "protocol/records/note_records.h"
 #include "protocol/records/system_records.h"
 #include "services/core_record_converters.h"
@@ -11,6 +12,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -114,6 +116,81 @@ public:
     // Rethrows. An absent parent moves the shelf to the top level.
     virtual QCoro::Task<Tag> updateTag(std::int64_t tagId, QString name,
                                        std::optional<std::int64_t> parentId);
+
+    // --- Hub directory (defined in ffi_service_hub.cpp) ---
+    // Node ids are library UUIDs. Register, Recover and Follow always give their record when they
+    // succeed, so they answer it directly.
+    // Falls back to none. The write token of the current registration, for its backup.
+    virtual QCoro::Task<std::optional<QString>> hubDirectoryExportWriteToken();
+    // Rethrows.
+    virtual QCoro::Task<protocol::CoreHubFollow> hubDirectoryFollow(QString nodeId);
+    // Falls back to [].
+    virtual QCoro::Task<std::vector<protocol::CoreCatalogEntry>>
+    hubDirectoryGetCatalog(QString nodeId);
+    // Falls back to none; none also when this library has no registration.
+    virtual QCoro::Task<std::optional<protocol::CoreDirectoryConfig>> hubDirectoryGetConfig();
+    // Falls back to none, also for an unknown node ("Hub error 404" in the log line).
+    virtual QCoro::Task<std::optional<protocol::CoreHubProfile>>
+    hubDirectoryGetProfile(QString nodeId);
+    // Falls back to none.
+    virtual QCoro::Task<std::optional<QString>> hubDirectoryGetRecoveryCode();
+    // Falls back to false; true once the core holds the registration of `nodeId`.
+    virtual QCoro::Task<bool> hubDirectoryImportWriteToken(QString nodeId, QString writeToken);
+    // Falls back to []. One page; the city id comes first here and last on the wire.
+    virtual QCoro::Task<std::vector<protocol::CoreHubProfile>>
+    hubDirectoryList(std::optional<std::int64_t> cityId, std::int64_t limit, std::int64_t offset,
+                     std::optional<QString> country = std::nullopt,
+                     std::optional<QString> search = std::nullopt);
+    // Falls back to []. Follows towards this library.
+    virtual QCoro::Task<std::vector<protocol::CoreHubFollow>> hubDirectoryListFollowers();
+    // Falls back to []. Follows of this library; their contacts are sealed for it.
+    virtual QCoro::Task<std::vector<protocol::CoreHubFollow>> hubDirectoryListFollowing();
+    // Falls back to []. Follow requests awaiting this library's decision.
+    virtual QCoro::Task<std::vector<protocol::CoreHubFollow>> hubDirectoryPendingRequests();
+    // Falls back to false; true once the registration is dropped.
+    virtual QCoro::Task<bool> hubDirectoryPurgeConfig();
+    // Rethrows. Takes the registration of `nodeId` over.
+    virtual QCoro::Task<protocol::CoreDirectoryConfig> hubDirectoryRecover(QString nodeId,
+                                                                           QString recoveryCode);
+    // Rethrows; refused credentials give a text containing "Hub error 401:". Creates the
+    // registration or replaces it with the complete record.
+    virtual QCoro::Task<protocol::CoreDirectoryConfig>
+    hubDirectoryRegister(protocol::CoreRegisterParams params);
+    // Falls back to none. `decision` is "approve", "reject" or "block".
+    virtual QCoro::Task<std::optional<protocol::CoreHubFollow>>
+    hubDirectoryResolveFollow(std::int64_t followId, QString decision,
+                              std::optional<QString> sealedContact);
+    // Falls back to -1. The number of ISBNs published; 0 or more is success.
+    virtual QCoro::Task<std::int32_t> hubDirectorySyncCatalog();
+    // No handler. Two lists of equal length, in the same order.
+    virtual QCoro::Task<std::int32_t> hubDirectorySyncContacts(QList<std::int64_t> followIds,
+                                                               QStringList sealedContacts);
+    // Falls back to false; true once unfollowed.
+    virtual QCoro::Task<bool> hubDirectoryUnfollow(QString nodeId);
+
+    // --- Hub borrow requests (defined in ffi_service_hub.cpp) ---
+    // Falls back to 0. The closed requests that deleteClosedIncomingRequests removes.
+    virtual QCoro::Task<std::int64_t> countClosedIncomingRequests();
+    // Falls back to 0. The closed requests that deleteClosedOutgoingRequests removes.
+    virtual QCoro::Task<std::int64_t> countClosedOutgoingRequests();
+    // Rethrows. The number deleted; a count beyond the signed range reads as its largest value.
+    virtual QCoro::Task<std::int64_t> deleteClosedIncomingRequests();
+    // Rethrows. As deleteClosedIncomingRequests.
+    virtual QCoro::Task<std::int64_t> deleteClosedOutgoingRequests();
+    // No handler.
+    virtual QCoro::Task<void> hubDirectoryCancelBorrowRequest(std::int64_t requestId);
+    // No handler. The title may be empty.
+    virtual QCoro::Task<protocol::CoreHubBorrowRequest>
+    hubDirectoryCreateBorrowRequest(QString lenderNodeId, QString isbn, QString bookTitle);
+    // Falls back to [].
+    virtual QCoro::Task<std::vector<protocol::CoreHubBorrowRequest>>
+    hubDirectoryIncomingBorrowRequests();
+    // Falls back to [].
+    virtual QCoro::Task<std::vector<protocol::CoreHubBorrowRequest>>
+    hubDirectoryOutgoingBorrowRequests();
+    // No handler. `decision` is "accept" or "reject".
+    virtual QCoro::Task<protocol::CoreHubBorrowRequest>
+    hubDirectoryResolveBorrowRequest(std::int64_t requestId, QString decision);
 
 protected:
     FfiService() = default;

@@ -1,0 +1,336 @@
+// The hub directory and hub borrow request methods of the facade: their failure branches with the
+// bridge not initialised, then the real core against a real hub service on loopback.
+
+#include "ffi_service_fixture.h"
+#include "models/directory_config.h"
+#include "models/hub_profile.h"
+#include "src/native/api/core_system.h"
+#include "src/native/native_errors.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <functional>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+
+namespace {
+
+const QString kNotInitialised = QStringLiteral(
+    "The bridge has not been initialised: await NativeLib.init() before any core call");
+
+enum class Branch { Rethrow, Fallback, NoHandler };
+
+// A method's answer as a short text, so that one table covers every result type.
+std::string show(bool v)
+{
+    return v ? "true" : "false";
+}
+std::string show(std::int64_t v)
+{
+    return std::to_string(v);
+}
+std::string show(std::int32_t v)
+{
+    return std::to_string(v);
+}
+template <class T> std::string show(const std::vector<T>& v)
+{
+    return "list of " + std::to_string(v.size());
+}
+template <class T> std::string show(const std::optional<T>& v)
+{
+    return v ? "some" : "none";
+}
+template <class T> std::string show(const T&)
+{
+    return "a record";
+}
+
+template <class T> QCoro::Task<std::string> shown(QCoro::Task<T> task)
+{
+    if constexpr (std::is_void_v<T>) {
+        co_await std::move(task);
+        co_return "done";
+    } else {
+        co_return show(co_await std::move(task));
+    }
+}
+
+struct HubCase
+{
+    const char* method;
+    Branch branch;
+    std::function<QCoro::Task<std::string>(FfiService&)> run;
+    std::string fallback = {};
+};
+
+// Every hub method, with the branch its callers rely on.
+const std::vector<HubCase>& cases()
+{
+    using F = FfiService;
+    static const std::vector<HubCase> table = {
+        {"hubDirectoryFollow", Branch::Rethrow,
+         [](F& f) { return shown(f.hubDirectoryFollow("n")); }},
+        {"hubDirectoryRecover", Branch::Rethrow,
+         [](F& f) { return shown(f.hubDirectoryRecover("n", "ABCDEFGHJKLM")); }},
+        {"hubDirectoryRegister", Branch::Rethrow,
+         [](F& f) { return shown(f.hubDirectoryRegister({})); }},
+        {"deleteClosedIncomingRequests", Branch::Rethrow,
+         [](F& f) { return shown(f.deleteClosedIncomingRequests()); }},
+        {"deleteClosedOutgoingRequests", Branch::Rethrow,
+         [](F& f) { return shown(f.deleteClosedOutgoingRequests()); }},
+        {"hubDirectoryExportWriteToken", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectoryExportWriteToken()); }, "none"},
+        {"hubDirectoryGetCatalog", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectoryGetCatalog("n")); }, "list of 0"},
+        {"hubDirectoryGetConfig", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectoryGetConfig()); }, "none"},
+        {"hubDirectoryGetProfile", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectoryGetProfile("n")); }, "none"},
+        {"hubDirectoryGetRecoveryCode", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectoryGetRecoveryCode()); }, "none"},
+        {"hubDirectoryImportWriteToken", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectoryImportWriteToken("n", "t")); }, "false"},
+        {"hubDirectoryList", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectoryList(std::nullopt, 20, 0, "FR")); }, "list of 0"},
+        {"hubDirectoryListFollowers", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectoryListFollowers()); }, "list of 0"},
+        {"hubDirectoryListFollowing", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectoryListFollowing()); }, "list of 0"},
+        {"hubDirectoryPendingRequests", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectoryPendingRequests()); }, "list of 0"},
+        {"hubDirectoryPurgeConfig", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectoryPurgeConfig()); }, "false"},
+        {"hubDirectoryResolveFollow", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectoryResolveFollow(1, "approve", "sealed")); }, "none"},
+        {"hubDirectorySyncCatalog", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectorySyncCatalog()); }, "-1"},
+        {"hubDirectoryUnfollow", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectoryUnfollow("n")); }, "false"},
+        {"countClosedIncomingRequests", Branch::Fallback,
+         [](F& f) { return shown(f.countClosedIncomingRequests()); }, "0"},
+        {"countClosedOutgoingRequests", Branch::Fallback,
+         [](F& f) { return shown(f.countClosedOutgoingRequests()); }, "0"},
+        {"hubDirectoryIncomingBorrowRequests", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectoryIncomingBorrowRequests()); }, "list of 0"},
+        {"hubDirectoryOutgoingBorrowRequests", Branch::Fallback,
+         [](F& f) { return shown(f.hubDirectoryOutgoingBorrowRequests()); }, "list of 0"},
+        {"hubDirectorySyncContacts", Branch::NoHandler,
+         [](F& f) { return shown(f.hubDirectorySyncContacts({1}, {"sealed"})); }},
+        {"hubDirectoryCancelBorrowRequest", Branch::NoHandler,
+         [](F& f) { return shown(f.hubDirectoryCancelBorrowRequest(1)); }},
+        {"hubDirectoryCreateBorrowRequest", Branch::NoHandler,
+         [](F& f) { return shown(f.hubDirectoryCreateBorrowRequest("n", "9780441013593", "")); }},
+        {"hubDirectoryResolveBorrowRequest", Branch::NoHandler,
+         [](F& f) { return shown(f.hubDirectoryResolveBorrowRequest(1, "accept")); }},
+    };
+    return table;
+}
+
+} // namespace
+
+TEST_F(FfiUninitialisedTest, EachHubMethodTakesItsBranchBeforeTheBridgeIsInitialised)
+{
+    for (const HubCase& c : cases()) {
+        SCOPED_TRACE(c.method);
+        log.clear();
+        const QString expectedLine =
+            QStringLiteral("FFI ") + c.method + QStringLiteral(" error: ") + kNotInitialised;
+        switch (c.branch) {
+        case Branch::Rethrow:
+            try {
+                awaitTask(c.run(ffi));
+                ADD_FAILURE() << "no error reached the caller";
+            } catch (const native::NativeStateError& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), kNotInitialised); // raised unchanged
+            }
+            EXPECT_EQ(log.startingWith("FFI "), QStringList{expectedLine});
+            break;
+        case Branch::Fallback:
+            EXPECT_EQ(awaitTask(c.run(ffi)), c.fallback);
+            EXPECT_EQ(log.startingWith("FFI "), QStringList{expectedLine});
+            break;
+        case Branch::NoHandler:
+            EXPECT_THROW(awaitTask(c.run(ffi)), native::NativeStateError);
+            EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+            break;
+        }
+    }
+}
+
+namespace {
+
+// The real core of this build with a real hub service on a free loopback port, each with a fresh
+// database.
+class FfiHubTest : public FfiCoreTest
+{
+protected:
+    static constexpr const char* kLibraryUuid = "3f9c1d2e-7a4b-4c8d-9e1f-0a2b3c4d5e6f";
+
+    void SetUp() override
+    {
+        FfiCoreTest::SetUp();
+        ASSERT_TRUE(hubDir_.isValid());
+        const QString program = realCoreDir() + "/vellumora-hub";
+        ASSERT_TRUE(QFile::exists(program)) << "build the vellumora_hub target first";
+        hub_.start(program,
+                   {"--port", "0", "--bind", "127.0.0.1", "--db", hubDir_.path() + "/hub.db"});
+        ASSERT_TRUE(hub_.waitForStarted(10000));
+        // The service announces the port it took on its first line.
+        static const QRegularExpression listening(QStringLiteral("listening on (http://\\S+)"));
+        QString url;
+        QString output;
+        QElapsedTimer timer;
+        timer.start();
+        while (url.isEmpty() && timer.elapsed() < 10000 && hub_.waitForReadyRead(1000)) {
+            output += QString::fromUtf8(hub_.readAllStandardOutput());
+            if (const auto m = listening.match(output); m.hasMatch())
+                url = m.captured(1);
+        }
+        ASSERT_FALSE(url.isEmpty()) << output.toStdString();
+        awaitTask(native::setHubUrlFfi(url.toStdString()));
+    }
+
+    void TearDown() override
+    {
+        if (hub_.state() != QProcess::NotRunning) {
+            hub_.terminate();
+            if (!hub_.waitForFinished(5000))
+                hub_.kill();
+            hub_.waitForFinished(5000);
+        }
+        FfiCoreTest::TearDown();
+    }
+
+    static protocol::CoreRegisterParams registration()
+    {
+        protocol::CoreRegisterParams p;
+        p.nodeId = kLibraryUuid;
+        p.displayName = "Moulin des Livres";
+        p.bookCount = 12;
+        p.isListed = true;
+        p.requiresApproval = true;
+        p.acceptFrom = "everyone";
+        p.locationCountry = "FR";
+        p.locationCityId = 2988507;
+        p.allowBorrowing = true;
+        p.website = "https://moulin.example";
+        return p;
+    }
+
+    QStringList names(const std::vector<protocol::CoreHubProfile>& page) const
+    {
+        QStringList out;
+        for (const auto& p : page)
+            out.append(HubProfile::fromCore(p).displayName());
+        return out;
+    }
+
+private:
+    QTemporaryDir hubDir_;
+    QProcess hub_;
+};
+
+} // namespace
+
+TEST_F(FfiHubTest, RegistrationListingAndPurge)
+{
+    EXPECT_EQ(awaitTask(ffi.hubDirectoryGetConfig()), std::nullopt);
+    EXPECT_EQ(awaitTask(ffi.hubDirectoryExportWriteToken()), std::nullopt);
+    EXPECT_TRUE(log.startingWith("FFI ").isEmpty()) << "no registration is not a failure";
+
+    const DirectoryConfig config =
+        DirectoryConfig::fromCore(awaitTask(ffi.hubDirectoryRegister(registration())));
+    EXPECT_EQ(config.nodeId(), kLibraryUuid);
+    EXPECT_TRUE(config.isListed());
+    EXPECT_EQ(config.acceptFrom(), "everyone");
+    EXPECT_EQ(awaitTask(ffi.hubDirectoryGetConfig())->nodeId, kLibraryUuid);
+    const auto token = awaitTask(ffi.hubDirectoryExportWriteToken());
+    ASSERT_TRUE(token.has_value());
+    EXPECT_FALSE(token->isEmpty());
+    const auto code = awaitTask(ffi.hubDirectoryGetRecoveryCode());
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(code->size(), 12);
+
+    // The city id comes first here and last on the wire; country and search must not trade places.
+    const QStringList found{"Moulin des Livres"};
+    EXPECT_EQ(names(awaitTask(ffi.hubDirectoryList(2988507, 20, 0))), found);
+    EXPECT_EQ(names(awaitTask(ffi.hubDirectoryList(1, 20, 0))), QStringList{});
+    EXPECT_EQ(names(awaitTask(ffi.hubDirectoryList(std::nullopt, 20, 0, "FR"))), found);
+    EXPECT_EQ(names(awaitTask(ffi.hubDirectoryList(std::nullopt, 20, 0, "DE"))), QStringList{});
+    EXPECT_EQ(names(awaitTask(ffi.hubDirectoryList(std::nullopt, 20, 0, std::nullopt, "moulin"))),
+              found);
+    EXPECT_EQ(names(awaitTask(ffi.hubDirectoryList(std::nullopt, 20, 0, "FR", "atlas"))),
+              QStringList{});
+    EXPECT_EQ(names(awaitTask(ffi.hubDirectoryList(std::nullopt, 20, 1))), QStringList{});
+
+    const auto own = awaitTask(ffi.hubDirectoryGetProfile(kLibraryUuid));
+    ASSERT_TRUE(own.has_value());
+    const HubProfile profile = HubProfile::fromCore(*own);
+    EXPECT_EQ(profile.bookCount(), 12);
+    EXPECT_EQ(profile.locationCityId(), 2988507);
+    EXPECT_EQ(profile.website(), "https://moulin.example");
+
+    // An empty catalogue published is success, not the failure value.
+    EXPECT_EQ(awaitTask(ffi.hubDirectorySyncCatalog()), 0);
+    EXPECT_EQ(awaitTask(ffi.countClosedIncomingRequests()), 0);
+    EXPECT_EQ(awaitTask(ffi.deleteClosedOutgoingRequests()), 0);
+    EXPECT_TRUE(log.startingWith("FFI ").isEmpty()) << log.lines().join('\n').toStdString();
+
+    EXPECT_TRUE(awaitTask(ffi.hubDirectoryPurgeConfig()));
+    EXPECT_EQ(awaitTask(ffi.hubDirectoryGetConfig()), std::nullopt);
+    EXPECT_EQ(awaitTask(ffi.hubDirectoryList(std::nullopt, 20, 0)).size(), 0u);
+    EXPECT_EQ(awaitTask(ffi.hubDirectoryRegister(registration())).nodeId, kLibraryUuid);
+    EXPECT_NE(awaitTask(ffi.hubDirectoryExportWriteToken()), token) << "a fresh registration";
+}
+
+TEST_F(FfiHubTest, HubRefusalsTakeEachMethodsBranchWithTheCoresText)
+{
+    awaitTask(ffi.hubDirectoryRegister(registration()));
+    const auto code = awaitTask(ffi.hubDirectoryGetRecoveryCode());
+    ASSERT_TRUE(code.has_value());
+
+    // Rethrown: the caller tests the text.
+    try {
+        awaitTask(ffi.hubDirectoryRecover(kLibraryUuid, "ZZZZZZZZZZZZ"));
+        ADD_FAILURE() << "a wrong recovery code was taken";
+    } catch (const native::CoreErrorReply& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Hub error 401:")) << e.what();
+    }
+    EXPECT_THROW(awaitTask(ffi.hubDirectoryFollow("no-such-library")), native::CoreErrorReply);
+    // Fallbacks.
+    EXPECT_EQ(awaitTask(ffi.hubDirectoryGetProfile("no-such-library")), std::nullopt);
+    EXPECT_FALSE(awaitTask(ffi.hubDirectoryUnfollow("no-such-library")));
+    EXPECT_EQ(awaitTask(ffi.hubDirectoryResolveFollow(5'000'000'000, "reject", std::nullopt)),
+              std::nullopt);
+    EXPECT_FALSE(awaitTask(ffi.hubDirectoryImportWriteToken(kLibraryUuid, "wrong-token")));
+
+    const QStringList lines = log.startingWith("FFI ");
+    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("FFI hubDirectoryRecover error: Hub error 401:"));
+    EXPECT_TRUE(lines[1].startsWith("FFI hubDirectoryFollow error: "));
+    EXPECT_TRUE(lines[2].startsWith("FFI hubDirectoryGetProfile error: Hub error 404"));
+    EXPECT_TRUE(lines[3].startsWith("FFI hubDirectoryUnfollow error: "));
+    EXPECT_TRUE(lines[4].startsWith("FFI hubDirectoryResolveFollow error: "));
+    EXPECT_TRUE(lines[5].startsWith("FFI hubDirectoryImportWriteToken error: "));
+
+    // No handler: the core's text reaches the caller, and nothing is logged.
+    log.clear();
+    EXPECT_THROW(
+        awaitTask(ffi.hubDirectoryCreateBorrowRequest("no-such-library", "9780441013593", "")),
+        native::CoreErrorReply);
+    EXPECT_THROW(awaitTask(ffi.hubDirectoryCancelBorrowRequest(5'000'000'000)),
+                 native::CoreErrorReply);
+    try {
+        awaitTask(ffi.hubDirectorySyncContacts({1, 2}, {"only one"}));
+        ADD_FAILURE() << "unequal lists were accepted";
+    } catch (const native::CoreErrorReply& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("as many sealed contacts")) << e.what();
+    }
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+
+    // The right code takes the registration over.
+    EXPECT_EQ(awaitTask(ffi.hubDirectoryRecover(kLibraryUuid, *code)).nodeId, kLibraryUuid);
+}
