@@ -1,0 +1,414 @@
+#include "services/http_client.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <vector>
+
+namespace vellumora {
+
+namespace {
+
+using Kind = ApiRequestError::Kind;
+
+struct DeleteLater
+{
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// Watches one reply for the two time-outs. Until the connection shows a first sign of life only
+// the connect timer runs; after that every bit of progress restarts the receive timer. A timer
+// that fires aborts the reply and records which time-out it was. The abort resumes the waiting
+// coroutine at once, which ends this watch inside the timer's own signal: hence the timers are
+// deleted later and every connection is cut when the watch ends.
+class ReplyWatch
+{
+public:
+    ReplyWatch(QNetworkReply* reply, std::optional<std::chrono::milliseconds> connectTimeout,
+               std::optional<std::chrono::milliseconds> receiveTimeout)
+        : reply_(reply), receiveTimeout_(receiveTimeout)
+    {
+        connectTimer_->setSingleShot(true);
+        receiveTimer_->setSingleShot(true);
+        QObject::connect(connectTimer_.get(), &QTimer::timeout, [this] {
+            fired_ = Kind::ConnectionTimeout;
+            reply_->abort();
+        });
+        QObject::connect(receiveTimer_.get(), &QTimer::timeout, [this] {
+            fired_ = sent_ ? Kind::ReceiveTimeout : Kind::SendTimeout;
+            reply_->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, connectTimer_.get(),
+                         [this](qint64 sent, qint64) {
+                             if (sent > 0)
+                                 progress();
+                         });
+        const auto answered = [this] {
+            sent_ = true;
+            progress();
+        };
+        QObject::connect(reply, &QNetworkReply::requestSent, connectTimer_.get(), answered);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, connectTimer_.get(), answered);
+        QObject::connect(reply, &QNetworkReply::readyRead, connectTimer_.get(), answered);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, connectTimer_.get(), answered);
+        if (connectTimeout)
+            connectTimer_->start(*connectTimeout);
+    }
+
+    ~ReplyWatch()
+    {
+        connectTimer_->stop();
+        receiveTimer_->stop();
+        QObject::disconnect(reply_, nullptr, connectTimer_.get(), nullptr);
+        connectTimer_->disconnect();
+        receiveTimer_->disconnect();
+    }
+
+    ReplyWatch(const ReplyWatch&) = delete;
+    ReplyWatch& operator=(const ReplyWatch&) = delete;
+
+    std::optional<Kind> fired() const { return fired_; }
+    bool connected() const { return connected_; }
+    bool sent() const { return sent_; }
+
+private:
+    void progress()
+    {
+        connected_ = true;
+        connectTimer_->stop();
+        if (receiveTimeout_)
+            receiveTimer_->start(*receiveTimeout_);
+    }
+
+    QNetworkReply* reply_;
+    std::optional<std::chrono::milliseconds> receiveTimeout_;
+    std::unique_ptr<QTimer, DeleteLater> connectTimer_{new QTimer()};
+    std::unique_ptr<QTimer, DeleteLater> receiveTimer_{new QTimer()};
+    std::optional<Kind> fired_;
+    bool connected_ = false;
+    bool sent_ = false;
+};
+
+QByteArray quotedParameter(const QString& text)
+{
+    // A quote or a line break in a name must not end the header value or start a new header.
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('"', "%22");
+    bytes.replace('\r', "");
+    bytes.replace('\n', "");
+    return '"' + bytes + '"';
+}
+
+QHttpMultiPart* buildMultipart(const HttpMultipartBody& body)
+{
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const HttpFormPart& field : body.parts) {
+        QHttpPart part;
+        QByteArray disposition = "form-data; name=" + quotedParameter(field.name);
+        if (!field.fileName.isNull()) {
+            disposition += "; filename=" + quotedParameter(field.fileName);
+            part.setRawHeader("Content-Type", field.contentType);
+        }
+        part.setRawHeader("Content-Disposition", disposition);
+        part.setBody(field.value);
+        multipart->append(part);
+    }
+    return multipart;
+}
+
+int defaultPort(const QString& scheme)
+{
+    if (scheme == QLatin1String("http"))
+        return 80;
+    if (scheme == QLatin1String("https"))
+        return 443;
+    return -1;
+}
+
+QString encodedQueryPart(const QString& text)
+{
+    // Everything but the unreserved characters is escaped, "+" and "&" included, so the server
+    // reads back exactly what was given.
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+HttpResponse readResponse(QNetworkReply& reply, const HttpRequest& request)
+{
+    HttpResponse response;
+    response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.statusMessage =
+        reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    response.requestPath = request.path;
+    response.bytes = reply.readAll();
+    if (request.responseType == HttpResponseType::Json && !response.bytes.isEmpty()) {
+        auto parsed = nlohmann::ordered_json::parse(response.bytes.cbegin(), response.bytes.cend(),
+                                                    nullptr, false);
+        if (parsed.is_discarded())
+            response.data = response.bytes.toStdString();
+        else
+            response.data = std::move(parsed);
+    }
+    return response;
+}
+
+QString durationText(std::optional<std::chrono::milliseconds> timeout)
+{
+    return timeout ? QString::number(timeout->count()) + QStringLiteral(" ms") : QString();
+}
+
+QCoro::Task<void> applyBearerToken(HttpClient::TokenSource source, HttpRequest& request,
+                                   HttpClient client)
+{
+    const std::optional<QString> token = co_await source();
+    if (!token || token->isEmpty())
+        co_return;
+    // Checked after the read: the base URL is the one the request will really be sent against.
+    if (!HttpClient::sameOrigin(client.resolveUrl(request), QUrl(client.baseUrl())))
+        co_return;
+    request.setHeader("Authorization", "Bearer " + token->toUtf8());
+}
+
+} // namespace
+
+struct HttpClient::State
+{
+    QString baseUrl;
+    std::optional<Milliseconds> connectTimeout;
+    std::optional<Milliseconds> receiveTimeout;
+    std::vector<RequestHook> requestHooks;
+    std::vector<ErrorHook> errorHooks;
+    // Deleted later: the last handle may go away inside a signal of one of its replies.
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> manager;
+
+    QNetworkAccessManager& network()
+    {
+        if (!manager)
+            manager.reset(new QNetworkAccessManager());
+        return *manager;
+    }
+};
+
+HttpClient::HttpClient(QString baseUrl, std::optional<Milliseconds> connectTimeout,
+                       std::optional<Milliseconds> receiveTimeout)
+    : state_(std::make_shared<State>())
+{
+    state_->baseUrl = std::move(baseUrl);
+    state_->connectTimeout = connectTimeout;
+    state_->receiveTimeout = receiveTimeout;
+}
+
+QString HttpClient::baseUrl() const { return state_->baseUrl; }
+void HttpClient::setBaseUrl(QString baseUrl) { state_->baseUrl = std::move(baseUrl); }
+std::optional<HttpClient::Milliseconds> HttpClient::connectTimeout() const
+{
+    return state_->connectTimeout;
+}
+void HttpClient::setConnectTimeout(std::optional<Milliseconds> timeout)
+{
+    state_->connectTimeout = timeout;
+}
+std::optional<HttpClient::Milliseconds> HttpClient::receiveTimeout() const
+{
+    return state_->receiveTimeout;
+}
+void HttpClient::setReceiveTimeout(std::optional<Milliseconds> timeout)
+{
+    state_->receiveTimeout = timeout;
+}
+
+void HttpClient::addRequestHook(RequestHook hook) { state_->requestHooks.push_back(std::move(hook)); }
+void HttpClient::addErrorHook(ErrorHook hook) { state_->errorHooks.push_back(std::move(hook)); }
+
+bool HttpClient::isAbsolute(const QString& path)
+{
+    return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+bool HttpClient::sameOrigin(const QUrl& a, const QUrl& b)
+{
+    if (!a.isValid() || !b.isValid() || a.host().isEmpty())
+        return false;
+    const QString scheme = a.scheme().toLower();
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort(scheme)) == b.port(defaultPort(scheme));
+}
+
+QUrl HttpClient::resolveUrl(const HttpRequest& request) const
+{
+    QString text = request.path;
+    if (!isAbsolute(text)) {
+        QString base = state_->baseUrl;
+        while (base.endsWith(QLatin1Char('/')))
+            base.chop(1);
+        if (text.isEmpty())
+            text = base;
+        else
+            text = base + (text.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+                   text;
+    }
+    QUrl url(text, QUrl::TolerantMode);
+    if (!request.queryParameters.isEmpty()) {
+        QString query = url.query(QUrl::FullyEncoded);
+        for (const auto& [key, value] : request.queryParameters) {
+            if (!query.isEmpty())
+                query += QLatin1Char('&');
+            query += encodedQueryPart(key) + QLatin1Char('=') + encodedQueryPart(value);
+        }
+        url.setQuery(query, QUrl::TolerantMode);
+    }
+    return url;
+}
+
+HttpClient::RequestHook HttpClient::bearerTokenHook(TokenSource tokenSource)
+{
+    return [source = std::move(tokenSource)](HttpRequest& request, HttpClient client) {
+        return applyBearerToken(source, request, std::move(client));
+    };
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) const
+{
+    // Copies: the handle keeps the client alive while this runs, and hooks added meanwhile apply
+    // from the next request on.
+    const HttpClient self = *this;
+    const std::vector<RequestHook> requestHooks = state_->requestHooks;
+    const std::vector<ErrorHook> errorHooks = state_->errorHooks;
+
+    std::optional<ApiRequestError> failure;
+    try {
+        HttpRequest prepared = request;
+        for (const RequestHook& hook : requestHooks)
+            co_await hook(prepared, self);
+        HttpResponse response = co_await self.transmit(prepared);
+        co_return response;
+    } catch (const ApiRequestError& error) {
+        // Error hooks get the request as the caller gave it, so a re-issue runs the hooks again.
+        failure.emplace(error.kind(), request, error.url(), error.detail(), error.response(),
+                        error.networkError());
+    } catch (const std::exception& error) {
+        failure.emplace(Kind::Unknown, request, resolveUrl(request), QString::fromUtf8(error.what()));
+    }
+
+    for (const ErrorHook& hook : errorHooks) {
+        HttpErrorOutcome outcome = co_await hook(*failure, self);
+        if (outcome.isResolved())
+            co_return outcome.response();
+        failure = outcome.error();
+    }
+    throw *failure;
+}
+
+QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
+{
+    const QUrl url = resolveUrl(request);
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        throw ApiRequestError(Kind::Unknown, request, url,
+                              QStringLiteral("Unsupported URL scheme \"%1\"").arg(url.scheme()));
+    }
+    if (!url.isValid() || url.host().isEmpty())
+        throw ApiRequestError(Kind::Unknown, request, url, QStringLiteral("Invalid URL"));
+
+    QNetworkRequest wire(url);
+    for (const auto& [name, value] : request.headers) {
+        // A multipart body brings its own content type with the boundary in it.
+        if (std::holds_alternative<HttpMultipartBody>(request.body) &&
+            name.compare("Content-Type", Qt::CaseInsensitive) == 0)
+            continue;
+        wire.setRawHeader(name, value);
+    }
+
+    QNetworkAccessManager& network = state_->network();
+    QNetworkReply* sent = nullptr;
+    if (const auto* json = std::get_if<nlohmann::ordered_json>(&request.body)) {
+        QByteArray payload;
+        try {
+            payload = QByteArray::fromStdString(json->dump());
+        } catch (const nlohmann::json::exception& error) {
+            throw ApiRequestError(Kind::Unknown, request, url,
+                                  QStringLiteral("Body is not valid JSON: ") + error.what());
+        }
+        if (!request.header("Content-Type"))
+            wire.setRawHeader("Content-Type", "application/json");
+        sent = network.sendCustomRequest(wire, request.method, payload);
+    } else if (const auto* form = std::get_if<HttpMultipartBody>(&request.body)) {
+        QHttpMultiPart* multipart = buildMultipart(*form);
+        sent = network.sendCustomRequest(wire, request.method, multipart);
+        multipart->setParent(sent);
+    } else if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
+        sent = network.sendCustomRequest(wire, request.method, QByteArray());
+    } else {
+        sent = network.sendCustomRequest(wire, request.method);
+    }
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(sent);
+
+    const auto connectTimeout = request.connectTimeout ? request.connectTimeout : state_->connectTimeout;
+    const auto receiveTimeout = request.receiveTimeout ? request.receiveTimeout : state_->receiveTimeout;
+    ReplyWatch watch(reply.get(), connectTimeout, receiveTimeout);
+    co_await reply.get();
+
+    if (const auto fired = watch.fired()) {
+        const QString detail =
+            *fired == Kind::ConnectionTimeout
+                ? QStringLiteral("No connection within ") + durationText(connectTimeout)
+                : QStringLiteral("No data for ") + durationText(receiveTimeout);
+        throw ApiRequestError(*fired, request, url, detail, std::nullopt, reply->error());
+    }
+
+    const QNetworkReply::NetworkError networkError = reply->error();
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    // Connection and proxy errors (codes below 200) mean no usable answer, even when a status line
+    // had already arrived; content, protocol and server errors come with the server's answer.
+    const bool transportFailure = networkError != QNetworkReply::NoError && networkError < 200;
+    if (!answered || transportFailure) {
+        throw ApiRequestError(
+            networkError == QNetworkReply::NoError
+                ? Kind::Unknown
+                : ApiRequestError::kindForNetworkError(networkError, watch.connected(), watch.sent()),
+            request, url, reply->errorString(), std::nullopt, networkError);
+    }
+
+    HttpResponse response = readResponse(*reply, request);
+    if (!response.isSuccess()) {
+        QString detail = QStringLiteral("Status %1").arg(response.statusCode);
+        if (!response.statusMessage.isEmpty())
+            detail += QLatin1Char(' ') + response.statusMessage;
+        throw ApiRequestError(Kind::BadResponse, request, url, detail, std::move(response),
+                              networkError);
+    }
+    co_return response;
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QString path,
+                                          QList<std::pair<QString, QString>> queryParameters) const
+{
+    HttpRequest request = HttpRequest::make("GET", std::move(path));
+    request.queryParameters = std::move(queryParameters);
+    return send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QString path, HttpBody body) const
+{
+    return send(HttpRequest::make("POST", std::move(path), std::move(body)));
+}
+
+QCoro::Task<HttpResponse> HttpClient::put(QString path, HttpBody body) const
+{
+    return send(HttpRequest::make("PUT", std::move(path), std::move(body)));
+}
+
+QCoro::Task<HttpResponse> HttpClient::patch(QString path, HttpBody body) const
+{
+    return send(HttpRequest::make("PATCH", std::move(path), std::move(body)));
+}
+
+QCoro::Task<HttpResponse> HttpClient::deleteResource(QString path, HttpBody body) const
+{
+    return send(HttpRequest::make("DELETE", std::move(path), std::move(body)));
+}
+
+} // namespace vellumora
