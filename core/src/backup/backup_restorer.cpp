@@ -187,6 +187,17 @@ private:
     std::future<fs::path> point_;
 };
 
+// Counts for the summary; a failure to count must not turn a finished restore into a failure.
+LibraryCounts countsOf(const fs::path& database) noexcept
+{
+    try {
+        auto db = openConnection(database, Access::ReadOnly);
+        return countLibrary(db);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // The live database exists, is in WAL mode and is at this core's schema.
 void ensureLiveDatabase(const fs::path& liveDb)
 {
@@ -271,16 +282,21 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
     // transaction).
     KeyFileSwap keySwap(identityKeyFileFor(liveDb));
     std::int64_t coversRestored = 0;
+    LibraryCounts countsAfter;
     try {
         if (identityFromArchive)
             keySwap.replace(*staged.identityKey);
         coversRestored = covers.install(replace);
         const bool sameLibrary =
             request.currentLibraryUuid && *request.currentLibraryUuid == staged.manifest.libraryUuid;
-        if (replace)
+        if (replace) {
+            // What goes in is exactly the staged file: count it there, away from the live WAL.
+            countsAfter = countsOf(staged.database);
             copyIntoLive(staged.database, liveDb);
-        else
+        } else {
             mergeLibrary(liveDb, staged.database, {sameLibrary, identityFromArchive});
+            countsAfter = countsOf(liveDb);
+        }
     } catch (...) {
         covers.undo();
         keySwap.undo();
@@ -304,15 +320,9 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
     summary.libraryUuidAction = identityFromArchive ? "set" : "keep";
     summary.prefsJson = staged.prefsJson;
     summary.rollbackPath = rollback.string();
-    try {
-        auto live = openConnection(liveDb, Access::ReadOnly);
-        const auto counts = countLibrary(live);
-        summary.booksAfter = counts.books;
-        summary.copiesAfter = counts.copies;
-        summary.contactsAfter = counts.contacts;
-    } catch (const std::exception&) {
-        // The restore is done; a failure to count must not report it as failed.
-    }
+    summary.booksAfter = countsAfter.books;
+    summary.copiesAfter = countsAfter.copies;
+    summary.contactsAfter = countsAfter.contacts;
     summary.coversRestored = coversRestored;
     return summary;
 }
