@@ -28,6 +28,21 @@ struct BackupManifest
     static BackupManifest fromJson(const std::string& json);
 };
 
+// The counts of a manifest into a bridge record that names them alike.
+template <class Record> void copyCounts(const BackupManifest& manifest, Record& record)
+{
+    record.booksCount = manifest.counts.books;
+    record.copiesCount = manifest.counts.copies;
+    record.loansCount = manifest.counts.loans;
+    record.contactsCount = manifest.counts.contacts;
+    record.authorsCount = manifest.counts.authors;
+    record.tagsCount = manifest.counts.tags;
+    record.collectionsCount = manifest.counts.collections;
+    record.peersCount = manifest.counts.peers;
+    record.salesCount = manifest.counts.sales;
+    record.coversCount = manifest.coversCount;
+}
+
 // The version of the application that writes the archives.
 const char* appVersion();
 

@@ -123,10 +123,7 @@ std::int64_t identityRows(SQLite::Database& db, const std::string& schema)
 // change watermark moves past the live one so the automatic backup sees the change.
 void prepareReplacement(const fs::path& staged, const fs::path& liveDb, bool archiveIdentity)
 {
-    auto db = openConnection(staged, Access::Scratch);
-    SQLite::Statement attach(db, "ATTACH DATABASE ? AS live");
-    attach.bind(1, liveDb.string());
-    attach.exec();
+    auto db = openWithAttached(staged, Access::Scratch, liveDb, "live");
     // A scratch file without a journal: a failure throws the whole file away.
     db.exec("INSERT OR REPLACE INTO main.settings (key, value) "
             "SELECT key, value FROM live.settings");
@@ -222,16 +219,7 @@ protocol::CoreBackupManifestPreview readManifest(const fs::path& archive)
     preview.identityIncluded = manifest.identityIncluded;
     preview.unlockKind = manifest.unlockKind;
     preview.appVersion = manifest.appVersion;
-    preview.booksCount = manifest.counts.books;
-    preview.copiesCount = manifest.counts.copies;
-    preview.loansCount = manifest.counts.loans;
-    preview.contactsCount = manifest.counts.contacts;
-    preview.authorsCount = manifest.counts.authors;
-    preview.tagsCount = manifest.counts.tags;
-    preview.collectionsCount = manifest.counts.collections;
-    preview.peersCount = manifest.counts.peers;
-    preview.salesCount = manifest.counts.sales;
-    preview.coversCount = manifest.coversCount;
+    copyCounts(manifest, preview);
     preview.dbSha256 = manifest.dbSha256;
     return preview;
 }

@@ -53,16 +53,7 @@ protocol::CoreBackupSummary summaryOf(const BackupManifest& manifest, const fs::
     summary.libraryUuid = manifest.libraryUuid;
     summary.schemaVersion = manifest.schemaVersion;
     summary.formatVersion = manifest.formatVersion;
-    summary.booksCount = manifest.counts.books;
-    summary.copiesCount = manifest.counts.copies;
-    summary.loansCount = manifest.counts.loans;
-    summary.contactsCount = manifest.counts.contacts;
-    summary.authorsCount = manifest.counts.authors;
-    summary.tagsCount = manifest.counts.tags;
-    summary.collectionsCount = manifest.counts.collections;
-    summary.peersCount = manifest.counts.peers;
-    summary.salesCount = manifest.counts.sales;
-    summary.coversCount = manifest.coversCount;
+    copyCounts(manifest, summary);
     summary.manifestJson = std::move(manifestJson);
     return summary;
 }

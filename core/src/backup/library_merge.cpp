@@ -184,10 +184,7 @@ std::int64_t mergeShelves(SQLite::Database& db)
 MergeResult mergeLibrary(const std::filesystem::path& liveDb,
                          const std::filesystem::path& archiveDb, const MergeOptions& options)
 {
-    auto db = openConnection(liveDb, Access::ReadWrite);
-    SQLite::Statement attach(db, "ATTACH DATABASE ? AS archive");
-    attach.bind(1, archiveDb.string());
-    attach.exec();
+    auto db = openWithAttached(liveDb, Access::ReadWrite, archiveDb, "archive");
     db.exec("CREATE TEMP TABLE merge_books (archive_id INTEGER PRIMARY KEY, live_id INTEGER NOT "
             "NULL, added INTEGER NOT NULL)");
     db.exec("BEGIN IMMEDIATE");

@@ -2,6 +2,7 @@
 
 #include "abi/core_error.h"
 
+#include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -55,6 +56,16 @@ SQLite::Database openConnection(const std::filesystem::path& file, Access access
         db.exec("PRAGMA journal_mode = OFF");
         db.exec("PRAGMA synchronous = OFF");
     }
+    return db;
+}
+
+SQLite::Database openWithAttached(const std::filesystem::path& file, Access access,
+                                  const std::filesystem::path& other, const std::string& schema)
+{
+    auto db = openConnection(file, access);
+    SQLite::Statement attach(db, "ATTACH DATABASE ? AS " + schema);
+    attach.bind(1, other.string());
+    attach.exec();
     return db;
 }
 
