@@ -263,6 +263,9 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
         matchPageSize(staged.database, pageSizeOf(liveDb));
     }
 
+    const bool sameLibrary = request.currentLibraryUuid.has_value() &&
+                             *request.currentLibraryUuid == staged.manifest.libraryUuid;
+
     // 2. The way back, checked before anything is replaced.
     const auto rollback = pendingRollback.take();
 
@@ -275,8 +278,6 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
         if (identityFromArchive)
             keySwap.replace(*staged.identityKey);
         coversRestored = covers.install(replace);
-        const bool sameLibrary =
-            request.currentLibraryUuid && *request.currentLibraryUuid == staged.manifest.libraryUuid;
         if (replace) {
             // What goes in is exactly the staged file: count it there, away from the live WAL.
             countsAfter = countsOf(staged.database);
@@ -300,8 +301,7 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
     protocol::CoreRestoreSummary summary;
     summary.mode = request.mode;
     summary.identityRestored = identityFromArchive;
-    summary.sameDevice = request.currentLibraryUuid.has_value() &&
-                         *request.currentLibraryUuid == staged.manifest.libraryUuid;
+    summary.sameDevice = sameLibrary;
     if (identityFromArchive)
         summary.restoredLibraryUuid = staged.manifest.libraryUuid;
     // The library takes the archive's UUID only together with the identity that belongs to it.
