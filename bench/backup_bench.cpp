@@ -4,10 +4,12 @@
 // with the interactive limits (64 MiB, 2 passes): a fixed cost per archive, measured on its own,
 // that dominates small libraries. The covers folder is empty: only the database is measured.
 
+#include "backup/archive_format.h"
 #include "backup/backup_restorer.h"
 #include "backup/backup_writer.h"
 #include "backup/file_ops.h"
 #include "backup/rollback_points.h"
+#include "backup/sqlite_copy.h"
 #include "store/database.h"
 
 #include <benchmark/benchmark.h>
@@ -139,6 +141,35 @@ void DeriveKeyArgon2idInteractive(benchmark::State& state)
                                                crypto_pwhash_ALG_ARGON2ID13));
 }
 BENCHMARK(DeriveKeyArgon2idInteractive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two halves of a backup's data path, without the key derivation that runs beside the first.
+void SnapshotDatabase(benchmark::State& state)
+{
+    const auto database = library(static_cast<int>(state.range(0)));
+    const auto copy = folder() / "snapshot.db";
+    for (auto _ : state) {
+        fs::remove(copy);
+        core::backup::snapshotDatabase(database, copy);
+    }
+    setBytes(state, database);
+}
+BENCHMARK(SnapshotDatabase)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void HashEncryptAndSync(benchmark::State& state)
+{
+    const auto database = library(static_cast<int>(state.range(0)));
+    const auto key = core::backup::deriveArchiveKey(
+        reinterpret_cast<const std::uint8_t*>(kSecret), std::strlen(kSecret));
+    for (auto _ : state) {
+        const auto digest = core::backup::sha256OfFile(database);
+        core::backup::ArchiveWriter archive(folder() / "data-path.vlbackup", "{}", key);
+        archive.addFile(core::backup::EntryKind::Database, "vellumora.db", database);
+        archive.commit();
+        benchmark::DoNotOptimize(digest);
+    }
+    setBytes(state, database);
+}
+BENCHMARK(HashEncryptAndSync)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void WriteBackup(benchmark::State& state)
 {

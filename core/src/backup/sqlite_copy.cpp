@@ -13,8 +13,6 @@ namespace vellumora::core::backup {
 namespace {
 
 constexpr int kBusyTimeoutMs = 30'000;
-// Whole-file copies read every page: map the source instead of reading it page by page.
-constexpr std::int64_t kMmapBytes = 1LL << 30;
 
 // One step copies everything: the source keeps one read transaction for the whole copy, so the
 // copy is a snapshot, and the target gets one write transaction.
@@ -47,10 +45,9 @@ SQLite::Database openConnection(const std::filesystem::path& file, Access access
                         access == Access::ReadOnly ? SQLite::OPEN_READONLY
                                                    : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                         kBusyTimeoutMs);
-    if (access == Access::ReadOnly) {
-        db.exec("PRAGMA mmap_size = " + std::to_string(kMmapBytes));
+    // No memory mapping for the sources of whole-file copies: measured, page reads copy faster.
+    if (access == Access::ReadOnly)
         return db;
-    }
     db.exec("PRAGMA foreign_keys = ON");
     if (access == Access::Scratch) {
         db.exec("PRAGMA journal_mode = OFF");
