@@ -6,16 +6,14 @@ ApiRequestError::ApiRequestError(Kind kind, HttpRequest request, QUrl url, QStri
                                  std::optional<HttpResponse> response,
                                  QNetworkReply::NetworkError networkError)
     : kind_(kind), request_(std::move(request)), url_(std::move(url)), detail_(std::move(detail)),
-      response_(std::move(response)), networkError_(networkError),
-      what_(message().toStdString())
+      response_(std::move(response)), networkError_(networkError), what_(message().toStdString())
 {
 }
 
 QString ApiRequestError::message() const
 {
-    const QString where = url_.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                        QUrl::RemoveUserInfo)
-                              .toString();
+    const QString where =
+        url_.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
     return QStringLiteral("ApiRequestError [%1]: %2 (%3 %4)")
         .arg(kindName(kind_), detail_, QString::fromLatin1(request_.method), where);
 }

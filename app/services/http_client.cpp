@@ -139,8 +139,7 @@ HttpResponse readResponse(QNetworkReply& reply, const HttpRequest& request)
 {
     HttpResponse response;
     response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.statusMessage =
-        reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    response.statusMessage = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     response.requestPath = request.path;
     response.bytes = reply.readAll();
     if (request.responseType == HttpResponseType::Json && !response.bytes.isEmpty()) {
@@ -200,8 +199,14 @@ HttpClient::HttpClient(QString baseUrl, std::optional<Milliseconds> connectTimeo
     state_->receiveTimeout = receiveTimeout;
 }
 
-QString HttpClient::baseUrl() const { return state_->baseUrl; }
-void HttpClient::setBaseUrl(QString baseUrl) { state_->baseUrl = std::move(baseUrl); }
+QString HttpClient::baseUrl() const
+{
+    return state_->baseUrl;
+}
+void HttpClient::setBaseUrl(QString baseUrl)
+{
+    state_->baseUrl = std::move(baseUrl);
+}
 std::optional<HttpClient::Milliseconds> HttpClient::connectTimeout() const
 {
     return state_->connectTimeout;
@@ -219,8 +224,14 @@ void HttpClient::setReceiveTimeout(std::optional<Milliseconds> timeout)
     state_->receiveTimeout = timeout;
 }
 
-void HttpClient::addRequestHook(RequestHook hook) { state_->requestHooks.push_back(std::move(hook)); }
-void HttpClient::addErrorHook(ErrorHook hook) { state_->errorHooks.push_back(std::move(hook)); }
+void HttpClient::addRequestHook(RequestHook hook)
+{
+    state_->requestHooks.push_back(std::move(hook));
+}
+void HttpClient::addErrorHook(ErrorHook hook)
+{
+    state_->errorHooks.push_back(std::move(hook));
+}
 
 bool HttpClient::isAbsolute(const QString& path)
 {
@@ -247,8 +258,8 @@ QUrl HttpClient::resolveUrl(const HttpRequest& request) const
         if (text.isEmpty())
             text = base;
         else
-            text = base + (text.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
-                   text;
+            text =
+                base + (text.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + text;
     }
     QUrl url(text, QUrl::TolerantMode);
     if (!request.queryParameters.isEmpty()) {
@@ -290,7 +301,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) const
         failure.emplace(error.kind(), request, error.url(), error.detail(), error.response(),
                         error.networkError());
     } catch (const std::exception& error) {
-        failure.emplace(Kind::Unknown, request, resolveUrl(request), QString::fromUtf8(error.what()));
+        failure.emplace(Kind::Unknown, request, resolveUrl(request),
+                        QString::fromUtf8(error.what()));
     }
 
     for (const ErrorHook& hook : errorHooks) {
@@ -346,8 +358,10 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
     }
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(sent);
 
-    const auto connectTimeout = request.connectTimeout ? request.connectTimeout : state_->connectTimeout;
-    const auto receiveTimeout = request.receiveTimeout ? request.receiveTimeout : state_->receiveTimeout;
+    const auto connectTimeout =
+        request.connectTimeout ? request.connectTimeout : state_->connectTimeout;
+    const auto receiveTimeout =
+        request.receiveTimeout ? request.receiveTimeout : state_->receiveTimeout;
     ReplyWatch watch(reply.get(), connectTimeout, receiveTimeout);
     co_await reply.get();
 
@@ -365,11 +379,11 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
     // had already arrived; content, protocol and server errors come with the server's answer.
     const bool transportFailure = networkError != QNetworkReply::NoError && networkError < 200;
     if (!answered || transportFailure) {
-        throw ApiRequestError(
-            networkError == QNetworkReply::NoError
-                ? Kind::Unknown
-                : ApiRequestError::kindForNetworkError(networkError, watch.connected(), watch.sent()),
-            request, url, reply->errorString(), std::nullopt, networkError);
+        throw ApiRequestError(networkError == QNetworkReply::NoError
+                                  ? Kind::Unknown
+                                  : ApiRequestError::kindForNetworkError(
+                                        networkError, watch.connected(), watch.sent()),
+                              request, url, reply->errorString(), std::nullopt, networkError);
     }
 
     HttpResponse response = readResponse(*reply, request);

@@ -23,7 +23,10 @@ class HttpClient;
 class HttpErrorOutcome
 {
 public:
-    static HttpErrorOutcome next(ApiRequestError error) { return HttpErrorOutcome(std::move(error)); }
+    static HttpErrorOutcome next(ApiRequestError error)
+    {
+        return HttpErrorOutcome(std::move(error));
+    }
     static HttpErrorOutcome resolve(HttpResponse response)
     {
         return HttpErrorOutcome(std::move(response));
@@ -49,8 +52,8 @@ private:
 // left unset means none. A request's own time-outs replace the client's.
 //
 // Hooks run in the order they were added. Request hooks may change the request before it is sent.
-// Error hooks see each failure in turn; one may pass it on (possibly replaced) or settle the request
-// with a response, for example by sending the request again through the client it is given.
+// Error hooks see each failure in turn; one may pass it on (possibly replaced) or settle the
+// request with a response, for example by sending the request again through the client it is given.
 //
 // The class is a handle: copies share one client (base URL, time-outs, hooks, connections). A
 // request in flight keeps the client alive. Use it on one thread.

@@ -38,8 +38,8 @@ struct HttpMultipartBody
     HttpMultipartBody& addFile(QString name, QString fileName, QByteArray content,
                                QByteArray contentType = "application/octet-stream")
     {
-        parts.append({std::move(name), std::move(content), std::move(fileName),
-                      std::move(contentType)});
+        parts.append(
+            {std::move(name), std::move(content), std::move(fileName), std::move(contentType)});
         return *this;
     }
 };
@@ -51,7 +51,8 @@ using HttpBody = std::variant<std::monostate, nlohmann::ordered_json, HttpMultip
 enum class HttpResponseType { Json, Bytes };
 
 // Everything needed to send (and send again) one request. `path` is relative to the client's base
-// URL unless it starts with "http://" or "https://". Time-outs left unset fall back to the client's.
+// URL unless it starts with "http://" or "https://". Time-outs left unset fall back to the
+// client's.
 struct HttpRequest
 {
     QByteArray method = "GET";
@@ -92,7 +93,8 @@ struct HttpRequest
 
     void removeHeader(const QByteArray& name)
     {
-        headers.removeIf([&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+        headers.removeIf(
+            [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
     }
 };
 

@@ -184,14 +184,19 @@ TEST(HttpClientUrlTest, JoinsRelativePathsAndKeepsAbsoluteOnes)
         {"http://host:1", "", {}, "http://host:1"},
         {"http://host:1", "https://peer.example:9/api/x", {}, "https://peer.example:9/api/x"},
         {"http://host:1", "HTTP://Peer:2/a", {}, "http://peer:2/a"},
-        {"http://host:1", "/api/books?limit=1", {{"title", "a+b & c=d"}},
+        {"http://host:1",
+         "/api/books?limit=1",
+         {{"title", "a+b & c=d"}},
          "http://host:1/api/books?limit=1&title=a%2Bb%20%26%20c%3Dd"},
         {"ffi://local", "/api/health", {}, "ffi://local/api/health"},
     };
     for (const Case& c : cases) {
         HttpRequest request = HttpRequest::make("GET", QString::fromUtf8(c.path));
         request.queryParameters = c.query;
-        EXPECT_EQ(HttpClient(QString::fromUtf8(c.base)).resolveUrl(request).toString(QUrl::FullyEncoded).toStdString(),
+        EXPECT_EQ(HttpClient(QString::fromUtf8(c.base))
+                      .resolveUrl(request)
+                      .toString(QUrl::FullyEncoded)
+                      .toStdString(),
                   c.expected)
             << c.base << " + " << c.path;
     }
@@ -213,8 +218,8 @@ TEST(HttpClientTest, JsonBodyAndQueryRoundTrip)
     EXPECT_EQ(response.data.dump(), body.dump());
     EXPECT_EQ(server.last().contentType, "application/json");
 
-    const HttpResponse query = awaitTask(
-        client.get("/query", {{"q", "a+b & c=d/é"}, {"lang", "fr,en"}, {"empty", ""}}));
+    const HttpResponse query =
+        awaitTask(client.get("/query", {{"q", "a+b & c=d/é"}, {"lang", "fr,en"}, {"empty", ""}}));
     EXPECT_EQ(query.data, (ordered_json{{"empty", ""}, {"lang", "fr,en"}, {"q", "a+b & c=d/é"}}));
 }
 
@@ -282,7 +287,8 @@ TEST(HttpClientTest, ServerThatNeverAnswersHitsTheReceiveTimeout)
     HttpRequest boundedRequest = request;
     boundedRequest.receiveTimeout = 300ms;
 
-    for (auto [client, req] : {std::pair{clientBound, request}, std::pair{requestBound, boundedRequest}}) {
+    for (auto [client, req] :
+         {std::pair{clientBound, request}, std::pair{requestBound, boundedRequest}}) {
         QElapsedTimer clock;
         clock.start();
         const ApiRequestError error = failureOf(client.send(req));
@@ -378,27 +384,27 @@ TEST(HttpClientTest, ErrorHooksReissueOrResolve)
     HttpClient client(server.base());
     std::vector<std::string> seenByHooks;
     // The first hook re-sends a failed request once, counting in the request's notes.
-    client.addErrorHook([&seenByHooks](ApiRequestError error,
-                                       HttpClient self) -> QCoro::Task<HttpErrorOutcome> {
-        seenByHooks.push_back("1 " + ApiRequestError::kindName(error.kind()).toStdString());
-        const int retries = error.request().extra.value(QStringLiteral("retries"), 0).toInt();
-        if (!error.response() || error.response()->statusCode != 503 || retries >= 1)
-            co_return HttpErrorOutcome::next(std::move(error));
-        HttpRequest again = error.request();
-        again.extra[QStringLiteral("retries")] = retries + 1;
-        co_return HttpErrorOutcome::resolve(co_await self.send(again));
-    });
+    client.addErrorHook(
+        [&seenByHooks](ApiRequestError error, HttpClient self) -> QCoro::Task<HttpErrorOutcome> {
+            seenByHooks.push_back("1 " + ApiRequestError::kindName(error.kind()).toStdString());
+            const int retries = error.request().extra.value(QStringLiteral("retries"), 0).toInt();
+            if (!error.response() || error.response()->statusCode != 503 || retries >= 1)
+                co_return HttpErrorOutcome::next(std::move(error));
+            HttpRequest again = error.request();
+            again.extra[QStringLiteral("retries")] = retries + 1;
+            co_return HttpErrorOutcome::resolve(co_await self.send(again));
+        });
     // The second one turns a refused connection into a made-up answer.
-    client.addErrorHook([&seenByHooks](ApiRequestError error,
-                                       HttpClient) -> QCoro::Task<HttpErrorOutcome> {
-        seenByHooks.push_back("2 " + ApiRequestError::kindName(error.kind()).toStdString());
-        if (error.kind() != Kind::ConnectionError)
-            co_return HttpErrorOutcome::next(std::move(error));
-        HttpResponse made;
-        made.statusCode = 299;
-        made.requestPath = error.request().path;
-        co_return HttpErrorOutcome::resolve(made);
-    });
+    client.addErrorHook(
+        [&seenByHooks](ApiRequestError error, HttpClient) -> QCoro::Task<HttpErrorOutcome> {
+            seenByHooks.push_back("2 " + ApiRequestError::kindName(error.kind()).toStdString());
+            if (error.kind() != Kind::ConnectionError)
+                co_return HttpErrorOutcome::next(std::move(error));
+            HttpResponse made;
+            made.statusCode = 299;
+            made.requestPath = error.request().path;
+            co_return HttpErrorOutcome::resolve(made);
+        });
 
     const HttpResponse reissued = awaitTask(client.get("/flaky"));
     EXPECT_EQ(reissued.statusCode, 200);
