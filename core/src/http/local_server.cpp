@@ -83,6 +83,8 @@ std::unique_ptr<httplib::Server> LocalServer::makeServer(std::shared_ptr<int> so
         *socket = s;
         exclusiveSocketOptions(s);
     });
+    // Small answers must not wait for delayed acknowledgements (tens of milliseconds otherwise).
+    server->set_tcp_nodelay(true);
     server->set_payload_max_length(settings_.maxBodyBytes);
     server->set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
