@@ -6,6 +6,7 @@
 #include "abi/worker_pool.h"
 
 #include <algorithm>
+#include <sodium.h>
 #include <cstdlib>
 #include <thread>
 
@@ -55,9 +56,11 @@ void Dispatcher::dispatch(std::int32_t functionId, std::int64_t port, std::uint8
 {
     const bool queued = pool().submit([functionId, port, arguments, length] {
         run(functionId, port, arguments, length);
+        sodium_memzero(arguments, static_cast<std::size_t>(std::max(length, 0)));
         std::free(arguments);
     });
     if (!queued) {
+        sodium_memzero(arguments, static_cast<std::size_t>(std::max(length, 0)));
         std::free(arguments);
         ReplyChannel::deliver(port, ReplyChannel::textMessage(ReplyAction::Failure,
                                                               "The core is shutting down"));

@@ -8,6 +8,7 @@
 #include "protocol/interface_constant.h"
 
 #include <atomic>
+#include <sodium.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,12 +43,19 @@ VL_CORE_EXPORT uint8_t* vl_core_buffer_alloc(int32_t capacity)
     return static_cast<uint8_t*>(std::malloc(capacity > 0 ? static_cast<size_t>(capacity) : 1));
 }
 
-VL_CORE_EXPORT uint8_t* vl_core_buffer_grow(uint8_t* buffer, int32_t /*old_capacity*/,
+VL_CORE_EXPORT uint8_t* vl_core_buffer_grow(uint8_t* buffer, int32_t old_capacity,
                                             int32_t new_capacity)
 {
-    auto* grown = static_cast<uint8_t*>(std::realloc(buffer, static_cast<size_t>(new_capacity)));
+    // Arguments may hold secrets (a backup passphrase): the old block is wiped, not just freed.
+    auto* grown = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(new_capacity)));
     if (!grown)
         std::abort(); // out of memory while writing arguments: nothing sensible is left to do
+    const int32_t kept = old_capacity < new_capacity ? old_capacity : new_capacity;
+    if (buffer && kept > 0) {
+        std::memcpy(grown, buffer, static_cast<size_t>(kept));
+        sodium_memzero(buffer, static_cast<size_t>(old_capacity));
+    }
+    std::free(buffer);
     return grown;
 }
 
