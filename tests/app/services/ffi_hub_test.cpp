@@ -1,7 +1,7 @@
 // The hub directory and hub borrow request methods of the facade: their failure branches with the
 // bridge not initialised, then the real core against a real hub service on loopback.
 
-#include "ffi_service_fixture.h"
+#include "ffi_branch_table.h"
 #include "models/directory_config.h"
 #include "models/hub_profile.h"
 #include "src/native/api/core_system.h"
@@ -17,54 +17,7 @@ using namespace vellumora::testing;
 
 namespace {
 
-const QString kNotInitialised = QStringLiteral(
-    "The bridge has not been initialised: await NativeLib.init() before any core call");
-
-enum class Branch { Rethrow, Fallback, NoHandler };
-
-// A method's answer as a short text, so that one table covers every result type.
-std::string show(bool v)
-{
-    return v ? "true" : "false";
-}
-std::string show(std::int64_t v)
-{
-    return std::to_string(v);
-}
-std::string show(std::int32_t v)
-{
-    return std::to_string(v);
-}
-template <class T> std::string show(const std::vector<T>& v)
-{
-    return "list of " + std::to_string(v.size());
-}
-template <class T> std::string show(const std::optional<T>& v)
-{
-    return v ? "some" : "none";
-}
-template <class T> std::string show(const T&)
-{
-    return "a record";
-}
-
-template <class T> QCoro::Task<std::string> shown(QCoro::Task<T> task)
-{
-    if constexpr (std::is_void_v<T>) {
-        co_await std::move(task);
-        co_return "done";
-    } else {
-        co_return show(co_await std::move(task));
-    }
-}
-
-struct HubCase
-{
-    const char* method;
-    Branch branch;
-    std::function<QCoro::Task<std::string>(FfiService&)> run;
-    std::string fallback = {};
-};
+using HubCase = BranchCase;
 
 // Every hub method, with the branch its callers rely on.
 const std::vector<HubCase>& cases()
@@ -133,31 +86,8 @@ const std::vector<HubCase>& cases()
 
 TEST_F(FfiUninitialisedTest, EachHubMethodTakesItsBranchBeforeTheBridgeIsInitialised)
 {
-    for (const HubCase& c : cases()) {
-        SCOPED_TRACE(c.method);
-        log.clear();
-        const QString expectedLine =
-            QStringLiteral("FFI ") + c.method + QStringLiteral(" error: ") + kNotInitialised;
-        switch (c.branch) {
-        case Branch::Rethrow:
-            try {
-                awaitTask(c.run(ffi));
-                ADD_FAILURE() << "no error reached the caller";
-            } catch (const native::NativeStateError& e) {
-                EXPECT_EQ(QString::fromUtf8(e.what()), kNotInitialised); // raised unchanged
-            }
-            EXPECT_EQ(log.startingWith("FFI "), QStringList{expectedLine});
-            break;
-        case Branch::Fallback:
-            EXPECT_EQ(awaitTask(c.run(ffi)), c.fallback);
-            EXPECT_EQ(log.startingWith("FFI "), QStringList{expectedLine});
-            break;
-        case Branch::NoHandler:
-            EXPECT_THROW(awaitTask(c.run(ffi)), native::NativeStateError);
-            EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
-            break;
-        }
-    }
+    for (const HubCase& c : cases())
+        expectBranchBeforeInit(c, ffi, log);
 }
 
 namespace {

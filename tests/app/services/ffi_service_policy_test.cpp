@@ -1,7 +1,7 @@
 // The facade's error policy, with the bridge not initialised: every call fails at once, so each
 // method shows its branch (rethrow, fall back, no handler) and its log line.
 
-#include "ffi_service_fixture.h"
+#include "ffi_branch_table.h"
 #include "services/ffi_service_policy.h"
 #include "src/native/api/core_books.h"
 
@@ -12,58 +12,7 @@ using namespace vellumora::testing;
 
 namespace {
 
-const QString kNotInitialised = QStringLiteral(
-    "The bridge has not been initialised: await NativeLib.init() before any core call");
-
-enum class Branch { Rethrow, Fallback, NoHandler };
-
-// A method's answer as a short text, so that one table covers every result type.
-std::string show(std::int64_t v)
-{
-    return std::to_string(v);
-}
-std::string show(const nlohmann::ordered_json& v)
-{
-    return v.dump();
-}
-template <class T> std::string show(const QList<T>& v)
-{
-    return "list of " + std::to_string(v.size());
-}
-template <class T> std::string show(const std::vector<T>& v)
-{
-    return "list of " + std::to_string(v.size());
-}
-template <class T> std::string show(const std::optional<T>& v)
-{
-    return v ? "some" : "none";
-}
-std::string show(const QString& v)
-{
-    return v.toStdString();
-}
-template <class T> std::string show(const T&)
-{
-    return "a record";
-}
-
-struct PolicyCase
-{
-    const char* method;
-    Branch branch;
-    std::function<QCoro::Task<std::string>(FfiService&)> run;
-    std::string fallback = {};
-};
-
-template <class T> QCoro::Task<std::string> shown(QCoro::Task<T> task)
-{
-    if constexpr (std::is_void_v<T>) {
-        co_await std::move(task);
-        co_return "done";
-    } else {
-        co_return show(co_await std::move(task));
-    }
-}
+using PolicyCase = BranchCase;
 
 const std::vector<PolicyCase>& cases()
 {
@@ -110,31 +59,8 @@ const std::vector<PolicyCase>& cases()
 
 TEST_F(FfiUninitialisedTest, EachMethodTakesItsBranchBeforeTheBridgeIsInitialised)
 {
-    for (const PolicyCase& c : cases()) {
-        SCOPED_TRACE(c.method);
-        log.clear();
-        const QString expectedLine =
-            QStringLiteral("FFI ") + c.method + QStringLiteral(" error: ") + kNotInitialised;
-        switch (c.branch) {
-        case Branch::Rethrow:
-            try {
-                awaitTask(c.run(ffi));
-                ADD_FAILURE() << "no error reached the caller";
-            } catch (const native::NativeStateError& e) {
-                EXPECT_EQ(QString::fromUtf8(e.what()), kNotInitialised); // raised unchanged
-            }
-            EXPECT_EQ(log.startingWith("FFI "), QStringList{expectedLine});
-            break;
-        case Branch::Fallback:
-            EXPECT_EQ(awaitTask(c.run(ffi)), c.fallback);
-            EXPECT_EQ(log.startingWith("FFI "), QStringList{expectedLine});
-            break;
-        case Branch::NoHandler:
-            EXPECT_THROW(awaitTask(c.run(ffi)), native::NativeStateError);
-            EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
-            break;
-        }
-    }
+    for (const PolicyCase& c : cases())
+        expectBranchBeforeInit(c, ffi, log);
 }
 
 TEST_F(FfiUninitialisedTest, StartServerFailureLogsItsOwnLineAndAnswersNothing)
