@@ -192,6 +192,24 @@ public:
     virtual QCoro::Task<protocol::CoreHubBorrowRequest>
     hubDirectoryResolveBorrowRequest(std::int64_t requestId, QString decision);
 
+    // --- Games (defined in ffi_service_games.cpp) ---
+
+    // --- Backups and rollback (defined in ffi_service_backup.cpp) ---
+
+    // --- Gamification (defined in ffi_service_gamification.cpp) ---
+
+    // --- Collections (defined in ffi_service_collections.cpp) ---
+
+    // --- Contacts (defined in ffi_service_contacts.cpp) ---
+
+    // --- Loans (defined in ffi_service_loans.cpp) ---
+
+    // --- Notifications (defined in ffi_service_notifications.cpp) ---
+
+    // --- Relay, peers and event streams (defined in ffi_service_relay.cpp) ---
+
+    // --- Device pairing and sync (defined in ffi_service_devices.cpp) ---
+
 protected:
     FfiService() = default;
 };

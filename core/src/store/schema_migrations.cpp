@@ -1,8 +1,9 @@
 #include "store/schema_migrations.h"
 
 #include "abi/core_error.h"
+#include "store/schema/schema_steps.h"
+#include "store/schema_sql.h"
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -10,28 +11,11 @@ namespace vellumora::core::store {
 
 namespace {
 
-// Each entry is one schema version; never edit a released entry, append a new one.
+// Each entry is one schema version; never edit a released entry, append a new one. Versions from
+// 5 on live in store/schema/, one file each.
 //
-// User-data tables carry triggers that move the change watermark (user_data_watermark), so every
-// writer, whether a bridge call or an HTTP endpoint, marks the data as changed for the automatic
-// backup. Tables added later (copies, loans, contacts, collections, sales, the operation log,
-// peers) add them with watermarkTriggers() in their own migration.
-// The three triggers that make every insert, update and delete of `table` move the change
-// watermark. Released migrations call it: keep the SQL it writes as it is.
-std::string watermarkTriggers(const std::string& table)
-{
-    std::string sql;
-    for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
-        std::string name = event;
-        for (auto& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        sql += "CREATE TRIGGER " + table + "_changed_" + name + " AFTER " + event + " ON " + table +
-               " BEGIN UPDATE user_data_watermark SET seq = seq + 1, changed_at = "
-               "strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1; END;\n";
-    }
-    return sql;
-}
-
+// User-data tables carry the watermark triggers (schema_sql.h) so that every writer marks the data
+// as changed for the automatic backup, and from version 5 on the operation log triggers.
 const std::vector<std::string>& migrations()
 {
     static const std::vector<std::string> list = {
@@ -188,6 +172,12 @@ CREATE TABLE game_leaderboard_rows (
 ) WITHOUT ROWID;
 )SQL" + watermarkTriggers("game_scores") +
             watermarkTriggers("game_achievements"),
+        schema::operationLogStep(),
+        schema::copiesStep(),
+        schema::circulationStep(),
+        schema::accountStep(),
+        schema::networkStep(),
+        schema::devicesStep(),
     };
     return list;
 }

@@ -1,0 +1,13 @@
+#include "store/schema/schema_steps.h"
+
+#include "store/schema_sql.h"
+
+namespace vellumora::core::store::schema {
+
+// Schema of the library's account data. Not yet filled: an empty step keeps the version numbers in place.
+std::string accountStep()
+{
+    return "-- reserved\n";
+}
+
+} // namespace vellumora::core::store::schema

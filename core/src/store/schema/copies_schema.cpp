@@ -1,0 +1,13 @@
+#include "store/schema/schema_steps.h"
+
+#include "store/schema_sql.h"
+
+namespace vellumora::core::store::schema {
+
+// Schema of copies of the books. Not yet filled: an empty step keeps the version numbers in place.
+std::string copiesStep()
+{
+    return "-- reserved\n";
+}
+
+} // namespace vellumora::core::store::schema

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace vellumora::core::store::schema {
+
+// The migrations after the first four, one function per schema version, each in its own file so
+// that the subsystems that own the tables keep their SQL together. The order here is the order of
+// the versions: append, never reorder, never edit a released step.
+
+// 5: the operation log (and its triggers on the first user-data tables) and the notifications.
+std::string operationLogStep();
+// 6: the copies of the books.
+std::string copiesStep();
+// 7: collections, contacts and loans.
+std::string circulationStep();
+// 8: the library's account data: profile, configuration, sales, gamification.
+std::string accountStep();
+// 9: peers, relay mailboxes and the stored copies of peers' catalogues and profiles.
+std::string networkStep();
+// 10: linked devices, pairing offers and the operation queue of device sync.
+std::string devicesStep();
+
+} // namespace vellumora::core::store::schema
