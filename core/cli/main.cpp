@@ -1,0 +1,116 @@
+// vellumora-core: the core without the application. Opens a library database, serves the local
+// HTTP API on the loopback address and waits for SIGINT or SIGTERM. Tests start it as a separate
+// process; users can run it as the server that the application's API_BASE_URL points at.
+
+#include "core_context.h"
+#include "http/local_server.h"
+
+#include <charconv>
+#include <csignal>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <pthread.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options
+{
+    std::string databasePath;
+    std::uint16_t port = 8000;
+    bool printPort = false;
+    bool help = false;
+};
+
+const char* usage()
+{
+    return "usage: vellumora-core --db <path> [--port <n>] [--print-port]\n"
+           "  --db <path>     the library database (created when missing)\n"
+           "  --port <n>      the port of the local API, 8000 by default; 0 asks for any free port\n"
+           "                  (a taken port moves on to the next free one)\n"
+           "  --print-port    print \"port=<n>\" on stdout once the server listens\n";
+}
+
+std::uint16_t parsePort(const std::string& text)
+{
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value > 65535)
+        throw std::invalid_argument("--port needs a number from 0 to 65535, not \"" + text + "\"");
+    return static_cast<std::uint16_t>(value);
+}
+
+Options parseOptions(const std::vector<std::string>& args)
+{
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const auto& arg = args[i];
+        const auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw std::invalid_argument(arg + " needs a value");
+            return args[++i];
+        };
+        if (arg == "--db")
+            options.databasePath = value();
+        else if (arg == "--port")
+            options.port = parsePort(value());
+        else if (arg == "--print-port")
+            options.printPort = true;
+        else if (arg == "--help" || arg == "-h")
+            options.help = true;
+        else
+            throw std::invalid_argument("unknown argument " + arg);
+    }
+    if (!options.help && options.databasePath.empty())
+        throw std::invalid_argument("--db is required");
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    try {
+        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "vellumora-core: " << e.what() << "\n" << usage();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << usage();
+        return 0;
+    }
+
+    // SIGINT and SIGTERM are blocked before any thread starts, so that no server thread takes
+    // them; the main thread waits for them below.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    using vellumora::core::CoreContext;
+    using vellumora::core::http::LocalServer;
+    try {
+        std::clog << CoreContext::instance().initBackend(options.databasePath) << std::endl;
+        const auto port = LocalServer::instance().start(options.port);
+        std::clog << "vellumora-core listening on http://127.0.0.1:" << port << std::endl;
+        if (options.printPort)
+            std::cout << "port=" << port << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "vellumora-core: " << e.what() << "\n";
+        return 1;
+    }
+
+    int received = 0;
+    sigwait(&signals, &received);
+    LocalServer::instance().stop();
+    // Closing the database here checkpoints its journal, so the file is whole once we exit.
+    CoreContext::instance().reset();
+    std::clog << "vellumora-core stopped" << std::endl;
+    return 0;
+}

@@ -1,0 +1,53 @@
+// The headless core as a process of its own: it serves the local API on the database it was given
+// and stops cleanly on SIGINT or SIGTERM.
+
+#include "http/httplib_config.h"
+#include "support/core_fixture.h"
+#include "support/core_process.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+
+using namespace vellumora::testing;
+
+TEST(CoreProgram, ServesTheLocalApiUntilAskedToStop)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        TempDir dir;
+        const auto db = dir.path() / "library" / "vellumora.db";
+        auto process = CoreProcess::onDatabase(db);
+        ASSERT_NE(process.port(), 0);
+
+        httplib::Client client("127.0.0.1", process.port());
+        auto response = client.Get("/api/health");
+        ASSERT_TRUE(response) << "no answer on port " << process.port();
+        EXPECT_EQ(response->status, 200);
+        EXPECT_EQ(nlohmann::json::parse(response->body).at("status"), "ok");
+        // The catalogue of the given database is served.
+        response = client.Get("/api/books?limit=1");
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, 200);
+
+        EXPECT_EQ(process.stop(signal), 0) << "signal " << signal;
+        EXPECT_TRUE(std::filesystem::exists(db));
+        EXPECT_FALSE(httplib::Client("127.0.0.1", process.port()).Get("/api/health"));
+    }
+}
+
+TEST(CoreProgram, RefusesMissingOrBadArguments)
+{
+    TempDir dir;
+    const auto db = (dir.path() / "vellumora.db").string();
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {},
+             {"--port", "0"},
+             {"--db"},
+             {"--db", db, "--port", "70000"},
+             {"--db", db, "--port", "eighty"},
+             {"--db", db, "--verbose"},
+         })
+        EXPECT_EQ(runCoreProgram(args), 2) << ::testing::PrintToString(args);
+    EXPECT_FALSE(std::filesystem::exists(db));
+}
