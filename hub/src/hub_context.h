@@ -3,6 +3,7 @@
 #include "directory/catalog_store.h"
 #include "directory/node_store.h"
 #include "directory/view_store.h"
+#include "relay/relay_store.h"
 #include "social/borrow_store.h"
 #include "social/follow_store.h"
 #include "store/hub_database.h"
@@ -28,6 +29,9 @@ public:
     FollowStore follows;
     BorrowStore borrows;
     ViewStore views;
+    RelayStore relay;
+    // Replaceable so that tests can use small limits.
+    RelayLimits relayLimits;
     // Replaceable so that tests can move time.
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 

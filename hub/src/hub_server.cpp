@@ -5,6 +5,7 @@
 #include "routes/catalog_routes.h"
 #include "routes/directory_routes.h"
 #include "routes/follow_routes.h"
+#include "routes/relay_routes.h"
 #include "security/credentials.h"
 
 #include <chrono>
@@ -61,6 +62,7 @@ void HubServer::installRoutes()
     installCatalogRoutes(server_, context_);
     installFollowRoutes(server_, context_);
     installBorrowRoutes(server_, context_);
+    installRelayRoutes(server_, context_);
 
     server_.set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {

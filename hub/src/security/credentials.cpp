@@ -69,6 +69,14 @@ SecretDigest writeTokenDigest(std::string_view token)
     return digestOf("vellumora-hub write token", {}, token);
 }
 
+SecretDigest relayTokenDigest(std::string_view mailboxId, std::string_view kind,
+                              std::string_view token)
+{
+    ensureSodium();
+    const std::string domain = "vellumora-hub relay " + std::string(kind) + " token";
+    return digestOf(domain, mailboxId, token);
+}
+
 SecretDigest recoveryCodeDigest(std::string_view nodeId, std::string_view code)
 {
     ensureSodium();

@@ -18,6 +18,10 @@ Secret newWriteToken();
 Secret newRecoveryCode();
 
 SecretDigest writeTokenDigest(std::string_view token);
+// A relay mailbox's write or read token (`kind` "write" or "read"), salted with the mailbox id so
+// that a token digest cannot stand for another mailbox's or the other kind's.
+SecretDigest relayTokenDigest(std::string_view mailboxId, std::string_view kind,
+                              std::string_view token);
 // The code as the user may type it: blanks and dashes are ignored, letters in any case.
 SecretDigest recoveryCodeDigest(std::string_view nodeId, std::string_view code);
 

@@ -108,6 +108,29 @@ CREATE TABLE library_views (
     PRIMARY KEY (target_ref, day, viewer_node_id)
 ) WITHOUT ROWID;
 )sql",
+    // 2: relay mailboxes. A mailbox keeps digests of its two tokens: the write token that the
+    // owner hands to the libraries allowed to deposit, and the read token that only the owner holds.
+    // Messages are opaque bytes kept until the owner acknowledges them or they expire.
+    R"sql(
+CREATE TABLE relay_mailboxes (
+    id INTEGER PRIMARY KEY,
+    mailbox_id TEXT NOT NULL UNIQUE,
+    write_digest BLOB NOT NULL,
+    read_digest BLOB NOT NULL,
+    created_at TEXT NOT NULL,
+    last_read_at TEXT
+);
+
+CREATE TABLE relay_messages (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    mailbox_ref INTEGER NOT NULL REFERENCES relay_mailboxes (id) ON DELETE CASCADE,
+    body BLOB NOT NULL,
+    size INTEGER NOT NULL,
+    received_at TEXT NOT NULL
+);
+CREATE INDEX relay_messages_by_mailbox ON relay_messages (mailbox_ref, id);
+CREATE INDEX relay_messages_by_time ON relay_messages (received_at);
+)sql",
 };
 
 } // namespace
