@@ -1,5 +1,7 @@
 #include "store/library_data.h"
 
+#include "store/operation_log_repository.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace vellumora::core::store {
@@ -26,6 +28,10 @@ void LibraryData::wipe()
         db.exec("DELETE FROM game_scores");
         db.exec("DELETE FROM game_achievements");
         db.exec("DELETE FROM game_leaderboard_rows");
+        // Last: the deletes above logged themselves. A wiped library keeps no history of rows it
+        // no longer has; entry ids go on from where they were, so the viewer never confuses an
+        // old entry with a new one.
+        OperationLogRepository::clear(db);
     });
 }
 

@@ -17,8 +17,9 @@ public:
     // while no user data was ever written to this file.
     std::optional<std::string> changeWatermark() const;
 
-    // Deletes every book, note and shelf. Settings and the identity stay: they belong to the
-    // installation, not to the catalogue. Ids are not reused afterwards.
+    // Deletes every book, note and shelf, the game results and the operation log, in one
+    // transaction. Settings and the identity stay: they belong to the installation, not to the
+    // catalogue. Ids (of the log's entries too) are not reused afterwards.
     void wipe();
 
 private:
