@@ -1,0 +1,48 @@
+// The gamification calls: status, achievement check, reading goal, the leaderboard of connected
+// libraries, its refresh and its change stream.
+
+#include "protocol/calls/gamification_calls.h"
+#include "abi/call_registry.h"
+#include "core_context.h"
+#include "gamification/gamification_service.h"
+
+using namespace vellumora;
+using core::CoreContext;
+using core::gamification::GamificationService;
+
+namespace {
+
+// Runs `work` on the library's gamification; the database stays open until it returns.
+template <class F> auto withGamification(F&& work)
+{
+    const auto db = CoreContext::instance().database();
+    GamificationService gamification(*db);
+    return work(gamification);
+}
+
+} // namespace
+
+VL_CORE_CALLS(gamification)
+{
+    registry.on<protocol::GamificationGetStatus>(
+        [] { return withGamification([](GamificationService& g) { return g.status(); }); });
+    registry.on<protocol::GamificationCheckAchievements>([] {
+        return withGamification([](GamificationService& g) { return g.checkAchievements(); });
+    });
+    registry.on<protocol::GamificationUpdateConfig>(
+        [](std::optional<std::int32_t> readingGoalYearly, protocol::Unset) {
+            withGamification(
+                [&](GamificationService& g) { g.updateReadingGoal(readingGoalYearly); });
+        });
+    registry.on<protocol::GamificationGetLeaderboard>([] {
+        const std::string name = CoreContext::instance().libraryName().value_or("");
+        return withGamification([&](GamificationService& g) {
+            return g.leaderboard(name.empty() ? GamificationService::kDefaultLibraryName : name);
+        });
+    });
+    registry.on<protocol::RefreshAllLeaderboards>([](bool constrainedNetwork) {
+        withGamification(
+            [=](GamificationService& g) { g.refreshLeaderboards(constrainedNetwork); });
+    });
+    registry.onStream<protocol::SubscribeLeaderboardChanges>();
+}

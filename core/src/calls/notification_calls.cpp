@@ -1,0 +1,52 @@
+// The notification centre's calls: list, unread count, mark read, dismiss and prune. The
+// notifications themselves are raised by the subsystems that see the events
+// (store::NotificationRepository::add).
+
+#include "protocol/calls/notification_calls.h"
+#include "abi/call_registry.h"
+#include "core_context.h"
+#include "store/notification_repository.h"
+
+using namespace vellumora;
+using core::CoreContext;
+using core::store::NotificationRepository;
+
+namespace {
+
+// Runs `work` on the notification store; the database stays open until it returns.
+template <class F> auto withNotifications(F&& work)
+{
+    const auto db = CoreContext::instance().database();
+    NotificationRepository notifications(*db);
+    return work(notifications);
+}
+
+} // namespace
+
+VL_CORE_CALLS(notifications)
+{
+    registry.on<protocol::NotificationsList>(
+        [](const std::optional<std::string>& category, std::uint64_t offset, std::uint64_t limit) {
+            return withNotifications(
+                [&](NotificationRepository& store) { return store.list(category, offset, limit); });
+        });
+    registry.on<protocol::NotificationsUnreadCount>([](protocol::Unset) {
+        return withNotifications([](NotificationRepository& store) { return store.unreadCount(); });
+    });
+    registry.on<protocol::NotificationsMarkRead>([](std::int32_t id) {
+        return withNotifications(
+            [id](NotificationRepository& store) { return store.markRead(id); });
+    });
+    registry.on<protocol::NotificationsMarkAllRead>([] {
+        return withNotifications([](NotificationRepository& store) { return store.markAllRead(); });
+    });
+    registry.on<protocol::NotificationsDismiss>([](std::int32_t id) {
+        return withNotifications([id](NotificationRepository& store) { return store.dismiss(id); });
+    });
+    registry.on<protocol::NotificationsDismissAll>([] {
+        return withNotifications([](NotificationRepository& store) { return store.dismissAll(); });
+    });
+    registry.on<protocol::NotificationsPrune>([] {
+        return withNotifications([](NotificationRepository& store) { return store.prune(); });
+    });
+}

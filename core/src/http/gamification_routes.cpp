@@ -1,0 +1,64 @@
+// GET /api/user/status, GET /api/gamification/leaderboard and
+// POST /api/gamification/refresh-leaderboard: the gamification status and the leaderboard of
+// connected libraries in their JSON forms. While the network leaderboard is switched off, both
+// leaderboard routes answer 403 {"error": "gamification is disabled"}.
+
+#include "abi/core_error.h"
+#include "core_context.h"
+#include "gamification/gamification_json.h"
+#include "gamification/gamification_service.h"
+#include "http/json_reply.h"
+#include "http/route_table.h"
+
+using namespace vellumora::core;
+using gamification::GamificationService;
+
+namespace {
+
+// Runs `answer` on the library's gamification and replies its JSON with 200: 503 before the core
+// has its database, 403 while switched off, 400 for any other refusal of the core.
+template <class F> void reply(httplib::Response& response, F&& answer)
+{
+    std::shared_ptr<store::Database> db;
+    try {
+        db = CoreContext::instance().database();
+    } catch (const CoreError& e) {
+        return http::replyError(response, 503, e.what());
+    }
+    try {
+        GamificationService service(*db);
+        http::replyJson(response, 200, answer(service));
+    } catch (const CoreError& e) {
+        const bool disabled = std::string(e.what()) == GamificationService::kDisabled;
+        http::replyError(response, disabled ? 403 : 400, e.what());
+    }
+}
+
+std::string selfName()
+{
+    const std::string name = CoreContext::instance().libraryName().value_or("");
+    return name.empty() ? GamificationService::kDefaultLibraryName : name;
+}
+
+} // namespace
+
+VL_HTTP_ROUTES(gamification)
+{
+    routes.get("/api/user/status", [](const httplib::Request&, httplib::Response& response) {
+        reply(response,
+              [](GamificationService& g) { return gamification::statusJson(g.status()); });
+    });
+    routes.get("/api/gamification/leaderboard",
+               [](const httplib::Request&, httplib::Response& response) {
+                   reply(response, [](GamificationService& g) {
+                       return gamification::leaderboardJson(g.leaderboard(selfName()));
+                   });
+               });
+    routes.post("/api/gamification/refresh-leaderboard",
+                [](const httplib::Request&, httplib::Response& response) {
+                    reply(response, [](GamificationService& g) {
+                        g.refreshLeaderboards(false);
+                        return gamification::leaderboardJson(g.leaderboard(selfName()));
+                    });
+                });
+}
