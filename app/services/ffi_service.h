@@ -4,8 +4,10 @@
 #include "models/cover_candidate.h"
 #include "models/tag.h"
 #include "protocol/records/book_records.h"
+#include "protocol/records/gamification_records.h"
 #include "protocol/records/hub_records.h"
 #include "protocol/records/note_records.h"
+#include "protocol/records/notification_records.h"
 #include "protocol/records/system_records.h"
 #include "services/core_record_converters.h"
 
@@ -197,6 +199,17 @@ public:
     // --- Backups and rollback (defined in ffi_service_backup.cpp) ---
 
     // --- Gamification (defined in ffi_service_gamification.cpp) ---
+    // None has a handler: every failure reaches the caller, which decides. The records come back
+    // unconverted; the API client builds the status and leaderboard JSON from them.
+    // No handler. The ids of the achievements this check unlocked.
+    virtual QCoro::Task<QStringList> checkAchievements();
+    // No handler. Fails with a text containing "gamification is disabled" while the module or
+    // the network leaderboard is switched off.
+    virtual QCoro::Task<protocol::CoreLeaderboardResponse> getGamificationLeaderboard();
+    // No handler.
+    virtual QCoro::Task<protocol::CoreGamificationStatus> getGamificationStatus();
+    // No handler. Stores the yearly reading goal (books).
+    virtual QCoro::Task<void> updateGamificationConfig(std::int32_t readingGoalYearly);
 
     // --- Collections (defined in ffi_service_collections.cpp) ---
 
@@ -205,6 +218,23 @@ public:
     // --- Loans (defined in ffi_service_loans.cpp) ---
 
     // --- Notifications (defined in ffi_service_notifications.cpp) ---
+    // Every method logs a failure and answers its fall-back; none raises.
+    // Falls back to []. The newest 100 of `category` ("connections", "loans", "discoveries"), or
+    // of all categories.
+    virtual QCoro::Task<std::vector<protocol::CoreNotification>>
+    notificationsList(std::optional<QString> category = std::nullopt);
+    // Falls back to 0.
+    virtual QCoro::Task<std::int32_t> notificationsUnreadCount();
+    // Falls back to false; true when the notification exists.
+    virtual QCoro::Task<bool> notificationsMarkRead(std::int32_t id);
+    // Falls back to 0. The number that were unread.
+    virtual QCoro::Task<std::int32_t> notificationsMarkAllRead();
+    // Falls back to false; true when it was removed.
+    virtual QCoro::Task<bool> notificationsDismiss(std::int32_t id);
+    // Falls back to 0. The number removed.
+    virtual QCoro::Task<std::int32_t> notificationsDismissAll();
+    // Falls back to 0. The number removed.
+    virtual QCoro::Task<std::int32_t> notificationsPrune();
 
     // --- Relay, peers and event streams (defined in ffi_service_relay.cpp) ---
 

@@ -4,8 +4,8 @@
 #include "abi/stream_sinks.h"
 #include "gamification/achievement_rules.h"
 #include "gamification/gamification_settings.h"
-#include "gamification/progress_counts.h"
 #include "gamification/peer_standing_client.h"
+#include "gamification/progress_counts.h"
 #include "gamification/progress_rules.h"
 #include "protocol/calls/gamification_calls.h"
 #include "store/sql_values.h"
@@ -113,17 +113,23 @@ protocol::CoreGamificationStatus GamificationService::status() const
 
 std::vector<std::string> GamificationService::checkAchievements()
 {
+    // Judged on a read snapshot, so that the writer is not held while the catalogue is counted;
+    // unlocking the same id twice is harmless, a racing check just finds it unlocked.
+    const auto earned = db_.read([&](SQLite::Database& db) -> std::vector<std::string> {
+        if (!settings::gamificationEnabled(db))
+            return {};
+        const Standing s = readStanding(db, today());
+        return earnedAchievements(
+            {s.tracks, s.streak, s.goal, clamp32(s.counts.readThisYear), today().substr(0, 4)});
+    });
+    if (earned.empty())
+        return {};
     return db_.write([&](SQLite::Database& db) {
         std::vector<std::string> unlocked;
-        if (!settings::gamificationEnabled(db))
-            return unlocked;
-        const Standing s = readStanding(db, today());
-        const AchievementInput input{s.tracks, s.streak, s.goal, clamp32(s.counts.readThisYear),
-                                     today().substr(0, 4)};
         SQLite::Statement insert(db, "INSERT OR IGNORE INTO gamification_achievements "
                                      "(id, unlocked_at) VALUES (?1, ?2)");
         const std::string time = store::utcText(now_);
-        for (const auto& id : earnedAchievements(input)) {
+        for (const auto& id : earned) {
             insert.bind(1, id);
             insert.bind(2, time);
             if (insert.exec() > 0)

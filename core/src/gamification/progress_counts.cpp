@@ -8,13 +8,9 @@ namespace vellumora::core::gamification {
 
 namespace {
 
-std::int64_t countOf(SQLite::Database& db, const char* sql, const std::string& parameter = {})
+std::int64_t countOf(SQLite::Database& db, const char* sql)
 {
-    SQLite::Statement query(db, sql);
-    if (!parameter.empty())
-        query.bind(1, parameter);
-    query.executeStep();
-    return query.getColumn(0).getInt64();
+    return db.execAndGet(sql).getInt64();
 }
 
 } // namespace
@@ -30,12 +26,18 @@ LibraryCounts readLibraryCounts(SQLite::Database& db, const std::string& today)
 {
     const std::string year = today.substr(0, 4);
     LibraryCounts counts;
-    counts.booksOwned = countOf(db, "SELECT COUNT(*) FROM books WHERE owned = 1");
-    counts.booksRead = countOf(db, "SELECT COUNT(*) FROM books WHERE reading_status = 'read'");
-    counts.readThisYear = countOf(db,
-                                  "SELECT COUNT(*) FROM books WHERE reading_status = 'read' AND "
-                                  "substr(coalesce(finished_reading_at, updated_at), 1, 4) = ?1",
-                                  year);
+    {
+        // One pass over the books for the three counts.
+        SQLite::Statement books(
+            db, "SELECT total(owned = 1), total(reading_status = 'read'), "
+                "total(reading_status = 'read' AND "
+                "substr(coalesce(finished_reading_at, updated_at), 1, 4) = ?1) FROM books");
+        books.bind(1, year);
+        books.executeStep();
+        counts.booksOwned = books.getColumn(0).getInt64();
+        counts.booksRead = books.getColumn(1).getInt64();
+        counts.readThisYear = books.getColumn(2).getInt64();
+    }
 
     const std::int64_t loansLogged = countOf(
         db,

@@ -1,6 +1,7 @@
 // The leaderboard of connected libraries: refreshed from libraries that answer on loopback,
 // announced on the change stream, and served by the local HTTP API with the status.
 
+#include "catalogues/fake_catalogues.h"
 #include "support/core_fixture.h"
 
 #include "core_context.h"
@@ -12,7 +13,6 @@
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <thread>
 
 using namespace vellumora;
@@ -22,62 +22,20 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// Another library's local API, answering GET /api/user/status with the status the test sets.
-class FakePeer
+// Another library's status form with these counts on its tracks.
+std::string peerStatus(std::int64_t collector, std::int64_t reader, int collectorLevel = 3)
 {
-public:
-    FakePeer()
-    {
-        server_.Get("/api/user/status", [this](const httplib::Request&, httplib::Response& res) {
-            ++hits;
-            std::lock_guard lock(mutex_);
-            res.status = status_;
-            res.set_content(body_, "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~FakePeer()
-    {
-        server_.stop();
-        thread_.join();
-    }
-
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-    // A status whose tracks hold these counts (levels as given).
-    void answer(std::int64_t collector, std::int64_t reader, int collectorLevel = 3)
-    {
-        const auto track = [](int level, std::int64_t current) {
-            return nlohmann::json{
-                {"level", level}, {"progress", 0.5}, {"current", current}, {"next_threshold", 500}};
-        };
-        answerRaw(200, nlohmann::json{{"tracks",
-                                       {{"collector", track(collectorLevel, collector)},
-                                        {"reader", track(1, reader)},
-                                        {"lender", track(0, 0)},
-                                        {"cataloguer", track(0, 2)}}}}
-                           .dump());
-    }
-    void answerRaw(int status, std::string body)
-    {
-        std::lock_guard lock(mutex_);
-        status_ = status;
-        body_ = std::move(body);
-    }
-
-    std::atomic<int> hits{0};
-
-private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-    std::mutex mutex_;
-    int status_ = 200;
-    std::string body_;
-};
+    const auto track = [](int level, std::int64_t current) {
+        return nlohmann::json{
+            {"level", level}, {"progress", 0.5}, {"current", current}, {"next_threshold", 500}};
+    };
+    return nlohmann::json{{"tracks",
+                           {{"collector", track(collectorLevel, collector)},
+                            {"reader", track(1, reader)},
+                            {"lender", track(0, 0)},
+                            {"cataloguer", track(0, 2)}}}}
+        .dump();
+}
 
 void execSql(const std::string& sql)
 {
@@ -87,6 +45,8 @@ void execSql(const std::string& sql)
 class Leaderboard : public vellumora::testing::CoreFixture
 {
 protected:
+    using Mode = vellumora::testing::FakeCatalogues::Mode;
+
     void SetUp() override
     {
         CoreFixture::SetUp();
@@ -129,19 +89,26 @@ protected:
         return ids;
     }
 
-    FakePeer alice;
-    FakePeer broken;
+    // The other libraries' local APIs, each under its own path on one loopback server.
+    vellumora::testing::FakeCatalogues peers;
+    const std::string alice = peers.base("/alice");
+    const std::string broken = peers.base("/broken");
+    std::size_t asked(const std::string& prefix) const { return peers.seen(prefix).size(); }
+    void answer(const std::string& prefix, std::string body, Mode mode = Mode::Json)
+    {
+        peers.on(prefix + "/api/user/status", std::move(body), mode);
+    }
 };
 
 } // namespace
 
 TEST_F(Leaderboard, RefreshRanksConnectedLibrariesAndAnnouncesChanges)
 {
-    alice.answer(300, 1);
-    broken.answerRaw(200, R"({"tracks": {"collector": {"level": "high"}}})");
-    addPeer(1, "Alice", alice.url());
-    addPeer(2, "Broken", broken.url());
-    addPeer(3, "Pending", alice.url(), "pending");
+    answer("/alice", peerStatus(300, 1));
+    answer("/broken", R"({"tracks": {"collector": {"level": "high"}}})");
+    addPeer(1, "Alice", alice);
+    addPeer(2, "Broken", broken);
+    addPeer(3, "Pending", alice, "pending");
     addPeer(4, "Relay only", "");
 
     const auto port = core.openCollector();
@@ -149,8 +116,8 @@ TEST_F(Leaderboard, RefreshRanksConnectedLibrariesAndAnnouncesChanges)
 
     core.call<protocol::RefreshAllLeaderboards>(false);
     EXPECT_THAT(announcedPeers(port, 1), ElementsAre(1));
-    EXPECT_EQ(alice.hits, 1); // the pending peer was not asked
-    EXPECT_EQ(broken.hits, 1);
+    EXPECT_EQ(asked("/alice"), 1u); // the pending peer was not asked
+    EXPECT_EQ(asked("/broken"), 1u);
 
     auto board = core.call<protocol::GamificationGetLeaderboard>();
     EXPECT_THAT(board.collector,
@@ -167,10 +134,10 @@ TEST_F(Leaderboard, RefreshRanksConnectedLibrariesAndAnnouncesChanges)
     const auto lastAsked = core.call<protocol::GamificationGetLeaderboard>().lastRefreshed;
 
     // On a constrained network nobody is asked, the cache stays and so does the refresh time.
-    alice.answer(310, 1);
+    answer("/alice", peerStatus(310, 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     core.call<protocol::RefreshAllLeaderboards>(true);
-    EXPECT_EQ(alice.hits, 2);
+    EXPECT_EQ(asked("/alice"), 2u);
     board = core.call<protocol::GamificationGetLeaderboard>();
     EXPECT_EQ(board.collector.at(0).current, 300);
     EXPECT_EQ(board.lastRefreshed, lastAsked);
@@ -180,7 +147,7 @@ TEST_F(Leaderboard, RefreshRanksConnectedLibrariesAndAnnouncesChanges)
     EXPECT_EQ(core.call<protocol::GamificationGetLeaderboard>().collector.at(0).current, 310);
 
     // A library that stops answering keeps its last standing; one that is gone drops out.
-    alice.answerRaw(503, "{}");
+    answer("/alice", "{}", Mode::ServerError);
     core.call<protocol::RefreshAllLeaderboards>(false);
     EXPECT_EQ(core.call<protocol::GamificationGetLeaderboard>().collector.size(), 2u);
     execSql("DELETE FROM peers WHERE id = 1");
@@ -254,8 +221,8 @@ TEST_F(GamificationRoutes, StatusInTheApplicationsForm)
 
 TEST_F(GamificationRoutes, LeaderboardAndItsRefresh)
 {
-    alice.answer(40, 7, 1);
-    addPeer(5, "Alice", alice.url());
+    answer("/alice", peerStatus(40, 7, 1));
+    addPeer(5, "Alice", alice);
 
     auto [status, body] = send("GET", "/api/gamification/leaderboard");
     ASSERT_EQ(status, 200);
