@@ -6,6 +6,7 @@
 #include "abi/reply_channel.h"
 #include "http/local_server.h"
 #include "protocol/interface_constant.h"
+#include "relay/relay_poller.h"
 
 #include <atomic>
 #include <sodium.h>
@@ -20,6 +21,7 @@ std::atomic<void*> g_runtimeData{nullptr};
 void shutdownCore(void*)
 {
     core::http::LocalServer::instance().stop();
+    core::relay::RelayPoller::instance().stop();
     core::Dispatcher::shutdown();
     core::ReplyChannel::setDelivery(nullptr);
 }

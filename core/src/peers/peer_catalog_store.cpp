@@ -1,0 +1,201 @@
+#include "peers/peer_catalog_store.h"
+
+#include "abi/core_error.h"
+#include "peers/peer_events.h"
+#include "peers/peer_store.h"
+#include "store/sql_values.h"
+
+#include <SQLiteCpp/Statement.h>
+
+namespace vellumora::core::peers {
+
+namespace {
+
+std::string text(const Json& book)
+{
+    return book.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<std::int64_t> storedCursor(SQLite::Database& c, std::int64_t peerId)
+{
+    SQLite::Statement s(c, "SELECT delta_cursor FROM peer_catalog_state WHERE peer_id = ?");
+    s.bind(1, peerId);
+    if (!s.executeStep() || s.getColumn(0).isNull())
+        return std::nullopt;
+    return s.getColumn(0).getInt64();
+}
+
+void writeCursor(SQLite::Database& c, std::int64_t peerId, std::optional<std::int64_t> cursor)
+{
+    SQLite::Statement s(c,
+                        "INSERT INTO peer_catalog_state (peer_id, delta_cursor) VALUES (?, ?) "
+                        "ON CONFLICT (peer_id) DO UPDATE SET delta_cursor = excluded.delta_cursor");
+    s.bind(1, peerId);
+    store::bindOptional(s, 2, cursor);
+    s.exec();
+    if (cursor) {
+        SQLite::Statement drop(c, "DELETE FROM peer_catalog_deltas WHERE peer_id = ? "
+                                  "AND to_cursor <= ?");
+        drop.bind(1, peerId);
+        drop.bind(2, *cursor);
+        drop.exec();
+    }
+}
+
+void upsertBook(SQLite::Database& c, std::int64_t peerId, std::int64_t bookId,
+                const std::string& bookJson)
+{
+    // A book already in the copy keeps its place; a new one goes last.
+    SQLite::Statement s(c, "INSERT INTO peer_catalog_books (peer_id, book_id, position, book_json) "
+                           "VALUES (?1, ?2, (SELECT ifnull(max(position), -1) + 1 FROM "
+                           "peer_catalog_books WHERE peer_id = ?1), ?3) "
+                           "ON CONFLICT (peer_id, book_id) DO UPDATE SET "
+                           "book_json = excluded.book_json");
+    s.bind(1, peerId);
+    s.bind(2, bookId);
+    s.bind(3, bookJson);
+    s.exec();
+}
+
+struct Batch
+{
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+};
+
+} // namespace
+
+void PeerCatalogStore::receiveFullCopy(std::int64_t peerId, const std::vector<Json>& books,
+                                       std::optional<std::int64_t> cursor,
+                                       std::optional<std::string> catalogHash)
+{
+    db_.write([&](SQLite::Database& c) {
+        PeerStore::requireIn(c, peerId);
+        SQLite::Statement clear(c, "DELETE FROM peer_catalog_books WHERE peer_id = ?");
+        clear.bind(1, peerId);
+        clear.exec();
+        for (const auto& book : books) {
+            const auto id = book.find("id");
+            if (book.is_object() && id != book.end() && id->is_number_integer())
+                upsertBook(c, peerId, id->get<std::int64_t>(), text(book));
+        }
+        // A copy without a cursor stands nowhere in the peer's history: the old one is void.
+        writeCursor(c, peerId, cursor);
+        SQLite::Statement state(c, "UPDATE peer_catalog_state SET catalog_hash = ?, "
+                                   "last_synced = ? WHERE peer_id = ?");
+        store::bindOptional(state, 1, catalogHash);
+        state.bind(2, store::utcNowText());
+        state.bind(3, peerId);
+        state.exec();
+    });
+    PeerEvents::catalogChanged(db_, peerId, true);
+}
+
+void PeerCatalogStore::receiveDelta(std::int64_t peerId, std::int64_t fromCursor,
+                                    std::int64_t toCursor,
+                                    const std::vector<CatalogOperation>& operations)
+{
+    if (fromCursor < 0 || toCursor <= fromCursor)
+        throw CoreError("A catalogue change must lead to a later cursor");
+    db_.write([&](SQLite::Database& c) {
+        PeerStore::requireIn(c, peerId);
+        SQLite::Statement s(c, "INSERT OR REPLACE INTO peer_catalog_deltas (peer_id, to_cursor, "
+                               "seq, from_cursor, op, book_id, book_json) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        std::int64_t seq = 0;
+        for (const auto& op : operations) {
+            const bool upsert = op.kind == CatalogOperation::Kind::Upsert;
+            s.bind(1, peerId);
+            s.bind(2, toCursor);
+            s.bind(3, seq++);
+            s.bind(4, fromCursor);
+            s.bind(5, upsert ? "upsert" : "delete");
+            s.bind(6, op.bookId);
+            if (upsert)
+                s.bind(7, text(op.book));
+            else
+                s.bind(7);
+            s.exec();
+            s.reset();
+        }
+    });
+    PeerEvents::catalogChanged(db_, peerId, false);
+}
+
+std::string PeerCatalogStore::tryApplyDelta(std::int64_t peerId)
+{
+    return db_.write([&](SQLite::Database& c) -> std::string {
+        PeerStore::requireIn(c, peerId);
+        auto cursor = storedCursor(c, peerId);
+        if (cursor)
+            writeCursor(c, peerId, cursor); // drops batches the copy already covers
+        std::vector<Batch> batches;
+        {
+            SQLite::Statement s(c, "SELECT DISTINCT from_cursor, to_cursor FROM "
+                                   "peer_catalog_deltas WHERE peer_id = ? ORDER BY to_cursor");
+            s.bind(1, peerId);
+            while (s.executeStep())
+                batches.push_back({s.getColumn(0).getInt64(), s.getColumn(1).getInt64()});
+        }
+        if (!cursor)
+            return batches.empty() ? "reset_required"
+                                   : "reset_required:" + std::to_string(batches.back().to);
+        // The batches must continue the copy's cursor and each other without a gap.
+        std::int64_t reach = *cursor;
+        for (const auto& batch : batches) {
+            if (batch.from > reach)
+                return "reset_required:" + std::to_string(batches.back().to);
+            reach = std::max(reach, batch.to);
+        }
+        std::int64_t applied = 0;
+        SQLite::Statement ops(c, "SELECT op, book_id, book_json FROM peer_catalog_deltas "
+                                 "WHERE peer_id = ? ORDER BY to_cursor, seq");
+        ops.bind(1, peerId);
+        SQLite::Statement remove(c, "DELETE FROM peer_catalog_books WHERE peer_id = ? "
+                                    "AND book_id = ?");
+        while (ops.executeStep()) {
+            const auto bookId = ops.getColumn(1).getInt64();
+            if (ops.getColumn(0).getString() == "upsert") {
+                upsertBook(c, peerId, bookId, ops.getColumn(2).getString());
+            } else {
+                remove.bind(1, peerId);
+                remove.bind(2, bookId);
+                remove.exec();
+                remove.reset();
+            }
+            ++applied;
+        }
+        writeCursor(c, peerId, reach);
+        return "applied:" + std::to_string(applied);
+    });
+}
+
+void PeerCatalogStore::setCursor(std::int64_t peerId, std::int64_t cursor)
+{
+    if (cursor < 0)
+        throw CoreError("A catalogue cursor is 0 or more");
+    db_.write([&](SQLite::Database& c) {
+        PeerStore::requireIn(c, peerId);
+        writeCursor(c, peerId, cursor);
+    });
+}
+
+std::vector<Json> PeerCatalogStore::books(std::int64_t peerId) const
+{
+    return db_.read([peerId](SQLite::Database& c) {
+        std::vector<Json> list;
+        SQLite::Statement s(c, "SELECT book_json FROM peer_catalog_books WHERE peer_id = ? "
+                               "ORDER BY position");
+        s.bind(1, peerId);
+        while (s.executeStep())
+            list.push_back(Json::parse(s.getColumn(0).getString(), nullptr, false));
+        return list;
+    });
+}
+
+std::optional<std::int64_t> PeerCatalogStore::cursor(std::int64_t peerId) const
+{
+    return db_.read([peerId](SQLite::Database& c) { return storedCursor(c, peerId); });
+}
+
+} // namespace vellumora::core::peers

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "store/database.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellumora::core::peers {
+
+using Json = nlohmann::ordered_json;
+
+// One change of a peer's catalogue: a book (in the book JSON form, with the peer's "id") added or
+// replaced, or a book id removed.
+struct CatalogOperation
+{
+    enum class Kind { Upsert, Delete };
+    Kind kind = Kind::Upsert;
+    std::int64_t bookId = 0;
+    Json book; // Upsert only
+};
+
+// The core's stored copies of connected libraries' catalogues (tables peer_catalog_books,
+// peer_catalog_state, peer_catalog_deltas).
+//
+// A copy stands at a delta cursor of its peer. Changes arrive as batches that take the peer's
+// catalogue from one cursor to a later one; they wait until the application asks for them to be
+// applied, which works only while the batches continue the copy's cursor without a gap.
+//
+// The peer sync fills the copies through receiveFullCopy and receiveDelta; both tell the catalogue
+// change stream.
+class PeerCatalogStore
+{
+public:
+    explicit PeerCatalogStore(store::Database& db) : db_(db) {}
+
+    // Replaces the copy with `books` (book maps with a numeric "id"; others are skipped), at
+    // `cursor` when the peer gave one. Batches the copy already covers are dropped.
+    void receiveFullCopy(std::int64_t peerId, const std::vector<Json>& books,
+                         std::optional<std::int64_t> cursor,
+                         std::optional<std::string> catalogHash = std::nullopt);
+    // Keeps a batch of changes from `fromCursor` to `toCursor` (later than `fromCursor`).
+    void receiveDelta(std::int64_t peerId, std::int64_t fromCursor, std::int64_t toCursor,
+                      const std::vector<CatalogOperation>& operations);
+
+    // Applies the waiting batches to the copy. Answers "applied:<operations applied>",
+    // "reset_required" (no cursor to start from and nothing waiting), or
+    // "reset_required:<latest cursor known>" (no cursor, or a gap in the chain). Throws CoreError
+    // for an unknown peer.
+    std::string tryApplyDelta(std::int64_t peerId);
+    // Records that the copy stands at `cursor` (after a full sync the application stored itself).
+    void setCursor(std::int64_t peerId, std::int64_t cursor);
+
+    std::vector<Json> books(std::int64_t peerId) const;
+    std::optional<std::int64_t> cursor(std::int64_t peerId) const;
+
+private:
+    store::Database& db_;
+};
+
+} // namespace vellumora::core::peers

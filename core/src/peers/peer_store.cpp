@@ -1,0 +1,171 @@
+#include "peers/peer_store.h"
+
+#include "abi/core_error.h"
+#include "relay/credential_key_file.h"
+#include "store/sql_values.h"
+
+#include <SQLiteCpp/Statement.h>
+
+namespace vellumora::core::peers {
+
+namespace {
+
+constexpr const char* kSelect =
+    "SELECT id, name, url, status, connection_status, last_seen, library_uuid, "
+    "key_exchange_done, relay_url, mailbox_id, sealed_relay_write_token IS NOT NULL, "
+    "relay_write_token_invalid_at, display_name, avatar_config FROM peers WHERE id = ?";
+
+PeerRow readRow(const SQLite::Statement& s)
+{
+    PeerRow row;
+    row.id = s.getColumn(0).getInt64();
+    row.name = s.getColumn(1).getString();
+    row.url = s.getColumn(2).getString();
+    row.status = s.getColumn(3).getString();
+    row.connectionStatus = s.getColumn(4).getString();
+    row.lastSeen = store::columnText(s, 5);
+    row.libraryUuid = store::columnText(s, 6);
+    row.keyExchangeDone = s.getColumn(7).getInt() != 0;
+    row.relayUrl = store::columnText(s, 8);
+    row.mailboxId = store::columnText(s, 9);
+    row.hasRelayWriteToken = s.getColumn(10).getInt() != 0;
+    row.relayWriteTokenInvalidAt = store::columnText(s, 11);
+    row.displayName = store::columnText(s, 12);
+    row.avatarConfig = store::columnText(s, 13);
+    return row;
+}
+
+} // namespace
+
+PeerStore::PeerStore(store::Database& db) : db_(db), vault_(relay::credentialKeyFile(db)) {}
+
+std::string PeerStore::context(const std::optional<std::string>& relayUrl,
+                               const std::optional<std::string>& mailboxId)
+{
+    return std::string("peer-relay-write-token") + '\0' + relayUrl.value_or("") + '\0' +
+           mailboxId.value_or("");
+}
+
+std::int64_t PeerStore::add(const NewPeer& p)
+{
+    std::optional<std::vector<std::uint8_t>> sealed;
+    if (p.relayWriteToken)
+        sealed = vault_.seal(*p.relayWriteToken, context(p.relayUrl, p.mailboxId));
+    return db_.write([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "INSERT INTO peers (name, url, status, connection_status, "
+                               "library_uuid, key_exchange_done, ed25519_public_key, "
+                               "x25519_public_key, relay_url, mailbox_id, "
+                               "sealed_relay_write_token, display_name, avatar_config, "
+                               "created_at, updated_at) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        const auto now = store::utcNowText();
+        s.bind(1, p.name);
+        s.bind(2, p.url);
+        s.bind(3, p.status);
+        s.bind(4, p.connectionStatus);
+        store::bindOptional(s, 5, p.libraryUuid);
+        store::bindBool(s, 6, p.keyExchangeDone);
+        store::bindOptional(s, 7, p.ed25519PublicKey);
+        store::bindOptional(s, 8, p.x25519PublicKey);
+        store::bindOptional(s, 9, p.relayUrl);
+        store::bindOptional(s, 10, p.mailboxId);
+        if (sealed)
+            s.bind(11, sealed->data(), static_cast<int>(sealed->size()));
+        else
+            s.bind(11);
+        store::bindOptional(s, 12, p.displayName);
+        store::bindOptional(s, 13, p.avatarConfig);
+        s.bind(14, now);
+        s.bind(15, now);
+        s.exec();
+        return c.getLastInsertRowid();
+    });
+}
+
+std::optional<PeerRow> PeerStore::find(std::int64_t id) const
+{
+    return db_.read([id](SQLite::Database& c) -> std::optional<PeerRow> {
+        SQLite::Statement s(c, kSelect);
+        s.bind(1, id);
+        if (!s.executeStep())
+            return std::nullopt;
+        return readRow(s);
+    });
+}
+
+namespace {
+[[noreturn]] void unknownPeer(std::int64_t id)
+{
+    throw CoreError("Peer " + std::to_string(id) + " does not exist");
+}
+} // namespace
+
+PeerRow PeerStore::require(std::int64_t id) const
+{
+    auto row = find(id);
+    if (!row)
+        unknownPeer(id);
+    return std::move(*row);
+}
+
+void PeerStore::requireIn(SQLite::Database& c, std::int64_t id)
+{
+    SQLite::Statement s(c, "SELECT 1 FROM peers WHERE id = ?");
+    s.bind(1, id);
+    if (!s.executeStep())
+        unknownPeer(id);
+}
+
+bool PeerStore::setText(std::int64_t id, const char* column,
+                        const std::optional<std::string>& value)
+{
+    // `column` is one of this class's own column names, never outside input.
+    const std::string sql = std::string("UPDATE peers SET ") + column +
+                            " = ?, updated_at = ? WHERE id = ? AND " + column + " IS NOT ?";
+    return db_.write([&](SQLite::Database& c) {
+        SQLite::Statement s(c, sql);
+        store::bindOptional(s, 1, value);
+        s.bind(2, store::utcNowText());
+        s.bind(3, id);
+        store::bindOptional(s, 4, value);
+        if (s.exec() > 0)
+            return true;
+        requireIn(c, id);
+        return false;
+    });
+}
+
+bool PeerStore::setLibraryUuid(std::int64_t id, const std::string& libraryUuid)
+{
+    return setText(id, "library_uuid", libraryUuid);
+}
+
+bool PeerStore::setAvatarConfig(std::int64_t id, const std::optional<std::string>& avatarConfig)
+{
+    return setText(id, "avatar_config", avatarConfig);
+}
+
+std::optional<SecretText> PeerStore::relayWriteToken(std::int64_t id) const
+{
+    struct Stored
+    {
+        std::optional<std::string> relayUrl;
+        std::optional<std::string> mailboxId;
+        std::vector<std::uint8_t> sealed;
+    };
+    const auto stored = db_.read([id](SQLite::Database& c) -> std::optional<Stored> {
+        SQLite::Statement s(c, "SELECT relay_url, mailbox_id, sealed_relay_write_token FROM peers "
+                               "WHERE id = ? AND sealed_relay_write_token IS NOT NULL");
+        s.bind(1, id);
+        if (!s.executeStep())
+            return std::nullopt;
+        const auto* bytes = static_cast<const std::uint8_t*>(s.getColumn(2).getBlob());
+        return Stored{store::columnText(s, 0), store::columnText(s, 1),
+                      std::vector<std::uint8_t>(bytes, bytes + s.getColumn(2).getBytes())};
+    });
+    if (!stored)
+        return std::nullopt;
+    return vault_.open(stored->sealed, context(stored->relayUrl, stored->mailboxId));
+}
+
+} // namespace vellumora::core::peers

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "hub/hub_credential_vault.h"
+#include "store/database.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vellumora::core::peers {
+
+using hub::SecretText;
+
+// A library to save as a peer, as a connection (handshake, invite, relay request) learns it.
+struct NewPeer
+{
+    std::string name;
+    std::string url; // a base address, "" or "relay://…" when reached only through the relay
+    std::string status = "active";
+    std::string connectionStatus = "connected"; // "pending" for a request awaiting approval
+    std::optional<std::string> libraryUuid;
+    std::optional<std::string> ed25519PublicKey;
+    std::optional<std::string> x25519PublicKey;
+    std::optional<std::string> relayUrl;
+    std::optional<std::string> mailboxId;
+    // The token that lets this library deposit into the peer's mailbox; stored sealed.
+    std::optional<SecretText> relayWriteToken;
+    std::optional<std::string> displayName;
+    std::optional<std::string> avatarConfig;
+    bool keyExchangeDone = false;
+};
+
+// A saved peer without its credentials.
+struct PeerRow
+{
+    std::int64_t id = 0;
+    std::string name;
+    std::string url;
+    std::string status;
+    std::string connectionStatus;
+    std::optional<std::string> lastSeen;
+    std::optional<std::string> libraryUuid;
+    bool keyExchangeDone = false;
+    std::optional<std::string> relayUrl;
+    std::optional<std::string> mailboxId;
+    bool hasRelayWriteToken = false;
+    std::optional<std::string> relayWriteTokenInvalidAt;
+    std::optional<std::string> displayName;
+    std::optional<std::string> avatarConfig;
+};
+
+// The saved peers (table peers). Relay write tokens are sealed with the credential key file and
+// bound to the peer's relay address and mailbox.
+class PeerStore
+{
+public:
+    explicit PeerStore(store::Database& db);
+
+    std::int64_t add(const NewPeer& peer);
+    std::optional<PeerRow> find(std::int64_t id) const;
+    // Throws CoreError naming the peer when there is none with that id.
+    PeerRow require(std::int64_t id) const;
+
+    // The same check inside a caller's transaction.
+    static void requireIn(SQLite::Database& connection, std::int64_t id);
+
+    // Answer whether the stored value changed; throw CoreError for an unknown peer.
+    bool setLibraryUuid(std::int64_t id, const std::string& libraryUuid);
+    bool setAvatarConfig(std::int64_t id, const std::optional<std::string>& avatarConfig);
+
+    // The peer's write token in clear, for a deposit; nothing when none is stored or it can no
+    // longer be opened.
+    std::optional<SecretText> relayWriteToken(std::int64_t id) const;
+
+private:
+    bool setText(std::int64_t id, const char* column, const std::optional<std::string>& value);
+    static std::string context(const std::optional<std::string>& relayUrl,
+                               const std::optional<std::string>& mailboxId);
+
+    store::Database& db_;
+    hub::HubCredentialVault vault_;
+};
+
+} // namespace vellumora::core::peers

@@ -1,0 +1,238 @@
+#include "relay/relay_poller.h"
+
+#include "abi/stream_sinks.h"
+#include "core_context.h"
+#include "protocol/calls/relay_calls.h"
+#include "relay/relay_client.h"
+#include "relay/relay_inbox.h"
+#include "relay/relay_mailbox_store.h"
+#include "relay/relay_service.h"
+#include "store/sql_values.h"
+
+#include <algorithm>
+
+namespace vellumora::core::relay {
+
+namespace {
+
+constexpr int kPageSize = 50;
+// A mailbox that keeps filling is read over several rounds rather than in one endless one.
+constexpr int kMaxPagesPerRead = 20;
+constexpr int kMaxDoublings = 16;
+
+std::chrono::milliseconds doubled(std::chrono::milliseconds base, int times,
+                                  std::chrono::milliseconds cap)
+{
+    auto delay = base;
+    for (int i = 0; i < std::min(times, kMaxDoublings) && delay < cap; ++i)
+        delay *= 2;
+    return std::min(delay, cap);
+}
+
+// Reads the mailbox page by page into the inbox, acknowledging each page on the relay. The
+// inbox records what was read, so a lost acknowledgement never brings a message twice.
+std::size_t readMailbox(const RelayMailbox& mailbox, RelayInbox& inbox,
+                        RelayMailboxStore& mailboxes)
+{
+    const RelayClient client(mailbox.relayUrl);
+    std::size_t received = 0;
+    std::int64_t after = mailbox.lastMessageId;
+    for (int page = 0; page < kMaxPagesPerRead; ++page) {
+        const auto got = client.read(mailbox.mailboxId, mailbox.readToken, after, kPageSize);
+        if (got.messages.empty())
+            break;
+        received += inbox.keep(mailbox.mailboxId, got.messages);
+        for (const auto& m : got.messages)
+            after = std::max(after, m.id);
+        try {
+            client.acknowledge(mailbox.mailboxId, mailbox.readToken, after);
+        } catch (const std::exception&) {
+            // Left on the relay, the messages expire there; they are not read again.
+        }
+        if (!got.hasMore)
+            break;
+    }
+    mailboxes.markPolled(mailbox.mailboxId, after);
+    return received;
+}
+
+} // namespace
+
+std::chrono::milliseconds PollBackoff::after(const PollOutcome& outcome)
+{
+    if (outcome.error) {
+        idleRounds_ = 0;
+        ++failures_;
+        return doubled(timing_.base, failures_ - 1, timing_.failureMax);
+    }
+    failures_ = 0;
+    if (!outcome.configured) {
+        // Nothing to read until a set-up, which wakes the poller.
+        idleRounds_ = 0;
+        return timing_.idleMax;
+    }
+    if (outcome.received > 0) {
+        idleRounds_ = 0;
+        return timing_.base;
+    }
+    return doubled(timing_.base, ++idleRounds_, timing_.idleMax);
+}
+
+void PollBackoff::reset()
+{
+    idleRounds_ = 0;
+    failures_ = 0;
+}
+
+RelayPoller& RelayPoller::instance()
+{
+    // Never destroyed: its thread may still run while the process exits.
+    static auto* poller = new RelayPoller();
+    return *poller;
+}
+
+void RelayPoller::ensureRunning()
+{
+    std::lock_guard lock(stateMutex_);
+    if (running_)
+        return;
+    running_ = true;
+    stopping_ = false;
+    nextPoll_ = std::chrono::steady_clock::now();
+    thread_ = std::thread([this] { run(); });
+}
+
+void RelayPoller::wake()
+{
+    {
+        std::lock_guard lock(stateMutex_);
+        wakeRequested_ = true;
+        backoff_.reset();
+    }
+    changed_.notify_all();
+}
+
+void RelayPoller::stop()
+{
+    std::thread thread;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!running_)
+            return;
+        stopping_ = true;
+        thread = std::move(thread_);
+    }
+    changed_.notify_all();
+    if (thread.joinable())
+        thread.join();
+    std::lock_guard lock(stateMutex_);
+    running_ = false;
+    stopping_ = false;
+}
+
+void RelayPoller::setTiming(const PollTiming& timing)
+{
+    {
+        std::lock_guard lock(stateMutex_);
+        backoff_ = PollBackoff(timing);
+        nextPoll_ = std::chrono::steady_clock::now();
+    }
+    changed_.notify_all();
+}
+
+PollerStatus RelayPoller::status() const
+{
+    std::lock_guard lock(stateMutex_);
+    PollerStatus status;
+    status.running = running_;
+    status.lastPollAt = lastPollAt_;
+    status.lastError = lastError_;
+    status.consecutiveFailures = backoff_.failures();
+    if (running_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            nextPoll_ - std::chrono::steady_clock::now());
+        status.nextPollInMs = std::max<std::int64_t>(0, left.count());
+    }
+    return status;
+}
+
+PollOutcome RelayPoller::pollNow()
+{
+    auto outcome = pollOnce();
+    {
+        std::lock_guard lock(stateMutex_);
+        record(outcome);
+        backoff_.reset();
+        nextPoll_ = std::chrono::steady_clock::now() + backoff_.timing().base;
+    }
+    changed_.notify_all();
+    return outcome;
+}
+
+void RelayPoller::run()
+{
+    std::unique_lock lock(stateMutex_);
+    while (!stopping_) {
+        changed_.wait_until(lock, nextPoll_, [this] {
+            return stopping_ || wakeRequested_ || std::chrono::steady_clock::now() >= nextPoll_;
+        });
+        if (stopping_)
+            break;
+        wakeRequested_ = false;
+        lock.unlock();
+        const auto outcome = pollOnce();
+        lock.lock();
+        record(outcome);
+        nextPoll_ = std::chrono::steady_clock::now() + backoff_.after(outcome);
+    }
+}
+
+void RelayPoller::record(const PollOutcome& outcome)
+{
+    if (outcome.configured) {
+        lastPollAt_ = store::utcNowText();
+        lastError_ = outcome.error;
+    }
+}
+
+PollOutcome RelayPoller::pollOnce()
+{
+    std::lock_guard work(workMutex_);
+    PollOutcome outcome;
+    std::shared_ptr<store::Database> db;
+    try {
+        db = CoreContext::instance().database();
+    } catch (const std::exception&) {
+        return outcome; // no database yet: nothing is set up
+    }
+    RelayMailboxStore mailboxes(*db);
+    RelayInbox inbox(*db);
+    try {
+        const auto mailbox = mailboxes.load();
+        if (!mailbox)
+            return outcome;
+        outcome.configured = true;
+        outcome.mailboxId = mailbox->mailboxId;
+        try {
+            outcome.received = readMailbox(*mailbox, inbox, mailboxes);
+        } catch (const hub::HubRequestError& e) {
+            if (e.status() != 404 && e.status() != 401)
+                throw;
+            // The relay no longer knows the mailbox (or this read token): set up a new one on the
+            // same relay, unless the mailbox was given up meanwhile. Libraries holding the old
+            // write token get 404 and learn of it.
+            if (const auto replaced = RelayService::replaceLost(mailbox->mailboxId))
+                outcome.mailboxId = replaced->mailboxId;
+        }
+        inbox.dispatch();
+    } catch (const std::exception& e) {
+        outcome.error = e.what();
+    }
+    if (outcome.received > 0) {
+        StreamSinks::instance().publish(protocol::SubscribeRelayNudges::functionId,
+                                        protocol::CoreNudgeEvent{outcome.mailboxId, "relay"});
+    }
+    return outcome;
+}
+
+} // namespace vellumora::core::relay

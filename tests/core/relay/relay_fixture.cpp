@@ -1,0 +1,77 @@
+#include "relay/relay_fixture.h"
+
+#include "abi/stream_sinks.h"
+#include "http/local_server.h"
+#include "relay/relay_inbox.h"
+
+namespace vellumora::testing {
+
+void RelayCoreTest::SetUp()
+{
+    HubCoreTest::SetUp();
+    core::relay::RelayPoller::instance().setTiming(kManualPolling);
+    localPort = core.call<protocol::StartServer>(std::uint16_t{0});
+}
+
+void RelayCoreTest::TearDown()
+{
+    core::relay::RelayPoller::instance().stop();
+    core::relay::RelayPoller::instance().setTiming({});
+    core::relay::RelayInbox::clearHandlers();
+    // Subscribers of this test end with it.
+    for (const auto id :
+         {protocol::SubscribeRelayNudges::functionId, protocol::SubscribeCatalogChanges::functionId,
+          protocol::SubscribeProfileChanges::functionId})
+        core::StreamSinks::instance().close(id);
+    core::http::LocalServer::instance().stop();
+    HubCoreTest::TearDown();
+}
+
+HubReply RelayCoreTest::local(const std::string& method, const std::string& path,
+                              const std::string& body)
+{
+    httplib::Client client("127.0.0.1", localPort);
+    client.set_read_timeout(std::chrono::seconds(30));
+    httplib::Result result{nullptr, httplib::Error::Unknown};
+    if (method == "GET")
+        result = client.Get(path);
+    else if (method == "POST")
+        result = client.Post(path, body, "application/json");
+    else if (method == "DELETE")
+        result = client.Delete(path);
+    HubReply reply;
+    if (!result) {
+        ADD_FAILURE() << method << " " << path << ": " << httplib::to_string(result.error());
+        return reply;
+    }
+    reply.status = result->status;
+    reply.body = Json::parse(result->body, nullptr, false);
+    return reply;
+}
+
+std::string RelayCoreTest::setUpRelay()
+{
+    const auto reply =
+        local("POST", "/api/peers/relay/setup", Json{{"relay_url", hubUrl()}}.dump());
+    EXPECT_EQ(reply.status, 200) << reply.body.dump();
+    return reply.body.value("mailbox_uuid", "");
+}
+
+int RelayCoreTest::deposit(const std::string& mailboxId, const std::string& bytes,
+                           const std::string& token)
+{
+    httplib::Client client("127.0.0.1", hub->port());
+    const auto result = client.Post("/api/relay/mailbox/" + mailboxId + "/messages",
+                                    httplib::Headers{{"Authorization", "Bearer " + token}}, bytes,
+                                    "application/octet-stream");
+    return result ? result->status : 0;
+}
+
+protocol::CoreRelayConfig RelayCoreTest::relayConfig()
+{
+    auto config = core.call<protocol::GetRelayConfigFfi>();
+    EXPECT_TRUE(config.has_value());
+    return config.value_or(protocol::CoreRelayConfig{});
+}
+
+} // namespace vellumora::testing
