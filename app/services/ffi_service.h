@@ -4,6 +4,7 @@
 #include "models/cover_candidate.h"
 #include "models/tag.h"
 #include "protocol/records/book_records.h"
+#include "protocol/records/game_records.h"
 #include "protocol/records/gamification_records.h"
 #include "protocol/records/hub_records.h"
 #include "protocol/records/note_records.h"
@@ -195,8 +196,65 @@ public:
     hubDirectoryResolveBorrowRequest(std::int64_t requestId, QString decision);
 
     // --- Games (defined in ffi_service_games.cpp) ---
+    // The records come back unconverted: the game states build their own models. The log line
+    // names the core call ("FFI hangmanSetup error: "), not the method. Counts travel as unsigned
+    // 32-bit numbers and the grid size as one byte: a value that does not fit fails the method
+    // before anything is sent.
+    // Rethrows. The difficulty names in the order offered; empty when there are too few books.
+    virtual QCoro::Task<QStringList> getHangmanDifficulties();
+    // Rethrows. The core leaves the words of `playedWordIds` out.
+    virtual QCoro::Task<protocol::CoreHangmanSetup>
+    setupHangman(QString difficulty, QList<std::int64_t> playedWordIds);
+    // Rethrows. Sent for a lost game too (won false).
+    virtual QCoro::Task<protocol::CoreHangmanScore>
+    finishHangman(std::int64_t wordId, QString difficulty, int wrongGuesses, int hintsUsed, bool won,
+                  double timeSeconds);
+    // Falls back to []. Best first.
+    virtual QCoro::Task<std::vector<protocol::CoreHangmanScore>> getHangmanTopScores();
+    // Falls back to []. The network board as the core holds it, in rank order.
+    virtual QCoro::Task<std::vector<protocol::CoreHangmanLeaderboardEntry>>
+    getHangmanLeaderboard();
+    // Falls back to []. May take long: the core asks the network again.
+    virtual QCoro::Task<std::vector<protocol::CoreHangmanLeaderboardEntry>>
+    refreshHangmanLeaderboard();
+    // Logs a failure and completes.
+    virtual QCoro::Task<void> resetHangmanScores();
+    // Falls back to [].
+    virtual QCoro::Task<QStringList> getMemoryDifficulties();
+    // Rethrows. The cards in the order they are laid out.
+    virtual QCoro::Task<std::vector<protocol::CoreMemoryCard>> setupMemoryGame(QString difficulty);
+    // Rethrows.
+    virtual QCoro::Task<protocol::CoreMemoryScore>
+    finishMemoryGame(QString difficulty, int mismatches, int pairs, double timeSeconds);
+    // Falls back to []. Best first.
+    virtual QCoro::Task<std::vector<protocol::CoreMemoryScore>> getMemoryTopScores();
+    // Falls back to [].
+    virtual QCoro::Task<std::vector<protocol::CoreMemoryLeaderboardEntry>> getMemoryLeaderboard();
+    // Falls back to [].
+    virtual QCoro::Task<std::vector<protocol::CoreMemoryLeaderboardEntry>>
+    refreshMemoryLeaderboard();
+    // Logs a failure and completes.
+    virtual QCoro::Task<void> resetMemoryScores();
+    // Falls back to [].
+    virtual QCoro::Task<QStringList> getPuzzleDifficulties();
+    // Rethrows.
+    virtual QCoro::Task<protocol::CorePuzzleBoard> setupPuzzle(QString difficulty);
+    // Rethrows.
+    virtual QCoro::Task<protocol::CorePuzzleScore>
+    finishPuzzle(QString difficulty, int gridSize, int moves, int parMoves, double timeSeconds);
+    // Falls back to []. Best first.
+    virtual QCoro::Task<std::vector<protocol::CorePuzzleScore>> getPuzzleTopScores();
+    // Falls back to [].
+    virtual QCoro::Task<std::vector<protocol::CorePuzzleLeaderboardEntry>> getPuzzleLeaderboard();
+    // Falls back to [].
+    virtual QCoro::Task<std::vector<protocol::CorePuzzleLeaderboardEntry>>
+    refreshPuzzleLeaderboard();
+    // Logs a failure and completes.
+    virtual QCoro::Task<void> resetPuzzleScores();
 
     // --- Backups and rollback (defined in ffi_service_backup.cpp) ---
+    // None: the backup scheduler, the manual backup, the restore wizard and the rollback tile call
+    // src/native/api/core_backup.h directly and handle each failure themselves.
 
     // --- Gamification (defined in ffi_service_gamification.cpp) ---
     // None has a handler: every failure reaches the caller, which decides. The records come back
