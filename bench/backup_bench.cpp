@@ -10,6 +10,7 @@
 #include "backup/file_ops.h"
 #include "backup/rollback_points.h"
 #include "backup/sqlite_copy.h"
+#include "core_context.h"
 #include "store/database.h"
 
 #include <benchmark/benchmark.h>
@@ -83,6 +84,16 @@ fs::path library(int count)
     return file;
 }
 
+// The core's own gate, as the restore call passes it: the open library is closed for the swap.
+core::backup::LiveDatabaseGate coreGate()
+{
+    return [](const fs::path& liveDb, const std::function<void()>& swap,
+              const std::function<void()>& undo) {
+        core::CoreContext::instance().withDatabaseClosed(liveDb, swap, undo,
+                                                         std::chrono::seconds(30));
+    };
+}
+
 core::backup::BackupRequest backupRequest(const fs::path& database, const fs::path& out)
 {
     core::backup::BackupRequest request;
@@ -131,7 +142,10 @@ BENCHMARK(PlainCopyDurable)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRea
 // The fixed cost of every archive, written or restored.
 void DeriveKeyArgon2idInteractive(benchmark::State& state)
 {
-    sodium_init();
+    if (sodium_init() < 0) {
+        state.SkipWithError("libsodium cannot be initialised");
+        return;
+    }
     std::uint8_t key[32];
     std::uint8_t salt[crypto_pwhash_SALTBYTES] = {};
     for (auto _ : state)
@@ -183,7 +197,9 @@ void WriteBackup(benchmark::State& state)
 }
 BENCHMARK(WriteBackup)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Decrypt, check, rollback point, and the archive's database copied into the open live one.
+// Decrypt, check, and the archive's database put in place of the open live one (replace: the
+// live file swapped behind the core's gate and kept as the rollback point; merge: a rollback copy,
+// then one transaction).
 void Restore(benchmark::State& state)
 {
     const auto database = library(static_cast<int>(state.range(0)));
@@ -191,8 +207,9 @@ void Restore(benchmark::State& state)
     core::backup::writeBackup(backupRequest(database, archive));
     const auto live = folder() / "live" / "vellumora.db";
     fs::create_directories(live.parent_path());
+    core::CoreContext::instance().reset();
     fs::copy_file(database, live, fs::copy_options::overwrite_existing);
-    auto open = core::store::Database::open(live); // the core keeps it open meanwhile
+    core::CoreContext::instance().initBackend(live.string()); // the core keeps it open meanwhile
 
     core::backup::RestoreRequest request;
     request.archivePath = archive;
@@ -201,9 +218,11 @@ void Restore(benchmark::State& state)
     request.mode = state.range(1) ? "merge" : "replace";
     request.liveDbPath = live;
     request.coversDir = folder() / "covers";
+    request.liveGate = coreGate();
     for (auto _ : state)
         benchmark::DoNotOptimize(core::backup::restoreBackup(request));
     setBytes(state, database);
+    core::CoreContext::instance().reset();
 }
 BENCHMARK(Restore)
     ->ArgNames({"books", "merge"})
@@ -217,12 +236,14 @@ void RestoreFromRollbackPoint(benchmark::State& state)
     const auto database = library(static_cast<int>(state.range(0)));
     const auto live = folder() / "rollback" / "vellumora.db";
     fs::create_directories(live.parent_path());
+    core::CoreContext::instance().reset();
     fs::copy_file(database, live, fs::copy_options::overwrite_existing);
-    auto open = core::store::Database::open(live);
+    core::CoreContext::instance().initBackend(live.string());
     const auto point = core::backup::makeRollbackPoint(live);
     for (auto _ : state)
-        core::backup::restoreFromRollbackPoint(point, live);
+        core::backup::restoreFromRollbackPoint(point, live, coreGate());
     setBytes(state, database);
+    core::CoreContext::instance().reset();
 }
 BENCHMARK(RestoreFromRollbackPoint)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

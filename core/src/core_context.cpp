@@ -4,6 +4,8 @@
 #include "store/schema_migrations.h"
 #include "store/settings_repository.h"
 
+#include <thread>
+
 namespace vellumora::core {
 
 namespace {
@@ -36,7 +38,8 @@ std::string CoreContext::initBackend(const std::string& dbPath)
     if (dbPath.empty())
         throw CoreError("A database path is required");
     const std::filesystem::path file = std::filesystem::absolute(dbPath).lexically_normal();
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    gateOpened_.wait(lock, [this] { return !gateClosed_; });
     if (database_ && database_->file() == file)
         return "Backend already initialized: " + file.string();
     auto opened = store::Database::open(file);
@@ -48,10 +51,82 @@ std::string CoreContext::initBackend(const std::string& dbPath)
 
 std::shared_ptr<store::Database> CoreContext::database() const
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    gateOpened_.wait(lock, [this] { return !gateClosed_; });
     if (!database_)
         throw CoreError("The core is not initialized: call initBackend first");
     return database_;
+}
+
+void CoreContext::withDatabaseClosed(const std::filesystem::path& file,
+                                     const std::function<void()>& swap,
+                                     const std::function<void()>& undo,
+                                     std::chrono::milliseconds drainTimeout)
+{
+    const auto target = std::filesystem::absolute(file).lexically_normal();
+    std::unique_lock lock(mutex_);
+    gateOpened_.wait(lock, [this] { return !gateClosed_; });
+    gateClosed_ = true;
+    std::shared_ptr<store::Database> held;
+    if (database_ && database_->file() == target)
+        held = std::move(database_);
+    lock.unlock();
+
+    // Whatever happens below, the gate opens again with a database in place when there is one.
+    std::shared_ptr<store::Database> reopened;
+    struct OpenGate
+    {
+        CoreContext& context;
+        std::shared_ptr<store::Database>& database;
+        ~OpenGate()
+        {
+            {
+                std::lock_guard lock(context.mutex_);
+                if (database)
+                    context.database_ = std::move(database);
+                context.gateClosed_ = false;
+            }
+            context.gateOpened_.notify_all();
+        }
+    } openGate{*this, reopened};
+
+    if (!held) {
+        swap();
+        return;
+    }
+    // Nobody can take the database any more; wait until the calls that hold it let it go. Only
+    // this copy left means nobody else can get one either.
+    const auto deadline = std::chrono::steady_clock::now() + drainTimeout;
+    while (held.use_count() > 1) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            reopened = std::move(held);
+            throw CoreError("The library is busy: other work still uses the database, try again "
+                            "in a moment");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    held.reset(); // closes every connection; the last one folds the write-ahead log into the file
+
+    try {
+        swap();
+    } catch (...) {
+        // The swap puts back what it changed before it throws: open the file as it is now.
+        try {
+            reopened = store::Database::open(target);
+        } catch (const std::exception&) {
+            // The swap's own error says more; calls answer that the core is not initialised.
+        }
+        throw;
+    }
+    try {
+        reopened = store::Database::open(target);
+    } catch (...) {
+        if (!undo)
+            throw;
+        undo();
+        reopened = store::Database::open(target);
+        throw;
+    }
 }
 
 std::filesystem::path CoreContext::dataDir() const

@@ -3,6 +3,8 @@
 #include "crypto/identity_service.h"
 #include "store/database.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,8 +29,21 @@ public:
     // open there; answers a status text. Another path closes the old file and opens the new one.
     std::string initBackend(const std::string& dbPath);
 
-    // The open database; throws CoreError when initBackend has not succeeded yet.
+    // The open database; throws CoreError when initBackend has not succeeded yet. Waits while
+    // withDatabaseClosed has the database closed.
     std::shared_ptr<store::Database> database() const;
+
+    // Runs `swap` while the database at `file` is closed, so that its file can be replaced whole
+    // (a restore): a gate makes new calls wait in database(), the calls that already hold the
+    // database get up to `drainTimeout` to finish with it, then it is closed, `swap` runs, and
+    // the file is opened again. When it cannot be opened, `undo` runs and it is opened once more.
+    // When another file (or none) is open, `swap` runs behind the gate and nothing is closed.
+    // Throws CoreError, without running `swap`, when calls still hold the database at the end of
+    // `drainTimeout`: the caller must not touch the file then.
+    void withDatabaseClosed(const std::filesystem::path& file, const std::function<void()>& swap,
+                            const std::function<void()>& undo,
+                            std::chrono::milliseconds drainTimeout);
+
     // The folder that holds the database (covers, keys and other files of the library live there).
     std::filesystem::path dataDir() const;
 
@@ -59,6 +74,9 @@ private:
     useIdentity(const std::function<crypto::PublicIdentity(crypto::IdentityService&)>& get);
 
     mutable std::mutex mutex_;
+    // Closed while withDatabaseClosed works on the database's file.
+    bool gateClosed_ = false;
+    mutable std::condition_variable gateOpened_;
     std::shared_ptr<store::Database> database_;
     std::optional<std::string> hubUrl_;
     std::optional<crypto::PublicIdentity> identity_;

@@ -239,7 +239,11 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
     RemoveOnExit removeStaging(stagingDir);
     CoverInstaller covers(request.coversDir);
     ensureLiveDatabase(liveDb);
-    PendingRollback pendingRollback(liveDb);
+    // A merge changes the live file in place: its way back is a copy, made while the archive is
+    // decrypted. A replace keeps the live file itself (below).
+    std::optional<PendingRollback> pendingRollback;
+    if (!replace)
+        pendingRollback.emplace(liveDb);
 
     // 1. Everything decrypted and checked before the library is touched.
     Staged staged = unpack(request, stagingDir, covers);
@@ -258,19 +262,25 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
                               identityRows(archive, "main") > 0 &&
                               (replace || identityRows(live, "main") == 0);
     }
+    std::optional<RollbackReservation> reservation;
     if (replace) {
         prepareReplacement(staged.database, liveDb, identityFromArchive);
-        matchPageSize(staged.database, pageSizeOf(liveDb));
+        // It becomes the live file by a rename: its bytes must be on the disk first.
+        syncFile(staged.database);
+        // The key file of the point is taken now, before the archive's key may replace it.
+        reservation.emplace(liveDb);
     }
 
     const bool sameLibrary = request.currentLibraryUuid.has_value() &&
                              *request.currentLibraryUuid == staged.manifest.libraryUuid;
 
-    // 2. The way back, checked before anything is replaced.
-    const auto rollback = pendingRollback.take();
+    // 2. The way back of a merge, checked before anything is changed.
+    std::optional<fs::path> rollback;
+    if (pendingRollback)
+        rollback = pendingRollback->take();
 
     // 3. The changes: covers and key first (both can be put back), the database last (one
-    // transaction).
+    // rename, or one transaction).
     KeyFileSwap keySwap(identityKeyFileFor(liveDb));
     std::int64_t coversRestored = 0;
     LibraryCounts countsAfter;
@@ -279,9 +289,15 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
             keySwap.replace(*staged.identityKey);
         coversRestored = covers.install(replace);
         if (replace) {
-            // What goes in is exactly the staged file: count it there, away from the live WAL.
-            countsAfter = countsOf(staged.database);
-            copyIntoLive(staged.database, liveDb);
+            // What goes in is the archive's own catalogue, which the authenticated manifest
+            // counted when it was written: no need to read it again.
+            countsAfter = staged.manifest.counts;
+            const auto point = reservation->path();
+            runGated(
+                request.liveGate, liveDb,
+                [&] { replaceClosedDatabase(liveDb, staged.database, point); },
+                [&] { putBackClosedDatabase(liveDb, point); });
+            rollback = reservation->keep();
         } else {
             mergeLibrary(liveDb, staged.database, {sameLibrary, identityFromArchive});
             countsAfter = countsOf(liveDb);
@@ -307,7 +323,7 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
     // The library takes the archive's UUID only together with the identity that belongs to it.
     summary.libraryUuidAction = identityFromArchive ? "set" : "keep";
     summary.prefsJson = staged.prefsJson;
-    summary.rollbackPath = rollback.string();
+    summary.rollbackPath = rollback->string();
     summary.booksAfter = countsAfter.books;
     summary.copiesAfter = countsAfter.copies;
     summary.contactsAfter = countsAfter.contacts;

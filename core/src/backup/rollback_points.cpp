@@ -112,7 +112,10 @@ fs::path rollbackPathFor(const fs::path& liveDb, system_clock::time_point time)
     return liveDb.parent_path() / (liveDb.filename().string() + kMarker + stampOf(time));
 }
 
-fs::path makeRollbackPoint(const fs::path& liveDb)
+namespace {
+
+// A name no point has yet, after clearing the pieces an interrupted run left.
+fs::path freshPointPath(const fs::path& liveDb)
 {
     auto time = system_clock::now();
     auto target = rollbackPathFor(liveDb, time);
@@ -121,14 +124,27 @@ fs::path makeRollbackPoint(const fs::path& liveDb)
         target = rollbackPathFor(liveDb, time);
     }
     removeLeftovers(liveDb.parent_path(), liveDb.filename().string() + kMarker, ".part-");
+    return target;
+}
+
+void copyKeyFile(const fs::path& liveDb, const fs::path& point)
+{
+    if (const auto key = readSecretFile(identityKeyFileFor(liveDb)))
+        writeFileAtomically(keyFileOf(point), key->data(), key->size());
+}
+
+} // namespace
+
+fs::path makeRollbackPoint(const fs::path& liveDb)
+{
+    const auto target = freshPointPath(liveDb);
     const auto part = partPathFor(target);
     RemoveOnExit removePart(part);
     // Checked to hold every page of the live database, and on the disk before the caller replaces
     // anything.
     snapshotDatabase(liveDb, part);
     syncFile(part);
-    if (const auto key = readSecretFile(identityKeyFileFor(liveDb)))
-        writeFileAtomically(keyFileOf(target), key->data(), key->size());
+    copyKeyFile(liveDb, target);
     fs::rename(part, target);
     removePart.release();
     syncFolder(target.parent_path());
@@ -138,6 +154,28 @@ fs::path makeRollbackPoint(const fs::path& liveDb)
 void discardRollbackPoint(const fs::path& point) noexcept
 {
     removePoint(point);
+}
+
+RollbackReservation::RollbackReservation(const fs::path& liveDb) : point_(freshPointPath(liveDb))
+{
+    try {
+        copyKeyFile(liveDb, point_);
+    } catch (...) {
+        removePoint(point_);
+        throw;
+    }
+}
+
+RollbackReservation::~RollbackReservation()
+{
+    if (!kept_)
+        removePoint(point_);
+}
+
+fs::path RollbackReservation::keep()
+{
+    kept_ = true;
+    return point_;
 }
 
 void pruneRollbackPoints(const fs::path& liveDb)
@@ -172,7 +210,8 @@ std::vector<protocol::CoreRollbackInfo> listRollbackPoints(const fs::path& liveD
     return list;
 }
 
-void restoreFromRollbackPoint(const fs::path& rollback, const fs::path& liveDb)
+void restoreFromRollbackPoint(const fs::path& rollback, const fs::path& liveDb,
+                              const LiveDatabaseGate& gate)
 {
     if (!stampOfPoint(liveDb, rollback))
         throw CoreError("Not a rollback point of " + liveDb.string() + ": " + rollback.string());
@@ -180,7 +219,7 @@ void restoreFromRollbackPoint(const fs::path& rollback, const fs::path& liveDb)
         throw CoreError("The rollback point no longer exists: " + rollback.string());
 
     // Work on a copy: the point itself stays as it is, and the copy is brought to this core's
-    // schema and the live page size before it goes in.
+    // schema before it takes the live file's place.
     const std::string stagedPrefix = ".vellumora-rollback-";
     removeLeftovers(liveDb.parent_path(), stagedPrefix);
     const auto staged = liveDb.parent_path() / (stagedPrefix + randomHex(8) + ".db");
@@ -204,17 +243,23 @@ void restoreFromRollbackPoint(const fs::path& rollback, const fs::path& liveDb)
         bump.bind(2, store::utcNowText());
         bump.exec();
     }
-    matchPageSize(staged, pageSizeOf(liveDb));
+    syncFile(staged);
 
+    // The replaced file stays until the core has opened the new one, in case it cannot.
+    const auto replaced = liveDb.parent_path() / (stagedPrefix + "replaced-" + randomHex(8));
+    RemoveOnExit removeReplaced(replaced);
     KeyFileSwap keySwap(identityKeyFileFor(liveDb));
     if (const auto key = readSecretFile(keyFileOf(rollback)))
         keySwap.replace(*key);
     try {
-        copyIntoLive(staged, liveDb);
+        runGated(
+            gate, liveDb, [&] { replaceClosedDatabase(liveDb, staged, replaced); },
+            [&] { putBackClosedDatabase(liveDb, replaced); });
     } catch (...) {
         keySwap.undo();
         throw;
     }
+    removeStaged.release(); // it is the live file now
 }
 
 } // namespace vellumora::core::backup

@@ -6,6 +6,7 @@
 // with ".identity-key" added) and are kept for 24 hours: older ones are deleted when points are
 // listed or after a restore, and at most three recent ones are kept.
 
+#include "backup/live_swap.h"
 #include "protocol/records/backup_records.h"
 
 #include <chrono>
@@ -25,6 +26,27 @@ std::filesystem::path makeRollbackPoint(const std::filesystem::path& liveDb);
 // Deletes a point that is not needed after all (the restore it was made for failed).
 void discardRollbackPoint(const std::filesystem::path& point) noexcept;
 
+// A rollback point that a restore makes without copying anything: the live file itself, kept
+// under the point's name when the restore swaps the files (replaceClosedDatabase with `path()`).
+// Reserving it picks the name and copies the identity key file of this moment beside it; the
+// point is discarded when the reservation ends unless keep() was called after the swap.
+class RollbackReservation
+{
+public:
+    explicit RollbackReservation(const std::filesystem::path& liveDb);
+    ~RollbackReservation();
+    RollbackReservation(const RollbackReservation&) = delete;
+    RollbackReservation& operator=(const RollbackReservation&) = delete;
+
+    const std::filesystem::path& path() const { return point_; }
+    // The old live file is under path() now: it stays.
+    std::filesystem::path keep();
+
+private:
+    std::filesystem::path point_;
+    bool kept_ = false;
+};
+
 // Deletes the points past the window or beyond the number kept.
 void pruneRollbackPoints(const std::filesystem::path& liveDb);
 
@@ -34,11 +56,12 @@ bool changedSince(const std::filesystem::path& point, const std::filesystem::pat
 // The rollback points of `liveDb` within the window, newest first.
 std::vector<protocol::CoreRollbackInfo> listRollbackPoints(const std::filesystem::path& liveDb);
 
-// Puts a rollback point of `liveDb` back in place of the live content (the open connections see
-// it at their next transaction). Only a rollback point of this database is accepted, and only
-// after it checked sound.
+// Puts a copy of a rollback point of `liveDb` in place of the live file, behind `gate` (the core
+// sees it as soon as it reopens the database). Only a rollback point of this database is accepted,
+// and only after it checked sound; the point itself stays as it is.
 void restoreFromRollbackPoint(const std::filesystem::path& rollback,
-                              const std::filesystem::path& liveDb);
+                              const std::filesystem::path& liveDb,
+                              const LiveDatabaseGate& gate = {});
 
 // The rollback point name of `liveDb` for `time`.
 std::filesystem::path rollbackPathFor(const std::filesystem::path& liveDb,

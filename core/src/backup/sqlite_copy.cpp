@@ -82,33 +82,6 @@ void snapshotDatabase(const std::filesystem::path& source, const std::filesystem
         adjust(to);
 }
 
-void copyIntoLive(const std::filesystem::path& source, const std::filesystem::path& target)
-{
-    auto from = openConnection(source, Access::ReadOnly);
-    auto to = openConnection(target, Access::ReadWrite);
-    runBackup(from, to, "replace the database " + target.string());
-    try {
-        to.exec("PRAGMA wal_checkpoint(PASSIVE)");
-    } catch (const std::exception&) {
-        // A busy checkpoint is retried by SQLite at a later commit.
-    }
-}
-
-int pageSizeOf(const std::filesystem::path& file)
-{
-    auto db = openConnection(file, Access::ReadOnly);
-    return db.execAndGet("PRAGMA page_size").getInt();
-}
-
-void matchPageSize(const std::filesystem::path& file, int pageSize)
-{
-    auto db = openConnection(file, Access::Scratch);
-    if (db.execAndGet("PRAGMA page_size").getInt() == pageSize)
-        return;
-    db.exec("PRAGMA page_size = " + std::to_string(pageSize));
-    db.exec("VACUUM");
-}
-
 int schemaVersionOf(SQLite::Database& db)
 {
     return db.execAndGet("PRAGMA user_version").getInt();

@@ -1,8 +1,8 @@
 #pragma once
 
 // Whole-database copies through SQLite's online backup: a consistent snapshot of a live WAL
-// database (never a copy of its files), and a copy INTO a live database that every open
-// connection sees at its next transaction, as one commit.
+// database (never a copy of its files). Putting a library in place of the live one is a file swap
+// (live_swap.h).
 
 #include <SQLiteCpp/Database.h>
 
@@ -35,18 +35,6 @@ SQLite::Database openWithAttached(const std::filesystem::path& file, Access acce
 // it is closed. Nothing is synced: the caller syncs a copy that must survive a crash.
 void snapshotDatabase(const std::filesystem::path& source, const std::filesystem::path& target,
                       const std::function<void(SQLite::Database&)>& adjust = {});
-
-// Replaces the whole content of the live database `target` by that of `source`, in one write
-// transaction; the schema version cookie moves, so every connection reloads its schema. The
-// page sizes must match (matchPageSize).
-void copyIntoLive(const std::filesystem::path& source, const std::filesystem::path& target);
-
-// Page size of a database file.
-int pageSizeOf(const std::filesystem::path& file);
-
-// Rebuilds a database file that nobody else has open with `pageSize`, when it differs: a live
-// WAL database only accepts a copy with its own page size.
-void matchPageSize(const std::filesystem::path& file, int pageSize);
 
 // PRAGMA user_version of a file (its schema version).
 int schemaVersionOf(SQLite::Database& db);

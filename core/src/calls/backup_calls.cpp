@@ -28,6 +28,18 @@ std::mutex& backupMutex()
     return mutex;
 }
 
+// A restore swaps the live file while the core has it closed; calls that still hold the
+// database get this long to finish before the restore gives up, leaving everything as it was.
+constexpr std::chrono::seconds kDrainTimeout{30};
+
+backup::LiveDatabaseGate coreGate()
+{
+    return [](const std::filesystem::path& liveDb, const std::function<void()>& swap,
+              const std::function<void()>& undo) {
+        CoreContext::instance().withDatabaseClosed(liveDb, swap, undo, kDrainTimeout);
+    };
+}
+
 // The secret arrives as the call's argument; it is wiped however the call ends.
 class WipedSecret
 {
@@ -87,6 +99,7 @@ VL_CORE_CALLS(backup)
             request.currentLibraryUuid = currentLibraryUuid;
             request.liveDbPath = backup::normalisedPath(liveDbPath, "live database");
             request.coversDir = backup::normalisedPath(coversDir, "covers folder");
+            request.liveGate = coreGate();
             std::lock_guard lock(backupMutex());
             return backup::restoreBackup(request);
         });
@@ -102,6 +115,6 @@ VL_CORE_CALLS(backup)
             const auto rollback = backup::normalisedPath(rollbackPath, "rollback point");
             const auto liveDb = backup::normalisedPath(liveDbPath, "live database");
             std::lock_guard lock(backupMutex());
-            backup::restoreFromRollbackPoint(rollback, liveDb);
+            backup::restoreFromRollbackPoint(rollback, liveDb, coreGate());
         });
 }
