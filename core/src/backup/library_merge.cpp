@@ -2,10 +2,12 @@
 
 #include "backup/library_counts.h"
 #include "backup/sqlite_copy.h"
+#include "backup/table_merge.h"
 #include "store/text_fold.h"
 
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <string>
@@ -48,9 +50,9 @@ std::vector<std::string> columnsOf(SQLite::Database& db, const std::string& sche
     return columns;
 }
 
-MergeResult mergeBooks(SQLite::Database& db, const MergeOptions& options)
+void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& ids,
+                MergeResult& result)
 {
-    MergeResult result;
     std::unordered_map<std::string, std::int64_t> liveByKey;
     std::unordered_map<std::int64_t, std::string> liveCreatedAt;
     {
@@ -99,8 +101,9 @@ MergeResult mergeBooks(SQLite::Database& db, const MergeOptions& options)
             insert.reset();
             liveId = db.getLastInsertRowid();
             added = true;
-            ++result.booksAdded;
+            ++result.added["books"];
         }
+        ids.record("books", integerValue(archiveId), integerValue(liveId));
         mapRow.bind(1, archiveId);
         mapRow.bind(2, liveId);
         mapRow.bind(3, added ? 1 : 0);
@@ -108,19 +111,13 @@ MergeResult mergeBooks(SQLite::Database& db, const MergeOptions& options)
         mapRow.reset();
     }
 
+    // The subjects index follows books.subjects: only an added book brings its own.
     db.exec("INSERT OR IGNORE INTO main.book_subjects (book_id, subject_key) "
             "SELECT m.live_id, s.subject_key FROM archive.book_subjects s "
             "JOIN temp.merge_books m ON m.archive_id = s.book_id WHERE m.added = 1");
-    result.notesAdded = db.exec(
-        "INSERT INTO main.book_notes (book_id, content, page, created_at, updated_at) "
-        "SELECT m.live_id, n.content, n.page, n.created_at, n.updated_at "
-        "FROM archive.book_notes n JOIN temp.merge_books m ON m.archive_id = n.book_id "
-        "WHERE NOT EXISTS (SELECT 1 FROM main.book_notes l WHERE l.book_id = m.live_id "
-        "AND l.content = n.content AND l.created_at = n.created_at) ORDER BY n.id");
-    return result;
 }
 
-std::int64_t mergeShelves(SQLite::Database& db)
+void mergeShelves(SQLite::Database& db, MergedIds& ids, MergeResult& result)
 {
     struct Shelf
     {
@@ -142,7 +139,6 @@ std::int64_t mergeShelves(SQLite::Database& db)
     SQLite::Statement insert(db, "INSERT INTO main.tags (name, name_key, parent_id, created_at, "
                                  "updated_at) VALUES (?, ?, ?, ?, ?)");
     std::unordered_map<std::int64_t, std::int64_t> mapped; // archive id -> live id
-    std::int64_t added = 0;
     // Parents first; a parent missing from the archive (or a cycle) puts the shelf at the top.
     std::function<std::int64_t(std::int64_t, int)> map = [&](std::int64_t id, int depth) {
         if (auto it = mapped.find(id); it != mapped.end())
@@ -168,35 +164,59 @@ std::int64_t mergeShelves(SQLite::Database& db)
             insert.exec();
             insert.reset();
             live = db.getLastInsertRowid();
-            ++added;
+            ++result.added["tags"];
         }
         find.reset();
         mapped[id] = live;
+        ids.record("tags", integerValue(id), integerValue(live));
         return live;
     };
     for (const auto& [id, shelf] : shelves)
         map(id, 0);
-    return added;
 }
+
+// Tables merged by a step of their own above, not by a rule.
+const std::vector<std::string> kOwnSteps = {"books", "book_subjects", "tags", "identities"};
 
 } // namespace
 
+const std::vector<MergeRule>& mergeRules()
+{
+    static const std::vector<MergeRule> rules = {
+        {"book_notes", {"book_id", "content", "created_at"}, {{"book_id", "books"}}},
+        {"settings", {"key"}},
+        {"game_scores", {"game", "played_at"}},
+        {"game_achievements", {"id"}},
+        {"gamification_achievements", {"id"}},
+        {"copies", {"book_id", "created_at"}, {{"book_id", "books"}}},
+        {"collections", {"id"}},
+        {"collection_books", {"collection_id", "book_id"},
+         {{"collection_id", "collections"}, {"book_id", "books"}}},
+        {"contacts", {"name", "created_at"}},
+        {"loans", {"copy_id", "contact_id", "loan_date"},
+         {{"copy_id", "copies"}, {"contact_id", "contacts"}}},
+    };
+    return rules;
+}
+
 MergeResult mergeLibrary(const std::filesystem::path& liveDb,
-                         const std::filesystem::path& archiveDb, const MergeOptions& options)
+                         const std::filesystem::path& archiveDb, const MergeOptions& options,
+                         const std::vector<MergeRule>& rules)
 {
     auto db = openWithAttached(liveDb, Access::ReadWrite, archiveDb, "archive");
     db.exec("CREATE TEMP TABLE merge_books (archive_id INTEGER PRIMARY KEY, live_id INTEGER NOT "
             "NULL, added INTEGER NOT NULL)");
     db.exec("BEGIN IMMEDIATE");
     MergeResult result;
+    MergedIds ids;
     try {
-        result = mergeBooks(db, options);
-        result.shelvesAdded = mergeShelves(db);
-        db.exec("INSERT OR IGNORE INTO main.settings (key, value) "
-                "SELECT key, value FROM archive.settings");
+        mergeBooks(db, options, ids, result);
+        mergeShelves(db, ids, result);
         if (options.addIdentity &&
             db.execAndGet("SELECT COUNT(*) FROM main.identities").getInt64() == 0)
             db.exec("INSERT INTO main.identities SELECT * FROM archive.identities");
+        for (const auto& rule : rules)
+            mergeTable(db, rule, ids, result);
         db.exec("COMMIT");
     } catch (...) {
         db.exec("ROLLBACK");
@@ -204,6 +224,25 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
     }
     db.exec("DETACH DATABASE archive");
     return result;
+}
+
+std::vector<std::string> userTablesWithoutMergeRule(const std::filesystem::path& file)
+{
+    auto db = openConnection(file, Access::ReadOnly);
+    // User tables move the change watermark: each has its "<table>_changed_insert" trigger.
+    SQLite::Statement query(db, "SELECT tbl_name FROM sqlite_master WHERE type = 'trigger' AND "
+                                "name = tbl_name || '_changed_insert' ORDER BY tbl_name");
+    std::vector<std::string> left;
+    while (query.executeStep()) {
+        const auto table = query.getColumn(0).getString();
+        if (std::find(kOwnSteps.begin(), kOwnSteps.end(), table) != kOwnSteps.end())
+            continue;
+        const auto rule = std::find_if(mergeRules().begin(), mergeRules().end(),
+                                       [&](const MergeRule& r) { return r.table == table; });
+        if (rule == mergeRules().end() || !ruleApplies(db, *rule))
+            left.push_back(table);
+    }
+    return left;
 }
 
 } // namespace vellumora::core::backup

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vellumora::core::backup {
 
@@ -14,29 +18,57 @@ struct MergeOptions
     bool addIdentity = false;
 };
 
-struct MergeResult
+// How the rows of one user table are merged: a row of the archive is already in the library when
+// a live row has the same values in the `key` columns, compared after the `references` were
+// turned into the library's own ids; otherwise it is added (with a new id when its id is an
+// integer primary key). `references` name the columns that hold the id of a row of a table merged
+// earlier in the list: (column, that table). A row whose referenced row did not come across is
+// left out. Values are compared as they are (no case folding).
+//
+// One line per table, parents before children, e.g.
+//   {"loans", {"copy_id", "contact_id", "loan_date"}, {{"copy_id", "copies"}, {"contact_id", "contacts"}}},
+struct MergeRule
 {
-    std::int64_t booksAdded = 0;
-    std::int64_t notesAdded = 0;
-    std::int64_t shelvesAdded = 0;
+    std::string table;
+    std::vector<std::string> key;
+    std::vector<std::pair<std::string, std::string>> references = {};
 };
 
+struct MergeResult
+{
+    // Rows added per table.
+    std::map<std::string, std::int64_t> added;
+    // Rows left out because a row they reference did not come across, per table.
+    std::map<std::string, std::int64_t> orphans;
+    // Tables of the rules that could not be merged: a key or reference column is missing on one
+    // side. Tables missing on one side are not listed: there is nothing to merge.
+    std::vector<std::string> skippedTables;
+};
+
+// The user tables merged with a rule, in order (books and shelves have their own steps before
+// them; see mergeLibrary).
+const std::vector<MergeRule>& mergeRules();
+
 // Adds to the live library what the archive's database (same schema) has and the live one lacks,
-// in one transaction; nothing already there is changed. Per table:
+// in one transaction; nothing already there is changed. The operation log triggers log every
+// added row. In order:
 //   books     a book is already there when (same library only) a live book has its id and
 //             creation time, which survive any edit, or a live book has its ISBN (ignoring case,
 //             spaces and hyphens), or, for books without ISBN, its case-folded title and author.
 //             Missing books are appended after the live shelf order, keeping their own id when it
 //             is free in a same-library merge, with their shelf subjects.
-//   notes     every note of an added book; for a book already there, the notes whose text and
-//             creation time it does not have.
 //   shelves   matched by their path of case-folded names; missing ones are created under their
 //             matched parent.
-//   settings  keys the live library does not have.
 //   identity  the archive's rows, only with addIdentity and when the live library has none.
-// Cover look-up times are not user data and are not merged. Tables this merge does not know
-// stay as they are in the live library.
+//   then every table of `rules` (mergeRules(): notes, settings, game results...).
+// Cover look-up times, caches, the operation log and every table without a rule stay as they are
+// in the live library.
 MergeResult mergeLibrary(const std::filesystem::path& liveDb,
-                         const std::filesystem::path& archiveDb, const MergeOptions& options);
+                         const std::filesystem::path& archiveDb, const MergeOptions& options,
+                         const std::vector<MergeRule>& rules = mergeRules());
+
+// The user tables (those that mark the change watermark) of `db` that neither a rule nor a step
+// of their own merges: what a merge restore leaves behind.
+std::vector<std::string> userTablesWithoutMergeRule(const std::filesystem::path& db);
 
 } // namespace vellumora::core::backup

@@ -1,0 +1,183 @@
+// The table-driven merge: ids of merged parents carried into their children, rows already there
+// found by their key, rows whose parent did not come across left out, and rules that cannot apply
+// skipped without harm. Also the counts of a library file whatever tables it has.
+
+#include "backup/library_counts.h"
+#include "backup/library_merge.h"
+#include "backup/sqlite_copy.h"
+#include "store/database.h"
+#include "store/schema_sql.h"
+#include "support/core_fixture.h"
+
+#include <gmock/gmock.h>
+
+using namespace vellumora;
+using namespace vellumora::core::backup;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Tables of a kind the library may gain: a contact-like table, a child of it and of the books, a
+// table keyed by a text id and its members.
+constexpr const char* kExtraTables = R"SQL(
+CREATE TABLE lenders (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,
+                      created_at TEXT NOT NULL);
+CREATE TABLE borrowings (id INTEGER PRIMARY KEY AUTOINCREMENT,
+                         book_id INTEGER NOT NULL REFERENCES books (id) ON DELETE CASCADE,
+                         lender_id INTEGER, day TEXT NOT NULL,
+                         active INTEGER NOT NULL DEFAULT 0);
+CREATE UNIQUE INDEX one_active_borrowing ON borrowings (book_id) WHERE active = 1;
+CREATE TABLE lists (id TEXT PRIMARY KEY, name TEXT NOT NULL);
+CREATE TABLE list_items (list_id TEXT NOT NULL REFERENCES lists (id), book_id INTEGER NOT NULL,
+                         PRIMARY KEY (list_id, book_id)) WITHOUT ROWID;
+)SQL";
+
+const std::vector<MergeRule> kRules = {
+    {"lenders", {"name", "created_at"}},
+    {"borrowings", {"book_id", "day"}, {{"book_id", "books"}, {"lender_id", "lenders"}}},
+    {"lists", {"id"}},
+    {"list_items", {"list_id", "book_id"}, {{"list_id", "lists"}, {"book_id", "books"}}},
+};
+
+class LibraryMerge : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const auto& file : {live(), archive()}) {
+            core::store::Database::open(file);
+            sql(file, kExtraTables);
+        }
+    }
+
+    fs::path live() const { return dir_.path() / "live.db"; }
+    fs::path archive() const { return dir_.path() / "archive.db"; }
+
+    static void sql(const fs::path& file, const std::string& statements)
+    {
+        auto db = openConnection(file, Access::ReadWrite);
+        db.exec(statements);
+    }
+    static std::vector<std::string> rows(const fs::path& file, const std::string& query)
+    {
+        auto db = openConnection(file, Access::ReadOnly);
+        SQLite::Statement select(db, query);
+        std::vector<std::string> out;
+        while (select.executeStep()) {
+            std::string row;
+            for (int i = 0; i < select.getColumnCount(); ++i)
+                row += (i ? "|" : "") + select.getColumn(i).getString();
+            out.push_back(row);
+        }
+        return out;
+    }
+    static std::string addBook(const fs::path& file, const std::string& title,
+                               const std::string& isbn)
+    {
+        sql(file, "INSERT INTO books (title, isbn, shelf_position, created_at, updated_at) "
+                  "VALUES ('" + title + "', '" + isbn + "', 1, 't', 't')");
+        return rows(file, "SELECT id FROM books WHERE isbn = '" + isbn + "'").at(0);
+    }
+
+private:
+    vellumora::testing::TempDir dir_;
+};
+
+} // namespace
+
+TEST_F(LibraryMerge, ChildrenFollowTheirParentsIntoTheLibrarysOwnIds)
+{
+    // The live library already has another book and one of the two lenders.
+    addBook(live(), "Emma", "2");
+    const auto liveDune = addBook(live(), "Dune", "1"); // same ISBN as the archive's Dune
+    sql(live(), "INSERT INTO lenders (name, created_at) VALUES ('Zoe', 'z'), ('Ana', 'a')");
+
+    const auto dune = addBook(archive(), "Dune", "1");
+    const auto solaris = addBook(archive(), "Solaris", "3");
+    sql(archive(), "INSERT INTO lenders (id, name, created_at) VALUES (7, 'Ana', 'a'), "
+                   "(8, 'Bea', 'b');"
+                   "INSERT INTO borrowings (book_id, lender_id, day) VALUES "
+                   "(" + dune + ", 7, 'mon'), (" + solaris + ", 8, 'tue'), "
+                   "(" + solaris + ", NULL, 'wed'), (" + solaris + ", 99, 'thu');"
+                   "INSERT INTO lists (id, name) VALUES ('list-a', 'Summer');"
+                   "INSERT INTO list_items (list_id, book_id) VALUES ('list-a', " + dune +
+                   "), ('list-a', " + solaris + ");");
+
+    const auto result = mergeLibrary(live(), archive(), {}, kRules);
+    const auto liveSolaris = rows(live(), "SELECT id FROM books WHERE title = 'Solaris'").at(0);
+    EXPECT_THAT(rows(live(), "SELECT b.book_id, l.name, b.day FROM borrowings b "
+                             "LEFT JOIN lenders l ON l.id = b.lender_id ORDER BY b.day"),
+                ElementsAre(liveDune + "|Ana|mon", liveSolaris + "|Bea|tue",
+                            liveSolaris + "||wed"));
+    EXPECT_THAT(rows(live(), "SELECT name FROM lenders ORDER BY name"),
+                ElementsAre("Ana", "Bea", "Zoe"));
+    EXPECT_THAT(rows(live(), "SELECT list_id, book_id FROM list_items ORDER BY book_id"),
+                UnorderedElementsAre("list-a|" + liveDune, "list-a|" + liveSolaris));
+
+    EXPECT_EQ(result.added.at("books"), 1);
+    EXPECT_EQ(result.added.at("lenders"), 1);
+    EXPECT_EQ(result.added.at("borrowings"), 3);
+    EXPECT_EQ(result.added.at("list_items"), 2);
+    EXPECT_EQ(result.orphans.at("borrowings"), 1); // its lender 99 is not in the archive
+    EXPECT_THAT(result.skippedTables, IsEmpty());
+
+    // Everything is found on a second merge.
+    const auto again = mergeLibrary(live(), archive(), {}, kRules);
+    EXPECT_THAT(again.added, IsEmpty());
+    EXPECT_EQ(rows(live(), "SELECT COUNT(*) FROM borrowings").at(0), "3");
+}
+
+TEST_F(LibraryMerge, TheLibrarysConstraintsWinAndRulesThatCannotApplyAreSkipped)
+{
+    const auto dune = addBook(live(), "Dune", "1");
+    sql(live(), "INSERT INTO borrowings (book_id, day, active) VALUES (" + dune + ", 'mon', 1)");
+    const auto archived = addBook(archive(), "Dune", "1");
+    // A second active borrowing of the same book would break the library's unique index.
+    sql(archive(), "INSERT INTO borrowings (book_id, day, active) VALUES (" + archived +
+                       ", 'tue', 1), (" + archived + ", 'wed', 0)");
+
+    const std::vector<MergeRule> rules = {
+        {"borrowings", {"book_id", "day"}, {{"book_id", "books"}}},
+        {"lenders", {"nickname"}},        // no such column: skipped
+        {"not_a_table", {"id"}},          // on neither side: nothing to do
+    };
+    const auto result = mergeLibrary(live(), archive(), {}, rules);
+    EXPECT_THAT(rows(live(), "SELECT day, active FROM borrowings ORDER BY day"),
+                ElementsAre("mon|1", "wed|0"));
+    EXPECT_THAT(result.skippedTables, ElementsAre("lenders"));
+}
+
+TEST_F(LibraryMerge, EveryUserTableOfTheLibraryHasAMergeRule)
+{
+    // The library's own schema: a table with the change triggers must have a rule, or a merge
+    // restore silently leaves its rows behind.
+    EXPECT_THAT(userTablesWithoutMergeRule(live()), IsEmpty());
+
+    sql(live(), "CREATE TABLE stickers (id INTEGER PRIMARY KEY, label TEXT);" +
+                    core::store::watermarkTriggers("stickers"));
+    EXPECT_THAT(userTablesWithoutMergeRule(live()), ElementsAre("stickers"));
+}
+
+TEST_F(LibraryMerge, CountsTolerateMissingTables)
+{
+    addBook(live(), "Dune", "1");
+    addBook(live(), "Emma", "2");
+    sql(live(), "DROP TABLE copies");
+    auto db = openConnection(live(), Access::ReadOnly);
+    const auto counts = countLibrary(db);
+    EXPECT_EQ(counts.books, 2);
+    EXPECT_EQ(counts.copies, 0);
+
+    // A file without any of the tables counts zero everywhere.
+    const auto empty = fs::path(live()).replace_filename("empty.db");
+    sql(empty, "CREATE TABLE unrelated (x)");
+    auto bare = openConnection(empty, Access::ReadOnly);
+    const auto none = countLibrary(bare);
+    EXPECT_EQ(none.books, 0);
+    EXPECT_EQ(none.tags, 0);
+    EXPECT_EQ(none.loans, 0);
+    EXPECT_EQ(none.sales, 0);
+}
