@@ -36,7 +36,9 @@ protocol::CoreBackupManifestPreview readManifest(const std::filesystem::path& ar
 // "replace": the library becomes the archive's catalogue. The installation's own settings and
 // identity stay (settings only the archive has are added), unless the identity is restored.
 // The staged file takes the live file's place behind the live gate, and the live file itself
-// becomes the rollback point: nothing is copied after the archive was decrypted.
+// becomes the rollback point: nothing is copied after the archive was decrypted. The operation
+// log comes with the archive's catalogue, so it describes the rows the library then holds (and a
+// rollback brings back the log of the point's moment).
 // "merge": changes the live file in one transaction, after a copy of it was made the rollback
 // point.
 // "merge": what the archive has and the library lacks is added (see mergeLibrary); the identity

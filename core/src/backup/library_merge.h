@@ -26,7 +26,7 @@ struct MergeOptions
 // left out. Values are compared as they are (no case folding).
 //
 // One line per table, parents before children, e.g.
-//   {"loans", {"copy_id", "contact_id", "loan_date"}, {{"copy_id", "copies"}, {"contact_id", "contacts"}}},
+//   {"copies", {"book_id", "created_at"}, {{"book_id", "books"}}},
 struct MergeRule
 {
     std::string table;

@@ -171,8 +171,7 @@ SqlValue integerValue(std::int64_t value)
     return v;
 }
 
-void MergedIds::record(const std::string& table, const SqlValue& archiveId,
-                       const SqlValue& liveId)
+void MergedIds::record(const std::string& table, const SqlValue& archiveId, const SqlValue& liveId)
 {
     ids_[table][encoded(archiveId)] = liveId;
 }
@@ -230,8 +229,8 @@ void mergeTable(SQLite::Database& db, const MergeRule& rule, MergedIds& ids, Mer
         placeholders += i ? ", ?" : "?";
     // The library's own constraints win: a row that would break one is left out.
     SQLite::Statement insert(db, "INSERT OR IGNORE INTO main." + table + " (" +
-                                     joined(shape.copied, "@", ", ") + ") VALUES (" +
-                                     placeholders + ")");
+                                     joined(shape.copied, "@", ", ") + ") VALUES (" + placeholders +
+                                     ")");
 
     auto findLive = [&](const std::vector<SqlValue>& values) -> std::optional<SqlValue> {
         for (std::size_t k = 0; k < keyAt.size(); ++k)
@@ -278,10 +277,11 @@ void mergeTable(SQLite::Database& db, const MergeRule& rule, MergedIds& ids, Mer
             continue; // left out by a constraint of the library; its children follow it out
         ++result.added[rule.table];
         if (shape.identity)
-            ids.record(rule.table, archiveId,
-                       shape.newIdentity
-                           ? integerValue(db.getLastInsertRowid())
-                           : values[static_cast<std::size_t>(indexIn(shape.copied, *shape.identity))]);
+            ids.record(
+                rule.table, archiveId,
+                shape.newIdentity
+                    ? integerValue(db.getLastInsertRowid())
+                    : values[static_cast<std::size_t>(indexIn(shape.copied, *shape.identity))]);
     }
 }
 

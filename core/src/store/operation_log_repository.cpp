@@ -105,8 +105,8 @@ std::vector<std::string> OperationLogRepository::entityTypes() const
 {
     return db_.read([](SQLite::Database& db) {
         std::vector<std::string> types;
-        SQLite::Statement query(db,
-                                "SELECT DISTINCT entity_type FROM operation_log ORDER BY entity_type");
+        SQLite::Statement query(
+            db, "SELECT DISTINCT entity_type FROM operation_log ORDER BY entity_type");
         while (query.executeStep())
             types.push_back(query.getColumn(0).getString());
         return types;

@@ -28,22 +28,23 @@ TEST_F(CoreOperationLogCalls, TheViewerReadsPagesTypesAndCounters)
     awaitTask(native::deleteBook(*dune.id));
 
     // The viewer's first page: no filter, page index 0, page size 50.
-    const auto page = awaitTask(native::operationLogList(std::nullopt, std::nullopt, std::nullopt,
-                                                         std::nullopt, 0, 50));
+    const auto page = awaitTask(
+        native::operationLogList(std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0, 50));
     ASSERT_EQ(page.size(), 3u);
     EXPECT_EQ(page[0].operation, "DELETE");
     EXPECT_EQ(page[0].entityId, *dune.id);
     EXPECT_EQ(page[2].operation, "INSERT");
     EXPECT_EQ(page[2].entityId, *dune.id);
 
-    const auto found = awaitTask(native::operationLogList(std::string("book"), std::string("INSERT"),
-                                                          std::string("applied"),
-                                                          std::string("emma"), 0, 50));
+    const auto found =
+        awaitTask(native::operationLogList(std::string("book"), std::string("INSERT"),
+                                           std::string("applied"), std::string("emma"), 0, 50));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].id, page[1].id);
 
     EXPECT_THAT(awaitTask(native::operationLogEntityTypes()), ElementsAre("book"));
-    EXPECT_EQ(awaitTask(native::operationLogStats()), (protocol::CoreOperationLogStats{3, 3, 0, 0}));
+    EXPECT_EQ(awaitTask(native::operationLogStats()),
+              (protocol::CoreOperationLogStats{3, 3, 0, 0}));
 }
 
 TEST_F(BridgeTest, OperationLogCallsFailBeforeTheBridgeIsInitialised)

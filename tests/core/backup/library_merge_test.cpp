@@ -78,7 +78,8 @@ protected:
                                const std::string& isbn)
     {
         sql(file, "INSERT INTO books (title, isbn, shelf_position, created_at, updated_at) "
-                  "VALUES ('" + title + "', '" + isbn + "', 1, 't', 't')");
+                  "VALUES ('" +
+                      title + "', '" + isbn + "', 1, 't', 't')");
         return rows(file, "SELECT id FROM books WHERE isbn = '" + isbn + "'").at(0);
     }
 
@@ -100,18 +101,22 @@ TEST_F(LibraryMerge, ChildrenFollowTheirParentsIntoTheLibrarysOwnIds)
     sql(archive(), "INSERT INTO lenders (id, name, created_at) VALUES (7, 'Ana', 'a'), "
                    "(8, 'Bea', 'b');"
                    "INSERT INTO borrowings (book_id, lender_id, day) VALUES "
-                   "(" + dune + ", 7, 'mon'), (" + solaris + ", 8, 'tue'), "
-                   "(" + solaris + ", NULL, 'wed'), (" + solaris + ", 99, 'thu');"
-                   "INSERT INTO lists (id, name) VALUES ('list-a', 'Summer');"
-                   "INSERT INTO list_items (list_id, book_id) VALUES ('list-a', " + dune +
-                   "), ('list-a', " + solaris + ");");
+                   "(" +
+                       dune + ", 7, 'mon'), (" + solaris +
+                       ", 8, 'tue'), "
+                       "(" +
+                       solaris + ", NULL, 'wed'), (" + solaris +
+                       ", 99, 'thu');"
+                       "INSERT INTO lists (id, name) VALUES ('list-a', 'Summer');"
+                       "INSERT INTO list_items (list_id, book_id) VALUES ('list-a', " +
+                       dune + "), ('list-a', " + solaris + ");");
 
     const auto result = mergeLibrary(live(), archive(), {}, kRules);
     const auto liveSolaris = rows(live(), "SELECT id FROM books WHERE title = 'Solaris'").at(0);
-    EXPECT_THAT(rows(live(), "SELECT b.book_id, l.name, b.day FROM borrowings b "
-                             "LEFT JOIN lenders l ON l.id = b.lender_id ORDER BY b.day"),
-                ElementsAre(liveDune + "|Ana|mon", liveSolaris + "|Bea|tue",
-                            liveSolaris + "||wed"));
+    EXPECT_THAT(
+        rows(live(), "SELECT b.book_id, l.name, b.day FROM borrowings b "
+                     "LEFT JOIN lenders l ON l.id = b.lender_id ORDER BY b.day"),
+        ElementsAre(liveDune + "|Ana|mon", liveSolaris + "|Bea|tue", liveSolaris + "||wed"));
     EXPECT_THAT(rows(live(), "SELECT name FROM lenders ORDER BY name"),
                 ElementsAre("Ana", "Bea", "Zoe"));
     EXPECT_THAT(rows(live(), "SELECT list_id, book_id FROM list_items ORDER BY book_id"),
@@ -141,8 +146,8 @@ TEST_F(LibraryMerge, TheLibrarysConstraintsWinAndRulesThatCannotApplyAreSkipped)
 
     const std::vector<MergeRule> rules = {
         {"borrowings", {"book_id", "day"}, {{"book_id", "books"}}},
-        {"lenders", {"nickname"}},        // no such column: skipped
-        {"not_a_table", {"id"}},          // on neither side: nothing to do
+        {"lenders", {"nickname"}}, // no such column: skipped
+        {"not_a_table", {"id"}},   // on neither side: nothing to do
     };
     const auto result = mergeLibrary(live(), archive(), {}, rules);
     EXPECT_THAT(rows(live(), "SELECT day, active FROM borrowings ORDER BY day"),

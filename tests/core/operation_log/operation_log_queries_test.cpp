@@ -4,6 +4,7 @@
 #include "operation_log/operation_log_fixture.h"
 
 #include "core_context.h"
+#include "protocol/call_args.h"
 #include "store/sql_values.h"
 
 #include <gmock/gmock.h>
@@ -62,10 +63,12 @@ TEST_F(OperationLogQueries, FiltersCombineAndSearchIgnoresCase)
         {"status", {.status = "failed"}, {5, 2}},
         {"type and status", {.entityType = "book", .status = "failed"}, {2}},
         {"operation and status", {.operation = "INSERT", .status = "pending"}, {3}},
-        {"all four", {.entityType = "book", .operation = "UPDATE", .status = "failed",
-                      .search = "nana"}, {2}},
-        {"all four, one off", {.entityType = "book", .operation = "UPDATE", .status = "applied",
-                               .search = "nana"}, {}},
+        {"all four",
+         {.entityType = "book", .operation = "UPDATE", .status = "failed", .search = "nana"},
+         {2}},
+        {"all four, one off",
+         {.entityType = "book", .operation = "UPDATE", .status = "applied", .search = "nana"},
+         {}},
         {"unknown type", {.entityType = "loan"}, {}},
         {"operation is exact", {.operation = "insert"}, {}},
         {"search in the payload, accents folded", {.search = "ÉMILE"}, {1}},
@@ -91,10 +94,10 @@ TEST_F(OperationLogQueries, EntriesComeBackWithEveryField)
     addSample();
     const auto failed = list({.entityType = "contact"});
     ASSERT_EQ(failed.size(), 1u);
-    EXPECT_EQ(failed[0], (protocol::CoreOperationLogEntry{
-                             at({5})[0], "contact", 0, "INSERT",
-                             std::string(R"({"_str_id":"abcdef123456"})"), "failed",
-                             std::string("Peer refused"), false, failed[0].createdAt}));
+    EXPECT_EQ(failed[0],
+              (protocol::CoreOperationLogEntry{
+                  at({5})[0], "contact", 0, "INSERT", std::string(R"({"_str_id":"abcdef123456"})"),
+                  "failed", std::string("Peer refused"), false, failed[0].createdAt}));
     const auto skipped = list({.status = "skipped"});
     ASSERT_EQ(skipped.size(), 1u);
     EXPECT_FALSE(skipped[0].payload.has_value());
@@ -166,35 +169,24 @@ TEST_F(OperationLogQueries, StatsCountTheWholeLogAndTodayFromMidnightUtc)
     EXPECT_EQ(list({.status = "failed"}).size(), 2u);
 }
 
-namespace {
-
-template <class C, class... A> protocol::Bytes argsOf(A&&... a)
-{
-    wire::VectorWriter w(8);
-    std::apply([&w](const auto&... v) { protocol::encodeAll(w, v...); },
-               typename C::args_type{std::forward<A>(a)...});
-    return w.take();
-}
-
-} // namespace
-
 TEST(OperationLogWire, ArgumentBytesOfTheLogViewer)
 {
     using protocol::OperationLogList;
     const std::optional<std::string> none;
     // No filter, first page of 50: four absent texts, then both numbers present.
-    EXPECT_EQ(argsOf<OperationLogList>(none, none, none, none, std::optional<std::uint64_t>(0),
-                                       std::optional<std::uint64_t>(50)),
-              (protocol::Bytes{0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x32, 0, 0, 0, 0, 0, 0,
-                               0}));
+    EXPECT_EQ(
+        vellumora::testing::callArgs<OperationLogList>(none, none, none, none,
+                                                       std::optional<std::uint64_t>(0),
+                                                       std::optional<std::uint64_t>(50)),
+        (protocol::Bytes{0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x32, 0, 0, 0, 0, 0, 0, 0}));
     // Status "failed" only, page index 2.
-    EXPECT_EQ(argsOf<OperationLogList>(none, none, std::optional<std::string>("failed"), none,
-                                       std::optional<std::uint64_t>(2),
-                                       std::optional<std::uint64_t>(50)),
-              (protocol::Bytes{0, 0, 1, 6, 0, 0, 0, 0x66, 0x61, 0x69, 0x6c, 0x65, 0x64, 0, 1, 2, 0,
-                               0, 0, 0, 0, 0, 0, 1, 0x32, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_TRUE(argsOf<protocol::OperationLogStats>().empty());
-    EXPECT_TRUE(argsOf<protocol::OperationLogEntityTypes>().empty());
+    EXPECT_EQ(vellumora::testing::callArgs<OperationLogList>(
+                  none, none, std::optional<std::string>("failed"), none,
+                  std::optional<std::uint64_t>(2), std::optional<std::uint64_t>(50)),
+              (protocol::Bytes{0, 0, 1, 6, 0, 0, 0, 0x66, 0x61, 0x69, 0x6c, 0x65, 0x64, 0, 1, 2,
+                               0, 0, 0, 0, 0, 0, 0, 1,    0x32, 0,    0,    0,    0,    0, 0, 0}));
+    EXPECT_TRUE(vellumora::testing::callArgs<protocol::OperationLogStats>().empty());
+    EXPECT_TRUE(vellumora::testing::callArgs<protocol::OperationLogEntityTypes>().empty());
 
     EXPECT_EQ(protocol::CoreOperationLogEntry::fieldCount, 9u);
     EXPECT_EQ(protocol::CoreOperationLogStats::fieldCount, 4u);

@@ -20,9 +20,9 @@ class OperationLogRestore : public vellumora::testing::BackupFixture
 protected:
     std::vector<protocol::CoreOperationLogEntry> log()
     {
-        return core.call<protocol::OperationLogList>(
-            std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-            std::optional<std::uint64_t>(0), std::optional<std::uint64_t>(500));
+        return core.call<protocol::OperationLogList>(std::nullopt, std::nullopt, std::nullopt,
+                                                     std::nullopt, std::optional<std::uint64_t>(0),
+                                                     std::optional<std::uint64_t>(500));
     }
     std::vector<std::string> summaries()
     {
@@ -79,8 +79,7 @@ TEST_F(OperationLogRestore, MergeLogsWhatItAddsInTheLibrarysOwnIds)
     ASSERT_EQ(notes.size(), 1u);
     const auto tags = core.call<protocol::GetAllTags>();
     ASSERT_EQ(tags.size(), 1u);
-    EXPECT_THAT(summaries(),
-                UnorderedElementsAre("book INSERT " + id(*emma.id), "book INSERT " + id(duneNow),
-                                     "note INSERT " + id(notes[0].id),
-                                     "tag INSERT " + id(tags[0].id)));
+    EXPECT_THAT(summaries(), UnorderedElementsAre(
+                                 "book INSERT " + id(*emma.id), "book INSERT " + id(duneNow),
+                                 "note INSERT " + id(notes[0].id), "tag INSERT " + id(tags[0].id)));
 }

@@ -55,9 +55,7 @@ TEST_F(OperationLogWrites, EachWriteLeavesExactlyItsEntries)
          },
          [&] { return std::vector<std::string>{"book UPDATE " + id(book)}; }},
         {"create a note",
-         [&] {
-             note = core.call<protocol::CreateBookNote>(book, std::string("Spice"), 12).id;
-         },
+         [&] { note = core.call<protocol::CreateBookNote>(book, std::string("Spice"), 12).id; },
          [&] { return std::vector<std::string>{"note INSERT " + id(note)}; }},
         {"update the note",
          [&] { core.call<protocol::UpdateBookNote>(note, std::string("Sand"), std::nullopt); },
@@ -65,9 +63,7 @@ TEST_F(OperationLogWrites, EachWriteLeavesExactlyItsEntries)
         {"delete the note", [&] { core.call<protocol::DeleteBookNote>(note); },
          [&] { return std::vector<std::string>{"note DELETE " + id(note)}; }},
         {"create a shelf",
-         [&] {
-             shelf = core.call<protocol::CreateTag>(std::string("Fiction"), std::nullopt).id;
-         },
+         [&] { shelf = core.call<protocol::CreateTag>(std::string("Fiction"), std::nullopt).id; },
          [&] { return std::vector<std::string>{"tag INSERT " + id(shelf)}; }},
         {"create a sub-shelf",
          [&] { child = core.call<protocol::CreateTag>(std::string("Epic"), shelf).id; },
