@@ -3,6 +3,7 @@
 
 #include "protocol/calls/gamification_calls.h"
 #include "abi/call_registry.h"
+#include "calls/with_store.h"
 #include "core_context.h"
 #include "gamification/gamification_service.h"
 
@@ -12,12 +13,9 @@ using core::gamification::GamificationService;
 
 namespace {
 
-// Runs `work` on the library's gamification; the database stays open until it returns.
 template <class F> auto withGamification(F&& work)
 {
-    const auto db = CoreContext::instance().database();
-    GamificationService gamification(*db);
-    return work(gamification);
+    return core::withStore<GamificationService>(std::forward<F>(work));
 }
 
 } // namespace

@@ -4,21 +4,17 @@
 
 #include "protocol/calls/notification_calls.h"
 #include "abi/call_registry.h"
-#include "core_context.h"
+#include "calls/with_store.h"
 #include "store/notification_repository.h"
 
 using namespace vellumora;
-using core::CoreContext;
 using core::store::NotificationRepository;
 
 namespace {
 
-// Runs `work` on the notification store; the database stays open until it returns.
 template <class F> auto withNotifications(F&& work)
 {
-    const auto db = CoreContext::instance().database();
-    NotificationRepository notifications(*db);
-    return work(notifications);
+    return core::withStore<NotificationRepository>(std::forward<F>(work));
 }
 
 } // namespace
