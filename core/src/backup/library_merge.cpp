@@ -175,8 +175,11 @@ void mergeShelves(SQLite::Database& db, MergedIds& ids, MergeResult& result)
         map(id, 0);
 }
 
-// Tables merged by a step of their own above, not by a rule.
-const std::vector<std::string> kOwnSteps = {"books", "book_subjects", "tags", "identities"};
+// Tables merged by a step of their own above, not by a rule, and user tables a merge leaves as
+// they are on purpose: "libraries" holds this installation's own library row, which the copies,
+// contacts and loans of both sides name (their library ids are carried as they are).
+const std::vector<std::string> kOwnSteps = {"books", "book_subjects", "tags", "identities",
+                                            "libraries"};
 
 } // namespace
 
@@ -195,6 +198,8 @@ const std::vector<MergeRule>& mergeRules()
         {"contacts", {"name", "created_at"}},
         {"loans", {"copy_id", "contact_id", "loan_date"},
          {{"copy_id", "copies"}, {"contact_id", "contacts"}}},
+        {"sales", {"sold_at", "created_at"},
+         {{"copy_id", "copies"}, {"book_id", "books"}, {"contact_id", "contacts"}}},
     };
     return rules;
 }

@@ -67,8 +67,9 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
                          const std::filesystem::path& archiveDb, const MergeOptions& options,
                          const std::vector<MergeRule>& rules = mergeRules());
 
-// The user tables (those that mark the change watermark) of `db` that neither a rule nor a step
-// of their own merges: what a merge restore leaves behind.
+// The user tables (those that mark the change watermark) of `db` that neither a rule that
+// applies nor a step of their own merges, and that are not left alone on purpose: what a merge
+// restore would silently leave behind.
 std::vector<std::string> userTablesWithoutMergeRule(const std::filesystem::path& db);
 
 } // namespace vellumora::core::backup

@@ -135,6 +135,29 @@ TEST_F(LibraryMerge, ChildrenFollowTheirParentsIntoTheLibrarysOwnIds)
     EXPECT_EQ(rows(live(), "SELECT COUNT(*) FROM borrowings").at(0), "3");
 }
 
+TEST_F(LibraryMerge, TheLibrarysOwnRulesBringCopiesWithTheirBooksAndLogThem)
+{
+    const auto liveDune = addBook(live(), "Dune", "1");
+    const auto dune = addBook(archive(), "Dune", "1");
+    const auto emma = addBook(archive(), "Emma", "2");
+    sql(archive(), "INSERT INTO copies (book_id, library_id, status, created_at, updated_at) "
+                   "VALUES (" +
+                       dune + ", 1, 'available', 'c1', 'c1'), (" + emma +
+                       ", 1, 'loaned', 'c2', 'c2')");
+    const auto logBefore = rows(live(), "SELECT COUNT(*) FROM operation_log").at(0);
+
+    mergeLibrary(live(), archive(), {});
+    const auto liveEmma = rows(live(), "SELECT id FROM books WHERE title = 'Emma'").at(0);
+    EXPECT_THAT(rows(live(), "SELECT book_id, status FROM copies ORDER BY created_at"),
+                ElementsAre(liveDune + "|available", liveEmma + "|loaned"));
+    // The book and the two copies, logged by the library's own triggers.
+    EXPECT_THAT(rows(live(), "SELECT entity_type, operation FROM operation_log ORDER BY id").size(),
+                std::stoul(logBefore) + 3);
+
+    mergeLibrary(live(), archive(), {});
+    EXPECT_EQ(rows(live(), "SELECT COUNT(*) FROM copies").at(0), "2");
+}
+
 TEST_F(LibraryMerge, TheLibrarysConstraintsWinAndRulesThatCannotApplyAreSkipped)
 {
     const auto dune = addBook(live(), "Dune", "1");
