@@ -62,6 +62,18 @@ std::optional<std::uint32_t> CatalogueJson::count(const nlohmann::json& object,
     return std::nullopt;
 }
 
+std::vector<std::string> CatalogueJson::texts(const nlohmann::json& object, std::string_view key)
+{
+    std::vector<std::string> found;
+    const auto& list = child(object, key);
+    if (list.is_array())
+        for (const auto& item : list)
+            if (item.is_string())
+                if (auto text = nonBlank(item.get_ref<const std::string&>()))
+                    found.push_back(std::move(*text));
+    return found;
+}
+
 const nlohmann::json& CatalogueJson::child(const nlohmann::json& object, std::string_view key)
 {
     if (!object.is_object())

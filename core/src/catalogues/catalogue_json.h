@@ -18,6 +18,8 @@ public:
     static std::optional<std::string> text(const nlohmann::json& object, std::string_view key);
     // The whole number at `key` when it is a positive number (or a text holding one).
     static std::optional<std::uint32_t> count(const nlohmann::json& object, std::string_view key);
+    // The non-blank texts of the list at `key`, trimmed; other elements are skipped.
+    static std::vector<std::string> texts(const nlohmann::json& object, std::string_view key);
     // The object at `key`, or an empty object.
     static const nlohmann::json& child(const nlohmann::json& object, std::string_view key);
     // The first four-digit year in a date text ("March 2005", "2005-03-01", "1 janv. 2005").

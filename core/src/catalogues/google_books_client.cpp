@@ -104,3 +104,59 @@ GoogleBooksClient::coversByTitle(const std::string& title,
 }
 
 } // namespace vellumora::core::catalogues
+
+namespace vellumora::core::catalogues {
+
+std::vector<SearchHit> GoogleBooksClient::search(const SearchTerms& terms, std::size_t limit) const
+{
+    std::string query = terms.query;
+    for (const auto& [prefix, value] :
+         {std::pair{"intitle:", &terms.title}, std::pair{"inauthor:", &terms.author},
+          std::pair{"subject:", &terms.subject}})
+        if (!value->empty())
+            query += (query.empty() ? "" : " ") + std::string(prefix) + *value;
+    std::string target = "/books/v1/volumes?q=" + CatalogueHttp::encode(query) +
+                         "&maxResults=" + std::to_string(limit) + "&printType=books";
+    // One language narrows the answer; several are left to the ranking.
+    if (terms.languages.size() == 1)
+        target += "&langRestrict=" + CatalogueHttp::encode(terms.languages.front());
+    if (!apiKey_.empty())
+        target += "&key=" + CatalogueHttp::encode(apiKey_);
+
+    std::vector<SearchHit> hits;
+    const auto answer = http_.getJson(http_.settings().googleBooksUrl, target);
+    if (!answer)
+        return hits;
+    const auto& items = CatalogueJson::child(*answer, "items");
+    if (!items.is_array())
+        return hits;
+    for (const auto& item : items) {
+        const auto& info = CatalogueJson::child(item, "volumeInfo");
+        SearchHit hit;
+        hit.title = CatalogueJson::text(info, "title");
+        const auto id = CatalogueJson::text(item, "id");
+        if (!hit.title || !id)
+            continue;
+        hit.author = CatalogueJson::joinNames(CatalogueJson::texts(info, "authors"));
+        const auto& identifiers = CatalogueJson::child(info, "industryIdentifiers");
+        if (identifiers.is_array())
+            for (const auto& identifier : identifiers) {
+                const auto type = CatalogueJson::text(identifier, "type");
+                if ((type == "ISBN_13" || type == "ISBN_10") && (!hit.isbn || type == "ISBN_13"))
+                    hit.isbn = CatalogueJson::text(identifier, "identifier");
+            }
+        hit.coverUrl = cover(info);
+        hit.publisher = CatalogueJson::text(info, "publisher");
+        hit.summary = CatalogueJson::text(info, "description");
+        hit.language = CatalogueJson::text(info, "language");
+        if (const auto year = CatalogueJson::year(CatalogueJson::text(info, "publishedDate")))
+            hit.publicationYear = std::stoi(*year);
+        hit.source = kSource;
+        hit.sourceData = {{"source", "google_books"}, {"id", *id}};
+        hit.rank = hits.size();
+        hits.push_back(std::move(hit));
+    }
+    return hits;
+}
+
+} // namespace vellumora::core::catalogues

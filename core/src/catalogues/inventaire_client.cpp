@@ -164,3 +164,45 @@ InventaireClient::coversByTitle(const std::string& title,
 }
 
 } // namespace vellumora::core::catalogues
+
+namespace vellumora::core::catalogues {
+
+// The works search: works carry a label, a description (often naming the author) and an image.
+std::vector<SearchHit> InventaireClient::search(const SearchTerms& terms, std::size_t limit) const
+{
+    std::string text;
+    for (const auto* part : {&terms.query, &terms.title, &terms.author, &terms.subject})
+        if (!part->empty())
+            text += (text.empty() ? "" : " ") + *part;
+    const std::string lang = terms.languages.empty() ? "en" : terms.languages.front();
+    const auto answer =
+        http_.getJson(http_.settings().inventaireUrl,
+                      "/api/search?types=works&search=" + CatalogueHttp::encode(text) + "&lang=" +
+                          CatalogueHttp::encode(lang) + "&limit=" + std::to_string(limit));
+    std::vector<SearchHit> hits;
+    if (!answer)
+        return hits;
+    const auto& results = CatalogueJson::child(*answer, "results");
+    if (!results.is_array())
+        return hits;
+    for (const auto& result : results) {
+        SearchHit hit;
+        hit.title = CatalogueJson::text(result, "label");
+        const auto uri = CatalogueJson::text(result, "uri");
+        if (!hit.title || !uri)
+            continue;
+        hit.summary = CatalogueJson::text(result, "description");
+        if (const auto path = CatalogueJson::text(result, "image"))
+            hit.coverUrl = CatalogueHttp::absolute(http_.settings().inventaireUrl, *path);
+        // Labels come in the language asked for when the work has one.
+        if (!terms.languages.empty())
+            hit.language = lang;
+        hit.source = kSource;
+        hit.sourceData = {{"source", "inventaire"}, {"uri", *uri}};
+        hit.rank = hits.size();
+        hits.push_back(std::move(hit));
+    }
+    return hits;
+}
+
+} // namespace vellumora::core::catalogues

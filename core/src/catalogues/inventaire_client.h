@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogues/catalogue_http.h"
+#include "catalogues/search_hit.h"
 #include "protocol/records/book_records.h"
 
 #include <optional>
@@ -23,6 +24,8 @@ public:
     std::vector<protocol::CoreCoverCandidate> coversForIsbn(const std::string& isbn) const;
     std::vector<protocol::CoreCoverCandidate>
     coversByTitle(const std::string& title, const std::optional<std::string>& author) const;
+    // Books matching the search terms, at most `limit`, in the service's order.
+    std::vector<SearchHit> search(const SearchTerms& terms, std::size_t limit) const;
 
 private:
     // The entities answer and the edition's URI in it, or nothing when the ISBN is unknown.

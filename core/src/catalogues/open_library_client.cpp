@@ -108,3 +108,54 @@ OpenLibraryClient::coversByTitle(const std::string& title,
 }
 
 } // namespace vellumora::core::catalogues
+
+namespace vellumora::core::catalogues {
+
+std::vector<SearchHit> OpenLibraryClient::search(const SearchTerms& terms, std::size_t limit) const
+{
+    std::string target = "/search.json?";
+    for (const auto& [key, value] :
+         {std::pair{"q", &terms.query}, std::pair{"title", &terms.title},
+          std::pair{"author", &terms.author}, std::pair{"subject", &terms.subject}})
+        if (!value->empty())
+            target += std::string(key) + "=" + CatalogueHttp::encode(*value) + "&";
+    target += "fields=key,title,author_name,isbn,cover_i,publisher,first_publish_year,language"
+              "&limit=" +
+              std::to_string(limit);
+
+    std::vector<SearchHit> hits;
+    const auto answer = http_.getJson(http_.settings().openLibraryUrl, target);
+    if (!answer)
+        return hits;
+    const auto& docs = CatalogueJson::child(*answer, "docs");
+    if (!docs.is_array())
+        return hits;
+    for (const auto& doc : docs) {
+        SearchHit hit;
+        hit.title = CatalogueJson::text(doc, "title");
+        const auto key = CatalogueJson::text(doc, "key");
+        if (!hit.title || !key)
+            continue;
+        hit.author = CatalogueJson::joinNames(CatalogueJson::texts(doc, "author_name"));
+        // The edition list mixes ISBN-10 and ISBN-13: the first ISBN-13 when there is one.
+        for (const auto& isbn : CatalogueJson::texts(doc, "isbn"))
+            if (!hit.isbn || (hit.isbn->size() != 13 && isbn.size() == 13))
+                hit.isbn = isbn;
+        if (const auto cover = CatalogueJson::count(doc, "cover_i"))
+            hit.coverUrl = CatalogueHttp::absolute(http_.settings().openLibraryCoversUrl,
+                                                   "/b/id/" + std::to_string(*cover) + "-M.jpg");
+        if (const auto publishers = CatalogueJson::texts(doc, "publisher"); !publishers.empty())
+            hit.publisher = publishers.front();
+        if (const auto year = CatalogueJson::count(doc, "first_publish_year"))
+            hit.publicationYear = static_cast<int>(*year);
+        if (const auto languages = CatalogueJson::texts(doc, "language"); !languages.empty())
+            hit.language = languages.front();
+        hit.source = kSource;
+        hit.sourceData = {{"source", "openlibrary"}, {"key", *key}};
+        hit.rank = hits.size();
+        hits.push_back(std::move(hit));
+    }
+    return hits;
+}
+
+} // namespace vellumora::core::catalogues

@@ -26,6 +26,15 @@ nlohmann::ordered_json subjectList(const std::optional<std::string>& subjects)
 
 } // namespace
 
+nlohmann::ordered_json BookJson::fromCore(const protocol::CoreBook& book,
+                                          const store::BookExtras& extras)
+{
+    auto json = fromCore(book);
+    json["language"] = orNull(extras.language);
+    json["available_copies"] = extras.availableCopies;
+    return json;
+}
+
 nlohmann::ordered_json BookJson::fromCore(const protocol::CoreBook& book)
 {
     nlohmann::ordered_json json;

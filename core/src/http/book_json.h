@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/records/book_records.h"
+#include "store/book_extras.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,9 @@ class BookJson
 {
 public:
     static nlohmann::ordered_json fromCore(const protocol::CoreBook& book);
+    // The same with the language and the count of available copies filled in.
+    static nlohmann::ordered_json fromCore(const protocol::CoreBook& book,
+                                           const store::BookExtras& extras);
 };
 
 } // namespace vellumora::core::http

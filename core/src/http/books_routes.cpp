@@ -1,15 +1,24 @@
-// GET /api/books: the catalogue as the application's HTTP mode and its port probe read it.
+// /api/books: the catalogue's books in the book form of the local API, as the application's HTTP
+// mode reads and writes them (and its port probe, GET /api/books?limit=1).
 
 #include "abi/core_error.h"
 #include "core_context.h"
+#include "http/book_body.h"
 #include "http/book_json.h"
 #include "http/json_reply.h"
+#include "http/record_request.h"
 #include "http/route_table.h"
+#include "store/book_extras.h"
 #include "store/book_repository.h"
+#include "store/record_errors.h"
 
 #include <charconv>
+#include <cstdint>
 
 using namespace vellumora::core;
+using nlohmann::ordered_json;
+using store::BookExtras;
+using store::BookRepository;
 
 namespace {
 
@@ -21,6 +30,25 @@ std::optional<std::int64_t> parseLimit(const std::string& text)
     if (ec != std::errc() || ptr != text.data() + text.size() || value < 0)
         return std::nullopt;
     return value;
+}
+
+std::string dump(const ordered_json& json)
+{
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+store::MissingRecord bookNotFound(std::int32_t id)
+{
+    return store::MissingRecord("Book " + std::to_string(id) + " not found");
+}
+
+// The stored book in the book form, read in the writer's or reader's own transaction.
+ordered_json bookJson(SQLite::Database& connection, std::int32_t id)
+{
+    const auto book = BookRepository::findIn(connection, id);
+    if (!book)
+        throw bookNotFound(id);
+    return http::BookJson::fromCore(*book, BookExtras::of(connection, id));
 }
 
 void listBooks(const httplib::Request& request, httplib::Response& response)
@@ -36,26 +64,106 @@ void listBooks(const httplib::Request& request, httplib::Response& response)
             return http::replyError(response, 400, "limit must be a whole number of 0 or more");
     }
 
-    std::shared_ptr<store::Database> db;
-    try {
-        db = CoreContext::instance().database();
-    } catch (const CoreError& e) {
-        // Nothing to serve before the core has its database.
-        return http::replyError(response, 503, e.what());
-    }
-    // Written book by book: a whole catalogue as one JSON tree would cost its size again.
-    std::string body = R"({"books":[)";
-    bool first = true;
-    for (const auto& book : store::BookRepository(*db).list(query)) {
-        if (!first)
-            body.push_back(',');
-        first = false;
-        body += http::BookJson::fromCore(book).dump(-1, ' ', false,
-                                                    nlohmann::json::error_handler_t::replace);
-    }
-    body += "]}";
-    response.status = 200;
-    response.set_content(std::move(body), "application/json");
+    http::withDatabase(response, [&](store::Database& db) {
+        // Written book by book: a whole catalogue as one JSON tree would cost its size again.
+        std::string body = R"({"books":[)";
+        db.read([&](SQLite::Database& connection) {
+            const auto extras = BookExtras::all(connection);
+            const BookExtras none;
+            bool first = true;
+            BookRepository::forEachIn(
+                connection, query, [](std::size_t) {},
+                [&](const vellumora::protocol::CoreBook& book) {
+                    if (!first)
+                        body.push_back(',');
+                    first = false;
+                    const auto it = extras.find(*book.id);
+                    body += dump(
+                        http::BookJson::fromCore(book, it == extras.end() ? none : it->second));
+                });
+        });
+        body += "]}";
+        response.status = 200;
+        response.set_content(std::move(body), "application/json");
+    });
+}
+
+void getBook(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto id = http::pathId(request, 1, "Book");
+        http::replyJson(response, 200, db.read([&](SQLite::Database& connection) {
+            return bookJson(connection, id);
+        }));
+    });
+}
+
+void createBook(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto body = http::BookBody::forCreate(http::objectBody(request));
+        const auto json = db.write([&](SQLite::Database& connection) {
+            const auto stored = BookRepository::createIn(connection, body.book);
+            if (body.language)
+                BookExtras::setLanguage(connection, *stored.id, *body.language);
+            return bookJson(connection, *stored.id);
+        });
+        http::replyJson(response, 201, json);
+    });
+}
+
+// The keys the body holds replace the stored ones; the others stay.
+void updateBook(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto id = http::pathId(request, 1, "Book");
+        const auto body = http::objectBody(request);
+        const auto json = db.write([&](SQLite::Database& connection) {
+            const auto stored = BookRepository::findIn(connection, id);
+            if (!stored)
+                throw bookNotFound(id);
+            const auto change = http::BookBody::forUpdate(body, *stored);
+            BookRepository::updateIn(connection, id, change.book);
+            if (change.language)
+                BookExtras::setLanguage(connection, id, *change.language);
+            return bookJson(connection, id);
+        });
+        http::replyJson(response, 200, json);
+    });
+}
+
+void deleteBook(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto id = http::pathId(request, 1, "Book");
+        if (!BookRepository(db).remove(id))
+            throw bookNotFound(id);
+        http::replyJson(response, 200, {{"message", "Book deleted successfully"}});
+    });
+}
+
+// {"book_ids": [ids in the new order]}: those books first, the others after them.
+void reorderBooks(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto body = http::objectBody(request);
+        const auto it = body.find("book_ids");
+        if (it == body.end() || !it->is_array())
+            throw http::BadRequest("book_ids must be a list of book ids");
+        std::vector<std::int32_t> ids;
+        ids.reserve(it->size());
+        for (const auto& item : *it) {
+            const bool inRange = item.is_number_unsigned()
+                                     ? item.get<std::uint64_t>() <= INT32_MAX
+                                     : item.is_number_integer() && item.get<std::int64_t>() >= 0 &&
+                                           item.get<std::int64_t>() <= INT32_MAX;
+            if (!inRange)
+                throw http::BadRequest("book_ids must be a list of book ids");
+            ids.push_back(item.get<std::int32_t>());
+        }
+        BookRepository(db).reorder(ids);
+        http::replyJson(response, 200, {{"success", true}});
+    });
 }
 
 } // namespace
@@ -63,4 +171,9 @@ void listBooks(const httplib::Request& request, httplib::Response& response)
 VL_HTTP_ROUTES(books)
 {
     routes.get("/api/books", listBooks);
+    routes.post("/api/books", createBook);
+    routes.patch("/api/books/reorder", reorderBooks);
+    routes.get(R"(/api/books/(\d+))", getBook);
+    routes.put(R"(/api/books/(\d+))", updateBook);
+    routes.del(R"(/api/books/(\d+))", deleteBook);
 }

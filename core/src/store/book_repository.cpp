@@ -190,7 +190,7 @@ void bindWritable(SQLite::Statement& stmt, const CoreBook& b)
     bindOptional(stmt, 20, b.hubCoverUploadFailedAt);
 }
 
-std::optional<CoreBook> findIn(SQLite::Database& db, std::int32_t id)
+std::optional<CoreBook> findBook(SQLite::Database& db, std::int32_t id)
 {
     RawQuery query(db, std::string("SELECT ") + kBookColumns + " FROM books WHERE id = ?");
     query.bind(1, static_cast<std::int64_t>(id));
@@ -252,35 +252,40 @@ std::size_t BookRepository::forEach(const BookQuery& q,
                                     const std::function<void(std::size_t total)>& begin,
                                     const std::function<void(const CoreBook&)>& visit) const
 {
-    return db_.read([&](SQLite::Database& db) {
-        std::string where = " WHERE 1";
-        std::optional<std::string> keysJson;
-        if (q.title)
-            where += " AND title = :title";
-        if (q.tag) {
-            keysJson = keysAsJson(ShelfTree::load(db).filterKeys(*q.tag));
-            where += " AND id IN (SELECT book_id FROM book_subjects WHERE subject_key IN "
-                     "(SELECT value FROM json_each(:keys)))";
-        }
-        const std::string window = " LIMIT :limit OFFSET :offset";
-        auto bindAll = [&](RawQuery& query) {
-            if (q.title)
-                query.bind(query.index(":title"), *q.title);
-            if (keysJson)
-                query.bind(query.index(":keys"), *keysJson);
-            query.bind(query.index(":limit"), q.limit.value_or(-1));
-            query.bind(query.index(":offset"), std::max<std::int64_t>(q.offset, 0));
-        };
-        // Counted in the same snapshot as the rows, so the two always agree.
-        RawQuery counting(db, "SELECT COUNT(*) FROM (SELECT id FROM books" + where + window + ")");
-        bindAll(counting);
-        begin(static_cast<std::size_t>(counting.scalar()));
+    return db_.read([&](SQLite::Database& db) { return forEachIn(db, q, begin, visit); });
+}
 
-        RawQuery rows(db, std::string("SELECT ") + kBookColumns + " FROM books" + where +
-                              " ORDER BY shelf_position, id" + window);
-        bindAll(rows);
-        return rows.forEach(visit);
-    });
+std::size_t BookRepository::forEachIn(SQLite::Database& db, const BookQuery& q,
+                                      const std::function<void(std::size_t total)>& begin,
+                                      const std::function<void(const CoreBook&)>& visit)
+{
+    std::string where = " WHERE 1";
+    std::optional<std::string> keysJson;
+    if (q.title)
+        where += " AND title = :title";
+    if (q.tag) {
+        keysJson = keysAsJson(ShelfTree::load(db).filterKeys(*q.tag));
+        where += " AND id IN (SELECT book_id FROM book_subjects WHERE subject_key IN "
+                 "(SELECT value FROM json_each(:keys)))";
+    }
+    const std::string window = " LIMIT :limit OFFSET :offset";
+    auto bindAll = [&](RawQuery& query) {
+        if (q.title)
+            query.bind(query.index(":title"), *q.title);
+        if (keysJson)
+            query.bind(query.index(":keys"), *keysJson);
+        query.bind(query.index(":limit"), q.limit.value_or(-1));
+        query.bind(query.index(":offset"), std::max<std::int64_t>(q.offset, 0));
+    };
+    // Counted in the same snapshot as the rows, so the two always agree.
+    RawQuery counting(db, "SELECT COUNT(*) FROM (SELECT id FROM books" + where + window + ")");
+    bindAll(counting);
+    begin(static_cast<std::size_t>(counting.scalar()));
+
+    RawQuery rows(db, std::string("SELECT ") + kBookColumns + " FROM books" + where +
+                          " ORDER BY shelf_position, id" + window);
+    bindAll(rows);
+    return rows.forEach(visit);
 }
 
 std::vector<CoreBook> BookRepository::list(const BookQuery& query) const
@@ -301,50 +306,61 @@ std::int64_t BookRepository::count() const
 
 std::optional<CoreBook> BookRepository::find(std::int32_t id) const
 {
-    return db_.read([id](SQLite::Database& db) { return findIn(db, id); });
+    return db_.read([id](SQLite::Database& db) { return findBook(db, id); });
+}
+
+std::optional<CoreBook> BookRepository::findIn(SQLite::Database& db, std::int32_t id)
+{
+    return findBook(db, id);
 }
 
 CoreBook BookRepository::create(const CoreBook& book)
 {
-    return db_.write([&](SQLite::Database& db) {
-        const std::string now = utcNowText();
-        CoreBook stored = book;
-        if (!stored.addedAt)
-            stored.addedAt = now;
-        SQLite::Statement insert(
-            db, std::string("INSERT INTO books (") + kWritableColumns +
-                    ", shelf_position, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
-                    "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
-                    "(SELECT ifnull(max(shelf_position), 0) + 1 FROM books), ?21, ?21)");
-        bindWritable(insert, stored);
-        insert.bind(kWritableCount + 1, now);
-        insert.exec();
-        const auto id = db.getLastInsertRowid();
-        replaceSubjectKeys(db, id, stored.subjects);
-        return *findIn(db, static_cast<std::int32_t>(id));
-    });
+    return db_.write([&](SQLite::Database& db) { return createIn(db, book); });
+}
+
+CoreBook BookRepository::createIn(SQLite::Database& db, const CoreBook& book)
+{
+    const std::string now = utcNowText();
+    CoreBook stored = book;
+    if (!stored.addedAt)
+        stored.addedAt = now;
+    SQLite::Statement insert(
+        db, std::string("INSERT INTO books (") + kWritableColumns +
+                ", shelf_position, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+                "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
+                "(SELECT ifnull(max(shelf_position), 0) + 1 FROM books), ?21, ?21)");
+    bindWritable(insert, stored);
+    insert.bind(kWritableCount + 1, now);
+    insert.exec();
+    const auto id = db.getLastInsertRowid();
+    replaceSubjectKeys(db, id, stored.subjects);
+    return *findBook(db, static_cast<std::int32_t>(id));
 }
 
 std::optional<CoreBook> BookRepository::update(std::int32_t id, const CoreBook& book)
 {
-    return db_.write([&](SQLite::Database& db) -> std::optional<CoreBook> {
-        SQLite::Statement update(
-            db,
-            "UPDATE books SET title = ?1, author = ?2, isbn = ?3, summary = ?4, publisher = ?5, "
+    return db_.write([&](SQLite::Database& db) { return updateIn(db, id, book); });
+}
+
+std::optional<CoreBook> BookRepository::updateIn(SQLite::Database& db, std::int32_t id,
+                                                 const CoreBook& book)
+{
+    SQLite::Statement update(
+        db, "UPDATE books SET title = ?1, author = ?2, isbn = ?3, summary = ?4, publisher = ?5, "
             "publication_year = ?6, cover_url = ?7, large_cover_url = ?8, reading_status = ?9, "
             "user_rating = ?10, subjects = ?11, finished_reading_at = ?12, "
             "started_reading_at = ?13, owned = ?14, price = ?15, digital_formats = ?16, "
             "private = ?17, page_count = ?18, added_at = ?19, hub_cover_upload_failed_at = ?20, "
             "shelf_position = coalesce(?21, shelf_position), updated_at = ?22 WHERE id = ?23");
-        bindWritable(update, book);
-        bindOptional(update, 21, book.shelfPosition);
-        update.bind(22, utcNowText());
-        update.bind(23, id);
-        if (update.exec() == 0)
-            return std::nullopt;
-        replaceSubjectKeys(db, id, book.subjects);
-        return findIn(db, id);
-    });
+    bindWritable(update, book);
+    bindOptional(update, 21, book.shelfPosition);
+    update.bind(22, utcNowText());
+    update.bind(23, id);
+    if (update.exec() == 0)
+        return std::nullopt;
+    replaceSubjectKeys(db, id, book.subjects);
+    return findBook(db, id);
 }
 
 bool BookRepository::remove(std::int32_t id)

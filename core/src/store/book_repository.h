@@ -61,6 +61,17 @@ public:
     static void rewriteSubjects(SQLite::Database& connection, const std::vector<std::string>& keys,
                                 const SubjectChange& change);
 
+    // The same operations inside a caller's transaction (read() or write() of the Database), for
+    // writers that store more than the book record in one go.
+    static std::size_t forEachIn(SQLite::Database& connection, const BookQuery& query,
+                                 const std::function<void(std::size_t total)>& begin,
+                                 const std::function<void(const protocol::CoreBook&)>& visit);
+    static std::optional<protocol::CoreBook> findIn(SQLite::Database& connection, std::int32_t id);
+    static protocol::CoreBook createIn(SQLite::Database& connection,
+                                       const protocol::CoreBook& book);
+    static std::optional<protocol::CoreBook> updateIn(SQLite::Database& connection, std::int32_t id,
+                                                      const protocol::CoreBook& book);
+
     // The case-folded subject texts of a `subjects` JSON array text (non-text elements by their
     // JSON text, like the application reads them); none for a text that is not a JSON array.
     static std::vector<std::string> subjectKeys(const std::optional<std::string>& subjectsJson);

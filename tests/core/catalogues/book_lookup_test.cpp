@@ -82,15 +82,7 @@ class BookLookup : public ::testing::Test
 protected:
     void SetUp() override
     {
-        CatalogueSettings s;
-        s.openLibraryUrl = fake.base("/ol");
-        s.openLibraryCoversUrl = fake.base("/covers");
-        s.googleBooksUrl = fake.base("/gb");
-        s.inventaireUrl = fake.base("/inv");
-        s.connectTimeout = std::chrono::milliseconds(300);
-        s.readTimeout = std::chrono::milliseconds(400);
-        s.lookupBudget = kBudget;
-        CatalogueSettings::set(s);
+        CatalogueSettings::set(fake.settings(kBudget));
         useSources(true, true, true);
     }
 

@@ -4,6 +4,7 @@
 // its own path prefix ("/ol", "/gb", "/inv", "/covers"), answers what the test scripted for a
 // path, and records the requests it got.
 
+#include "catalogues/catalogue_settings.h"
 #include "http/httplib_config.h"
 
 #include <chrono>
@@ -80,6 +81,20 @@ public:
     std::string base(const std::string& prefix) const
     {
         return "http://127.0.0.1:" + std::to_string(port_) + prefix;
+    }
+
+    // Settings that send every catalogue here, with short time-outs and the look-up `budget`.
+    core::catalogues::CatalogueSettings settings(std::chrono::milliseconds budget) const
+    {
+        core::catalogues::CatalogueSettings s;
+        s.openLibraryUrl = base("/ol");
+        s.openLibraryCoversUrl = base("/covers");
+        s.googleBooksUrl = base("/gb");
+        s.inventaireUrl = base("/inv");
+        s.connectTimeout = std::chrono::milliseconds(300);
+        s.readTimeout = std::chrono::milliseconds(400);
+        s.lookupBudget = budget;
+        return s;
     }
 
     void on(const std::string& path, std::string body, Mode mode = Mode::Json)

@@ -1,50 +1,23 @@
 // GET /api/books on the core's local server, over a real catalogue.
 
-#include "http/httplib_config.h"
-#include "http/local_server.h"
-#include "support/core_fixture.h"
-
-#include <nlohmann/json.hpp>
+#include "http/catalogue_api_fixture.h"
 
 using namespace vellumora;
 
 namespace {
 
-class BooksRoute : public vellumora::testing::CoreFixture
+class BooksRoute : public vellumora::testing::CatalogueApiFixture
 {
 protected:
-    void SetUp() override
-    {
-        CoreFixture::SetUp();
-        port = core.call<protocol::StartServer>(std::uint16_t{0});
-    }
-    void TearDown() override
-    {
-        core::http::LocalServer::instance().stop();
-        CoreFixture::TearDown();
-    }
-
-    // The answer to GET `target`, with its status.
-    std::pair<int, nlohmann::ordered_json> get(const std::string& target)
-    {
-        httplib::Client client("127.0.0.1", port);
-        const auto response = client.Get(target);
-        if (!response)
-            return {0, nullptr};
-        return {response->status, nlohmann::ordered_json::parse(response->body, nullptr, false)};
-    }
-
     std::vector<std::string> titles(const std::string& target)
     {
-        const auto [status, body] = get(target);
-        EXPECT_EQ(status, 200) << target;
+        const auto reply = get(target);
+        EXPECT_EQ(reply.status, 200) << target;
         std::vector<std::string> found;
-        for (const auto& book : body.at("books"))
+        for (const auto& book : reply.body.at("books"))
             found.push_back(book.at("title"));
         return found;
     }
-
-    std::uint16_t port = 0;
 };
 
 } // namespace
@@ -61,8 +34,8 @@ TEST_F(BooksRoute, ListsTheCatalogueInTheBookFormWithFilters)
     createBook("Dune");
     createBook("Dune ");
 
-    const auto [status, body] = get("/api/books");
-    ASSERT_EQ(status, 200);
+    const auto [status, body, text] = get("/api/books");
+    ASSERT_EQ(status, 200) << text;
     ASSERT_EQ(body.at("books").size(), 3u);
     const auto& book = body["books"][0];
     std::vector<std::string> keys;
@@ -110,7 +83,7 @@ TEST_F(BooksRoute, ListsTheCatalogueInTheBookFormWithFilters)
     EXPECT_EQ(titles("/api/books?title="), std::vector<std::string>{});
     EXPECT_EQ(titles("/api/books?tag=Classiques"), std::vector<std::string>{"Le Petit Prince"});
     for (const char* bad : {"/api/books?limit=-1", "/api/books?limit=ten", "/api/books?limit="})
-        EXPECT_EQ(get(bad).first, 400) << bad;
+        EXPECT_EQ(get(bad).status, 400) << bad;
 }
 
 TEST(BooksRouteBeforeInit, AnswersUnavailableUntilTheCoreHasItsDatabase)

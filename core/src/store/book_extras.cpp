@@ -1,0 +1,53 @@
+#include "store/book_extras.h"
+
+#include "store/sql_values.h"
+
+#include <SQLiteCpp/Statement.h>
+
+namespace vellumora::core::store {
+
+namespace {
+// A copy is free for lending while its status is "available" (not lent, borrowed, lost...).
+constexpr const char* kAvailable = "available";
+} // namespace
+
+BookExtras BookExtras::of(SQLite::Database& db, std::int32_t bookId)
+{
+    SQLite::Statement query(db, "SELECT b.language, (SELECT COUNT(*) FROM copies c WHERE "
+                                "c.book_id = b.id AND c.status = ?2) FROM books b WHERE b.id = ?1");
+    query.bind(1, bookId);
+    query.bind(2, kAvailable);
+    BookExtras extras;
+    if (query.executeStep()) {
+        extras.language = columnText(query, 0);
+        extras.availableCopies = query.getColumn(1).getInt64();
+    }
+    return extras;
+}
+
+std::unordered_map<std::int32_t, BookExtras> BookExtras::all(SQLite::Database& db)
+{
+    std::unordered_map<std::int32_t, BookExtras> extras;
+    SQLite::Statement languages(db, "SELECT id, language FROM books WHERE language IS NOT NULL");
+    while (languages.executeStep())
+        extras[languages.getColumn(0).getInt()].language = languages.getColumn(1).getString();
+    SQLite::Statement counts(
+        db, "SELECT book_id, COUNT(*) FROM copies WHERE status = ? GROUP BY book_id");
+    counts.bind(1, kAvailable);
+    while (counts.executeStep())
+        extras[counts.getColumn(0).getInt()].availableCopies = counts.getColumn(1).getInt64();
+    return extras;
+}
+
+void BookExtras::setLanguage(SQLite::Database& db, std::int32_t bookId,
+                             const std::optional<std::string>& language)
+{
+    // Only a change writes, so that an unchanged language adds no operation log entry.
+    SQLite::Statement update(db, "UPDATE books SET language = ?1 WHERE id = ?2 AND "
+                                 "language IS NOT ?1");
+    bindOptional(update, 1, language);
+    update.bind(2, bookId);
+    update.exec();
+}
+
+} // namespace vellumora::core::store

@@ -1,0 +1,104 @@
+#pragma once
+
+// The core with its local server on an ephemeral loopback port, and JSON requests to it, for the
+// catalogue endpoints (books, copies, shelves).
+
+#include "http/httplib_config.h"
+#include "http/local_server.h"
+#include "support/core_fixture.h"
+
+#include <SQLiteCpp/Database.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace vellumora::testing {
+
+struct JsonReply
+{
+    int status = 0;
+    nlohmann::ordered_json body;
+    std::string text;
+};
+
+class CatalogueApiFixture : public CoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        CoreFixture::SetUp();
+        port = core.call<protocol::StartServer>(std::uint16_t{0});
+    }
+    void TearDown() override
+    {
+        core::http::LocalServer::instance().stop();
+        CoreFixture::TearDown();
+    }
+
+    // `method` with `body` as the raw request body (sent as JSON when not empty).
+    JsonReply sendRaw(const std::string& method, const std::string& target,
+                      const std::string& body = {})
+    {
+        httplib::Client client("127.0.0.1", port);
+        httplib::Result result{nullptr, httplib::Error::Unknown};
+        if (method == "GET")
+            result = client.Get(target);
+        else if (method == "DELETE")
+            result = client.Delete(target);
+        else if (method == "POST")
+            result = client.Post(target, body, "application/json");
+        else if (method == "PUT")
+            result = client.Put(target, body, "application/json");
+        else if (method == "PATCH")
+            result = client.Patch(target, body, "application/json");
+        JsonReply reply;
+        if (!result)
+            return reply;
+        reply.status = result->status;
+        reply.text = result->body;
+        reply.body = nlohmann::ordered_json::parse(result->body, nullptr, false);
+        return reply;
+    }
+    JsonReply send(const std::string& method, const std::string& target,
+                   const nlohmann::ordered_json& body)
+    {
+        return sendRaw(method, target, body.dump());
+    }
+    JsonReply send(const std::string& method, const std::string& target)
+    {
+        return sendRaw(method, target);
+    }
+    JsonReply get(const std::string& target) { return sendRaw("GET", target); }
+
+    // A writable connection to the core's database file, beside the core's own.
+    SQLite::Database openDatabase() const
+    {
+        SQLite::Database db(dbPath().string(), SQLite::OPEN_READWRITE);
+        db.setBusyTimeout(5000);
+        return db;
+    }
+
+    std::int64_t count(const std::string& table) const
+    {
+        return openDatabase().execAndGet("SELECT COUNT(*) FROM " + table).getInt64();
+    }
+
+    // The library row that the first-run set-up creates: through POST /api/setup when the core
+    // serves it, else written directly.
+    std::int32_t setUpLibrary()
+    {
+        const auto setup = send("POST", "/api/setup",
+                                nlohmann::ordered_json{{"library_name", "Test library"},
+                                                       {"profile_type", "individual"}});
+        if (setup.status == 200 && setup.body.contains("library_id"))
+            return setup.body["library_id"].get<std::int32_t>();
+        auto db = openDatabase();
+        db.exec("CREATE TABLE IF NOT EXISTS libraries (id INTEGER PRIMARY KEY)");
+        db.exec("INSERT INTO libraries (id) VALUES (1)");
+        return 1;
+    }
+
+    std::uint16_t port = 0;
+};
+
+} // namespace vellumora::testing

@@ -1,0 +1,251 @@
+// The local API's look-up by ISBN and unified search over loopback stand-ins for the outside
+// catalogues, and the peer cover proxy against a loopback peer. Nothing here reaches the internet.
+
+#include "catalogues/catalogue_settings.h"
+#include "catalogues/fake_catalogues.h"
+#include "catalogues/search_sources.h"
+#include "http/catalogue_api_fixture.h"
+
+#include <thread>
+
+using namespace vellumora;
+using core::catalogues::CatalogueSettings;
+using core::catalogues::SearchSources;
+using nlohmann::ordered_json;
+using vellumora::testing::FakeCatalogues;
+
+namespace {
+
+const char* kEdition = R"({"ISBN:9782070368228": {
+    "key": "/books/OL1M", "title": "L'Étranger",
+    "authors": [{"name": "Albert Camus"}], "publishers": [{"name": "Gallimard"}],
+    "publish_date": "March 1972", "number_of_pages": 186,
+    "cover": {"large": "https://covers.example/b/id/7-L.jpg"}}})";
+
+const char* kOpenLibrarySearch = R"({"numFound": 2, "docs": [
+    {"key": "/works/OL2W", "title": "The Stranger", "author_name": ["Albert Camus"],
+     "language": ["eng"], "first_publish_year": 1946},
+    {"key": "/works/OL1W", "title": "L'Étranger", "author_name": ["Albert Camus"],
+     "isbn": ["2070360024", "9782070360024"], "cover_i": 101, "publisher": ["Gallimard"],
+     "first_publish_year": 1942, "language": ["fre", "eng"]},
+    {"title": "No key, skipped"}]})";
+
+const char* kInventaireSearch = R"({"results": [
+    {"id": "Q184008", "type": "works", "uri": "wd:Q184008", "label": "L'Étranger",
+     "description": "roman d'Albert Camus", "image": "/img/entities/bb22"}]})";
+
+const char* kGoogleSearch = R"({"items": [
+    {"id": "gb1", "volumeInfo": {"title": "L'étranger", "authors": ["Albert Camus"],
+      "publishedDate": "1990-05-01", "language": "fr",
+      "industryIdentifiers": [{"type": "ISBN_10", "identifier": "2070360024"},
+                              {"type": "ISBN_13", "identifier": "9782070360024"}]}}]})";
+
+class OnlineCatalogueRoutes : public vellumora::testing::CatalogueApiFixture
+{
+protected:
+    void SetUp() override
+    {
+        CatalogueApiFixture::SetUp();
+        CatalogueSettings::set(fake.settings(std::chrono::milliseconds(2000)));
+        SearchSources sources; // Open Library and Inventaire on, Google Books off
+        SearchSources::setProvider([sources] { return sources; });
+        fake.on("/ol/api/books", kEdition);
+        fake.on("/ol/search.json", kOpenLibrarySearch);
+        fake.on("/inv/api/search", kInventaireSearch);
+        fake.on("/gb/books/v1/volumes", kGoogleSearch);
+    }
+    void TearDown() override
+    {
+        SearchSources::setProvider(nullptr);
+        CatalogueApiFixture::TearDown();
+    }
+
+    std::string param(const std::string& prefix, const std::string& key)
+    {
+        const auto seen = fake.seen(prefix);
+        if (seen.empty())
+            return "<no request>";
+        const auto it = seen.back().params.find(key);
+        return it == seen.back().params.end() ? "<absent>" : it->second;
+    }
+
+    FakeCatalogues fake;
+};
+
+} // namespace
+
+TEST_F(OnlineCatalogueRoutes, LookupAnswersTheFieldsTheAddFlowReads)
+{
+    const auto found = get("/api/lookup/978-2-07-036822-8?lang=fr");
+    ASSERT_EQ(found.status, 200) << found.text;
+    EXPECT_EQ(found.body["title"], "L'Étranger");
+    EXPECT_EQ(found.body["authors"], ordered_json({"Albert Camus"}));
+    EXPECT_EQ(found.body["publisher"], "Gallimard");
+    EXPECT_EQ(found.body["publication_year"], 1972);
+    EXPECT_EQ(found.body["cover_url"], "https://covers.example/b/id/7-L.jpg");
+    EXPECT_EQ(found.body["page_count"], 186);
+    EXPECT_TRUE(found.body.contains("summary"));
+    EXPECT_EQ(param("/ol/", "bibkeys"), "ISBN:9782070368228");
+
+    fake.on("/ol/api/books", "{}"); // no catalogue knows the ISBN
+    EXPECT_EQ(get("/api/lookup/9780000000002").status, 404);
+    for (const char* bad : {"/api/lookup/hello", "/api/lookup/12345"})
+        EXPECT_EQ(get(bad).status, 400) << bad;
+}
+
+TEST_F(OnlineCatalogueRoutes, SearchMergesTheCataloguesBestFirstWithTheirIdentifiers)
+{
+    const auto found = get("/api/integrations/search_unified?title=L%27%C3%89tranger&author=Camus"
+                           "&lang=fr,en");
+    ASSERT_EQ(found.status, 200) << found.text;
+    ASSERT_TRUE(found.body.is_array());
+    ASSERT_EQ(found.body.size(), 3u); // Google Books is off; the record without a key is skipped
+
+    // The French edition that matches the title and has a cover and an ISBN ranks first, ahead
+    // of the service's own first answer.
+    const auto& best = found.body[0];
+    EXPECT_EQ(best["title"], "L'Étranger");
+    EXPECT_EQ(best["source"], "Open Library");
+    EXPECT_EQ(best["source_data"],
+              ordered_json({{"source", "openlibrary"}, {"key", "/works/OL1W"}}));
+    EXPECT_EQ(best["isbn"], "9782070360024");
+    EXPECT_EQ(best["publication_year"], 1942);
+    EXPECT_EQ(best["cover_url"], fake.base("/covers") + "/b/id/101-M.jpg");
+    double previous = 1e9;
+    for (const auto& item : found.body) {
+        EXPECT_LE(item["relevance_score"].get<double>(), previous);
+        previous = item["relevance_score"].get<double>();
+    }
+    const auto inventaire =
+        std::find_if(found.body.begin(), found.body.end(),
+                     [](const auto& item) { return item["source"] == "Inventaire"; });
+    ASSERT_NE(inventaire, found.body.end());
+    EXPECT_EQ((*inventaire)["source_data"],
+              ordered_json({{"source", "inventaire"}, {"uri", "wd:Q184008"}}));
+
+    // What the services were asked.
+    EXPECT_EQ(param("/ol/", "title"), "L'Étranger");
+    EXPECT_EQ(param("/ol/", "author"), "Camus");
+    EXPECT_EQ(param("/ol/", "limit"), "20");
+    EXPECT_EQ(param("/inv/", "lang"), "fr");
+    EXPECT_EQ(param("/gb/", "q"), "<no request>");
+}
+
+TEST_F(OnlineCatalogueRoutes, SourceAndCompletionNarrowTheSearch)
+{
+    // A chosen source is asked alone, even one switched off.
+    const auto google = get("/api/integrations/search_unified?title=x&source=google_books");
+    ASSERT_EQ(google.status, 200);
+    ASSERT_EQ(google.body.size(), 1u);
+    EXPECT_EQ(google.body[0]["source_data"],
+              ordered_json({{"source", "google_books"}, {"id", "gb1"}}));
+    EXPECT_EQ(google.body[0]["isbn"], "9782070360024");
+    EXPECT_EQ(google.body[0]["publication_year"], 1990);
+    EXPECT_EQ(param("/ol/", "title"), "<no request>");
+
+    EXPECT_EQ(get("/api/integrations/search_unified?title=x&source=bnf").body,
+              ordered_json::array());
+    EXPECT_EQ(get("/api/integrations/search_unified?q=camus&autocomplete=true").status, 200);
+    EXPECT_EQ(param("/ol/", "limit"), "5");
+    EXPECT_EQ(param("/ol/", "q"), "camus");
+
+    EXPECT_EQ(get("/api/integrations/search_unified").status, 400);
+    EXPECT_EQ(get("/api/integrations/search_unified?autocomplete=true&lang=fr").status, 400);
+}
+
+TEST_F(OnlineCatalogueRoutes, CataloguesThatFailGiveAnEmptyList)
+{
+    fake.on("/ol/search.json", "", FakeCatalogues::Mode::ServerError);
+    fake.on("/inv/api/search", "", FakeCatalogues::Mode::Garbage);
+    const auto found = get("/api/integrations/search_unified?q=camus");
+    EXPECT_EQ(found.status, 200);
+    EXPECT_EQ(found.body, ordered_json::array());
+}
+
+namespace {
+
+// A peer installation on loopback: its book record names a cover path on its API.
+class FakePeer
+{
+public:
+    FakePeer()
+    {
+        server_.Get(R"(/api/books/(\d+))", [this](const httplib::Request& r, httplib::Response& a) {
+            ++requests_;
+            if (r.matches[1] == "7")
+                a.set_content(R"({"id": 7, "title": "T", "cover_url": "/api/covers/7.jpg"})",
+                              "application/json");
+            else if (r.matches[1] == "8")
+                a.set_content(R"({"id": 8, "title": "T", "cover_url": "/api/../etc/passwd"})",
+                              "application/json");
+            else if (r.matches[1] == "9")
+                a.set_content(R"({"id": 9, "title": "T", "cover_url": "/api/covers/9.txt"})",
+                              "application/json");
+            else
+                a.status = 404;
+        });
+        server_.Get("/api/covers/7.jpg", [](const httplib::Request&, httplib::Response& a) {
+            a.set_content(std::string("\xFF\xD8\xFF\xE0 jpeg", 9), "image/jpeg");
+        });
+        server_.Get("/api/covers/9.txt", [](const httplib::Request&, httplib::Response& a) {
+            a.set_content("secret", "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~FakePeer()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int requests() const { return requests_; }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<int> requests_{0};
+};
+
+std::string proxyPath(const std::string& peerUrl, const std::string& bookId)
+{
+    return "/api/peers/cover-proxy?peer_url=" + httplib::detail::encode_query_param(peerUrl) +
+           "&book_id=" + bookId;
+}
+
+} // namespace
+
+TEST_F(OnlineCatalogueRoutes, CoverProxyFetchesOnlyThePeersImageCover)
+{
+    FakePeer peer;
+    const auto cover = get(proxyPath(peer.url(), "7"));
+    ASSERT_EQ(cover.status, 200);
+    EXPECT_EQ(cover.text, std::string("\xFF\xD8\xFF\xE0 jpeg", 9));
+    EXPECT_EQ(get(proxyPath(peer.url() + "/", "7")).status, 200);
+
+    // The peer's record cannot steer the proxy outside its API, nor make it pass on other data.
+    EXPECT_EQ(get(proxyPath(peer.url(), "8")).status, 404);
+    EXPECT_EQ(get(proxyPath(peer.url(), "9")).status, 502);
+    EXPECT_EQ(get(proxyPath(peer.url(), "10")).status, 404);
+
+    const int asked = peer.requests();
+    for (const auto& [url, id] :
+         std::vector<std::pair<std::string, std::string>>{{"ftp://127.0.0.1:21", "7"},
+                                                          {peer.url() + "/api/export", "7"},
+                                                          {peer.url() + "?x=1", "7"},
+                                                          {"http://user@127.0.0.1", "7"},
+                                                          {"http://127.0.0.1:99999", "7"},
+                                                          {"127.0.0.1:8000", "7"},
+                                                          {"", "7"},
+                                                          {peer.url(), "7/../../api/export"},
+                                                          {peer.url(), "-1"},
+                                                          {peer.url(), ""}})
+        EXPECT_EQ(get(proxyPath(url, id)).status, 400) << url << " " << id;
+    EXPECT_EQ(peer.requests(), asked);
+
+    // An unreachable peer.
+    EXPECT_EQ(get(proxyPath("http://127.0.0.1:1", "7")).status, 502);
+}
