@@ -71,8 +71,9 @@ void listBooks(const httplib::Request& request, httplib::Response& response)
             const auto extras = BookExtras::all(connection);
             const BookExtras none;
             bool first = true;
+            // About 500 bytes a book: one allocation instead of a growing copy of the whole list.
             BookRepository::forEachIn(
-                connection, query, [](std::size_t) {},
+                connection, query, [&](std::size_t total) { body.reserve(total * 600 + 16); },
                 [&](const vellumora::protocol::CoreBook& book) {
                     if (!first)
                         body.push_back(',');
