@@ -62,6 +62,8 @@ public:
     std::optional<crypto::PublicIdentity> identity() const;
     // Opens a blob sealed for the current identity; CoreError when there is none.
     std::string openBlob(const std::string& sealedBase64) const;
+    // The key file that seals the identity's secret keys (beside the database).
+    std::filesystem::path identityKeyPath() const { return identityKeyFile(); }
 
     // Forgets everything (the files stay), as in a fresh process. For tests.
     void reset();

@@ -4,10 +4,97 @@
 
 namespace vellumora::core::store::schema {
 
-// Schema of linked devices and device sync. Not yet filled: an empty step keeps the version numbers in place.
+// Linked devices are other installations of this library. Each one is known by its Ed25519
+// signing key (every sync request it sends is signed with it) and its X25519 key.
+//
+// Pairing offers keep only a salted hash of their code: the code itself is shown once and never
+// stored. An offer ends when it is used, when it expires or after too many wrong codes.
+//
+// The sync queue has two halves. The outbox holds, per linked device, the operations still to
+// send it; a trigger on the operation log fills it inside the writer's own transaction, so every
+// change of the user's data reaches every linked device. The inbox holds the operations received
+// from linked devices until the user approves or rejects them.
+//
+// While the operations of one device are applied, device_sync_origin names that device, so the
+// log entries they cause are queued for the other devices but not sent back to where they came
+// from. The row only ever lives inside the applying transaction.
+//
+// None of these tables is user data: no watermark or log triggers.
 std::string devicesStep()
 {
-    return "-- reserved\n";
+    return R"SQL(
+CREATE TABLE linked_devices (
+    id              INTEGER PRIMARY KEY AUTOINCREMENT,
+    name            TEXT NOT NULL,
+    ed25519_public  BLOB NOT NULL UNIQUE,
+    x25519_public   BLOB NOT NULL,
+    last_address    TEXT,
+    last_sync_error TEXT,
+    last_synced_at  TEXT,
+    paired_at       TEXT NOT NULL,
+    -- The highest id of this device's outbox for us that is already in our inbox.
+    received_cursor INTEGER NOT NULL DEFAULT 0,
+    -- Whether the library's existing data was queued for this device.
+    backfilled      INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE pairing_offers (
+    id              INTEGER PRIMARY KEY AUTOINCREMENT,
+    code_salt       BLOB NOT NULL,
+    code_hash       BLOB NOT NULL,
+    device_name     TEXT NOT NULL,
+    library_uuid    TEXT NOT NULL,
+    created_at      TEXT NOT NULL,
+    expires_at      INTEGER NOT NULL,
+    failed_attempts INTEGER NOT NULL DEFAULT 0,
+    used_at         TEXT,
+    used_by_device  INTEGER REFERENCES linked_devices (id) ON DELETE SET NULL
+);
+CREATE INDEX pairing_offers_by_expiry ON pairing_offers (expires_at);
+
+CREATE TABLE device_sync_outbox (
+    id          INTEGER PRIMARY KEY AUTOINCREMENT,
+    device_id   INTEGER NOT NULL REFERENCES linked_devices (id) ON DELETE CASCADE,
+    -- The operation log entry it came from; none for the existing data queued by a backfill.
+    log_id      INTEGER,
+    entity_type TEXT NOT NULL,
+    entity_id   INTEGER NOT NULL,
+    operation   TEXT NOT NULL,
+    payload     TEXT,
+    created_at  TEXT NOT NULL
+);
+CREATE INDEX device_sync_outbox_by_device ON device_sync_outbox (device_id, id);
+
+CREATE TABLE device_sync_inbox (
+    id            INTEGER PRIMARY KEY AUTOINCREMENT,
+    device_id     INTEGER REFERENCES linked_devices (id) ON DELETE SET NULL,
+    -- The operation's id in the sending device's outbox.
+    remote_id     INTEGER NOT NULL,
+    entity_type   TEXT NOT NULL,
+    entity_id     INTEGER NOT NULL,
+    operation     TEXT NOT NULL,
+    payload       TEXT,
+    source        TEXT NOT NULL,
+    created_at    TEXT NOT NULL,
+    received_at   TEXT NOT NULL,
+    -- Why the last approval could not apply it; it stays for review.
+    error_message TEXT
+);
+
+CREATE TABLE device_sync_origin (
+    id        INTEGER PRIMARY KEY CHECK (id = 1),
+    device_id INTEGER NOT NULL
+);
+
+CREATE TRIGGER operation_log_to_device_outbox AFTER INSERT ON operation_log
+BEGIN
+    INSERT INTO device_sync_outbox (device_id, log_id, entity_type, entity_id, operation, payload,
+                                    created_at)
+    SELECT d.id, NEW.id, NEW.entity_type, NEW.entity_id, NEW.operation, NEW.payload, NEW.created_at
+    FROM linked_devices d
+    WHERE d.id IS NOT (SELECT device_id FROM device_sync_origin WHERE id = 1);
+END;
+)SQL";
 }
 
 } // namespace vellumora::core::store::schema

@@ -1,0 +1,80 @@
+#include "src/native/api/core_devices.h"
+
+#include "src/native/call_frame.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace vellumora::native {
+
+using namespace protocol;
+
+QCoro::Task<CorePairingOffer> deviceGeneratePairingOffer(const std::string& deviceName,
+                                                         const std::string& libraryUuid)
+{
+    return callCore<DeviceGeneratePairingOffer>(deviceName, libraryUuid, Unset{}, Unset{}, Unset{});
+}
+
+QCoro::Task<std::vector<CoreLinkedDevice>> deviceListLinked()
+{
+    return callCore<DeviceListLinked>();
+}
+
+QCoro::Task<void> deviceRemoveLinked(std::int32_t deviceId)
+{
+    co_await callCore<DeviceRemoveLinked>(deviceId);
+}
+
+QCoro::Task<std::uint32_t> deviceSyncApprove(const std::vector<std::int32_t>& opIds)
+{
+    return callCore<DeviceSyncApprove>(opIds);
+}
+
+QCoro::Task<std::uint32_t> deviceSyncApproveAll()
+{
+    return callCore<DeviceSyncApproveAll>();
+}
+
+QCoro::Task<std::uint32_t> deviceSyncBackfill()
+{
+    return callCore<DeviceSyncBackfill>();
+}
+
+QCoro::Task<std::vector<CorePendingReviewOp>> deviceSyncPendingReview()
+{
+    return callCore<DeviceSyncPendingReview>();
+}
+
+QCoro::Task<std::uint32_t> deviceSyncReject(const std::vector<std::int32_t>& opIds)
+{
+    return callCore<DeviceSyncReject>(opIds);
+}
+
+QCoro::Task<std::uint32_t> deviceSyncRejectAll()
+{
+    return callCore<DeviceSyncRejectAll>();
+}
+
+QCoro::Task<std::uint32_t> deviceSyncReset()
+{
+    return callCore<DeviceSyncReset>();
+}
+
+CoreSyncResult syncResultFromJson(const nlohmann::json& answer)
+{
+    if (!answer.is_object())
+        throw std::invalid_argument("The sync answer is not a JSON object");
+    const auto count = [&](const char* key) -> std::int64_t {
+        if (!answer.contains(key) || answer[key].is_null())
+            return 0;
+        if (!answer[key].is_number())
+            throw std::invalid_argument(std::string("\"") + key + "\" is not a number");
+        if (answer[key].is_number_float())
+            return static_cast<std::int64_t>(std::trunc(answer[key].get<double>()));
+        return answer[key].get<std::int64_t>();
+    };
+    return CoreSyncResult{count("sent_count"), count("received_count"),
+                          count("pending_review_count")};
+}
+
+} // namespace vellumora::native

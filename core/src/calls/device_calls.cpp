@@ -1,0 +1,86 @@
+// The device family: pairing offers, linked devices and the review of operations received from
+// them. The pairing itself and the sync run over HTTP (devices/device_peer_routes.h and the local
+// API's device routes).
+
+#include "protocol/calls/device_calls.h"
+#include "abi/call_registry.h"
+#include "abi/core_error.h"
+#include "core_context.h"
+#include "devices/linked_device_repository.h"
+#include "devices/pairing_offers.h"
+#include "devices/sync_backfill.h"
+#include "devices/sync_queue.h"
+#include "devices/sync_review.h"
+#include "devices/sync_signature.h"
+
+using namespace vellumora;
+using core::CoreContext;
+using core::CoreError;
+namespace devices = core::devices;
+
+VL_CORE_CALLS(devices)
+{
+    registry.on<protocol::DeviceGeneratePairingOffer>([](const std::string& deviceName,
+                                                         const std::string& libraryUuid,
+                                                         protocol::Unset, protocol::Unset,
+                                                         protocol::Unset) {
+        if (libraryUuid.empty())
+            throw CoreError("A library UUID is required for a pairing offer");
+        auto& context = CoreContext::instance();
+        // The joining device receives our keys in the pairing answer: make sure they exist.
+        if (!context.identity()) {
+            bool created = false;
+            context.initIdentity(libraryUuid, created);
+        }
+        auto db = context.database();
+        const auto offer = devices::PairingOffers(*db).create(deviceName, libraryUuid,
+                                                              devices::SyncSignature::unixNow());
+        return protocol::CorePairingOffer{offer.code, static_cast<std::uint64_t>(offer.expiresAt)};
+    });
+
+    registry.on<protocol::DeviceListLinked>([] {
+        auto db = CoreContext::instance().database();
+        return devices::LinkedDeviceRepository(*db).list();
+    });
+
+    registry.on<protocol::DeviceRemoveLinked>([](std::int32_t deviceId) {
+        auto db = CoreContext::instance().database();
+        if (!devices::LinkedDeviceRepository(*db).remove(deviceId))
+            throw CoreError("Linked device " + std::to_string(deviceId) + " not found");
+    });
+
+    registry.on<protocol::DeviceSyncApprove>([](const std::vector<std::int32_t>& ids) {
+        auto db = CoreContext::instance().database();
+        return devices::SyncReview(*db).approve(ids);
+    });
+
+    registry.on<protocol::DeviceSyncApproveAll>([] {
+        auto db = CoreContext::instance().database();
+        return devices::SyncReview(*db).approveAll();
+    });
+
+    registry.on<protocol::DeviceSyncReject>([](const std::vector<std::int32_t>& ids) {
+        auto db = CoreContext::instance().database();
+        return devices::SyncReview(*db).reject(ids);
+    });
+
+    registry.on<protocol::DeviceSyncRejectAll>([] {
+        auto db = CoreContext::instance().database();
+        return devices::SyncReview(*db).rejectAll();
+    });
+
+    registry.on<protocol::DeviceSyncBackfill>([] {
+        auto db = CoreContext::instance().database();
+        return devices::SyncBackfill(*db).run();
+    });
+
+    registry.on<protocol::DeviceSyncPendingReview>([] {
+        auto db = CoreContext::instance().database();
+        return devices::SyncQueue(*db).pendingReview();
+    });
+
+    registry.on<protocol::DeviceSyncReset>([] {
+        auto db = CoreContext::instance().database();
+        return devices::SyncQueue(*db).reset();
+    });
+}

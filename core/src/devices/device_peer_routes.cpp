@@ -1,0 +1,141 @@
+#include "devices/device_peer_routes.h"
+
+#include "abi/core_error.h"
+#include "crypto/sodium_support.h"
+#include "devices/device_key_json.h"
+#include "devices/linked_device_repository.h"
+#include "devices/pairing_offers.h"
+#include "devices/sync_exchange.h"
+#include "devices/sync_signature.h"
+#include "http/json_reply.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <vector>
+
+namespace vellumora::core::devices {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using http::replyError;
+using http::replyJson;
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+} // namespace
+
+void DevicePeerRoutes::installOn(httplib::Server& server)
+{
+    server.Post("/api/devices/pair/accept",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    acceptPairing(request, response);
+                });
+    server.Post("/api/devices/sync",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    sync(request, response);
+                });
+}
+
+void DevicePeerRoutes::acceptPairing(const httplib::Request& request,
+                                     httplib::Response& response) const
+{
+    // The body is checked whole before the code is looked at, so a malformed request never uses
+    // up an attempt, and a well-formed one learns nothing but "refused".
+    const auto body = nlohmann::json::parse(request.body, nullptr, false);
+    if (!body.is_object() || !body.contains("code") || !body["code"].is_string())
+        return replyError(response, 400, "\"code\" must be a text");
+    if (!body.contains("device_name") || !body["device_name"].is_string())
+        return replyError(response, 400, "\"device_name\" must be a text");
+    const auto ed25519 = keyFromJson(body, "ed25519_public_key");
+    const auto x25519 = keyFromJson(body, "x25519_public_key");
+    if (!ed25519 || !x25519)
+        return replyError(response, 400,
+                          "\"ed25519_public_key\" and \"x25519_public_key\" must be lists of 32 "
+                          "byte values");
+
+    const auto installation = provider_();
+    if (!installation.keys)
+        return replyError(response, 503, "This installation has no identity yet");
+    std::string name = trimmed(body["device_name"].get<std::string>());
+    if (name.empty())
+        name = "Unknown Device";
+    const auto redeemed = PairingOffers(*installation.database)
+                              .redeem(trimmed(body["code"].get<std::string>()), name, *ed25519,
+                                      *x25519, SyncSignature::unixNow());
+    if (!redeemed)
+        return replyError(response, 403, "Invalid or expired pairing code");
+    replyJson(response, 200,
+              Json{{"offerer_ed25519", keyToJson(installation.keys->ed25519())},
+                   {"offerer_x25519", keyToJson(installation.keys->x25519())}});
+}
+
+void DevicePeerRoutes::sync(const httplib::Request& request, httplib::Response& response)
+{
+    const SignedRequestHeaders headers{request.get_header_value(SyncSignature::kDeviceHeader),
+                                       request.get_header_value(SyncSignature::kTimestampHeader),
+                                       request.get_header_value(SyncSignature::kNonceHeader),
+                                       request.get_header_value(SyncSignature::kSignatureHeader)};
+    const auto installation = provider_();
+    if (!installation.keys)
+        return replyError(response, 503, "This installation has no identity yet");
+    const auto& keys = *installation.keys;
+
+    // Every answer is signed, refusals included, so the caller can tell ours from another's.
+    int status = 200;
+    Json body;
+    const auto now = SyncSignature::unixNow();
+    const auto callerKey = crypto::fromHex(headers.device, LinkedDeviceRepository::kKeySize);
+    const auto timestamp = SyncSignature::parseTimestamp(headers.timestamp);
+    std::optional<protocol::CoreLinkedDevice> caller;
+    if (headers.signature.empty() || !callerKey || !timestamp) {
+        status = 401;
+        body = {{"error", "This request is not signed by a device"}};
+    } else if (!SyncSignature::isFresh(*timestamp, now)) {
+        status = 401;
+        body = {{"error", "The request's timestamp is too far from this device's clock"}};
+    } else if (!(caller = LinkedDeviceRepository(*installation.database).findByKey(*callerKey))) {
+        status = 401;
+        body = {{"error", "This device is not linked with the caller"}};
+    } else if (!SyncSignature::verifyRequest(*callerKey, keys.ed25519(), request.method,
+                                             request.path, headers, request.body)) {
+        status = 401;
+        body = {{"error", "bad signature"}};
+    } else if (!firstUse(headers.signature, now)) {
+        status = 401;
+        body = {{"error", "This request was already received"}};
+    } else {
+        const auto parsed = Json::parse(request.body, nullptr, false);
+        try {
+            body = SyncExchange::answer(*installation.database, caller->id, parsed);
+        } catch (const CoreError& e) {
+            status = 400;
+            body = {{"error", e.what()}};
+        }
+    }
+
+    replyJson(response, status, body);
+    const auto answeredAt = std::to_string(SyncSignature::unixNow());
+    response.set_header(SyncSignature::kTimestampHeader, answeredAt);
+    response.set_header(
+        SyncSignature::kSignatureHeader,
+        SyncSignature::signResponse(keys, headers.signature, status, answeredAt, response.body));
+}
+
+bool DevicePeerRoutes::firstUse(const std::string& signature, std::int64_t now)
+{
+    std::lock_guard lock(seenMutex_);
+    std::erase_if(seenUntil_, [now](const auto& entry) { return entry.second < now; });
+    // Accepted timestamps lie within the skew on either side of now: remember the signature
+    // until no timestamp it could carry is acceptable any more.
+    return seenUntil_.emplace(signature, now + 2 * SyncSignature::kMaxClockSkewSeconds).second;
+}
+
+} // namespace vellumora::core::devices

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "devices/local_installation.h"
+#include "http/httplib_config.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace vellumora::core::devices {
+
+// The only routes other installations reach on the device listener:
+//
+//   POST /api/devices/pair/accept  {"code", "device_name", "ed25519_public_key",
+//                                   "x25519_public_key"} (keys as lists of 32 byte values)
+//       links the caller when the code is that of a live pairing offer, and answers this
+//       installation's keys {"offerer_ed25519", "offerer_x25519"}; 403 for any code that is not
+//       (wrong, expired, used or void: one answer for all).
+//   POST /api/devices/sync         a sync exchange (devices/sync_exchange.h), signed by a linked
+//                                  device (devices/sync_signature.h); the answer is signed too.
+class DevicePeerRoutes
+{
+public:
+    explicit DevicePeerRoutes(InstallationProvider provider) : provider_(std::move(provider)) {}
+
+    void installOn(httplib::Server& server);
+
+    void acceptPairing(const httplib::Request& request, httplib::Response& response) const;
+    void sync(const httplib::Request& request, httplib::Response& response);
+
+private:
+    // False when this signature was already used while its timestamp is still acceptable.
+    bool firstUse(const std::string& signature, std::int64_t now);
+
+    InstallationProvider provider_;
+    std::mutex seenMutex_;
+    std::map<std::string, std::int64_t> seenUntil_;
+};
+
+} // namespace vellumora::core::devices

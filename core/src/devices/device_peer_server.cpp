@@ -1,0 +1,119 @@
+#include "devices/device_peer_server.h"
+
+#include "abi/core_error.h"
+#include "http/json_reply.h"
+
+#include <chrono>
+
+#include <sys/socket.h>
+
+namespace vellumora::core::devices {
+
+namespace {
+
+// Sync batches are bounded (devices/sync_exchange.h); this leaves room for large payloads.
+constexpr std::size_t kMaxBodyBytes = 16u * 1024u * 1024u;
+constexpr unsigned kThreads = 4;
+
+} // namespace
+
+DevicePeerServer& DevicePeerServer::instance()
+{
+    static DevicePeerServer server(&LocalInstallation::current);
+    return server;
+}
+
+DevicePeerServer::DevicePeerServer(InstallationProvider provider) : routes_(std::move(provider)) {}
+
+DevicePeerServer::~DevicePeerServer()
+{
+    stop();
+}
+
+std::uint16_t DevicePeerServer::start(const std::string& address, std::uint16_t port)
+{
+    std::lock_guard lock(mutex_);
+    if (server_ && server_->is_running() && address == address_ && (port == 0 || port == port_))
+        return *port_;
+    stopLocked();
+
+    auto server = std::make_unique<httplib::Server>();
+    server->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    // Like the local server: never share a port with another process (SO_REUSEPORT).
+    server->set_socket_options([](int socket) {
+        int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    server->set_tcp_nodelay(true);
+    server->set_payload_max_length(kMaxBodyBytes);
+    server->set_read_timeout(std::chrono::seconds(10));
+    server->set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
+            std::string message = "Internal error";
+            try {
+                if (error)
+                    std::rethrow_exception(error);
+            } catch (const CoreError& e) {
+                message = e.what();
+            } catch (...) {
+            }
+            http::replyError(response, 500, message);
+        });
+    server->set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (response.body.empty())
+            http::replyError(response, response.status, "Not found");
+    });
+    routes_.installOn(*server);
+
+    const int bound = port == 0 ? server->bind_to_any_port(address)
+                                : (server->bind_to_port(address, port) ? port : -1);
+    if (bound <= 0)
+        throw CoreError("Could not start the device listener on " + address + ":" +
+                        std::to_string(port));
+    auto* raw = server.get();
+    thread_ = std::thread([raw] { raw->listen_after_bind(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!raw->is_running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server_ = std::move(server);
+    if (!server_->is_running()) {
+        stopLocked();
+        throw CoreError("Could not start the device listener on " + address);
+    }
+    port_ = static_cast<std::uint16_t>(bound);
+    address_ = address;
+    return *port_;
+}
+
+void DevicePeerServer::stop()
+{
+    std::lock_guard lock(mutex_);
+    stopLocked();
+}
+
+void DevicePeerServer::stopLocked()
+{
+    if (server_)
+        server_->stop();
+    if (thread_.joinable())
+        thread_.join();
+    server_.reset();
+    port_.reset();
+    address_.clear();
+}
+
+std::optional<std::uint16_t> DevicePeerServer::port() const
+{
+    std::lock_guard lock(mutex_);
+    return port_;
+}
+
+std::optional<std::string> DevicePeerServer::address() const
+{
+    std::lock_guard lock(mutex_);
+    if (!port_)
+        return std::nullopt;
+    return address_;
+}
+
+} // namespace vellumora::core::devices

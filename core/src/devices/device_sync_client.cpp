@@ -1,0 +1,172 @@
+#include "devices/device_sync_client.h"
+
+#include "devices/linked_device_repository.h"
+#include "devices/sync_exchange.h"
+#include "devices/sync_queue.h"
+#include "devices/sync_signature.h"
+#include "http/httplib_config.h"
+
+#include <algorithm>
+
+namespace vellumora::core::devices {
+
+namespace {
+
+constexpr const char* kSyncPath = "/api/devices/sync";
+constexpr int kBadGateway = 502;
+
+std::string refusalText(const std::string& body)
+{
+    const auto json = nlohmann::json::parse(body, nullptr, false);
+    if (json.is_object() && json.contains("error") && json["error"].is_string())
+        return json["error"].get<std::string>();
+    return body.substr(0, 200);
+}
+
+} // namespace
+
+std::optional<std::string> DeviceSyncClient::baseUrl(const std::string& url)
+{
+    std::string scheme;
+    for (const std::string candidate : {"http://", "https://"})
+        if (url.rfind(candidate, 0) == 0)
+            scheme = candidate;
+    if (scheme.empty())
+        return std::nullopt;
+    std::string authority = url.substr(scheme.size());
+    if (!authority.empty() && authority.back() == '/')
+        authority.pop_back();
+    if (authority.empty() || authority.find_first_of("/?#@ \t\r\n\\") != std::string::npos)
+        return std::nullopt;
+    const auto colon = authority.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == authority.size())
+        return std::nullopt;
+    std::string host = authority.substr(0, colon);
+    const std::string port = authority.substr(colon + 1);
+    if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        port.size() > 5 || std::stoi(port) < 1 || std::stoi(port) > 65535)
+        return std::nullopt;
+    if (host.find(':') != std::string::npos && host.front() != '[')
+        host = "[" + host + "]";
+    return scheme + host + ":" + port;
+}
+
+protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std::string& direction,
+                                                const std::optional<std::string>& peerUrl)
+{
+    const bool push = direction == "push" || direction == "both";
+    const bool pull = direction == "pull" || direction == "both";
+    if (!push && !pull)
+        throw DeviceSyncError(400, "direction must be \"push\", \"pull\" or \"both\"");
+
+    auto& db = *installation_.database;
+    LinkedDeviceRepository devices(db);
+    const auto device = devices.find(deviceId);
+    if (!device)
+        throw DeviceSyncError(404, "Linked device " + std::to_string(deviceId) + " not found");
+    if (!installation_.keys)
+        throw DeviceSyncError(409, "This library has no identity yet: call initIdentityFfi first");
+
+    std::optional<std::string> base;
+    if (peerUrl) {
+        base = baseUrl(*peerUrl);
+        if (!base)
+            throw DeviceSyncError(400, "peer_url must be an http address with a host and a port: " +
+                                           *peerUrl);
+    } else if (device->lastAddress) {
+        base = device->lastAddress;
+    } else {
+        throw DeviceSyncError(400, "No address is known for the device \"" + device->name +
+                                       "\": give peer_url");
+    }
+
+    SyncQueue queue(db);
+    protocol::CoreSyncResult result;
+    const auto deadline = std::chrono::steady_clock::now() + timeouts_.budget;
+    const auto inTime = [&] { return std::chrono::steady_clock::now() < deadline; };
+    try {
+        if (push) {
+            // At least one exchange, so a sync with nothing to send still proves the device.
+            do {
+                const auto operations = queue.outgoing(deviceId, SyncExchange::kBatchSize);
+                exchange(*device, *base, Json{{"operations", SyncExchange::toJson(operations)}});
+                if (operations.empty())
+                    break;
+                queue.dropDelivered(deviceId, operations.back().id);
+                result.sentCount += static_cast<std::int64_t>(operations.size());
+            } while (inTime());
+        }
+        if (pull) {
+            do {
+                const auto answer = exchange(*device, *base,
+                                             Json{{"ack", queue.receivedCursor(deviceId)},
+                                                  {"limit", SyncExchange::kBatchSize}});
+                if (!answer.contains("operations"))
+                    throw DeviceSyncError(kBadGateway, "The device's answer has no operations");
+                std::vector<SyncOperation> operations;
+                try {
+                    operations = SyncExchange::operationsFromJson(answer["operations"]);
+                } catch (const CoreError& e) {
+                    throw DeviceSyncError(
+                        kBadGateway, std::string("The device's answer is not usable: ") + e.what());
+                }
+                result.receivedCount +=
+                    static_cast<std::int64_t>(queue.receive(deviceId, operations));
+                const bool more = answer.contains("more") && answer["more"] == true;
+                if (!more || operations.empty())
+                    break;
+            } while (inTime());
+        }
+        devices.recordSuccess(deviceId, base);
+    } catch (const std::exception& e) {
+        devices.recordFailure(deviceId, e.what());
+        throw;
+    }
+    result.pendingReviewCount = queue.pendingCount();
+    return result;
+}
+
+DeviceSyncClient::Json DeviceSyncClient::exchange(const protocol::CoreLinkedDevice& device,
+                                                  const std::string& base, const Json& body) const
+{
+    const auto text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const auto& keys = *installation_.keys;
+    const auto signedHeaders = SyncSignature::signRequest(
+        keys, "POST", kSyncPath, device.ed25519PublicKey, text, SyncSignature::unixNow());
+    httplib::Client client(base);
+    if (!client.is_valid())
+        throw DeviceSyncError(400, "The device address cannot be used: " + base);
+    client.set_connection_timeout(timeouts_.connect);
+    client.set_read_timeout(timeouts_.read);
+    client.set_write_timeout(timeouts_.read);
+    client.set_keep_alive(false);
+    const httplib::Headers headers = {
+        {SyncSignature::kDeviceHeader, signedHeaders.device},
+        {SyncSignature::kTimestampHeader, signedHeaders.timestamp},
+        {SyncSignature::kNonceHeader, signedHeaders.nonce},
+        {SyncSignature::kSignatureHeader, signedHeaders.signature},
+    };
+    const auto response = client.Post(kSyncPath, headers, text, "application/json");
+    if (!response)
+        throw DeviceSyncError(kBadGateway, "The device \"" + device.name +
+                                               "\" cannot be reached at " + base + ": " +
+                                               httplib::to_string(response.error()));
+
+    const auto timestamp = response->get_header_value(SyncSignature::kTimestampHeader);
+    const auto signature = response->get_header_value(SyncSignature::kSignatureHeader);
+    if (!SyncSignature::verifyResponse(device.ed25519PublicKey, signedHeaders.signature,
+                                       response->status, timestamp, response->body, signature))
+        throw DeviceSyncError(kBadGateway, "The answer from " + base +
+                                               " has a bad signature: it is not the device \"" +
+                                               device.name + "\"");
+    if (response->status != 200)
+        throw DeviceSyncError(kBadGateway, "The device \"" + device.name + "\" refused the sync (" +
+                                               std::to_string(response->status) +
+                                               "): " + refusalText(response->body));
+    auto json = Json::parse(response->body, nullptr, false);
+    if (!json.is_object())
+        throw DeviceSyncError(kBadGateway, "The device's answer is not a JSON object");
+    return json;
+}
+
+} // namespace vellumora::core::devices

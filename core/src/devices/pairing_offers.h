@@ -1,0 +1,56 @@
+#pragma once
+
+#include "store/database.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vellumora::core::devices {
+
+struct PairingOfferMade
+{
+    std::string code;
+    std::int64_t expiresAt = 0; // Unix seconds
+};
+
+// The device that used an offer, now linked.
+struct PairingRedeemed
+{
+    std::int32_t deviceId = 0;
+    std::string offerDeviceName;
+    std::string libraryUuid;
+};
+
+// Pairing offers: a six-digit code that another installation sends back to link itself.
+//
+// Six digits are quickly guessed, so an offer is void after kMaxFailedAttempts wrong codes (each
+// wrong code counts against every live offer, since it could have matched any of them), after
+// kLifetimeSeconds, and after its first use. Only a salted hash of the code is stored, and codes
+// are compared by their hashes in constant time.
+class PairingOffers
+{
+public:
+    static constexpr std::size_t kCodeLength = 6;
+    static constexpr std::int64_t kLifetimeSeconds = 300;
+    static constexpr int kMaxFailedAttempts = 5;
+
+    explicit PairingOffers(store::Database& db) : db_(db) {}
+
+    PairingOfferMade create(const std::string& deviceName, const std::string& libraryUuid,
+                            std::int64_t now);
+
+    // Links the device that sent `code` when the code is that of a live offer, and uses the offer
+    // up, in one transaction. Any other code counts as a failed attempt against every live offer
+    // and answers none. Keys must be 32 bytes each.
+    std::optional<PairingRedeemed> redeem(std::string_view code, const std::string& deviceName,
+                                          std::span<const std::uint8_t> ed25519,
+                                          std::span<const std::uint8_t> x25519, std::int64_t now);
+
+private:
+    store::Database& db_;
+};
+
+} // namespace vellumora::core::devices

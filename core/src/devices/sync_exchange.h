@@ -1,0 +1,37 @@
+#pragma once
+
+#include "devices/local_installation.h"
+#include "devices/operation_applier.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <vector>
+
+namespace vellumora::core::devices {
+
+// The body of a sync exchange between two linked devices (POST /api/devices/sync on the device
+// listener). The caller sends
+//   {"operations": [...]}            its queued operations for the receiver (a push), and/or
+//   {"ack": n, "limit": m}           what it already holds of the receiver's queue (a pull),
+// and the receiver answers {"stored": k} for a push and {"operations": [...], "more": bool} for
+// a pull, dropping from its queue what the caller acknowledged. Operations are
+//   {"id", "entity_type", "entity_id", "operation", "payload" (text or null), "created_at"}.
+class SyncExchange
+{
+public:
+    using Json = nlohmann::ordered_json;
+
+    static constexpr std::size_t kBatchSize = 500;
+
+    static Json toJson(const SyncOperation& operation);
+    static Json toJson(const std::vector<SyncOperation>& operations);
+    // Throws CoreError naming what is wrong: every field is required and typed, ids ascend.
+    static std::vector<SyncOperation> operationsFromJson(const Json& list);
+
+    // The receiver's side, for a request from the linked device `callerId`. Throws CoreError for
+    // a malformed request.
+    static Json answer(store::Database& db, std::int32_t callerId, const Json& request);
+};
+
+} // namespace vellumora::core::devices

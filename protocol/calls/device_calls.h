@@ -1,0 +1,45 @@
+#pragma once
+
+#include "protocol/call.h"
+#include "protocol/records/device_records.h"
+
+namespace vellumora::protocol {
+
+// The three options after the library UUID are never filled by the application.
+struct DeviceGeneratePairingOffer
+    : Call<CallId::deviceGeneratePairingOffer, CorePairingOffer, std::string /*deviceName*/,
+           std::string /*libraryUuid*/, Unset, Unset, Unset>
+{
+};
+struct DeviceListLinked : Call<CallId::deviceListLinked, std::vector<CoreLinkedDevice>>
+{
+};
+struct DeviceRemoveLinked : Call<CallId::deviceRemoveLinked, Unit, std::int32_t /*deviceId*/>
+{
+};
+struct DeviceSyncApprove
+    : Call<CallId::deviceSyncApprove, std::uint32_t, std::vector<std::int32_t> /*opIds*/>
+{
+};
+struct DeviceSyncApproveAll : Call<CallId::deviceSyncApproveAll, std::uint32_t>
+{
+};
+struct DeviceSyncBackfill : Call<CallId::deviceSyncBackfill, std::uint32_t>
+{
+};
+struct DeviceSyncPendingReview
+    : Call<CallId::deviceSyncPendingReview, std::vector<CorePendingReviewOp>>
+{
+};
+struct DeviceSyncReject
+    : Call<CallId::deviceSyncReject, std::uint32_t, std::vector<std::int32_t> /*opIds*/>
+{
+};
+struct DeviceSyncRejectAll : Call<CallId::deviceSyncRejectAll, std::uint32_t>
+{
+};
+struct DeviceSyncReset : Call<CallId::deviceSyncReset, std::uint32_t>
+{
+};
+
+} // namespace vellumora::protocol

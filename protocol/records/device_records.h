@@ -1,0 +1,30 @@
+#pragma once
+
+#include "protocol/record.h"
+
+namespace vellumora::protocol {
+
+// A pairing offer made by this installation: the code the other installation must send, and
+// when the offer stops being accepted (Unix seconds).
+VL_RECORD(CorePairingOffer, (std::string, code), (std::uint64_t, expiresAt))
+
+// An installation of the same library paired with this one. `lastAddress` is the base address
+// at which the device last answered a sync with a valid signature; `lastSyncError` the reason the
+// last sync with it failed (none after a success).
+VL_RECORD(CoreLinkedDevice, (std::int32_t, id), (std::string, name), (Bytes, ed25519PublicKey),
+          (Bytes, x25519PublicKey), (std::optional<std::string>, lastAddress),
+          (std::optional<std::string>, lastSyncError), (std::optional<std::string>, lastSyncedAt),
+          (std::optional<std::string>, pairedAt))
+
+// An operation received from a linked device, waiting for the user's decision. `source` is
+// "device:" followed by the sending device's name.
+VL_RECORD(CorePendingReviewOp, (std::int32_t, id), (std::string, entityType),
+          (std::int32_t, entityId), (std::string, operation), (std::optional<std::string>, payload),
+          (std::string, source), (std::string, createdAt))
+
+// The outcome of one sync with a linked device. Never crosses the bridge: it is read from the
+// answer of the local API's device sync endpoint.
+VL_RECORD(CoreSyncResult, (std::int64_t, sentCount), (std::int64_t, receivedCount),
+          (std::int64_t, pendingReviewCount))
+
+} // namespace vellumora::protocol
