@@ -1,0 +1,59 @@
+// The whole catalogue as one document on the local API:
+//   GET  /api/export        the catalogue document (transfer/catalogue_document.h)
+//   POST /api/import        a catalogue document: replaces the catalogue, or changes nothing (400)
+//   POST /api/import/file   book list files (CSV, text, spreadsheet): not served yet (501)
+
+#include "core_context.h"
+#include "http/json_reply.h"
+#include "http/request_body.h"
+#include "http/route_table.h"
+#include "transfer/catalogue_export.h"
+#include "transfer/catalogue_import.h"
+
+using namespace vellumora::core;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+void exportCatalogue(const httplib::Request&, httplib::Response& response)
+{
+    http::answer(response, [&] {
+        auto db = CoreContext::instance().database();
+        response.status = 200;
+        response.set_content(transfer::CatalogueExport::write(*db), "application/json");
+    });
+}
+
+void importCatalogue(const httplib::Request& request, httplib::Response& response)
+{
+    http::answer(response, [&] {
+        auto db = CoreContext::instance().database();
+        std::map<std::string, std::int64_t> counts;
+        try {
+            counts = transfer::CatalogueImport::replace(*db, request.body);
+        } catch (const transfer::ImportRejected& e) {
+            throw http::HttpFailure::badRequest(e.what());
+        }
+        Json imported = Json::object();
+        for (const auto& [table, count] : counts)
+            imported[table] = count;
+        http::replyJson(response, 200,
+                        Json{{"success", true},
+                             {"message", "Catalogue imported"},
+                             {"imported", std::move(imported)}});
+    });
+}
+
+void importFile(const httplib::Request&, httplib::Response& response)
+{
+    http::replyError(response, 501, "Importing book list files is not implemented yet");
+}
+
+} // namespace
+
+VL_HTTP_ROUTES(export)
+{
+    routes.get("/api/export", exportCatalogue);
+    routes.post("/api/import", importCatalogue);
+    routes.post("/api/import/file", importFile);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "store/database.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vellumora::core::http {
+
+// The library configuration as GET /api/config answers it: the library row's settings, the
+// library's name ("name" and "library_name"), its UUID and public keys. Answers never hold a
+// token: "relay_write_token" is always null.
+nlohmann::ordered_json libraryConfigJson(store::Database& db);
+
+} // namespace vellumora::core::http

@@ -1,0 +1,124 @@
+#include "http/request_body.h"
+
+#include "abi/core_error.h"
+#include "core_context.h"
+#include "http/json_reply.h"
+
+#include <cmath>
+
+namespace vellumora::core::http {
+
+RequestBody RequestBody::parse(const httplib::Request& request)
+{
+    auto json = Json::parse(request.body, nullptr, false);
+    if (json.is_discarded())
+        throw HttpFailure::badRequest("The body is not valid JSON");
+    if (!json.is_object())
+        throw HttpFailure::badRequest("The body must be a JSON object");
+    return RequestBody(std::move(json));
+}
+
+const RequestBody::Json* RequestBody::value(const char* key) const
+{
+    const auto found = json_.find(key);
+    if (found == json_.end() || found->is_null())
+        return nullptr;
+    return &*found;
+}
+
+bool RequestBody::has(const char* key) const
+{
+    return value(key) != nullptr;
+}
+
+void RequestBody::wrongKind(const char* key, const char* what)
+{
+    throw HttpFailure::badRequest(std::string("\"") + key + "\" must be " + what);
+}
+
+std::optional<std::string> RequestBody::text(const char* key) const
+{
+    const auto* v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_string())
+        wrongKind(key, "a text");
+    return v->get<std::string>();
+}
+
+std::string RequestBody::requiredText(const char* key) const
+{
+    auto v = text(key);
+    if (!v)
+        throw HttpFailure::badRequest(std::string("\"") + key + "\" is required");
+    return std::move(*v);
+}
+
+std::optional<std::int64_t> RequestBody::integer(const char* key) const
+{
+    const auto* v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_number_integer())
+        return v->get<std::int64_t>();
+    if (v->is_number_float()) {
+        const double d = v->get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
+            return static_cast<std::int64_t>(d);
+    }
+    wrongKind(key, "a whole number");
+}
+
+std::optional<double> RequestBody::number(const char* key) const
+{
+    const auto* v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_number())
+        wrongKind(key, "a number");
+    return v->get<double>();
+}
+
+std::optional<bool> RequestBody::flag(const char* key) const
+{
+    const auto* v = value(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_boolean())
+        wrongKind(key, "true or false");
+    return v->get<bool>();
+}
+
+const RequestBody::Json* RequestBody::object(const char* key) const
+{
+    const auto* v = value(key);
+    if (v && !v->is_object())
+        wrongKind(key, "an object");
+    return v;
+}
+
+const RequestBody::Json* RequestBody::array(const char* key) const
+{
+    const auto* v = value(key);
+    if (v && !v->is_array())
+        wrongKind(key, "a list");
+    return v;
+}
+
+void answer(httplib::Response& response, const std::function<void()>& work)
+{
+    try {
+        CoreContext::instance().database();
+    } catch (const CoreError& e) {
+        return replyError(response, 503, e.what());
+    }
+    try {
+        work();
+    } catch (const HttpFailure& e) {
+        replyError(response, e.status, e.what());
+    } catch (const std::exception& e) {
+        replyError(response, 500, e.what());
+    }
+}
+
+} // namespace vellumora::core::http

@@ -1,0 +1,61 @@
+// First-run set-up and reset of the library on the local API:
+//   POST /api/setup   creates (or updates) the library row; answers the owner's and the library's ids
+//   POST /api/reset   deletes the whole catalogue; settings, identity and the library row stay
+
+#include "core_context.h"
+#include "http/json_reply.h"
+#include "http/library_change_body.h"
+#include "http/request_body.h"
+#include "http/route_table.h"
+#include "store/library_data.h"
+#include "store/library_repository.h"
+#include "transfer/catalogue_tables.h"
+
+using namespace vellumora::core;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// The local API has one user, the owner of this installation.
+constexpr int kOwnerUserId = 1;
+
+void setup(const httplib::Request& request, httplib::Response& response)
+{
+    http::answer(response, [&] {
+        const auto body = http::RequestBody::parse(request);
+        store::LibraryChange change = http::libraryChange(body, "library_name", "library_description");
+        if (!change.name)
+            throw http::HttpFailure::badRequest("\"library_name\" is required");
+        change.theme = body.text("theme");
+        change.shareLocation = body.flag("share_location");
+        auto db = CoreContext::instance().database();
+        const auto row = store::LibraryRepository(*db).apply(change);
+        http::replyJson(response, 200,
+                        Json{{"success", true},
+                             {"user_id", kOwnerUserId},
+                             {"library_id", row.id},
+                             {"library_name", row.name}});
+    });
+}
+
+void reset(const httplib::Request&, httplib::Response& response)
+{
+    http::answer(response, [&] {
+        auto db = CoreContext::instance().database();
+        // The tables the wipe below does not know first; the wipe then clears the operation log
+        // of everything deleted here too.
+        transfer::CatalogueTables::clear(*db);
+        store::LibraryData(*db).wipe();
+        http::replyJson(response, 200,
+                        Json{{"success", true},
+                             {"message", "Library reset: the whole catalogue was deleted"}});
+    });
+}
+
+} // namespace
+
+VL_HTTP_ROUTES(setup)
+{
+    routes.post("/api/setup", setup);
+    routes.post("/api/reset", reset);
+}

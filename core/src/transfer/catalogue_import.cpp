@@ -1,0 +1,234 @@
+#include "transfer/catalogue_import.h"
+
+#include "crypto/sodium_support.h"
+#include "transfer/catalogue_document.h"
+#include "transfer/catalogue_tables.h"
+
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+#include <simdjson.h>
+
+#include <set>
+
+namespace vellumora::core::transfer {
+
+namespace {
+
+using simdjson::dom::array;
+using simdjson::dom::element;
+using simdjson::dom::object;
+
+// One table of the document, checked against the database's table.
+struct TableRows
+{
+    const CatalogueTables::Table* table = nullptr;
+    std::vector<std::string> columns;
+    array rows;
+};
+
+[[noreturn]] void reject(const std::string& message)
+{
+    throw ImportRejected(message);
+}
+
+const CatalogueTables::Table* findTable(const std::vector<CatalogueTables::Table>& tables,
+                                        std::string_view name)
+{
+    for (const auto& table : tables)
+        if (table.name == name)
+            return &table;
+    return nullptr;
+}
+
+// The document's shape, before anything is written.
+std::vector<TableRows> checkedTables(const element& document,
+                                     const std::vector<CatalogueTables::Table>& tables)
+{
+    object root;
+    if (document.get_object().get(root))
+        reject("The document must be a JSON object");
+    std::string_view format;
+    if (root["format"].get_string().get(format) || format != CatalogueDocument::kFormat) {
+        std::string message = "The document is not a catalogue export: \"format\" must be \"";
+        message += CatalogueDocument::kFormat;
+        message += "\"";
+        reject(message);
+    }
+    std::int64_t version = 0;
+    if (root["version"].get_int64().get(version) || version < 1 ||
+        version > CatalogueDocument::kVersion)
+        reject("This catalogue export has a version this library cannot read");
+    object tablesObject;
+    if (root["tables"].get_object().get(tablesObject))
+        reject("\"tables\" must be an object");
+
+    std::vector<TableRows> found;
+    for (auto field : tablesObject) {
+        const std::string name(field.key);
+        TableRows rows;
+        rows.table = findTable(tables, name);
+        if (!rows.table)
+            reject("Unknown table \"" + name + "\"");
+        object tableObject;
+        array columns;
+        if (field.value.get_object().get(tableObject) || tableObject["columns"].get(columns) ||
+            tableObject["rows"].get(rows.rows))
+            reject("Table \"" + name + "\" must be {\"columns\": [...], \"rows\": [...]}");
+        std::set<std::string> seen;
+        for (element column : columns) {
+            std::string_view columnName;
+            if (column.get_string().get(columnName))
+                reject("The columns of \"" + name + "\" must be texts");
+            bool known = false;
+            for (const auto& c : rows.table->columns)
+                known = known || c.name == columnName;
+            if (!known)
+                reject("Table \"" + name + "\" has no column \"" + std::string(columnName) + "\"");
+            if (!seen.insert(std::string(columnName)).second)
+                reject("Column \"" + std::string(columnName) + "\" of \"" + name + "\" is repeated");
+            rows.columns.emplace_back(columnName);
+        }
+        if (rows.columns.empty())
+            reject("Table \"" + name + "\" names no columns");
+        found.push_back(std::move(rows));
+    }
+    return found;
+}
+
+std::string where(const TableRows& rows, std::size_t index)
+{
+    return "Table \"" + rows.table->name + "\", row " + std::to_string(index + 1);
+}
+
+// Binds one value; `keep` holds the texts until the row is written.
+void bindValue(SQLite::Statement& insert, int index, const element& value, std::string& keep,
+               std::vector<std::uint8_t>& blob, const TableRows& rows, std::size_t row)
+{
+    switch (value.type()) {
+    case simdjson::dom::element_type::NULL_VALUE:
+        insert.bind(index);
+        return;
+    case simdjson::dom::element_type::INT64:
+        insert.bind(index, static_cast<std::int64_t>(value.get_int64().value_unsafe()));
+        return;
+    case simdjson::dom::element_type::DOUBLE:
+        insert.bind(index, value.get_double().value_unsafe());
+        return;
+    case simdjson::dom::element_type::BOOL:
+        insert.bind(index, value.get_bool().value_unsafe() ? 1 : 0);
+        return;
+    case simdjson::dom::element_type::STRING:
+        keep = std::string(value.get_string().value_unsafe());
+        insert.bindNoCopy(index, keep);
+        return;
+    case simdjson::dom::element_type::OBJECT: {
+        std::string_view text;
+        object holder = value.get_object().value_unsafe();
+        if (holder.size() == 1 && !holder["base64"].get_string().get(text)) {
+            auto bytes = crypto::fromBase64(text);
+            if (bytes) {
+                blob = std::move(*bytes);
+                insert.bindNoCopy(index, blob.data(), static_cast<int>(blob.size()));
+                return;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    reject(where(rows, row) + ": a value must be null, a number, a text, true, false or "
+                              "{\"base64\": text}");
+}
+
+std::int64_t insertRows(SQLite::Database& db, const TableRows& rows)
+{
+    std::string sql = "INSERT INTO \"" + rows.table->name + "\" (";
+    std::string marks;
+    for (std::size_t i = 0; i < rows.columns.size(); ++i) {
+        sql += (i ? ",\"" : "\"") + rows.columns[i] + "\"";
+        marks += i ? ",?" : "?";
+    }
+    sql += ") VALUES (" + marks + ")";
+    SQLite::Statement insert(db, sql);
+
+    const std::size_t width = rows.columns.size();
+    std::vector<std::string> texts(width);
+    std::vector<std::vector<std::uint8_t>> blobs(width);
+    std::int64_t written = 0;
+    std::size_t index = 0;
+    for (element row : rows.rows) {
+        array values;
+        if (row.get_array().get(values) || values.size() != width)
+            reject(where(rows, index) + ": a row must be a list of " + std::to_string(width) +
+                   " values, one per column");
+        int column = 0;
+        for (element value : values) {
+            bindValue(insert, column + 1, value, texts[static_cast<std::size_t>(column)],
+                      blobs[static_cast<std::size_t>(column)], rows, index);
+            ++column;
+        }
+        try {
+            insert.exec();
+        } catch (const SQLite::Exception& e) {
+            // What the table refuses (a missing required value, a repeated id, a failed check)
+            // is the document's fault; anything else is the database's.
+            const int code = e.getErrorCode() & 0xff;
+            if (code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH || code == SQLITE_TOOBIG)
+                reject(where(rows, index) + ": " + e.what());
+            throw;
+        }
+        insert.reset();
+        insert.clearBindings();
+        ++written;
+        ++index;
+    }
+    return written;
+}
+
+// With the checks deferred, a reference to a row the document does not hold shows here.
+void checkReferences(SQLite::Database& db, const std::vector<CatalogueTables::Table>& tables)
+{
+    for (const auto& table : tables) {
+        SQLite::Statement check(db, "SELECT rowid, parent FROM pragma_foreign_key_check(?) LIMIT 1");
+        check.bind(1, table.name);
+        if (check.executeStep())
+            reject("Table \"" + table.name + "\": row " + check.getColumn(0).getString() +
+                   " refers to a row of \"" + check.getColumn(1).getString() +
+                   "\" that the document does not hold");
+    }
+}
+
+} // namespace
+
+std::map<std::string, std::int64_t> CatalogueImport::replace(store::Database& db,
+                                                             const std::string& document)
+{
+    simdjson::dom::parser parser;
+    element root;
+    if (parser.parse(document).get(root))
+        reject("The document is not valid JSON");
+
+    return db.write([&](SQLite::Database& connection) {
+        const auto tables = CatalogueTables::present(connection);
+        const auto found = checkedTables(root, tables);
+
+        // Rows may refer to rows that come later (a shelf to a parent created after it): the
+        // references are checked once everything is in.
+        connection.exec("PRAGMA defer_foreign_keys = ON");
+        CatalogueTables::clearIn(connection);
+        std::map<std::string, std::int64_t> counts;
+        for (const auto& table : tables) {
+            counts[table.name] = 0;
+            for (const auto& rows : found)
+                if (rows.table == &table)
+                    counts[table.name] = insertRows(connection, rows);
+        }
+        CatalogueTables::rebuildDerived(connection);
+        checkReferences(connection, tables);
+        return counts;
+    });
+}
+
+} // namespace vellumora::core::transfer

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "store/database.h"
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace vellumora::core::transfer {
+
+// The document was not a catalogue this database can take; nothing was changed.
+class ImportRejected : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Replaces the whole catalogue with the one of a document that CatalogueExport wrote, in one
+// transaction: every catalogue table is emptied and refilled with the document's rows, ids
+// included. The whole document is checked against this database's tables and columns, and every
+// reference between rows is checked at the end; any fault leaves the catalogue as it was.
+class CatalogueImport
+{
+public:
+    // Rows written per table. Throws ImportRejected for a document that is not valid JSON, not a
+    // catalogue document, or whose rows the tables refuse.
+    static std::map<std::string, std::int64_t> replace(store::Database& db,
+                                                       const std::string& document);
+};
+
+} // namespace vellumora::core::transfer

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "store/database.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <string>
+#include <vector>
+
+namespace vellumora::core::transfer {
+
+// The tables that make up the catalogue, which the export writes, the import replaces and the
+// reset empties. A new user-data table is one more name in the list (catalogue_tables.cpp), in
+// an order where every table comes after the tables it refers to. Tables that this database does
+// not have yet are skipped; columns are read from the database itself.
+class CatalogueTables
+{
+public:
+    struct Column
+    {
+        std::string name;
+        bool notNull = false;
+        bool hasDefault = false;
+        bool primaryKey = false;
+    };
+    struct Table
+    {
+        std::string name;
+        std::vector<Column> columns;
+    };
+
+    // Every catalogue table this database has, with its columns, parents before children.
+    static std::vector<Table> present(SQLite::Database& connection);
+    // Deletes every row of every catalogue table, children first, in one transaction.
+    static void clear(store::Database& db);
+    static void clearIn(SQLite::Database& connection);
+    // Rebuilds what the store derives from the catalogue tables (the shelf index of the books)
+    // after they were written row by row.
+    static void rebuildDerived(SQLite::Database& connection);
+};
+
+} // namespace vellumora::core::transfer

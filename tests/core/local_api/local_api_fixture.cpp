@@ -1,0 +1,103 @@
+#include "local_api/local_api_fixture.h"
+
+#include "core_context.h"
+#include "http/local_server.h"
+#include "transfer/catalogue_tables.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+
+namespace vellumora::testing {
+
+void LocalApiFixture::SetUp()
+{
+    CoreFixture::SetUp();
+    // The production settings, whatever an earlier test set on the process-wide server.
+    core::http::LocalServer::instance().setSettings(core::http::LocalServerSettings{});
+    port = core.call<protocol::StartServer>(std::uint16_t{0});
+}
+
+void LocalApiFixture::TearDown()
+{
+    core::http::LocalServer::instance().stop();
+    CoreFixture::TearDown();
+}
+
+ApiReply LocalApiFixture::send(const std::string& method, const std::string& path,
+                               const std::string& body)
+{
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(60, 0);
+    httplib::Result result{nullptr, httplib::Error::Unknown};
+    if (method == "GET")
+        result = client.Get(path);
+    else if (method == "POST")
+        result = client.Post(path, body, "application/json");
+    else if (method == "PUT")
+        result = client.Put(path, body, "application/json");
+    else if (method == "DELETE")
+        result = client.Delete(path);
+    ApiReply reply;
+    if (!result)
+        return reply;
+    reply.status = result->status;
+    reply.raw = result->body;
+    reply.body = nlohmann::ordered_json::parse(result->body, nullptr, false);
+    return reply;
+}
+
+std::string LocalApiFixture::snapshot(bool catalogueOnly)
+{
+    auto db = core::CoreContext::instance().database();
+    return db->read([&](SQLite::Database& connection) {
+        std::vector<std::string> tables;
+        if (catalogueOnly) {
+            for (const auto& table : core::transfer::CatalogueTables::present(connection))
+                tables.push_back(table.name);
+            tables.push_back("book_subjects");
+        } else {
+            SQLite::Statement names(connection, "SELECT name FROM sqlite_master WHERE type = "
+                                                "'table' ORDER BY name");
+            while (names.executeStep())
+                tables.push_back(names.getColumn(0).getString());
+        }
+        std::string text;
+        for (const auto& table : tables) {
+            // Sorted, as a table's storage order may differ after a rewrite with the same rows.
+            std::vector<std::string> lines;
+            SQLite::Statement rows(connection, "SELECT * FROM \"" + table + "\"");
+            while (rows.executeStep()) {
+                std::string line;
+                for (int i = 0; i < rows.getColumnCount(); ++i) {
+                    const auto column = rows.getColumn(i);
+                    line += column.isNull() ? std::string("NULL")
+                                            : std::to_string(column.getType()) + ":" +
+                                                  column.getString();
+                    line += "|";
+                }
+                lines.push_back(std::move(line));
+            }
+            std::sort(lines.begin(), lines.end());
+            text += "## " + table + "\n";
+            for (const auto& line : lines)
+                text += line + "\n";
+        }
+        return text;
+    });
+}
+
+void LocalApiFixture::exec(const std::string& sql)
+{
+    core::CoreContext::instance().database()->write(
+        [&](SQLite::Database& connection) { connection.exec(sql); });
+}
+
+bool LocalApiFixture::hasTable(const std::string& table)
+{
+    return core::CoreContext::instance().database()->read([&](SQLite::Database& connection) {
+        return connection.tableExists(table);
+    });
+}
+
+} // namespace vellumora::testing
