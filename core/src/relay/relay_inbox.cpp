@@ -1,5 +1,6 @@
 #include "relay/relay_inbox.h"
 
+#include "relay/relay_mailbox_store.h"
 #include "store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -66,12 +67,7 @@ std::size_t RelayInbox::keep(const std::string& mailboxId,
             insert.reset();
             last = std::max(last, m.id);
         }
-        SQLite::Statement mark(c, "UPDATE relay_mailbox SET last_polled_at = ?, "
-                                  "last_message_id = max(last_message_id, ?) WHERE mailbox_id = ?");
-        mark.bind(1, store::utcNowText());
-        mark.bind(2, last);
-        mark.bind(3, mailboxId);
-        mark.exec();
+        RelayMailboxStore::markPolledIn(c, mailboxId, last);
         return added;
     });
 }

@@ -82,14 +82,18 @@ void RelayMailboxStore::forget()
 
 void RelayMailboxStore::markPolled(const std::string& mailboxId, std::int64_t lastMessageId)
 {
-    db_.write([&](SQLite::Database& c) {
-        SQLite::Statement s(c, "UPDATE relay_mailbox SET last_polled_at = ?, "
-                               "last_message_id = max(last_message_id, ?) WHERE mailbox_id = ?");
-        s.bind(1, store::utcNowText());
-        s.bind(2, lastMessageId);
-        s.bind(3, mailboxId);
-        s.exec();
-    });
+    db_.write([&](SQLite::Database& c) { markPolledIn(c, mailboxId, lastMessageId); });
+}
+
+void RelayMailboxStore::markPolledIn(SQLite::Database& c, const std::string& mailboxId,
+                                     std::int64_t lastMessageId)
+{
+    SQLite::Statement s(c, "UPDATE relay_mailbox SET last_polled_at = ?, "
+                           "last_message_id = max(last_message_id, ?) WHERE mailbox_id = ?");
+    s.bind(1, store::utcNowText());
+    s.bind(2, lastMessageId);
+    s.bind(3, mailboxId);
+    s.exec();
 }
 
 } // namespace vellumora::core::relay

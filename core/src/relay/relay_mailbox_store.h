@@ -37,6 +37,9 @@ public:
     void forget();
     // Records a poll of `mailboxId` that read up to `lastMessageId`.
     void markPolled(const std::string& mailboxId, std::int64_t lastMessageId);
+    // The same inside a caller's transaction.
+    static void markPolledIn(SQLite::Database& connection, const std::string& mailboxId,
+                             std::int64_t lastMessageId);
 
 private:
     static std::string context(const std::string& relayUrl, const std::string& mailboxId,

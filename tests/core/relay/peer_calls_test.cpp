@@ -1,7 +1,7 @@
 // The stored copies of peers' catalogues and profiles behind the peer calls: delta outcomes,
 // cursors, library UUIDs, avatar pulls, and the catalogue and profile change streams.
 
-#include "support/core_fixture.h"
+#include "relay/relay_fixture.h"
 
 #include "abi/stream_sinks.h"
 #include "core_context.h"
@@ -11,9 +11,6 @@
 #include "protocol/calls/relay_calls.h"
 
 #include <gmock/gmock.h>
-
-#include <fstream>
-#include <iterator>
 
 using namespace vellumora;
 using core::peers::CatalogOperation;
@@ -226,11 +223,7 @@ TEST_F(PeerCalls, APeersRelayWriteTokenIsStoredSealed)
     EXPECT_EQ(core::peers::PeerStore(store()).relayWriteToken(id)->reveal(), token);
 
     restartCore();
-    std::string bytes;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        bytes.append(std::istreambuf_iterator<char>(in), {});
-    }
+    const auto bytes = vellumora::testing::bytesOnDisk(dir.path());
     EXPECT_THAT(bytes, HasSubstr("Atelier"));
     EXPECT_EQ(bytes.find(token), std::string::npos);
     EXPECT_EQ(core::peers::PeerStore(store()).relayWriteToken(id)->reveal(), token);

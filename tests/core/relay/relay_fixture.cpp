@@ -4,7 +4,22 @@
 #include "http/local_server.h"
 #include "relay/relay_inbox.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace vellumora::testing {
+
+std::string bytesOnDisk(const std::filesystem::path& dir)
+{
+    std::string bytes;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), {});
+    }
+    return bytes;
+}
 
 void RelayCoreTest::SetUp()
 {

@@ -12,6 +12,10 @@
 
 namespace vellumora::testing {
 
+// Every file the core wrote into `dir` (database, journal, key files) as one byte string, for
+// checking that a credential never reached the disk in clear.
+std::string bytesOnDisk(const std::filesystem::path& dir);
+
 class RelayCoreTest : public HubCoreTest
 {
 protected:

@@ -9,9 +9,6 @@
 
 #include <gmock/gmock.h>
 
-#include <fstream>
-#include <iterator>
-
 using namespace vellumora;
 using ::testing::HasSubstr;
 using vellumora::testing::Json;
@@ -25,13 +22,7 @@ protected:
     std::string storedBytes()
     {
         core::CoreContext::instance().reset();
-        std::string bytes;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            if (!entry.is_regular_file())
-                continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            bytes.append(std::istreambuf_iterator<char>(in), {});
-        }
+        auto bytes = vellumora::testing::bytesOnDisk(dir.path());
         restartWithHub();
         return bytes;
     }
