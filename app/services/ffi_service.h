@@ -8,6 +8,7 @@
 #include "protocol/records/gamification_records.h"
 #include "protocol/records/hub_records.h"
 #include "protocol/records/note_records.h"
+#include "protocol/records/relay_records.h"
 #include "protocol/records/notification_records.h"
 #include "protocol/records/system_records.h"
 #include "services/core_record_converters.h"
@@ -295,6 +296,11 @@ public:
     virtual QCoro::Task<std::int32_t> notificationsPrune();
 
     // --- Relay, peers and event streams (defined in ffi_service_relay.cpp) ---
+    // Only the relay configuration goes through the facade; the peer calls and the three streams
+    // are called directly (src/native/api/core_relay.h).
+    // Falls back to none; none also when no relay mailbox is set up. The write token goes only
+    // into the directory registration.
+    virtual QCoro::Task<std::optional<protocol::CoreRelayConfig>> getRelayConfig();
 
     // --- Device pairing and sync (defined in ffi_service_devices.cpp) ---
 
