@@ -8,8 +8,8 @@
 #include "protocol/records/gamification_records.h"
 #include "protocol/records/hub_records.h"
 #include "protocol/records/note_records.h"
-#include "protocol/records/relay_records.h"
 #include "protocol/records/notification_records.h"
+#include "protocol/records/relay_records.h"
 #include "protocol/records/system_records.h"
 #include "services/core_record_converters.h"
 
