@@ -215,3 +215,19 @@ TEST_F(DevicePairing, TheJoiningSideRegistersTheOffererThroughItsLocalApi)
                   .first,
               400);
 }
+
+TEST_F(DevicePairing, TheListenerIsStartedAndStoppedThroughTheLocalApi)
+{
+    httplib::Client local("127.0.0.1", localPort);
+    auto state = nlohmann::json::parse(local.Get("/api/devices/listener")->body);
+    EXPECT_EQ(state, (nlohmann::json{
+                         {"running", true}, {"address", "127.0.0.1"}, {"port", listenerPort}}));
+
+    for (const auto& bad : {nlohmann::json{{"port", 70000}}, nlohmann::json{{"port", "80"}},
+                            nlohmann::json{{"address", ""}}, nlohmann::json::array()})
+        EXPECT_EQ(postJson(localPort, "/api/devices/listener", bad).first, 400) << bad.dump();
+
+    state = nlohmann::json::parse(local.Delete("/api/devices/listener")->body);
+    EXPECT_EQ(state["running"], false);
+    EXPECT_EQ(postJson(listenerPort, "/api/devices/pair/accept", {}).first, 0);
+}

@@ -195,6 +195,26 @@ TEST_F(DeviceSync, ApproveRejectResetAndBackfillCount)
     EXPECT_EQ(core.call<protocol::DeviceSyncBackfill>(), officeTitles().size());
 }
 
+TEST_F(DeviceSync, MoreThanOneBatchTravelsInOneSync)
+{
+    // 501 books on each side, written the way a bulk import would, in one statement.
+    const std::string insert =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 501) "
+        "INSERT INTO books (title, shelf_position, created_at, updated_at) "
+        "SELECT '{side} ' || i, i, 'c', 'u' FROM n";
+    const auto write = [&](core::store::Database& db, const std::string& side) {
+        auto sql = insert;
+        sql.replace(sql.find("{side}"), 6, side);
+        db.write([&](SQLite::Database& connection) { connection.exec(sql); });
+    };
+    write(*core::CoreContext::instance().database(), "Office");
+    write(*laptop.database, "Laptop");
+
+    EXPECT_EQ(syncWithLaptop("both"), (Counts{501, 501, 501}));
+    EXPECT_EQ(SyncQueue(*laptop.database).pendingCount(), 501);
+    EXPECT_EQ(syncWithLaptop("both"), (Counts{0, 0, 501}));
+}
+
 TEST_F(DeviceSync, ErrorsOfTheSyncRequest)
 {
     struct Case
