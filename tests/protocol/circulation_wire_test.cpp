@@ -48,9 +48,8 @@ TEST(CirculationWire, ContactArgumentBytes)
     contact.contactType = "library";
     contact.name = "X";
     contact.isActive = true;
-    Bytes expected = joinBytes({{0x00},
-                                {7, 0, 0, 0, 'l', 'i', 'b', 'r', 'a', 'r', 'y'},
-                                {1, 0, 0, 0, 'X'}});
+    Bytes expected =
+        joinBytes({{0x00}, {7, 0, 0, 0, 'l', 'i', 'b', 'r', 'a', 'r', 'y'}, {1, 0, 0, 0, 'X'}});
     expected.insert(expected.end(), 13, 0x00);
     expected.push_back(0x01);
     EXPECT_EQ(callArgs<CreateContact>(contact), expected);

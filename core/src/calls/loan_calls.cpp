@@ -21,15 +21,15 @@ VL_CORE_CALLS(loans)
             return LoanRepository(*db).list(status);
         });
 
-    registry.on<protocol::CreateLoan>(
-        [](std::int32_t copyId, std::int32_t contactId, std::int32_t libraryId,
-           const std::string& loanDate, const std::string& dueDate,
-           const std::optional<std::string>& notes) {
-            auto db = CoreContext::instance().database();
-            return LoanRepository(*db)
-                .create({copyId, contactId, libraryId, loanDate, dueDate, notes})
-                .id;
-        });
+    registry.on<protocol::CreateLoan>([](std::int32_t copyId, std::int32_t contactId,
+                                         std::int32_t libraryId, const std::string& loanDate,
+                                         const std::string& dueDate,
+                                         const std::optional<std::string>& notes) {
+        auto db = CoreContext::instance().database();
+        return LoanRepository(*db)
+            .create({copyId, contactId, libraryId, loanDate, dueDate, notes})
+            .id;
+    });
 
     registry.on<protocol::ReturnLoan>([](std::int32_t loanId) {
         auto db = CoreContext::instance().database();

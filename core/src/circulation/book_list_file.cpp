@@ -34,8 +34,7 @@ std::optional<std::string> nonEmpty(std::string text)
 
 bool endsWith(std::string_view text, std::string_view suffix)
 {
-    return text.size() >= suffix.size() &&
-           text.substr(text.size() - suffix.size()) == suffix;
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 // The non-blank lines with their 1-based line numbers.
@@ -82,8 +81,7 @@ BookListEntry plainLine(std::string where, std::string_view line)
     if (store::foldCase(rest.substr(0, 4)) == "isbn")
         rest = rest.substr(4);
     const bool onlyIsbnCharacters = std::all_of(rest.begin(), rest.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == 'x' || c == 'X' || c == '-' || c == ' ' ||
-               c == ':';
+        return (c >= '0' && c <= '9') || c == 'x' || c == 'X' || c == '-' || c == ' ' || c == ':';
     });
     if (onlyIsbnCharacters && store::looksLikeIsbn(store::isbnKey(rest))) {
         entry.isbn = store::isbnKey(rest);
@@ -161,8 +159,9 @@ CsvColumns columnsOf(const std::vector<std::string>& header)
         cells.push_back(store::foldCase(trim(cell)));
     CsvColumns c;
     c.title = firstWhere(cells, [](const auto& s) { return containsAny(s, {"title", "titre"}); });
-    c.author =
-        firstWhere(cells, [](const auto& s) { return containsAny(s, {"author", "auteur"}); });
+    c.author = firstWhere(cells, [](const auto& s) {
+        return containsAny(s, {"author", "auteur"});
+    });
     c.isbn = firstWhere(cells, [](const auto& s) { return s == "isbn13" || s == "isbn 13"; });
     if (!c.isbn)
         c.isbn = firstWhere(cells, [](const auto& s) { return containsAny(s, {"isbn"}); });
@@ -173,8 +172,9 @@ CsvColumns columnsOf(const std::vector<std::string>& header)
         return s == "year published" || s == "original publication year";
     });
     if (!c.year)
-        c.year = firstWhere(
-            cells, [](const auto& s) { return containsAny(s, {"year", "année", "annee"}); });
+        c.year = firstWhere(cells, [](const auto& s) {
+            return containsAny(s, {"year", "année", "annee"});
+        });
     return c;
 }
 
@@ -332,9 +332,8 @@ BookList readBookListFile(std::string_view fileName, std::string_view content)
         content.remove_prefix(3);
     const std::string name = store::foldCase(fileName);
     const auto start = trim(content.substr(0, 64));
-    const bool json = endsWith(name, ".json") ||
-                      (!endsWith(name, ".csv") && !start.empty() &&
-                       (start.front() == '[' || start.front() == '{'));
+    const bool json = endsWith(name, ".json") || (!endsWith(name, ".csv") && !start.empty() &&
+                                                  (start.front() == '[' || start.front() == '{'));
     if (json)
         return readJson(content);
     const auto rows = lines(content);

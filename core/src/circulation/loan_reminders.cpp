@@ -3,9 +3,7 @@
 #include "circulation/loan_settings.h"
 #include "store/calendar_day.h"
 #include "store/loan_repository.h"
-#include "store/sql_values.h"
-
-#include <SQLiteCpp/Statement.h>
+#include "store/notification_repository.h"
 
 #include <array>
 #include <string_view>
@@ -94,33 +92,29 @@ int LoanReminders::check(const std::string& language, const std::string& today)
         return 0;
     const ReminderTexts& texts = textsFor(language);
     return db_.write([&](SQLite::Database& db) {
-        SQLite::Statement insert(
-            db, "INSERT OR IGNORE INTO notifications (event_type, category, title, body, "
-                "entity_type, entity_id, dedupe_key, created_at) "
-                "VALUES (?1, 'loans', ?2, ?3, 'loan', ?4, ?5, ?6)");
-        const std::string now = store::utcNowText();
         int created = 0;
         for (const auto& loan : due) {
-            const char* eventType = "loan_due_reminder";
+            store::NewNotification reminder;
+            reminder.eventType = "loan_due_reminder";
+            reminder.category = "loans";
+            reminder.title = loan.bookTitle;
+            reminder.entityType = "loan";
+            reminder.entityId = std::to_string(loan.id);
             std::string_view kind = "due_soon";
             std::string_view pattern = texts.dueSoon;
             if (loan.dueDate == today) {
-                eventType = "loan_due_today";
+                reminder.eventType = "loan_due_today";
                 kind = "due_today";
                 pattern = texts.dueToday;
             } else if (loan.dueDate < today) {
                 kind = "overdue";
                 pattern = texts.overdue;
             }
-            insert.bind(1, eventType);
-            insert.bind(2, loan.bookTitle);
-            insert.bind(3, fill(pattern, loan));
-            insert.bind(4, std::to_string(loan.id));
-            insert.bind(5, "loan_" + std::string(kind) + ":" + std::to_string(loan.id) + ":" +
-                               loan.dueDate);
-            insert.bind(6, now);
-            created += insert.exec();
-            insert.reset();
+            reminder.body = fill(pattern, loan);
+            reminder.dedupeKey =
+                "loan_" + std::string(kind) + ":" + std::to_string(loan.id) + ":" + loan.dueDate;
+            if (store::NotificationRepository::add(db, reminder))
+                ++created;
         }
         return created;
     });

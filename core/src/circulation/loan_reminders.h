@@ -9,10 +9,10 @@ namespace vellumora::core::circulation {
 // Turns loans that are due into notifications of the "loans" category: one reminder when the due
 // date comes within the reminder days of the loan settings ("loan_due_reminder"), one on the due
 // date itself ("loan_due_today") and one once it has passed ("loan_due_reminder" with an overdue
-// text). Each is raised once per loan and due date, however often the check runs: the
-// notification's dedupe key says which one it is. Texts are written in the interface language
-// asked for (English when we have no texts for it); the title is the book's title, the body the
-// ready-made sentence the notification centre shows.
+// text). Each is raised once per loan and due date, however often the check runs and even after
+// the user dismissed it: the notification's dedupe key says which one it is. Texts are written in
+// the interface language asked for (English when we have no texts for it); the title is the book's
+// title, the body the ready-made sentence the notification centre shows.
 class LoanReminders
 {
 public:

@@ -89,8 +89,7 @@ void importBooks(const httplib::Request& request, httplib::Response& response)
         const auto file = request.get_file_value("file");
         const auto list = circulation::readBookListFile(file.filename, file.content);
         const auto result = circulation::CollectionFileImport(db).run(collectionId, list, owned);
-        http::replyJson(response, 200,
-                        {{"imported", result.imported}, {"errors", result.errors}});
+        http::replyJson(response, 200, {{"imported", result.imported}, {"errors", result.errors}});
     });
 }
 

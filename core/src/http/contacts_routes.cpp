@@ -60,9 +60,9 @@ void createContact(const httplib::Request& request, httplib::Response& response)
     http::withDatabase(response, [&](store::Database& db) {
         const auto contact = http::contactFromJson(http::objectBody(request), http::newContact());
         const auto stored = store::ContactRepository(db).create(contact);
-        http::replyJson(response, 201,
-                        {{"contact", http::contactJson(stored)},
-                         {"message", "Contact created successfully"}});
+        http::replyJson(
+            response, 201,
+            {{"contact", http::contactJson(stored)}, {"message", "Contact created successfully"}});
     });
 }
 
@@ -75,9 +75,9 @@ void updateContact(const httplib::Request& request, httplib::Response& response)
         store::ContactRepository contacts(db);
         const auto updated = http::contactFromJson(body, contacts.get(id));
         const auto stored = contacts.replace(id, updated);
-        http::replyJson(response, 200,
-                        {{"contact", http::contactJson(stored)},
-                         {"message", "Contact updated successfully"}});
+        http::replyJson(
+            response, 200,
+            {{"contact", http::contactJson(stored)}, {"message", "Contact updated successfully"}});
     });
 }
 

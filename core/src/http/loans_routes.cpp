@@ -37,9 +37,9 @@ void createLoan(const httplib::Request& request, httplib::Response& response)
         loan.dueDate = http::requiredText(body, "due_date");
         loan.notes = http::textField(body, "notes");
         const auto stored = store::LoanRepository(db).create(loan);
-        http::replyJson(response, 201,
-                        {{"loan", http::loanJson(stored)},
-                         {"message", "Loan created successfully"}});
+        http::replyJson(
+            response, 201,
+            {{"loan", http::loanJson(stored)}, {"message", "Loan created successfully"}});
     });
 }
 
@@ -48,9 +48,9 @@ void returnLoan(const httplib::Request& request, httplib::Response& response)
     http::withDatabase(response, [&](store::Database& db) {
         const auto id = http::pathId(request, 1, "Loan");
         const auto stored = store::LoanRepository(db).markReturned(id, store::localToday());
-        http::replyJson(response, 200,
-                        {{"loan", http::loanJson(stored)},
-                         {"message", "Loan returned successfully"}});
+        http::replyJson(
+            response, 200,
+            {{"loan", http::loanJson(stored)}, {"message", "Loan returned successfully"}});
     });
 }
 

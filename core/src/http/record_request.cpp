@@ -85,9 +85,9 @@ std::optional<std::int32_t> int32Field(const ordered_json& object, const char* k
     if (!value->is_number_integer())
         throw wrongKind(key, "a whole number");
     const auto wide = value->get<std::int64_t>();
-    if (value->is_number_unsigned() && value->get<std::uint64_t>() >
-                                           static_cast<std::uint64_t>(
-                                               std::numeric_limits<std::int32_t>::max()))
+    if (value->is_number_unsigned() &&
+        value->get<std::uint64_t>() >
+            static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
         throw BadRequest(std::string(key) + " is out of range");
     if (wide < std::numeric_limits<std::int32_t>::min() ||
         wide > std::numeric_limits<std::int32_t>::max())

@@ -28,8 +28,7 @@ public:
 // MissingRecord, 409 for a RecordConflict and 400 for any other CoreError (invalid input), each
 // with {"error": message}; other failures reach the server's 500. Whatever `work` wrote to the
 // response stands only when it returns normally.
-void withDatabase(httplib::Response& response,
-                  const std::function<void(store::Database&)>& work);
+void withDatabase(httplib::Response& response, const std::function<void(store::Database&)>& work);
 
 // The body as a JSON object; BadRequest for anything else.
 nlohmann::ordered_json objectBody(const httplib::Request& request);

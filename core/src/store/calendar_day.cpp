@@ -74,7 +74,8 @@ std::string localToday()
 #else
     localtime_r(&now, &tm);
 #endif
-    return format(year_month_day{year{tm.tm_year + 1900}, month{static_cast<unsigned>(tm.tm_mon + 1)},
+    return format(year_month_day{year{tm.tm_year + 1900},
+                                 month{static_cast<unsigned>(tm.tm_mon + 1)},
                                  day{static_cast<unsigned>(tm.tm_mday)}});
 }
 

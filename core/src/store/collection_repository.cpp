@@ -130,8 +130,8 @@ std::optional<std::vector<std::string>> formatsFrom(const std::optional<std::str
 std::vector<std::int32_t> deletableBooks(SQLite::Database& db, const std::string& collectionId)
 {
     SQLite::Statement query(db, sqlText({"SELECT m.book_id FROM collection_books m "
-                                     "WHERE m.collection_id = ?1 AND NOT ",
-                                     kKeptCondition, " ORDER BY m.book_id"}));
+                                         "WHERE m.collection_id = ?1 AND NOT ",
+                                         kKeptCondition, " ORDER BY m.book_id"}));
     query.bind(1, collectionId);
     std::vector<std::int32_t> ids;
     while (query.executeStep())
@@ -163,9 +163,9 @@ std::vector<CoreCollection> CollectionRepository::listForBook(std::int32_t bookI
 {
     return db_.read([bookId](SQLite::Database& db) {
         SQLite::Statement query(db, sqlText({kCollectionSelect,
-                                         " WHERE c.id IN (SELECT collection_id FROM "
-                                         "collection_books WHERE book_id = ?)",
-                                         kCollectionOrder}));
+                                             " WHERE c.id IN (SELECT collection_id FROM "
+                                             "collection_books WHERE book_id = ?)",
+                                             kCollectionOrder}));
         query.bind(1, bookId);
         std::vector<CoreCollection> collections;
         while (query.executeStep())
@@ -246,8 +246,9 @@ CoreCollectionDeletionPreview CollectionRepository::deletionPreview(const std::s
 {
     return db_.read([&](SQLite::Database& db) {
         requireCollection(db, id);
-        SQLite::Statement query(db, sqlText({"SELECT count(*), coalesce(sum(", kKeptCondition,
-                                         "), 0) FROM collection_books m WHERE m.collection_id = ?1"}));
+        SQLite::Statement query(
+            db, sqlText({"SELECT count(*), coalesce(sum(", kKeptCondition,
+                         "), 0) FROM collection_books m WHERE m.collection_id = ?1"}));
         query.bind(1, id);
         query.executeStep();
         CoreCollectionDeletionPreview preview;
@@ -300,8 +301,8 @@ void CollectionRepository::removeBook(const std::string& collectionId, std::int3
 {
     db_.write([&](SQLite::Database& db) {
         requireCollection(db, collectionId);
-        SQLite::Statement del(db,
-                              "DELETE FROM collection_books WHERE collection_id = ? AND book_id = ?");
+        SQLite::Statement del(
+            db, "DELETE FROM collection_books WHERE collection_id = ? AND book_id = ?");
         del.bind(1, collectionId);
         del.bind(2, bookId);
         if (del.exec() == 0)
@@ -331,8 +332,8 @@ void CollectionRepository::setBookCollections(std::int32_t bookId,
             while (query.executeStep())
                 current.push_back(query.getColumn(0).getString());
         }
-        SQLite::Statement del(db,
-                              "DELETE FROM collection_books WHERE collection_id = ? AND book_id = ?");
+        SQLite::Statement del(
+            db, "DELETE FROM collection_books WHERE collection_id = ? AND book_id = ?");
         for (const auto& id : current) {
             if (std::find(wanted.begin(), wanted.end(), id) != wanted.end())
                 continue;

@@ -88,7 +88,8 @@ MissingRecord contactNotFound(std::int32_t id)
 
 std::optional<CoreContact> findIn(SQLite::Database& db, std::int64_t id)
 {
-    SQLite::Statement query(db, sqlText({"SELECT ", kContactColumns, " FROM contacts WHERE id = ?"}));
+    SQLite::Statement query(db,
+                            sqlText({"SELECT ", kContactColumns, " FROM contacts WHERE id = ?"}));
     query.bind(1, id);
     if (!query.executeStep())
         return std::nullopt;
@@ -183,9 +184,10 @@ std::set<std::int32_t> ContactRepository::holdersOfIsbn(const std::string& isbn)
     db_.read([&](SQLite::Database& db) {
         // Both sets are small (what is out on loan, what was borrowed from contacts), so the ISBNs
         // are compared here rather than by scanning the whole catalogue.
-        SQLite::Statement lent(db, "SELECT l.contact_id, b.isbn FROM loans l "
-                                   "JOIN copies k ON k.id = l.copy_id JOIN books b ON b.id = k.book_id "
-                                   "WHERE l.status = 'active' AND b.isbn IS NOT NULL");
+        SQLite::Statement lent(db,
+                               "SELECT l.contact_id, b.isbn FROM loans l "
+                               "JOIN copies k ON k.id = l.copy_id JOIN books b ON b.id = k.book_id "
+                               "WHERE l.status = 'active' AND b.isbn IS NOT NULL");
         while (lent.executeStep())
             if (isbnKey(lent.getColumn(1).getString()) == wanted)
                 holders.insert(lent.getColumn(0).getInt());

@@ -23,8 +23,9 @@ public:
 
     // `libraryId` keeps the contacts of that library and those kept for no library in particular
     // (this installation has one library); `type` keeps one kind.
-    std::vector<protocol::CoreContact> list(std::optional<std::int32_t> libraryId = std::nullopt,
-                                            const std::optional<std::string>& type = std::nullopt) const;
+    std::vector<protocol::CoreContact>
+    list(std::optional<std::int32_t> libraryId = std::nullopt,
+         const std::optional<std::string>& type = std::nullopt) const;
     protocol::CoreContact get(std::int32_t id) const;
 
     // The given id is ignored; answers the stored contact with its new id.

@@ -86,7 +86,7 @@ std::vector<CoreLoan> LoanRepository::list(const std::optional<std::string>& sta
 {
     return db_.read([&](SQLite::Database& db) {
         SQLite::Statement query(db, sqlText({kLoanSelect, " WHERE ?1 IS NULL OR l.status = ?1 "
-                                                     "ORDER BY l.loan_date DESC, l.id DESC"}));
+                                                          "ORDER BY l.loan_date DESC, l.id DESC"}));
         bindOptional(query, 1, status);
         std::vector<CoreLoan> loans;
         while (query.executeStep())
@@ -122,7 +122,8 @@ CoreLoan LoanRepository::create(const NewLoan& loan)
                 throw MissingRecord("Contact " + std::to_string(loan.contactId) + " not found");
         }
         {
-            SQLite::Statement out(db, "SELECT id FROM loans WHERE copy_id = ? AND status = 'active'");
+            SQLite::Statement out(db,
+                                  "SELECT id FROM loans WHERE copy_id = ? AND status = 'active'");
             out.bind(1, loan.copyId);
             if (out.executeStep())
                 throw RecordConflict("Copy " + std::to_string(loan.copyId) +
@@ -187,8 +188,9 @@ std::uint64_t LoanRepository::deleteReturned()
 std::vector<CoreLoan> LoanRepository::activeDueBy(const std::string& lastDay) const
 {
     return db_.read([&](SQLite::Database& db) {
-        SQLite::Statement query(db, sqlText({kLoanSelect, " WHERE l.status = 'active' AND l.due_date <= ? "
-                                                     "ORDER BY l.due_date, l.id"}));
+        SQLite::Statement query(
+            db, sqlText({kLoanSelect, " WHERE l.status = 'active' AND l.due_date <= ? "
+                                      "ORDER BY l.due_date, l.id"}));
         query.bind(1, lastDay);
         std::vector<CoreLoan> loans;
         while (query.executeStep())

@@ -35,7 +35,8 @@ public:
     explicit LoanRepository(Database& db) : db_(db) {}
 
     // All loans, or those with this status ("active", "returned").
-    std::vector<protocol::CoreLoan> list(const std::optional<std::string>& status = std::nullopt) const;
+    std::vector<protocol::CoreLoan>
+    list(const std::optional<std::string>& status = std::nullopt) const;
     protocol::CoreLoan get(std::int32_t id) const;
 
     protocol::CoreLoan create(const NewLoan& loan);

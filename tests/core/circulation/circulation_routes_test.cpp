@@ -112,7 +112,8 @@ TEST_F(CirculationRoutes, ContactsKnownToHoldABook)
     const auto borrowed = addCopy(dune, "borrowed");
     core::CoreContext::instance().database()->write([&](SQLite::Database& db) {
         db.exec("UPDATE copies SET lender_display_name = 'Léa Lender', borrow_source = 'contact' "
-                "WHERE id = " + std::to_string(borrowed));
+                "WHERE id = " +
+                std::to_string(borrowed));
     });
 
     const auto listed = get("/api/contacts?book_isbn=9780441013593");
@@ -120,8 +121,8 @@ TEST_F(CirculationRoutes, ContactsKnownToHoldABook)
     std::map<std::string, bool> hasBook;
     for (const auto& c : listed.body["contacts"])
         hasBook[c["name"]] = c["has_book"];
-    EXPECT_EQ(hasBook, (std::map<std::string, bool>{
-                           {"Holder", true}, {"Lender", true}, {"Other", false}}));
+    EXPECT_EQ(hasBook,
+              (std::map<std::string, bool>{{"Holder", true}, {"Lender", true}, {"Other", false}}));
 }
 
 TEST_F(CirculationRoutes, LoansLendAndReturn)
@@ -136,11 +137,10 @@ TEST_F(CirculationRoutes, LoansLendAndReturn)
     ASSERT_EQ(created.status, 201) << created.body.dump();
     EXPECT_EQ(created.body["message"], "Loan created successfully");
     const auto loan = created.body["loan"];
-    EXPECT_EQ(keysOf(loan), (std::vector<std::string>{"id", "copy_id", "contact_id", "library_id",
-                                                       "loan_date", "due_date", "return_date",
-                                                       "status", "notes", "contact_name",
-                                                       "book_title", "book_id", "cover_url",
-                                                       "isbn"}));
+    EXPECT_EQ(keysOf(loan), (std::vector<std::string>{
+                                "id", "copy_id", "contact_id", "library_id", "loan_date",
+                                "due_date", "return_date", "status", "notes", "contact_name",
+                                "book_title", "book_id", "cover_url", "isbn"}));
     EXPECT_EQ(loan["library_id"], 0);
     EXPECT_EQ(loan["status"], "active");
     EXPECT_EQ(loan["book_title"], "Lent over HTTP");
@@ -150,7 +150,8 @@ TEST_F(CirculationRoutes, LoansLendAndReturn)
     ASSERT_EQ(active.body["loans"].size(), 1u);
     EXPECT_EQ(active.body["loans"][0], loan);
 
-    const std::string returnPath = "/api/loans/" + std::to_string(loan["id"].get<int>()) + "/return";
+    const std::string returnPath =
+        "/api/loans/" + std::to_string(loan["id"].get<int>()) + "/return";
     const auto returned = post(returnPath, "");
     ASSERT_EQ(returned.status, 200) << returned.body.dump();
     EXPECT_EQ(returned.body["loan"]["status"], "returned");

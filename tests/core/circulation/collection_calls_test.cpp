@@ -85,7 +85,8 @@ TEST_F(CollectionCalls, MembershipIsTheCompleteSetTheBookIsGiven)
     setCollections(dune, {summer.id, summer.id});
     EXPECT_THAT(memberIds(classics.id), ElementsAre(ubik));
     EXPECT_EQ(core.call<protocol::GetCollectionBooks>(summer.id).at(0).addedAt, duneInSummer);
-    EXPECT_EQ(names(core.call<protocol::GetBookCollections>(dune)), std::vector<std::string>{"Été"});
+    EXPECT_EQ(names(core.call<protocol::GetBookCollections>(dune)),
+              std::vector<std::string>{"Été"});
 
     setCollections(dune, {classics.id});
     const auto books = core.call<protocol::GetCollectionBooks>(classics.id);
@@ -123,8 +124,7 @@ TEST_F(CollectionCalls, RefusedInputChangesNothing)
     setCollections(bookId, {shelf.id});
 
     // One unknown id refuses the whole set: the book keeps its membership.
-    EXPECT_THAT(errorOf<protocol::UpdateBookCollections>(bookId,
-                                                         std::vector<std::string>{"nope"}),
+    EXPECT_THAT(errorOf<protocol::UpdateBookCollections>(bookId, std::vector<std::string>{"nope"}),
                 HasSubstr("Collection nope not found"));
     EXPECT_THAT(memberIds(shelf.id), ElementsAre(bookId));
     EXPECT_THAT(errorOf<protocol::UpdateBookCollections>(999, std::vector<std::string>{shelf.id}),

@@ -11,8 +11,8 @@
 
 using namespace vellumora;
 using core::circulation::BookList;
-using nlohmann::ordered_json;
 using core::circulation::readBookListFile;
+using nlohmann::ordered_json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -48,7 +48,8 @@ TEST(BookListFile, ReadsEachFormat)
         std::vector<std::string> entries;
     };
     const std::vector<Case> cases = {
-        {"CSV with quotes, a protected ISBN and a blank line", "list.csv",
+        {"CSV with quotes, a protected ISBN and a blank line",
+         "list.csv",
          "Title,Author,ISBN13,ISBN,Publisher,Year Published,Year\r\n"
          "\"Dune, deluxe\",Frank Herbert,\"=\"\"9780441013593\"\"\",0441013597,Ace,1965,1990\r\n"
          "\n"
@@ -56,29 +57,36 @@ TEST(BookListFile, ReadsEachFormat)
          "\"Say \"\"hi\"\"\",,,,,n/a,\r\n",
          {"Line 2: Dune, deluxe | Frank Herbert | 9780441013593 | Ace | 1965",
           "Line 4: error: neither a title nor an ISBN", "Line 5: Say \"hi\" | - | - | - | -"}},
-        {"French CSV with semicolons and an ISBN-only row", "liste.csv",
+        {"French CSV with semicolons and an ISBN-only row",
+         "liste.csv",
          "\xEF\xBB\xBFTitre;Auteur;ISBN;Éditeur;Année\n"
          "L'Étranger;Albert Camus;978-2-07-036002-4;Gallimard;1942-05-19\n"
          ";;2070360024;;\n",
          {"Line 2: L'Étranger | Albert Camus | 978-2-07-036002-4 | Gallimard | 1942",
           "Line 3: - | - | 2070360024 | - | -"}},
-        {"text: ISBNs, titles with authors, a title holding a dash", "list.txt",
+        {"text: ISBNs, titles with authors, a title holding a dash",
+         "list.txt",
          "ISBN 978-0-441-01359-3\n  Le Petit Prince - Saint-Exupéry  \n- starts with a dash\n"
          "Untitled\n123456789\n",
          {"Line 1: - | - | 9780441013593 | - | -",
           "Line 2: Le Petit Prince | Saint-Exupéry | - | - | -",
           "Line 3: - starts with a dash | - | - | - | -", "Line 4: Untitled | - | - | - | -",
           "Line 5: 123456789 | - | - | - | -"}},
-        {"text that is a CSV export", "export.txt", "title,author\nUbik,Philip K. Dick\n",
+        {"text that is a CSV export",
+         "export.txt",
+         "title,author\nUbik,Philip K. Dick\n",
          {"Line 2: Ubik | Philip K. Dick | - | - | -"}},
-        {"JSON book list of the local API", "books.json",
+        {"JSON book list of the local API",
+         "books.json",
          R"({"books": [{"title": "Dune", "authors": [{"name": "Frank Herbert"}, "B. Herbert"],
              "isbn": "9780441013593", "publication_year": "1965", "publisher": null},
             "9782070612758", {"author": "No title"}, 5, {"title": "Bad", "isbn": []}]})",
          {"Entry 1: Dune | Frank Herbert, B. Herbert | 9780441013593 | - | 1965",
           "Entry 2: - | - | 9782070612758 | - | -", "Entry 3: error: neither a title nor an ISBN",
           "Entry 4: error: not a book", "Entry 5: error: isbn is not a text"}},
-        {"JSON without extension", "upload", R"([{"title": "Solaris", "year": 1961}])",
+        {"JSON without extension",
+         "upload",
+         R"([{"title": "Solaris", "year": 1961}])",
          {"Entry 1: Solaris | - | - | - | 1961"}},
     };
     for (const auto& c : cases) {
@@ -118,8 +126,8 @@ protected:
         // The outside catalogues are unreachable here: an ISBN nobody local knows stays unknown.
         auto settings = core::catalogues::CatalogueSettings::current();
         saved_ = settings;
-        for (auto* url : {&settings.openLibraryUrl, &settings.googleBooksUrl,
-                          &settings.inventaireUrl})
+        for (auto* url :
+             {&settings.openLibraryUrl, &settings.googleBooksUrl, &settings.inventaireUrl})
             *url = "http://127.0.0.1:9";
         settings.lookupBudget = std::chrono::milliseconds(1500);
         core::catalogues::CatalogueSettings::set(settings);
@@ -161,13 +169,12 @@ TEST_F(CollectionImport, FindsOrCreatesEachBookAndReportsTheRest)
                             "Solaris,Stanisław Lem,\n"          // created
                             ",,9780000000002\n"                 // unknown ISBN: reported
                             ",,\n";                             // reported
-    const auto reply = upload("/api/collections/" + collectionId + "/books?owned=true",
-                              "list.csv", csv);
+    const auto reply =
+        upload("/api/collections/" + collectionId + "/books?owned=true", "list.csv", csv);
     ASSERT_EQ(reply.status, 200) << reply.body.dump();
     EXPECT_EQ(reply.body["imported"], 3);
-    EXPECT_EQ(reply.body["errors"],
-              ordered_json({"Line 5: no catalogue knows ISBN 9780000000002",
-                            "Line 6: neither a title nor an ISBN"}));
+    EXPECT_EQ(reply.body["errors"], ordered_json({"Line 5: no catalogue knows ISBN 9780000000002",
+                                                  "Line 6: neither a title nor an ISBN"}));
     EXPECT_THAT(memberTitles(), ElementsAre("Dune (owned)", "Ubik (owned)", "Solaris (owned)"));
     EXPECT_EQ(core.call<protocol::CountBooks>(), 3) << "nothing created twice";
     EXPECT_TRUE(core.call<protocol::GetBookById>(duneId).owned) << "owned as the user said";
@@ -175,16 +182,15 @@ TEST_F(CollectionImport, FindsOrCreatesEachBookAndReportsTheRest)
 
     // Imported again as wanted: the members stay, a new book arrives as a wanted one, and books
     // already owned stay owned.
-    const auto again = upload("/api/collections/" + collectionId + "/books?owned=false",
-                              "more.txt", "Dune\nRendezvous with Rama - Arthur C. Clarke\n");
+    const auto again = upload("/api/collections/" + collectionId + "/books?owned=false", "more.txt",
+                              "Dune\nRendezvous with Rama - Arthur C. Clarke\n");
     ASSERT_EQ(again.status, 200) << again.body.dump();
     EXPECT_EQ(again.body["imported"], 2);
     EXPECT_TRUE(again.body["errors"].empty());
     EXPECT_THAT(memberTitles(), ElementsAre("Dune (owned)", "Ubik (owned)", "Solaris (owned)",
                                             "Rendezvous with Rama (wanted)"));
-    const auto rama = core.call<protocol::GetAllBooks>(protocol::Unset{},
-                                                       std::string("Rendezvous with Rama"),
-                                                       std::nullopt);
+    const auto rama = core.call<protocol::GetAllBooks>(
+        protocol::Unset{}, std::string("Rendezvous with Rama"), std::nullopt);
     ASSERT_EQ(rama.size(), 1u);
     EXPECT_EQ(rama[0].author, "Arthur C. Clarke");
     EXPECT_EQ(rama[0].readingStatus, "wanting");

@@ -96,7 +96,8 @@ TEST_F(ContactCalls, RefusesInvalidContactsAndUnknownIds)
     EXPECT_THAT(errorOf<protocol::CreateContact>(blank), HasSubstr("needs a name"));
     auto oddType = fullContact();
     oddType.contactType = "friend";
-    EXPECT_THAT(errorOf<protocol::CreateContact>(oddType), HasSubstr("\"borrower\" or \"library\""));
+    EXPECT_THAT(errorOf<protocol::CreateContact>(oddType),
+                HasSubstr("\"borrower\" or \"library\""));
     EXPECT_EQ(countRows("contacts"), 0);
 
     auto ghost = fullContact();
@@ -122,9 +123,9 @@ TEST_F(ContactCalls, AContactHoldingALentCopyCannotBeDeleted)
     const auto loanId = lend(copy, *reader.id);
 
     EXPECT_THAT(errorOf<protocol::DeleteContact>(*reader.id), HasSubstr("on loan"));
-    EXPECT_EQ(core.call<protocol::GetAllLoans>(protocol::Unset{}, std::nullopt, protocol::Unset{})
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        core.call<protocol::GetAllLoans>(protocol::Unset{}, std::nullopt, protocol::Unset{}).size(),
+        1u);
 
     // Once the copy is back the contact goes, and its loan history with it.
     core.call<protocol::ReturnLoan>(loanId);

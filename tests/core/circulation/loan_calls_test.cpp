@@ -4,6 +4,7 @@
 #include "circulation/circulation_fixture.h"
 
 #include "core_context.h"
+#include "protocol/calls/notification_calls.h"
 #include "store/calendar_day.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -193,12 +194,16 @@ TEST_F(LoanCalls, RemindersAreRaisedOnceEachInTheLanguageAsked)
     // Checked again (every 30 s in the application): nothing new.
     EXPECT_EQ(core.call<protocol::CheckLoanReminders>(std::string("fr")), 0);
     EXPECT_EQ(notifications().size(), 3u);
+    // Nor once the user dismissed them.
+    core.call<protocol::NotificationsDismissAll>();
+    EXPECT_EQ(core.call<protocol::CheckLoanReminders>(std::string("fr")), 0);
+    EXPECT_TRUE(notifications().empty());
 
     // More days ahead bring the next loan in; an unknown language writes English.
     core.call<protocol::UpdateLoanSettings>(21, false, 4);
     EXPECT_EQ(core.call<protocol::CheckLoanReminders>(std::string("xx")), 1);
-    EXPECT_EQ(notifications().back().body, "“Not yet”, lent to Ann Lee, is due back on " +
-                                               core::store::addDays(today, 4) + ".");
+    EXPECT_EQ(notifications().back().body,
+              "“Not yet”, lent to Ann Lee, is due back on " + core::store::addDays(today, 4) + ".");
     // A regional tag finds its language.
     dueIn("Hoy", 1);
     core.call<protocol::CheckLoanReminders>(std::string("es-MX"));

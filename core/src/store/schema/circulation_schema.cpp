@@ -83,8 +83,7 @@ CREATE INDEX loans_by_contact ON loans (contact_id, status);
            watermarkTriggers("collection_books") + watermarkTriggers("contacts") +
            watermarkTriggers("loans") +
            operationLogTriggers("collections", "collection",
-                                {"id", "name", "description", "source", "created_at",
-                                 "updated_at"},
+                                {"id", "name", "description", "source", "created_at", "updated_at"},
                                 "id") +
            operationLogTriggers("collection_books", "collection_book",
                                 {"id", "collection_id", "book_id", "added_at"}) +
