@@ -1,12 +1,17 @@
 #pragma once
 
 #include "models/book.h"
+#include "models/collection.h"
+#include "models/collection_book.h"
+#include "models/collection_deletion_preview.h"
+#include "models/contact.h"
 #include "models/cover_candidate.h"
 #include "models/tag.h"
 #include "protocol/records/book_records.h"
 #include "protocol/records/game_records.h"
 #include "protocol/records/gamification_records.h"
 #include "protocol/records/hub_records.h"
+#include "protocol/records/loan_records.h"
 #include "protocol/records/note_records.h"
 #include "protocol/records/notification_records.h"
 #include "protocol/records/relay_records.h"
@@ -271,10 +276,52 @@ public:
     virtual QCoro::Task<void> updateGamificationConfig(std::int32_t readingGoalYearly);
 
     // --- Collections (defined in ffi_service_collections.cpp) ---
+    // Every collection method rethrows. Collections are identified by their text id.
+    virtual QCoro::Task<Collection> createCollection(QString name,
+                                                     std::optional<QString> description);
+    // The member books stay in the catalogue.
+    virtual QCoro::Task<void> deleteCollection(QString collectionId);
+    // The ids of the books deleted with the collection.
+    virtual QCoro::Task<QList<std::int64_t>> deleteCollectionWithBooks(QString collectionId);
+    // In the core's order, which is the priority order of the grouped book list.
+    virtual QCoro::Task<QList<Collection>> getCollections();
+    virtual QCoro::Task<QList<Collection>> getBookCollections(std::int64_t bookId);
+    // Fails as a whole when a member's time of addition is not an ISO 8601 date-time.
+    virtual QCoro::Task<QList<CollectionBook>> getCollectionBooks(QString collectionId);
+    virtual QCoro::Task<CollectionDeletionPreview>
+    getCollectionDeletionPreview(QString collectionId);
+    virtual QCoro::Task<void> removeBookFromCollection(QString collectionId, std::int64_t bookId);
+    // `collectionIds` is the book's complete new set of collections (replace, not add).
+    virtual QCoro::Task<void> updateBookCollections(std::int64_t bookId, QStringList collectionIds);
 
     // --- Contacts (defined in ffi_service_contacts.cpp) ---
+    // Every contact method rethrows; the API client answers its own failures.
+    // Either filter may be absent.
+    virtual QCoro::Task<QList<Contact>>
+    getContacts(std::optional<std::int64_t> libraryId = std::nullopt,
+                std::optional<QString> type = std::nullopt);
+    // An unknown id fails.
+    virtual QCoro::Task<Contact> getContact(std::int64_t contactId);
+    // Stores the contact as given (its id and has-book flag are not sent); answers it with its id.
+    virtual QCoro::Task<Contact> createContact(Contact contact);
+    // Replaces the whole contact that `contact.id()` names; answers the stored contact.
+    virtual QCoro::Task<Contact> updateContact(Contact contact);
+    virtual QCoro::Task<void> deleteContact(std::int64_t contactId);
 
     // --- Loans (defined in ffi_service_loans.cpp) ---
+    // Listing, creating and returning loans go from the API client to the core directly.
+    // Falls back to 0. Creates the due reminders in the interface language `languageCode`.
+    virtual QCoro::Task<std::int64_t> checkLoanReminders(QString languageCode);
+    // Falls back to 0.
+    virtual QCoro::Task<std::int64_t> countReturnedLoans();
+    // Rethrows. The number deleted; a count beyond the signed range reads as its largest value.
+    virtual QCoro::Task<std::int64_t> deleteReturnedLoans();
+    // Rethrows.
+    virtual QCoro::Task<protocol::CoreLoanSettings> getLoanSettings();
+    // Rethrows. Always all three values; answers what the core now holds.
+    virtual QCoro::Task<protocol::CoreLoanSettings>
+    updateLoanSettings(std::int64_t defaultLoanDurationDays, bool perBookDurationEnabled,
+                       std::int64_t reminderDaysBeforeDue);
 
     // --- Notifications (defined in ffi_service_notifications.cpp) ---
     // Every method logs a failure and answers its fall-back; none raises.
