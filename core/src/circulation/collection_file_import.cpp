@@ -4,6 +4,7 @@
 #include "catalogues/book_catalogues.h"
 #include "store/book_repository.h"
 #include "store/collection_repository.h"
+#include "store/copy_repository.h"
 #include "store/isbn_text.h"
 #include "store/text_fold.h"
 
@@ -59,6 +60,13 @@ struct CatalogueIndex
     }
 };
 
+// A book that joined the collection but could not get its copy.
+class CopyFailure : public CoreError
+{
+public:
+    using CoreError::CoreError;
+};
+
 template <class T> void fillFrom(std::optional<T>& field, const std::optional<T>& value)
 {
     if (!field && value)
@@ -74,6 +82,22 @@ CollectionFileImport::CollectionFileImport(store::Database& db, Lookup lookup)
         lookup_ = [](const std::string& isbn) {
             return catalogues::BookCatalogues().lookupMetadata(isbn, std::nullopt);
         };
+}
+
+// An owned book is on the shelf: it gets one available copy unless it has copies already. The
+// copy goes to the library of the first-run set-up.
+void CollectionFileImport::ensureCopy(std::int32_t bookId)
+{
+    try {
+        store::CopyRepository copies(db_);
+        if (!copies.forBook(bookId).empty())
+            return;
+        store::BookCopy copy;
+        copy.bookId = bookId;
+        copies.create(copy, std::nullopt);
+    } catch (const CoreError& e) {
+        throw CopyFailure(e.what());
+    }
 }
 
 CollectionFileImport::Result CollectionFileImport::run(const std::string& collectionId,
@@ -131,6 +155,10 @@ CollectionFileImport::Result CollectionFileImport::run(const std::string& collec
             }
             collections.addBook(collectionId, *bookId);
             ++result.imported;
+            if (owned)
+                ensureCopy(*bookId);
+        } catch (const CopyFailure& e) {
+            result.errors.push_back(entry.where + ": added without a copy: " + e.what());
         } catch (const CoreError& e) {
             result.errors.push_back(entry.where + ": " + e.what());
         }

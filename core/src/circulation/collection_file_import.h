@@ -18,7 +18,9 @@ namespace vellumora::core::circulation {
 //
 // `owned` says whether the user owns the books: new books are created owned, or as wanted books
 // ("wanting", not owned) otherwise; books already in the catalogue become owned when `owned` is
-// set and are otherwise left as they are.
+// set and are otherwise left as they are. An owned book without copies gets one available copy;
+// when that fails (the library is not set up yet) the book still joins the collection and the
+// entry's error says it has no copy.
 class CollectionFileImport
 {
 public:
@@ -39,6 +41,8 @@ public:
     Result run(const std::string& collectionId, const BookList& list, bool owned);
 
 private:
+    void ensureCopy(std::int32_t bookId);
+
     store::Database& db_;
     Lookup lookup_;
 };

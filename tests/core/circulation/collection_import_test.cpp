@@ -133,6 +133,12 @@ protected:
         core::catalogues::CatalogueSettings::set(settings);
         collectionId = post("/api/collections", R"({"name": "Imported"})").body["id"];
     }
+
+    // The copies of the book in the catalogue.
+    std::size_t copiesOf(std::int32_t bookId)
+    {
+        return get("/api/books/" + std::to_string(bookId) + "/copies").body["copies"].size();
+    }
     void TearDown() override
     {
         core::catalogues::CatalogueSettings::set(saved_);
@@ -162,6 +168,8 @@ TEST_F(CollectionImport, FindsOrCreatesEachBookAndReportsTheRest)
     existing.owned = false;
     const auto duneId = *core.call<protocol::CreateBook>(existing).id;
     const auto ubikId = *createBook("Ubik").id;
+    ASSERT_EQ(post("/api/setup", R"({"library_name": "Home"})").status, 200);
+    addCopy(ubikId);
 
     const std::string csv = "Title,Author,ISBN\n"
                             "Dune (any title),,9780441013593\n" // found by ISBN
@@ -179,6 +187,9 @@ TEST_F(CollectionImport, FindsOrCreatesEachBookAndReportsTheRest)
     EXPECT_EQ(core.call<protocol::CountBooks>(), 3) << "nothing created twice";
     EXPECT_TRUE(core.call<protocol::GetBookById>(duneId).owned) << "owned as the user said";
     EXPECT_EQ(core.call<protocol::GetBookById>(ubikId).title, "Ubik");
+    // Owned books are on the shelf: one copy each, none added where there was one.
+    for (const auto& b : core.call<protocol::GetCollectionBooks>(collectionId))
+        EXPECT_EQ(copiesOf(b.bookId), 1u) << b.title;
 
     // Imported again as wanted: the members stay, a new book arrives as a wanted one, and books
     // already owned stay owned.
@@ -194,6 +205,20 @@ TEST_F(CollectionImport, FindsOrCreatesEachBookAndReportsTheRest)
     ASSERT_EQ(rama.size(), 1u);
     EXPECT_EQ(rama[0].author, "Arthur C. Clarke");
     EXPECT_EQ(rama[0].readingStatus, "wanting");
+    EXPECT_EQ(copiesOf(*rama[0].id), 0u) << "a wanted book has no copy";
+}
+
+TEST_F(CollectionImport, AnOwnedBookJoinsEvenWhenItsCopyCannotBeMade)
+{
+    // No first-run set-up: there is no library to hold a copy.
+    const auto reply =
+        upload("/api/collections/" + collectionId + "/books?owned=true", "list.txt", "Dune\n");
+    ASSERT_EQ(reply.status, 200) << reply.body.dump();
+    EXPECT_EQ(reply.body["imported"], 1);
+    ASSERT_EQ(reply.body["errors"].size(), 1u);
+    EXPECT_THAT(reply.body["errors"][0].get<std::string>(),
+                HasSubstr("Line 1: added without a copy: FOREIGN KEY"));
+    EXPECT_THAT(memberTitles(), ElementsAre("Dune (owned)"));
 }
 
 TEST_F(CollectionImport, RefusesWhatItCannotRead)
