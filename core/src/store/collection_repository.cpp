@@ -1,6 +1,7 @@
 #include "store/collection_repository.h"
 
 #include "crypto/sodium_support.h"
+#include "store/blank_text.h"
 #include "store/record_errors.h"
 #include "store/sql_text.h"
 #include "store/sql_values.h"
@@ -88,12 +89,6 @@ void touch(SQLite::Database& db, const std::string& collectionId, const std::str
     update.bind(1, now);
     update.bind(2, collectionId);
     update.exec();
-}
-
-bool isBlank(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
 // A random (version 4) UUID in its usual lower-case text form.

@@ -1,13 +1,12 @@
 #include "store/contact_repository.h"
 
+#include "store/blank_text.h"
 #include "store/isbn_text.h"
 #include "store/record_errors.h"
 #include "store/sql_text.h"
 #include "store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
-
-#include <algorithm>
 
 namespace vellumora::core::store {
 
@@ -76,8 +75,7 @@ void validate(const CoreContact& c)
     if (c.contactType != "borrower" && c.contactType != "library")
         throw CoreError("A contact's type is \"borrower\" or \"library\", not \"" + c.contactType +
                         "\"");
-    if (std::all_of(c.name.begin(), c.name.end(),
-                    [](unsigned char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }))
+    if (isBlank(c.name))
         throw CoreError("A contact needs a name");
 }
 
