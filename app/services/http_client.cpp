@@ -347,6 +347,10 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
         if (!request.header("Content-Type"))
             wire.setRawHeader("Content-Type", "application/json");
         sent = network.sendCustomRequest(wire, request.method, payload);
+    } else if (const auto* encoded = std::get_if<HttpEncodedJson>(&request.body)) {
+        if (!request.header("Content-Type"))
+            wire.setRawHeader("Content-Type", "application/json");
+        sent = network.sendCustomRequest(wire, request.method, encoded->text);
     } else if (const auto* form = std::get_if<HttpMultipartBody>(&request.body)) {
         QHttpMultiPart* multipart = buildMultipart(*form);
         sent = network.sendCustomRequest(wire, request.method, multipart);

@@ -44,8 +44,16 @@ struct HttpMultipartBody
     }
 };
 
-// No body, a JSON document (sent as application/json), or a multipart form.
-using HttpBody = std::variant<std::monostate, nlohmann::ordered_json, HttpMultipartBody>;
+// A JSON document that is already encoded (a large document the caller checked), sent as it is
+// with the type application/json instead of being parsed and written again.
+struct HttpEncodedJson
+{
+    QByteArray text;
+};
+
+// No body, a JSON document (sent as application/json), a multipart form, or encoded JSON.
+using HttpBody =
+    std::variant<std::monostate, nlohmann::ordered_json, HttpMultipartBody, HttpEncodedJson>;
 
 // How the response body is handed back: decoded as JSON, or as the raw bytes only.
 enum class HttpResponseType { Json, Bytes };

@@ -1,6 +1,7 @@
 // The HTTP client against real loopback servers: bodies both ways, the error kinds with the
 // transport's failures behind them, both time-outs, the token hook's origin check and error hooks.
 
+#include "app/services/closed_port.h"
 #include "services/http_client.h"
 #include "support/await_task.h"
 
@@ -32,6 +33,7 @@ using vellumora::HttpRequest;
 using vellumora::HttpResponse;
 using vellumora::HttpResponseType;
 using vellumora::testing::awaitTask;
+using vellumora::testing::closedPort;
 using Kind = ApiRequestError::Kind;
 
 namespace {
@@ -143,20 +145,6 @@ private:
     bool release_ = false;
     Seen last_;
 };
-
-// A port on the loopback address that nothing listens on.
-int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 ApiRequestError failureOf(QCoro::Task<HttpResponse> task)
 {

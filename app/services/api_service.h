@@ -1,0 +1,165 @@
+#pragma once
+
+#include "protocol/records/gamification_records.h"
+#include "services/api_response.h"
+#include "services/auth_service.h"
+#include "services/http_client.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vellumora {
+
+// The one client of the core's local HTTP API (and of the hub). An instance works in one of two
+// modes for its whole life:
+//   - bridge mode (`useFfi`): the work goes through FfiService, the preference store, or the
+//     core's local server on the loopback address; the answers are built here (synthetic
+//     responses) with the status codes and data the HTTP mode would give;
+//   - HTTP mode: every request goes through the main client to the base URL.
+// Most methods answer an ApiResponse in both modes, so callers read them alike.
+//
+// Three kinds of HTTP client serve the endpoints:
+//   - the main client: base URL of the instance, no time-outs, the session token on requests to
+//     its own origin only, and port discovery (RetryInterceptor) on connection failures;
+//   - a local server client (localServerClient): one call, on "http://127.0.0.1:" or
+//     "http://localhost:" + httpPort(), no token, no hooks;
+//   - the retrying local server client (getLocalClient): health check first, then a restart of
+//     the embedded server and up to three re-issues on connection failures.
+//
+// The server state (httpPort, the health flag and the time of the last good check) is shared by
+// all instances of the process. Everything runs on the event loop thread.
+class ApiService
+{
+public:
+    static constexpr const char* kFfiBaseUrl = "ffi://local";
+    static constexpr const char* kFallbackBaseUrl = "http://localhost:8001";
+    // The hub service of this deployment; HUB_URL in the environment file replaces it.
+    static constexpr const char* kDefaultHubUrl = "https://hub.vellumora.org";
+    static constexpr int kDefaultHttpPort = 8000;
+    // A successful health check is reused for this long.
+    static constexpr std::chrono::seconds kHealthReuse{30};
+
+    // `baseUrl` empty means defaultBaseUrl(). Nothing is sent.
+    explicit ApiService(AuthService auth, QString baseUrl = {}, bool useFfi = false);
+    ApiService(const ApiService&) = delete;
+    ApiService& operator=(const ApiService&) = delete;
+
+    // The instance the root of the interface shares: bridge mode on kFfiBaseUrl when start-up
+    // loaded the core, else HTTP mode on API_BASE_URL (or the fallback). Logs which.
+    static std::unique_ptr<ApiService> forApplication(AuthService auth, bool coreLoaded);
+
+    bool useFfi() const { return useFfi_; }
+    // The main client (for the endpoint groups of other files and for tests).
+    HttpClient mainClient() const { return main_; }
+
+    // API_BASE_URL of the environment file when not empty, else kFallbackBaseUrl.
+    static QString defaultBaseUrl();
+    // HUB_URL of the environment file when not empty, else kDefaultHubUrl.
+    static QString hubUrl();
+
+    QString baseUrl() const;
+    void setBaseUrl(QString baseUrl);
+    // Points the main client at "http://localhost:<port>"; httpPort() stays as it is.
+    void updatePort(int port);
+    // What updatePort does, for a main client (RetryInterceptor works on the client it is given).
+    static void pointClientAtPort(HttpClient& client, int port);
+
+    // --- Server state (process-wide) ---
+    static int httpPort();
+    // Records the port the core reported and counts the server as healthy from now on.
+    static void setHttpPort(int port);
+    static bool serverHealthy();
+    static std::optional<QDateTime> lastHealthCheck();
+    static void markServerUnhealthy();
+    // True when the embedded server answers GET /api/health (reused for kHealthReuse after a
+    // success) or could be restarted through FfiService::startServer.
+    static QCoro::Task<bool> ensureServerRunning();
+
+    enum class LocalHost { Loopback, Localhost };
+    // A throw-away client for one call to the core's local server, without token or hooks.
+    static HttpClient
+    localServerClient(LocalHost host = LocalHost::Loopback,
+                      std::optional<std::chrono::milliseconds> connectTimeout = std::nullopt,
+                      std::optional<std::chrono::milliseconds> receiveTimeout = std::nullopt);
+    // The retrying local server client (bridge mode's path to the local server for the calls
+    // that must survive a stopped server).
+    static QCoro::Task<HttpClient> getLocalClient();
+
+    // Tests: the start state (port 8000, unknown health) and a clock of their own (none: the
+    // system clock).
+    static void resetServerStateForTests();
+    static void setClockForTests(std::function<QDateTime()> clock);
+
+    // --- Library set-up and configuration (api_service_system.cpp) ---
+    // Stores the user and library ids of a successful set-up. Bridge mode logs and rethrows.
+    QCoro::Task<ApiResponse> setup(QString libraryName);
+    // Bridge mode always answers 200, from the local server or from the stored preferences.
+    QCoro::Task<ApiResponse> getLibraryConfig();
+    QCoro::Task<ApiResponse> updateLibraryConfig(QString name);
+    // `profile` holds any of "enabled_modules", "avatar_config", "api_keys" ({"google_books":
+    // key}) and "fallback_preferences". Bridge mode keeps the keys and preferences itself and
+    // never fails.
+    QCoro::Task<ApiResponse> updateProfile(nlohmann::ordered_json profile);
+    QCoro::Task<ApiResponse> getMcpConfig();
+    QCoro::Task<ApiResponse> resetApp();
+    // The number of books that received a cover; 0 in HTTP mode, without a request.
+    QCoro::Task<std::int64_t> enrichMissingCovers();
+
+    // --- Account (api_service_account.cpp) ---
+    QCoro::Task<ApiResponse> getMe();
+    // Bridge mode has no server account to sign in to: it answers a failure without a request.
+    QCoro::Task<ApiResponse> login(QString username, QString password);
+    QCoro::Task<ApiResponse> loginMfa(QString username, QString password, QString code);
+    // Bridge mode raises ApiRequestError (kind unknown) without a request.
+    QCoro::Task<ApiResponse> setup2Fa();
+    QCoro::Task<ApiResponse> verify2Fa(QString secret, QString code);
+
+    // --- Gamification (api_service_gamification.cpp) ---
+    // Bridge mode answers the zero status when the core fails.
+    QCoro::Task<ApiResponse> getUserStatus();
+    // Never fails: four empty boards when neither the core nor the server gives them.
+    QCoro::Task<ApiResponse> getLeaderboard();
+    // The refreshed boards; on failure whatever getLeaderboard() answers.
+    QCoro::Task<ApiResponse> refreshLeaderboard();
+    // Bridge-mode failures reach the caller.
+    QCoro::Task<ApiResponse> updateGamificationConfig(int readingGoalYearly);
+
+    // --- Sales, export and import (api_service_transfer.cpp) ---
+    // Bridge mode logs and rethrows failures.
+    QCoro::Task<ApiResponse> recordSale(std::int64_t copyId, double salePrice,
+                                        std::optional<std::int64_t> contactId = std::nullopt,
+                                        std::optional<QString> notes = std::nullopt);
+    // Bridge mode answers zero statistics on failure.
+    QCoro::Task<ApiResponse> getSalesStatistics();
+    // The export document as raw bytes. Bridge mode answers 500 with a status message on failure.
+    QCoro::Task<ApiResponse> exportData();
+    // Never raises: a file that is not UTF-8 JSON, or a failed request, answers 500 with an
+    // "error" starting "Failed to parse backup file: ".
+    QCoro::Task<ApiResponse> importBackup(QByteArray bytes);
+
+private:
+    QCoro::Task<ApiResponse> sendMain(HttpRequest request) const;
+
+    // The status and leaderboard JSON of the local API, from the core's records.
+    static nlohmann::ordered_json coreStatusToJson(const protocol::CoreGamificationStatus& status);
+    static nlohmann::ordered_json
+    coreLeaderboardToJson(const protocol::CoreLeaderboardResponse& board);
+    // The status of a library with nothing done yet, answered when the core cannot give one.
+    static nlohmann::ordered_json zeroStatus();
+
+    AuthService auth_;
+    bool useFfi_;
+    HttpClient main_;
+};
+
+} // namespace vellumora

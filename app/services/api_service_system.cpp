@@ -1,0 +1,288 @@
+// Library set-up, configuration, profile, integration configuration, reset and cover enrichment.
+
+#include "services/api_service.h"
+
+#include "services/api_service_support.h"
+#include "services/ffi_service.h"
+#include "services/translation_service.h"
+#include "src/native/api/core_system.h"
+
+namespace vellumora {
+
+using namespace api_support;
+using namespace std::chrono_literals;
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kApiKeys = "ffi_api_keys";
+
+// The library's name when neither the server nor the bridge-mode preferences give one.
+QString fallbackLibraryName()
+{
+    if (const auto name = stringPreference(QStringLiteral("libraryName")))
+        return *name;
+    const QString language =
+        stringPreference(QStringLiteral("languageCode")).value_or(QStringLiteral("en"));
+    return TranslationService::translateByLocale(language, QStringLiteral("my_library_title"));
+}
+
+ordered_json orNull(const std::optional<double>& value)
+{
+    return value ? ordered_json(*value) : ordered_json();
+}
+
+// The configuration the local server reported, with the defaults of a fresh library.
+void fillFromServer(ordered_json& config, const ordered_json& reply)
+{
+    const auto orDefault = [&](const char* key, ordered_json fallback) {
+        ordered_json value = valueOf(reply, key);
+        return value.is_null() ? fallback : value;
+    };
+    const ordered_json name = orDefault("name", utf8(fallbackLibraryName()));
+    config["library_name"] = name;
+    config["name"] = name;
+    config["description"] = orDefault("description", "");
+    config["show_borrowed_books"] = orDefault("show_borrowed_books", true);
+    config["share_location"] = orDefault("share_location", false);
+    config["profile_type"] = orDefault("profile_type", "individual");
+    for (const char* key : {"latitude", "longitude", "relay_url", "mailbox_id", "relay_write_token",
+                            "ed25519_public_key", "x25519_public_key"})
+        config[key] = valueOf(reply, key);
+    if (const ordered_json uuid = valueOf(reply, "library_uuid"); !uuid.is_null())
+        config["library_uuid"] = uuid;
+}
+
+// The configuration as this installation last stored it, when the server cannot be asked.
+void fillFromPreferences(ordered_json& config)
+{
+    const ordered_json name =
+        utf8(stringPreference(QStringLiteral("ffi_library_name")).value_or(fallbackLibraryName()));
+    config["library_name"] = name;
+    config["name"] = name;
+    config["description"] =
+        utf8(stringPreference(QStringLiteral("ffi_library_description")).value_or(QString()));
+    config["show_borrowed_books"] =
+        boolPreference(QStringLiteral("ffi_show_borrowed_books")).value_or(true);
+    config["share_location"] = boolPreference(QStringLiteral("ffi_share_location")).value_or(false);
+    config["profile_type"] = utf8(stringPreference(QStringLiteral("ffi_profile_type"))
+                                      .value_or(QStringLiteral("individual")));
+    config["latitude"] = orNull(realPreference(QStringLiteral("ffi_latitude")));
+    config["longitude"] = orNull(realPreference(QStringLiteral("ffi_longitude")));
+}
+
+QCoro::Task<void> addPublicKeys(ordered_json& config)
+{
+    if (!valueOf(config, "ed25519_public_key").is_null())
+        co_return;
+    try {
+        const std::optional<QString> keys = co_await FfiService::instance().getPublicKeys();
+        if (!keys)
+            co_return;
+        const ordered_json parsed = ordered_json::parse(keys->toStdString());
+        config["ed25519_public_key"] = valueOf(parsed, "ed25519");
+        config["x25519_public_key"] = valueOf(parsed, "x25519");
+    } catch (const std::exception&) {
+        // The keys are an extra: the configuration is answered without them.
+    }
+}
+
+// A text of an API key as given; null, empty and non-text values mean "remove the key".
+std::optional<std::string> keyText(const ordered_json& value)
+{
+    if (value.is_string()) {
+        const auto text = value.get<std::string>();
+        return text.empty() ? std::nullopt : std::optional(text);
+    }
+    if (value.is_number() || value.is_boolean())
+        return value.dump();
+    return std::nullopt;
+}
+
+ordered_json parsedMap(const std::optional<QString>& text)
+{
+    if (!text)
+        return ordered_json::object();
+    ordered_json parsed = ordered_json::parse(text->toStdString(), nullptr, false);
+    return parsed.is_object() ? parsed : ordered_json::object();
+}
+
+// Bridge mode keeps the search-source API keys in the protected store, never in the plain
+// preference file; a map an older version left in the preference file is moved over.
+QCoro::Task<void> mergeApiKeys(const ordered_json& changes)
+{
+    const std::optional<QString> legacy = stringPreference(QString::fromLatin1(kApiKeys));
+    std::optional<QString> stored = legacy;
+    if (!stored)
+        stored = co_await AuthService::storage().read(kApiKeys);
+    ordered_json keys = parsedMap(stored);
+    for (const auto& [name, value] : changes.items()) {
+        if (const auto text = keyText(value))
+            keys[name] = *text;
+        else
+            keys.erase(name);
+    }
+    co_await AuthService::storage().write(kApiKeys, QString::fromStdString(keys.dump()));
+    if (legacy)
+        PreferenceStore::instance().remove(QString::fromLatin1(kApiKeys));
+}
+
+// Keeps the user and library ids of a successful first-run set-up.
+QCoro::Task<void> saveSetupIds(AuthService auth, const ApiResponse& reply)
+{
+    if (!reply.hasStatus(200) || !reply.data.is_object() || valueOf(reply.data, "success") != true)
+        co_return;
+    if (const ordered_json id = valueOf(reply.data, "user_id"); id.is_number_integer())
+        co_await auth.saveUserId(id.get<qint64>());
+    if (const ordered_json id = valueOf(reply.data, "library_id"); id.is_number_integer())
+        co_await auth.saveLibraryId(id.get<qint64>());
+}
+
+} // namespace
+
+QCoro::Task<ApiResponse> ApiService::setup(QString libraryName)
+{
+    const ordered_json body = {{"library_name", utf8(libraryName)},
+                               {"library_description", nullptr},
+                               {"profile_type", "individual"},
+                               {"theme", nullptr},
+                               {"latitude", nullptr},
+                               {"longitude", nullptr},
+                               {"share_location", nullptr}};
+    if (!useFfi_) {
+        ApiResponse reply = co_await sendMain(HttpRequest::make("POST", "/api/setup", body));
+        co_await saveSetupIds(auth_, reply);
+        co_return reply;
+    }
+    auto onLocalServer = [](QString name, ordered_json sent,
+                            AuthService auth) -> QCoro::Task<ApiResponse> {
+        PreferenceStore::instance().setString(QStringLiteral("ffi_library_name"), name);
+        PreferenceStore::instance().setString(QStringLiteral("ffi_profile_type"),
+                                              QStringLiteral("individual"));
+        ApiResponse reply =
+            ApiResponse::fromHttp(co_await localServerClient().post("/api/setup", sent));
+        co_await saveSetupIds(auth, reply);
+        co_return reply;
+    }(libraryName, body, auth_);
+    co_return co_await rethrowLogged(QStringLiteral("❌ setup error: "), std::move(onLocalServer));
+}
+
+QCoro::Task<ApiResponse> ApiService::getLibraryConfig()
+{
+    const QString path = QStringLiteral("/api/config");
+    if (!useFfi_)
+        co_return co_await sendMain(HttpRequest::make("GET", path));
+
+    ordered_json config = ordered_json::object();
+    const auto uuid = stringPreference(QStringLiteral("library_uuid"));
+    config["library_uuid"] = uuid ? ordered_json(utf8(*uuid)) : ordered_json();
+    bool reached = false;
+    try {
+        const HttpResponse reply = co_await localServerClient(LocalHost::Localhost).get(path);
+        reached = true;
+        if (reply.data.is_object())
+            fillFromServer(config, reply.data);
+    } catch (const std::exception&) {
+    }
+    if (!reached)
+        fillFromPreferences(config);
+    co_await addPublicKeys(config);
+    co_return ApiResponse::withData(200, path, std::move(config));
+}
+
+QCoro::Task<ApiResponse> ApiService::updateLibraryConfig(QString name)
+{
+    const QString path = QStringLiteral("/api/library/config");
+    const ordered_json body = {{"name", utf8(name)},      {"description", nullptr},
+                               {"profile_type", nullptr}, {"tags", ordered_json::array()},
+                               {"latitude", nullptr},     {"longitude", nullptr},
+                               {"share_location", false}, {"show_borrowed_books", false}};
+    if (!useFfi_)
+        co_return co_await sendMain(HttpRequest::make("POST", path, body));
+
+    try {
+        PreferenceStore::instance().setString(QStringLiteral("ffi_library_name"), name);
+        const HttpClient client = co_await getLocalClient();
+        co_await client.post(path, body);
+    } catch (...) {
+        log(QStringLiteral("FFI config sync to DB failed: ") + errorText(std::current_exception()));
+    }
+    ordered_json data = body;
+    data.erase("profile_type");
+    data["message"] = "Configuration saved locally";
+    co_return ApiResponse::withData(200, path, std::move(data));
+}
+
+QCoro::Task<ApiResponse> ApiService::updateProfile(nlohmann::ordered_json profile)
+{
+    const QString path = QStringLiteral("/api/profile");
+    if (!useFfi_)
+        co_return co_await sendMain(HttpRequest::make("PUT", path, profile));
+
+    const auto saved = [&](const char* message) {
+        return ApiResponse::withData(200, path, {{"message", message}});
+    };
+    try {
+        if (const ordered_json prefs = valueOf(profile, "fallback_preferences"); !prefs.is_null())
+            PreferenceStore::instance().setString(QStringLiteral("ffi_fallback_preferences"),
+                                                  QString::fromStdString(prefs.dump()));
+        if (const ordered_json keys = valueOf(profile, "api_keys"); keys.is_object())
+            co_await mergeApiKeys(keys);
+    } catch (...) {
+        // Kept going: the server below receives the same settings.
+        log(QStringLiteral("❌ updateProfile: local settings not stored: ") +
+            errorText(std::current_exception()));
+    }
+
+    if (!co_await ensureServerRunning()) {
+        log(QStringLiteral("❌ updateProfile: embedded HTTP server not available"));
+        co_return saved("Profile saved locally (server unavailable)");
+    }
+    try {
+        const HttpResponse reply =
+            co_await localServerClient(LocalHost::Loopback, 5s, 5s).put(path, profile);
+        co_return ApiResponse::fromHttp(reply);
+    } catch (const ApiRequestError& error) {
+        using Kind = ApiRequestError::Kind;
+        if (error.kind() == Kind::ConnectionError || error.kind() == Kind::ConnectionTimeout)
+            markServerUnhealthy();
+        log(QStringLiteral("❌ updateProfile request error (") +
+            ApiRequestError::kindName(error.kind()) + QStringLiteral("): ") + error.message());
+        co_return saved("Profile saved locally (server error)");
+    } catch (...) {
+        log(QStringLiteral("❌ updateProfile local error: ") + errorText(std::current_exception()));
+    }
+    co_return saved("Profile saved locally");
+}
+
+QCoro::Task<ApiResponse> ApiService::getMcpConfig()
+{
+    const QString path = QStringLiteral("/api/integrations/mcp-config");
+    if (!useFfi_)
+        co_return co_await sendMain(HttpRequest::make("GET", path));
+    co_return ApiResponse::fromHttp(co_await localServerClient().get(path));
+}
+
+QCoro::Task<ApiResponse> ApiService::resetApp()
+{
+    const QString path = QStringLiteral("/api/reset");
+    if (!useFfi_)
+        co_return co_await sendMain(HttpRequest::make("POST", path));
+    try {
+        const std::string message = co_await native::resetApp();
+        co_return ApiResponse::withData(200, path, {{"success", true}, {"message", message}});
+    } catch (...) {
+        co_return ApiResponse::withData(
+            500, path,
+            {{"success", false}, {"message", utf8(errorText(std::current_exception()))}});
+    }
+}
+
+QCoro::Task<std::int64_t> ApiService::enrichMissingCovers()
+{
+    if (!useFfi_)
+        co_return 0;
+    co_return co_await FfiService::instance().enrichMissingCovers();
+}
+
+} // namespace vellumora
