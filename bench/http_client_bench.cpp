@@ -4,6 +4,7 @@
 // are kept alive as in the application; the counters give the median and the 95th percentile in
 // milliseconds.
 
+#include "run_to_end.h"
 #include "services/http_client.h"
 
 #include <QCoreApplication>
@@ -21,24 +22,6 @@ using vellumora::HttpClient;
 using vellumora::HttpResponse;
 
 namespace {
-
-HttpResponse runToEnd(QCoro::Task<HttpResponse> task)
-{
-    std::optional<HttpResponse> result;
-    bool done = false;
-    [](QCoro::Task<HttpResponse> t, std::optional<HttpResponse>& r, bool& d) -> QCoro::Task<void> {
-        try {
-            r = co_await std::move(t);
-        } catch (...) {
-        }
-        d = true;
-    }(std::move(task), result, done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    if (!result)
-        throw std::runtime_error("request failed");
-    return std::move(*result);
-}
 
 void BM_GetSmallJson(benchmark::State& state)
 {

@@ -200,6 +200,32 @@ void checkReferences(SQLite::Database& db, const std::vector<CatalogueTables::Ta
     }
 }
 
+// A whole catalogue is rewritten in one transaction. With the connection's usual page cache the
+// transaction spills changed pages to the journal over and over (most of the time of a 100k-book
+// import); a larger cache for the length of the import keeps them in memory until the commit.
+class LargePageCache
+{
+public:
+    explicit LargePageCache(SQLite::Database& db)
+        : db_(db), previous_(db.execAndGet("PRAGMA cache_size").getInt())
+    {
+        db_.exec("PRAGMA cache_size = -262144"); // KiB: 256 MiB at most
+    }
+    ~LargePageCache()
+    {
+        try {
+            db_.exec("PRAGMA cache_size = " + std::to_string(previous_));
+        } catch (const SQLite::Exception&) {
+        }
+    }
+    LargePageCache(const LargePageCache&) = delete;
+    LargePageCache& operator=(const LargePageCache&) = delete;
+
+private:
+    SQLite::Database& db_;
+    int previous_;
+};
+
 } // namespace
 
 std::map<std::string, std::int64_t> CatalogueImport::replace(store::Database& db,
@@ -211,6 +237,7 @@ std::map<std::string, std::int64_t> CatalogueImport::replace(store::Database& db
         reject("The document is not valid JSON");
 
     return db.write([&](SQLite::Database& connection) {
+        const LargePageCache cache(connection);
         const auto tables = CatalogueTables::present(connection);
         const auto found = checkedTables(root, tables);
 
