@@ -2,6 +2,7 @@
 
 #include "core_context.h"
 #include "crypto/sodium_support.h"
+#include "relay/relay_service.h"
 #include "store/library_repository.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -63,9 +64,12 @@ Json libraryConfigJson(store::Database& db)
     config["theme"] = row ? orNull(row->theme) : Json(nullptr);
     config["latitude"] = row ? orNull(row->latitude) : Json(nullptr);
     config["longitude"] = row ? orNull(row->longitude) : Json(nullptr);
-    config["relay_url"] = nullptr;
-    config["mailbox_id"] = nullptr;
-    config["relay_write_token"] = nullptr;
+    // The application registers the mailbox (write token included) in the hub directory so that
+    // peers can deposit messages; the read token never leaves the core.
+    const auto relay = relay::RelayService::config();
+    config["relay_url"] = relay ? Json(relay->relayUrl) : Json(nullptr);
+    config["mailbox_id"] = relay ? Json(relay->mailboxUuid) : Json(nullptr);
+    config["relay_write_token"] = relay ? Json(relay->writeToken) : Json(nullptr);
     config["ed25519_public_key"] =
         identity ? Json(crypto::toHex(identity->ed25519.data(), 32)) : Json(nullptr);
     config["x25519_public_key"] =

@@ -84,6 +84,9 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& file)
         // power loss may drop the last ones.
         db->writer_->exec("PRAGMA synchronous = NORMAL");
         db->writer_->exec("PRAGMA foreign_keys = ON");
+        // Statement journals and temporary tables in memory: inside a long transaction every
+        // statement that fires a trigger otherwise writes its journal to a temporary file.
+        db->writer_->exec("PRAGMA temp_store = MEMORY");
         migrateSchema(*db->writer_);
         return db;
     } catch (const CoreError&) {

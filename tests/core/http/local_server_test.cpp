@@ -207,6 +207,10 @@ TEST(LocalServer, IsNotReachableOnTheMachinesOtherAddresses)
 TEST(LocalServer, RefusesOversizedBodiesAndTurnsHandlerFailuresIntoJsonErrors)
 {
     auto& server = core::http::LocalServer::instance();
+    // Settings and routes are taken when the server starts: a server left running by an earlier
+    // test would not see them.
+    server.stop();
+    const core::http::LocalServerSettings defaults;
     core::http::LocalServerSettings settings;
     settings.maxBodyBytes = 1024;
     server.setSettings(settings);
@@ -229,4 +233,6 @@ TEST(LocalServer, RefusesOversizedBodiesAndTurnsHandlerFailuresIntoJsonErrors)
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->status, 500);
     EXPECT_EQ(nlohmann::json::parse(failed->body).at("error"), "shelf table is gone");
+    server.stop();
+    server.setSettings(defaults);
 }

@@ -52,9 +52,14 @@ TEST_F(RelaySetup, AMailboxSetUpOnTheHubIsKeptAcrossRunsAndReused)
     EXPECT_THAT(protocol::recordToString(config), HasSubstr("writeToken: <hidden>"));
     EXPECT_EQ(protocol::recordToString(config).find(config.writeToken), std::string::npos);
 
-    // The local API never shows a token.
+    // The status never shows the token; the library configuration hands the mailbox with its
+    // write token to the application, which registers it in the directory.
     EXPECT_EQ(local("GET", "/api/relay/status").body.dump().find(config.writeToken),
               std::string::npos);
+    const auto library = local("GET", "/api/config").body;
+    EXPECT_EQ(library.at("relay_url"), hubUrl());
+    EXPECT_EQ(library.at("mailbox_id"), mailboxId);
+    EXPECT_EQ(library.at("relay_write_token"), config.writeToken);
 
     EXPECT_EQ(setUpRelay(), mailboxId);
     restartWithHub();
