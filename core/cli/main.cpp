@@ -21,17 +21,21 @@ struct Options
 {
     std::string databasePath;
     std::uint16_t port = 8000;
+    std::optional<std::string> libraryUuid;
     bool printPort = false;
     bool help = false;
 };
 
 const char* usage()
 {
-    return "usage: vellumora-core --db <path> [--port <n>] [--print-port]\n"
+    return "usage: vellumora-core --db <path> [--port <n>] [--print-port] [--library-uuid <id>]\n"
            "  --db <path>     the library database (created when missing)\n"
            "  --port <n>      the port of the local API, 8000 by default; 0 asks for any free port\n"
            "                  (a taken port moves on to the next free one)\n"
-           "  --print-port    print \"port=<n>\" on stdout once the server listens\n";
+           "  --print-port    print \"port=<n>\" on stdout once the server listens\n"
+           "  --library-uuid <id>\n"
+           "                  open the library's identity (created for <id> when it has none),\n"
+           "                  which linked devices and peers need\n";
 }
 
 std::uint16_t parsePort(const std::string& text)
@@ -57,6 +61,8 @@ Options parseOptions(const std::vector<std::string>& args)
             options.databasePath = value();
         else if (arg == "--port")
             options.port = parsePort(value());
+        else if (arg == "--library-uuid")
+            options.libraryUuid = value();
         else if (arg == "--print-port")
             options.printPort = true;
         else if (arg == "--help" || arg == "-h")
@@ -97,6 +103,11 @@ int main(int argc, char** argv)
     using vellumora::core::http::LocalServer;
     try {
         std::clog << CoreContext::instance().initBackend(options.databasePath) << std::endl;
+        if (options.libraryUuid) {
+            bool created = false;
+            CoreContext::instance().initIdentity(*options.libraryUuid, created);
+            std::clog << (created ? "identity created" : "identity opened") << std::endl;
+        }
         const auto port = LocalServer::instance().start(options.port);
         std::clog << "vellumora-core listening on http://127.0.0.1:" << port << std::endl;
         if (options.printPort)

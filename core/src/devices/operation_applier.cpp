@@ -54,6 +54,49 @@ void reindexSubjects(SQLite::Database& db, const Json& key,
     }
 }
 
+// Whether the stored row under `key` holds exactly `values` (column, value) — the same row
+// arriving again, as a backfill sends what the other device once received from here.
+bool storedRowEquals(SQLite::Database& db, const SyncedTable& table, const Json& key,
+                     const std::vector<std::pair<std::string, Json>>& values)
+{
+    std::string columns;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        columns += (i ? ", " : "") + quoteIdentifier(values[i].first);
+    SQLite::Statement stmt(db, "SELECT " + columns + " FROM " + quoteIdentifier(table.table) +
+                                   " WHERE " + quoteIdentifier(table.keyColumn()) + " = ?");
+    bindJson(stmt, 1, key);
+    if (!stmt.executeStep())
+        return false;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto column = stmt.getColumn(static_cast<int>(i));
+        const auto& want = values[i].second;
+        bool same = false;
+        if (want.is_null())
+            same = column.isNull();
+        else if (want.is_boolean())
+            same = column.isInteger() && column.getInt64() == (want.get<bool>() ? 1 : 0);
+        else if (want.is_number_integer())
+            same = column.isInteger() && column.getInt64() == want.get<std::int64_t>();
+        else if (want.is_number())
+            same = !column.isNull() && column.getDouble() == want.get<double>();
+        else if (want.is_string())
+            same = column.isText() && column.getString() == want.get<std::string>();
+        else
+            same = column.isText() && column.getString() == want.dump();
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+bool rowExists(SQLite::Database& db, const SyncedTable& table, const Json& key)
+{
+    SQLite::Statement stmt(db, "SELECT 1 FROM " + quoteIdentifier(table.table) + " WHERE " +
+                                   quoteIdentifier(table.keyColumn()) + " = ?");
+    bindJson(stmt, 1, key);
+    return stmt.executeStep();
+}
+
 void upsert(SQLite::Database& db, const SyncedTable& table, const SyncOperation& operation)
 {
     const auto payload = Json::parse(operation.payload.value_or(""), nullptr, false);
@@ -77,6 +120,16 @@ void upsert(SQLite::Database& db, const SyncedTable& table, const SyncOperation&
     if (hasColumn(db, table.table, "name_key") && payload.contains("name") &&
         payload["name"].is_string())
         values.emplace_back("name_key", store::foldCase(payload["name"].get<std::string>()));
+
+    // Devices number their rows each on its own: another device's new row whose number is taken
+    // here by a different row must not replace it. The same row arriving again changes nothing.
+    if (operation.operation == "INSERT" && table.textIdColumn.empty() &&
+        rowExists(db, table, key)) {
+        if (storedRowEquals(db, table, key, values))
+            return;
+        throw CoreError("Another " + operation.entityType + " #" + key.dump() +
+                        " already exists on this device; applying this one would replace it");
+    }
 
     std::string names;
     std::string marks;

@@ -1,5 +1,6 @@
 #include "devices/sync_review.h"
 
+#include "abi/core_error.h"
 #include "devices/operation_applier.h"
 #include "store/sql_values.h"
 
@@ -64,6 +65,26 @@ void dropFromInbox(SQLite::Database& db, std::int64_t inboxId)
 
 constexpr int kMaxPasses = 4;
 
+// A change of a row whose creation from the same device is still waiting here (refused, or
+// not yet approved) would land on whatever row has that number on this device.
+void requireCreationApplied(SQLite::Database& db, const ReceivedOperation& received)
+{
+    if (received.operation.operation == "INSERT")
+        return;
+    SQLite::Statement stmt(db, "SELECT 1 FROM device_sync_inbox WHERE id < ? AND device_id IS ? "
+                               "AND entity_type = ? AND entity_id = ? AND operation = 'INSERT'");
+    stmt.bind(1, received.inboxId);
+    if (received.deviceId)
+        stmt.bind(2, *received.deviceId);
+    else
+        stmt.bind(2);
+    stmt.bind(3, received.operation.entityType);
+    stmt.bind(4, received.operation.entityId);
+    if (stmt.executeStep())
+        throw CoreError("The creation of this " + received.operation.entityType +
+                        " from the same device has not been applied yet");
+}
+
 // Applies one operation under its own savepoint; on failure keeps it with the reason, which it
 // answers.
 std::optional<std::string> applyOne(SQLite::Database& db, const OperationApplier& applier,
@@ -71,6 +92,7 @@ std::optional<std::string> applyOne(SQLite::Database& db, const OperationApplier
 {
     db.exec("SAVEPOINT apply_operation");
     try {
+        requireCreationApplied(db, received);
         setOrigin(db, received.deviceId);
         applier.apply(db, received.operation);
         dropFromInbox(db, received.inboxId);

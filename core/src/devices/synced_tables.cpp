@@ -67,7 +67,12 @@ std::optional<SyncedTable> SyncedTables::fromTrigger(const std::string& table,
     SyncedTable synced;
     synced.table = table;
     synced.entityType = found[1];
-    for (auto it = std::sregex_iterator(sql.begin(), sql.end(), column);
+    // Columns are read from the payload only: "VALUES ('<entity>', NEW.id" has the same shape.
+    const auto payloadAt = sql.find("json_object(");
+    if (payloadAt == std::string::npos)
+        return std::nullopt;
+    for (auto it = std::sregex_iterator(sql.begin() + static_cast<std::ptrdiff_t>(payloadAt),
+                                        sql.end(), column);
          it != std::sregex_iterator(); ++it) {
         if ((*it)[1] == "_str_id")
             synced.textIdColumn = (*it)[2];

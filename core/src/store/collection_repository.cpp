@@ -29,7 +29,8 @@ constexpr const char* kCollectionSelect =
     "(SELECT count(*) FROM collection_books m JOIN books b ON b.id = m.book_id "
     " WHERE m.collection_id = c.id AND b.owned <> 0), "
     "c.created_at, c.updated_at FROM collections c";
-constexpr const char* kCollectionOrder = " ORDER BY c.created_at, c.id";
+// Creation order; rows made in the same millisecond keep the order they were made in.
+constexpr const char* kCollectionOrder = " ORDER BY c.created_at, c.rowid";
 
 // The members of collection ?1 that a deletion with books keeps (see the class comment).
 constexpr const char* kKeptCondition =

@@ -164,6 +164,8 @@ TEST_F(DeviceSync, ApproveRejectResetAndBackfillCount)
     EXPECT_EQ(core.call<protocol::DeviceSyncBackfill>(), 0u) << "already queued";
     createBook("After");
     EXPECT_EQ(syncWithLaptop("push"), (Counts{3, 0, 0}));
+    // The laptop takes them, so the books it makes next get numbers of their own.
+    EXPECT_EQ(SyncReview(*laptop.database).approveAll(), 3u);
 
     // Three books from the laptop to review.
     core::store::BookRepository laptopBooks(*laptop.database);

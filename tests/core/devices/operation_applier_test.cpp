@@ -78,6 +78,10 @@ TEST(SyncedTablesDescription, ReadFromTheLogTriggers)
     EXPECT_EQ(described->textIdColumn, "uuid");
     EXPECT_EQ(described->keyColumn(), "uuid");
     EXPECT_THAT(described->columns, ElementsAre("name", "kind"));
+    // The entity name before the row's id is not a column.
+    const auto books = core::store::operationLogTriggers("books", "book", {"id", "title"});
+    EXPECT_THAT(SyncedTables::fromTrigger("books", books.substr(0, books.find(";\n")))->columns,
+                ElementsAre("id", "title"));
     EXPECT_FALSE(SyncedTables::fromTrigger("x", "CREATE TRIGGER x AFTER INSERT ON x BEGIN END"));
 }
 
@@ -107,16 +111,18 @@ TEST_F(OperationApply, InsertUpdateAndDeleteARow)
                R"({"id":7,"name":"Énigmes","parent_id":null,"created_at":"c","updated_at":"u"})")),
         "");
     EXPECT_EQ(query("SELECT id, name, name_key FROM tags"), "7|Énigmes|énigmes;");
-    // The derived folded name follows a rename; an insert of a row that exists replaces it.
-    EXPECT_EQ(
-        apply(op("tag", 7, "UPDATE",
-                 R"({"id":7,"name":"Polars","parent_id":null,"created_at":"c","updated_at":"v"})")),
-        "");
-    EXPECT_EQ(
+    // The derived folded name follows a rename.
+    const std::string renamed =
+        R"({"id":7,"name":"Polars","parent_id":null,"created_at":"c","updated_at":"v"})";
+    EXPECT_EQ(apply(op("tag", 7, "UPDATE", renamed)), "");
+    // The same row created again changes nothing; another device's different row under the same
+    // number never replaces the one here.
+    EXPECT_EQ(apply(op("tag", 7, "INSERT", renamed)), "");
+    EXPECT_THAT(
         apply(op("tag", 7, "INSERT",
-                 R"({"id":7,"name":"Polars","parent_id":null,"created_at":"c","updated_at":"w"})")),
-        "");
-    EXPECT_EQ(query("SELECT id, name, name_key, updated_at FROM tags"), "7|Polars|polars|w;");
+                 R"({"id":7,"name":"Essais","parent_id":null,"created_at":"c","updated_at":"w"})")),
+        HasSubstr("Another tag #7 already exists on this device"));
+    EXPECT_EQ(query("SELECT id, name, name_key, updated_at FROM tags"), "7|Polars|polars|v;");
     EXPECT_EQ(apply(op("tag", 7, "DELETE", R"({"id":7})")), "");
     EXPECT_EQ(query("SELECT count(*) FROM tags"), "0;");
     // Deleting what is already gone is what was asked.

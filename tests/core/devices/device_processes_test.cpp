@@ -1,0 +1,127 @@
+// Two installations in two processes: this process's core offers a code, a headless core in its
+// own process joins with it through its device listener, and the two exchange operations that
+// wait for review on the receiving side.
+
+#include "devices/device_listener_fixture.h"
+
+#include "crypto/sodium_support.h"
+#include "devices/sync_queue.h"
+#include "support/core_process.h"
+
+#include <gmock/gmock.h>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+
+namespace {
+
+nlohmann::json getJson(std::uint16_t port, const std::string& path)
+{
+    httplib::Client client("127.0.0.1", port);
+    const auto response = client.Get(path);
+    return response ? nlohmann::json::parse(response->body, nullptr, false) : nullptr;
+}
+
+nlohmann::json keyBytes(const nlohmann::json& hex)
+{
+    const auto bytes = core::crypto::fromHex(hex.get<std::string>(), 32);
+    EXPECT_TRUE(bytes.has_value()) << hex;
+    return byteList(bytes.value_or(std::vector<std::uint8_t>{}));
+}
+
+class DeviceProcesses : public DeviceListenerFixture
+{
+protected:
+    void SetUp() override
+    {
+        DeviceListenerFixture::SetUp();
+        laptop.emplace(std::vector<std::string>{"--db", laptopDb.string(), "--port", "0",
+                                                "--print-port", "--library-uuid", "library-1"});
+        const auto [status, state] = postJson(laptop->port(), "/api/devices/listener",
+                                              {{"address", "127.0.0.1"}, {"port", 0}});
+        ASSERT_EQ(status, 200) << state.dump();
+        laptopListener = "http://127.0.0.1:" + std::to_string(state["port"].get<int>());
+    }
+
+    // What the laptop's application sends to the offering installation with the typed code.
+    std::pair<int, nlohmann::json> join(const std::string& code)
+    {
+        const auto config = getJson(laptop->port(), "/api/config");
+        return postJson(listenerPort, "/api/devices/pair/accept",
+                        {{"code", code},
+                         {"device_name", "Laptop"},
+                         {"ed25519_public_key", keyBytes(config.at("ed25519_public_key"))},
+                         {"x25519_public_key", keyBytes(config.at("x25519_public_key"))}});
+    }
+
+    std::array<std::int64_t, 3> sync(const std::string& direction, std::int32_t deviceId)
+    {
+        const auto [status, answer] =
+            postJson(localPort, "/api/devices/sync/" + std::to_string(deviceId),
+                     {{"direction", direction}, {"peer_url", laptopListener}});
+        EXPECT_EQ(status, 200) << answer.dump();
+        return {answer.value("sent_count", -1), answer.value("received_count", -1),
+                answer.value("pending_review_count", -1)};
+    }
+
+    TempDir laptopDir;
+    std::filesystem::path laptopDb = laptopDir.path() / "laptop.db";
+    std::optional<CoreProcess> laptop;
+    std::string laptopListener;
+};
+
+} // namespace
+
+TEST_F(DeviceProcesses, PairWithTheCodeThenExchangeOperationsForReview)
+{
+    const auto code = offerCode();
+    // A wrong code is refused and links nothing.
+    const std::string wrong = code == "000000" ? "000001" : "000000";
+    EXPECT_EQ(join(wrong).first, 403);
+    EXPECT_TRUE(core.call<protocol::DeviceListLinked>().empty());
+
+    const auto [status, answer] = join(code);
+    ASSERT_EQ(status, 200) << answer.dump();
+    EXPECT_EQ(join(code).first, 403) << "a code is good for one device";
+    const auto devices = core.call<protocol::DeviceListLinked>();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].name, "Laptop");
+
+    // The laptop's application registers the office with the keys the answer carried.
+    const auto registered = postJson(laptop->port(), "/api/devices/register",
+                                     {{"name", "Office PC"},
+                                      {"ed25519_public_key", answer.at("offerer_ed25519")},
+                                      {"x25519_public_key", answer.at("offerer_x25519")}});
+    ASSERT_EQ(registered.first, 201) << registered.second.dump();
+
+    // A book made here waits for review on the laptop.
+    createBook("Dune");
+    EXPECT_EQ(sync("push", devices[0].id), (std::array<std::int64_t, 3>{1, 0, 0}));
+    {
+        auto database = core::store::Database::open(laptopDb);
+        const auto pending = core::devices::SyncQueue(*database).pendingReview();
+        ASSERT_EQ(pending.size(), 1u);
+        EXPECT_EQ(pending[0].entityType, "book");
+        EXPECT_EQ(pending[0].source, "device:Office PC");
+    }
+
+    // A book made on the laptop comes back here for review and applies once approved, unless
+    // the laptop's number for it is taken here by another book: then it stays for review and the
+    // book here is kept.
+    httplib::Client laptopApi("127.0.0.1", laptop->port());
+    for (const auto* title : {"Solaris", "Ubik"})
+        ASSERT_EQ(laptopApi.Post("/api/books", nlohmann::json{{"title", title}}.dump(),
+                                 "application/json")
+                      ->status,
+                  201);
+    EXPECT_EQ(sync("pull", devices[0].id), (std::array<std::int64_t, 3>{0, 2, 2}));
+    EXPECT_EQ(core.call<protocol::DeviceSyncApproveAll>(), 1u);
+    std::vector<std::string> titles;
+    for (const auto& book :
+         core.call<protocol::GetAllBooks>(protocol::Unset{}, std::nullopt, std::nullopt))
+        titles.push_back(book.title);
+    EXPECT_THAT(titles, ::testing::UnorderedElementsAre("Dune", "Ubik"));
+    const auto pending = core.call<protocol::DeviceSyncPendingReview>();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_THAT(*pending[0].payload, ::testing::HasSubstr("Solaris"));
+}
