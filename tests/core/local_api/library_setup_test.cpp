@@ -98,7 +98,7 @@ TEST_F(LibrarySetup, ConfigurationChangesKeepWhatTheBodyLeavesOut)
     EXPECT_EQ(config["share_location"], false);
 }
 
-TEST_F(LibrarySetup, ConfigurationShowsTheLibraryIdentityButNoToken)
+TEST_F(LibrarySetup, ConfigurationShowsTheLibraryIdentityAndNoMailbox)
 {
     bool created = false;
     const auto identity = core::CoreContext::instance().initIdentity("lib-uuid-1", created);
@@ -106,6 +106,8 @@ TEST_F(LibrarySetup, ConfigurationShowsTheLibraryIdentityButNoToken)
     EXPECT_EQ(config["library_uuid"], "lib-uuid-1");
     ASSERT_TRUE(config["ed25519_public_key"].is_string());
     EXPECT_EQ(config["ed25519_public_key"].get<std::string>().size(), 64u);
+    // No relay mailbox yet (the relay set-up tests cover the configured one).
+    EXPECT_TRUE(config["mailbox_id"].is_null());
     EXPECT_TRUE(config["relay_write_token"].is_null());
 
     // A process that has not opened the identity this run still shows the stored keys.
