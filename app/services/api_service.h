@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/collection.h"
 #include "protocol/records/gamification_records.h"
 #include "services/api_response.h"
 #include "services/auth_service.h"
@@ -146,6 +147,46 @@ public:
     // Never raises: a file that is not UTF-8 JSON, or a failed request, answers 500 with an
     // "error" starting "Failed to parse backup file: ".
     QCoro::Task<ApiResponse> importBackup(QByteArray bytes);
+
+    // --- Contacts, loans and collections (api_service_contacts.cpp, api_service_loans.cpp,
+    //     api_service_collections.cpp) ---
+    // Contacts: bridge mode answers through the facade and never raises; its failures are 404
+    // "Contact not found" (getContact) or 500 with "Error <verb> contact: " + the error as the
+    // status message. A `bookIsbn` makes getContacts ask the core's server in either mode.
+    QCoro::Task<ApiResponse> getContacts(std::optional<std::int64_t> libraryId = std::nullopt,
+                                         std::optional<QString> type = std::nullopt,
+                                         std::optional<QString> bookIsbn = std::nullopt);
+    QCoro::Task<ApiResponse> getContact(std::int64_t contactId);
+    // Bridge mode builds the whole contact from `contact`: missing keys take their defaults, also
+    // on an update.
+    QCoro::Task<ApiResponse> createContact(nlohmann::ordered_json contact);
+    QCoro::Task<ApiResponse> updateContact(std::int64_t contactId, nlohmann::ordered_json contact);
+    QCoro::Task<ApiResponse> deleteContact(std::int64_t contactId);
+
+    // Loans: bridge mode calls the core directly and never raises; a failure answers 400 with
+    // {"error": text}.
+    QCoro::Task<ApiResponse> getLoans(std::optional<QString> status = std::nullopt);
+    // `loan` holds "copy_id", "contact_id", "loan_date", "due_date" and optionally "library_id"
+    // and "notes".
+    QCoro::Task<ApiResponse> createLoan(nlohmann::ordered_json loan);
+    QCoro::Task<ApiResponse> returnLoan(std::int64_t loanId);
+    // The copies this library borrowed, and giving one back; in bridge mode through the core's
+    // server, failures raised as in HTTP mode.
+    QCoro::Task<ApiResponse> getBorrowedCopies();
+    QCoro::Task<ApiResponse> returnBorrowedBook(std::int64_t copyId);
+
+    // Collections: both modes ask the local API (bridge mode on the core's own server) and raise
+    // its failures, except getCollectionBooks.
+    QCoro::Task<QList<Collection>> getCollections();
+    QCoro::Task<Collection> createCollection(QString name, std::optional<QString> description);
+    QCoro::Task<void> deleteCollection(QString collectionId);
+    // The member books as the server sent them (a JSON array); empty on any failure.
+    QCoro::Task<nlohmann::ordered_json> getCollectionBooks(QString collectionId);
+    QCoro::Task<void> addBookToCollection(QString collectionId, std::int64_t bookId);
+    // `source` is a file path (QString) or the file's bytes (QByteArray); anything else fails with
+    // "Unsupported file source type" before a request is sent.
+    QCoro::Task<ApiResponse> importCollectionBooks(QString collectionId, QVariant source,
+                                                   QString fileName, bool owned);
 
 private:
     QCoro::Task<ApiResponse> sendMain(HttpRequest request) const;

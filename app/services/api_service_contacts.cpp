@@ -1,0 +1,148 @@
+// The address book. In bridge mode the facade does the work and the answers are built here; none
+// of them raises, a failure is the status the HTTP mode would give.
+
+#include "services/api_service.h"
+
+#include "services/api_service_support.h"
+#include "services/ffi_service.h"
+#include "utils/json_object_reader.h"
+
+namespace vellumora {
+
+using namespace api_support;
+using nlohmann::ordered_json;
+
+namespace {
+
+QString contactsPath()
+{
+    return QStringLiteral("/api/contacts");
+}
+
+QString contactPath(std::int64_t contactId)
+{
+    return QStringLiteral("/api/contacts/%1").arg(contactId);
+}
+
+// The whole contact a request map describes: a missing key takes its default, so an update
+// replaces every field instead of laying the map over the stored contact.
+Contact contactFromRequest(const ordered_json& map, std::optional<std::int64_t> id)
+{
+    const JsonObjectReader r(map, "contact");
+    return Contact(Contact::Fields{
+        .id = id,
+        .type = r.textOr("type", QStringLiteral("borrower")),
+        .name = r.textOr("name", QString()),
+        .firstName = r.optText("first_name"),
+        .email = r.optText("email"),
+        .phone = r.optText("phone"),
+        .address = r.optText("address"),
+        .streetAddress = r.optText("street_address"),
+        .postalCode = r.optText("postal_code"),
+        .city = r.optText("city"),
+        .country = r.optText("country"),
+        .latitude = r.optNumber("latitude"),
+        .longitude = r.optNumber("longitude"),
+        .notes = r.optText("notes"),
+        .userId = r.optInt("user_id"),
+        .libraryOwnerId = r.optInt("library_owner_id"),
+        .isActive = r.boolOr("is_active", true),
+        .hasBook = std::nullopt,
+    });
+}
+
+} // namespace
+
+QCoro::Task<ApiResponse> ApiService::getContacts(std::optional<std::int64_t> libraryId,
+                                                 std::optional<QString> type,
+                                                 std::optional<QString> bookIsbn)
+{
+    const QString path = contactsPath();
+    if (useFfi_ && !bookIsbn) {
+        try {
+            ordered_json list = ordered_json::array();
+            for (const Contact& contact :
+                 co_await FfiService::instance().getContacts(libraryId, type))
+                list.push_back(contact.toJson());
+            co_return ApiResponse::withData(200, path, {{"contacts", std::move(list)}});
+        } catch (...) {
+        }
+        co_return ApiResponse::withData(200, path, {{"contacts", ordered_json::array()}});
+    }
+
+    // Which contacts hold a book only the server knows, so that filter goes there in either mode.
+    HttpRequest request = HttpRequest::make("GET", path);
+    if (libraryId)
+        request.queryParameters.append({QStringLiteral("library_id"), QString::number(*libraryId)});
+    if (type)
+        request.queryParameters.append({QStringLiteral("type"), *type});
+    if (bookIsbn)
+        request.queryParameters.append({QStringLiteral("book_isbn"), *bookIsbn});
+    if (!useFfi_)
+        co_return co_await sendMain(std::move(request));
+    co_return ApiResponse::fromHttp(co_await localServerClient().send(std::move(request)));
+}
+
+QCoro::Task<ApiResponse> ApiService::getContact(std::int64_t contactId)
+{
+    const QString path = contactPath(contactId);
+    if (!useFfi_)
+        co_return co_await sendMain(HttpRequest::make("GET", path));
+    try {
+        const Contact contact = co_await FfiService::instance().getContact(contactId);
+        co_return ApiResponse::withData(200, path, {{"contact", contact.toJson()}});
+    } catch (...) {
+    }
+    co_return ApiResponse::withMessage(404, path, QStringLiteral("Contact not found"));
+}
+
+QCoro::Task<ApiResponse> ApiService::createContact(ordered_json contact)
+{
+    const QString path = contactsPath();
+    if (!useFfi_)
+        co_return co_await sendMain(HttpRequest::make("POST", path, std::move(contact)));
+    try {
+        const Contact stored = co_await FfiService::instance().createContact(
+            contactFromRequest(contact, std::nullopt));
+        co_return ApiResponse::withData(
+            201, path, {{"contact", stored.toJson()}, {"message", "Contact created successfully"}});
+    } catch (...) {
+        co_return ApiResponse::withMessage(500, path,
+                                           QStringLiteral("Error creating contact: ") +
+                                               errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<ApiResponse> ApiService::updateContact(std::int64_t contactId, ordered_json contact)
+{
+    const QString path = contactPath(contactId);
+    if (!useFfi_)
+        co_return co_await sendMain(HttpRequest::make("PUT", path, std::move(contact)));
+    try {
+        const Contact stored =
+            co_await FfiService::instance().updateContact(contactFromRequest(contact, contactId));
+        co_return ApiResponse::withData(
+            200, path, {{"contact", stored.toJson()}, {"message", "Contact updated successfully"}});
+    } catch (...) {
+        co_return ApiResponse::withMessage(500, path,
+                                           QStringLiteral("Error updating contact: ") +
+                                               errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<ApiResponse> ApiService::deleteContact(std::int64_t contactId)
+{
+    const QString path = contactPath(contactId);
+    if (!useFfi_)
+        co_return co_await sendMain(HttpRequest::make("DELETE", path));
+    try {
+        co_await FfiService::instance().deleteContact(contactId);
+        co_return ApiResponse::withData(200, path, {{"message", "Contact deleted successfully"}});
+    } catch (...) {
+        co_return ApiResponse::withMessage(500, path,
+                                           QStringLiteral("Error deleting contact: ") +
+                                               errorText(std::current_exception()));
+    }
+}
+
+} // namespace vellumora
