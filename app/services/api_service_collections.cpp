@@ -40,9 +40,12 @@ QByteArray importedFile(const QVariant& source)
 // local client unless `retrying` is false.
 QCoro::Task<ApiResponse> send(const ApiService& api, HttpRequest request, bool retrying = true)
 {
+    // No co_await inside a conditional expression: GCC 12 destroys its temporaries twice.
     HttpClient client = api.mainClient();
-    if (api.useFfi())
-        client = retrying ? co_await ApiService::getLocalClient() : ApiService::localServerClient();
+    if (api.useFfi() && retrying)
+        client = co_await ApiService::getLocalClient();
+    else if (api.useFfi())
+        client = ApiService::localServerClient();
     co_return ApiResponse::fromHttp(co_await client.send(std::move(request)));
 }
 
