@@ -234,6 +234,96 @@ TEST_P(ApiCirculationTest, AnImportFromAnUnsupportedSourceSendsNothing)
                  AppException);
 }
 
+// The member books of a collection, whatever shape or failure the server answers with.
+TEST_F(ApiServiceTest, CollectionBooksAreReadFromEitherShapeAndNeverFail)
+{
+    const struct
+    {
+        const char* body;
+        int status;
+        std::size_t books;
+    } cases[] = {
+        {R"([{"title": "A"}, {"title": "B"}])", 200, 2},
+        {R"({"books": [{"title": "A"}]})", 200, 1},
+        {R"({"items": [{"title": "A"}]})", 200, 0},
+        {R"({"books": {"title": "A"}})", 200, 0},
+        {R"("A")", 200, 0},
+        {R"({"error": "Collection not found"})", 404, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        LoopbackServer server([&](httplib::Server& s) {
+            s.Get("/api/collections/c1/books",
+                  [&](const httplib::Request&, httplib::Response& res) {
+                      res.status = c.status;
+                      res.set_content(c.body, "application/json");
+                  });
+        });
+        ApiService api(AuthService(), server.base());
+        EXPECT_EQ(awaitTask(api.getCollectionBooks("c1")).size(), c.books);
+        EXPECT_EQ(server.hits("/api/collections/c1/books"), 1);
+    }
+    // Nothing listening: an empty list as well.
+    ApiService refused(AuthService(), QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    EXPECT_TRUE(awaitTask(refused.getCollectionBooks("c1")).empty());
+}
+
+// A facade that keeps the contacts it is handed.
+class RecordingFfiService : public FakeFfiService
+{
+public:
+    QCoro::Task<Contact> createContact(Contact contact) override
+    {
+        handed.push_back(contact);
+        co_return contact;
+    }
+    QCoro::Task<Contact> updateContact(Contact contact) override
+    {
+        handed.push_back(contact);
+        co_return contact;
+    }
+    std::vector<Contact> handed;
+};
+
+TEST_F(ApiServiceTest, BridgeContactWritesBuildTheWholeContactFromTheMap)
+{
+    auto recording = std::make_unique<RecordingFfiService>();
+    RecordingFfiService& facade = *recording;
+    FfiService::replaceInstanceForTests(std::move(recording));
+    ApiService api(AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl), true);
+
+    awaitTask(api.createContact(ordered_json::object()));
+    awaitTask(api.updateContact(5, {{"name", "Lee"}, {"type", nullptr}, {"is_active", nullptr}}));
+    awaitTask(api.createContact({{"name", "Parc"},
+                                 {"type", "library"},
+                                 {"latitude", 45},
+                                 {"user_id", 3},
+                                 {"is_active", false},
+                                 {"has_book", true}}));
+    ASSERT_EQ(facade.handed.size(), 3u);
+
+    const Contact::Fields& empty = facade.handed[0].fields();
+    EXPECT_FALSE(empty.id);
+    EXPECT_EQ(empty.type, "borrower");
+    EXPECT_EQ(empty.name, "");
+    EXPECT_TRUE(empty.isActive);
+    // Nothing else was made up.
+    EXPECT_EQ(facade.handed[0].toJson(),
+              Contact(Contact::Fields{.type = "borrower", .name = ""}).toJson());
+
+    const Contact::Fields& updated = facade.handed[1].fields();
+    EXPECT_EQ(updated.id, 5);
+    EXPECT_EQ(updated.type, "borrower");
+    EXPECT_TRUE(updated.isActive);
+
+    const Contact::Fields& full = facade.handed[2].fields();
+    EXPECT_EQ(full.type, "library");
+    EXPECT_EQ(full.latitude, 45.0);
+    EXPECT_EQ(full.userId, 3);
+    EXPECT_FALSE(full.isActive);
+    EXPECT_FALSE(full.hasBook) << "whether a contact holds a book is not written";
+}
+
 // Bridge mode with nothing behind the bridge: every contact and loan operation answers its
 // failure instead of raising.
 class BridgeFailureTest : public ApiServiceTest
