@@ -25,30 +25,31 @@ QString contactPath(std::int64_t contactId)
 }
 
 // The whole contact a request map describes: a missing key takes its default, so an update
-// replaces every field instead of laying the map over the stored contact.
+// replaces every field instead of laying the map over the stored contact. The id is the caller's;
+// whether the contact holds a book is never taken from the map.
 Contact contactFromRequest(const ordered_json& map, std::optional<std::int64_t> id)
 {
-    const JsonObjectReader r(map, "contact");
-    return Contact(Contact::Fields{
-        .id = id,
-        .type = r.textOr("type", QStringLiteral("borrower")),
-        .name = r.textOr("name", QString()),
-        .firstName = r.optText("first_name"),
-        .email = r.optText("email"),
-        .phone = r.optText("phone"),
-        .address = r.optText("address"),
-        .streetAddress = r.optText("street_address"),
-        .postalCode = r.optText("postal_code"),
-        .city = r.optText("city"),
-        .country = r.optText("country"),
-        .latitude = r.optNumber("latitude"),
-        .longitude = r.optNumber("longitude"),
-        .notes = r.optText("notes"),
-        .userId = r.optInt("user_id"),
-        .libraryOwnerId = r.optInt("library_owner_id"),
-        .isActive = r.boolOr("is_active", true),
-        .hasBook = std::nullopt,
-    });
+    const JsonObjectReader checked(map, "contact");
+    ordered_json fields = map;
+    for (const char* key : {"id", "has_book", "contact_type"})
+        fields.erase(key);
+    if (!checked.find("name"))
+        fields["name"] = "";
+    Contact::Fields f = Contact::fromJson(fields).fields();
+    f.id = id;
+    return Contact(std::move(f));
+}
+
+// The answer to a contact write through the facade: the stored contact and `done`.
+ApiResponse written(const QString& path, int status, const Contact& stored, const char* done)
+{
+    return ApiResponse::withData(status, path, {{"contact", stored.toJson()}, {"message", done}});
+}
+
+// A failed write answers 500 with `prefix` and the error's text as the status message.
+ApiResponse notWritten(const QString& path, const char* prefix, std::exception_ptr error)
+{
+    return ApiResponse::withMessage(500, path, QLatin1String(prefix) + errorText(std::move(error)));
 }
 
 } // namespace
@@ -104,12 +105,9 @@ QCoro::Task<ApiResponse> ApiService::createContact(ordered_json contact)
     try {
         const Contact stored = co_await FfiService::instance().createContact(
             contactFromRequest(contact, std::nullopt));
-        co_return ApiResponse::withData(
-            201, path, {{"contact", stored.toJson()}, {"message", "Contact created successfully"}});
+        co_return written(path, 201, stored, "Contact created successfully");
     } catch (...) {
-        co_return ApiResponse::withMessage(500, path,
-                                           QStringLiteral("Error creating contact: ") +
-                                               errorText(std::current_exception()));
+        co_return notWritten(path, "Error creating contact: ", std::current_exception());
     }
 }
 
@@ -121,12 +119,9 @@ QCoro::Task<ApiResponse> ApiService::updateContact(std::int64_t contactId, order
     try {
         const Contact stored =
             co_await FfiService::instance().updateContact(contactFromRequest(contact, contactId));
-        co_return ApiResponse::withData(
-            200, path, {{"contact", stored.toJson()}, {"message", "Contact updated successfully"}});
+        co_return written(path, 200, stored, "Contact updated successfully");
     } catch (...) {
-        co_return ApiResponse::withMessage(500, path,
-                                           QStringLiteral("Error updating contact: ") +
-                                               errorText(std::current_exception()));
+        co_return notWritten(path, "Error updating contact: ", std::current_exception());
     }
 }
 
@@ -139,9 +134,7 @@ QCoro::Task<ApiResponse> ApiService::deleteContact(std::int64_t contactId)
         co_await FfiService::instance().deleteContact(contactId);
         co_return ApiResponse::withData(200, path, {{"message", "Contact deleted successfully"}});
     } catch (...) {
-        co_return ApiResponse::withMessage(500, path,
-                                           QStringLiteral("Error deleting contact: ") +
-                                               errorText(std::current_exception()));
+        co_return notWritten(path, "Error deleting contact: ", std::current_exception());
     }
 }
 

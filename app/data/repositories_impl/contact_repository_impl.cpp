@@ -26,14 +26,7 @@ ContactRepositoryImpl::getContacts(std::optional<std::int64_t> libraryId,
 {
     const ApiResponse reply =
         co_await api_.getContacts(libraryId, std::move(type), std::move(bookIsbn));
-    QList<Contact> out;
-    const auto* list = reply.hasStatus(200) ? listUnder(reply, "contacts") : nullptr;
-    if (!list)
-        co_return out;
-    out.reserve(static_cast<qsizetype>(list->size()));
-    for (const auto& element : *list)
-        out.append(Contact::fromJson(element));
-    co_return out;
+    co_return modelsUnder<Contact>(reply, "contacts");
 }
 
 QCoro::Task<Contact> ContactRepositoryImpl::getContact(std::int64_t contactId)

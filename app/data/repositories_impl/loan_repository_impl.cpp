@@ -12,14 +12,7 @@ using nlohmann::ordered_json;
 QCoro::Task<QList<Loan>> LoanRepositoryImpl::getLoans(std::optional<QString> status)
 {
     const ApiResponse reply = co_await api_.getLoans(std::move(status));
-    QList<Loan> out;
-    const auto* list = reply.hasStatus(200) ? listUnder(reply, "loans") : nullptr;
-    if (!list)
-        co_return out;
-    out.reserve(static_cast<qsizetype>(list->size()));
-    for (const auto& element : *list)
-        out.append(Loan::fromJson(element));
-    co_return out;
+    co_return modelsUnder<Loan>(reply, "loans");
 }
 
 QCoro::Task<Loan> LoanRepositoryImpl::createLoan(ordered_json loan)

@@ -5,10 +5,10 @@
 #include "services/api_response.h"
 #include "services/app_exception.h"
 
+#include <QList>
 #include <QString>
 
 #include <nlohmann/json.hpp>
-
 
 namespace vellumora::repository_replies {
 
@@ -36,6 +36,20 @@ inline const nlohmann::ordered_json* listUnder(const ApiResponse& reply, const c
 inline const nlohmann::ordered_json* objectUnder(const ApiResponse& reply, const char* key)
 {
     return member(reply, key, &nlohmann::ordered_json::is_object);
+}
+
+// Each element of the list under `key` of a 200 reply as a model; empty for any other reply. An
+// element the model refuses fails the whole list.
+template <class Model> QList<Model> modelsUnder(const ApiResponse& reply, const char* key)
+{
+    QList<Model> out;
+    const auto* list = reply.hasStatus(200) ? listUnder(reply, key) : nullptr;
+    if (!list)
+        return out;
+    out.reserve(static_cast<qsizetype>(list->size()));
+    for (const auto& element : *list)
+        out.append(Model::fromJson(element));
+    return out;
 }
 
 // "Failed to <what> (status: <status>)".
