@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 
 namespace vellumora::core::backup {
 
 namespace {
 
 constexpr char kMagic[8] = {'V', 'L', 'B', 'A', 'C', 'K', 'U', 'P'};
-constexpr std::uint16_t kLayoutVersion = 1;
+constexpr std::uint16_t kLayoutVersion = 2;
+// Room left in the manifest beyond the first one given, for a final one that grew a little.
+constexpr std::size_t kManifestSlack = 256;
+// The top bit of a message length marks the last message (layout 2).
+constexpr std::uint32_t kLastMessageFlag = 0x80000000u;
 constexpr std::uint8_t kKdfArgon2id13 = 1;
 constexpr std::uint32_t kMaxManifestBytes = 1 << 20;
 constexpr std::uint32_t kMaxNameBytes = 4096;
@@ -65,7 +70,8 @@ ArchiveWriter::ArchiveWriter(std::filesystem::path target, const std::string& ma
     crypto::ensureSodium();
     if (options_.chunkSize == 0 || options_.chunkSize > kMaxChunkBytes)
         throw CoreError("Invalid archive chunk size");
-    if (manifestJson.size() > kMaxManifestBytes)
+    manifestRoom_ = manifestJson.size() + kManifestSlack;
+    if (manifestRoom_ > kMaxManifestBytes)
         throw CoreError("The backup manifest is too large");
 
     std::uint8_t streamHeader[crypto_secretstream_xchacha20poly1305_HEADERBYTES];
@@ -73,8 +79,10 @@ ArchiveWriter::ArchiveWriter(std::filesystem::path target, const std::string& ma
 
     header_.insert(header_.end(), kMagic, kMagic + sizeof kMagic);
     appendLE(header_, kLayoutVersion);
-    appendLE(header_, static_cast<std::uint32_t>(manifestJson.size()));
+    appendLE(header_, static_cast<std::uint32_t>(manifestRoom_));
+    manifestAt_ = header_.size();
     header_.insert(header_.end(), manifestJson.begin(), manifestJson.end());
+    header_.insert(header_.end(), kManifestSlack, ' ');
     header_.push_back(kKdfArgon2id13);
     appendLE(header_, key.opslimit);
     appendLE(header_, key.memlimit);
@@ -103,16 +111,17 @@ ArchiveWriter::~ArchiveWriter()
 
 void ArchiveWriter::pushMessage(unsigned char tag)
 {
-    const std::uint8_t* ad = firstMessage_ ? header_.data() : nullptr;
-    const std::size_t adSize = firstMessage_ ? header_.size() : 0;
+    const bool last = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
+    const std::uint8_t* ad = last ? header_.data() : nullptr;
+    const std::size_t adSize = last ? header_.size() : 0;
     unsigned long long cipherSize = 0;
     crypto_secretstream_xchacha20poly1305_push(&state_, cipher_.data(), &cipherSize, plain_.data(),
                                                plain_.size(), ad, adSize, tag);
-    firstMessage_ = false;
     sodium_memzero(plain_.data(), plain_.size());
     plain_.clear();
     const auto length = static_cast<std::uint32_t>(cipherSize);
-    out_->write(&length, sizeof length);
+    const std::uint32_t framed = last ? length | kLastMessageFlag : length;
+    out_->write(&framed, sizeof framed);
     out_->write(cipher_.data(), length);
     if (options_.afterMessage)
         options_.afterMessage(out_->written());
@@ -151,12 +160,16 @@ void ArchiveWriter::addBytes(EntryKind kind, const std::string& name, const std:
 }
 
 void ArchiveWriter::addFile(EntryKind kind, const std::string& name,
-                            const std::filesystem::path& file)
+                            const std::filesystem::path& file, Sha256* digest)
 {
     InputFile in(file);
     const std::uint64_t size = in.size();
     beginEntry(kind, name, size);
     std::uint64_t copied = 0;
+    // The digest of one piece is taken on another thread while the next one is encrypted (the
+    // piece is copied: the message buffer is wiped once encrypted). `piece` outlives `hashing`.
+    std::vector<std::uint8_t> piece;
+    std::future<void> hashing;
     // Read straight into the message buffer: one copy of the data, whatever its size.
     while (true) {
         const std::size_t room = options_.chunkSize - plain_.size();
@@ -164,6 +177,13 @@ void ArchiveWriter::addFile(EntryKind kind, const std::string& name,
         plain_.resize(old + room);
         const std::size_t got = in.read(plain_.data() + old, room);
         plain_.resize(old + got);
+        if (digest && got) {
+            if (hashing.valid())
+                hashing.get();
+            piece.assign(plain_.begin() + static_cast<std::ptrdiff_t>(old), plain_.end());
+            hashing = std::async(std::launch::async,
+                                 [&piece, digest] { digest->update(piece.data(), piece.size()); });
+        }
         copied += got;
         if (copied > size)
             break;
@@ -172,14 +192,25 @@ void ArchiveWriter::addFile(EntryKind kind, const std::string& name,
         if (got < room)
             break;
     }
+    if (hashing.valid())
+        hashing.get();
     if (copied != size)
         throw CoreError("The file " + file.string() + " changed while it was being backed up");
 }
 
-std::uint64_t ArchiveWriter::commit()
+std::uint64_t ArchiveWriter::commit(const std::optional<std::string>& finalManifestJson)
 {
+    if (finalManifestJson) {
+        if (finalManifestJson->size() > manifestRoom_)
+            throw CoreError("The backup manifest outgrew its room");
+        auto* room = header_.data() + manifestAt_;
+        std::memset(room, ' ', manifestRoom_);
+        std::memcpy(room, finalManifestJson->data(), finalManifestJson->size());
+    }
     beginEntry(EntryKind::End, {}, 0);
     pushMessage(crypto_secretstream_xchacha20poly1305_TAG_FINAL);
+    if (finalManifestJson)
+        out_->writeAt(manifestAt_, header_.data() + manifestAt_, manifestRoom_);
     out_->sync();
     out_->close();
     const auto size = out_->written();
@@ -213,6 +244,8 @@ ArchiveReader::ArchiveReader(const std::filesystem::path& file) : in_(file)
         throw ArchiveDamaged("The backup archive's manifest is damaged: " + in_.path().string());
     manifest_.resize(manifestSize);
     take(manifest_.data(), manifestSize);
+    // The room's padding is not part of the manifest.
+    manifest_.erase(manifest_.find_last_not_of(' ') + 1);
     std::uint8_t kdf = 0;
     std::uint64_t memlimit = 0;
     take(&kdf, 1);
@@ -252,6 +285,8 @@ bool ArchiveReader::pullMessage()
     std::uint32_t length = 0;
     if (in_.read(&length, sizeof length) != sizeof length)
         throw ArchiveDamaged("bad signature: the archive is truncated");
+    const bool markedLast = (length & kLastMessageFlag) != 0;
+    length &= ~kLastMessageFlag;
     if (length < kAbytes || length > kMaxChunkBytes + kAbytes ||
         length > in_.size() - in_.position())
         throw ArchiveDamaged(kBadSignature);
@@ -262,12 +297,15 @@ bool ArchiveReader::pullMessage()
     plain_.resize(length - kAbytes);
     unsigned long long plainSize = 0;
     unsigned char tag = 0;
-    const std::uint8_t* ad = firstMessage_ ? header_.data() : nullptr;
-    const std::size_t adSize = firstMessage_ ? header_.size() : 0;
+    // The clear part is checked with the last message.
+    const std::uint8_t* ad = markedLast ? header_.data() : nullptr;
+    const std::size_t adSize = markedLast ? header_.size() : 0;
     if (crypto_secretstream_xchacha20poly1305_pull(&state_, plain_.data(), &plainSize, &tag,
                                                    cipher_.data(), length, ad, adSize) != 0)
         throw ArchiveDamaged(kBadSignature);
-    firstMessage_ = false;
+    // A last message not marked as such would leave the clear part unchecked.
+    if (markedLast != (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL))
+        throw ArchiveDamaged(kBadSignature);
     plain_.resize(plainSize);
     plainPos_ = 0;
     if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {

@@ -1,21 +1,24 @@
 #pragma once
 
-// The ".vlbackup" container. Layout, all numbers little-endian:
+// The ".vlbackup" container. Layout 2, all numbers little-endian:
 //
 //   "VLBACKUP"                      8 bytes
-//   layout version                  u16 (1)
-//   manifest length, manifest       u32, UTF-8 JSON, in clear so it can be read without the secret
+//   layout version                  u16 (2)
+//   manifest room, manifest         u32, UTF-8 JSON padded with spaces to the room, in clear so it
+//                                   can be read without the secret
 //   key derivation                  u8 algorithm (1 = Argon2id 1.3), u64 opslimit, u64 memlimit,
 //                                   16-byte salt
 //   secretstream header             24 bytes (XChaCha20-Poly1305 secretstream)
 //   messages                        u32 length + ciphertext, until the one tagged FINAL, which
-//                                   ends the file
+//                                   ends the file; the length's top bit marks that last message
 //
-// The first message carries every byte before it (magic, manifest, derivation parameters, stream
-// header) as additional data, and the stream chains each message to the previous one: a wrong
-// secret, a changed byte anywhere, a dropped, reordered or truncated message, or bytes after the
-// end all fail the check. The decrypted stream is a sequence of entries (kind u8, name u32+UTF-8,
-// size u64, data) closed by an End entry.
+// The last message carries every byte before the messages (magic, manifest, derivation
+// parameters, stream header) as additional data, so the manifest can be completed after the data
+// went through (its database digest is taken while the database is encrypted) and is still
+// checked; the stream chains each message to the previous one: a wrong secret, a changed byte
+// anywhere, a dropped, reordered or truncated message, or bytes after the end all fail the check.
+// The decrypted stream is a sequence of entries (kind u8, name u32+UTF-8, size u64, data) closed
+// by an End entry.
 
 #include "abi/core_error.h"
 #include "backup/file_ops.h"
@@ -26,12 +29,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vellumora::core::backup {
 
-inline constexpr const char* kArchiveFormatVersion = "1";
+inline constexpr const char* kArchiveFormatVersion = "2";
 
 enum class EntryKind : std::uint8_t
 {
@@ -74,7 +78,8 @@ struct ArchiveWriterOptions
 
 // Writes an archive under a temporary name beside `target`; commit() renames it into place. A
 // writer destroyed before commit() removes its temporary file, so a failed write never leaves
-// anything under the final name (and a crash leaves only the temporary file).
+// anything under the final name (and a crash leaves only the temporary file). The manifest given
+// at the start reserves its room; commit() may replace it with a final one that fits that room.
 class ArchiveWriter
 {
 public:
@@ -86,10 +91,13 @@ public:
 
     void addBytes(EntryKind kind, const std::string& name, const std::uint8_t* data,
                   std::size_t size);
-    // Streams a file; it must keep the size it had when the entry began.
-    void addFile(EntryKind kind, const std::string& name, const std::filesystem::path& file);
+    // Streams a file; it must keep the size it had when the entry began. `digest`, when given,
+    // takes the file's bytes as they go by.
+    void addFile(EntryKind kind, const std::string& name, const std::filesystem::path& file,
+                 Sha256* digest = nullptr);
     // Ends the stream, puts the file on disk and renames it to the target; answers its size.
-    std::uint64_t commit();
+    // `finalManifestJson` replaces the manifest; it must fit the room of the first one.
+    std::uint64_t commit(const std::optional<std::string>& finalManifestJson = std::nullopt);
 
 private:
     void beginEntry(EntryKind kind, const std::string& name, std::uint64_t size);
@@ -101,10 +109,11 @@ private:
     ArchiveWriterOptions options_;
     std::unique_ptr<OutputFile> out_;
     crypto_secretstream_xchacha20poly1305_state state_{};
-    std::vector<std::uint8_t> header_; // additional data of the first message
+    std::vector<std::uint8_t> header_; // additional data of the last message
+    std::size_t manifestAt_ = 0;
+    std::size_t manifestRoom_ = 0;
     std::vector<std::uint8_t> plain_;
     std::vector<std::uint8_t> cipher_;
-    bool firstMessage_ = true;
     bool committed_ = false;
 };
 
@@ -128,8 +137,8 @@ public:
 
     const std::string& manifestJson() const { return manifest_; }
 
-    // Derives the key and checks the first message; ArchiveDamaged ("bad signature") when the
-    // secret is wrong or the clear part was changed.
+    // Derives the key and opens the first message; ArchiveDamaged ("bad signature") when the
+    // secret is wrong. A changed clear part fails with the last message.
     void unlock(const std::uint8_t* secret, std::size_t secretSize);
     // The next entry; kind End once the archive is complete and checked to its last byte. The
     // data of the previous entry must have been read.
@@ -154,7 +163,6 @@ private:
     std::size_t plainPos_ = 0;
     bool unlocked_ = false;
     bool finalSeen_ = false;
-    bool firstMessage_ = true;
     std::uint64_t entryLeft_ = 0;
 };
 

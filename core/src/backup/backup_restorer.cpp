@@ -66,8 +66,6 @@ Staged unpack(const RestoreRequest& request, const fs::path& stagingDir, CoverIn
         throw CoreError(text.rfind("bad signature", 0) == 0 ? text : "bad signature: " + text);
     }
     Staged staged;
-    staged.manifest = BackupManifest::fromJson(reader->manifestJson());
-    checkSchema(staged.manifest.schemaVersion);
     staged.database = stagingDir / "library.db";
 
     std::optional<std::string> digest;
@@ -105,6 +103,9 @@ Staged unpack(const RestoreRequest& request, const fs::path& stagingDir, CoverIn
             break;
         }
     }
+    // The clear manifest is checked with the archive's last message: it is read only now.
+    staged.manifest = BackupManifest::fromJson(reader->manifestJson());
+    checkSchema(staged.manifest.schemaVersion);
     if (!digest)
         throw CoreError("The archive holds no database");
     if (*digest != staged.manifest.dbSha256)

@@ -99,21 +99,26 @@ protocol::CoreBackupSummary writeBackup(const BackupRequest& request)
     manifest.unlockKind = request.unlockMode;
     manifest.appVersion = appVersion();
     manifest.coversCount = static_cast<std::int64_t>(covers.size());
-    manifest.dbSha256 = sha256OfFile(snapshot);
     manifest.dbSizeBytes = static_cast<std::int64_t>(fs::file_size(snapshot));
-    auto manifestJson = manifest.toJson();
+    // The digest is taken while the database is encrypted (one read of it) and written into the
+    // manifest's room at the end; the placeholder has the same length.
+    manifest.dbSha256 = std::string(64, '0');
 
-    ArchiveWriter archive(request.outputPath, manifestJson, key.get(), request.archiveOptions);
+    ArchiveWriter archive(request.outputPath, manifest.toJson(), key.get(),
+                          request.archiveOptions);
     archive.addBytes(EntryKind::Prefs, "prefs.json",
                      reinterpret_cast<const std::uint8_t*>(request.prefsJson.data()),
                      request.prefsJson.size());
     if (identityKey)
         archive.addBytes(EntryKind::IdentityKey, "identity.key", identityKey->data(),
                          identityKey->size());
-    archive.addFile(EntryKind::Database, "vellumora.db", snapshot);
+    Sha256 digest;
+    archive.addFile(EntryKind::Database, "vellumora.db", snapshot, &digest);
+    manifest.dbSha256 = digest.finishHex();
     for (const auto& cover : covers)
         archive.addFile(EntryKind::Cover, cover.name, cover.file);
-    const auto size = archive.commit();
+    auto manifestJson = manifest.toJson();
+    const auto size = archive.commit(manifestJson);
     return summaryOf(manifest, request.outputPath, size, std::move(manifestJson));
 }
 

@@ -69,6 +69,16 @@ void OutputFile::write(const void* data, std::size_t size)
     written_ += size;
 }
 
+void OutputFile::writeAt(std::uint64_t offset, const void* data, std::size_t size)
+{
+    if (offset + size > written_)
+        throw CoreError("Cannot write " + path_.string() + ": past the end");
+    if (::fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0 ||
+        (size && std::fwrite(data, 1, size, file_) != size) ||
+        ::fseeko(file_, 0, SEEK_END) != 0)
+        throw CoreError(systemError("Cannot write", path_));
+}
+
 void OutputFile::sync()
 {
     if (std::fflush(file_) != 0 || syncHandle(file_) != 0)

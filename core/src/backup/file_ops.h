@@ -29,6 +29,8 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     void write(const void* data, std::size_t size);
+    // Overwrites bytes already written at `offset`; later writes go on at the end.
+    void writeAt(std::uint64_t offset, const void* data, std::size_t size);
     // Flushes and asks the system to put the bytes on the disk.
     void sync();
     void close();

@@ -127,6 +127,8 @@ TEST_F(BackupIntegrity, AnyChangedByteIsRefusedBeforeTheLibraryIsTouched)
         {"layout version", flip(8)},
         {"manifest length", flip(10)},
         {"manifest", flip(14 + m / 2)},
+        {"manifest digest", flip(original.find("\"db_sha256\"") + 16)},
+        {"manifest padding", flip(14 + m - 1)},
         {"derivation cost", flip(14 + m + 1)},
         {"salt", flip(14 + m + 17 + 5)},
         {"stream header", flip(14 + m + 33 + 3)},

@@ -65,7 +65,7 @@ TEST_F(BackupRoundTrip, ManifestIsReadableWithoutTheSecretAndMatchesTheSummary)
     EXPECT_EQ(nlohmann::json::parse(summary.manifestJson).at("library_uuid"), kLibraryUuid);
 
     const auto preview = core.call<protocol::ReadManifestFfi>(archivePath().string());
-    EXPECT_EQ(preview.formatVersion, "1");
+    EXPECT_EQ(preview.formatVersion, "2");
     EXPECT_EQ(preview.schemaVersion, core::store::latestSchemaVersion());
     EXPECT_EQ(preview.currentSchemaVersion, core::store::latestSchemaVersion());
     EXPECT_THAT(preview.exportedAt,
