@@ -1,7 +1,8 @@
 #pragma once
 
-// Drives one request of the application's HTTP client to its end on the current thread's event
-// loop, for benchmark programs that have no running loop of their own.
+// Drives one task of the application (a request of its HTTP client, an ApiService or repository
+// call) to its end on the current thread's event loop, for benchmark programs that have no
+// running loop of their own.
 
 #include "services/http_client.h"
 
@@ -12,12 +13,11 @@
 #include <optional>
 #include <stdexcept>
 
-inline vellumora::HttpResponse runToEnd(QCoro::Task<vellumora::HttpResponse> task)
+template <class T> T runToEnd(QCoro::Task<T> task)
 {
-    using vellumora::HttpResponse;
-    std::optional<HttpResponse> result;
+    std::optional<T> result;
     bool done = false;
-    [](QCoro::Task<HttpResponse> t, std::optional<HttpResponse>& r, bool& d) -> QCoro::Task<void> {
+    [](QCoro::Task<T> t, std::optional<T>& r, bool& d) -> QCoro::Task<void> {
         try {
             r = co_await std::move(t);
         } catch (...) {

@@ -1,15 +1,21 @@
 #pragma once
 
+#include "models/book.h"
 #include "models/collection.h"
+#include "models/cover_candidate.h"
+#include "models/tag.h"
 #include "protocol/records/gamification_records.h"
 #include "services/api_response.h"
 #include "services/auth_service.h"
+#include "services/book_search.h"
 #include "services/http_client.h"
+#include "utils/language_tags.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -187,6 +193,58 @@ public:
     // "Unsupported file source type" before a request is sent.
     QCoro::Task<ApiResponse> importCollectionBooks(QString collectionId, QVariant source,
                                                    QString fileName, bool owned);
+
+    // --- Books, copies, shelves, look-up and search (api_service_books.cpp,
+    //     api_service_copies.cpp, api_service_catalogue.cpp) ---
+    // Book maps carry the snake_case keys of the book JSON form.
+    // HTTP mode wraps every failure as "Failed to load books: " + its text; bridge mode raises
+    // the facade's failure unchanged. `tag` is a shelf name, `title` an exact title.
+    QCoro::Task<QList<Book>> getBooks(std::optional<QString> tag = std::nullopt,
+                                      std::optional<QString> title = std::nullopt);
+    // As getBooks, with "Failed to load book: ".
+    QCoro::Task<Book> getBook(std::int64_t bookId);
+    // Bridge mode never raises: 201 {"id", "title"}, or 500 with the failure as status message.
+    // An owned book (unless "owned" is false) gets its first available copy.
+    QCoro::Task<ApiResponse> createBook(nlohmann::ordered_json book);
+    // Bridge mode puts the keys `changes` holds over the stored book; never raises (200 or 500).
+    QCoro::Task<ApiResponse> updateBook(std::int64_t bookId, nlohmann::ordered_json changes);
+    // Bridge mode never raises (200 or 500).
+    QCoro::Task<ApiResponse> deleteBook(std::int64_t bookId);
+    // Logs and raises failures.
+    QCoro::Task<void> reorderBooks(QList<std::int64_t> bookIds);
+    // Never raises: none for a text that is no ISBN-10 or ISBN-13 or a book not in the catalogue.
+    QCoro::Task<std::optional<Book>> findBookByIsbn(QString isbn);
+    // Never raises: the distinct author names of the catalogue, sorted without regard to case.
+    QCoro::Task<QStringList> getAllAuthors();
+    // Never raises. {"title", "author", "authors_data", "publisher", "year", "cover_url",
+    // "summary"} from the core's look-up, or none.
+    QCoro::Task<std::optional<nlohmann::ordered_json>>
+    lookupBook(QString isbn, std::optional<AppLocale> locale = std::nullopt);
+    // Never raises: the results of the outside catalogues, or an empty list. `language` may join
+    // several codes with ",".
+    QCoro::Task<QList<nlohmann::ordered_json>> searchBooks(std::optional<QString> language,
+                                                           BookSearch search = {});
+    // Bridge mode only; HTTP mode answers none / an empty list without a request.
+    QCoro::Task<std::optional<nlohmann::ordered_json>> lookupBookMetadata(QString isbn,
+                                                                          QString language);
+    QCoro::Task<QList<CoverCandidate>> searchAllCoversByTitle(QString title,
+                                                              std::optional<QString> author,
+                                                              bool extraSource);
+    QCoro::Task<QList<CoverCandidate>> searchAllCoversForBook(QString isbn);
+    // Never raises in bridge mode: 200 {"copies": [], "total": 0} on any failure.
+    QCoro::Task<ApiResponse> getBookCopies(std::int64_t bookId);
+    // Fills in "library_id" (credential store, else a contact's library in bridge mode) and
+    // "is_temporary" when absent. A library the core does not know leads to the first-run set-up
+    // and one more attempt; when that does not cure it, raises AppException("BORROW_SETUP").
+    QCoro::Task<ApiResponse> createCopy(nlohmann::ordered_json copy);
+    QCoro::Task<ApiResponse> updateCopy(std::int64_t copyId, nlohmann::ordered_json copy);
+    QCoro::Task<ApiResponse> deleteCopy(std::int64_t copyId);
+    // HTTP mode wraps failures as "Failed to load tags: " + text; bridge mode answers [] on failure.
+    QCoro::Task<QList<Tag>> getTags();
+    QCoro::Task<Tag> createTag(QString name, std::optional<std::int64_t> parentId = std::nullopt);
+    QCoro::Task<Tag> updateTag(std::int64_t tagId, QString name,
+                               std::optional<std::int64_t> parentId);
+    QCoro::Task<void> deleteTag(std::int64_t tagId);
 
 private:
     QCoro::Task<ApiResponse> sendMain(HttpRequest request) const;
