@@ -1,6 +1,6 @@
 #include "data/repositories_impl/book_repository_impl.h"
 
-#include "data/repositories_impl/api_reply_reading.h"
+#include "data/repositories_impl/repository_replies.h"
 #include "services/api_service.h"
 
 namespace vellumora {
@@ -29,21 +29,21 @@ QCoro::Task<Book> BookRepositoryImpl::getBook(std::int64_t bookId)
 QCoro::Task<Book> BookRepositoryImpl::createBook(ordered_json book)
 {
     const ApiResponse reply = co_await api_.createBook(std::move(book));
-    if (api_reply::hasStatusIn(reply, {201, 200})) {
+    if (repository_replies::statusIn(reply, 201, 200)) {
         if (hasTitle(reply.data))
             co_return Book::fromJson(reply.data);
         if (reply.data.is_object() && reply.data.contains("id") &&
             reply.data["id"].is_number_integer())
             co_return co_await api_.getBook(reply.data["id"].get<std::int64_t>());
     }
-    api_reply::raiseStatus("Failed to create book", reply);
+    repository_replies::fail("create book", reply);
 }
 
 QCoro::Task<Book> BookRepositoryImpl::updateBook(std::int64_t bookId, ordered_json changes)
 {
     const ApiResponse reply = co_await api_.updateBook(bookId, std::move(changes));
     if (!reply.hasStatus(200))
-        api_reply::raiseStatus("Failed to update book", reply);
+        repository_replies::fail("update book", reply);
     if (hasTitle(reply.data))
         co_return Book::fromJson(reply.data);
     co_return co_await api_.getBook(bookId);
@@ -53,7 +53,7 @@ QCoro::Task<void> BookRepositoryImpl::deleteBook(std::int64_t bookId)
 {
     const ApiResponse reply = co_await api_.deleteBook(bookId);
     if (!reply.hasStatus(200))
-        api_reply::raiseStatus("Failed to delete book", reply);
+        repository_replies::fail("delete book", reply);
 }
 
 QCoro::Task<std::optional<Book>> BookRepositoryImpl::findBookByIsbn(QString isbn)

@@ -1,11 +1,22 @@
 #include "data/repositories_impl/copy_repository_impl.h"
 
-#include "data/repositories_impl/api_reply_reading.h"
+#include "data/repositories_impl/repository_replies.h"
 #include "services/api_service.h"
 
 namespace vellumora {
 
 using nlohmann::ordered_json;
+
+namespace {
+
+// The answer's "copy" object, or the answer itself.
+Copy copyIn(const ApiResponse& reply)
+{
+    const ordered_json* copy = repository_replies::objectUnder(reply, "copy");
+    return Copy::fromJson(copy ? *copy : reply.data);
+}
+
+} // namespace
 
 QCoro::Task<QList<Copy>> CopyRepositoryImpl::getBookCopies(std::int64_t bookId)
 {
@@ -13,7 +24,7 @@ QCoro::Task<QList<Copy>> CopyRepositoryImpl::getBookCopies(std::int64_t bookId)
     QList<Copy> copies;
     if (!reply.hasStatus(200))
         co_return copies;
-    const ordered_json* list = api_reply::listUnder(reply.data, "copies");
+    const ordered_json* list = repository_replies::listUnder(reply, "copies");
     if (!list && reply.data.is_array())
         list = &reply.data;
     if (!list)
@@ -27,24 +38,24 @@ QCoro::Task<QList<Copy>> CopyRepositoryImpl::getBookCopies(std::int64_t bookId)
 QCoro::Task<Copy> CopyRepositoryImpl::createCopy(ordered_json copy)
 {
     const ApiResponse reply = co_await api_.createCopy(std::move(copy));
-    if (!api_reply::hasStatusIn(reply, {201, 200}) || !reply.data.is_object())
-        api_reply::raiseStatus("Failed to create copy", reply);
-    co_return Copy::fromJson(api_reply::objectUnderOrSelf(reply.data, "copy"));
+    if (!repository_replies::statusIn(reply, 201, 200) || !reply.data.is_object())
+        repository_replies::fail("create copy", reply);
+    co_return copyIn(reply);
 }
 
 QCoro::Task<Copy> CopyRepositoryImpl::updateCopy(std::int64_t copyId, ordered_json copy)
 {
     const ApiResponse reply = co_await api_.updateCopy(copyId, std::move(copy));
     if (!reply.hasStatus(200) || !reply.data.is_object())
-        api_reply::raiseStatus("Failed to update copy", reply);
-    co_return Copy::fromJson(api_reply::objectUnderOrSelf(reply.data, "copy"));
+        repository_replies::fail("update copy", reply);
+    co_return copyIn(reply);
 }
 
 QCoro::Task<void> CopyRepositoryImpl::deleteCopy(std::int64_t copyId)
 {
     const ApiResponse reply = co_await api_.deleteCopy(copyId);
     if (!reply.hasStatus(200))
-        api_reply::raiseStatus("Failed to delete copy", reply);
+        repository_replies::fail("delete copy", reply);
 }
 
 } // namespace vellumora

@@ -50,7 +50,7 @@ private:
     LoopbackServer server_;
 };
 
-class RepositoryRepliesTest : public ApiServiceTest
+class BookCopyRepliesTest : public ApiServiceTest
 {
 protected:
     template <class T> static QString failureText(QCoro::Task<T> task)
@@ -69,7 +69,7 @@ protected:
     CopyRepositoryImpl copies{api};
 };
 
-TEST_F(RepositoryRepliesTest, CreatedBookIsTheAnswerOrIsReadAgain)
+TEST_F(BookCopyRepliesTest, CreatedBookIsTheAnswerOrIsReadAgain)
 {
     core.on("GET /api/books/5", 200, R"({"id":5,"title":"Read again","author":"A"})");
     struct Case
@@ -99,7 +99,7 @@ TEST_F(RepositoryRepliesTest, CreatedBookIsTheAnswerOrIsReadAgain)
     }
 }
 
-TEST_F(RepositoryRepliesTest, UpdatedBookDeletedBookAndTheirStatuses)
+TEST_F(BookCopyRepliesTest, UpdatedBookDeletedBookAndTheirStatuses)
 {
     core.on("GET /api/books/5", 200, R"({"id":5,"title":"Stored"})");
     core.on("PUT /api/books/5", 200, R"({"message":"Book updated successfully"})");
@@ -119,7 +119,7 @@ TEST_F(RepositoryRepliesTest, UpdatedBookDeletedBookAndTheirStatuses)
     EXPECT_THROW(awaitTask(books.deleteBook(5)), ApiRequestError);
 }
 
-TEST_F(RepositoryRepliesTest, CopyListsAcceptTwoShapesAndOtherwiseAreEmpty)
+TEST_F(BookCopyRepliesTest, CopyListsAcceptTwoShapesAndOtherwiseAreEmpty)
 {
     const std::string copy = R"({"id":1,"book_id":5,"library_id":1,"status":"lost"})";
     struct Case
@@ -148,7 +148,7 @@ TEST_F(RepositoryRepliesTest, CopyListsAcceptTwoShapesAndOtherwiseAreEmpty)
     }
 }
 
-TEST_F(RepositoryRepliesTest, CopyWritesReadTheCopyObjectOrTheBody)
+TEST_F(BookCopyRepliesTest, CopyWritesReadTheCopyObjectOrTheBody)
 {
     core.on("POST /api/copies", 201, R"({"copy":{"id":3,"book_id":5,"library_id":1},"message":"ok"})");
     EXPECT_EQ(awaitTask(copies.createCopy({{"book_id", 5}})).id(), 3);
@@ -188,7 +188,7 @@ public:
     }
 };
 
-TEST_F(RepositoryRepliesTest, BridgeFailuresBecomeStatusErrors)
+TEST_F(BookCopyRepliesTest, BridgeFailuresBecomeStatusErrors)
 {
     FfiService::replaceInstanceForTests(std::make_unique<FailingBooksFfi>());
     ApiService bridge(AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl), true);
