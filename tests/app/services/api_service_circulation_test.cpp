@@ -6,6 +6,7 @@
 #include "services/app_exception.h"
 #include "src/native/api/core_loans.h"
 #include "src/native/native_errors.h"
+#include "utils/json_errors.h"
 
 #include <QFile>
 
@@ -266,6 +267,18 @@ TEST_F(ApiServiceTest, CollectionBooksAreReadFromEitherShapeAndNeverFail)
     // Nothing listening: an empty list as well.
     ApiService refused(AuthService(), QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
     EXPECT_TRUE(awaitTask(refused.getCollectionBooks("c1")).empty());
+}
+
+// The collection list must be a list of collections; another shape is a conversion error.
+TEST_F(ApiServiceTest, CollectionsFromAnotherShapeFailToConvert)
+{
+    const char* bodies[] = {R"({"collections": []})", R"([{"id": "c1"}])"};
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        LoopbackServer server(LoopbackServer::answering("/api/collections", 200, body));
+        ApiService api(AuthService(), server.base());
+        EXPECT_THROW(awaitTask(api.getCollections()), JsonTypeError);
+    }
 }
 
 // A facade that keeps the contacts it is handed.
