@@ -153,6 +153,8 @@ public:
     // Never raises: a file that is not UTF-8 JSON, or a failed request, answers 500 with an
     // "error" starting "Failed to parse backup file: ".
     QCoro::Task<ApiResponse> importBackup(QByteArray bytes);
+    // A CSV, text or xlsx book list file (api_service_import.cpp). Bridge mode never raises.
+    QCoro::Task<ApiResponse> importBooks(QString filePath);
 
     // --- Contacts, loans and collections (api_service_contacts.cpp, api_service_loans.cpp,
     //     api_service_collections.cpp) ---

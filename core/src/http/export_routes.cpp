@@ -1,7 +1,6 @@
 // The whole catalogue as one document on the local API:
 //   GET  /api/export        the catalogue document (transfer/catalogue_document.h)
 //   POST /api/import        a catalogue document: replaces the catalogue, or changes nothing (400)
-//   POST /api/import/file   book list files (CSV, text, spreadsheet): not served yet (501)
 
 #include "core_context.h"
 #include "http/json_reply.h"
@@ -44,16 +43,10 @@ void importCatalogue(const httplib::Request& request, httplib::Response& respons
     });
 }
 
-void importFile(const httplib::Request&, httplib::Response& response)
-{
-    http::replyError(response, 501, "Importing book list files is not implemented yet");
-}
-
 } // namespace
 
 VL_HTTP_ROUTES(export)
 {
     routes.get("/api/export", exportCatalogue);
     routes.post("/api/import", importCatalogue);
-    routes.post("/api/import/file", importFile);
 }

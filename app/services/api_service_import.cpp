@@ -1,0 +1,262 @@
+// Book list import: a CSV, text or xlsx file of books joins the catalogue. HTTP mode uploads the
+// file to the local API, which reads it; bridge mode reads it here with the same rules
+// (booklist/) and creates the shelves, then the books, through the bridge.
+
+#include "services/api_service.h"
+
+#include "booklist/book_list_text.h"
+#include "booklist/csv_book_list.h"
+#include "booklist/sheet_book_list.h"
+#include "services/api_service_support.h"
+#include "services/ffi_service.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <deque>
+
+namespace vellumora {
+
+using namespace api_support;
+using booklist::BookListError;
+using nlohmann::ordered_json;
+using protocol::CoreBook;
+
+namespace {
+
+const QString kBridgePath = QStringLiteral("/api/import");
+
+// How many book creations are on their way to the core at once: the round trip of one call, not
+// the insert, is what a one-by-one import waits for.
+constexpr std::size_t kBooksInFlight = 1;
+
+QString text(const std::string& utf8Text)
+{
+    return QString::fromStdString(utf8Text);
+}
+
+// The whole file; BookListError (unreadable) when it is too large or cannot be read.
+QByteArray readListFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw BookListError(BookListError::Kind::Unreadable,
+                            "The file cannot be read: " + file.errorString().toStdString());
+    booklist::checkFileSize(static_cast<std::uint64_t>(file.size()));
+    return file.readAll();
+}
+
+ordered_json errorList(const QStringList& errors)
+{
+    ordered_json out = ordered_json::array();
+    for (const auto& e : errors)
+        out.push_back(utf8(e));
+    return out;
+}
+
+struct Created
+{
+    int imported = 0;
+    int failed = 0;
+    QStringList errors;
+};
+
+// Creates the books in order through the bridge, kBooksInFlight at a time. A failing book is
+// logged as `logPrefix` + its place + ": " + the error, counted and reported; the others stay.
+QCoro::Task<Created> createBooks(std::vector<CoreBook> books, std::vector<QString> places,
+                                 QString logPrefix)
+{
+    Created created;
+    FfiService& ffi = FfiService::instance();
+    std::deque<QCoro::Task<CoreBook>> inFlight;
+    std::size_t next = 0;
+    std::size_t done = 0;
+    while (done < books.size()) {
+        while (next < books.size() && inFlight.size() < kBooksInFlight)
+            inFlight.push_back(ffi.createBook(std::move(books[next++])));
+        std::exception_ptr failure;
+        try {
+            co_await std::move(inFlight.front());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        inFlight.pop_front();
+        if (failure) {
+            const QString error = errorText(failure);
+            log(logPrefix + places[done] + QStringLiteral(": ") + error);
+            ++created.failed;
+            created.errors.append(places[done] + QStringLiteral(": ") + error);
+        } else {
+            ++created.imported;
+        }
+        ++done;
+    }
+    co_return created;
+}
+
+QCoro::Task<ApiResponse> importCsv(QString path)
+{
+    std::vector<booklist::CsvBookRow> rows;
+    try {
+        const QByteArray bytes = readListFile(path);
+        rows = booklist::readCsvBookList(std::string_view(bytes.constData(), bytes.size()),
+                                         booklist::kCsvNoTitleMessage);
+    } catch (const BookListError& e) {
+        if (e.kind() == BookListError::Kind::Rejected)
+            co_return ApiResponse::withError(400, kBridgePath, text(e.what()));
+        log(QStringLiteral("FFI import error: ") + text(e.what()));
+        co_return ApiResponse::withError(500, kBridgePath,
+                                         QStringLiteral("Import failed: ") + text(e.what()));
+    }
+
+    std::vector<CoreBook> books;
+    std::vector<QString> lines;
+    QStringList unreadable;
+    books.reserve(rows.size());
+    lines.reserve(rows.size());
+    for (auto& row : rows) {
+        const QString line = QString::number(row.line);
+        if (row.error) {
+            log(QStringLiteral("Error importing book at line ") + line + QStringLiteral(": ") +
+                text(*row.error));
+            unreadable.append(QStringLiteral("line ") + line + QStringLiteral(": ") +
+                              text(*row.error));
+            continue;
+        }
+        CoreBook book;
+        book.title = std::move(row.title);
+        book.author = std::move(row.author);
+        book.isbn = std::move(row.isbn);
+        book.publisher = std::move(row.publisher);
+        book.publicationYear = row.publicationYear;
+        book.owned = true;
+        book.isPrivate = false;
+        books.push_back(std::move(book));
+        lines.push_back(line);
+    }
+    rows.clear();
+    std::vector<QString> places;
+    places.reserve(lines.size());
+    for (const auto& line : lines)
+        places.push_back(QStringLiteral("line ") + line);
+    Created created = co_await createBooks(std::move(books), std::move(places),
+                                           QStringLiteral("Error importing book at "));
+    created.failed += static_cast<int>(unreadable.size());
+    created.errors = unreadable + created.errors;
+    co_return ApiResponse::withData(200, kBridgePath,
+                                    {{"imported", created.imported},
+                                     {"failed", created.failed},
+                                     {"errors", errorList(created.errors)},
+                                     {"message", "Import successful"}});
+}
+
+// Creates the shelves the workbook names that the catalogue lacks; answers how many were made.
+QCoro::Task<int> createMissingShelves(std::vector<std::string> wanted, QStringList* errors)
+{
+    int created = 0;
+    try {
+        std::vector<std::string> existing;
+        for (const Tag& tag : co_await FfiService::instance().getTags())
+            existing.push_back(booklist::lowerCase(utf8(tag.name())));
+        for (const auto& name : booklist::shelvesToCreate(wanted, existing)) {
+            const QString shelf = text(name);
+            try {
+                co_await FfiService::instance().createTag(shelf);
+                ++created;
+                log(QStringLiteral("Created shelf: ") + shelf);
+            } catch (...) {
+                const QString error = errorText(std::current_exception());
+                log(QStringLiteral("Error creating shelf \"") + shelf + QStringLiteral("\": ") +
+                    error);
+                errors->append(QStringLiteral("Shelf \"") + shelf + QStringLiteral("\": ") +
+                               error);
+            }
+        }
+    } catch (...) {
+        log(QStringLiteral("Error fetching/creating shelves: ") +
+            errorText(std::current_exception()));
+    }
+    co_return created;
+}
+
+QCoro::Task<ApiResponse> importXlsx(QString path)
+{
+    booklist::SheetBookList list;
+    try {
+        const QByteArray bytes = readListFile(path);
+        list = booklist::readSheetBookList(
+            booklist::readFirstSheet(std::string_view(bytes.constData(), bytes.size())));
+    } catch (const BookListError& e) {
+        if (e.kind() == BookListError::Kind::Rejected)
+            co_return ApiResponse::withError(400, kBridgePath, text(e.what()));
+        log(QStringLiteral("XLSX import error: ") + text(e.what()));
+        co_return ApiResponse::withError(500, kBridgePath,
+                                         QStringLiteral("XLSX import failed: ") + text(e.what()));
+    }
+
+    QStringList errors;
+    int shelvesCreated = 0;
+    if (!list.shelves.empty())
+        shelvesCreated = co_await createMissingShelves(std::move(list.shelves), &errors);
+
+    int skipped = 0;
+    std::vector<CoreBook> books;
+    std::vector<QString> places;
+    books.reserve(list.rows.size());
+    for (auto& row : list.rows) {
+        if (!row.title) {
+            ++skipped;
+            continue;
+        }
+        CoreBook book;
+        book.title = std::move(*row.title);
+        book.isbn = std::move(row.isbn);
+        book.readingStatus = std::move(row.readingStatus);
+        if (row.shelf)
+            book.subjects = ordered_json::array({*row.shelf}).dump();
+        book.owned = row.owned;
+        book.isPrivate = false;
+        books.push_back(std::move(book));
+        places.push_back(QStringLiteral("row ") + QString::number(row.row));
+    }
+    const Created created = co_await createBooks(std::move(books), std::move(places),
+                                                 QStringLiteral("Error importing "));
+    errors += created.errors;
+    QString message = QStringLiteral("XLSX import successful");
+    if (shelvesCreated > 0)
+        message += QStringLiteral(" (%1 shelves created)").arg(shelvesCreated);
+    co_return ApiResponse::withData(200, kBridgePath,
+                                    {{"imported", created.imported},
+                                     {"skipped", skipped + created.failed},
+                                     {"shelves_created", shelvesCreated},
+                                     {"errors", errorList(errors)},
+                                     {"message", utf8(message)}});
+}
+
+} // namespace
+
+QCoro::Task<ApiResponse> ApiService::importBooks(QString filePath)
+{
+    if (useFfi_) {
+        if (booklist::isWorkbookName(utf8(filePath)))
+            co_return co_await importXlsx(filePath);
+        co_return co_await importCsv(filePath);
+    }
+    QByteArray content;
+    try {
+        content = readListFile(filePath);
+    } catch (const BookListError& e) {
+        const bool workbook = booklist::isWorkbookName(utf8(filePath));
+        co_return ApiResponse::withError(
+            500, QStringLiteral("/api/import/file"),
+            (workbook ? QStringLiteral("XLSX import failed: ") : QStringLiteral("Import failed: ")) +
+                text(e.what()));
+    }
+    HttpMultipartBody form;
+    form.addFile(QStringLiteral("file"), filePath.section(QLatin1Char('/'), -1),
+                 std::move(content));
+    co_return co_await sendMain(
+        HttpRequest::make("POST", QStringLiteral("/api/import/file"), std::move(form)));
+}
+
+} // namespace vellumora

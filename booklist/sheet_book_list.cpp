@@ -1,0 +1,165 @@
+#include "booklist/sheet_book_list.h"
+
+#include "booklist/book_list_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <set>
+
+namespace vellumora::booklist {
+
+namespace {
+
+struct SheetColumns
+{
+    std::optional<std::size_t> title, isbn, wish, own, reading, read, shelves;
+};
+
+std::optional<std::size_t> firstWhere(const std::vector<std::string>& cells,
+                                      const std::function<bool(const std::string&)>& match)
+{
+    const auto it = std::find_if(cells.begin(), cells.end(), match);
+    if (it == cells.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(it - cells.begin());
+}
+
+SheetColumns sheetColumns(const SheetRow& header)
+{
+    std::vector<std::string> cells;
+    cells.reserve(header.size());
+    for (const auto& cell : header)
+        cells.push_back(lowerCase(trim(cell.textForm())));
+    const auto equals = [&](const char* word) {
+        return firstWhere(cells, [word](const std::string& s) { return s == word; });
+    };
+    SheetColumns c;
+    c.title = firstWhere(cells, [](const std::string& s) {
+        return s == "book_title" || s.find("title") != std::string::npos ||
+               s.find("titre") != std::string::npos;
+    });
+    c.isbn = firstWhere(cells, [](const std::string& s) { return s.find("isbn") != s.npos; });
+    c.wish = equals("wish");
+    c.own = equals("own");
+    c.reading = equals("reading");
+    c.read = equals("read");
+    c.shelves = equals("shelves");
+    return c;
+}
+
+bool isEmptyRow(const SheetRow& row)
+{
+    return std::all_of(row.begin(), row.end(), [](const SheetCell& cell) {
+        return cell.type == SheetCell::Type::Empty ||
+               (cell.type == SheetCell::Type::Text && cell.text.empty());
+    });
+}
+
+std::string withoutDecimals(double value)
+{
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.0f", std::trunc(value));
+    return buffer;
+}
+
+} // namespace
+
+std::optional<std::string> cellValue(const SheetRow& row, std::optional<std::size_t> column)
+{
+    if (!column || *column >= row.size() || row[*column].type == SheetCell::Type::Empty)
+        return std::nullopt;
+    auto text = trim(row[*column].textForm());
+    if (text.empty() || text == "null")
+        return std::nullopt;
+    return text;
+}
+
+bool cellFlag(const SheetRow& row, std::optional<std::size_t> column)
+{
+    if (!column || *column >= row.size())
+        return false;
+    const SheetCell& cell = row[*column];
+    switch (cell.type) {
+    case SheetCell::Type::Empty:
+        return false;
+    case SheetCell::Type::Boolean:
+        return cell.boolean;
+    case SheetCell::Type::Integer:
+        return cell.integer == 1;
+    case SheetCell::Type::Real:
+        return cell.real == 1.0;
+    default:
+        break;
+    }
+    const auto word = lowerCase(trim(cell.textForm()));
+    return word == "true" || word == "vrai" || word == "1" || word == "yes" || word == "oui";
+}
+
+std::optional<std::string> normaliseSheetIsbn(std::string text)
+{
+    if (text.find_first_of("Ee") != std::string::npos)
+        if (const auto number = parseReal(text))
+            text = withoutDecimals(*number);
+    if (const auto dot = text.find('.'); dot != std::string::npos) {
+        if (const auto number = parseReal(text))
+            text = withoutDecimals(*number);
+        else
+            text = text.substr(0, dot);
+    }
+    std::string digits;
+    for (const char c : text)
+        if ((c >= '0' && c <= '9') || c == 'X' || c == 'x')
+            digits.push_back(c);
+    if (digits.empty())
+        return std::nullopt;
+    return digits;
+}
+
+std::vector<std::string> shelvesToCreate(const std::vector<std::string>& wanted,
+                                         const std::vector<std::string>& existing)
+{
+    std::set<std::string> known(existing.begin(), existing.end());
+    std::vector<std::string> out;
+    for (const auto& name : wanted)
+        if (known.insert(lowerCase(name)).second)
+            out.push_back(name);
+    return out;
+}
+
+SheetBookList readSheetBookList(const std::vector<SheetRow>& rows)
+{
+    if (rows.empty())
+        throw BookListError(BookListError::Kind::Rejected, kSheetEmptyMessage);
+    const auto columns = sheetColumns(rows.front());
+    if (!columns.title)
+        throw BookListError(BookListError::Kind::Rejected, kSheetNoTitleMessage);
+
+    SheetBookList list;
+    std::set<std::string> seenShelves;
+    list.rows.reserve(rows.size() - 1);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const SheetRow& cells = rows[r];
+        if (isEmptyRow(cells))
+            continue;
+        SheetBookRow row;
+        row.row = r;
+        row.title = cellValue(cells, columns.title);
+        if (const auto isbn = cellValue(cells, columns.isbn))
+            row.isbn = normaliseSheetIsbn(*isbn);
+        const bool wish = cellFlag(cells, columns.wish);
+        const bool own = cellFlag(cells, columns.own);
+        const bool reading = cellFlag(cells, columns.reading);
+        const bool read = cellFlag(cells, columns.read);
+        row.readingStatus = wish ? "wanting" : read ? "read" : reading ? "reading" : "to_read";
+        row.owned = own || !wish;
+        row.shelf = cellValue(cells, columns.shelves);
+        if (row.shelf && seenShelves.insert(*row.shelf).second)
+            list.shelves.push_back(*row.shelf);
+        list.rows.push_back(std::move(row));
+    }
+    return list;
+}
+
+} // namespace vellumora::booklist
