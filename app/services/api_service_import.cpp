@@ -156,7 +156,8 @@ QCoro::Task<int> createMissingShelves(std::vector<std::string> wanted, QStringLi
     int created = 0;
     try {
         std::vector<std::string> existing;
-        for (const Tag& tag : co_await FfiService::instance().getTags())
+        const QList<Tag> tags = co_await FfiService::instance().getTags();
+        for (const Tag& tag : tags)
             existing.push_back(booklist::lowerCase(utf8(tag.name())));
         for (const auto& name : booklist::shelvesToCreate(wanted, existing)) {
             const QString shelf = text(name);
