@@ -30,7 +30,7 @@ void Connectivity::replaceInstanceForTests(std::unique_ptr<Connectivity> replace
 QCoro::Task<bool> NetworkConnectivity::hasNetwork()
 {
     if (!QNetworkInformation::instance() &&
-        !QNetworkInformation::load(QNetworkInformation::Feature::Reachability))
+        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         co_return true;
     const auto* info = QNetworkInformation::instance();
     co_return info->reachability() != QNetworkInformation::Reachability::Disconnected;

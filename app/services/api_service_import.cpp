@@ -169,7 +169,7 @@ QCoro::Task<int> createMissingShelves(std::vector<std::string> wanted, QStringLi
                 const QString error = errorText(std::current_exception());
                 log(QStringLiteral("Error creating shelf \"") + shelf + QStringLiteral("\": ") +
                     error);
-                errors->append(QStringLiteral("Shelf \"") + shelf + QStringLiteral("\": ") +
+                errors->append(QStringLiteral("shelf \"") + shelf + QStringLiteral("\": ") +
                                error);
             }
         }

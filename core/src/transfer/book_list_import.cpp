@@ -65,7 +65,7 @@ BookListImport::Reply importCsv(store::Database& db, std::string_view content)
     books.reserve(rows.size());
     for (const auto& row : rows) {
         if (row.error) {
-            unreadable.push_back("Line " + std::to_string(row.line) + ": " + *row.error);
+            unreadable.push_back("line " + std::to_string(row.line) + ": " + *row.error);
             continue;
         }
         CoreBook book;
@@ -80,7 +80,7 @@ BookListImport::Reply importCsv(store::Database& db, std::string_view content)
         lines.push_back(row.line);
     }
     auto outcome = createAll(db, books, [&](std::size_t i) {
-        return "Line " + std::to_string(lines[i]);
+        return "line " + std::to_string(lines[i]);
     });
     outcome.failed += static_cast<int>(unreadable.size());
     outcome.errors.insert(outcome.errors.begin(), unreadable.begin(), unreadable.end());
@@ -106,7 +106,7 @@ BookListImport::Reply importSheet(store::Database& db, std::string_view content)
                 shelves.create(name, std::nullopt);
                 ++shelvesCreated;
             } catch (const std::exception& e) {
-                errors.push_back("Shelf \"" + name + "\": " + e.what());
+                errors.push_back("shelf \"" + name + "\": " + e.what());
             }
         }
     }
@@ -132,7 +132,7 @@ BookListImport::Reply importSheet(store::Database& db, std::string_view content)
         rowNumbers.push_back(row.row);
     }
     auto outcome = createAll(db, books, [&](std::size_t i) {
-        return "Row " + std::to_string(rowNumbers[i]);
+        return "row " + std::to_string(rowNumbers[i]);
     });
     errors.insert(errors.end(), outcome.errors.begin(), outcome.errors.end());
     std::string message = "XLSX import successful";

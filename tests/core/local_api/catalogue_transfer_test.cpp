@@ -170,9 +170,9 @@ TEST_F(CatalogueTransfer, TextThatIsNotUtf8IsExportedAsValidJson)
     EXPECT_EQ(document["tables"]["books"]["rows"][0][1], "Cafe\xEF\xBF\xBD\xEF\xBF\xBD h");
 }
 
-TEST_F(CatalogueTransfer, ImportOfBookListFilesIsNotServedYet)
+TEST_F(CatalogueTransfer, ImportOfBookListFilesNeedsTheFileField)
 {
     const auto reply = send("POST", "/api/import/file", "");
-    EXPECT_EQ(reply.status, 501);
-    EXPECT_TRUE(reply.body["error"].is_string());
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.body["error"], "A book list file is required in the form field \"file\"");
 }
