@@ -13,6 +13,7 @@
 #include "src/native/native_lib.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -27,22 +28,23 @@ namespace {
 
 constexpr int kRows = 10'000;
 
+// Runs `task` to its end in an event loop of its own, as the application's loop would.
 template <class T> T runToEnd(QCoro::Task<T> task)
 {
     std::optional<T> result;
     std::exception_ptr failure;
-    bool done = false;
+    QEventLoop loop;
     [](QCoro::Task<T> t, std::optional<T>& r, std::exception_ptr& f,
-       bool& d) -> QCoro::Task<void> {
+       QEventLoop& l) -> QCoro::Task<void> {
         try {
             r = co_await std::move(t);
         } catch (...) {
             f = std::current_exception();
         }
-        d = true;
-    }(std::move(task), result, failure, done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        l.quit();
+    }(std::move(task), result, failure, loop);
+    if (!result && !failure)
+        loop.exec();
     if (failure)
         std::rethrow_exception(failure);
     return std::move(*result);

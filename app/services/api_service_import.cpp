@@ -1,6 +1,8 @@
 // Book list import: a CSV, text or xlsx file of books joins the catalogue. HTTP mode uploads the
 // file to the local API, which reads it; bridge mode reads it here with the same rules
-// (booklist/) and creates the shelves, then the books, through the bridge.
+// (booklist/), answers the files that cannot be imported itself, creates the missing shelves
+// through the bridge, then has the core's local server create the books in one transaction (one
+// by one through the bridge when the server is not running).
 
 #include "services/api_service.h"
 
@@ -26,9 +28,11 @@ namespace {
 
 const QString kBridgePath = QStringLiteral("/api/import");
 
-// How many book creations are on their way to the core at once: the round trip of one call, not
-// the insert, is what a one-by-one import waits for.
+// How many book creations are on their way to the core at once when the books go one by one:
+// one, so that the books are created in the order of the file.
 constexpr std::size_t kBooksInFlight = 1;
+// A large list takes the core a while to write in one go.
+constexpr std::chrono::minutes kBatchTimeout{10};
 
 QString text(const std::string& utf8Text)
 {
@@ -52,6 +56,31 @@ ordered_json errorList(const QStringList& errors)
     for (const auto& e : errors)
         out.push_back(utf8(e));
     return out;
+}
+
+// The books of a list the core's local server creates in one transaction: it reads the same file
+// with the same rules (booklist/). A write per book through the bridge costs a transaction each,
+// several times the insert itself. None when the local server is not running; a failure after
+// the file was sent is the import's failure (raised), never a second attempt that could create
+// the books twice.
+QCoro::Task<std::optional<ordered_json>> importInOneTransaction(QByteArray bytes, QString fileName)
+{
+    if (!co_await ApiService::ensureServerRunning()) {
+        log(QStringLiteral("Local server not running; the books are created one by one"));
+        co_return std::nullopt;
+    }
+    HttpMultipartBody form;
+    form.addFile(QStringLiteral("file"), fileName, std::move(bytes));
+    HttpRequest request =
+        HttpRequest::make("POST", QStringLiteral("/api/import/file"), std::move(form));
+    request.receiveTimeout = kBatchTimeout;
+    const HttpResponse reply = co_await ApiService::localServerClient().send(std::move(request));
+    co_return reply.data;
+}
+
+QString fileNameOf(const QString& path)
+{
+    return path.section(QLatin1Char('/'), -1);
 }
 
 struct Created
@@ -97,8 +126,9 @@ QCoro::Task<Created> createBooks(std::vector<CoreBook> books, std::vector<QStrin
 QCoro::Task<ApiResponse> importCsv(QString path)
 {
     std::vector<booklist::CsvBookRow> rows;
+    QByteArray bytes;
     try {
-        const QByteArray bytes = readListFile(path);
+        bytes = readListFile(path);
         rows = booklist::readCsvBookList(std::string_view(bytes.constData(), bytes.size()),
                                          booklist::kCsvNoTitleMessage);
     } catch (const BookListError& e) {
@@ -107,6 +137,24 @@ QCoro::Task<ApiResponse> importCsv(QString path)
         log(QStringLiteral("FFI import error: ") + text(e.what()));
         co_return ApiResponse::withError(500, kBridgePath,
                                          QStringLiteral("Import failed: ") + text(e.what()));
+    }
+
+    std::optional<ordered_json> batch;
+    try {
+        batch = co_await importInOneTransaction(std::move(bytes), fileNameOf(path));
+    } catch (...) {
+        const QString error = errorText(std::current_exception());
+        log(QStringLiteral("FFI import error: ") + error);
+        co_return ApiResponse::withError(500, kBridgePath, QStringLiteral("Import failed: ") + error);
+    }
+    if (batch) {
+        for (const auto& error : valueOf(*batch, "errors"))
+            log(QStringLiteral("Error importing book at ") + text(error.get<std::string>()));
+        co_return ApiResponse::withData(200, kBridgePath,
+                                        {{"imported", valueOf(*batch, "imported")},
+                                         {"failed", valueOf(*batch, "failed")},
+                                         {"errors", valueOf(*batch, "errors")},
+                                         {"message", "Import successful"}});
     }
 
     std::vector<CoreBook> books;
@@ -183,8 +231,9 @@ QCoro::Task<int> createMissingShelves(std::vector<std::string> wanted, QStringLi
 QCoro::Task<ApiResponse> importXlsx(QString path)
 {
     booklist::SheetBookList list;
+    QByteArray bytes;
     try {
-        const QByteArray bytes = readListFile(path);
+        bytes = readListFile(path);
         list = booklist::readSheetBookList(
             booklist::readFirstSheet(std::string_view(bytes.constData(), bytes.size())));
     } catch (const BookListError& e) {
@@ -199,6 +248,39 @@ QCoro::Task<ApiResponse> importXlsx(QString path)
     int shelvesCreated = 0;
     if (!list.shelves.empty())
         shelvesCreated = co_await createMissingShelves(std::move(list.shelves), &errors);
+
+    const auto summary = [&](const ordered_json& imported, const ordered_json& skipped) {
+        QString message = QStringLiteral("XLSX import successful");
+        if (shelvesCreated > 0)
+            message += QStringLiteral(" (%1 shelves created)").arg(shelvesCreated);
+        return ApiResponse::withData(200, kBridgePath,
+                                     {{"imported", imported},
+                                      {"skipped", skipped},
+                                      {"shelves_created", shelvesCreated},
+                                      {"errors", errorList(errors)},
+                                      {"message", utf8(message)}});
+    };
+
+    std::optional<ordered_json> batch;
+    try {
+        batch = co_await importInOneTransaction(std::move(bytes), fileNameOf(path));
+    } catch (...) {
+        const QString error = errorText(std::current_exception());
+        log(QStringLiteral("XLSX import error: ") + error);
+        co_return ApiResponse::withError(500, kBridgePath,
+                                         QStringLiteral("XLSX import failed: ") + error);
+    }
+    if (batch) {
+        for (const auto& error : valueOf(*batch, "errors")) {
+            const QString line = text(error.get<std::string>());
+            // The shelves are made by now: the core found them all and reports none.
+            if (line.startsWith(QStringLiteral("shelf ")))
+                continue;
+            log(QStringLiteral("Error importing ") + line);
+            errors.append(line);
+        }
+        co_return summary(valueOf(*batch, "imported"), valueOf(*batch, "skipped"));
+    }
 
     int skipped = 0;
     std::vector<CoreBook> books;
@@ -223,15 +305,7 @@ QCoro::Task<ApiResponse> importXlsx(QString path)
     const Created created = co_await createBooks(std::move(books), std::move(places),
                                                  QStringLiteral("Error importing "));
     errors += created.errors;
-    QString message = QStringLiteral("XLSX import successful");
-    if (shelvesCreated > 0)
-        message += QStringLiteral(" (%1 shelves created)").arg(shelvesCreated);
-    co_return ApiResponse::withData(200, kBridgePath,
-                                    {{"imported", created.imported},
-                                     {"skipped", skipped + created.failed},
-                                     {"shelves_created", shelvesCreated},
-                                     {"errors", errorList(errors)},
-                                     {"message", utf8(message)}});
+    co_return summary(created.imported, skipped + created.failed);
 }
 
 } // namespace
@@ -254,8 +328,7 @@ QCoro::Task<ApiResponse> ApiService::importBooks(QString filePath)
                 text(e.what()));
     }
     HttpMultipartBody form;
-    form.addFile(QStringLiteral("file"), filePath.section(QLatin1Char('/'), -1),
-                 std::move(content));
+    form.addFile(QStringLiteral("file"), fileNameOf(filePath), std::move(content));
     co_return co_await sendMain(
         HttpRequest::make("POST", QStringLiteral("/api/import/file"), std::move(form)));
 }
