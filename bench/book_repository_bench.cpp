@@ -83,7 +83,7 @@ void loadCatalogue(benchmark::State& state, bool bridge)
     int loads = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const QList<Book> list = runToEnd(books.getBooks());
+        const QList<Book> list = runInEventLoop(books.getBooks());
         totalMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         ++loads;
         if (list.size() != count)

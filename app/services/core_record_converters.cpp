@@ -134,10 +134,48 @@ CoreRecordConverters::coreCollectionBookToCollectionBook(const protocol::CoreCol
     });
 }
 
+namespace {
+
+// The form the core writes, an array of plain texts without blanks (["a","b > c"]), split
+// without a JSON parser: every book of the list has one. Anything else (escapes, blanks, other
+// values, a broken text) answers none and goes through the parser.
+std::optional<QStringList> plainTextArray(std::string_view s)
+{
+    if (s.size() < 2 || s.front() != '[' || s.back() != ']')
+        return std::nullopt;
+    QStringList out;
+    std::size_t i = 1;
+    if (s[i] == ']')
+        return i + 1 == s.size() ? std::optional(out) : std::nullopt;
+    while (true) {
+        if (s[i] != '"')
+            return std::nullopt;
+        const std::size_t end = s.find('"', i + 1);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view piece = s.substr(i + 1, end - i - 1);
+        for (const char c : piece)
+            if (c == '\\' || static_cast<unsigned char>(c) < 0x20)
+                return std::nullopt;
+        out.append(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())));
+        i = end + 1;
+        if (i >= s.size())
+            return std::nullopt;
+        if (s[i] == ']')
+            return i + 1 == s.size() ? std::optional(out) : std::nullopt;
+        if (s[i] != ',' || ++i >= s.size())
+            return std::nullopt;
+    }
+}
+
+} // namespace
+
 std::optional<QStringList> CoreRecordConverters::parseSubjects(std::string_view subjects)
 {
     if (subjects.empty())
         return std::nullopt;
+    if (auto plain = plainTextArray(subjects))
+        return plain;
     nlohmann::json value;
     try {
         value = nlohmann::json::parse(subjects);

@@ -4,6 +4,7 @@
 #include "src/native/api/core_books.h"
 #include "src/native/api/core_notes.h"
 #include "src/native/api/core_system.h"
+#include "src/native/call_each.h"
 
 #include <QDebug>
 
@@ -64,6 +65,18 @@ std::optional<QString> qtext(const std::optional<std::string>& value)
 QString qtext(const std::string& value)
 {
     return QString::fromStdString(value);
+}
+
+// The whole catalogue (or a shelf, or a title) as books: each record is turned into a book as it
+// is read from the reply, so the records never exist as a list of their own.
+QCoro::Task<QList<Book>> allBooks(std::optional<std::string> title, std::optional<std::string> tag,
+                                  Book (*toBook)(const CoreBook&))
+{
+    QList<Book> books;
+    co_await native::callCoreEach<protocol::GetAllBooks>(
+        [&](std::size_t count) { books.reserve(static_cast<qsizetype>(count)); },
+        [&](const CoreBook& book) { books.append(toBook(book)); }, protocol::Unset{}, title, tag);
+    co_return books;
 }
 
 } // namespace
@@ -161,9 +174,7 @@ QCoro::Task<std::int64_t> FfiService::enrichMissingCovers()
 QCoro::Task<QList<Book>> FfiService::getBooks(std::optional<QString> tag,
                                               std::optional<QString> title)
 {
-    return rethrowing(
-        "getBooks", [=] { return native::getAllBooks(text(title), text(tag)); },
-        eachWith(&coreBookToBook));
+    return rethrowing("getBooks", [=] { return allBooks(text(title), text(tag), &coreBookToBook); });
 }
 
 QCoro::Task<Book> FfiService::getBook(std::int64_t bookId)

@@ -1,6 +1,7 @@
 #include "src/native/native_lib.h"
 
 #include "protocol/interface_constant.h"
+#include "utils/allocator_tuning.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -50,6 +51,9 @@ void NativeLib::init()
     if (library_)
         throw NativeStateError("NativeLib must not be initialised twice: the bridge already holds "
                                "a loaded core library");
+
+    // Before the core's threads start: see AllocatorTuning.
+    AllocatorTuning::keepFreedMemoryForReuse();
 
     const CoreLocation location =
         locateCoreLibrary(developmentBuild(), qEnvironmentVariable(kCoreDirEnv),

@@ -1,0 +1,75 @@
+#pragma once
+
+// A core call whose result is a list of records, read one element at a time: each element is
+// decoded into the same record, which keeps the capacity of its texts, and handed to the caller
+// before the next one is read. A catalogue of 100k books thus never exists as a list of records
+// beside the list the caller builds from it.
+
+#include "protocol/record.h"
+#include "src/native/call_frame.h"
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace vellumora::native {
+
+namespace each_detail {
+
+template <class T> void decodeInto(wire::Reader& r, T& field)
+{
+    field = protocol::decode<T>(r);
+}
+
+// The same checks as the text codec, into the text's own buffer.
+inline void decodeInto(wire::Reader& r, std::string& text)
+{
+    const std::size_t n = r.count();
+    const auto* p = reinterpret_cast<const char*>(r.take(n));
+    if (!wire::isValidUtf8(std::string_view(p, n)))
+        throw wire::FormatError("Invalid UTF-8 in a text of the message");
+    text.assign(p, n);
+}
+
+template <class T> void decodeInto(wire::Reader& r, std::optional<T>& value)
+{
+    if (r.byte() == 0) {
+        value.reset();
+        return;
+    }
+    if (!value)
+        value.emplace();
+    decodeInto(r, *value);
+}
+
+template <protocol::BridgeRecord T> void decodeInto(wire::Reader& r, T& record)
+{
+    T::visitFields(record, [&r](std::string_view, auto& field) { decodeInto(r, field); });
+}
+
+} // namespace each_detail
+
+// Calls the core function declared by C (its result a list of records) with its arguments in
+// wire order; `begin` receives the number of elements, then `each` every element in order.
+template <class C, class Begin, class Each, class... A>
+QCoro::Task<void> callCoreEach(Begin begin, Each each, A&&... args)
+{
+    using Record = typename C::result_type::value_type;
+    typename C::args_type packed{std::forward<A>(args)...};
+    PendingReply reply = NativeLib::instance().call(C::functionId, [&packed](wire::Writer& w) {
+        std::apply([&w](const auto&... a) { protocol::encodeAll(w, a...); }, packed);
+    });
+    const Message message = co_await std::move(reply);
+    wire::Reader reader(message);
+    readReplyAction(reader, message, C::hasErrorDecoder);
+    const std::size_t count = reader.count();
+    begin(std::min(count, reader.remaining()));
+    Record record{};
+    for (std::size_t i = 0; i < count; ++i) {
+        each_detail::decodeInto(reader, record);
+        each(static_cast<const Record&>(record));
+    }
+}
+
+} // namespace vellumora::native
