@@ -6,7 +6,6 @@
 #include "services/api_service_support.h"
 #include "services/app_exception.h"
 #include "services/ffi_service.h"
-#include "services/translation_service.h"
 
 namespace vellumora {
 
@@ -25,16 +24,6 @@ bool isMissingLibrary(const ApiRequestError& error)
 {
     return error.response() && error.response()->statusCode == 500 &&
            error.response()->bytes.contains("FOREIGN KEY");
-}
-
-// The library's name for the set-up: the one the user gave, else the default in the UI language.
-QString setupLibraryName()
-{
-    if (const auto name = stringPreference(QStringLiteral("libraryName")))
-        return *name;
-    const QString language =
-        stringPreference(QStringLiteral("languageCode")).value_or(QStringLiteral("en"));
-    return TranslationService::translateByLocale(language, QStringLiteral("my_library_title"));
 }
 
 // The library id for a copy that names none: the one the set-up stored, else (bridge mode) the
@@ -131,7 +120,7 @@ QCoro::Task<ApiResponse> ApiService::createCopy(ordered_json copy)
     log(QStringLiteral("🛠️ Attempting Self-Healing: Running Auto-Setup..."));
     std::exception_ptr setupFailure;
     try {
-        co_await setup(setupLibraryName());
+        co_await setup(fallbackLibraryName());
         if (const std::optional<qint64> id = co_await auth_.getLibraryId()) {
             log(QStringLiteral("✅ Auto-Setup Successful! Retrying createCopy with new Library ID: "
                                "%1")

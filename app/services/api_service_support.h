@@ -4,6 +4,7 @@
 
 #include "services/ffi_service_policy.h"
 #include "services/preference_store.h"
+#include "services/translation_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QDebug>
@@ -62,6 +63,17 @@ inline std::optional<double> realPreference(const QString& key)
             return static_cast<double>(std::get<qint64>(*value));
         return p.getDouble(key);
     });
+}
+
+// The library's name as the user set it, else the default name in the UI language: for the
+// first-run set-up and when neither the server nor the bridge-mode preferences give one.
+inline QString fallbackLibraryName()
+{
+    if (const auto name = stringPreference(QStringLiteral("libraryName")))
+        return *name;
+    const QString language =
+        stringPreference(QStringLiteral("languageCode")).value_or(QStringLiteral("en"));
+    return TranslationService::translateByLocale(language, QStringLiteral("my_library_title"));
 }
 
 // Awaits `task`; a failure is logged as `prefix` followed by its text and raised again.

@@ -17,16 +17,6 @@ namespace {
 
 constexpr const char* kApiKeys = "ffi_api_keys";
 
-// The library's name when neither the server nor the bridge-mode preferences give one.
-QString fallbackLibraryName()
-{
-    if (const auto name = stringPreference(QStringLiteral("libraryName")))
-        return *name;
-    const QString language =
-        stringPreference(QStringLiteral("languageCode")).value_or(QStringLiteral("en"));
-    return TranslationService::translateByLocale(language, QStringLiteral("my_library_title"));
-}
-
 ordered_json orNull(const std::optional<double>& value)
 {
     return value ? ordered_json(*value) : ordered_json();

@@ -53,16 +53,6 @@ private:
 class BookCopyRepliesTest : public ApiServiceTest
 {
 protected:
-    template <class T> static QString failureText(QCoro::Task<T> task)
-    {
-        try {
-            awaitTask(std::move(task));
-        } catch (const std::exception& error) {
-            return QString::fromUtf8(error.what());
-        }
-        return QStringLiteral("(no failure)");
-    }
-
     CannedServer core;
     ApiService api{AuthService(), core.base()};
     BookRepositoryImpl books{api};

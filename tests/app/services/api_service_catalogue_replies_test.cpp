@@ -23,19 +23,7 @@ public:
     QList<Contact> contacts;
 };
 
-class CatalogueRepliesTest : public ApiServiceTest
-{
-protected:
-    template <class T> static QString failureText(QCoro::Task<T> task)
-    {
-        try {
-            awaitTask(std::move(task));
-        } catch (const std::exception& error) {
-            return QString::fromUtf8(error.what());
-        }
-        return QStringLiteral("(no failure)");
-    }
-};
+using CatalogueRepliesTest = ApiServiceTest;
 
 TEST_F(CatalogueRepliesTest, BookListBodiesAndStatuses)
 {

@@ -195,4 +195,15 @@ template <class T> ApiRequestError requestFailure(QCoro::Task<T> task)
     throw std::runtime_error("the request did not fail with a request error");
 }
 
+// The text of the error `task` fails with, or "(no failure)".
+template <class T> QString failureText(QCoro::Task<T> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("(no failure)");
+}
+
 } // namespace vellumora::testing
