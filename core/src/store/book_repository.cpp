@@ -338,6 +338,47 @@ CoreBook BookRepository::createIn(SQLite::Database& db, const CoreBook& book)
     return *findBook(db, static_cast<std::int32_t>(id));
 }
 
+void BookRepository::createManyIn(SQLite::Database& db, const std::vector<CoreBook>& books,
+                                  const std::function<void(std::size_t, const char*)>& failed)
+{
+    // One statement for every row: preparing the insert compiles the table's triggers, which
+    // costs several times the insert itself.
+    const std::string now = utcNowText();
+    SQLite::Statement insert(
+        db, std::string("INSERT INTO books (") + kWritableColumns +
+                ", shelf_position, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+                "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
+                "(SELECT ifnull(max(shelf_position), 0) + 1 FROM books), ?21, ?21)");
+    SQLite::Statement subject(
+        db, "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) VALUES (?, ?)");
+    for (std::size_t i = 0; i < books.size(); ++i) {
+        db.exec("SAVEPOINT book_row");
+        try {
+            CoreBook stored = books[i];
+            if (!stored.addedAt)
+                stored.addedAt = now;
+            // tryReset: a failed row leaves its error on the statement, which reset() would raise.
+            insert.tryReset();
+            insert.clearBindings();
+            bindWritable(insert, stored);
+            insert.bind(kWritableCount + 1, now);
+            insert.exec();
+            const auto id = db.getLastInsertRowid();
+            for (const auto& key : subjectKeys(stored.subjects)) {
+                subject.tryReset();
+                subject.bind(1, id);
+                subject.bind(2, key);
+                subject.exec();
+            }
+            db.exec("RELEASE book_row");
+        } catch (const std::exception& e) {
+            db.exec("ROLLBACK TO book_row");
+            db.exec("RELEASE book_row");
+            failed(i, e.what());
+        }
+    }
+}
+
 std::optional<CoreBook> BookRepository::update(std::int32_t id, const CoreBook& book)
 {
     return db_.write([&](SQLite::Database& db) { return updateIn(db, id, book); });

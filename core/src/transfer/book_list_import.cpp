@@ -31,20 +31,13 @@ Outcome createAll(store::Database& db, const std::vector<CoreBook>& books, Where
 {
     Outcome outcome;
     db.write([&](SQLite::Database& connection) {
-        for (std::size_t i = 0; i < books.size(); ++i) {
-            connection.exec("SAVEPOINT book_row");
-            try {
-                store::BookRepository::createIn(connection, books[i]);
-                connection.exec("RELEASE book_row");
-                ++outcome.imported;
-            } catch (const std::exception& e) {
-                connection.exec("ROLLBACK TO book_row");
-                connection.exec("RELEASE book_row");
-                ++outcome.failed;
-                outcome.errors.push_back(where(i) + ": " + e.what());
-            }
-        }
+        store::BookRepository::createManyIn(connection, books,
+                                            [&](std::size_t i, const char* error) {
+                                                ++outcome.failed;
+                                                outcome.errors.push_back(where(i) + ": " + error);
+                                            });
     });
+    outcome.imported = static_cast<int>(books.size()) - outcome.failed;
     return outcome;
 }
 

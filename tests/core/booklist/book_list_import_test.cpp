@@ -1,0 +1,42 @@
+// The core's import of a book list: one transaction, a row that fails undone alone.
+
+#include "support/core_fixture.h"
+
+#include "store/book_repository.h"
+#include "store/database.h"
+#include "transfer/book_list_import.h"
+
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+using namespace vellumora;
+
+namespace {
+
+TEST(BookListImport, ARowThatFailsIsUndoneAloneAndReported)
+{
+    vellumora::testing::TempDir dir;
+    const auto db = core::store::Database::open(dir.path() / "vellumora.db");
+    // A row the database refuses, as a constraint would.
+    db->write([](SQLite::Database& connection) {
+        connection.exec("CREATE TRIGGER refuse_boom BEFORE INSERT ON books WHEN NEW.title = 'Boom' "
+                        "BEGIN SELECT RAISE(ABORT, 'Boom is refused'); END");
+    });
+    const auto reply = core::transfer::BookListImport::run(
+        *db, "list.csv", "Title,Author\nDune,Herbert\nBoom,x\n\"Open,y\nNadja,Breton\n");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body["imported"], 2);
+    EXPECT_EQ(reply.body["failed"], 2);
+    EXPECT_EQ(reply.body["errors"],
+              nlohmann::ordered_json::array(
+                  {"line 3: a double quote is not closed", "line 2: Boom is refused"}));
+
+    const auto books = core::store::BookRepository(*db).list();
+    ASSERT_EQ(books.size(), 2u);
+    EXPECT_EQ(books[0].title, "Dune");
+    EXPECT_EQ(books[1].title, "Nadja");
+    EXPECT_LT(*books[0].shelfPosition, *books[1].shelfPosition);
+    EXPECT_TRUE(books[1].owned);
+}
+
+} // namespace
