@@ -9,7 +9,7 @@
 
 namespace vellumora::booklist {
 
-CsvLine splitCsvLine(std::string_view line)
+CsvLine splitCsvLine(std::string_view line, char separator)
 {
     CsvLine out;
     std::string field;
@@ -23,7 +23,7 @@ CsvLine splitCsvLine(std::string_view line)
             } else {
                 quoted = !quoted;
             }
-        } else if (c == ',' && !quoted) {
+        } else if (c == separator && !quoted) {
             out.fields.push_back(std::move(field));
             field.clear();
         } else {

@@ -9,7 +9,8 @@
 
 namespace vellumora::booklist {
 
-// The fields of one CSV line: commas separate fields outside double quotes; a double quote opens
+// The fields of one CSV line: commas (or `separator`) separate fields outside double quotes; a
+// double quote opens
 // a quoted part anywhere in a field and closes it again, two double quotes inside a quoted part
 // are one literal double quote. Fields are not trimmed; a line gives at least one field. A quoted
 // part cannot span lines: `unbalanced` tells that the line ended inside one.
@@ -18,7 +19,7 @@ struct CsvLine
     std::vector<std::string> fields;
     bool unbalanced = false;
 };
-CsvLine splitCsvLine(std::string_view line);
+CsvLine splitCsvLine(std::string_view line, char separator = ',');
 
 // The header columns of a CSV book list (indexes into the header's fields).
 struct CsvColumns

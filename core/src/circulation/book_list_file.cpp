@@ -1,6 +1,7 @@
 #include "circulation/book_list_file.h"
 
 #include "abi/core_error.h"
+#include "booklist/csv_book_list.h"
 #include "store/isbn_text.h"
 #include "store/text_fold.h"
 
@@ -101,27 +102,7 @@ BookListEntry plainLine(std::string where, std::string_view line)
 
 std::vector<std::string> csvFields(std::string_view line, char separator)
 {
-    std::vector<std::string> fields;
-    std::string field;
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '"') {
-            if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-                field.push_back('"');
-                ++i;
-            } else {
-                quoted = !quoted;
-            }
-        } else if (c == separator && !quoted) {
-            fields.push_back(std::move(field));
-            field.clear();
-        } else {
-            field.push_back(c);
-        }
-    }
-    fields.push_back(std::move(field));
-    return fields;
+    return booklist::splitCsvLine(line, separator).fields;
 }
 
 // The separator of a header line: semicolons when it has more of them than commas.

@@ -190,6 +190,15 @@ void bindWritable(SQLite::Statement& stmt, const CoreBook& b)
     bindOptional(stmt, 20, b.hubCoverUploadFailedAt);
 }
 
+// A new book goes last in the manual order; ?21 is the creation time.
+std::string insertBookSql()
+{
+    return std::string("INSERT INTO books (") + kWritableColumns +
+           ", shelf_position, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+           "?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
+           "(SELECT ifnull(max(shelf_position), 0) + 1 FROM books), ?21, ?21)";
+}
+
 std::optional<CoreBook> findBook(SQLite::Database& db, std::int32_t id)
 {
     RawQuery query(db, std::string("SELECT ") + kBookColumns + " FROM books WHERE id = ?");
@@ -325,11 +334,7 @@ CoreBook BookRepository::createIn(SQLite::Database& db, const CoreBook& book)
     CoreBook stored = book;
     if (!stored.addedAt)
         stored.addedAt = now;
-    SQLite::Statement insert(
-        db, std::string("INSERT INTO books (") + kWritableColumns +
-                ", shelf_position, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
-                "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
-                "(SELECT ifnull(max(shelf_position), 0) + 1 FROM books), ?21, ?21)");
+    SQLite::Statement insert(db, insertBookSql());
     bindWritable(insert, stored);
     insert.bind(kWritableCount + 1, now);
     insert.exec();
@@ -344,11 +349,7 @@ void BookRepository::createManyIn(SQLite::Database& db, const std::vector<CoreBo
     // One statement for every row: preparing the insert compiles the table's triggers, which
     // costs several times the insert itself.
     const std::string now = utcNowText();
-    SQLite::Statement insert(
-        db, std::string("INSERT INTO books (") + kWritableColumns +
-                ", shelf_position, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
-                "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
-                "(SELECT ifnull(max(shelf_position), 0) + 1 FROM books), ?21, ?21)");
+    SQLite::Statement insert(db, insertBookSql());
     SQLite::Statement subject(
         db, "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) VALUES (?, ?)");
     for (std::size_t i = 0; i < books.size(); ++i) {
