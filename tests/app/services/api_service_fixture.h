@@ -33,12 +33,15 @@ public:
         server_.set_keep_alive_max_count(1);
         server_.set_tcp_nodelay(true);
         routes(server_);
-        server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        // Noted before the answer goes out (the logger runs after it, so a test could look
+        // before the request was noted).
+        server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex_);
             ++hits_[req.path];
             authorization_ = req.has_header("Authorization")
                                  ? std::optional(req.get_header_value("Authorization"))
                                  : std::nullopt;
+            return httplib::Server::HandlerResponse::Unhandled;
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
