@@ -175,11 +175,11 @@ void HashEncryptAndSync(benchmark::State& state)
     const auto key = core::backup::deriveArchiveKey(
         reinterpret_cast<const std::uint8_t*>(kSecret), std::strlen(kSecret));
     for (auto _ : state) {
-        const auto digest = core::backup::sha256OfFile(database);
+        core::backup::Sha256 digest;
         core::backup::ArchiveWriter archive(folder() / "data-path.vlbackup", "{}", key);
-        archive.addFile(core::backup::EntryKind::Database, "vellumora.db", database);
+        archive.addFile(core::backup::EntryKind::Database, "vellumora.db", database, &digest);
         archive.commit();
-        benchmark::DoNotOptimize(digest);
+        benchmark::DoNotOptimize(digest.finishHex());
     }
     setBytes(state, database);
 }
