@@ -113,52 +113,6 @@ char separatorOf(std::string_view header)
     return semicolons > commas ? ';' : ',';
 }
 
-struct CsvColumns
-{
-    std::optional<std::size_t> title, author, isbn, publisher, year;
-};
-
-std::optional<std::size_t> firstWhere(const std::vector<std::string>& cells,
-                                      const std::function<bool(const std::string&)>& match)
-{
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        if (match(cells[i]))
-            return i;
-    return std::nullopt;
-}
-
-bool containsAny(const std::string& cell, std::initializer_list<std::string_view> words)
-{
-    return std::any_of(words.begin(), words.end(),
-                       [&](std::string_view w) { return cell.find(w) != std::string::npos; });
-}
-
-CsvColumns columnsOf(const std::vector<std::string>& header)
-{
-    std::vector<std::string> cells;
-    for (const auto& cell : header)
-        cells.push_back(store::foldCase(trim(cell)));
-    CsvColumns c;
-    c.title = firstWhere(cells, [](const auto& s) { return containsAny(s, {"title", "titre"}); });
-    c.author = firstWhere(cells, [](const auto& s) {
-        return containsAny(s, {"author", "auteur"});
-    });
-    c.isbn = firstWhere(cells, [](const auto& s) { return s == "isbn13" || s == "isbn 13"; });
-    if (!c.isbn)
-        c.isbn = firstWhere(cells, [](const auto& s) { return containsAny(s, {"isbn"}); });
-    c.publisher = firstWhere(cells, [](const auto& s) {
-        return containsAny(s, {"publisher", "editeur", "éditeur"});
-    });
-    c.year = firstWhere(cells, [](const auto& s) {
-        return s == "year published" || s == "original publication year";
-    });
-    if (!c.year)
-        c.year = firstWhere(cells, [](const auto& s) {
-            return containsAny(s, {"year", "année", "annee"});
-        });
-    return c;
-}
-
 // A field of the row, trimmed; ="…" (how spreadsheets protect long numbers) gives what is inside.
 std::optional<std::string> cell(const std::vector<std::string>& row, std::optional<std::size_t> at)
 {
@@ -175,14 +129,14 @@ std::optional<std::string> cell(const std::vector<std::string>& row, std::option
 bool isCsvHeader(std::string_view line)
 {
     const auto fields = csvFields(line, separatorOf(line));
-    const auto columns = columnsOf(fields);
+    const auto columns = booklist::csvColumns(fields);
     return fields.size() > 1 && (columns.title || columns.isbn);
 }
 
 BookList readCsv(const std::vector<std::pair<std::size_t, std::string>>& rows)
 {
     const char separator = separatorOf(rows.front().second);
-    const auto columns = columnsOf(csvFields(rows.front().second, separator));
+    const auto columns = booklist::csvColumns(csvFields(rows.front().second, separator));
     if (!columns.title && !columns.isbn)
         throw CoreError("The header row names no title or ISBN column");
     BookList list;

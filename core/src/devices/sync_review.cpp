@@ -8,6 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
+#include <set>
+#include <tuple>
+
 namespace vellumora::core::devices {
 
 namespace {
@@ -65,38 +69,67 @@ void dropFromInbox(SQLite::Database& db, std::int64_t inboxId)
 
 constexpr int kMaxPasses = 4;
 
-// A change of a row whose creation from the same device is still waiting here (refused, or
-// not yet approved) would land on whatever row has that number on this device.
-void requireCreationApplied(SQLite::Database& db, const ReceivedOperation& received)
+// The creations (INSERT) still waiting in the inbox, by sending device and row, read once per
+// review. A change of a row whose creation from the same device is still waiting here (refused,
+// or not yet approved) would land on whatever row has that number on this device.
+class WaitingCreations
 {
-    if (received.operation.operation == "INSERT")
-        return;
-    SQLite::Statement stmt(db, "SELECT 1 FROM device_sync_inbox WHERE id < ? AND device_id IS ? "
-                               "AND entity_type = ? AND entity_id = ? AND operation = 'INSERT'");
-    stmt.bind(1, received.inboxId);
-    if (received.deviceId)
-        stmt.bind(2, *received.deviceId);
-    else
-        stmt.bind(2);
-    stmt.bind(3, received.operation.entityType);
-    stmt.bind(4, received.operation.entityId);
-    if (stmt.executeStep())
-        throw CoreError("The creation of this " + received.operation.entityType +
-                        " from the same device has not been applied yet");
-}
+public:
+    explicit WaitingCreations(SQLite::Database& db)
+    {
+        SQLite::Statement stmt(db, "SELECT id, device_id, entity_type, entity_id FROM "
+                                   "device_sync_inbox WHERE operation = 'INSERT'");
+        while (stmt.executeStep())
+            waiting_[{store::columnInt(stmt, 1).value_or(-1), stmt.getColumn(2).getString(),
+                      stmt.getColumn(3).getInt64()}]
+                .insert(stmt.getColumn(0).getInt64());
+    }
+
+    void requireCreationApplied(const ReceivedOperation& received) const
+    {
+        if (received.operation.operation == "INSERT")
+            return;
+        const auto it = waiting_.find(keyOf(received));
+        if (it != waiting_.end() && !it->second.empty() && *it->second.begin() < received.inboxId)
+            throw CoreError("The creation of this " + received.operation.entityType +
+                            " from the same device has not been applied yet");
+    }
+
+    void applied(const ReceivedOperation& received)
+    {
+        if (received.operation.operation != "INSERT")
+            return;
+        const auto it = waiting_.find(keyOf(received));
+        if (it != waiting_.end())
+            it->second.erase(received.inboxId);
+    }
+
+private:
+    using Key = std::tuple<std::int64_t, std::string, std::int64_t>;
+
+    static Key keyOf(const ReceivedOperation& received)
+    {
+        return {received.deviceId.value_or(-1), received.operation.entityType,
+                received.operation.entityId};
+    }
+
+    std::map<Key, std::set<std::int64_t>> waiting_;
+};
 
 // Applies one operation under its own savepoint; on failure keeps it with the reason, which it
 // answers.
 std::optional<std::string> applyOne(SQLite::Database& db, const OperationApplier& applier,
+                                    WaitingCreations& creations,
                                     const ReceivedOperation& received)
 {
     db.exec("SAVEPOINT apply_operation");
     try {
-        requireCreationApplied(db, received);
+        creations.requireCreationApplied(received);
         setOrigin(db, received.deviceId);
         applier.apply(db, received.operation);
         dropFromInbox(db, received.inboxId);
         db.exec("RELEASE apply_operation");
+        creations.applied(received);
         return std::nullopt;
     } catch (const std::exception& e) {
         const std::string reason = e.what();
@@ -127,6 +160,7 @@ std::uint32_t SyncReview::approveSome(const std::optional<std::vector<std::int32
     return db_.write([&](SQLite::Database& db) {
         const auto tables = SyncedTables::load(db);
         const OperationApplier applier(tables);
+        WaitingCreations creations(db);
         std::uint32_t applied = 0;
         auto remaining = selected(db, ids);
         // An operation may come before the one it depends on (a shelf before its parent shelf):
@@ -134,7 +168,7 @@ std::uint32_t SyncReview::approveSome(const std::optional<std::vector<std::int32
         for (int pass = 0; pass < kMaxPasses && !remaining.empty(); ++pass) {
             std::vector<ReceivedOperation> failed;
             for (auto& received : remaining) {
-                if (auto error = applyOne(db, applier, received))
+                if (auto error = applyOne(db, applier, creations, received))
                     failed.push_back(std::move(received));
                 else
                     ++applied;
