@@ -335,3 +335,22 @@ TEST_F(DeviceSync, OnlySignedFreshRequestsOfALinkedDeviceAreServed)
     EXPECT_EQ(unsignedAnswer->status, 401);
     EXPECT_THAT(unsignedAnswer->body, HasSubstr("not signed"));
 }
+
+TEST_F(DeviceSync, ARowNumberTakenHereKeepsTheLocalRowAndItsLaterChangesWait)
+{
+    createBook("Dune"); // number 1 here
+    core::store::BookRepository laptopBooks(*laptop.database);
+    protocol::CoreBook book;
+    book.title = "Solaris"; // number 1 on the laptop too
+    auto solaris = laptopBooks.create(book);
+    solaris.title = "Solaris (2nd ed.)";
+    laptopBooks.update(*solaris.id, solaris);
+
+    EXPECT_EQ(syncWithLaptop("pull"), (Counts{0, 2, 2}));
+    EXPECT_EQ(core.call<protocol::DeviceSyncApproveAll>(), 0u);
+    EXPECT_THAT(officeTitles(), ::testing::ElementsAre("Dune"));
+    const auto pending = core.call<protocol::DeviceSyncPendingReview>();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].operation, "INSERT");
+    EXPECT_EQ(pending[1].operation, "UPDATE");
+}
