@@ -115,7 +115,8 @@ public:
     QCoro::Task<ApiResponse> updateLibraryConfig(QString name);
     // `profile` holds any of "enabled_modules", "avatar_config", "api_keys" ({"google_books":
     // key}) and "fallback_preferences". Bridge mode keeps the keys and preferences itself and
-    // never fails.
+    // never raises; it answers "saved locally" only when what it kept is all the map holds: a
+    // module list or avatar that did not reach the core answers 503 "Profile not saved: ...".
     QCoro::Task<ApiResponse> updateProfile(nlohmann::ordered_json profile);
     QCoro::Task<ApiResponse> getMcpConfig();
     QCoro::Task<ApiResponse> resetApp();
