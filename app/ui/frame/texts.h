@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace vellumora {
+
+class ThemeProvider;
+
+// The interface texts for views: `Texts.tr("key", Texts.language)` re-evaluates when the
+// language changes.
+class Texts : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString language READ language NOTIFY languageChanged)
+
+public:
+    explicit Texts(const ThemeProvider& settings, QObject* parent = nullptr);
+    ~Texts() override;
+
+    // The instance the views of the next engine get; the application root sets it.
+    static void setInstance(Texts* texts);
+    static Texts* create(QQmlEngine*, QJSEngine*);
+
+    QString language() const;
+    Q_INVOKABLE QString tr(const QString& key, const QString& language = {}) const;
+
+signals:
+    void languageChanged();
+
+private:
+    const ThemeProvider& settings_;
+    QString language_;
+};
+
+} // namespace vellumora
