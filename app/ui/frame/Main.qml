@@ -13,7 +13,14 @@ ApplicationWindow {
     height: 800
     visible: true
     title: ""
-    Material.theme: Material.Light
+    // Stock controls take their colours and font from the active theme.
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.primary
+    Material.primary: Theme.primary
+    Material.background: Theme.pageBackground
+    Material.foreground: Theme.onSurface
+    color: Theme.pageBackground
+    font: Theme.font
 
     PageStack {
         objectName: "rootStack"

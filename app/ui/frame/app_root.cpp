@@ -8,6 +8,7 @@
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
+#include "ui/theme/theme.h"
 #include "utils/detached.h"
 #include "utils/invite_link.h"
 
@@ -68,6 +69,7 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
         });
     }
     texts_ = std::make_unique<Texts>(state_->settings());
+    theme_ = std::make_unique<Theme>(state_->settings());
 }
 
 AppRoot::~AppRoot()
@@ -102,6 +104,8 @@ QCoro::Task<void> AppRoot::start()
 QQmlApplicationEngine& AppRoot::loadScene()
 {
     Texts::setInstance(texts_.get());
+    Theme::loadFonts();
+    Theme::setInstance(theme_.get());
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/"));
     engine_->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(router_.get())}});

@@ -21,6 +21,7 @@ namespace vellumora {
 
 class AppLifecycle;
 class Texts;
+class Theme;
 
 // The application root: the shared state, the router with its redirects and routes, the deep
 // links, the lifecycle reactions and the tasks that wait for the first frame, and the QML scene
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<AppRouter> router_;
     std::unique_ptr<DeepLinkHandler> deepLinks_;
     std::unique_ptr<Texts> texts_;
+    std::unique_ptr<Theme> theme_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     bool firstFrameSeen_ = false;
 };

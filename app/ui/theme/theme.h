@@ -1,0 +1,185 @@
+#pragma once
+
+#include "ui/theme/theme_values.h"
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace vellumora {
+
+class ThemeProvider;
+
+// The active theme for views. Every property notifies through changed(), so a new theme style,
+// banner colour or text scale re-binds every view at once while the pages stay where they are.
+// Values a theme leaves to the toolkit are filled with the toolkit's own defaults here, so views
+// always find a value.
+//
+// Views read colour roles directly (`Theme.primary`), text roles as maps with "font", "color",
+// "lineHeight" (`Theme.text.titleLarge.font`) and component styles as maps (`Theme.card.radius`).
+class Theme : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(QString style READ style NOTIFY changed)
+    Q_PROPERTY(bool dark READ dark NOTIFY changed)
+    Q_PROPERTY(double textScale READ textScale NOTIFY changed)
+    Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY changed)
+    // The font of plain text (body medium), which stock controls inherit from the window.
+    Q_PROPERTY(QFont font READ font NOTIFY changed)
+    Q_PROPERTY(QColor pageBackground READ pageBackground NOTIFY changed)
+
+    // Colour roles of the scheme.
+    Q_PROPERTY(QColor primary READ primary NOTIFY changed)
+    Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
+    Q_PROPERTY(QColor primaryContainer READ primaryContainer NOTIFY changed)
+    Q_PROPERTY(QColor onPrimaryContainer READ onPrimaryContainer NOTIFY changed)
+    Q_PROPERTY(QColor secondary READ secondary NOTIFY changed)
+    Q_PROPERTY(QColor onSecondary READ onSecondary NOTIFY changed)
+    Q_PROPERTY(QColor secondaryContainer READ secondaryContainer NOTIFY changed)
+    Q_PROPERTY(QColor onSecondaryContainer READ onSecondaryContainer NOTIFY changed)
+    Q_PROPERTY(QColor tertiary READ tertiary NOTIFY changed)
+    Q_PROPERTY(QColor onTertiary READ onTertiary NOTIFY changed)
+    Q_PROPERTY(QColor tertiaryContainer READ tertiaryContainer NOTIFY changed)
+    Q_PROPERTY(QColor onTertiaryContainer READ onTertiaryContainer NOTIFY changed)
+    Q_PROPERTY(QColor error READ error NOTIFY changed)
+    Q_PROPERTY(QColor onError READ onError NOTIFY changed)
+    Q_PROPERTY(QColor errorContainer READ errorContainer NOTIFY changed)
+    Q_PROPERTY(QColor onErrorContainer READ onErrorContainer NOTIFY changed)
+    Q_PROPERTY(QColor background READ background NOTIFY changed)
+    Q_PROPERTY(QColor onBackground READ onBackground NOTIFY changed)
+    Q_PROPERTY(QColor surface READ surface NOTIFY changed)
+    Q_PROPERTY(QColor onSurface READ onSurface NOTIFY changed)
+    Q_PROPERTY(QColor surfaceVariant READ surfaceVariant NOTIFY changed)
+    Q_PROPERTY(QColor onSurfaceVariant READ onSurfaceVariant NOTIFY changed)
+    Q_PROPERTY(QColor outline READ outline NOTIFY changed)
+    Q_PROPERTY(QColor outlineVariant READ outlineVariant NOTIFY changed)
+    Q_PROPERTY(QColor inverseSurface READ inverseSurface NOTIFY changed)
+    Q_PROPERTY(QColor onInverseSurface READ onInverseSurface NOTIFY changed)
+    Q_PROPERTY(QColor inversePrimary READ inversePrimary NOTIFY changed)
+
+    Q_PROPERTY(QVariantMap text READ text NOTIFY changed)
+    Q_PROPERTY(QVariantMap topBar READ topBar NOTIFY changed)
+    Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
+    Q_PROPERTY(QVariantMap filledButton READ filledButton NOTIFY changed)
+    Q_PROPERTY(QVariantMap outlinedButton READ outlinedButton NOTIFY changed)
+    Q_PROPERTY(QVariantMap textButton READ textButton NOTIFY changed)
+    Q_PROPERTY(QVariantMap input READ input NOTIFY changed)
+    Q_PROPERTY(QVariantMap chip READ chip NOTIFY changed)
+    Q_PROPERTY(QVariantMap fab READ fab NOTIFY changed)
+    Q_PROPERTY(QVariantMap dialog READ dialog NOTIFY changed)
+    Q_PROPERTY(QVariantMap bottomSheet READ bottomSheet NOTIFY changed)
+    Q_PROPERTY(QVariantMap switches READ switches NOTIFY changed)
+    Q_PROPERTY(QVariantMap checkBox READ checkBox NOTIFY changed)
+    Q_PROPERTY(QVariantMap listTile READ listTile NOTIFY changed)
+    Q_PROPERTY(QVariantMap icons READ icons NOTIFY changed)
+    Q_PROPERTY(QVariantMap bottomNav READ bottomNav NOTIFY changed)
+    Q_PROPERTY(QVariantMap rail READ rail NOTIFY changed)
+    Q_PROPERTY(QVariantMap divider READ divider NOTIFY changed)
+    // Shared decorations: "headerGradient", "pageGradient" ({from, to, diagonal}), the shadows
+    // "cardShadow", "subtleShadow", "elevatedShadow" ({color, offsetX, offsetY, blur, spread})
+    // and "glass" ({fill, radius, borderColor, borderWidth}).
+    Q_PROPERTY(QVariantMap design READ design NOTIFY changed)
+
+public:
+    explicit Theme(const ThemeProvider& settings, QObject* parent = nullptr);
+    ~Theme() override;
+
+    // The instance the views of the next engine get; the application root sets it.
+    static void setInstance(Theme* theme);
+    static Theme* create(QQmlEngine*, QJSEngine*);
+    // Registers the bundled fonts (Inter, Material Icons) once per process.
+    static void loadFonts();
+
+    // The values the settings choose: the theme whose id is the theme style (the default theme
+    // for an unknown id), built with the banner colour.
+    static ThemeValues themeData(const ThemeProvider& settings);
+    // The text scale views apply: the setting times the system's own factor.
+    static double effectiveTextScale(double setting, double system = 1.0);
+
+    const ThemeValues& values() const { return values_; }
+    QString style() const { return values_.id; }
+    bool dark() const { return values_.dark; }
+    double textScale() const { return textScale_; }
+    QString fontFamily() const;
+    QFont font() const;
+    QColor pageBackground() const { return color(values_.pageBackground); }
+    // Colour roles.
+    QColor primary() const { return color(values_.scheme.primary); }
+    QColor onPrimary() const { return color(values_.scheme.onPrimary); }
+    QColor primaryContainer() const { return color(values_.scheme.primaryContainer); }
+    QColor onPrimaryContainer() const { return color(values_.scheme.onPrimaryContainer); }
+    QColor secondary() const { return color(values_.scheme.secondary); }
+    QColor onSecondary() const { return color(values_.scheme.onSecondary); }
+    QColor secondaryContainer() const { return color(values_.scheme.secondaryContainer); }
+    QColor onSecondaryContainer() const { return color(values_.scheme.onSecondaryContainer); }
+    QColor tertiary() const { return color(values_.scheme.tertiary); }
+    QColor onTertiary() const { return color(values_.scheme.onTertiary); }
+    QColor tertiaryContainer() const { return color(values_.scheme.tertiaryContainer); }
+    QColor onTertiaryContainer() const { return color(values_.scheme.onTertiaryContainer); }
+    QColor error() const { return color(values_.scheme.error); }
+    QColor onError() const { return color(values_.scheme.onError); }
+    QColor errorContainer() const { return color(values_.scheme.errorContainer); }
+    QColor onErrorContainer() const { return color(values_.scheme.onErrorContainer); }
+    QColor background() const { return color(values_.scheme.background); }
+    QColor onBackground() const { return color(values_.scheme.onBackground); }
+    QColor surface() const { return color(values_.scheme.surface); }
+    QColor onSurface() const { return color(values_.scheme.onSurface); }
+    QColor surfaceVariant() const { return color(values_.scheme.surfaceVariant); }
+    QColor onSurfaceVariant() const { return color(values_.scheme.onSurfaceVariant); }
+    QColor outline() const { return color(values_.scheme.outline); }
+    QColor outlineVariant() const { return color(values_.scheme.outlineVariant); }
+    QColor inverseSurface() const { return color(values_.scheme.inverseSurface); }
+    QColor onInverseSurface() const { return color(values_.scheme.onInverseSurface); }
+    QColor inversePrimary() const { return color(values_.scheme.inversePrimary); }
+
+    QVariantMap text() const { return text_; }
+    QVariantMap topBar() const;
+    QVariantMap card() const;
+    QVariantMap filledButton() const;
+    QVariantMap outlinedButton() const;
+    QVariantMap textButton() const;
+    QVariantMap input() const;
+    QVariantMap chip() const;
+    QVariantMap fab() const;
+    QVariantMap dialog() const;
+    QVariantMap bottomSheet() const;
+    QVariantMap switches() const;
+    QVariantMap checkBox() const;
+    QVariantMap listTile() const;
+    QVariantMap icons() const;
+    QVariantMap bottomNav() const;
+    QVariantMap rail() const;
+    QVariantMap divider() const;
+    QVariantMap design() const;
+
+    // A colour with `opacity` (0..1) for views that fade a theme colour.
+    Q_INVOKABLE QColor fade(const QColor& color, double opacity) const;
+
+signals:
+    void changed();
+
+private:
+    static QColor color(Argb argb) { return QColor::fromRgba(argb); }
+    void refresh();
+    // A text style with the toolkit default of `role` under what the theme leaves out.
+    QVariantMap textStyle(const TextStyle& style, TextRole role) const;
+    QVariantMap textStyle(const TextStyle& style, const TextStyle& fallback) const;
+    QVariantMap box(const BoxStyle& style, const BoxStyle& fallback) const;
+
+    const ThemeProvider& settings_;
+    ThemeValues values_;
+    double textScale_ = 1.0;
+    Argb banner_ = 0;
+    QVariantMap text_;
+};
+
+} // namespace vellumora
