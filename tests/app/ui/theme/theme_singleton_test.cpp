@@ -1,0 +1,156 @@
+#include "app/services/app_services_fixture.h"
+#include "app/ui/theme/quiet_settings_link.h"
+
+#include "providers/theme_provider.h"
+#include "ui/frame/texts.h"
+#include "ui/theme/theme.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+
+namespace {
+
+class ThemeSingletonTest : public AppServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        AppServicesTest::SetUp();
+        settings = std::make_unique<ThemeProvider>(prefs(), AppLocale{"en", "US"},
+                                                   std::make_unique<QuietSettingsLink>());
+    }
+    void load() { awaitTask(settings->loadSettings()); }
+
+    std::unique_ptr<ThemeProvider> settings;
+};
+
+QColor colorOf(const QVariantMap& map, const char* key)
+{
+    return map.value(QLatin1String(key)).value<QColor>();
+}
+
+TEST_F(ThemeSingletonTest, FollowsTheStoredStyleBannerAndScale)
+{
+    prefs().setString("themeStyle", "sepia");
+    prefs().setInt("bannerColor", 0xFFFFF59D);
+    load();
+    Theme theme(*settings);
+    EXPECT_EQ(theme.style(), "default") << "an unknown id shows the default theme";
+    EXPECT_EQ(colorOf(theme.filledButton(), "background"), QColor(0xFF, 0xF5, 0x9D));
+    EXPECT_EQ(colorOf(theme.filledButton(), "foreground"), QColor(Qt::black));
+    EXPECT_EQ(theme.fontFamily(), "Inter");
+
+    prefs().remove("bannerColor");
+    ThemeProvider next(prefs(), AppLocale{"en", "US"}, std::make_unique<QuietSettingsLink>());
+    awaitTask(next.loadSettings());
+    Theme restarted(next);
+    EXPECT_EQ(restarted.primary(), QColor(0x21, 0x96, 0xF3)) << "the banner without a stored key";
+    EXPECT_EQ(colorOf(restarted.filledButton(), "foreground"), QColor(Qt::white));
+    // The default scale of 1.05 always applies.
+    EXPECT_EQ(restarted.text().value("titleLarge").toMap().value("pixelSize").toInt(), 23);
+}
+
+TEST_F(ThemeSingletonTest, NotifiesOnlyWhenTheLookChanges)
+{
+    load();
+    Theme theme(*settings);
+    QSignalSpy changed(&theme, &Theme::changed);
+    awaitTask(settings->setCanBorrowBooks(false));
+    awaitTask(settings->setThemeStyle("default"));
+    EXPECT_EQ(changed.count(), 0);
+    awaitTask(settings->setThemeStyle("dark"));
+    awaitTask(settings->setTextScaleFactor(1.4));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(theme.dark());
+    EXPECT_EQ(theme.text().value("titleLarge").toMap().value("pixelSize").toInt(), 25);
+    EXPECT_EQ(theme.pageBackground(), QColor(0x0F, 0x17, 0x2A));
+}
+
+TEST(ThemeScaleTest, SettingMultipliesTheSystemScaleExceptAtOne)
+{
+    const std::vector<std::tuple<double, double, double>> rows = {
+        {1.0, 1.5, 1.5}, {1.2, 1.5, 1.8}, {1.05, 1.0, 1.05}, {0.85, 1.0, 0.85}};
+    for (const auto& [setting, system, expected] : rows)
+        EXPECT_DOUBLE_EQ(Theme::effectiveTextScale(setting, system), expected);
+}
+
+// A shown page re-binds to a new theme and text scale in place: same page, new colours and sizes,
+// painted pixels included.
+TEST_F(ThemeSingletonTest, AShownPageRebindsWithoutBeingRebuilt)
+{
+    load();
+    Theme::loadFonts();
+    Theme theme(*settings);
+    Texts texts(*settings);
+    Theme::setInstance(&theme);
+    Texts::setInstance(&texts);
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import QtQuick.Controls.Material
+            import Vellumora.Ui
+            ApplicationWindow {
+                width: 360; height: 240; visible: true
+                color: Theme.pageBackground
+                font: Theme.font
+                Material.theme: Theme.dark ? Material.Dark : Material.Light
+                Page {
+                    objectName: "page"
+                    anchors.fill: parent
+                    property int builds: 0
+                    Component.onCompleted: builds += 1
+                    background: null
+                    Column {
+                        ThemedLabel { objectName: "title"; role: "titleLarge"; text: "Library" }
+                        Label { objectName: "plain"; text: "Plain text" }
+                        MaterialIcon { objectName: "icon"; name: "home" }
+                    }
+                }
+            })",
+                          QUrl::fromLocalFile(path("ThemedPage.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString() << component.status();
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(window);
+        QPointer<QObject> page = root->findChild<QObject*>("page");
+        QObject* title = root->findChild<QObject*>("title");
+        QObject* plain = root->findChild<QObject*>("plain");
+        ASSERT_TRUE(page && title && plain);
+        const auto pixelSize = [](QObject* o) { return o->property("font").value<QFont>().pixelSize(); };
+        const auto pageColour = [&] { return window->grabWindow().pixelColor(350, 230); };
+
+        EXPECT_EQ(title->property("color").value<QColor>(), QColor(0x44, 0x40, 0x3C));
+        EXPECT_EQ(pixelSize(title), 23);
+        EXPECT_EQ(pixelSize(plain), 15);
+        EXPECT_EQ(pageColour(), QColor(0xFD, 0xFB, 0xF7));
+
+        awaitTask(settings->setThemeStyle("dark"));
+        awaitTask(settings->setTextScaleFactor(1.4));
+        EXPECT_EQ(title->property("color").value<QColor>(), QColor(0xF8, 0xFA, 0xFC));
+        EXPECT_EQ(pixelSize(title), 25);
+        EXPECT_EQ(pixelSize(plain), 20) << "stock controls grow with the window font";
+        EXPECT_EQ(pageColour(), QColor(0x0F, 0x17, 0x2A));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->property("builds").toInt(), 1);
+        EXPECT_EQ(root->findChild<QObject*>("title"), title);
+
+        awaitTask(settings->setTextScaleFactor(0.5));
+        EXPECT_EQ(pixelSize(plain), 12) << "the smallest scale is 0.85";
+    }
+    Theme::setInstance(nullptr);
+    Texts::setInstance(nullptr);
+}
+
+} // namespace
