@@ -61,6 +61,14 @@ template <class T> T pick(const std::optional<T>& value, T fallback)
 
 Theme::Theme(const ThemeProvider& settings, QObject* parent) : QObject(parent), settings_(settings)
 {
+    for (const char* name : {"topBar", "card", "filledButton", "outlinedButton", "textButton", "input", "chip", "fab", "dialog", "bottomSheet", "switches", "checkBox", "listTile", "icons", "bottomNav", "rail", "divider", "design"})
+        groups_.insert(QLatin1String(name), new QQmlPropertyMap(this));
+    text_ = new QQmlPropertyMap(this);
+    for (const char* role : kRoleNames) {
+        auto* map = new QQmlPropertyMap(this);
+        roles_.insert(QLatin1String(role), map);
+        text_->insert(QLatin1String(role), QVariant::fromValue<QObject*>(map));
+    }
     refresh();
     connect(&settings, &ThemeProvider::changed, this, &Theme::refresh);
 }
@@ -116,16 +124,35 @@ void Theme::refresh()
     const double scale = effectiveTextScale(settings_.textScaleFactor());
     const auto banner = static_cast<Argb>(settings_.bannerColor());
     const QString style = ThemeRegistry::resolve(settings_.themeStyle())->id();
-    if (!text_.isEmpty() && style == values_.id && banner == banner_ && scale == textScale_)
+    if (!values_.id.isEmpty() && style == values_.id && banner == banner_ && scale == textScale_)
         return;
     values_ = themeData(settings_);
     banner_ = banner;
     textScale_ = scale;
-    text_.clear();
     for (int i = 0; i < kTextRoleCount; ++i) {
         const auto role = static_cast<TextRole>(i);
-        text_.insert(QLatin1String(kRoleNames[i]), textStyle(values_.textRole(role), role));
+        update(*roles_.value(QLatin1String(kRoleNames[i])),
+               textStyle(values_.textRole(role), role));
     }
+    font_ = roles_.value(QStringLiteral("bodyMedium"))->value(QStringLiteral("font")).value<QFont>();
+    update(*group("topBar"), makeTopBar());
+    update(*group("card"), makeCard());
+    update(*group("filledButton"), makeFilledButton());
+    update(*group("outlinedButton"), makeOutlinedButton());
+    update(*group("textButton"), makeTextButton());
+    update(*group("input"), makeInput());
+    update(*group("chip"), makeChip());
+    update(*group("fab"), makeFab());
+    update(*group("dialog"), makeDialog());
+    update(*group("bottomSheet"), makeBottomSheet());
+    update(*group("switches"), makeSwitches());
+    update(*group("checkBox"), makeCheckBox());
+    update(*group("listTile"), makeListTile());
+    update(*group("icons"), makeIcons());
+    update(*group("bottomNav"), makeBottomNav());
+    update(*group("rail"), makeRail());
+    update(*group("divider"), makeDivider());
+    update(*group("design"), makeDesign());
     emit changed();
 }
 
@@ -136,7 +163,20 @@ QString Theme::fontFamily() const
 
 QFont Theme::font() const
 {
-    return text_.value(QStringLiteral("bodyMedium")).toMap().value(QStringLiteral("font")).value<QFont>();
+    return font_;
+}
+
+QQmlPropertyMap* Theme::textRole(const QString& role) const
+{
+    return roles_.value(role);
+}
+
+void Theme::update(QQmlPropertyMap& map, const QVariantMap& values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (map.value(it.key()) != it.value())
+            map.insert(it.key(), it.value());
+    }
 }
 
 QVariantMap Theme::textStyle(const TextStyle& style, TextRole role) const
@@ -182,7 +222,7 @@ QVariantMap Theme::box(const BoxStyle& s, const BoxStyle& d) const
             {"titleColor", title.value("color")}};
 }
 
-QVariantMap Theme::topBar() const
+QVariantMap Theme::makeTopBar() const
 {
     const TopBarStyle& b = values_.topBar;
     const auto title = textStyle(b.title, TextStyle{{}, 22, 400, 0, {}});
@@ -197,12 +237,12 @@ QVariantMap Theme::topBar() const
             {"centerTitle", b.centerTitle.value_or(false)}};
 }
 
-QVariantMap Theme::card() const
+QVariantMap Theme::makeCard() const
 {
     return box(values_.card, {});
 }
 
-QVariantMap Theme::filledButton() const
+QVariantMap Theme::makeFilledButton() const
 {
     BoxStyle d;
     d.text = {{}, 14, 500, 0.1, {}};
@@ -210,7 +250,7 @@ QVariantMap Theme::filledButton() const
     return box(values_.filledButton, d);
 }
 
-QVariantMap Theme::outlinedButton() const
+QVariantMap Theme::makeOutlinedButton() const
 {
     const ColorScheme& c = values_.scheme;
     BoxStyle d;
@@ -225,7 +265,7 @@ QVariantMap Theme::outlinedButton() const
     return box(values_.outlinedButton.value_or(BoxStyle{}), d);
 }
 
-QVariantMap Theme::textButton() const
+QVariantMap Theme::makeTextButton() const
 {
     BoxStyle d;
     d.foreground = values_.scheme.primary;
@@ -237,7 +277,7 @@ QVariantMap Theme::textButton() const
     return box(values_.textButton.value_or(BoxStyle{}), d);
 }
 
-QVariantMap Theme::input() const
+QVariantMap Theme::makeInput() const
 {
     const InputStyle& i = values_.input;
     const ColorScheme& c = values_.scheme;
@@ -257,7 +297,7 @@ QVariantMap Theme::input() const
             {"paddingV", i.paddingV}};
 }
 
-QVariantMap Theme::chip() const
+QVariantMap Theme::makeChip() const
 {
     const ColorScheme& c = values_.scheme;
     BoxStyle d;
@@ -271,12 +311,12 @@ QVariantMap Theme::chip() const
     return box(values_.chip.value_or(BoxStyle{}), d);
 }
 
-QVariantMap Theme::fab() const
+QVariantMap Theme::makeFab() const
 {
     return box(values_.fab, {});
 }
 
-QVariantMap Theme::dialog() const
+QVariantMap Theme::makeDialog() const
 {
     const ColorScheme& c = values_.scheme;
     BoxStyle d;
@@ -288,7 +328,7 @@ QVariantMap Theme::dialog() const
     return box(values_.dialog.value_or(BoxStyle{}), d);
 }
 
-QVariantMap Theme::bottomSheet() const
+QVariantMap Theme::makeBottomSheet() const
 {
     BoxStyle d;
     d.background = values_.scheme.surface;
@@ -297,7 +337,7 @@ QVariantMap Theme::bottomSheet() const
     return box(values_.bottomSheet.value_or(BoxStyle{}), d);
 }
 
-QVariantMap Theme::switches() const
+QVariantMap Theme::makeSwitches() const
 {
     const SwitchStyle& s = values_.switches;
     return {{"thumbOn", color(s.thumbOn)},   {"thumbOff", color(s.thumbOff)},
@@ -305,7 +345,7 @@ QVariantMap Theme::switches() const
             {"outlineOn", color(s.outlineOn)}, {"outlineOff", color(s.outlineOff)}};
 }
 
-QVariantMap Theme::checkBox() const
+QVariantMap Theme::makeCheckBox() const
 {
     const ColorScheme& c = values_.scheme;
     const CheckBoxStyle s =
@@ -317,7 +357,7 @@ QVariantMap Theme::checkBox() const
             {"borderColor", color(s.borderColor)}};
 }
 
-QVariantMap Theme::listTile() const
+QVariantMap Theme::makeListTile() const
 {
     const ColorScheme& c = values_.scheme;
     const ListTileStyle s = values_.listTile.value_or(ListTileStyle{false, 16, 8, 40, {}, {}});
@@ -329,13 +369,13 @@ QVariantMap Theme::listTile() const
             {"textColor", color(s.textColor.value_or(c.onSurface))}};
 }
 
-QVariantMap Theme::icons() const
+QVariantMap Theme::makeIcons() const
 {
     const IconStyle s = values_.icons.value_or(IconStyle{24, values_.scheme.onSurface});
     return {{"size", s.size}, {"color", color(s.color)}};
 }
 
-QVariantMap Theme::bottomNav() const
+QVariantMap Theme::makeBottomNav() const
 {
     const ColorScheme& c = values_.scheme;
     const BottomNavStyle s = values_.bottomNav.value_or(
@@ -346,7 +386,7 @@ QVariantMap Theme::bottomNav() const
             {"fixedLayout", s.fixedLayout}};
 }
 
-QVariantMap Theme::rail() const
+QVariantMap Theme::makeRail() const
 {
     const ColorScheme& c = values_.scheme;
     RailStyle d;
@@ -365,13 +405,13 @@ QVariantMap Theme::rail() const
             {"indicatorColor", color(s.indicatorColor)}};
 }
 
-QVariantMap Theme::divider() const
+QVariantMap Theme::makeDivider() const
 {
     const DividerStyle s = values_.divider.value_or(DividerStyle{values_.scheme.outlineVariant, 1, 16});
     return {{"color", color(s.color)}, {"thickness", s.thickness}, {"space", s.space}};
 }
 
-QVariantMap Theme::design() const
+QVariantMap Theme::makeDesign() const
 {
     const GlassDecoration glass = AppDesign::glassDecoration();
     return {{"headerGradient", gradientMap(AppDesign::headerGradient(values_.id))},

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QObject>
 #include <QString>
+#include <QQmlPropertyMap>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -21,8 +22,10 @@ class ThemeProvider;
 // Values a theme leaves to the toolkit are filled with the toolkit's own defaults here, so views
 // always find a value.
 //
-// Views read colour roles directly (`Theme.primary`), text roles as maps with "font", "color",
-// "lineHeight" (`Theme.text.titleLarge.font`) and component styles as maps (`Theme.card.radius`).
+// Views read colour roles directly (`Theme.primary`), text roles with "font", "color",
+// "lineHeight" and "pixelSize" (`Theme.text.titleLarge.font`) and component styles by name
+// (`Theme.card.radius`). Each group is a property map that keeps its identity: a switch changes
+// the values in place, so views hold no stale copies and only bindings whose value moved re-run.
 class Theme : public QObject
 {
     Q_OBJECT
@@ -66,28 +69,28 @@ class Theme : public QObject
     Q_PROPERTY(QColor onInverseSurface READ onInverseSurface NOTIFY changed)
     Q_PROPERTY(QColor inversePrimary READ inversePrimary NOTIFY changed)
 
-    Q_PROPERTY(QVariantMap text READ text NOTIFY changed)
-    Q_PROPERTY(QVariantMap topBar READ topBar NOTIFY changed)
-    Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
-    Q_PROPERTY(QVariantMap filledButton READ filledButton NOTIFY changed)
-    Q_PROPERTY(QVariantMap outlinedButton READ outlinedButton NOTIFY changed)
-    Q_PROPERTY(QVariantMap textButton READ textButton NOTIFY changed)
-    Q_PROPERTY(QVariantMap input READ input NOTIFY changed)
-    Q_PROPERTY(QVariantMap chip READ chip NOTIFY changed)
-    Q_PROPERTY(QVariantMap fab READ fab NOTIFY changed)
-    Q_PROPERTY(QVariantMap dialog READ dialog NOTIFY changed)
-    Q_PROPERTY(QVariantMap bottomSheet READ bottomSheet NOTIFY changed)
-    Q_PROPERTY(QVariantMap switches READ switches NOTIFY changed)
-    Q_PROPERTY(QVariantMap checkBox READ checkBox NOTIFY changed)
-    Q_PROPERTY(QVariantMap listTile READ listTile NOTIFY changed)
-    Q_PROPERTY(QVariantMap icons READ icons NOTIFY changed)
-    Q_PROPERTY(QVariantMap bottomNav READ bottomNav NOTIFY changed)
-    Q_PROPERTY(QVariantMap rail READ rail NOTIFY changed)
-    Q_PROPERTY(QVariantMap divider READ divider NOTIFY changed)
+    Q_PROPERTY(QQmlPropertyMap* text READ text CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* topBar READ topBar CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* card READ card CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* filledButton READ filledButton CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* outlinedButton READ outlinedButton CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* textButton READ textButton CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* input READ input CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* chip READ chip CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* fab READ fab CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* dialog READ dialog CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* bottomSheet READ bottomSheet CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* switches READ switches CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* checkBox READ checkBox CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* listTile READ listTile CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* icons READ icons CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* bottomNav READ bottomNav CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* rail READ rail CONSTANT)
+    Q_PROPERTY(QQmlPropertyMap* divider READ divider CONSTANT)
     // Shared decorations: "headerGradient", "pageGradient" ({from, to, diagonal}), the shadows
     // "cardShadow", "subtleShadow", "elevatedShadow" ({color, offsetX, offsetY, blur, spread})
     // and "glass" ({fill, radius, borderColor, borderWidth}).
-    Q_PROPERTY(QVariantMap design READ design NOTIFY changed)
+    Q_PROPERTY(QQmlPropertyMap* design READ design CONSTANT)
 
 public:
     explicit Theme(const ThemeProvider& settings, QObject* parent = nullptr);
@@ -141,25 +144,28 @@ public:
     QColor onInverseSurface() const { return color(values_.scheme.onInverseSurface); }
     QColor inversePrimary() const { return color(values_.scheme.inversePrimary); }
 
-    QVariantMap text() const { return text_; }
-    QVariantMap topBar() const;
-    QVariantMap card() const;
-    QVariantMap filledButton() const;
-    QVariantMap outlinedButton() const;
-    QVariantMap textButton() const;
-    QVariantMap input() const;
-    QVariantMap chip() const;
-    QVariantMap fab() const;
-    QVariantMap dialog() const;
-    QVariantMap bottomSheet() const;
-    QVariantMap switches() const;
-    QVariantMap checkBox() const;
-    QVariantMap listTile() const;
-    QVariantMap icons() const;
-    QVariantMap bottomNav() const;
-    QVariantMap rail() const;
-    QVariantMap divider() const;
-    QVariantMap design() const;
+    // Role name → the role's map ("font", "color", "lineHeight", "pixelSize").
+    QQmlPropertyMap* text() const { return text_; }
+    // One role's map.
+    QQmlPropertyMap* textRole(const QString& role) const;
+    QQmlPropertyMap* topBar() const { return group("topBar"); }
+    QQmlPropertyMap* card() const { return group("card"); }
+    QQmlPropertyMap* filledButton() const { return group("filledButton"); }
+    QQmlPropertyMap* outlinedButton() const { return group("outlinedButton"); }
+    QQmlPropertyMap* textButton() const { return group("textButton"); }
+    QQmlPropertyMap* input() const { return group("input"); }
+    QQmlPropertyMap* chip() const { return group("chip"); }
+    QQmlPropertyMap* fab() const { return group("fab"); }
+    QQmlPropertyMap* dialog() const { return group("dialog"); }
+    QQmlPropertyMap* bottomSheet() const { return group("bottomSheet"); }
+    QQmlPropertyMap* switches() const { return group("switches"); }
+    QQmlPropertyMap* checkBox() const { return group("checkBox"); }
+    QQmlPropertyMap* listTile() const { return group("listTile"); }
+    QQmlPropertyMap* icons() const { return group("icons"); }
+    QQmlPropertyMap* bottomNav() const { return group("bottomNav"); }
+    QQmlPropertyMap* rail() const { return group("rail"); }
+    QQmlPropertyMap* divider() const { return group("divider"); }
+    QQmlPropertyMap* design() const { return group("design"); }
 
     // A colour with `opacity` (0..1) for views that fade a theme colour.
     Q_INVOKABLE QColor fade(const QColor& color, double opacity) const;
@@ -174,12 +180,36 @@ private:
     QVariantMap textStyle(const TextStyle& style, TextRole role) const;
     QVariantMap textStyle(const TextStyle& style, const TextStyle& fallback) const;
     QVariantMap box(const BoxStyle& style, const BoxStyle& fallback) const;
+    QVariantMap makeTopBar() const;
+    QVariantMap makeCard() const;
+    QVariantMap makeFilledButton() const;
+    QVariantMap makeOutlinedButton() const;
+    QVariantMap makeTextButton() const;
+    QVariantMap makeInput() const;
+    QVariantMap makeChip() const;
+    QVariantMap makeFab() const;
+    QVariantMap makeDialog() const;
+    QVariantMap makeBottomSheet() const;
+    QVariantMap makeSwitches() const;
+    QVariantMap makeCheckBox() const;
+    QVariantMap makeListTile() const;
+    QVariantMap makeIcons() const;
+    QVariantMap makeBottomNav() const;
+    QVariantMap makeRail() const;
+    QVariantMap makeDivider() const;
+    QVariantMap makeDesign() const;
 
     const ThemeProvider& settings_;
     ThemeValues values_;
     double textScale_ = 1.0;
     Argb banner_ = 0;
-    QVariantMap text_;
+    // Maps views bind to: updated in place, so a binding re-runs only when its value changed.
+    QQmlPropertyMap* group(const char* name) const { return groups_.value(QLatin1String(name)); }
+    static void update(QQmlPropertyMap& map, const QVariantMap& values);
+    QHash<QString, QQmlPropertyMap*> groups_;
+    QQmlPropertyMap* text_ = nullptr;
+    QHash<QString, QQmlPropertyMap*> roles_;
+    QFont font_;
 };
 
 } // namespace vellumora

@@ -32,9 +32,14 @@ protected:
     std::unique_ptr<ThemeProvider> settings;
 };
 
-QColor colorOf(const QVariantMap& map, const char* key)
+QColor colorOf(const QQmlPropertyMap* map, const char* key)
 {
-    return map.value(QLatin1String(key)).value<QColor>();
+    return map->value(QLatin1String(key)).value<QColor>();
+}
+
+int pixelSizeOf(const Theme& theme, const char* role)
+{
+    return theme.textRole(QLatin1String(role))->value("pixelSize").toInt();
 }
 
 TEST_F(ThemeSingletonTest, FollowsTheStoredStyleBannerAndScale)
@@ -55,7 +60,7 @@ TEST_F(ThemeSingletonTest, FollowsTheStoredStyleBannerAndScale)
     EXPECT_EQ(restarted.primary(), QColor(0x21, 0x96, 0xF3)) << "the banner without a stored key";
     EXPECT_EQ(colorOf(restarted.filledButton(), "foreground"), QColor(Qt::white));
     // The default scale of 1.05 always applies.
-    EXPECT_EQ(restarted.text().value("titleLarge").toMap().value("pixelSize").toInt(), 23);
+    EXPECT_EQ(pixelSizeOf(restarted, "titleLarge"), 23);
 }
 
 TEST_F(ThemeSingletonTest, NotifiesOnlyWhenTheLookChanges)
@@ -70,7 +75,7 @@ TEST_F(ThemeSingletonTest, NotifiesOnlyWhenTheLookChanges)
     awaitTask(settings->setTextScaleFactor(1.4));
     EXPECT_EQ(changed.count(), 2);
     EXPECT_TRUE(theme.dark());
-    EXPECT_EQ(theme.text().value("titleLarge").toMap().value("pixelSize").toInt(), 25);
+    EXPECT_EQ(pixelSizeOf(theme, "titleLarge"), 25);
     EXPECT_EQ(theme.pageBackground(), QColor(0x0F, 0x17, 0x2A));
 }
 
