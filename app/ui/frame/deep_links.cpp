@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace vellumora {
@@ -23,10 +24,12 @@ DeepLinkReceiver::DeepLinkReceiver(QString serverName, QObject* parent)
 
 QString DeepLinkReceiver::defaultServerName()
 {
-    const QByteArray user = qgetenv("USER") + qgetenv("USERNAME");
+    // One instance per profile: the data folder names it.
+    const QByteArray profile =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toUtf8();
     return QStringLiteral("vellumora-") +
            QString::fromLatin1(
-               QCryptographicHash::hash(user, QCryptographicHash::Sha256).toHex().left(16));
+               QCryptographicHash::hash(profile, QCryptographicHash::Sha256).toHex().left(16));
 }
 
 bool DeepLinkReceiver::forwardToRunningInstance(const QString& serverName, const QString& link,
