@@ -49,15 +49,13 @@ bool DeepLinkReceiver::forwardToRunningInstance(const QString& serverName, const
 
 bool DeepLinkReceiver::listen()
 {
-    if (server_.listen(serverName_))
-        return true;
-    if (server_.serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // Someone answers: another instance runs. Nobody: a socket left behind, removed.
+    // Asked first: listening with access options replaces an existing socket file, so listen()
+    // alone would take the name from a running instance.
     QLocalSocket probe;
     probe.connectToServer(serverName_);
     if (probe.waitForConnected(500))
         return false;
+    // Nobody answers: a socket left behind by an instance that ended badly goes.
     QLocalServer::removeServer(serverName_);
     return server_.listen(serverName_);
 }
