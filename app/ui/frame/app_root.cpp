@@ -189,7 +189,8 @@ void AppRoot::maybeShowIdentityRecovery()
 
 QCoro::Task<void> AppRoot::onResumed()
 {
-    if (!co_await ApiService::ensureServerRunning())
+    const bool running = co_await ApiService::ensureServerRunning();
+    if (!running)
         log("Server unavailable after app resume");
 }
 

@@ -98,7 +98,7 @@ AppRouter::resolve(QString location, QVariant extra, int serial)
         }
         if (!target) {
             Resolution r;
-            r.location = url.toString();
+            r.location = url.toString(QUrl::FullyEncoded);
             r.extra = extra;
             r.inShell = match->route->inShell;
             try {
@@ -119,7 +119,7 @@ AppRouter::Resolution AppRouter::notFound(const QUrl& url, const QVariant& extra
                               " scheme=" + url.scheme() + " host=" + url.host() + " query=" +
                               (url.hasQuery() ? QStringLiteral("<omitted>") : QString());
     Resolution r;
-    r.location = url.toString();
+    r.location = url.toString(QUrl::FullyEncoded);
     r.extra = extra;
     r.screen.screen = QStringLiteral("NotFoundScreen");
     r.screen.args.insert(QStringLiteral("location"), locationForLog(url));
@@ -180,11 +180,30 @@ void AppRouter::show(RoutePage* page, Mode mode)
     emit locationChanged();
 }
 
+namespace {
+
+// Resumes its awaiter from the event loop once the page's result is in, never from inside pop()
+// or go(): the awaiter may navigate again at once.
+struct PageResultAwaiter
+{
+    std::shared_ptr<PageResult> result;
+
+    bool await_ready() const { return result->done; }
+    void await_suspend(std::coroutine_handle<> awaiter)
+    {
+        QObject::connect(
+            result.get(), &PageResult::completed, result.get(),
+            [awaiter] { awaiter.resume(); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    QVariant await_resume() const { return result->value; }
+};
+
+} // namespace
+
 QCoro::Task<QVariant> AppRouter::awaitResult(std::shared_ptr<PageResult> result)
 {
-    if (!result->done)
-        co_await qCoro(result.get(), &PageResult::completed);
-    co_return result->value;
+    co_return co_await PageResultAwaiter{std::move(result)};
 }
 
 QCoro::Task<void> AppRouter::go(QString location, QVariant extra)

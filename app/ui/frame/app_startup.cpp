@@ -134,7 +134,8 @@ QCoro::Task<void> AppStartup::loadSettings(ThemeProvider& settings)
         co_await settings.loadSettings();
         AuthService auth;
         if (settings.isSetupComplete()) {
-            if (!co_await auth.isLoggedIn()) {
+            const bool loggedIn = co_await auth.isLoggedIn();
+            if (!loggedIn) {
                 co_await LoginGate::autoLogin(auth);
                 log("✅ Existing install: auto-logged in as admin");
             }
@@ -235,7 +236,8 @@ QCoro::Task<void> AppStartup::setUpRelay(int port)
 {
     HttpClient client(QStringLiteral("http://localhost:%1").arg(port));
     try {
-        if (co_await relayConfigured(client))
+        const bool configuredBefore = co_await relayConfigured(client);
+        if (configuredBefore)
             co_return;
         nlohmann::ordered_json body;
         body["relay_url"] = ApiService::hubUrl().toStdString();
@@ -245,7 +247,8 @@ QCoro::Task<void> AppStartup::setUpRelay(int port)
             throw std::runtime_error("relay set-up answered " +
                                      std::to_string(setup.statusCode));
         for (int attempt = 1; attempt <= kRelayConfigReads; ++attempt) {
-            if (co_await relayConfigured(client))
+            const bool configured = co_await relayConfigured(client);
+            if (configured)
                 co_return;
             if (attempt < kRelayConfigReads)
                 co_await sleepFor(kRelayReadIntervalMs);

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace vellumora {
@@ -23,10 +24,12 @@ DeepLinkReceiver::DeepLinkReceiver(QString serverName, QObject* parent)
 
 QString DeepLinkReceiver::defaultServerName()
 {
-    const QByteArray user = qgetenv("USER") + qgetenv("USERNAME");
+    // One instance per profile: the data folder names it.
+    const QByteArray profile =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toUtf8();
     return QStringLiteral("vellumora-") +
            QString::fromLatin1(
-               QCryptographicHash::hash(user, QCryptographicHash::Sha256).toHex().left(16));
+               QCryptographicHash::hash(profile, QCryptographicHash::Sha256).toHex().left(16));
 }
 
 bool DeepLinkReceiver::forwardToRunningInstance(const QString& serverName, const QString& link,
@@ -46,15 +49,13 @@ bool DeepLinkReceiver::forwardToRunningInstance(const QString& serverName, const
 
 bool DeepLinkReceiver::listen()
 {
-    if (server_.listen(serverName_))
-        return true;
-    if (server_.serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // Someone answers: another instance runs. Nobody: a socket left behind, removed.
+    // Asked first: listening with access options replaces an existing socket file, so listen()
+    // alone would take the name from a running instance.
     QLocalSocket probe;
     probe.connectToServer(serverName_);
     if (probe.waitForConnected(500))
         return false;
+    // Nobody answers: a socket left behind by an instance that ended badly goes.
     QLocalServer::removeServer(serverName_);
     return server_.listen(serverName_);
 }

@@ -22,7 +22,7 @@ class DeepLinkReceiver : public QObject
 public:
     explicit DeepLinkReceiver(QString serverName = defaultServerName(), QObject* parent = nullptr);
 
-    // One name per user.
+    // One name per profile (application data folder).
     static QString defaultServerName();
     // True when a running instance took the link; false when none listens.
     static bool forwardToRunningInstance(const QString& serverName, const QString& link,

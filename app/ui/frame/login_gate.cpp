@@ -112,8 +112,11 @@ QCoro::Task<std::optional<QString>> LoginGate::redirect(QUrl location)
 
         if (path == QLatin1String("/login"))
             co_return QStringLiteral("/books");
-        if (path == QLatin1String("/books") && !co_await WizardService::hasSeenOnboardingTour(prefs_))
-            co_return QStringLiteral("/onboarding");
+        if (path == QLatin1String("/books")) {
+            const bool tourSeen = co_await WizardService::hasSeenOnboardingTour(prefs_);
+            if (!tourSeen)
+                co_return QStringLiteral("/onboarding");
+        }
         co_return std::nullopt;
     } catch (const std::exception& e) {
         const QString error = errorText(e);

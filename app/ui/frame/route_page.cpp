@@ -103,6 +103,8 @@ void PageStackModel::pop()
     beginRemoveRows({}, row, row);
     RoutePage* page = pages_.takeLast();
     endRemoveRows();
+    if (page->isShell())
+        page->pages()->clear();
     page->result()->complete(QVariant());
     page->deleteLater();
     emit countChanged();
@@ -116,6 +118,9 @@ void PageStackModel::clear()
     const QList<RoutePage*> removed = std::exchange(pages_, {});
     endResetModel();
     for (RoutePage* page : removed) {
+        // Pages inside a removed shell end now, not when the shell is deleted.
+        if (page->isShell())
+            page->pages()->clear();
         page->result()->complete(QVariant());
         page->deleteLater();
     }
