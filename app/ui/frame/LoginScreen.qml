@@ -17,36 +17,30 @@ Page {
             controller.start()
     }
 
-    background: Rectangle {
-        gradient: Gradient {
-            GradientStop { position: 0; color: "#3D8B83" }
-            GradientStop { position: 1; color: "#3A7186" }
-        }
-    }
+    background: HeaderGradient {}
 
     ColumnLayout {
         anchors.centerIn: parent
         width: Math.min(login.width - 32, 400)
         spacing: 16
 
-        Label {
+        MaterialIcon {
             Layout.alignment: Qt.AlignHCenter
-            text: "menu_book"
-            font.family: "Material Icons"
-            font.pixelSize: 48
+            name: "menu_book"
+            size: 48
             color: "white"
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: Texts.tr("app_title", Texts.language)
-            font.pixelSize: 28
-            font.weight: Font.Bold
+            font: Theme.text.displayMedium.font
             color: "white"
         }
 
         Pane {
             Layout.fillWidth: true
             padding: 24
+            background: ThemeCard {}
 
             ColumnLayout {
                 anchors.fill: parent
@@ -54,21 +48,21 @@ Page {
 
                 Label {
                     text: Texts.tr("login_title", Texts.language)
-                    font.pixelSize: 22
-                    font.weight: Font.DemiBold
+                    font: Theme.text.titleLarge.font
+                    color: Theme.text.titleLarge.color
                 }
                 Label {
                     Layout.fillWidth: true
                     text: login.controller ? login.controller.subtitle : ""
                     wrapMode: Text.Wrap
-                    opacity: 0.7
+                    color: Theme.onSurfaceVariant
                 }
                 Label {
                     objectName: "loginError"
                     Layout.fillWidth: true
                     visible: text.length > 0
                     text: login.controller ? (login.controller.storeError || login.controller.error) : ""
-                    color: "#B3261E"
+                    color: Theme.error
                     wrapMode: Text.Wrap
                 }
                 TextField {
@@ -117,7 +111,7 @@ Page {
                     Layout.fillWidth: true
                     visible: text.length > 0
                     text: login.controller ? login.controller.mfaError : ""
-                    color: "#B3261E"
+                    color: Theme.error
                 }
                 Button {
                     objectName: "loginButton"

@@ -17,24 +17,25 @@ Page {
         width: Math.min(notFound.width - 48, 480)
         spacing: 16
 
-        Label {
+        MaterialIcon {
             Layout.alignment: Qt.AlignHCenter
-            text: "error_outline"
-            font.family: "Material Icons"
-            font.pixelSize: 64
+            name: "error_outline"
+            size: 64
+            color: Theme.onSurfaceVariant
         }
         Label {
             Layout.fillWidth: true
             text: Texts.tr("page_not_found_title", Texts.language)
-            font.pixelSize: 22
-            font.weight: Font.DemiBold
+            font: Theme.text.headlineMedium.font
+            color: Theme.text.headlineMedium.color
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
         Label {
             Layout.fillWidth: true
             text: Texts.tr("page_not_found_message", Texts.language)
-            opacity: 0.7
+            font: Theme.text.bodyMedium.font
+            color: Theme.onSurfaceVariant
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

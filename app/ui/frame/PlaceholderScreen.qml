@@ -22,8 +22,8 @@ Page {
             objectName: "placeholderTitle"
             Layout.fillWidth: true
             text: placeholder.page ? placeholder.page.screen : ""
-            font.pixelSize: 24
-            font.weight: Font.DemiBold
+            font: Theme.text.headlineLarge.font
+            color: Theme.text.headlineLarge.color
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
@@ -31,7 +31,8 @@ Page {
             objectName: "placeholderLocation"
             Layout.fillWidth: true
             text: placeholder.page ? placeholder.page.location : ""
-            opacity: 0.7
+            font: Theme.text.bodyMedium.font
+            color: Theme.onSurfaceVariant
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAnywhere
         }
@@ -46,7 +47,8 @@ Page {
         Label {
             Layout.fillWidth: true
             text: Texts.tr("placeholder_screen_message", Texts.language)
-            opacity: 0.6
+            font: Theme.text.bodySmall.font
+            color: Theme.text.bodySmall.color
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

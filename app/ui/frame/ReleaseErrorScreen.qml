@@ -18,25 +18,25 @@ Page {
         width: Math.min(errorScreen.width - 48, 480)
         spacing: 16
 
-        Label {
+        MaterialIcon {
             Layout.alignment: Qt.AlignHCenter
-            text: "error_outline"
-            font.family: "Material Icons"
-            font.pixelSize: 64
+            name: "error_outline"
+            size: 64
+            color: Theme.onSurfaceVariant
         }
         Label {
             Layout.fillWidth: true
             text: Texts.tr("error_unexpected_title", Texts.language)
-            font.pointSize: 20
-            font.weight: Font.DemiBold
+            font: Theme.text.headlineMedium.font
+            color: Theme.text.headlineMedium.color
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
         Label {
             Layout.fillWidth: true
             text: Texts.tr("error_unexpected_message", Texts.language)
-            font.pointSize: 14
-            opacity: 0.7
+            font: Theme.text.bodyMedium.font
+            color: Theme.onSurfaceVariant
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
