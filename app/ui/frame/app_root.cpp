@@ -8,6 +8,7 @@
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
+#include "ui/theme/locale_binding.h"
 #include "ui/theme/theme.h"
 #include "utils/detached.h"
 #include "utils/invite_link.h"
@@ -70,6 +71,7 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
     }
     texts_ = std::make_unique<Texts>(state_->settings());
     theme_ = std::make_unique<Theme>(state_->settings());
+    locale_ = std::make_unique<LocaleBinding>(state_->settings());
 }
 
 AppRoot::~AppRoot()
@@ -108,6 +110,7 @@ QQmlApplicationEngine& AppRoot::loadScene()
     Theme::setInstance(theme_.get());
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/"));
+    locale_->setEngine(engine_.get());
     engine_->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(router_.get())}});
     engine_->load(ScreenRegistry::frameView(QStringLiteral("Main.qml")));
     if (QQuickWindow* w = window()) {

@@ -21,6 +21,7 @@ namespace vellumora {
 
 class AppLifecycle;
 class Texts;
+class LocaleBinding;
 class Theme;
 
 // The application root: the shared state, the router with its redirects and routes, the deep
@@ -82,6 +83,7 @@ private:
     std::unique_ptr<DeepLinkHandler> deepLinks_;
     std::unique_ptr<Texts> texts_;
     std::unique_ptr<Theme> theme_;
+    std::unique_ptr<LocaleBinding> locale_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     bool firstFrameSeen_ = false;
 };
