@@ -117,6 +117,7 @@ TEST_F(ThemeSingletonTest, AShownPageRebindsWithoutBeingRebuilt)
                     property int builds: 0
                     Component.onCompleted: builds += 1
                     background: null
+                    HeaderGradient { x: 0; y: 200; width: 200; height: 40 }
                     Column {
                         ThemedLabel { objectName: "title"; role: "titleLarge"; text: "Library" }
                         Label { objectName: "plain"; text: "Plain text" }
@@ -135,11 +136,19 @@ TEST_F(ThemeSingletonTest, AShownPageRebindsWithoutBeingRebuilt)
         ASSERT_TRUE(page && title && plain);
         const auto pixelSize = [](QObject* o) { return o->property("font").value<QFont>().pixelSize(); };
         const auto pageColour = [&] { return window->grabWindow().pixelColor(350, 230); };
+        // The header's top-left corner is its gradient's first colour, give or take the blend.
+        const auto headerCorner = [&](QColor expected) {
+            const QColor c = window->grabWindow().pixelColor(0, 200);
+            return std::abs(c.red() - expected.red()) + std::abs(c.green() - expected.green()) +
+                       std::abs(c.blue() - expected.blue()) <
+                   12;
+        };
 
         EXPECT_EQ(title->property("color").value<QColor>(), QColor(0x44, 0x40, 0x3C));
         EXPECT_EQ(pixelSize(title), 23);
         EXPECT_EQ(pixelSize(plain), 15);
         EXPECT_EQ(pageColour(), QColor(0xFD, 0xFB, 0xF7));
+        EXPECT_TRUE(headerCorner(QColor(0x3D, 0x8B, 0x83)));
 
         awaitTask(settings->setThemeStyle("dark"));
         awaitTask(settings->setTextScaleFactor(1.4));
@@ -147,6 +156,7 @@ TEST_F(ThemeSingletonTest, AShownPageRebindsWithoutBeingRebuilt)
         EXPECT_EQ(pixelSize(title), 25);
         EXPECT_EQ(pixelSize(plain), 20) << "stock controls grow with the window font";
         EXPECT_EQ(pageColour(), QColor(0x0F, 0x17, 0x2A));
+        EXPECT_TRUE(headerCorner(QColor(0x0F, 0x17, 0x2A)));
         ASSERT_TRUE(page);
         EXPECT_EQ(page->property("builds").toInt(), 1);
         EXPECT_EQ(root->findChild<QObject*>("title"), title);
