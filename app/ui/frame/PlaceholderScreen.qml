@@ -11,6 +11,9 @@ Page {
     property RoutePage page
     property AppRouter router
 
+    readonly property OnboardingTourController tour:
+        page ? page.controller as OnboardingTourController : null
+
     objectName: "placeholderScreen"
 
     ColumnLayout {
@@ -49,6 +52,14 @@ Page {
             opacity: 0.6
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+        }
+        Button {
+            objectName: "onboardingSkipButton"
+            Layout.alignment: Qt.AlignHCenter
+            visible: placeholder.tour !== null
+            highlighted: true
+            text: Texts.tr("onboarding_skip", Texts.language)
+            onClicked: placeholder.tour.finish()
         }
         Button {
             objectName: "placeholderBack"
