@@ -11,12 +11,31 @@ Page {
     property RoutePage page
     property AppRouter router
 
+    readonly property OnboardingTourController tour:
+        page ? page.controller as OnboardingTourController : null
+
     objectName: "placeholderScreen"
+    background: PageGradient {}
+
+    ThemeCard {
+        anchors.centerIn: content
+        width: content.width + 48
+        height: content.implicitHeight + 48
+    }
 
     ColumnLayout {
+        id: content
+
         anchors.centerIn: parent
-        width: Math.min(placeholder.width - 48, 560)
+        width: Math.min(placeholder.width - 80, 520)
         spacing: 12
+
+        MaterialIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "auto_stories"
+            size: 40
+            color: Theme.primary
+        }
 
         Label {
             objectName: "placeholderTitle"
@@ -38,6 +57,7 @@ Page {
         }
         Label {
             objectName: "placeholderArgs"
+            visible: text.length > 0
             Layout.fillWidth: true
             text: placeholder.page ? placeholder.page.argsText : ""
             font.family: "monospace"
@@ -51,6 +71,14 @@ Page {
             color: Theme.text.bodySmall.color
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+        }
+        Button {
+            objectName: "onboardingSkipButton"
+            Layout.alignment: Qt.AlignHCenter
+            visible: placeholder.tour !== null
+            highlighted: true
+            text: Texts.tr("onboarding_skip", Texts.language)
+            onClicked: placeholder.tour.finish()
         }
         Button {
             objectName: "placeholderBack"
