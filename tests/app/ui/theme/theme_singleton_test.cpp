@@ -39,7 +39,7 @@ QColor colorOf(const QQmlPropertyMap* map, const char* key)
 
 int pixelSizeOf(const Theme& theme, const char* role)
 {
-    return theme.textRole(QLatin1String(role))->value("pixelSize").toInt();
+    return theme.textRole(QLatin1String(role))->pixelSize();
 }
 
 TEST_F(ThemeSingletonTest, FollowsTheStoredStyleBannerAndScale)
