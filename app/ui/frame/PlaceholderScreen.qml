@@ -72,17 +72,18 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        Button {
+        ThemedButton {
             objectName: "onboardingSkipButton"
             Layout.alignment: Qt.AlignHCenter
             visible: placeholder.tour !== null
-            highlighted: true
             text: Texts.tr("onboarding_skip", Texts.language)
             onClicked: placeholder.tour.finish()
         }
-        Button {
+        ThemedButton {
             objectName: "placeholderBack"
             Layout.alignment: Qt.AlignHCenter
+            kind: "outlined"
+            iconName: "arrow_back"
             visible: placeholder.router ? placeholder.router.canPop : false
             text: Texts.tr("back", Texts.language)
             onClicked: placeholder.router.pop()

@@ -178,6 +178,8 @@ QVariantMap Theme::textStyle(const TextStyle& style, const TextStyle& fallback) 
     const double size = style.size.value_or(fallback.size.value_or(14));
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * textScale_))));
     font.setWeight(static_cast<QFont::Weight>(style.weight.value_or(fallback.weight.value_or(400))));
+    // Set explicitly so that the style's upper-case buttons do not show through.
+    font.setCapitalization(QFont::MixedCase);
     font.setLetterSpacing(QFont::AbsoluteSpacing,
                           style.letterSpacing.value_or(fallback.letterSpacing.value_or(0)) *
                               textScale_);

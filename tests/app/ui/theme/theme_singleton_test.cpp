@@ -79,6 +79,45 @@ TEST_F(ThemeSingletonTest, NotifiesOnlyWhenTheLookChanges)
     EXPECT_EQ(theme.pageBackground(), QColor(0x0F, 0x17, 0x2A));
 }
 
+// The filled button's text follows how dark the banner is: white on the stock blue, black on a
+// pale yellow; the other kinds take their own colours.
+TEST_F(ThemeSingletonTest, ThemedButtonsTakeTheirTextColourFromTheBanner)
+{
+    load();
+    Theme theme(*settings);
+    Theme::setInstance(&theme);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Vellumora.Ui
+        Column {
+            ThemedButton { objectName: "filled"; text: "Save" }
+            ThemedButton { objectName: "outlined"; kind: "outlined"; text: "Cancel" }
+        })",
+                      QUrl::fromLocalFile(path("Buttons.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    const auto textColour = [&](const char* button) {
+        return root->findChild<QObject*>(button)
+            ->findChild<QObject*>("buttonText")
+            ->property("color")
+            .value<QColor>();
+    };
+    EXPECT_EQ(textColour("filled"), QColor(Qt::white));
+
+    prefs().setInt("bannerColor", 0xFFFFF59D);
+    load();
+    EXPECT_EQ(textColour("filled"), QColor(Qt::black));
+    EXPECT_EQ(textColour("outlined"), theme.primary()) << "the toolkit's outlined text: primary";
+
+    awaitTask(settings->setThemeStyle("dark"));
+    EXPECT_EQ(textColour("filled"), QColor(0x0F, 0x17, 0x2A));
+    EXPECT_EQ(textColour("outlined"), QColor(0x06, 0xB6, 0xD4));
+    Theme::setInstance(nullptr);
+}
+
 TEST(ThemeScaleTest, SettingMultipliesTheSystemScaleExceptAtOne)
 {
     const std::vector<std::tuple<double, double, double>> rows = {
