@@ -29,6 +29,18 @@ protected:
     }
     void load() { awaitTask(settings->loadSettings()); }
 
+    // Builds `qml` in `engine` (which finds the interface's module); fails the test when it does
+    // not build.
+    std::unique_ptr<QObject> create(QQmlEngine& engine, const char* qml)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl::fromLocalFile(path("Scene.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        EXPECT_TRUE(root) << component.errorString().toStdString();
+        return root;
+    }
+
     std::unique_ptr<ThemeProvider> settings;
 };
 
@@ -87,18 +99,14 @@ TEST_F(ThemeSingletonTest, ThemedButtonsTakeTheirTextColourFromTheBanner)
     Theme theme(*settings);
     Theme::setInstance(&theme);
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine);
-    component.setData(R"(
+    const auto root = create(engine, R"(
         import QtQuick
         import Vellumora.Ui
         Column {
             ThemedButton { objectName: "filled"; text: "Save" }
             ThemedButton { objectName: "outlined"; kind: "outlined"; text: "Cancel" }
-        })",
-                      QUrl::fromLocalFile(path("Buttons.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+        })");
+    ASSERT_TRUE(root);
     const auto textColour = [&](const char* button) {
         return root->findChild<QObject*>(button)
             ->findChild<QObject*>("buttonText")
@@ -138,9 +146,7 @@ TEST_F(ThemeSingletonTest, AShownPageRebindsWithoutBeingRebuilt)
     Texts::setInstance(&texts);
     {
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine);
-        component.setData(R"(
+        const auto root = create(engine, R"(
             import QtQuick
             import QtQuick.Controls
             import QtQuick.Controls.Material
@@ -163,10 +169,8 @@ TEST_F(ThemeSingletonTest, AShownPageRebindsWithoutBeingRebuilt)
                         MaterialIcon { objectName: "icon"; name: "home" }
                     }
                 }
-            })",
-                          QUrl::fromLocalFile(path("ThemedPage.qml")));
-        std::unique_ptr<QObject> root(component.create());
-        ASSERT_TRUE(root) << component.errorString().toStdString() << component.status();
+            })");
+        ASSERT_TRUE(root);
         auto* window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
         QPointer<QObject> page = root->findChild<QObject*>("page");
