@@ -1,5 +1,7 @@
 #include "app/ui/frame/frame_fixture.h"
 
+#include "app/services/closed_port.h"
+#include "services/api_service.h"
 #include "services/wizard_service.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
@@ -69,6 +71,21 @@ protected:
         return nullptr;
     }
 
+    // Runs the event loop until `done` holds (at most 10 s): slow machines verify passwords
+    // slowly, and the test must not end while a login is still running.
+    static bool waitUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 1000 && !done(); ++i)
+            settle(10);
+        return done();
+    }
+    bool loginIdle() const
+    {
+        QQuickItem* page = shown("loginScreen");
+        auto* controller = page ? page->property("controller").value<QObject*>() : nullptr;
+        return !controller || !controller->property("loading").toBool();
+    }
+
     void click(const char* name)
     {
         QQuickItem* button = shown(name);
@@ -128,15 +145,14 @@ TEST_F(AppScene, TheLoginPageOpensTheLibraryWithTheRightPassword)
 
     shown("passwordField")->setProperty("text", "wrong");
     click("loginButton");
-    settle(300);
+    ASSERT_TRUE(waitUntil([this] { return loginIdle(); }));
     EXPECT_EQ(root_->router().location(), "/login");
     EXPECT_EQ(shown("loginError")->property("text").toString(),
               TranslationService::translate(root_->state().settings(), "password_incorrect"));
 
     shown("passwordField")->setProperty("text", "correct horse");
     click("loginButton");
-    settle(300);
-    EXPECT_EQ(root_->router().location(), "/books");
+    EXPECT_TRUE(waitUntil([this] { return root_->router().location() == "/books"; }));
     const auto token = store_->peek(AuthService::kAuthToken);
     ASSERT_TRUE(token.has_value());
     EXPECT_TRUE(token->startsWith(AuthService::kLocalSessionTokenPrefix));
@@ -154,9 +170,8 @@ TEST_F(AppScene, ABrokenStoreKeepsTheLoginPageWithItsErrorAndRetry)
 
     store_->failReads = 0;
     click("retryButton");
-    settle(200);
+    EXPECT_TRUE(waitUntil([this] { return shown("retryButton") == nullptr; }));
     EXPECT_EQ(root_->router().location(), "/login") << "the password is still asked for";
-    EXPECT_EQ(shown("retryButton"), nullptr);
 }
 
 TEST_F(AppScene, AnInviteOpensWithoutLoginAndAResumeChecksTheServer)
@@ -165,14 +180,17 @@ TEST_F(AppScene, AnInviteOpensWithoutLoginAndAResumeChecksTheServer)
     startRoot();
     root_->deepLinks().handle(QUrl("vellumora://invite?d=" +
                                    base64Url({{"v", 4}, {"n", "Ada"}}, false)));
-    settle(450);
-    EXPECT_EQ(root_->router().location(), "/invite");
+    EXPECT_TRUE(waitUntil([this] { return root_->router().location() == "/invite"; }));
     EXPECT_EQ(shown("placeholderTitle")->property("text").toString(), "InviteAcceptanceScreen");
 
+    // The local server's port is one where nobody listens, and there is no core to restart it.
+    ApiService::resetServerStateForTests();
+    ApiService::setHttpPort(closedPort());
+    ApiService::markServerUnhealthy();
     LogCapture log;
     emit lifecycle_.resumed();
-    settle(300);
-    EXPECT_EQ(log.count("Server unavailable after app resume"), 1) << "no core server here";
+    EXPECT_TRUE(waitUntil([&] { return log.count("Server unavailable after app resume") == 1; }));
+    ApiService::resetServerStateForTests();
 }
 
 } // namespace
