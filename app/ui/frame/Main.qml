@@ -19,6 +19,5 @@ ApplicationWindow {
         objectName: "rootStack"
         anchors.fill: parent
         pages: window.router.rootPages
-        router: window.router
     }
 }

@@ -26,7 +26,7 @@ Page {
         }
         Label {
             Layout.fillWidth: true
-            text: Texts.tr("error_unexpected_title", Texts.language)
+            text: Texts.trSystem("error_unexpected_title")
             font.pointSize: 20
             font.weight: Font.DemiBold
             horizontalAlignment: Text.AlignHCenter
@@ -34,7 +34,7 @@ Page {
         }
         Label {
             Layout.fillWidth: true
-            text: Texts.tr("error_unexpected_message", Texts.language)
+            text: Texts.trSystem("error_unexpected_message")
             font.pointSize: 14
             opacity: 0.7
             horizontalAlignment: Text.AlignHCenter
@@ -45,7 +45,7 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             highlighted: true
             icon.name: "view-refresh"
-            text: Texts.tr("retry", Texts.language)
+            text: Texts.trSystem("retry")
             onClicked: {
                 if (errorScreen.router)
                     errorScreen.router.navigate("/")
