@@ -28,11 +28,15 @@ constexpr auto kAnnounceTimeout = 10s;
 constexpr int kMaxNameBytes = 63;
 constexpr int kMaxRenames = 50;
 
-QString errorText(int error) { return QString::fromUtf8(avahi_strerror(error)); }
+QString errorText(int error)
+{
+    return QString::fromUtf8(avahi_strerror(error));
+}
 
 QString clientError(AvahiClient* client)
 {
-    return client ? errorText(avahi_client_errno(client)) : QStringLiteral("Daemon connection lost");
+    return client ? errorText(avahi_client_errno(client))
+                  : QStringLiteral("Daemon connection lost");
 }
 
 // The name with a conflict number, shortened so that the whole still fits one DNS label.
@@ -66,8 +70,8 @@ QList<QPair<QString, QByteArray>> fromTxt(AvahiStringList* txt)
         size_t size = 0;
         if (avahi_string_list_get_pair(item, &key, &value, &size) < 0)
             continue;
-        attributes.append({QString::fromUtf8(key), value ? QByteArray(value, static_cast<qsizetype>(size))
-                                                         : QByteArray()});
+        attributes.append({QString::fromUtf8(key),
+                           value ? QByteArray(value, static_cast<qsizetype>(size)) : QByteArray()});
         avahi_free(key);
         avahi_free(value);
     }
@@ -199,8 +203,9 @@ private:
             if (added == AVAHI_ERR_COLLISION)
                 continue;
             if (added < 0 || avahi_entry_group_commit(group_) < 0)
-                qDebug().noquote() << "mDNS: could not announce again after a name conflict -"
-                                   << errorText(added < 0 ? added : avahi_client_errno(owner_->client_));
+                qDebug().noquote()
+                    << "mDNS: could not announce again after a name conflict -"
+                    << errorText(added < 0 ? added : avahi_client_errno(owner_->client_));
             else
                 qDebug().noquote() << "mDNS: name taken on the network, announcing as" << name();
             return;
@@ -302,8 +307,9 @@ private:
         auto* self = static_cast<AvahiBrowser*>(userdata);
         switch (event) {
         case AVAHI_BROWSER_NEW: {
-            self->deliver({DnsSdEventKind::Found,
-                           DnsSdService{QString::fromUtf8(name), QString::fromUtf8(type), {}, 0, {}}});
+            self->deliver(
+                {DnsSdEventKind::Found,
+                 DnsSdService{QString::fromUtf8(name), QString::fromUtf8(type), {}, 0, {}}});
             auto* resolver = avahi_service_resolver_new(
                 self->owner_->client_, interface, protocol, name, type, domain, AVAHI_PROTO_UNSPEC,
                 static_cast<AvahiLookupFlags>(0), &AvahiBrowser::onResolve, self);
@@ -315,8 +321,9 @@ private:
             break;
         }
         case AVAHI_BROWSER_REMOVE:
-            self->deliver({DnsSdEventKind::Lost,
-                           DnsSdService{QString::fromUtf8(name), QString::fromUtf8(type), {}, 0, {}}});
+            self->deliver(
+                {DnsSdEventKind::Lost,
+                 DnsSdService{QString::fromUtf8(name), QString::fromUtf8(type), {}, 0, {}}});
             break;
         case AVAHI_BROWSER_FAILURE:
             self->fail(clientError(self->owner_->client_));
@@ -328,14 +335,14 @@ private:
     }
 
     static void onResolve(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol,
-                          AvahiResolverEvent event, const char* name, const char* type,
-                          const char*, const char*, const AvahiAddress* address, uint16_t port,
+                          AvahiResolverEvent event, const char* name, const char* type, const char*,
+                          const char*, const AvahiAddress* address, uint16_t port,
                           AvahiStringList* txt, AvahiLookupResultFlags, void* userdata)
     {
         auto* self = static_cast<AvahiBrowser*>(userdata);
         if (event == AVAHI_RESOLVER_FOUND) {
-            DnsSdService service{QString::fromUtf8(name), QString::fromUtf8(type), {}, port,
-                                 fromTxt(txt)};
+            DnsSdService service{
+                QString::fromUtf8(name), QString::fromUtf8(type), {}, port, fromTxt(txt)};
             if (address) {
                 char text[AVAHI_ADDRESS_STR_MAX];
                 avahi_address_snprint(text, sizeof text, address);
@@ -421,10 +428,10 @@ QCoro::Task<std::unique_ptr<DnsSdRegistration>> AvahiDnsSd::announce(DnsSdServic
 }
 
 QCoro::Task<std::unique_ptr<DnsSdBrowser>> AvahiDnsSd::browse(QString type, EventHandler onEvent,
-                                                               ErrorHandler onError)
+                                                              ErrorHandler onError)
 {
-    auto browser =
-        std::make_unique<AvahiBrowser>(*this, std::move(type), std::move(onEvent), std::move(onError));
+    auto browser = std::make_unique<AvahiBrowser>(*this, std::move(type), std::move(onEvent),
+                                                  std::move(onError));
     browser->start();
     co_return browser;
 }

@@ -61,9 +61,15 @@ AvahiWatch* watchNew(const AvahiPoll*, int fd, AvahiWatchEvent event, AvahiWatch
     return watch;
 }
 
-void watchUpdate(AvahiWatch* watch, AvahiWatchEvent event) { applyWatchEvents(watch, event); }
+void watchUpdate(AvahiWatch* watch, AvahiWatchEvent event)
+{
+    applyWatchEvents(watch, event);
+}
 
-AvahiWatchEvent watchGetEvents(AvahiWatch* watch) { return watch->happened; }
+AvahiWatchEvent watchGetEvents(AvahiWatch* watch)
+{
+    return watch->happened;
+}
 
 void watchFree(AvahiWatch* watch)
 {
@@ -87,8 +93,8 @@ void armTimeout(AvahiTimeout* timeout, const struct timeval* tv)
     timeout->timer.start(waitUsec <= 0 ? 0 : static_cast<int>((waitUsec + 999) / 1000));
 }
 
-AvahiTimeout* timeoutNew(const AvahiPoll*, const struct timeval* tv,
-                         AvahiTimeoutCallback callback, void* userdata)
+AvahiTimeout* timeoutNew(const AvahiPoll*, const struct timeval* tv, AvahiTimeoutCallback callback,
+                         void* userdata)
 {
     auto* timeout = new AvahiTimeout;
     timeout->callback = callback;
@@ -101,7 +107,10 @@ AvahiTimeout* timeoutNew(const AvahiPoll*, const struct timeval* tv,
     return timeout;
 }
 
-void timeoutUpdate(AvahiTimeout* timeout, const struct timeval* tv) { armTimeout(timeout, tv); }
+void timeoutUpdate(AvahiTimeout* timeout, const struct timeval* tv)
+{
+    armTimeout(timeout, tv);
+}
 
 void timeoutFree(AvahiTimeout* timeout)
 {

@@ -26,12 +26,11 @@ signals:
 } // namespace
 
 QCoro::Task<QList<QHostAddress>> SystemHostResolver::lookup(QString name,
-                                                             std::chrono::milliseconds timeout)
+                                                            std::chrono::milliseconds timeout)
 {
     auto watch = std::make_unique<LookupWatch>();
-    const int id = QHostInfo::lookupHost(name, watch.get(), [raw = watch.get()](const QHostInfo& info) {
-        raw->finish(info);
-    });
+    const int id = QHostInfo::lookupHost(
+        name, watch.get(), [raw = watch.get()](const QHostInfo& info) { raw->finish(info); });
     const auto answer = co_await qCoro(watch.get(), &LookupWatch::finished, timeout);
     if (!answer) {
         QHostInfo::abortHostLookup(id);

@@ -10,7 +10,8 @@ namespace {
 bool isUsable(const QNetworkInterface& interface)
 {
     const auto flags = interface.flags();
-    return flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning) &&
+    return flags.testFlag(QNetworkInterface::IsUp) &&
+           flags.testFlag(QNetworkInterface::IsRunning) &&
            !flags.testFlag(QNetworkInterface::IsLoopBack);
 }
 
@@ -50,6 +51,9 @@ QList<NetworkInterfaceAddresses> SystemNetworkInfo::interfaces()
     return result;
 }
 
-QString SystemNetworkInfo::hostName() { return QSysInfo::machineHostName(); }
+QString SystemNetworkInfo::hostName()
+{
+    return QSysInfo::machineHostName();
+}
 
 } // namespace vellumora

@@ -34,11 +34,20 @@ QJsonValue orNull(const std::optional<QString>& value)
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
-QString orNullText(const std::optional<QString>& value) { return value ? *value : "null"; }
+QString orNullText(const std::optional<QString>& value)
+{
+    return value ? *value : "null";
+}
 
-QString quoted(const QString& text) { return '"' + text + '"'; }
+QString quoted(const QString& text)
+{
+    return '"' + text + '"';
+}
 
-void log(const QString& line) { qDebug().noquote() << line; }
+void log(const QString& line)
+{
+    qDebug().noquote() << line;
+}
 
 using ffi_policy::errorText;
 
@@ -172,7 +181,8 @@ QCoro::Task<std::optional<QString>> resolveServiceHost(const DnsSdService& servi
     if (txt.ip)
         log("⚠️ mDNS: Peer advertised link-local IP (" + *txt.ip + "), skipping");
     else
-        log("⚠️ mDNS: No valid IP for " + quoted(service.name) + " after all resolution strategies");
+        log("⚠️ mDNS: No valid IP for " + quoted(service.name) +
+            " after all resolution strategies");
     co_return std::nullopt;
 }
 
@@ -343,8 +353,8 @@ QCoro::Task<bool> MdnsService::startDiscovery()
     try {
         s.peers.clear();
         log("🧹 mDNS: Cleared peer cache before discovery");
-        s.discovery = co_await backend().browse(
-            kServiceType, handleEvent, [](const QString& error) {
+        s.discovery =
+            co_await backend().browse(kServiceType, handleEvent, [](const QString& error) {
                 log("❌ mDNS: Error in discovery stream - " + error);
                 runDetached(stopDiscovery());
             });
@@ -386,7 +396,10 @@ QCoro::Task<void> MdnsService::stop()
     }
 }
 
-bool MdnsService::isAnnouncing() { return state().announcing; }
+bool MdnsService::isAnnouncing()
+{
+    return state().announcing;
+}
 
 QList<DiscoveredPeer> MdnsService::peers()
 {
@@ -404,7 +417,8 @@ std::optional<QString> MdnsService::getValidLanIp()
     try {
         interfaces = networkInfo().interfaces();
     } catch (...) {
-        log("⚠️ mDNS: Error listing network interfaces - " + errorText(std::current_exception()));
+        log("⚠️ mDNS: Error listing network interfaces - " +
+            errorText(std::current_exception()));
         return std::nullopt;
     }
     const auto usable = [](const NetworkInterfaceAddresses& interface) -> std::optional<QString> {
@@ -434,7 +448,10 @@ std::optional<QString> MdnsService::getValidLanIp()
     return std::nullopt;
 }
 
-bool MdnsService::isAvailable() { return true; }
+bool MdnsService::isAvailable()
+{
+    return true;
+}
 
 void MdnsService::setBackend(std::unique_ptr<DnsSdBackend> replacement)
 {
@@ -454,7 +471,10 @@ void MdnsService::setHostResolver(std::unique_ptr<HostResolver> replacement)
     state().resolver = std::move(replacement);
 }
 
-void MdnsService::setClock(std::function<QDateTime()> clock) { state().clock = std::move(clock); }
+void MdnsService::setClock(std::function<QDateTime()> clock)
+{
+    state().clock = std::move(clock);
+}
 
 void MdnsService::resetForTests()
 {

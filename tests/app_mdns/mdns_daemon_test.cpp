@@ -123,7 +123,8 @@ protected:
 
 TEST_F(MdnsDaemonTest, TwoProcessesFindEachOtherAndALostNameDropsItsEntries)
 {
-    ASSERT_TRUE(awaitTask(MdnsService::startAnnouncing("Reader", 8400, "reader-lib", kKeyC, kKeyD)));
+    ASSERT_TRUE(
+        awaitTask(MdnsService::startAnnouncing("Reader", 8400, "reader-lib", kKeyC, kKeyD)));
     ASSERT_TRUE(awaitTask(MdnsService::startDiscovery()));
 
     PeerProcess shelf({"--name", "Shelf", "--ip", "127.0.0.1", "--port", "8401", "--hostname",
@@ -176,9 +177,8 @@ TEST_F(MdnsDaemonTest, StoppingAProcessRemovesItAndStopLeavesNothingAnnounced)
     ASSERT_TRUE(awaitTask(MdnsService::startDiscovery()));
     PeerProcess other({"--name", "Corner Books", "--ip", "127.0.0.1", "--port", "8401"});
     ASSERT_TRUE(waitFor([] { return peerAt("127.0.0.1").has_value(); }));
-    ASSERT_TRUE(other.waitForLine([](const QByteArray& line) {
-        return line.contains("\"host\":\"127.0.0.2\"");
-    }));
+    ASSERT_TRUE(other.waitForLine(
+        [](const QByteArray& line) { return line.contains("\"host\":\"127.0.0.2\""); }));
 
     other.terminate();
     EXPECT_TRUE(waitFor([] { return !peerAt("127.0.0.1"); }));
@@ -188,8 +188,8 @@ TEST_F(MdnsDaemonTest, StoppingAProcessRemovesItAndStopLeavesNothingAnnounced)
     EXPECT_FALSE(MdnsService::isAnnouncing());
     PeerProcess late({"--name", "Late", "--ip", "127.0.0.5", "--port", "8403"});
     ASSERT_TRUE(late.waitForLine([](const QByteArray& line) { return line == "announced"; }));
-    EXPECT_FALSE(late.waitForLine(
-        [](const QByteArray& line) { return line.startsWith("peer "); }, 3000))
+    EXPECT_FALSE(
+        late.waitForLine([](const QByteArray& line) { return line.startsWith("peer "); }, 3000))
         << "a stopped announcement is still visible";
 }
 

@@ -46,7 +46,10 @@ public:
 private:
     struct Registration : DnsSdRegistration
     {
-        Registration(std::shared_ptr<Shared> s, QString n) : shared(std::move(s)), name_(std::move(n)) {}
+        Registration(std::shared_ptr<Shared> s, QString n)
+            : shared(std::move(s)), name_(std::move(n))
+        {
+        }
         QString name() const override { return name_; }
         QCoro::Task<void> stop() override
         {

@@ -71,8 +71,8 @@ TEST_F(MdnsServiceTest, AnnouncesTheCleanedNameWithTheTxtAttributesInOrder)
 {
     network_->wifi = "192.168.1.20";
     LogCapture log;
-    ASSERT_TRUE(awaitTask(MdnsService::startAnnouncing("Ma bibliothèque !", 8123, "lib-1", kKeyA,
-                                                       kKeyB)));
+    ASSERT_TRUE(
+        awaitTask(MdnsService::startAnnouncing("Ma bibliothèque !", 8123, "lib-1", kKeyA, kKeyB)));
 
     ASSERT_EQ(platform_->announced.size(), 1);
     const auto& service = platform_->announced.front();
@@ -86,8 +86,8 @@ TEST_F(MdnsServiceTest, AnnouncesTheCleanedNameWithTheTxtAttributesInOrder)
                               {"x25519", kKeyB.toUtf8()}};
     EXPECT_EQ(service.attributes, expected);
     EXPECT_TRUE(MdnsService::isAnnouncing());
-    EXPECT_EQ(log.count("📡 mDNS: Broadcasting \"Ma bibliothèque \" on port 8123 (IP: 192.168.1.20)"),
-              1);
+    EXPECT_EQ(
+        log.count("📡 mDNS: Broadcasting \"Ma bibliothèque \" on port 8123 (IP: 192.168.1.20)"), 1);
 }
 
 TEST_F(MdnsServiceTest, AnnouncementLeavesOutWhatIsMissingOrUnusable)
@@ -166,7 +166,9 @@ TEST_F(MdnsServiceTest, GetValidLanIpPrefersWifiAndWiredAndSkipsMobileAndLinkLoc
          {{"WLAN0", {"169.254.1.1", "192.168.2.2"}}},
          "192.168.2.2"},
         {"mobile data skipped in the fallback",
-         {{"pdp_ip0", {"10.1.1.1"}}, {"rmnet_data0", {"10.2.2.2"}}, {"ccmni1", {"10.3.3.3"}},
+         {{"pdp_ip0", {"10.1.1.1"}},
+          {"rmnet_data0", {"10.2.2.2"}},
+          {"ccmni1", {"10.3.3.3"}},
           {"tun0", {"10.8.0.2"}}},
          "10.8.0.2"},
         {"preferred interface with only unusable addresses falls to the next",
@@ -198,10 +200,20 @@ TEST_F(MdnsServiceTest, FoundServicesAreStoredUnderTheHostTheyResolveTo)
         std::optional<QString> expectedKey;
     };
     const QList<Case> cases{
-        {"TXT ip wins over the resolved host", {{"ip", "10.0.0.2"}}, "10.0.0.9", 9000, "10.0.0.2:9000"},
-        {"resolved host when the TXT ip is link-local", {{"ip", "169.254.4.4"}}, "shelf.local", 9001,
+        {"TXT ip wins over the resolved host",
+         {{"ip", "10.0.0.2"}},
+         "10.0.0.9",
+         9000,
+         "10.0.0.2:9000"},
+        {"resolved host when the TXT ip is link-local",
+         {{"ip", "169.254.4.4"}},
+         "shelf.local",
+         9001,
          "shelf.local:9001"},
-        {"host name looked up with .local, port 0 becomes 8000", {{"hostname", "nas"}}, {}, 0,
+        {"host name looked up with .local, port 0 becomes 8000",
+         {{"hostname", "nas"}},
+         {},
+         0,
          "192.168.7.7:8000"},
         {"only IPv6 answers give nothing", {{"hostname", "v6only.local"}}, {}, 9003, {}},
         {"unknown host name gives nothing", {{"hostname", "ghost"}}, {}, 9004, {}},
@@ -223,12 +235,18 @@ TEST_F(MdnsServiceTest, EntryCarriesTheValidatedTxtValues)
 {
     discover();
     send(DnsSdEventKind::Resolved, "Bibliothèque (2)",
-         {{"library_id", "5f0c-uuid"}, {"ip", "192.168.1.30"}, {"hostname", "atelier"},
-          {"ed25519", kKeyA.toUtf8()}, {"x25519", kKeyB.toUtf8()}},
+         {{"library_id", "5f0c-uuid"},
+          {"ip", "192.168.1.30"},
+          {"hostname", "atelier"},
+          {"ed25519", kKeyA.toUtf8()},
+          {"x25519", kKeyB.toUtf8()}},
          "192.168.1.31", 8200);
     send(DnsSdEventKind::Resolved, QString("Evil\u202E\u0007Twin"),
-         {{"library_id", QByteArray(65, 'a')}, {"ip", "192.168.1.40:80"}, {"hostname", "a b"},
-          {"ed25519", QByteArray(63, 'a')}, {"x25519", QByteArray(64, 'g')}},
+         {{"library_id", QByteArray(65, 'a')},
+          {"ip", "192.168.1.40:80"},
+          {"hostname", "a b"},
+          {"ed25519", QByteArray(63, 'a')},
+          {"x25519", QByteArray(64, 'g')}},
          "192.168.1.41", 8300);
 
     const auto peers = MdnsService::peers();
@@ -238,9 +256,10 @@ TEST_F(MdnsServiceTest, EntryCarriesTheValidatedTxtValues)
     EXPECT_EQ(QJsonDocument(json).toJson(QJsonDocument::Compact),
               QString("{\"addresses\":[\"192.168.1.30\"],\"device_name\":\"atelier\","
                       "\"discovered_at\":\"2026-03-01T10:00:00.000\",\"ed25519_public_key\":\"" +
-                      kKeyA + "\",\"host\":\"192.168.1.30\",\"library_id\":\"5f0c-uuid\","
-                      "\"name\":\"Bibliothèque\",\"port\":8200,\"x25519_public_key\":\"" + kKeyB +
-                      "\"}")
+                      kKeyA +
+                      "\",\"host\":\"192.168.1.30\",\"library_id\":\"5f0c-uuid\","
+                      "\"name\":\"Bibliothèque\",\"port\":8200,\"x25519_public_key\":\"" +
+                      kKeyB + "\"}")
                   .toUtf8());
 
     // Malformed values are left out; the host falls back to what the daemon resolved.
