@@ -147,6 +147,14 @@ public:
                          " tries");
     }
 
+    // Puts an established announcement back after the daemon withdrew it.
+    void announceAgain()
+    {
+        if (!group_ || !established_)
+            return;
+        QTimer::singleShot(0, this, [this] { republishFrom(number_); });
+    }
+
     // The client connection is gone, and the group with it.
     void detach()
     {
@@ -174,7 +182,7 @@ private:
         emit self->stateSettled();
         // Another host took the name after it was ours: move on to the next number.
         if (state == AVAHI_ENTRY_GROUP_COLLISION && self->established_)
-            QTimer::singleShot(0, self, [self] { self->renameAfterConflict(); });
+            QTimer::singleShot(0, self, [self] { self->republishFrom(self->number_ + 1); });
     }
 
     bool settled() const
@@ -195,19 +203,20 @@ private:
         return result;
     }
 
-    void renameAfterConflict()
+    // Announces again under `number`, or the next free one after it.
+    void republishFrom(int number)
     {
-        for (int attempt = 0; group_ && attempt < kMaxRenames; ++attempt) {
-            ++number_;
+        number_ = number;
+        for (int attempt = 0; group_ && attempt < kMaxRenames; ++attempt, ++number_) {
             const int added = addService();
             if (added == AVAHI_ERR_COLLISION)
                 continue;
             if (added < 0 || avahi_entry_group_commit(group_) < 0)
                 qDebug().noquote()
-                    << "mDNS: could not announce again after a name conflict -"
+                    << "mDNS: could not announce again -"
                     << errorText(added < 0 ? added : avahi_client_errno(owner_->client_));
             else
-                qDebug().noquote() << "mDNS: name taken on the network, announcing as" << name();
+                qDebug().noquote() << "mDNS: announcing again as" << name();
             return;
         }
     }
@@ -399,8 +408,19 @@ AvahiClient* AvahiDnsSd::client()
         [](AvahiClient* client, AvahiClientState state, void* userdata) {
             auto* self = static_cast<AvahiDnsSd*>(userdata);
             // The first call comes from inside avahi_client_new, before client_ is set.
-            if (state == AVAHI_CLIENT_FAILURE && self->client_ == client)
+            if (self->client_ != client)
+                return;
+            if (state == AVAHI_CLIENT_FAILURE) {
                 self->clientFailed(clientError(client));
+            } else if (state == AVAHI_CLIENT_S_REGISTERING || state == AVAHI_CLIENT_S_COLLISION) {
+                // The daemon is renaming this host: what was announced is withdrawn until it runs
+                // again.
+                self->hostRenaming_ = true;
+            } else if (state == AVAHI_CLIENT_S_RUNNING && self->hostRenaming_) {
+                self->hostRenaming_ = false;
+                for (auto* registration : self->registrations_)
+                    registration->announceAgain();
+            }
         },
         this, &error);
     if (!client_)

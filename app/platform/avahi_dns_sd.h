@@ -31,6 +31,7 @@ private:
 
     AvahiQtPoll poll_;
     AvahiClient* client_ = nullptr;
+    bool hostRenaming_ = false;
     std::set<AvahiRegistration*> registrations_;
     std::set<AvahiBrowser*> browsers_;
     friend class AvahiRegistration;

@@ -336,6 +336,8 @@ QCoro::Task<bool> MdnsService::startAnnouncing(QString libraryName, qint64 port,
 
         // One announcement per process: a new one replaces (and withdraws) the one before.
         s.broadcast = co_await backend().announce(std::move(service));
+        // The platform may have shortened the name to fit a DNS label.
+        s.ownServiceName = cleanServiceName(s.broadcast->name());
         s.announcing = true;
         log("📡 mDNS: Broadcasting " + quoted(*s.ownServiceName) + " on port " +
             QString::number(port) + " (IP: " + orNullText(ip) + ")");

@@ -112,6 +112,13 @@ protected:
         MdnsService::resetForTests();
     }
 
+    static std::optional<DiscoveredPeer> peerNamed(const QString& name)
+    {
+        for (const auto& peer : MdnsService::peers())
+            if (peer.name == name)
+                return peer;
+        return std::nullopt;
+    }
     static std::optional<DiscoveredPeer> peerAt(const QString& host)
     {
         for (const auto& peer : MdnsService::peers())
@@ -147,7 +154,7 @@ TEST_F(MdnsDaemonTest, TwoProcessesFindEachOtherAndALostNameDropsItsEntries)
     EXPECT_EQ(found.ed25519PublicKey, kKeyA);
     EXPECT_EQ(found.x25519PublicKey, kKeyB);
     EXPECT_EQ(peerAt("127.0.0.3")->name, "Shelf");
-    EXPECT_EQ(MdnsService::peers().size(), 2) << "this process's own service is not listed";
+    EXPECT_FALSE(peerAt("127.0.0.2")) << "this process's own service is not listed";
 
     // The other process finds this one, with its keys.
     ASSERT_TRUE(shelf.waitForLine([](const QByteArray& line) {
@@ -171,26 +178,38 @@ TEST_F(MdnsDaemonTest, TwoProcessesFindEachOtherAndALostNameDropsItsEntries)
     EXPECT_EQ(log.count("👋 mDNS: Lost \"Shelf (2)\""), 2) << log.lines().join('\n').toStdString();
 }
 
-TEST_F(MdnsDaemonTest, StoppingAProcessRemovesItAndStopLeavesNothingAnnounced)
+TEST_F(MdnsDaemonTest, StopWithdrawsTheAnnouncementAndAStoppedProcessIsLost)
 {
-    ASSERT_TRUE(awaitTask(MdnsService::startAnnouncing("Reader", 8400, "reader-lib")));
+    // Longer than one DNS label (63 bytes): announced shortened rather than not at all.
+    const QString longName = "Bibliothèque municipale de la vallée et des hameaux environnants";
+    ASSERT_GT(longName.toUtf8().size(), 63);
+    ASSERT_TRUE(awaitTask(MdnsService::startAnnouncing(longName, 8405, "reader-lib")));
     ASSERT_TRUE(awaitTask(MdnsService::startDiscovery()));
-    PeerProcess other({"--name", "Corner Books", "--ip", "127.0.0.1", "--port", "8401"});
-    ASSERT_TRUE(waitFor([] { return peerAt("127.0.0.1").has_value(); }));
-    ASSERT_TRUE(other.waitForLine(
-        [](const QByteArray& line) { return line.contains("\"host\":\"127.0.0.2\""); }));
+    PeerProcess other({"--name", "Corner Books", "--ip", "127.0.0.4", "--port", "8404"});
+    ASSERT_TRUE(waitFor([] { return peerNamed("Corner Books").has_value(); }));
+    ASSERT_TRUE(other.waitForLine([](const QByteArray& line) {
+        return line.startsWith("peer ") && line.contains("\"port\":8405");
+    }));
+    QString shortened;
+    for (const auto& peer : other.peers())
+        if (peer["port"] == 8405)
+            shortened = peer["name"].toString();
+    EXPECT_TRUE(longName.startsWith(shortened)) << shortened.toStdString();
+    EXPECT_GT(shortened.size(), 50);
+    EXPECT_LE(shortened.toUtf8().size(), 63);
 
-    other.terminate();
-    EXPECT_TRUE(waitFor([] { return !peerAt("127.0.0.1"); }));
-
-    // After stop, a new process finds nothing of this one.
     awaitTask(MdnsService::stop());
     EXPECT_FALSE(MdnsService::isAnnouncing());
-    PeerProcess late({"--name", "Late", "--ip", "127.0.0.5", "--port", "8403"});
-    ASSERT_TRUE(late.waitForLine([](const QByteArray& line) { return line == "announced"; }));
-    EXPECT_FALSE(
-        late.waitForLine([](const QByteArray& line) { return line.startsWith("peer "); }, 3000))
-        << "a stopped announcement is still visible";
+    EXPECT_TRUE(other.waitForLine([](const QByteArray& line) {
+        return line == "lost 127.0.0.2:8405";
+    })) << "the other process still lists the stopped announcement";
+
+    // Discovery alone (nothing announced) still sees the other process, until it stops.
+    ASSERT_TRUE(awaitTask(MdnsService::startDiscovery()));
+    ASSERT_TRUE(waitFor([] { return peerNamed("Corner Books").has_value(); }));
+    EXPECT_EQ(peerNamed("Corner Books")->host, "127.0.0.4");
+    other.terminate();
+    EXPECT_TRUE(waitFor([] { return !peerNamed("Corner Books"); }));
 }
 
 } // namespace
