@@ -1,5 +1,6 @@
 #include "platform/system_network_info.h"
 
+#include <QFileInfo>
 #include <QNetworkInterface>
 #include <QSysInfo>
 
@@ -15,13 +16,20 @@ bool isUsable(const QNetworkInterface& interface)
            !flags.testFlag(QNetworkInterface::IsLoopBack);
 }
 
+// Linux reports most wireless interfaces as Ethernet; its wireless ones have a "wireless" folder.
+bool isWireless(const QNetworkInterface& interface)
+{
+    return interface.type() == QNetworkInterface::Wifi ||
+           interface.type() == QNetworkInterface::Ieee80211 ||
+           QFileInfo::exists("/sys/class/net/" + interface.name() + "/wireless");
+}
+
 } // namespace
 
 std::optional<QString> SystemNetworkInfo::wifiIp()
 {
     for (const auto& interface : QNetworkInterface::allInterfaces()) {
-        if (!isUsable(interface) || (interface.type() != QNetworkInterface::Wifi &&
-                                     interface.type() != QNetworkInterface::Ieee80211))
+        if (!isUsable(interface) || !isWireless(interface))
             continue;
         for (const auto& entry : interface.addressEntries())
             if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
