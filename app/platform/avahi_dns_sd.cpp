@@ -165,8 +165,8 @@ public:
     // The backend is going away before this registration.
     void orphan()
     {
-        detach();
         owner_ = nullptr;
+        detach();
     }
 
 signals:
@@ -284,8 +284,8 @@ public:
     // The backend is going away before this browser.
     void orphan(const QString& reason)
     {
-        detach(reason);
         owner_ = nullptr;
+        detach(reason);
     }
 
 private:
@@ -390,9 +390,10 @@ AvahiDnsSd::AvahiDnsSd() = default;
 
 AvahiDnsSd::~AvahiDnsSd()
 {
-    for (auto* registration : registrations_)
+    // A registration still being announced resumes (and fails) inside detach: go through copies.
+    for (auto* registration : std::set(registrations_))
         registration->orphan();
-    for (auto* browser : browsers_)
+    for (auto* browser : std::set(browsers_))
         browser->orphan(QStringLiteral("The discovery service was shut down"));
     if (client_)
         avahi_client_free(client_);
@@ -431,8 +432,11 @@ AvahiClient* AvahiDnsSd::client()
 void AvahiDnsSd::clientFailed(const QString& reason)
 {
     qDebug().noquote() << "mDNS: lost the discovery daemon -" << reason;
-    for (auto* registration : registrations_)
-        registration->detach();
+    // A registration still being announced resumes (and may be destroyed) inside detach.
+    const auto registrations = registrations_;
+    for (auto* registration : registrations)
+        if (registrations_.count(registration))
+            registration->detach();
     for (auto* browser : browsers_)
         browser->detach(reason);
     // Freed on the next turn: this runs inside the client's own callback.

@@ -212,4 +212,18 @@ TEST_F(MdnsDaemonTest, StopWithdrawsTheAnnouncementAndAStoppedProcessIsLost)
     EXPECT_TRUE(waitFor([] { return !peerNamed("Corner Books"); }));
 }
 
+// The application may close while the daemon is still confirming the announcement.
+TEST_F(MdnsDaemonTest, ShuttingDownWhileAnnouncingEndsTheAnnouncementCleanly)
+{
+    auto pending = MdnsService::startAnnouncing("Closing Time", 8406, "closing-lib");
+    MdnsService::setBackend(nullptr);
+    LogCapture log;
+    EXPECT_FALSE(awaitTask(std::move(pending)));
+    EXPECT_FALSE(MdnsService::isAnnouncing());
+    EXPECT_EQ(log.count("❌ mDNS: Failed to start broadcasting - The discovery daemon went away "
+                        "while announcing"),
+              1)
+        << log.lines().join('\n').toStdString();
+}
+
 } // namespace
