@@ -15,6 +15,5 @@ Page {
         objectName: "shellStack"
         anchors.fill: parent
         pages: shell.page ? shell.page.pages : null
-        router: shell.router
     }
 }
