@@ -136,6 +136,96 @@ Page {
                 }
             }
         }
+
+        Button {
+            objectName: "serverSettingsButton"
+            Layout.alignment: Qt.AlignHCenter
+            visible: login.controller ? !login.controller.localPasswordMode : false
+            flat: true
+            text: Texts.tr("server_settings_title", Texts.language)
+            onClicked: serverSheet.open()
+        }
+        Label {
+            id: serverNoticeLabel
+
+            objectName: "serverNotice"
+            Layout.alignment: Qt.AlignHCenter
+            color: "white"
+            visible: text.length > 0
+        }
+    }
+
+    Connections {
+        target: login.controller
+        function onServerChanged(notice) {
+            serverSheet.close()
+            serverNoticeLabel.text = notice
+        }
+    }
+
+    Drawer {
+        id: serverSheet
+
+        objectName: "serverSheet"
+        edge: Qt.BottomEdge
+        width: login.width
+        height: sheetColumn.implicitHeight + 48
+        onOpened: serverUrl.text = login.controller ? login.controller.serverUrl : ""
+
+        ColumnLayout {
+            id: sheetColumn
+
+            anchors.fill: parent
+            anchors.margins: 24
+            spacing: 12
+
+            Label {
+                text: Texts.tr("server_settings_title", Texts.language)
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+            }
+            TextField {
+                id: serverUrl
+
+                objectName: "serverUrlField"
+                Layout.fillWidth: true
+                placeholderText: "http://localhost:8000"
+                ToolTip.visible: activeFocus
+                ToolTip.text: Texts.tr("server_url_label", Texts.language)
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: login.controller ? login.controller.serverError : ""
+                color: "#B3261E"
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.fillWidth: true
+
+                Button {
+                    objectName: "newServerSetupButton"
+                    flat: true
+                    text: Texts.tr("new_server_setup", Texts.language)
+                    onClicked: {
+                        serverSheet.close()
+                        login.controller.newServerSetup()
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                Button {
+                    flat: true
+                    text: Texts.tr("cancel", Texts.language)
+                    onClicked: serverSheet.close()
+                }
+                Button {
+                    objectName: "saveServerButton"
+                    highlighted: true
+                    text: Texts.tr("save", Texts.language)
+                    onClicked: login.controller.saveServer(serverUrl.text)
+                }
+            }
+        }
     }
 
     Label {
