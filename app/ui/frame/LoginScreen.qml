@@ -170,6 +170,12 @@ Page {
         edge: Qt.BottomEdge
         width: login.width
         height: sheetColumn.implicitHeight + 48
+        background: Rectangle {
+            color: Theme.bottomSheet.background
+            radius: Theme.bottomSheet.radius
+            border.width: Theme.bottomSheet.borderWidth
+            border.color: Theme.bottomSheet.borderColor
+        }
         onOpened: serverUrl.text = login.controller ? login.controller.serverUrl : ""
 
         ColumnLayout {
@@ -181,8 +187,8 @@ Page {
 
             Label {
                 text: Texts.tr("server_settings_title", Texts.language)
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
+                font: Theme.text.titleLarge.font
+                color: Theme.text.titleLarge.color
             }
             TextField {
                 id: serverUrl
@@ -197,15 +203,15 @@ Page {
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: login.controller ? login.controller.serverError : ""
-                color: "#B3261E"
+                color: Theme.error
                 wrapMode: Text.Wrap
             }
             RowLayout {
                 Layout.fillWidth: true
 
-                Button {
+                ThemedButton {
                     objectName: "newServerSetupButton"
-                    flat: true
+                    kind: "text"
                     text: Texts.tr("new_server_setup", Texts.language)
                     onClicked: {
                         serverSheet.close()
@@ -213,14 +219,13 @@ Page {
                     }
                 }
                 Item { Layout.fillWidth: true }
-                Button {
-                    flat: true
+                ThemedButton {
+                    kind: "text"
                     text: Texts.tr("cancel", Texts.language)
                     onClicked: serverSheet.close()
                 }
-                Button {
+                ThemedButton {
                     objectName: "saveServerButton"
-                    highlighted: true
                     text: Texts.tr("save", Texts.language)
                     onClicked: login.controller.saveServer(serverUrl.text)
                 }
