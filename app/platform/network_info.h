@@ -23,6 +23,9 @@ public:
     // The current connection kinds: "wifi", "ethernet", "mobile", "other" (empty: none). May
     // throw when the platform cannot tell.
     virtual QCoro::Task<QStringList> connectionKinds() = 0;
+    // The address local-network discovery counts as this machine's (MdnsService::getValidLanIp),
+    // for when there is no Wi-Fi address. Never raises.
+    virtual std::optional<QString> discoveryLanIp();
 
     static NetworkInfo& instance();
     // nullptr puts the platform adapter back.

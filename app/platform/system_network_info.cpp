@@ -1,5 +1,7 @@
 #include "platform/system_network_info.h"
 
+#include "services/mdns_service.h"
+
 #include <QNetworkInterface>
 
 namespace vellumora {
@@ -41,6 +43,11 @@ std::optional<QString> ipv4Of(const QNetworkInterface& i)
 }
 
 } // namespace
+
+std::optional<QString> NetworkInfo::discoveryLanIp()
+{
+    return MdnsService::getValidLanIp();
+}
 
 NetworkInfo& NetworkInfo::instance()
 {

@@ -7,7 +7,6 @@
 
 #include "platform/network_info.h"
 #include "services/api_service_support.h"
-#include "services/mdns_service.h"
 #include "utils/log_redaction.h"
 
 using namespace std::chrono_literals;
@@ -121,7 +120,7 @@ QCoro::Task<std::optional<QString>> ApiService::getMyUrl()
     if (address && address->startsWith(QLatin1String("169.254.")))
         address.reset();
     if (!address || address->isEmpty())
-        address = MdnsService::getValidLanIp();
+        address = NetworkInfo::instance().discoveryLanIp();
     if (!address || address->isEmpty()) {
         log(QStringLiteral("⚠️ P2P: No valid LAN IP found, cannot build peer URL"));
         co_return std::nullopt;
