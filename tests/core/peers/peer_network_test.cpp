@@ -339,6 +339,21 @@ TEST_F(PeerNetwork, ListenerAnswersOnlyThePeerRoutes)
                   .status,
               200);
     EXPECT_EQ(onB("GET", "/api/peers").body["data"][0]["url"], "");
+
+    // B asking A to connect adds one pending peer and one notification, however often it asks.
+    const auto keyOfB = onB("GET", "/api/config").body["ed25519_public_key"];
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(call("127.0.0.1", listenerA, "POST", "/api/peers/incoming",
+                       {{"name", "Library B"}, {"url", urlB()}, {"ed25519_public_key", keyOfB}})
+                      .status,
+                  200);
+    const auto pending = onA("GET", "/api/peers").body["data"];
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0]["connection_status"], "pending");
+    const auto notifications = core.call<protocol::NotificationsList>(
+        std::optional<std::string>(), std::uint64_t{0}, std::uint64_t{20});
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(notifications[0].eventType, "connection_request");
 }
 
 TEST_F(PeerNetwork, RelayConnectionRequestReachesTheMailboxOrReportsItGone)
@@ -372,6 +387,20 @@ TEST_F(PeerNetwork, RelayConnectionRequestReachesTheMailboxOrReportsItGone)
     const auto gone = onA("POST", path);
     EXPECT_EQ(gone.status, 404);
     EXPECT_EQ(gone.body["error"], "peer_relay_mailbox_expired");
+
+    // B's new mailbox with a token that is not its own: refused, and the token is marked.
+    ASSERT_EQ(onB("POST", "/api/peers/relay/setup", {{"relay_url", hubUrl()}}).status, 200);
+    const auto renewed = onB("GET", "/api/config").body;
+    const auto wrong = onA("POST", "/api/peers/connect",
+                           {{"name", "Library B"},
+                            {"url", ""},
+                            {"ed25519_public_key", b["ed25519_public_key"]},
+                            {"relay_url", renewed["relay_url"]},
+                            {"mailbox_id", renewed["mailbox_id"]},
+                            {"relay_write_token", "not-the-token"}});
+    ASSERT_EQ(wrong.status, 200) << wrong.body.dump();
+    EXPECT_EQ(onA("POST", path).status, 401);
+    EXPECT_TRUE(onA("GET", "/api/peers").body["data"][0]["relay_write_token_invalid_at"].is_string());
 
     // A relay that does not answer keeps the delivery for another try.
     hub.reset();
