@@ -66,7 +66,14 @@ std::string PeerClient::get(const std::string& path, std::size_t maxBytes, int& 
     bool tooLarge = false;
     const auto result = client->Get(
         prefix_ + path, httplib::Headers{},
-        [&](const httplib::Response&) { return true; },
+        [&](const httplib::Response& response) {
+            // One allocation for an answer that says its size up front.
+            const auto length = std::strtoull(
+                response.get_header_value("Content-Length").c_str(), nullptr, 10);
+            if (length > 0 && length <= maxBytes)
+                body.reserve(length);
+            return true;
+        },
         [&](const char* data, std::size_t length) {
             if (body.size() + length > maxBytes) {
                 tooLarge = true;
@@ -108,33 +115,34 @@ void PeerClient::verifyIdentity(const std::string& ed25519Hex) const
                                      " is not the peer saved here (identity check failed)");
 }
 
-std::vector<Json> PeerClient::catalogue() const
+std::vector<RawCatalogBook> PeerClient::catalogue() const
 {
     int status = 0;
     auto text = get("/api/books", kMaxCatalogueBytes, status);
     if (status != 200)
         throw PeerCallError(status, "The peer answered " + std::to_string(status) +
                                         " for its catalogue");
-    // A whole catalogue: walked with simdjson, each book kept as its own small document.
-    std::vector<Json> books;
-    simdjson::ondemand::parser parser;
-    const simdjson::padded_string padded(text);
-    text.clear();
-    text.shrink_to_fit();
-    try {
-        auto document = parser.iterate(padded);
-        auto list = document["books"].get_array();
-        for (auto element : list) {
-            simdjson::ondemand::object object;
-            std::string_view raw;
-            if (element.get_object().get(object) || object.raw_json().get(raw))
-                continue;
-            auto book = Json::parse(raw, nullptr, false);
-            if (book.is_object())
-                books.push_back(std::move(book));
-        }
-    } catch (const simdjson::simdjson_error& e) {
-        throw PeerCallError(200, std::string("The peer's catalogue is not readable: ") + e.what());
+    // A whole catalogue: checked whole by simdjson, each book kept as its compact text.
+    std::vector<RawCatalogBook> books;
+    simdjson::dom::parser parser;
+    simdjson::dom::element document;
+    {
+        const simdjson::padded_string padded(text);
+        text.clear();
+        text.shrink_to_fit();
+        if (parser.parse(padded).get(document))
+            throw PeerCallError(200, "The peer's catalogue is not JSON");
+    }
+    simdjson::dom::array list;
+    if (document["books"].get_array().get(list))
+        throw PeerCallError(200, "The peer's catalogue has no book list");
+    books.reserve(list.size());
+    for (const auto element : list) {
+        simdjson::dom::object book;
+        std::int64_t id = 0;
+        if (element.get_object().get(book) || book["id"].get_int64().get(id))
+            continue;
+        books.push_back({id, simdjson::minify(book)});
     }
     return books;
 }

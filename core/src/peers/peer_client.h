@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/device_keys.h"
+#include "peers/peer_catalog_store.h"
 
 #include <nlohmann/json.hpp>
 
@@ -52,8 +53,9 @@ public:
     // Proves that the library answering at this address holds `ed25519Hex`: it signs a fresh
     // challenge. Throws PeerCallError otherwise.
     void verifyIdentity(const std::string& ed25519Hex) const;
-    // The peer's public catalogue (its owned books that are not private).
-    std::vector<Json> catalogue() const;
+    // The peer's public catalogue (its owned books that are not private): each book with a
+    // numeric "id", as compact JSON text.
+    std::vector<RawCatalogBook> catalogue() const;
     // An unsigned JSON call (the handshake); answers whatever status the peer gave.
     PeerAnswer postJson(const std::string& path, const Json& body) const;
     // A call signed with this library's keys for the peer known by `peerEd25519Hex`; the answer

@@ -212,7 +212,7 @@ std::size_t PeerExchange::pullCatalogue(const PeerRow& peer)
     PeerClient client(peer.url, std::chrono::seconds(30));
     client.verifyIdentity(*peer.ed25519PublicKey);
     const auto books = client.catalogue();
-    PeerCatalogStore(db()).receiveFullCopy(peer.id, books, std::nullopt);
+    PeerCatalogStore(db()).receiveFullCopyText(peer.id, books, std::nullopt);
     PeerStore(db()).touch(peer.id);
     return books.size();
 }
