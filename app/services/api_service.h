@@ -284,6 +284,24 @@ public:
     // Tests: the log guards start again.
     static void resetPeerLogGuardsForTests();
 
+    // --- Direct calls to another installation (api_service_peer_transfer.cpp) ---
+    // A pairing code from the core's local server (127.0.0.1, then localhost); raises the second
+    // failure.
+    QCoro::Task<ApiResponse> generatePairingCode(QString address, QString secret, QString uuid);
+    // The offering installation's answer (its keys); raises every failure.
+    static QCoro::Task<nlohmann::ordered_json> sendPairingCode(QString code, QString deviceName,
+                                                               QByteArray ed25519PublicKey,
+                                                               QString baseUrl,
+                                                               QByteArray x25519PublicKey);
+    // An HTTP error answers 500 {"error": "Connection failed: …"}; other errors raise.
+    static QCoro::Task<ApiResponse> verifyRemotePairingCode(QString code, QString hostAndPort);
+    // {"success": true, "books", "contacts", "tags": 0} or {"success": false, "error"}; never
+    // raises. Other libraries' listeners never serve their export: this reaches a linked
+    // installation's own server only.
+    QCoro::Task<nlohmann::ordered_json> importFromPeer(QString address);
+    // True when the peer took the push (200); never raises.
+    QCoro::Task<bool> pushBackupToPeer(QString peerBaseUrl);
+
     // --- Connecting to peers and syncing with one (api_service_peer_connect.cpp) ---
     // What an invite, a scanned contact or a discovered library gives.
     struct PeerConnection

@@ -8,6 +8,7 @@
 
 #include "platform/network_info.h"
 #include "services/sync_service.h"
+#include "src/native/api/core_devices.h"
 #include "src/native/api/core_relay.h"
 
 #include <gmock/gmock.h>
@@ -376,4 +377,36 @@ TEST_F(SyncServiceLimits, FiftyPeersNeverMoreThanFourSyncsInFlightAndOneRunAtATi
     EXPECT_EQ(stub.syncs(), 50);
     EXPECT_LE(stub.maxInFlight(), SyncService::kMaxConcurrentSyncs);
     EXPECT_GE(stub.maxInFlight(), 2);
+}
+
+TEST_P(PeerConnect, DirectCallsToAnotherInstallation)
+{
+    // Pairing with A's listener: the answer carries A's keys.
+    const auto offer = awaitTask(native::deviceGeneratePairingOffer("Office", "library-a"));
+    const QByteArray key(32, '\x07');
+    const ordered_json keys = awaitTask(ApiService::sendPairingCode(
+        QString::fromStdString(offer.code), QStringLiteral("Laptop"), key,
+        QStringLiteral("http://127.0.0.1:%1").arg(listenerA), key));
+    EXPECT_TRUE(keys.contains("offerer_ed25519")) << keys.dump();
+
+    // B's listener never serves its export: the copy fails and says why.
+    const ordered_json refused = awaitTask(api->importFromPeer(urlB));
+    EXPECT_EQ(refused["success"], false);
+    EXPECT_EQ(refused["error"], "Export failed with status 404");
+
+    // A linked installation's export without books still brings its contacts.
+    LoopbackServer linked([](httplib::Server& s) {
+        s.Get("/api/export", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"contacts":[{"name":"Ada","contact_type":"borrower"}]})",
+                            "application/json");
+        });
+    });
+    const ordered_json copied = awaitTask(api->importFromPeer(linked.base()));
+    EXPECT_EQ(copied, (ordered_json{{"success", true}, {"books", 0}, {"contacts", 1}, {"tags", 0}}));
+
+    // The local export is pushed as it is; a refusal is false.
+    EXPECT_FALSE(awaitTask(api->pushBackupToPeer(urlB)));
+    EXPECT_EQ(awaitTask(ApiService::fetchPeerLibraryUuid(urlB)), QStringLiteral("library-b"));
+    EXPECT_TRUE(awaitTask(ApiService::checkPeerConnectivity(urlB)));
+    EXPECT_FALSE(awaitTask(ApiService::checkPeerConnectivity(QStringLiteral("relay://x"))));
 }
