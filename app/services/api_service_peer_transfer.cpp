@@ -24,6 +24,28 @@ ordered_json byteList(const QByteArray& bytes)
     return list;
 }
 
+// Creates each map of `list` one after the other; a creation that raises is logged and skipped,
+// the others are counted whatever status they answered.
+QCoro::Task<int> importEach(ordered_json list,
+                            std::function<QCoro::Task<ApiResponse>(ordered_json)> create,
+                            QString failureLine)
+{
+    int count = 0;
+    if (!list.is_array())
+        co_return 0;
+    for (auto& item : list) {
+        if (!item.is_object())
+            continue;
+        try {
+            co_await create(std::move(item));
+            ++count;
+        } catch (...) {
+            log(failureLine + errorText(std::current_exception()));
+        }
+    }
+    co_return count;
+}
+
 } // namespace
 
 QCoro::Task<ApiResponse> ApiService::generatePairingCode(QString address, QString secret,
@@ -112,34 +134,17 @@ QCoro::Task<ordered_json> ApiService::importFromPeer(QString address)
                                      std::to_string(response.statusCode));
         if (!response.data.is_object())
             throw std::runtime_error("The export is not a JSON object");
-        int books = 0;
-        int contacts = 0;
-        const ordered_json bookList = valueOf(response.data, "books");
-        if (bookList.is_array())
-            for (const auto& book : bookList) {
-                if (!book.is_object())
-                    continue;
-                try {
-                    co_await createBook(book);
-                    ++books;
-                } catch (...) {
-                    log(QStringLiteral("📥 Sync: Failed to import book: ") +
-                        errorText(std::current_exception()));
-                }
-            }
-        const ordered_json contactList = valueOf(response.data, "contacts");
-        if (contactList.is_array())
-            for (const auto& contact : contactList) {
-                if (!contact.is_object())
-                    continue;
-                try {
-                    co_await createContact(contact);
-                    ++contacts;
-                } catch (...) {
-                    log(QStringLiteral("📥 Sync: Failed to import contact: ") +
-                        errorText(std::current_exception()));
-                }
-            }
+        // Named before the co_await: GCC 12 mishandles a temporary lambda passed into an awaited
+        // call.
+        std::function<QCoro::Task<ApiResponse>(ordered_json)> addBook =
+            [this](ordered_json book) { return createBook(std::move(book)); };
+        std::function<QCoro::Task<ApiResponse>(ordered_json)> addContact =
+            [this](ordered_json contact) { return createContact(std::move(contact)); };
+        const int books = co_await importEach(valueOf(response.data, "books"), addBook,
+                                              QStringLiteral("📥 Sync: Failed to import book: "));
+        const int contacts =
+            co_await importEach(valueOf(response.data, "contacts"), addContact,
+                                QStringLiteral("📥 Sync: Failed to import contact: "));
         log(QStringLiteral("📥 Sync: Import complete - Books: %1, Contacts: %2, Tags: 0")
                 .arg(books)
                 .arg(contacts));
