@@ -325,6 +325,10 @@ public:
     QCoro::Task<std::optional<QString>> getMyUrl();
     // Raises when neither side could be asked to synchronise.
     QCoro::Task<ApiResponse> syncPeer(QString peerUrl, bool skipLan = false);
+    // Starts the core's peer listener (all interfaces) on `preferredPort`, or on any free port
+    // when that one is taken; answers the port it listens on, none when it could not start.
+    // Start-up calls it while local-network discovery is on.
+    QCoro::Task<std::optional<int>> startPeerListener(int preferredPort);
 
 private:
     QCoro::Task<ApiResponse> sendMain(HttpRequest request) const;

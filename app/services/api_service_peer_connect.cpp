@@ -146,6 +146,26 @@ QCoro::Task<std::optional<QString>> ApiService::getMyUrl()
     co_return QStringLiteral("http://%1:%2").arg(*address).arg(*port);
 }
 
+QCoro::Task<std::optional<int>> ApiService::startPeerListener(int preferredPort)
+{
+    const QString path = QStringLiteral("/api/devices/listener");
+    for (const int port : {preferredPort, 0}) {
+        try {
+            ordered_json body = ordered_json::object();
+            body["port"] = port;
+            const ApiResponse state = co_await sendPeerApi(HttpRequest::make("POST", path, body),
+                                                           LocalHost::Loopback, 5s, 10s);
+            if (valueOf(state.data, "port").is_number_integer())
+                co_return valueOf(state.data, "port").get<int>();
+        } catch (...) {
+            log(QStringLiteral("P2P: the peer listener did not start on port %1: %2")
+                    .arg(port)
+                    .arg(errorText(std::current_exception())));
+        }
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<ApiResponse> ApiService::connectPeer(PeerConnection peer)
 {
     // The core saves peers in both modes; HTTP mode reaches it through the main client.

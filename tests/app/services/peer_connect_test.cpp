@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Bridge, PeerConnect, ::testing::Values(true));
 
 TEST_P(PeerConnect, LanHandshakeSavesBothSidesAndAnswersTheLocalRow)
 {
+    LogCapture log;
     ApiService::PeerConnection c;
     c.name = QStringLiteral("Library B");
     c.url = urlB;
@@ -147,6 +148,11 @@ TEST_P(PeerConnect, LanHandshakeSavesBothSidesAndAnswersTheLocalRow)
     const ApiResponse pending = awaitTask(apiOfB.getPendingPeers());
     ASSERT_EQ(pending.data["requests"].size(), 1u);
     EXPECT_EQ(pending.data["requests"][0]["direction"], "incoming");
+
+    // B's answer carried its write token; the log shows it as stars.
+    const QString token = QString::fromStdString(configB["relay_write_token"]);
+    EXPECT_EQ(log.count(QStringLiteral("P2P Handshake Success: 200")), 1);
+    EXPECT_EQ(log.count(token), 0);
 }
 
 TEST_P(PeerConnect, PathTable)
@@ -409,4 +415,14 @@ TEST_P(PeerConnect, DirectCallsToAnotherInstallation)
     EXPECT_EQ(awaitTask(ApiService::fetchPeerLibraryUuid(urlB)), QStringLiteral("library-b"));
     EXPECT_TRUE(awaitTask(ApiService::checkPeerConnectivity(urlB)));
     EXPECT_FALSE(awaitTask(ApiService::checkPeerConnectivity(QStringLiteral("relay://x"))));
+}
+
+TEST_P(PeerConnect, TheListenerTakesAnotherPortWhenItsOwnIsTaken)
+{
+    awaitTask(server.deleteResource("/api/devices/listener"));
+    LoopbackServer squatter([](httplib::Server&) {});
+    const auto port = awaitTask(api->startPeerListener(squatter.port()));
+    ASSERT_TRUE(port.has_value());
+    EXPECT_NE(*port, squatter.port());
+    EXPECT_EQ(awaitTask(server.get("/api/devices/listener")).data["port"], *port);
 }
