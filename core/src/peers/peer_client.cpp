@@ -147,15 +147,6 @@ std::vector<RawCatalogBook> PeerClient::catalogue() const
     return books;
 }
 
-PeerAnswer PeerClient::postJson(const std::string& path, const Json& body) const
-{
-    auto client = clientFor(origin_, timeout_);
-    const auto result = client->Post(prefix_ + path, body.dump(), "application/json");
-    if (!result)
-        throw PeerCallError(0, errorText(result.error()));
-    return {result->status, parseBody(result->body)};
-}
-
 PeerAnswer PeerClient::signedPost(const devices::DeviceKeys& keys,
                                   const std::string& peerEd25519Hex, const std::string& path,
                                   const Json& body) const
@@ -168,21 +159,38 @@ PeerAnswer PeerClient::signedPost(const devices::DeviceKeys& keys,
     const auto headers = SyncSignature::signRequest(keys, "POST", target, *peerKey, text,
                                                     SyncSignature::unixNow(), kSignatureContext);
     auto client = clientFor(origin_, timeout_);
-    const auto result =
-        client->Post(target,
-                     httplib::Headers{{SyncSignature::kDeviceHeader, headers.device},
-                                      {SyncSignature::kTimestampHeader, headers.timestamp},
-                                      {SyncSignature::kNonceHeader, headers.nonce},
-                                      {SyncSignature::kSignatureHeader, headers.signature}},
-                     text, "application/json");
+    httplib::Request request;
+    request.method = "POST";
+    request.path = target;
+    request.headers = {{SyncSignature::kDeviceHeader, headers.device},
+                       {SyncSignature::kTimestampHeader, headers.timestamp},
+                       {SyncSignature::kNonceHeader, headers.nonce},
+                       {SyncSignature::kSignatureHeader, headers.signature},
+                       {"Content-Type", "application/json"}};
+    request.body = text;
+    // The answer is read up to kMaxAnswerBytes.
+    std::string answerBody;
+    bool tooLarge = false;
+    request.content_receiver = [&](const char* data, std::size_t length, std::uint64_t,
+                                   std::uint64_t) {
+        if (answerBody.size() + length > kMaxAnswerBytes) {
+            tooLarge = true;
+            return false;
+        }
+        answerBody.append(data, length);
+        return true;
+    };
+    const auto result = client->send(request);
+    if (tooLarge)
+        throw PeerCallError(0, "The peer's answer is too large");
     if (!result)
         throw PeerCallError(0, errorText(result.error()));
     if (!SyncSignature::verifyResponse(
             *peerKey, headers.signature, result->status,
-            result->get_header_value(SyncSignature::kTimestampHeader), result->body,
+            result->get_header_value(SyncSignature::kTimestampHeader), answerBody,
             result->get_header_value(SyncSignature::kSignatureHeader), kSignatureContext))
         throw PeerCallError(result->status, "The answer is not signed by the peer saved here");
-    return {result->status, parseBody(result->body)};
+    return {result->status, parseBody(answerBody)};
 }
 
 } // namespace vellumora::core::peers

@@ -56,8 +56,6 @@ public:
     // The peer's public catalogue (its owned books that are not private): each book with a
     // numeric "id", as compact JSON text.
     std::vector<RawCatalogBook> catalogue() const;
-    // An unsigned JSON call (the handshake); answers whatever status the peer gave.
-    PeerAnswer postJson(const std::string& path, const Json& body) const;
     // A call signed with this library's keys for the peer known by `peerEd25519Hex`; the answer
     // must carry that key's signature.
     PeerAnswer signedPost(const devices::DeviceKeys& keys, const std::string& peerEd25519Hex,
