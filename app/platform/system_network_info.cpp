@@ -1,91 +1,67 @@
 #include "platform/system_network_info.h"
 
-#include "services/mdns_service.h"
-
+#include <QFileInfo>
 #include <QNetworkInterface>
+#include <QSysInfo>
 
 namespace vellumora {
 
 namespace {
 
-std::unique_ptr<NetworkInfo>& slot()
+bool isUsable(const QNetworkInterface& interface)
 {
-    static std::unique_ptr<NetworkInfo> instance;
-    return instance;
-}
-
-bool usable(const QNetworkInterface& i)
-{
-    const auto flags = i.flags();
-    return flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning) &&
+    const auto flags = interface.flags();
+    return flags.testFlag(QNetworkInterface::IsUp) &&
+           flags.testFlag(QNetworkInterface::IsRunning) &&
            !flags.testFlag(QNetworkInterface::IsLoopBack);
 }
 
-bool wireless(const QNetworkInterface& i)
+// Linux reports most wireless interfaces as Ethernet; its wireless ones have a "wireless" folder.
+bool isWireless(const QNetworkInterface& interface)
 {
-    return i.type() == QNetworkInterface::Wifi || i.name().startsWith(QLatin1String("wl"));
-}
-
-bool wired(const QNetworkInterface& i)
-{
-    return i.type() == QNetworkInterface::Ethernet || i.name().startsWith(QLatin1String("en")) ||
-           i.name().startsWith(QLatin1String("eth"));
-}
-
-std::optional<QString> ipv4Of(const QNetworkInterface& i)
-{
-    for (const auto& entry : i.addressEntries()) {
-        const auto ip = entry.ip();
-        if (ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback())
-            return ip.toString();
-    }
-    return std::nullopt;
+    return interface.type() == QNetworkInterface::Wifi ||
+           interface.type() == QNetworkInterface::Ieee80211 ||
+           QFileInfo::exists("/sys/class/net/" + interface.name() + "/wireless");
 }
 
 } // namespace
 
-std::optional<QString> NetworkInfo::discoveryLanIp()
+std::optional<QString> SystemNetworkInfo::wifiIp()
 {
-    return MdnsService::getValidLanIp();
-}
-
-NetworkInfo& NetworkInfo::instance()
-{
-    auto& current = slot();
-    if (!current)
-        current = std::make_unique<SystemNetworkInfo>();
-    return *current;
-}
-
-void NetworkInfo::replaceInstanceForTests(std::unique_ptr<NetworkInfo> replacement)
-{
-    slot() = std::move(replacement);
-}
-
-QCoro::Task<std::optional<QString>> SystemNetworkInfo::wifiIpv4()
-{
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const auto& pick : {wireless, wired})
-        for (const auto& i : interfaces)
-            if (usable(i) && pick(i))
-                if (auto ip = ipv4Of(i))
-                    co_return ip;
-    co_return std::nullopt;
-}
-
-QCoro::Task<QStringList> SystemNetworkInfo::connectionKinds()
-{
-    QStringList kinds;
-    for (const auto& i : QNetworkInterface::allInterfaces()) {
-        if (!usable(i) || !ipv4Of(i))
+    for (const auto& interface : QNetworkInterface::allInterfaces()) {
+        if (!isUsable(interface) || !isWireless(interface))
             continue;
-        const QString kind = wireless(i)  ? QStringLiteral("wifi")
-                             : wired(i)   ? QStringLiteral("ethernet")
-                                          : QStringLiteral("other");
-        if (!kinds.contains(kind))
-            kinds.append(kind);
+        for (const auto& entry : interface.addressEntries())
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                return entry.ip().toString();
     }
-    co_return kinds;
+    return std::nullopt;
+}
+
+QList<NetworkInterfaceAddresses> SystemNetworkInfo::interfaces()
+{
+    QList<NetworkInterfaceAddresses> result;
+    for (const auto& interface : QNetworkInterface::allInterfaces()) {
+        if (!isUsable(interface))
+            continue;
+        NetworkInterfaceAddresses item{interface.name(), {}};
+        for (const auto& entry : interface.addressEntries()) {
+            const auto ip = entry.ip();
+            if (ip.isLinkLocal() || ip.isLoopback())
+                continue;
+            // Scoped IPv6 texts carry the interface ("%eth0"), which means nothing elsewhere.
+            auto plain = ip;
+            plain.setScopeId({});
+            item.addresses.append(plain.toString());
+        }
+        result.append(std::move(item));
+    }
+    return result;
+}
+
+QString SystemNetworkInfo::hostName()
+{
+    return QSysInfo::machineHostName();
 }
 
 } // namespace vellumora

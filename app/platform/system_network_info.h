@@ -4,13 +4,13 @@
 
 namespace vellumora {
 
-// NetworkInfo from Qt's view of the interfaces: an interface that is up, running and not the
-// loopback one, wireless names ("wl…") first, then wired ones ("en…", "eth…").
+// Network information from Qt's view of the operating system's interfaces.
 class SystemNetworkInfo : public NetworkInfo
 {
 public:
-    QCoro::Task<std::optional<QString>> wifiIpv4() override;
-    QCoro::Task<QStringList> connectionKinds() override;
+    std::optional<QString> wifiIp() override;
+    QList<NetworkInterfaceAddresses> interfaces() override;
+    QString hostName() override;
 };
 
 } // namespace vellumora

@@ -1,5 +1,6 @@
 #include "providers/theme_provider.h"
 
+#include "services/ffi_service.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
 
@@ -287,6 +288,23 @@ QCoro::Task<void> ThemeProvider::markLibraryNameCustomized()
     libraryNameCustomized_ = true;
     prefs_.setBool(kLibraryNameCustomized, true);
     co_return;
+}
+
+QCoro::Task<void> ThemeProvider::setLibraryName(QString name, bool userInitiated)
+{
+    if (name == libraryName_)
+        co_return;
+    libraryName_ = name;
+    prefs_.setString(kLibraryName, name);
+    if (userInitiated)
+        co_await markLibraryNameCustomized();
+    emit changed();
+    try {
+        co_await FfiService::instance().updateLibraryName(name);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Error syncing library name to backend: " +
+                                  QString::fromStdString(e.what());
+    }
 }
 
 QString ThemeProvider::buildDefaultLibraryName(const QString& deviceName) const

@@ -38,6 +38,9 @@ public:
     QCoro::Task<void> loadSettings();
     // First-launch defaults; does nothing once setup is complete.
     QCoro::Task<void> initializeDefaults();
+    // Stores a new library name (nothing for the stored name), notifies, then tells the core; a
+    // failure of the core is only logged.
+    QCoro::Task<void> setLibraryName(QString name, bool userInitiated = false);
     // Marks the library name as chosen by the user (written, not notified).
     QCoro::Task<void> markLibraryNameCustomized();
 

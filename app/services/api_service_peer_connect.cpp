@@ -5,7 +5,7 @@
 
 #include "services/api_service.h"
 
-#include "platform/network_info.h"
+#include "platform/peer_network.h"
 #include "services/api_service_support.h"
 #include "utils/log_redaction.h"
 
@@ -113,14 +113,14 @@ QCoro::Task<std::optional<QString>> ApiService::getMyUrl()
 {
     std::optional<QString> address;
     try {
-        address = co_await NetworkInfo::instance().wifiIpv4();
+        address = co_await PeerNetwork::instance().wifiIpv4();
     } catch (const std::exception& e) {
         log(QStringLiteral("Failed to get WiFi IP: ") + QString::fromUtf8(e.what()));
     }
     if (address && address->startsWith(QLatin1String("169.254.")))
         address.reset();
     if (!address || address->isEmpty())
-        address = NetworkInfo::instance().discoveryLanIp();
+        address = PeerNetwork::instance().discoveryLanIp();
     if (!address || address->isEmpty()) {
         log(QStringLiteral("⚠️ P2P: No valid LAN IP found, cannot build peer URL"));
         co_return std::nullopt;

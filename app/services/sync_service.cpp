@@ -1,6 +1,6 @@
 #include "services/sync_service.h"
 
-#include "platform/network_info.h"
+#include "platform/peer_network.h"
 #include "services/api_service_support.h"
 #include "utils/log_redaction.h"
 
@@ -26,7 +26,7 @@ SyncService::SyncService(ApiService& api, NetworkSwitch networkEnabled,
       connectivity_(std::move(connectivity)), clock_(std::move(clock))
 {
     if (!connectivity_)
-        connectivity_ = [] { return NetworkInfo::instance().connectionKinds(); };
+        connectivity_ = [] { return PeerNetwork::instance().connectionKinds(); };
     if (!clock_)
         clock_ = [] { return QDateTime::currentDateTime(); };
 }

@@ -36,7 +36,7 @@ public:
         QDateTime nextAttempt;
     };
 
-    // An absent connectivity query asks NetworkInfo; an absent clock reads the local time.
+    // An absent connectivity query asks PeerNetwork; an absent clock reads the local time.
     SyncService(ApiService& api, NetworkSwitch networkEnabled,
                 ConnectivityQuery connectivity = {}, Clock clock = {});
 

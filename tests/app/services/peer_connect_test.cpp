@@ -6,7 +6,7 @@
 #include "app/services/api_core_fixture.h"
 #include "app/services/hub_program.h"
 
-#include "platform/network_info.h"
+#include "platform/peer_network.h"
 #include "services/sync_service.h"
 #include "src/native/api/core_devices.h"
 #include "src/native/api/core_relay.h"
@@ -22,10 +22,10 @@ using nlohmann::ordered_json;
 
 namespace {
 
-class FakeNetworkInfo : public NetworkInfo
+class FakePeerNetwork : public PeerNetwork
 {
 public:
-    explicit FakeNetworkInfo(std::optional<QString>& ip) : ip_(ip) {}
+    explicit FakePeerNetwork(std::optional<QString>& ip) : ip_(ip) {}
     QCoro::Task<std::optional<QString>> wifiIpv4() override
     {
         // A copy: GCC 12 moves from a referenced object named in co_return.
@@ -47,7 +47,7 @@ protected:
         qputenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1");
         ApiCoreTest::SetUp();
         ApiService::resetPeerLogGuardsForTests();
-        NetworkInfo::replaceInstanceForTests(std::make_unique<FakeNetworkInfo>(ownIp));
+        PeerNetwork::replaceInstanceForTests(std::make_unique<FakePeerNetwork>(ownIp));
         PreferenceStore::instance().setString(QStringLiteral("libraryName"),
                                               QStringLiteral("Library A"));
         hub = std::make_unique<HubProgram>();
@@ -81,7 +81,7 @@ protected:
         QCoreApplication::processEvents();
         b.reset();
         hub.reset();
-        NetworkInfo::replaceInstanceForTests(nullptr);
+        PeerNetwork::replaceInstanceForTests(nullptr);
         ApiCoreTest::TearDown();
         qunsetenv("VELLUMORA_ALLOW_LOOPBACK_PEERS");
     }

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// Stands in for a screen that is not built yet: it names the screen, the location and the
+// arguments the route gave it.
+Page {
+    id: placeholder
+
+    property RoutePage page
+    property AppRouter router
+
+    readonly property OnboardingTourController tour:
+        page ? page.controller as OnboardingTourController : null
+
+    objectName: "placeholderScreen"
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(placeholder.width - 48, 560)
+        spacing: 12
+
+        Label {
+            objectName: "placeholderTitle"
+            Layout.fillWidth: true
+            text: placeholder.page ? placeholder.page.screen : ""
+            font.pixelSize: 24
+            font.weight: Font.DemiBold
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        Label {
+            objectName: "placeholderLocation"
+            Layout.fillWidth: true
+            text: placeholder.page ? placeholder.page.location : ""
+            opacity: 0.7
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WrapAnywhere
+        }
+        Label {
+            objectName: "placeholderArgs"
+            Layout.fillWidth: true
+            text: placeholder.page ? placeholder.page.argsText : ""
+            font.family: "monospace"
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        Label {
+            Layout.fillWidth: true
+            text: Texts.tr("placeholder_screen_message", Texts.language)
+            opacity: 0.6
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        Button {
+            objectName: "onboardingSkipButton"
+            Layout.alignment: Qt.AlignHCenter
+            visible: placeholder.tour !== null
+            highlighted: true
+            text: Texts.tr("onboarding_skip", Texts.language)
+            onClicked: placeholder.tour.finish()
+        }
+        Button {
+            objectName: "placeholderBack"
+            Layout.alignment: Qt.AlignHCenter
+            visible: placeholder.router ? placeholder.router.canPop : false
+            text: Texts.tr("back", Texts.language)
+            onClicked: placeholder.router.pop()
+        }
+    }
+}
