@@ -9,6 +9,8 @@
 #include "catalogue_fill.h"
 #include "core_context.h"
 #include "peers/peer_exchange.h"
+#include "platform/in_memory_secure_store.h"
+#include "services/auth_service.h"
 #include "run_to_end.h"
 #include "services/sync_service.h"
 
@@ -34,6 +36,12 @@ QCoreApplication& app()
     static char name[] = "peer_sync_bench";
     static char* argv[] = {name, nullptr};
     static QCoreApplication instance(argc, argv);
+    // No credential store on a benchmark machine; the session token is kept in memory.
+    static const bool stored = [] {
+        AuthService::setStorage(std::make_shared<InMemorySecureStore>());
+        return true;
+    }();
+    (void)stored;
     return instance;
 }
 
