@@ -1,6 +1,7 @@
 #include "core_context.h"
 
 #include "abi/core_error.h"
+#include "peers/peer_exchange.h"
 #include "store/schema_migrations.h"
 #include "store/settings_repository.h"
 
@@ -45,6 +46,8 @@ std::string CoreContext::initBackend(const std::string& dbPath)
     auto opened = store::Database::open(file);
     database_ = std::move(opened);
     identity_.reset();
+    // Connection requests that arrive through the relay become pending peers.
+    peers::installPeerRelayHandlers();
     return "Backend initialized: " + file.string() + " (schema_version " +
            std::to_string(store::latestSchemaVersion()) + ")";
 }

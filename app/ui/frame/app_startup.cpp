@@ -224,6 +224,16 @@ QCoro::Task<void> AppStartup::startDiscovery(ThemeProvider& settings, int port, 
     try {
         if (!identity.uuid)
             identity.uuid = co_await AuthService().getOrCreateLibraryUuid();
+        // Other libraries reach this one on the core's peer listener (the local API answers this
+        // machine only): it keeps the port it had last time when that port is free.
+        const QString portKey = QStringLiteral("peerListenerPort");
+        ApiService api(AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl), true);
+        const std::optional<int> listener =
+            co_await api.startPeerListener(static_cast<int>(prefs_.getInt(portKey).value_or(0)));
+        if (listener) {
+            prefs_.setInt(portKey, *listener);
+            port = *listener;
+        }
         co_await MdnsService::startAnnouncing(settings.libraryName(), port, identity.uuid,
                                               identity.signingKey, identity.agreementKey);
         co_await MdnsService::startDiscovery();

@@ -178,6 +178,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::accountStep(),
         schema::networkStep(),
         schema::devicesStep(),
+        schema::peerRequestsStep(),
     };
     return list;
 }
