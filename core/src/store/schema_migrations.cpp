@@ -179,6 +179,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::networkStep(),
         schema::devicesStep(),
         schema::peerRequestsStep(),
+        schema::coverSearchStep(),
     };
     return list;
 }
