@@ -11,6 +11,9 @@ Page {
     property RoutePage page
     property AppRouter router
 
+    readonly property OnboardingTourController tour:
+        page ? page.controller as OnboardingTourController : null
+
     objectName: "placeholderScreen"
 
     ColumnLayout {
@@ -51,6 +54,14 @@ Page {
             color: Theme.text.bodySmall.color
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+        }
+        Button {
+            objectName: "onboardingSkipButton"
+            Layout.alignment: Qt.AlignHCenter
+            visible: placeholder.tour !== null
+            highlighted: true
+            text: Texts.tr("onboarding_skip", Texts.language)
+            onClicked: placeholder.tour.finish()
         }
         Button {
             objectName: "placeholderBack"

@@ -8,6 +8,7 @@
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
+#include "ui/shell/onboarding_tour_controller.h"
 #include "ui/theme/locale_binding.h"
 #include "ui/theme/theme.h"
 #include "utils/detached.h"
@@ -87,6 +88,12 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
                 [this](const RoutePage::Spec&) -> QObject* {
                     return new LoginController(state_->settings(), state_->api(), *gate_,
                                                *router_);
+                });
+    // Until the tour's slides are built, the placeholder page offers to finish it.
+    screens.add(QStringLiteral("OnboardingTourScreen"),
+                ScreenRegistry::frameView("PlaceholderScreen.qml"),
+                [this](const RoutePage::Spec&) -> QObject* {
+                    return new OnboardingTourController(state_->prefs(), *router_);
                 });
 }
 

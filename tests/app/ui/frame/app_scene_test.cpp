@@ -176,3 +176,19 @@ TEST_F(AppScene, AnInviteOpensWithoutLoginAndAResumeChecksTheServer)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AppScene, TheTourPlaceholderFinishesTheTourForGood)
+{
+    prefs().remove(WizardService::kSeenKey);
+    store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
+    startRoot();
+    ASSERT_EQ(root_->router().location(), "/onboarding");
+    click("onboardingSkipButton");
+    EXPECT_EQ(root_->router().location(), "/books");
+    EXPECT_TRUE(reopened().getBool(WizardService::kSeenKey).value_or(false));
+    EXPECT_EQ(shown("onboardingSkipButton"), nullptr);
+}
+
+} // namespace
