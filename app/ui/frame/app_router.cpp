@@ -171,6 +171,10 @@ void AppRouter::show(RoutePage* page, Mode mode)
         RoutePage* top = root_->top();
         if (!top || !top->isShell()) {
             top = RoutePage::makeShell(nullptr);
+            // The shell's controller, when the application gives one.
+            if (const ScreenRegistry::Entry* shell = screens_.find(top->screen());
+                shell && shell->factory)
+                top->setController(shell->factory(RoutePage::Spec{}));
             root_->push(top);
         }
         top->pages()->push(page);
