@@ -22,12 +22,12 @@ Dialog {
     property alias fieldHint: field.placeholderText
     property alias maximumLength: field.maximumLength
     property var validate: function (text) { return text.trim().length > 0 ? "" : " " }
-    property var result: undefined
+    property var outcome: undefined
 
     signal finished(var value)
 
     function finish(value) {
-        result = value
+        outcome = value
         close()
     }
     function submit() {
@@ -46,11 +46,11 @@ Dialog {
     modal: true
     closePolicy: dismissible ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.NoAutoClose
     onAboutToShow: {
-        result = undefined
+        outcome = undefined
         field.error = ""
     }
     onOpened: if (kind === "form") field.forceActiveFocus()
-    onClosed: finished(result)
+    onClosed: finished(outcome)
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
 

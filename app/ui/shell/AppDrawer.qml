@@ -11,8 +11,11 @@ Drawer {
 
     objectName: "appDrawer"
     width: Math.min(304, parent ? parent.width * 0.85 : 304)
-    Accessible.name: Texts.tr("navigation", Texts.language)
-    background: Rectangle { color: Theme.surface }
+    background: Rectangle {
+        color: Theme.surface
+        Accessible.role: Accessible.Pane
+        Accessible.name: Texts.tr("navigation", Texts.language)
+    }
 
     function tap(route) {
         drawer.close()
