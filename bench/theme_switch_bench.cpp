@@ -1,6 +1,7 @@
 // links: vellumora_ui vellumora_uiplugin Qt6::Quick
 // A change of theme on a page that shows 200 book tiles: the time from the settings setter to the
-// next frame drawn, alternating the dark and the default theme (software rendering, offscreen).
+// next frame drawn, alternating the dark and the default theme (software rendering, offscreen),
+// beside the cost of repainting the same page without any re-binding and of an empty frame.
 #include "providers/settings_link.h"
 #include "providers/theme_provider.h"
 #include "services/preference_store.h"
@@ -76,9 +77,13 @@ ApplicationWindow {
     }
 })";
 
-// Switches the theme when `switchTheme`, else only asks for a frame: the second figure is what the
-// frame itself costs, without any re-binding.
-void runFrames(benchmark::State& state, bool switchTheme)
+enum class Change {
+    theme,        // the settings setter: re-binding, new text layouts and a full repaint
+    repaintOnly,  // the window's colour alone: the cost of painting every tile again
+    none,         // a frame with nothing to paint
+};
+
+void runFrames(benchmark::State& state, Change change)
 {
     QTemporaryDir dir;
     PreferenceStore prefs(dir.filePath("preferences.json"));
@@ -115,8 +120,10 @@ void runFrames(benchmark::State& state, bool switchTheme)
         dark = !dark;
         QElapsedTimer timer;
         timer.start();
-        if (switchTheme)
+        if (change == Change::theme)
             settings.setThemeStyle(dark ? QStringLiteral("dark") : QStringLiteral("default"));
+        else if (change == Change::repaintOnly)
+            window->setColor(dark ? QColor(0x0F, 0x17, 0x2A) : QColor(0xFD, 0xFB, 0xF7));
         window->update();
         guard.start(2000);
         loop.exec();
@@ -128,13 +135,18 @@ void runFrames(benchmark::State& state, bool switchTheme)
 }
 void BM_ThemeSwitchToNextFrame(benchmark::State& state)
 {
-    runFrames(state, true);
+    runFrames(state, Change::theme);
+}
+void BM_FullRepaintWithoutRebinding(benchmark::State& state)
+{
+    runFrames(state, Change::repaintOnly);
 }
 void BM_FrameWithoutChange(benchmark::State& state)
 {
-    runFrames(state, false);
+    runFrames(state, Change::none);
 }
 BENCHMARK(BM_ThemeSwitchToNextFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_FullRepaintWithoutRebinding)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_FrameWithoutChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace

@@ -113,10 +113,9 @@ Page {
                     text: login.controller ? login.controller.mfaError : ""
                     color: Theme.error
                 }
-                Button {
+                ThemedButton {
                     objectName: "loginButton"
                     Layout.fillWidth: true
-                    highlighted: true
                     enabled: login.controller ? !login.controller.loading : false
                     text: login.controller && login.controller.mfaRequired
                           ? Texts.tr("verify", Texts.language)

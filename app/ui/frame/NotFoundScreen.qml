@@ -39,11 +39,10 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        Button {
+        ThemedButton {
             objectName: "backToLibraryButton"
             Layout.alignment: Qt.AlignHCenter
-            highlighted: true
-            icon.name: "go-home"
+            iconName: "home"
             text: Texts.tr("back_to_library", Texts.language)
             onClicked: notFound.router.navigate("/books")
         }

@@ -15,11 +15,27 @@ Page {
         page ? page.controller as OnboardingTourController : null
 
     objectName: "placeholderScreen"
+    background: PageGradient {}
+
+    ThemeCard {
+        anchors.centerIn: content
+        width: content.width + 48
+        height: content.implicitHeight + 48
+    }
 
     ColumnLayout {
+        id: content
+
         anchors.centerIn: parent
-        width: Math.min(placeholder.width - 48, 560)
+        width: Math.min(placeholder.width - 80, 520)
         spacing: 12
+
+        MaterialIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "auto_stories"
+            size: 40
+            color: Theme.primary
+        }
 
         Label {
             objectName: "placeholderTitle"
@@ -41,6 +57,7 @@ Page {
         }
         Label {
             objectName: "placeholderArgs"
+            visible: text.length > 0
             Layout.fillWidth: true
             text: placeholder.page ? placeholder.page.argsText : ""
             font.family: "monospace"
@@ -55,17 +72,18 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        Button {
+        ThemedButton {
             objectName: "onboardingSkipButton"
             Layout.alignment: Qt.AlignHCenter
             visible: placeholder.tour !== null
-            highlighted: true
             text: Texts.tr("onboarding_skip", Texts.language)
             onClicked: placeholder.tour.finish()
         }
-        Button {
+        ThemedButton {
             objectName: "placeholderBack"
             Layout.alignment: Qt.AlignHCenter
+            kind: "outlined"
+            iconName: "arrow_back"
             visible: placeholder.router ? placeholder.router.canPop : false
             text: Texts.tr("back", Texts.language)
             onClicked: placeholder.router.pop()

@@ -40,11 +40,10 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        Button {
+        ThemedButton {
             objectName: "retryButton"
             Layout.alignment: Qt.AlignHCenter
-            highlighted: true
-            icon.name: "view-refresh"
+            iconName: "refresh"
             text: Texts.tr("retry", Texts.language)
             onClicked: {
                 if (errorScreen.router)

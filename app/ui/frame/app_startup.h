@@ -54,9 +54,9 @@ public:
         PlatformInitializer::Folders folders = PlatformInitializer::standardFolders();
         std::function<QCoro::Task<std::optional<QString>>()> deviceName =
             &PlatformInitializer::getDeviceName;
-        // Sends the enabled modules to the core; started without waiting. None: not in this
-        // build.
-        std::function<QCoro::Task<void>(ThemeProvider&)> syncEnabledModules;
+        // Sends the enabled modules to the core; started without waiting. None: nothing sent.
+        std::function<QCoro::Task<void>(ThemeProvider&)> syncEnabledModules =
+            [](ThemeProvider& settings) { return settings.syncEnabledModulesToBackend(); };
     };
 
     AppStartup(PreferenceStore& prefs, Options options);

@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmapCache>
 #include <QQuickStyle>
@@ -24,6 +25,21 @@ namespace {
 
 // Decoded images are kept up to 75 MiB.
 constexpr int kImageCacheKib = 78'643'200 / 1024;
+
+#ifdef VELLUMORA_DEVELOPMENT_BUILD
+// A "kB" line of /proc/self/status.
+qint64 statusKib(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+#endif
 
 // The link the application was started with: the first argument that is not an option.
 std::optional<QUrl> linkArgument(const QStringList& arguments)
@@ -51,9 +67,12 @@ QCoro::Task<void> start(std::unique_ptr<AppRoot>& root, DeepLinkReceiver* receiv
         QObject::connect(root.get(), &AppRoot::firstFrameDrawn, root.get(), [clock] {
             rusage usage{};
             getrusage(RUSAGE_SELF, &usage);
-            qDebug().noquote() << QStringLiteral("First frame drawn after %1 ms, peak RSS %2 KiB")
+            qDebug().noquote() << QStringLiteral("First frame drawn after %1 ms, peak RSS %2 KiB, "
+                                                 "now anonymous %3 KiB, file-backed %4 KiB")
                                       .arg(clock.elapsed())
-                                      .arg(usage.ru_maxrss);
+                                      .arg(usage.ru_maxrss)
+                                      .arg(statusKib("RssAnon:"))
+                                      .arg(statusKib("RssFile:"));
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         });
     }

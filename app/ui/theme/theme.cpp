@@ -32,10 +32,6 @@ const TextStyle& toolkitText(TextRole role)
     return scale[static_cast<int>(role)];
 }
 
-const char* const kRoleNames[kTextRoleCount] = {
-    "displayLarge", "displayMedium", "headlineLarge", "headlineMedium", "titleLarge", "titleMedium",
-    "titleSmall",   "bodyLarge",     "bodyMedium",    "bodySmall",      "labelLarge", "labelMedium"};
-
 QVariantMap gradientMap(const Gradient& g)
 {
     return {{"from", QColor::fromRgba(g.from)},
@@ -63,12 +59,7 @@ Theme::Theme(const ThemeProvider& settings, QObject* parent) : QObject(parent), 
 {
     for (const char* name : {"topBar", "card", "filledButton", "outlinedButton", "textButton", "input", "chip", "fab", "dialog", "bottomSheet", "switches", "checkBox", "listTile", "icons", "bottomNav", "rail", "divider", "design"})
         groups_.insert(QLatin1String(name), new QQmlPropertyMap(this));
-    text_ = new QQmlPropertyMap(this);
-    for (const char* role : kRoleNames) {
-        auto* map = new QQmlPropertyMap(this);
-        roles_.insert(QLatin1String(role), map);
-        text_->insert(QLatin1String(role), QVariant::fromValue<QObject*>(map));
-    }
+    text_ = new ThemeTextRoles(this);
     refresh();
     connect(&settings, &ThemeProvider::changed, this, &Theme::refresh);
 }
@@ -131,10 +122,12 @@ void Theme::refresh()
     textScale_ = scale;
     for (int i = 0; i < kTextRoleCount; ++i) {
         const auto role = static_cast<TextRole>(i);
-        update(*roles_.value(QLatin1String(kRoleNames[i])),
-               textStyle(values_.textRole(role), role));
+        const QVariantMap style = textStyle(values_.textRole(role), role);
+        text_->role(role)->set(style.value(QStringLiteral("font")).value<QFont>(),
+                               style.value(QStringLiteral("color")).value<QColor>(),
+                               style.value(QStringLiteral("lineHeight")).toDouble());
     }
-    font_ = roles_.value(QStringLiteral("bodyMedium"))->value(QStringLiteral("font")).value<QFont>();
+    font_ = text_->bodyMedium()->font();
     update(*group("topBar"), makeTopBar());
     update(*group("card"), makeCard());
     update(*group("filledButton"), makeFilledButton());
@@ -166,11 +159,6 @@ QFont Theme::font() const
     return font_;
 }
 
-QQmlPropertyMap* Theme::textRole(const QString& role) const
-{
-    return roles_.value(role);
-}
-
 void Theme::update(QQmlPropertyMap& map, const QVariantMap& values)
 {
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -190,6 +178,8 @@ QVariantMap Theme::textStyle(const TextStyle& style, const TextStyle& fallback) 
     const double size = style.size.value_or(fallback.size.value_or(14));
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * textScale_))));
     font.setWeight(static_cast<QFont::Weight>(style.weight.value_or(fallback.weight.value_or(400))));
+    // Set explicitly so that the style's upper-case buttons do not show through.
+    font.setCapitalization(QFont::MixedCase);
     font.setLetterSpacing(QFont::AbsoluteSpacing,
                           style.letterSpacing.value_or(fallback.letterSpacing.value_or(0)) *
                               textScale_);

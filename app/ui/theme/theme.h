@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/theme/theme_text_roles.h"
 #include "ui/theme/theme_values.h"
 
 #include <QColor>
@@ -69,7 +70,7 @@ class Theme : public QObject
     Q_PROPERTY(QColor onInverseSurface READ onInverseSurface NOTIFY changed)
     Q_PROPERTY(QColor inversePrimary READ inversePrimary NOTIFY changed)
 
-    Q_PROPERTY(QQmlPropertyMap* text READ text CONSTANT)
+    Q_PROPERTY(vellumora::ThemeTextRoles* text READ text CONSTANT)
     Q_PROPERTY(QQmlPropertyMap* topBar READ topBar CONSTANT)
     Q_PROPERTY(QQmlPropertyMap* card READ card CONSTANT)
     Q_PROPERTY(QQmlPropertyMap* filledButton READ filledButton CONSTANT)
@@ -144,10 +145,9 @@ public:
     QColor onInverseSurface() const { return color(values_.scheme.onInverseSurface); }
     QColor inversePrimary() const { return color(values_.scheme.inversePrimary); }
 
-    // Role name → the role's map ("font", "color", "lineHeight", "pixelSize").
-    QQmlPropertyMap* text() const { return text_; }
-    // One role's map.
-    QQmlPropertyMap* textRole(const QString& role) const;
+    ThemeTextRoles* text() const { return text_; }
+    // One role by name ("titleLarge"); nullptr for an unknown name.
+    ThemeTextStyle* textRole(const QString& role) const { return text_->role(role); }
     QQmlPropertyMap* topBar() const { return group("topBar"); }
     QQmlPropertyMap* card() const { return group("card"); }
     QQmlPropertyMap* filledButton() const { return group("filledButton"); }
@@ -207,8 +207,7 @@ private:
     QQmlPropertyMap* group(const char* name) const { return groups_.value(QLatin1String(name)); }
     static void update(QQmlPropertyMap& map, const QVariantMap& values);
     QHash<QString, QQmlPropertyMap*> groups_;
-    QQmlPropertyMap* text_ = nullptr;
-    QHash<QString, QQmlPropertyMap*> roles_;
+    ThemeTextRoles* text_ = nullptr;
     QFont font_;
 };
 

@@ -1,4 +1,5 @@
 #include "app/services/api_core_fixture.h"
+#include "app/services/api_service_fixture.h"
 #include "app/services/app_services_fixture.h"
 
 #include "providers/core_settings_link.h"
@@ -442,6 +443,40 @@ TEST_F(ThemeProviderSettersTest, ResetClearsTheStoreAndTheNextStartGetsTheDefaul
     EXPECT_EQ(next->themeStyle(), "default");
     EXPECT_EQ(next->libraryTag(), p->libraryTag());
     EXPECT_TRUE(next->canLendBooks());
+}
+
+TEST_F(ThemeProviderSettersTest, AvatarIsStoredThenHandedToTheProfileAndAFailureOnlyLogged)
+{
+    std::string received;
+    int status = 200;
+    LoopbackServer server([&](httplib::Server& s) {
+        s.Put("/api/profile", [&](const httplib::Request& req, httplib::Response& res) {
+            received = req.body;
+            res.status = status;
+            res.set_content("{}", "application/json");
+        });
+    });
+    AuthService::setStorage(std::make_shared<FakeSecureStore>());
+    ApiService api(AuthService(), server.base());
+    auto p = load();
+    AvatarConfig::Fields fields = AvatarConfig::defaultConfig().fields();
+    fields.seed = QStringLiteral("owl");
+    const AvatarConfig avatar(fields);
+
+    QSignalSpy changed(p.get(), &ThemeProvider::changed);
+    awaitTask(p->setAvatarConfig(avatar, api));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(nlohmann::ordered_json::parse(received),
+              (nlohmann::ordered_json{{"avatar_config", avatar.toJson()}}));
+    EXPECT_EQ(nlohmann::ordered_json::parse(prefs().getString("avatarConfig")->toStdString()),
+              avatar.toJson());
+
+    status = 500;
+    LogCapture log;
+    awaitTask(p->setAvatarConfig(AvatarConfig::defaultConfig(), api));
+    EXPECT_EQ(log.count("Error syncing avatar config: "), 1);
+    EXPECT_EQ(p->avatarConfig()->toJson(), AvatarConfig::defaultConfig().toJson());
+    AuthService::resetForTesting();
 }
 
 // The core's own link: the module list reaches the real core, which then refuses what is off.

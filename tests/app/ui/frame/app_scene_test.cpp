@@ -9,6 +9,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <functional>
+
 using namespace vellumora;
 using namespace vellumora::testing;
 
@@ -52,6 +54,14 @@ protected:
         awaitTask([](int m) -> QCoro::Task<void> {
             co_await QCoro::sleepFor(std::chrono::milliseconds(m));
         }(ms));
+    }
+
+    // Lets the event loop run until `done` holds, for at most `ms`: work that waits for the
+    // credential store or the core takes longer on a busy machine.
+    static void settleUntil(const std::function<bool()>& done, int ms = 5000)
+    {
+        for (int waited = 0; !done() && waited < ms; waited += 20)
+            settle(20);
     }
 
     // The shown item with this object name (pages under the top one are hidden).
@@ -128,14 +138,15 @@ TEST_F(AppScene, TheLoginPageOpensTheLibraryWithTheRightPassword)
 
     shown("passwordField")->setProperty("text", "wrong");
     click("loginButton");
-    settle(300);
+    settleUntil([&] { return shown("loginError") != nullptr; });
     EXPECT_EQ(root_->router().location(), "/login");
+    ASSERT_NE(shown("loginError"), nullptr);
     EXPECT_EQ(shown("loginError")->property("text").toString(),
               TranslationService::translate(root_->state().settings(), "password_incorrect"));
 
     shown("passwordField")->setProperty("text", "correct horse");
     click("loginButton");
-    settle(300);
+    settleUntil([&] { return root_->router().location() == "/books"; });
     EXPECT_EQ(root_->router().location(), "/books");
     const auto token = store_->peek(AuthService::kAuthToken);
     ASSERT_TRUE(token.has_value());
@@ -165,13 +176,15 @@ TEST_F(AppScene, AnInviteOpensWithoutLoginAndAResumeChecksTheServer)
     startRoot();
     root_->deepLinks().handle(QUrl("vellumora://invite?d=" +
                                    base64Url({{"v", 4}, {"n", "Ada"}}, false)));
-    settle(450);
+    settleUntil([&] { return shown("placeholderTitle") != nullptr &&
+                             root_->router().location() == "/invite"; });
     EXPECT_EQ(root_->router().location(), "/invite");
+    ASSERT_NE(shown("placeholderTitle"), nullptr);
     EXPECT_EQ(shown("placeholderTitle")->property("text").toString(), "InviteAcceptanceScreen");
 
     LogCapture log;
     emit lifecycle_.resumed();
-    settle(300);
+    settleUntil([&] { return log.count("Server unavailable after app resume") > 0; });
     EXPECT_EQ(log.count("Server unavailable after app resume"), 1) << "no core server here";
 }
 

@@ -29,6 +29,18 @@ protected:
     }
     void load() { awaitTask(settings->loadSettings()); }
 
+    // Builds `qml` in `engine` (which finds the interface's module); fails the test when it does
+    // not build.
+    std::unique_ptr<QObject> create(QQmlEngine& engine, const char* qml)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl::fromLocalFile(path("Scene.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        EXPECT_TRUE(root) << component.errorString().toStdString();
+        return root;
+    }
+
     std::unique_ptr<ThemeProvider> settings;
 };
 
@@ -39,7 +51,7 @@ QColor colorOf(const QQmlPropertyMap* map, const char* key)
 
 int pixelSizeOf(const Theme& theme, const char* role)
 {
-    return theme.textRole(QLatin1String(role))->value("pixelSize").toInt();
+    return theme.textRole(QLatin1String(role))->pixelSize();
 }
 
 TEST_F(ThemeSingletonTest, FollowsTheStoredStyleBannerAndScale)
@@ -79,6 +91,41 @@ TEST_F(ThemeSingletonTest, NotifiesOnlyWhenTheLookChanges)
     EXPECT_EQ(theme.pageBackground(), QColor(0x0F, 0x17, 0x2A));
 }
 
+// The filled button's text follows how dark the banner is: white on the stock blue, black on a
+// pale yellow; the other kinds take their own colours.
+TEST_F(ThemeSingletonTest, ThemedButtonsTakeTheirTextColourFromTheBanner)
+{
+    load();
+    Theme theme(*settings);
+    Theme::setInstance(&theme);
+    QQmlEngine engine;
+    const auto root = create(engine, R"(
+        import QtQuick
+        import Vellumora.Ui
+        Column {
+            ThemedButton { objectName: "filled"; text: "Save" }
+            ThemedButton { objectName: "outlined"; kind: "outlined"; text: "Cancel" }
+        })");
+    ASSERT_TRUE(root);
+    const auto textColour = [&](const char* button) {
+        return root->findChild<QObject*>(button)
+            ->findChild<QObject*>("buttonText")
+            ->property("color")
+            .value<QColor>();
+    };
+    EXPECT_EQ(textColour("filled"), QColor(Qt::white));
+
+    prefs().setInt("bannerColor", 0xFFFFF59D);
+    load();
+    EXPECT_EQ(textColour("filled"), QColor(Qt::black));
+    EXPECT_EQ(textColour("outlined"), theme.primary()) << "the toolkit's outlined text: primary";
+
+    awaitTask(settings->setThemeStyle("dark"));
+    EXPECT_EQ(textColour("filled"), QColor(0x0F, 0x17, 0x2A));
+    EXPECT_EQ(textColour("outlined"), QColor(0x06, 0xB6, 0xD4));
+    Theme::setInstance(nullptr);
+}
+
 TEST(ThemeScaleTest, SettingMultipliesTheSystemScaleExceptAtOne)
 {
     const std::vector<std::tuple<double, double, double>> rows = {
@@ -99,9 +146,7 @@ TEST_F(ThemeSingletonTest, AShownPageRebindsWithoutBeingRebuilt)
     Texts::setInstance(&texts);
     {
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine);
-        component.setData(R"(
+        const auto root = create(engine, R"(
             import QtQuick
             import QtQuick.Controls
             import QtQuick.Controls.Material
@@ -117,16 +162,15 @@ TEST_F(ThemeSingletonTest, AShownPageRebindsWithoutBeingRebuilt)
                     property int builds: 0
                     Component.onCompleted: builds += 1
                     background: null
+                    HeaderGradient { x: 0; y: 200; width: 200; height: 40 }
                     Column {
                         ThemedLabel { objectName: "title"; role: "titleLarge"; text: "Library" }
                         Label { objectName: "plain"; text: "Plain text" }
                         MaterialIcon { objectName: "icon"; name: "home" }
                     }
                 }
-            })",
-                          QUrl::fromLocalFile(path("ThemedPage.qml")));
-        std::unique_ptr<QObject> root(component.create());
-        ASSERT_TRUE(root) << component.errorString().toStdString() << component.status();
+            })");
+        ASSERT_TRUE(root);
         auto* window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
         QPointer<QObject> page = root->findChild<QObject*>("page");
@@ -135,11 +179,19 @@ TEST_F(ThemeSingletonTest, AShownPageRebindsWithoutBeingRebuilt)
         ASSERT_TRUE(page && title && plain);
         const auto pixelSize = [](QObject* o) { return o->property("font").value<QFont>().pixelSize(); };
         const auto pageColour = [&] { return window->grabWindow().pixelColor(350, 230); };
+        // The header's top-left corner is its gradient's first colour, give or take the blend.
+        const auto headerCorner = [&](QColor expected) {
+            const QColor c = window->grabWindow().pixelColor(0, 200);
+            return std::abs(c.red() - expected.red()) + std::abs(c.green() - expected.green()) +
+                       std::abs(c.blue() - expected.blue()) <
+                   12;
+        };
 
         EXPECT_EQ(title->property("color").value<QColor>(), QColor(0x44, 0x40, 0x3C));
         EXPECT_EQ(pixelSize(title), 23);
         EXPECT_EQ(pixelSize(plain), 15);
         EXPECT_EQ(pageColour(), QColor(0xFD, 0xFB, 0xF7));
+        EXPECT_TRUE(headerCorner(QColor(0x3D, 0x8B, 0x83)));
 
         awaitTask(settings->setThemeStyle("dark"));
         awaitTask(settings->setTextScaleFactor(1.4));
@@ -147,6 +199,7 @@ TEST_F(ThemeSingletonTest, AShownPageRebindsWithoutBeingRebuilt)
         EXPECT_EQ(pixelSize(title), 25);
         EXPECT_EQ(pixelSize(plain), 20) << "stock controls grow with the window font";
         EXPECT_EQ(pageColour(), QColor(0x0F, 0x17, 0x2A));
+        EXPECT_TRUE(headerCorner(QColor(0x0F, 0x17, 0x2A)));
         ASSERT_TRUE(page);
         EXPECT_EQ(page->property("builds").toInt(), 1);
         EXPECT_EQ(root->findChild<QObject*>("title"), title);
