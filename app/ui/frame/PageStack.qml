@@ -8,14 +8,8 @@ Item {
 
     required property PageStackModel pages
     required property AppRouter router
-    // The view of the page on top (the shell asks it whether it draws its own top bar).
-    readonly property Item topItem: {
-        const top = repeater.count > 0 ? repeater.itemAt(repeater.count - 1) : null
-        return top && top.status === Loader.Ready ? top.item : null
-    }
 
     Repeater {
-        id: repeater
         model: stack.pages
 
         delegate: Loader {

@@ -207,7 +207,11 @@ struct PageResultAwaiter
 
 QCoro::Task<QVariant> AppRouter::awaitResult(std::shared_ptr<PageResult> result)
 {
-    co_return co_await PageResultAwaiter{std::move(result)};
+    // A named awaiter: g++ 12 may destroy a temporary awaiter of a `co_return co_await` twice
+    // when the coroutine really suspends, releasing the page's result under it.
+    PageResultAwaiter awaiter{std::move(result)};
+    QVariant value = co_await awaiter;
+    co_return value;
 }
 
 QCoro::Task<void> AppRouter::go(QString location, QVariant extra)
