@@ -7,7 +7,6 @@ Item {
     id: stack
 
     required property PageStackModel pages
-    required property AppRouter router
 
     Repeater {
         model: stack.pages
@@ -15,12 +14,12 @@ Item {
         delegate: Loader {
             id: loader
 
-            required property int index
             required property RoutePage page
+            required property bool isTop
             property bool failed: false
 
             anchors.fill: parent
-            visible: index === stack.pages.count - 1
+            visible: isTop
             source: failed ? "qrc:/Vellumora/Ui/ui/frame/ReleaseErrorScreen.qml" : page.source
             onStatusChanged: {
                 if (status === Loader.Error)
@@ -36,7 +35,7 @@ Item {
             Binding {
                 target: loader.item
                 property: "router"
-                value: stack.router
+                value: loader.page.router
                 when: loader.status === Loader.Ready
             }
         }

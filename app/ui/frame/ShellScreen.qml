@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vellumora.Ui
 
-// The frame around the main pages; its own stack shows the pages opened inside it.
+// The frame around the main pages: the navigation scaffold around the shell's own stack of pages.
 Page {
     id: shell
 
@@ -17,11 +17,9 @@ Page {
         router: shell.router
 
         PageStack {
-            id: stack
             objectName: "shellStack"
             anchors.fill: parent
             pages: shell.page ? shell.page.pages : null
-            router: shell.router
         }
     }
 }

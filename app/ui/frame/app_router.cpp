@@ -160,6 +160,7 @@ RoutePage* AppRouter::makePage(const Resolution& r)
     }
     auto* page = new RoutePage(std::move(spec));
     page->setController(controller);
+    page->setRouter(this);
     return page;
 }
 
@@ -171,6 +172,7 @@ void AppRouter::show(RoutePage* page, Mode mode)
         RoutePage* top = root_->top();
         if (!top || !top->isShell()) {
             top = RoutePage::makeShell(nullptr);
+            top->setRouter(this);
             // The shell's controller, when the application gives one.
             if (const ScreenRegistry::Entry* shell = screens_.find(top->screen());
                 shell && shell->factory)

@@ -1,5 +1,7 @@
 #include "app/ui/frame/frame_fixture.h"
 
+#include "app/services/closed_port.h"
+#include "services/api_service.h"
 #include "services/wizard_service.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
@@ -8,8 +10,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-
-#include <functional>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -56,14 +56,6 @@ protected:
         }(ms));
     }
 
-    // Lets the event loop run until `done` holds, for at most `ms`: work that waits for the
-    // credential store or the core takes longer on a busy machine.
-    static void settleUntil(const std::function<bool()>& done, int ms = 5000)
-    {
-        for (int waited = 0; !done() && waited < ms; waited += 20)
-            settle(20);
-    }
-
     // The shown item with this object name (pages under the top one are hidden).
     QQuickItem* shown(const char* name) const { return find(root_->window()->contentItem(), name); }
     static QQuickItem* find(QQuickItem* item, const char* name)
@@ -77,6 +69,21 @@ protected:
                 return found;
         }
         return nullptr;
+    }
+
+    // Runs the event loop until `done` holds (at most 10 s): slow machines verify passwords
+    // slowly, and the test must not end while a login is still running.
+    static bool waitUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 1000 && !done(); ++i)
+            settle(10);
+        return done();
+    }
+    bool loginIdle() const
+    {
+        QQuickItem* page = shown("loginScreen");
+        auto* controller = page ? page->property("controller").value<QObject*>() : nullptr;
+        return !controller || !controller->property("loading").toBool();
     }
 
     void click(const char* name)
@@ -138,16 +145,14 @@ TEST_F(AppScene, TheLoginPageOpensTheLibraryWithTheRightPassword)
 
     shown("passwordField")->setProperty("text", "wrong");
     click("loginButton");
-    settleUntil([&] { return shown("loginError") != nullptr; });
+    ASSERT_TRUE(waitUntil([this] { return loginIdle(); }));
     EXPECT_EQ(root_->router().location(), "/login");
-    ASSERT_NE(shown("loginError"), nullptr);
     EXPECT_EQ(shown("loginError")->property("text").toString(),
               TranslationService::translate(root_->state().settings(), "password_incorrect"));
 
     shown("passwordField")->setProperty("text", "correct horse");
     click("loginButton");
-    settleUntil([&] { return root_->router().location() == "/books"; });
-    EXPECT_EQ(root_->router().location(), "/books");
+    EXPECT_TRUE(waitUntil([this] { return root_->router().location() == "/books"; }));
     const auto token = store_->peek(AuthService::kAuthToken);
     ASSERT_TRUE(token.has_value());
     EXPECT_TRUE(token->startsWith(AuthService::kLocalSessionTokenPrefix));
@@ -165,9 +170,8 @@ TEST_F(AppScene, ABrokenStoreKeepsTheLoginPageWithItsErrorAndRetry)
 
     store_->failReads = 0;
     click("retryButton");
-    settle(200);
+    EXPECT_TRUE(waitUntil([this] { return shown("retryButton") == nullptr; }));
     EXPECT_EQ(root_->router().location(), "/login") << "the password is still asked for";
-    EXPECT_EQ(shown("retryButton"), nullptr);
 }
 
 TEST_F(AppScene, AnInviteOpensWithoutLoginAndAResumeChecksTheServer)
@@ -176,16 +180,17 @@ TEST_F(AppScene, AnInviteOpensWithoutLoginAndAResumeChecksTheServer)
     startRoot();
     root_->deepLinks().handle(QUrl("vellumora://invite?d=" +
                                    base64Url({{"v", 4}, {"n", "Ada"}}, false)));
-    settleUntil([&] { return shown("placeholderTitle") != nullptr &&
-                             root_->router().location() == "/invite"; });
-    EXPECT_EQ(root_->router().location(), "/invite");
-    ASSERT_NE(shown("placeholderTitle"), nullptr);
+    EXPECT_TRUE(waitUntil([this] { return root_->router().location() == "/invite"; }));
     EXPECT_EQ(shown("placeholderTitle")->property("text").toString(), "InviteAcceptanceScreen");
 
+    // The local server's port is one where nobody listens, and there is no core to restart it.
+    ApiService::resetServerStateForTests();
+    ApiService::setHttpPort(closedPort());
+    ApiService::markServerUnhealthy();
     LogCapture log;
     emit lifecycle_.resumed();
-    settleUntil([&] { return log.count("Server unavailable after app resume") > 0; });
-    EXPECT_EQ(log.count("Server unavailable after app resume"), 1) << "no core server here";
+    EXPECT_TRUE(waitUntil([&] { return log.count("Server unavailable after app resume") == 1; }));
+    ApiService::resetServerStateForTests();
 }
 
 } // namespace
