@@ -2,6 +2,7 @@
 #include "app/ui/frame/frame_fixture.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
+#include "models/avatar_config.h"
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
 #include "services/ffi_service.h"
@@ -70,6 +71,8 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
+        // Avatar pictures come from a closed loopback port: the scene never reaches outside.
+        AvatarConfig::setImageServiceBaseUrl(QStringLiteral("http://127.0.0.1:9"));
         awaitTask(TranslationService::loadTranslations());
         prefs().set("isSetupComplete", true);
         prefs().set(WizardService::kSeenKey, true);
@@ -90,6 +93,7 @@ protected:
     void TearDown() override
     {
         root_.reset();
+        AvatarConfig::setImageServiceBaseUrl(QString::fromLatin1(AvatarConfig::kDefaultImageServiceBaseUrl));
         FrameTest::TearDown();
     }
 
