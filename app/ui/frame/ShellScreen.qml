@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vellumora.Ui
 
-// The frame around the main pages; its own stack shows the pages opened inside it.
+// The frame around the main pages: the navigation scaffold around the shell's own stack of pages.
 Page {
     id: shell
 
@@ -11,9 +11,15 @@ Page {
 
     objectName: "shellScreen"
 
-    PageStack {
-        objectName: "shellStack"
+    ScaffoldWithNav {
         anchors.fill: parent
-        pages: shell.page ? shell.page.pages : null
+        controller: shell.page ? shell.page.controller as ShellController : null
+        router: shell.router
+
+        PageStack {
+            objectName: "shellStack"
+            anchors.fill: parent
+            pages: shell.page ? shell.page.pages : null
+        }
     }
 }

@@ -9,6 +9,7 @@
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
 #include "ui/shell/onboarding_tour_controller.h"
+#include "ui/shell/shell_controller.h"
 #include "ui/theme/locale_binding.h"
 #include "ui/theme/theme.h"
 #include "utils/detached.h"
@@ -89,6 +90,11 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
                     return new LoginController(state_->settings(), state_->api(), *gate_,
                                                *router_);
                 });
+    // The frame around the main pages (its view is the shell page's own).
+    screens.add(QStringLiteral("ScaffoldWithNav"), {}, [this](const RoutePage::Spec&) -> QObject* {
+        return new ShellController(state_->settings(), *router_, state_->notifications(),
+                                   state_->pendingPeers(), state_->snackBars());
+    });
     // Until the tour's slides are built, the placeholder page offers to finish it.
     screens.add(QStringLiteral("OnboardingTourScreen"),
                 ScreenRegistry::frameView("PlaceholderScreen.qml"),

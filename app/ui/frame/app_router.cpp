@@ -173,6 +173,10 @@ void AppRouter::show(RoutePage* page, Mode mode)
         if (!top || !top->isShell()) {
             top = RoutePage::makeShell(nullptr);
             top->setRouter(this);
+            // The shell's controller, when the application gives one.
+            if (const ScreenRegistry::Entry* shell = screens_.find(top->screen());
+                shell && shell->factory)
+                top->setController(shell->factory(RoutePage::Spec{}));
             root_->push(top);
         }
         top->pages()->push(page);
@@ -205,7 +209,11 @@ struct PageResultAwaiter
 
 QCoro::Task<QVariant> AppRouter::awaitResult(std::shared_ptr<PageResult> result)
 {
-    co_return co_await PageResultAwaiter{std::move(result)};
+    // A named awaiter: g++ 12 may destroy a temporary awaiter of a `co_return co_await` twice
+    // when the coroutine really suspends, releasing the page's result under it.
+    PageResultAwaiter awaiter{std::move(result)};
+    QVariant value = co_await awaiter;
+    co_return value;
 }
 
 QCoro::Task<void> AppRouter::go(QString location, QVariant extra)

@@ -7,12 +7,15 @@
 #include "data/repositories_impl/loan_repository_impl.h"
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "providers/book_refresh_notifier.h"
+#include "providers/notification_provider.h"
+#include "providers/pending_peers_provider.h"
 #include "providers/sort_preference_provider.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
 #include "src/native/api/core_gamification.h"
+#include "ui/elements/snack_bar_host.h"
 #include "utils/detached.h"
 
 #include <QDebug>
@@ -71,6 +74,7 @@ AppState::AppState(StartupResult startup, PreferenceStore& prefs, QObject* paren
     collections_ = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
     copies_ = std::make_unique<CopyRepositoryImpl>(*api_);
     loans_ = std::make_unique<LoanRepositoryImpl>(*api_);
+    snackBars_ = std::make_unique<SnackBarHost>();
 }
 
 AppState::~AppState() = default;
@@ -94,6 +98,32 @@ SortPreferenceProvider& AppState::sortPreference()
 void AppState::replaceSortPreference(std::unique_ptr<SortPreferenceProvider> provider)
 {
     sortPreference_ = std::move(provider);
+}
+
+NotificationProvider& AppState::notifications()
+{
+    if (!notifications_) {
+        notifications_ = std::make_unique<NotificationProvider>(FfiService::instance(), prefs_);
+        runDetached(notifications_->init());
+    }
+    return *notifications_;
+}
+
+void AppState::replaceNotifications(std::unique_ptr<NotificationProvider> provider)
+{
+    notifications_ = std::move(provider);
+}
+
+PendingPeersProvider& AppState::pendingPeers()
+{
+    if (!pendingPeers_)
+        pendingPeers_ = std::make_unique<PendingPeersProvider>(PendingPeersProvider::localApiSource());
+    return *pendingPeers_;
+}
+
+void AppState::replacePendingPeers(std::unique_ptr<PendingPeersProvider> provider)
+{
+    pendingPeers_ = std::move(provider);
 }
 
 } // namespace vellumora

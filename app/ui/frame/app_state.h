@@ -18,6 +18,9 @@ class CollectionRepository;
 class ContactRepository;
 class CopyRepository;
 class LoanRepository;
+class NotificationProvider;
+class PendingPeersProvider;
+class SnackBarHost;
 class PreferenceStore;
 class SortPreferenceProvider;
 class TagRepository;
@@ -55,6 +58,14 @@ public:
     SortPreferenceProvider& sortPreference();
     void replaceSortPreference(std::unique_ptr<SortPreferenceProvider> provider);
 
+    // First use: the notification state (its start-up sequence started without waiting) and the
+    // pending-peers state (its first refresh started). The snack-bar host outlives every page.
+    NotificationProvider& notifications();
+    void replaceNotifications(std::unique_ptr<NotificationProvider> provider);
+    PendingPeersProvider& pendingPeers();
+    void replacePendingPeers(std::unique_ptr<PendingPeersProvider> provider);
+    SnackBarHost& snackBars() const { return *snackBars_; }
+
     // The background work of the catalogue started with the root: covers filled in by the core
     // (the book lists reload once when any were) and the leaderboards warmed up.
     void startBackgroundTasks();
@@ -75,6 +86,9 @@ private:
     std::unique_ptr<CopyRepository> copies_;
     std::unique_ptr<LoanRepository> loans_;
     std::unique_ptr<SortPreferenceProvider> sortPreference_;
+    std::unique_ptr<NotificationProvider> notifications_;
+    std::unique_ptr<PendingPeersProvider> pendingPeers_;
+    std::unique_ptr<SnackBarHost> snackBars_;
 };
 
 } // namespace vellumora

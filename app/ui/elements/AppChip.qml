@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// A rounded chip with an optional leading icon; `checkable` chips fill with the primary colour
+// while checked.
+AbstractButton {
+    id: chip
+
+    property string iconName
+
+    implicitHeight: 32
+    implicitWidth: row.implicitWidth + 24
+    hoverEnabled: true
+
+    background: Rectangle {
+        radius: 16
+        color: chip.checked ? Theme.fade(Theme.primary, 0.14)
+                            : chip.hovered ? Theme.fade(Theme.onSurface, 0.06) : "transparent"
+        border.width: chip.checked ? 0 : 1
+        border.color: Theme.outlineVariant
+    }
+    contentItem: RowLayout {
+        id: row
+        spacing: 6
+        MaterialIcon {
+            visible: chip.iconName.length > 0 || chip.checked
+            name: chip.checked && chip.checkable ? "check" : chip.iconName
+            size: 16
+            color: chip.checked ? Theme.primary : Theme.onSurfaceVariant
+        }
+        Label {
+            text: chip.text
+            font: Theme.text.labelLarge.font
+            color: chip.checked ? Theme.primary : Theme.onSurface
+        }
+    }
+}

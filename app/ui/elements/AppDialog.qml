@@ -1,0 +1,123 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// A dialog that ends with a value, without a nested event loop: `finished(value)` follows every
+// close. Kinds: "alert" (one confirming button, value true), "choice" (`options`: a list of
+// {value, label}; the chosen value), "form" (one text field, validated on submit; its trimmed
+// text). A non-dismissible dialog closes only through its buttons.
+Dialog {
+    id: dialog
+
+    property string kind: "alert"
+    property string message
+    property string confirmText: Texts.tr("ok", Texts.language)
+    property string cancelText: Texts.tr("cancel", Texts.language)
+    property bool showCancel: kind !== "alert"
+    property bool dismissible: true
+    property var options: []
+    // Form: the field's start text, hint, length limit and check (returns an error text or "").
+    property alias fieldText: field.text
+    property alias fieldHint: field.placeholderText
+    property alias maximumLength: field.maximumLength
+    property var validate: function (text) { return text.trim().length > 0 ? "" : " " }
+    property var outcome: undefined
+
+    signal finished(var value)
+
+    function finish(value) {
+        outcome = value
+        close()
+    }
+    function submit() {
+        if (kind === "form") {
+            if (!field.check())
+                return
+            finish(field.text.trim())
+        } else {
+            finish(true)
+        }
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 48 : 400, 420)
+    modal: true
+    closePolicy: dismissible ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.NoAutoClose
+    onAboutToShow: {
+        outcome = undefined
+        field.error = ""
+    }
+    onOpened: if (kind === "form") field.forceActiveFocus()
+    onClosed: finished(outcome)
+
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+
+    background: Rectangle {
+        radius: 20
+        color: Theme.surface
+    }
+
+    header: Label {
+        text: dialog.title
+        visible: text.length > 0
+        padding: 24
+        bottomPadding: 0
+        font: Theme.text.titleLarge.font
+        color: Theme.onSurface
+        wrapMode: Text.Wrap
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+
+        Label {
+            Layout.fillWidth: true
+            visible: dialog.message.length > 0
+            text: dialog.message
+            font: Theme.text.bodyMedium.font
+            color: Theme.onSurfaceVariant
+            wrapMode: Text.Wrap
+        }
+        ValidatedTextField {
+            id: field
+            objectName: "dialogField"
+            Layout.fillWidth: true
+            visible: dialog.kind === "form"
+            validate: dialog.validate
+            onSubmitted: dialog.submit()
+        }
+        Repeater {
+            model: dialog.kind === "choice" ? dialog.options : []
+            delegate: ItemDelegate {
+                required property var modelData
+                Layout.fillWidth: true
+                text: modelData.label
+                onClicked: dialog.finish(modelData.value)
+            }
+        }
+    }
+
+    footer: DialogButtonBox {
+        alignment: Qt.AlignRight
+        background: null
+        padding: 16
+        Button {
+            objectName: "dialogCancel"
+            visible: dialog.showCancel
+            flat: true
+            text: dialog.cancelText
+            onClicked: dialog.finish(undefined)
+        }
+        Button {
+            objectName: "dialogConfirm"
+            visible: dialog.kind !== "choice"
+            highlighted: true
+            text: dialog.confirmText
+            onClicked: dialog.submit()
+        }
+    }
+}

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The floating message of a SnackBarHost: success, error and info in the theme's container
+// colours, loading with a spinner. Announced to screen readers as it appears.
+Rectangle {
+    id: bar
+
+    required property SnackBarHost host
+    readonly property color fill: host.kind === "success" ? Theme.primaryContainer
+                                : host.kind === "error" ? Theme.errorContainer
+                                : Theme.secondaryContainer
+    readonly property color ink: host.kind === "success" ? Theme.onPrimaryContainer
+                               : host.kind === "error" ? Theme.onErrorContainer
+                               : Theme.onSecondaryContainer
+
+    objectName: "appSnackBar"
+    visible: host.showing
+    width: Math.min(parent ? parent.width - 32 : 400, 560)
+    height: row.implicitHeight + 28
+    radius: 12
+    color: fill
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: host.message
+
+    onVisibleChanged: if (visible) appear.restart()
+
+    NumberAnimation on opacity {
+        id: appear
+        from: 0
+        to: 1
+        duration: 150
+    }
+
+    RowLayout {
+        id: row
+        anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
+        spacing: 12
+
+        MaterialIcon {
+            visible: bar.host.kind !== "loading"
+            name: bar.host.icon
+            size: 20
+            color: bar.ink
+        }
+        BusyIndicator {
+            visible: bar.host.kind === "loading"
+            running: visible
+            Layout.preferredWidth: 20
+            Layout.preferredHeight: 20
+            padding: 0
+        }
+        Label {
+            objectName: "appSnackBarText"
+            Layout.fillWidth: true
+            text: bar.host.message
+            color: bar.ink
+            font: Theme.text.bodyMedium.font
+            wrapMode: Text.Wrap
+        }
+    }
+}

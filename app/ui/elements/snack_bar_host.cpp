@@ -1,0 +1,82 @@
+#include "ui/elements/snack_bar_host.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace vellumora {
+
+SnackBarHost::SnackBarHost(Clock clock, QObject* parent)
+    : QObject(parent),
+      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
+{
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &SnackBarHost::checkExpiry);
+}
+
+void SnackBarHost::success(const QString& message, int durationMs)
+{
+    show(QStringLiteral("success"), message, durationMs);
+}
+
+void SnackBarHost::error(const QString& message)
+{
+    show(QStringLiteral("error"), message, kErrorMs);
+}
+
+void SnackBarHost::info(const QString& message)
+{
+    show(QStringLiteral("info"), message, kInfoMs);
+}
+
+void SnackBarHost::loading(const QString& message)
+{
+    show(QStringLiteral("loading"), message, kLoadingMs);
+}
+
+void SnackBarHost::show(const QString& kind, const QString& message, int durationMs)
+{
+    // The one showing goes first, whatever it was.
+    hide();
+    kind_ = kind;
+    message_ = message;
+    showing_ = true;
+    ++serial_;
+    deadline_ = clock_() + std::max(0, durationMs);
+    timer_.start(std::max(0, durationMs));
+    emit changed();
+}
+
+void SnackBarHost::hide()
+{
+    timer_.stop();
+    if (!showing_)
+        return;
+    showing_ = false;
+    emit changed();
+}
+
+void SnackBarHost::checkExpiry()
+{
+    if (!showing_)
+        return;
+    const qint64 left = deadline_ - clock_();
+    if (left <= 0) {
+        hide();
+        return;
+    }
+    timer_.start(int(std::min<qint64>(left, kLoadingMs)));
+}
+
+QString SnackBarHost::icon() const
+{
+    if (kind_ == QLatin1String("success"))
+        return QStringLiteral("check_circle_outline");
+    if (kind_ == QLatin1String("error"))
+        return QStringLiteral("error_outline");
+    if (kind_ == QLatin1String("info"))
+        return QStringLiteral("info_outline");
+    return {};
+}
+
+} // namespace vellumora

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import Vellumora.Ui
+
+// The bell of the top bar with the unread count ("99+" from 100 on); opens the popover.
+ToolButton {
+    id: bell
+
+    required property ShellController controller
+
+    objectName: "notificationBell"
+    ToolTip.text: Texts.tr("notifications_title", Texts.language)
+    ToolTip.visible: hovered
+    ToolTip.delay: 600
+    Accessible.name: ToolTip.text
+    onClicked: popover.open()
+
+    contentItem: Item {
+        implicitWidth: 24
+        implicitHeight: 24
+        MaterialIcon {
+            anchors.centerIn: parent
+            name: "notifications_none"
+            color: "white"
+        }
+        CountBadge {
+            objectName: "bellBadge"
+            x: parent.width - 10
+            y: -5
+            text: bell.controller.unreadText
+        }
+    }
+
+    NotificationPopover {
+        id: popover
+        controller: bell.controller
+    }
+}

@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The frame around every main page: the rail on wide windows; on narrow ones the bottom bar with
+// its more sheet, or the drawer when the bottom bar is switched off. Pages that do not draw their
+// own top bar get the shell's. The snack bar floats above everything.
+Item {
+    id: scaffold
+
+    required property ShellController controller
+    required property AppRouter router
+    // The page on top; a page with `ownTopBar: true` draws its own bar.
+    property Item currentPage: null
+    default property alias content: pageArea.data
+    readonly property string form: controller.bottomNavEnabled, controller.formFor(width)
+
+    objectName: "scaffoldWithNav"
+
+    RowLayout {
+        anchors { fill: parent; bottomMargin: bottomBar.visible ? bottomBar.height : 0 }
+        spacing: 0
+
+        NavRail {
+            visible: scaffold.form === "rail"
+            Layout.fillHeight: true
+            Layout.preferredWidth: 88
+            controller: scaffold.controller
+        }
+        Rectangle {
+            visible: scaffold.form === "rail"
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            color: Theme.divider.color
+            Accessible.ignored: true
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            ZorbelAppBar {
+                id: topBar
+                Layout.fillWidth: true
+                visible: !(scaffold.currentPage && scaffold.currentPage.ownTopBar === true)
+                controller: scaffold.controller
+                router: scaffold.router
+                windowWidth: scaffold.width
+                title: Texts.tr(scaffold.controller.pageTitleKey, Texts.language)
+                onQuickActionsRequested: quickSheet.open()
+            }
+            Item {
+                id: pageArea
+                objectName: "shellPageArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+            }
+        }
+    }
+
+    BottomNavBar {
+        id: bottomBar
+        visible: scaffold.form === "bottom"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        controller: scaffold.controller
+        onMoreRequested: moreSheet.open()
+    }
+
+    MoreSheet {
+        id: moreSheet
+        controller: scaffold.controller
+    }
+
+    AppDrawer {
+        id: drawer
+        controller: scaffold.controller
+        interactive: scaffold.form === "drawer"
+        Connections {
+            target: scaffold.controller
+            function onDrawerRequested() { drawer.open() }
+        }
+    }
+
+    // Until the quick actions exist, their sheet says what it will hold.
+    BottomSheet {
+        id: quickSheet
+        objectName: "quickActionsSheet"
+        ColumnLayout {
+            width: quickSheet.width
+            spacing: 8
+            Label {
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                text: Texts.tr("quick_actions_title", Texts.language)
+                font: Theme.text.titleLarge.font
+                color: Theme.onSurface
+            }
+            Label {
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                Layout.bottomMargin: 24
+                text: Texts.tr("placeholder_screen_message", Texts.language)
+                font: Theme.text.bodyMedium.font
+                color: Theme.onSurfaceVariant
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    AppSnackBar {
+        host: scaffold.controller.snackBars
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom
+                  bottomMargin: (bottomBar.visible ? bottomBar.height : 0) + 16 }
+        z: 10
+    }
+}

@@ -1,0 +1,245 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The top bar of the main pages on the header gradient: the logo (back to the library), the
+// title with the library's name under it (a tap renames the library), then the bell, quick
+// actions, the page's own actions, settings and the avatar.
+Item {
+    id: bar
+
+    required property ShellController controller
+    property AppRouter router
+    property string title
+    property Component leading: null
+    property bool transparent: false
+    property bool showScanAndSearch: false
+    default property alias actions: pageActions.data
+    property real windowWidth: width
+
+    signal quickActionsRequested()
+
+    objectName: "zorbelAppBar"
+    implicitHeight: 56
+
+    HeaderGradient {
+        anchors.fill: parent
+        visible: !bar.transparent
+        Accessible.ignored: true
+    }
+
+    RowLayout {
+        anchors { fill: parent; leftMargin: 8; rightMargin: bar.controller.avatarShown ? 0 : 8 }
+        spacing: 0
+
+        Loader {
+            Layout.preferredWidth: item ? 40 : 0
+            sourceComponent: bar.leading ? bar.leading
+                : bar.controller.drawerButtonShown(bar.windowWidth) ? menuButton
+                : (bar.router && bar.router.canPop && bar.router.location !== "/onboarding") ? backButton
+                : null
+        }
+        Item {
+            id: titleBox
+            objectName: "titleBox"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 8
+            clip: true
+            readonly property var layout: bar.controller.titleLayout(width)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: bar.title + " " + bar.controller.libraryName
+
+            RowLayout {
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
+                spacing: titleBox.layout.gap
+
+                AbstractButton {
+                    objectName: "logoButton"
+                    Layout.preferredWidth: titleBox.layout.logoSize
+                    Layout.preferredHeight: titleBox.layout.logoSize
+                    padding: 0
+                    Accessible.name: Texts.tr("go_to_library", Texts.language)
+                    onClicked: bar.controller.goTo("/books")
+                    contentItem: VellumoraLogo { size: titleBox.layout.logoSize }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    visible: titleBox.layout.showTitle
+                    spacing: 0
+                    Label {
+                        objectName: "barTitle"
+                        Layout.fillWidth: true
+                        text: bar.title
+                        color: "white"
+                        font.family: Theme.fontFamily
+                        font.pixelSize: titleBox.layout.titleSize
+                        font.bold: true
+                        font.letterSpacing: 0.5
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    AbstractButton {
+                        objectName: "libraryNameButton"
+                        Layout.fillWidth: true
+                        visible: titleBox.layout.showLibraryName
+                        onClicked: renameDialog.open()
+                        contentItem: RowLayout {
+                            spacing: 4
+                            Label {
+                                objectName: "libraryNameLabel"
+                                Layout.maximumWidth: titleBox.width - 60
+                                text: bar.controller.libraryName
+                                color: "white"
+                                font.family: Theme.fontFamily
+                                font.pixelSize: titleBox.layout.nameSize
+                                font.letterSpacing: 0.3
+                                elide: Text.ElideRight
+                            }
+                            MaterialIcon {
+                                name: "edit"
+                                size: titleBox.layout.nameSize - 1
+                                color: Qt.rgba(1, 1, 1, 0.5)
+                            }
+                            Item { Layout.fillWidth: true }
+                        }
+                    }
+                }
+            }
+        }
+
+        Item { Layout.preferredWidth: 5; visible: bell.visible }
+        NotificationBell {
+            id: bell
+            visible: bar.controller.notificationsEnabled
+            controller: bar.controller
+        }
+        AbstractButton {
+            id: quick
+            objectName: "quickActionsButton"
+            Layout.leftMargin: 4
+            Layout.rightMargin: 4
+            padding: 8
+            Accessible.name: Texts.tr("quick_actions_title", Texts.language)
+            onClicked: bar.quickActionsRequested()
+            background: Rectangle {
+                radius: 16
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Theme.primary }
+                    GradientStop { position: 1; color: Theme.fade(Theme.primary, 0.85) }
+                }
+                border.width: 1
+                border.color: Qt.rgba(1, 1, 1, 0.25)
+            }
+            contentItem: RowLayout {
+                spacing: 4
+                MaterialIcon { name: "bolt"; size: 20; color: "white" }
+                Label {
+                    text: bar.windowWidth > 600 ? Texts.tr("quick_actions_title", Texts.language)
+                                                : Texts.tr("quick_actions_short", Texts.language)
+                    color: "white"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                    font.bold: true
+                }
+            }
+        }
+        ToolButton {
+            visible: bar.showScanAndSearch
+            ToolTip.text: Texts.tr("scan_isbn", Texts.language)
+            ToolTip.visible: hovered
+            contentItem: MaterialIcon { name: "qr_code_scanner"; color: "white" }
+            onClicked: bar.controller.openOnTop("/scan")
+        }
+        ToolButton {
+            visible: bar.showScanAndSearch
+            ToolTip.text: Texts.tr("search_online", Texts.language)
+            ToolTip.visible: hovered
+            contentItem: MaterialIcon { name: "travel_explore"; color: "white" }
+            onClicked: bar.controller.openOnTop("/search/external")
+        }
+        RowLayout {
+            id: pageActions
+            spacing: 0
+        }
+        ToolButton {
+            objectName: "settingsButton"
+            ToolTip.text: Texts.tr("tooltip_open_settings", Texts.language)
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            contentItem: MaterialIcon { name: "settings"; color: "white" }
+            onClicked: bar.controller.goTo("/settings")
+        }
+        AbstractButton {
+            objectName: "avatarButton"
+            visible: bar.controller.avatarShown
+            Layout.leftMargin: 8
+            Layout.rightMargin: 16
+            Accessible.name: Texts.tr("nav_profile", Texts.language)
+            onClicked: bar.controller.openOnTop("/profile")
+            contentItem: Rectangle {
+                implicitWidth: 34
+                implicitHeight: 34
+                radius: 17
+                color: bar.controller.avatarFill
+                border.width: 2
+                border.color: Qt.rgba(1, 1, 1, 0.5)
+                clip: true
+                Image {
+                    id: picture
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    source: bar.controller.avatarUrl
+                    fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
+                    visible: status === Image.Ready
+                }
+                MaterialIcon {
+                    anchors.centerIn: parent
+                    visible: picture.status !== Image.Ready
+                    name: bar.controller.avatarIsMascot ? "face" : "person"
+                    size: 22
+                    color: bar.controller.avatarIsMascot ? "#7c4a03" : "#9e9e9e"
+                }
+            }
+        }
+    }
+
+    Component {
+        id: menuButton
+        ToolButton {
+            objectName: "drawerMenuButton"
+            ToolTip.text: Texts.tr("tooltip_open_menu", Texts.language)
+            ToolTip.visible: hovered
+            contentItem: MaterialIcon { name: "menu"; color: "white" }
+            onClicked: bar.controller.drawerRequested()
+        }
+    }
+    Component {
+        id: backButton
+        ToolButton {
+            objectName: "barBackButton"
+            ToolTip.text: Texts.tr("back", Texts.language)
+            ToolTip.visible: hovered
+            contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
+            onClicked: bar.router.pop()
+        }
+    }
+
+    AppDialog {
+        id: renameDialog
+        objectName: "renameLibraryDialog"
+        kind: "form"
+        title: Texts.tr("rename_library_title", Texts.language)
+        fieldHint: Texts.tr("rename_library_hint", Texts.language)
+        confirmText: Texts.tr("save", Texts.language)
+        maximumLength: 60
+        onAboutToShow: fieldText = bar.controller.libraryName
+        onFinished: value => {
+            if (typeof value === "string")
+                bar.controller.renameLibrary(value)
+        }
+    }
+}
