@@ -152,6 +152,51 @@ TEST_F(BackupIntegrity, AnyChangedByteIsRefusedBeforeTheLibraryIsTouched)
     EXPECT_EQ(restore(archivePath(), "replace").booksAfter, 2);
 }
 
+TEST_F(BackupIntegrity, DerivationCostsAboveTheWritersAreRefusedBeforeDeriving)
+{
+    backup(archivePath());
+    const std::string original = readFile(archivePath());
+    const std::size_t costs = 14 + manifestSizeOf(original) + 1;
+    const struct
+    {
+        std::uint64_t opslimit, memlimit;
+    } cases[] = {
+        {crypto_pwhash_OPSLIMIT_INTERACTIVE + 1, crypto_pwhash_MEMLIMIT_INTERACTIVE},
+        {crypto_pwhash_OPSLIMIT_INTERACTIVE, 1ULL << 30},
+        {std::uint64_t{1} << 62, crypto_pwhash_MEMLIMIT_INTERACTIVE},
+        {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_MIN - 1},
+    };
+    for (const auto& c : cases) {
+        std::string changed = original;
+        std::memcpy(changed.data() + costs, &c.opslimit, 8);
+        std::memcpy(changed.data() + costs + 8, &c.memlimit, 8);
+        writeFile(archivePath("costly.vlbackup"), changed);
+        EXPECT_THAT(restoreError(archivePath("costly.vlbackup")),
+                    HasSubstr("key parameters are damaged"))
+            << c.opslimit << " " << c.memlimit;
+    }
+    expectLibraryUntouched();
+}
+
+TEST_F(BackupIntegrity, ACoverNamedTwiceIsRefusedAndTheCoversStay)
+{
+    backup(archivePath("genuine.vlbackup"));
+    auto manifest = manifestOf(archivePath("genuine.vlbackup"));
+    const auto database = snapshot();
+    manifest.dbSha256 = core::backup::sha256OfFile(database);
+    {
+        core::backup::ArchiveWriter archive(archivePath(), manifest.toJson(), key());
+        archive.addFile(core::backup::EntryKind::Database, "vellumora.db", database);
+        for (const std::string copy : {"first", "second"})
+            archive.addBytes(core::backup::EntryKind::Cover, "1.jpg",
+                             reinterpret_cast<const std::uint8_t*>(copy.data()), copy.size());
+        archive.commit();
+    }
+    for (const std::string mode : {"replace", "merge"})
+        EXPECT_THAT(restoreError(archivePath(), kSecret, mode), HasSubstr("1.jpg twice")) << mode;
+    expectLibraryUntouched();
+}
+
 TEST_F(BackupIntegrity, AnArchiveOfANewerSchemaIsShownAsSuchAndRefused)
 {
     const auto newer = snapshot();
