@@ -86,6 +86,24 @@ protected:
         return core::backup::BackupManifest::fromJson(
             core::backup::ArchiveReader(archive).manifestJson());
     }
+
+    // A genuine archive of the library (its database and digest) with hand-picked covers.
+    void writeArchiveWithCovers(const fs::path& file,
+                                const std::vector<std::pair<std::string, std::string>>& covers)
+    {
+        if (!fs::exists(archivePath("genuine.vlbackup")))
+            backup(archivePath("genuine.vlbackup"));
+        auto manifest = manifestOf(archivePath("genuine.vlbackup"));
+        const auto database = snapshot();
+        manifest.dbSha256 = core::backup::sha256OfFile(database);
+        core::backup::ArchiveWriter archive(file, manifest.toJson(), key());
+        archive.addFile(core::backup::EntryKind::Database, "vellumora.db", database);
+        for (const auto& [name, content] : covers)
+            archive.addBytes(core::backup::EntryKind::Cover, name,
+                             reinterpret_cast<const std::uint8_t*>(content.data()),
+                             content.size());
+        archive.commit();
+    }
 };
 
 std::uint32_t manifestSizeOf(const std::string& archive)
@@ -180,18 +198,7 @@ TEST_F(BackupIntegrity, DerivationCostsAboveTheWritersAreRefusedBeforeDeriving)
 
 TEST_F(BackupIntegrity, ACoverNamedTwiceIsRefusedAndTheCoversStay)
 {
-    backup(archivePath("genuine.vlbackup"));
-    auto manifest = manifestOf(archivePath("genuine.vlbackup"));
-    const auto database = snapshot();
-    manifest.dbSha256 = core::backup::sha256OfFile(database);
-    {
-        core::backup::ArchiveWriter archive(archivePath(), manifest.toJson(), key());
-        archive.addFile(core::backup::EntryKind::Database, "vellumora.db", database);
-        for (const std::string copy : {"first", "second"})
-            archive.addBytes(core::backup::EntryKind::Cover, "1.jpg",
-                             reinterpret_cast<const std::uint8_t*>(copy.data()), copy.size());
-        archive.commit();
-    }
+    writeArchiveWithCovers(archivePath(), {{"1.jpg", "first"}, {"1.jpg", "second"}});
     for (const std::string mode : {"replace", "merge"})
         EXPECT_THAT(restoreError(archivePath(), kSecret, mode), HasSubstr("1.jpg twice")) << mode;
     expectLibraryUntouched();
@@ -231,22 +238,11 @@ TEST_F(BackupIntegrity, ADatabaseThatDoesNotMatchItsDigestIsRefused)
 
 TEST_F(BackupIntegrity, CoversNeverLandOutsideTheCoversFolder)
 {
-    backup(archivePath("genuine.vlbackup"));
-    auto manifest = manifestOf(archivePath("genuine.vlbackup"));
-    const auto database = snapshot();
-    manifest.dbSha256 = core::backup::sha256OfFile(database);
     const auto outside = dir.path() / "outside.jpg";
     for (const std::string& name : std::vector<std::string>{
              "../outside.jpg", "thumbs/../../outside.jpg", outside.string(), "..", "a//b.jpg"}) {
         const auto file = archivePath("evil.vlbackup");
-        {
-            core::backup::ArchiveWriter archive(file, manifest.toJson(), key());
-            archive.addFile(core::backup::EntryKind::Database, "vellumora.db", database);
-            const std::string evil = "evil";
-            archive.addBytes(core::backup::EntryKind::Cover, name,
-                             reinterpret_cast<const std::uint8_t*>(evil.data()), evil.size());
-            archive.commit();
-        }
+        writeArchiveWithCovers(file, {{name, "evil"}});
         EXPECT_THAT(restoreError(file), HasSubstr("outside the covers folder")) << name;
         EXPECT_FALSE(fs::exists(outside)) << name;
     }
