@@ -226,7 +226,8 @@ TEST(XlsxSheetTest, HostileWorkbooksStayWithinBounds)
     }
 
     // The limit holds whatever size the entry declares.
-    ZipArchive archive(workbookXlsx("<row/>"));
+    const auto small = workbookXlsx("<row/>");
+    ZipArchive archive(small);
     EXPECT_TRUE(archive.read("xl/workbook.xml", 1 << 20));
     EXPECT_THROW(archive.read("xl/workbook.xml", 16), BookListError);
 }

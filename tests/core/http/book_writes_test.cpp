@@ -145,7 +145,8 @@ TEST_F(BookWrites, InvalidBodiesAnswer400AndWriteNothing)
 
 TEST_F(BookWrites, NumbersOutOfRangeAndOverlongTextsAreRefusedByName)
 {
-    const std::string longText(5 << 20, 'a');
+    // Longer than any limit, short enough to send quickly.
+    const std::string longText(200000, 'a');
     const std::pair<ordered_json, std::string> cases[] = {
         {{{"title", "T"}, {"publication_year", "99999999999"}}, "publication_year is out of range"},
         {{{"title", "T"}, {"publication_year", -1e12}}, "publication_year is out of range"},
@@ -159,9 +160,10 @@ TEST_F(BookWrites, NumbersOutOfRangeAndOverlongTextsAreRefusedByName)
     };
     for (const auto& [body, error] : cases) {
         const auto reply = sendRaw("POST", "/api/books", body.dump());
+        const std::string text =
+            reply.body.is_object() ? reply.body.value("error", "") : std::string();
         EXPECT_EQ(reply.status, 400) << error;
-        EXPECT_EQ(reply.body.value("error", "").rfind(error, 0), 0u)
-            << error << " → " << reply.body.value("error", "");
+        EXPECT_EQ(text.rfind(error, 0), 0u) << error << " → " << text;
     }
     EXPECT_EQ(count("books"), 0);
     // At the limit is still a book.
