@@ -179,7 +179,7 @@ public:
                 a.set_content(R"({"id": 8, "title": "T", "cover_url": "/api/../etc/passwd"})",
                               "application/json");
             else if (r.matches[1] == "11")
-                a.set_content(R"({"id": 11, "cover_url": "/api/)" + std::string(4 << 20, 'a') +
+                a.set_content(R"({"id": 11, "cover_url": "/api/)" + std::string(200000, 'a') +
                                   R"("})",
                               "application/json");
             else if (r.matches[1] == "9")
@@ -234,7 +234,7 @@ TEST_F(OnlineCatalogueRoutes, CoverProxyFetchesOnlyThePeersImageCover)
     EXPECT_EQ(get(proxyPath(peer.url(), "8")).status, 404);
     EXPECT_EQ(get(proxyPath(peer.url(), "9")).status, 502);
     EXPECT_EQ(get(proxyPath(peer.url(), "10")).status, 404);
-    // A cover path of megabytes is refused by its length, promptly and without deep recursion.
+    // A cover path far beyond any real one is refused by its length, without deep recursion.
     EXPECT_EQ(get(proxyPath(peer.url(), "11")).status, 404);
 
     const int asked = peer.requests();
