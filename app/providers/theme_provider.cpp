@@ -1,46 +1,24 @@
 #include "providers/theme_provider.h"
 
+#include "providers/core_settings_link.h"
+#include "providers/theme_provider_keys.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
 
 #include <QDebug>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace vellumora {
 
+using namespace settings_keys;
+
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// Preference keys whose name differs from the property or that several steps share.
-const QString kBannerColor = QStringLiteral("bannerColor");
-const QString kIsSetupComplete = QStringLiteral("isSetupComplete");
-const QString kThemeStyle = QStringLiteral("themeStyle");
-const QString kTextScaleFactor = QStringLiteral("textScaleFactor");
-const QString kLanguageCode = QStringLiteral("languageCode");
-const QString kUserLanguages = QStringLiteral("userLanguages");
-const QString kCurrency = QStringLiteral("currency");
-const QString kCountry = QStringLiteral("country");
-const QString kCommerceEnabled = QStringLiteral("commerceEnabled");
-const QString kProfileType = QStringLiteral("profileType");
-const QString kPeerCoverCacheCapMb = QStringLiteral("peerCoverCacheCapMb");
-const QString kAvatarConfig = QStringLiteral("avatarConfig");
-const QString kLibraryTag = QStringLiteral("libraryTag");
-const QString kLibraryNameCustomized = QStringLiteral("libraryNameCustomized");
-const QString kLibraryName = QStringLiteral("libraryName");
-
-QStringList withoutDuplicates(const QStringList& tags)
-{
-    QStringList unique;
-    for (const QString& tag : tags) {
-        if (!unique.contains(tag)) {
-            unique.append(tag);
-        }
-    }
-    return unique;
-}
 
 // Decodes the stored reading languages: a JSON list of texts.
 QStringList decodeLanguageList(const QString& text)
@@ -59,7 +37,13 @@ QStringList decodeLanguageList(const QString& text)
 } // namespace
 
 ThemeProvider::ThemeProvider(PreferenceStore& prefs, AppLocale system, QObject* parent)
-    : QObject(parent), prefs_(prefs), systemLocale_(std::move(system))
+    : ThemeProvider(prefs, std::move(system), std::make_unique<CoreSettingsLink>(), parent)
+{
+}
+
+ThemeProvider::ThemeProvider(PreferenceStore& prefs, AppLocale system,
+                             std::unique_ptr<SettingsLink> link, QObject* parent)
+    : QObject(parent), prefs_(prefs), systemLocale_(std::move(system)), link_(std::move(link))
 {
 }
 
@@ -67,6 +51,8 @@ ThemeProvider::ThemeProvider(QObject* parent)
     : ThemeProvider(PreferenceStore::instance(), systemLocale(), parent)
 {
 }
+
+ThemeProvider::~ThemeProvider() = default;
 
 QCoro::Task<void> ThemeProvider::loadSettings()
 {
@@ -82,11 +68,7 @@ QCoro::Task<void> ThemeProvider::loadSettings()
     loadLocale();
     loadUserLanguages();
 
-    // A UI language without a translation file falls back to English for good.
-    if (!isUiLanguage(locale_)) {
-        locale_ = AppLocale{QStringLiteral("en"), {}};
-        prefs_.setString(kLanguageCode, QStringLiteral("en"));
-    }
+    enforceUiLocale();
 
     currency_ = prefs_.getString(kCurrency).value_or(QStringLiteral("EUR"));
 
@@ -115,6 +97,15 @@ QCoro::Task<void> ThemeProvider::loadSettings()
 
     emit changed();
     co_return;
+}
+
+void ThemeProvider::enforceUiLocale()
+{
+    // A UI language without a translation file falls back to English for good.
+    if (!isUiLanguage(locale_)) {
+        locale_ = AppLocale{QStringLiteral("en"), {}};
+        prefs_.setString(kLanguageCode, QStringLiteral("en"));
+    }
 }
 
 void ThemeProvider::loadLocale()
@@ -154,10 +145,14 @@ void ThemeProvider::loadUserLanguages()
     }
 }
 
-void ThemeProvider::loadSwitches()
+std::span<const ThemeProvider::SwitchKey> ThemeProvider::switchKeys()
 {
-    static const std::pair<const char*, bool Switches::*> independent[] = {
+    static const SwitchKey keys[] = {
         {"canBorrowBooks", &Switches::canBorrowBooks},
+        {"canLendBooks", &Switches::canLendBooks},
+        {"inventoryStatusesEnabled", &Switches::inventoryStatusesEnabled},
+        {"allowPrivateBooks", &Switches::allowPrivateBooks},
+        {"commerceEnabled", &Switches::commerceEnabled},
         {"networkDiscoveryEnabled", &Switches::networkDiscoveryEnabled},
         {"autoBackupEnabled", &Switches::autoBackupEnabled},
         {"peerOfflineCachingEnabled", &Switches::peerOfflineCachingEnabled},
@@ -182,6 +177,7 @@ void ThemeProvider::loadSwitches()
         {"slidingPuzzleEnabled", &Switches::slidingPuzzleEnabled},
         {"hangmanEnabled", &Switches::hangmanEnabled},
         {"operationLogViewerEnabled", &Switches::operationLogViewerEnabled},
+        {"speechToTextEnabled", &Switches::speechToTextEnabled},
         {"syncSafetyEnabled", &Switches::syncSafetyEnabled},
         {"bottomNavEnabled", &Switches::bottomNavEnabled},
         {"notificationsEnabled", &Switches::notificationsEnabled},
@@ -190,8 +186,28 @@ void ThemeProvider::loadSwitches()
         {"notifDiscoveriesEnabled", &Switches::notifDiscoveriesEnabled},
         {"gamificationEnabled", &Switches::gamificationEnabled},
     };
+    return keys;
+}
+
+QString ThemeProvider::keyOf(bool Switches::*member)
+{
+    for (const auto& [key, candidate] : switchKeys()) {
+        if (candidate == member)
+            return QString::fromLatin1(key);
+    }
+    return {};
+}
+
+void ThemeProvider::loadSwitches()
+{
+    // Switches whose default depends on other settings are read below.
+    static const bool Switches::*const dependent[] = {
+        &Switches::commerceEnabled, &Switches::canLendBooks, &Switches::allowPrivateBooks,
+        &Switches::speechToTextEnabled, &Switches::inventoryStatusesEnabled};
     const Switches defaults;
-    for (const auto& [key, member] : independent) {
+    for (const auto& [key, member] : switchKeys()) {
+        if (std::find(std::begin(dependent), std::end(dependent), member) != std::end(dependent))
+            continue;
         switches_.*member = prefs_.getBool(QString::fromLatin1(key)).value_or(defaults.*member);
     }
 

@@ -8,11 +8,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <span>
+#include <utility>
 #include <optional>
 
 namespace vellumora {
 
+class ApiService;
 class PreferenceStore;
+class SettingsLink;
 
 // The application's one settings store: user settings, feature-module switches, the UI and
 // reading languages, the library's name and tag, the avatar and the appearance. Each setting is
@@ -27,12 +32,19 @@ public:
     static constexpr int kTagLength = 4;
     // The name older installations stored before the default name carried the library tag.
     static constexpr const char* kLegacyDefaultLibraryName = "My Library";
+    // The range the text scale setter keeps to.
+    static constexpr double kMinTextScale = 0.85;
+    static constexpr double kMaxTextScale = 1.4;
 
-    // `prefs` must outlive the provider; `system` is the operating system's preferred locale.
+    // `prefs` must outlive the provider; `system` is the operating system's preferred locale;
+    // `link` reaches the core, discovery and the cover cache (the core link when none is given).
     explicit ThemeProvider(PreferenceStore& prefs, AppLocale system = systemLocale(),
                            QObject* parent = nullptr);
+    ThemeProvider(PreferenceStore& prefs, AppLocale system, std::unique_ptr<SettingsLink> link,
+                  QObject* parent = nullptr);
     // Over the process-wide preference store and the system locale.
     explicit ThemeProvider(QObject* parent = nullptr);
+    ~ThemeProvider() override;
 
     // Reads every setting from the preference store, then notifies once.
     QCoro::Task<void> loadSettings();
@@ -117,6 +129,88 @@ public:
     // The stored name, or the default name when it is empty; never empty.
     QString libraryName() const;
 
+    // --- Setters. Each writes its key before it notifies; a failed write reaches the caller.
+    // The module setters also send the module list to the core: for the switches the core must
+    // obey (connection validation, library caching, automatic loan approval) a list the core
+    // did not take puts the switch back and the error reaches the caller; for the others the
+    // failure is only logged.
+
+    // The id is not checked here: an unknown one shows the default theme.
+    QCoro::Task<void> setThemeStyle(QString style);
+    // Clamped to 0.85 .. 1.4.
+    QCoro::Task<void> setTextScaleFactor(double factor);
+    QCoro::Task<void> setLocale(AppLocale locale);
+    // An empty list changes nothing; duplicates are dropped, keeping the first.
+    QCoro::Task<void> setUserLanguages(QStringList tags);
+    QCoro::Task<void> setCountry(QString country);
+    QCoro::Task<void> setBottomNavEnabled(bool on);
+    QCoro::Task<void> setCanBorrowBooks(bool on);
+    QCoro::Task<void> setCanLendBooks(bool on);
+    QCoro::Task<void> setInventoryStatusesEnabled(bool on);
+    QCoro::Task<void> setAllowPrivateBooks(bool on);
+    // Leaves lending, private books and dictation as they are.
+    QCoro::Task<void> setCommerceEnabled(bool on);
+    QCoro::Task<void> setCollectionsEnabled(bool on);
+    QCoro::Task<void> setGroupByCollections(bool on);
+    QCoro::Task<void> setQuotesEnabled(bool on);
+    QCoro::Task<void> setGamificationEnabled(bool on);
+    QCoro::Task<void> setAudioEnabled(bool on);
+    QCoro::Task<void> setDigitalFormatsEnabled(bool on);
+    QCoro::Task<void> setMcpEnabled(bool on);
+    QCoro::Task<void> setOperationLogViewerEnabled(bool on);
+    QCoro::Task<void> setAutoApproveLoanRequests(bool on);
+    QCoro::Task<void> setShareGamificationStats(bool on);
+    QCoro::Task<void> setNetworkGamificationEnabled(bool on);
+    // Also switches the three games to the same value.
+    QCoro::Task<void> setGamesEnabled(bool on);
+    QCoro::Task<void> setMemoryGameEnabled(bool on);
+    QCoro::Task<void> setSlidingPuzzleEnabled(bool on);
+    QCoro::Task<void> setHangmanEnabled(bool on);
+    QCoro::Task<void> setSpeechToTextEnabled(bool on);
+    QCoro::Task<void> setNotificationsEnabled(bool on);
+    QCoro::Task<void> setNotifConnectionsEnabled(bool on);
+    QCoro::Task<void> setNotifLoansEnabled(bool on);
+    QCoro::Task<void> setNotifDiscoveriesEnabled(bool on);
+    QCoro::Task<void> setAutoBackupEnabled(bool on);
+    QCoro::Task<void> setCarouselHiddenOwnLib(bool on);
+    QCoro::Task<void> setCarouselHiddenPeerLib(bool on);
+    // For this run only: nothing is written.
+    void setCarouselCollapsedOwnLib(bool on);
+    void setCarouselCollapsedPeerLib(bool on);
+    QCoro::Task<void> setPeerCoverDisplayEnabled(bool on);
+    QCoro::Task<void> setShowViewCount(bool on);
+    QCoro::Task<void> setPeerOfflineCachingEnabled(bool on);
+    QCoro::Task<void> setAllowLibraryCaching(bool on);
+    // Only 50, 100, 200 or 500 different from the current cap; resizes the peer cover cache.
+    QCoro::Task<void> setPeerCoverCacheCapMb(int capMb);
+    // Off approves every peer waiting on the local core; a failed approval is logged, the switch
+    // stays off and the error reaches the caller.
+    QCoro::Task<void> setConnectionValidationEnabled(bool on);
+    // On also turns peer offline caching and library caching on.
+    QCoro::Task<void> setRemoteReachableEnabled(bool on);
+    // On also turns the two caching switches on, then announces the library and looks for peers
+    // (only with both `libraryId` and `port`); off stops discovery. Discovery failures are logged.
+    QCoro::Task<void> setNetworkDiscoveryEnabled(bool on, std::optional<QString> libraryId = {},
+                                                 std::optional<qint64> port = {});
+    // The network module: discovery with the library's UUID and the core's server port, then
+    // the module list.
+    QCoro::Task<void> setNetworkEnabled(bool on);
+    // An unchanged name does nothing; the core is told the new name (a failure is logged).
+    QCoro::Task<void> setLibraryName(QString name, bool userInitiated = false);
+    // Stores and notifies, then hands the avatar to the core's profile through `api` (a failure
+    // is logged). `api` must live until the task completes.
+    QCoro::Task<void> setAvatarConfig(AvatarConfig config, ApiService& api);
+
+    // The names of the enabled modules, in the core's order.
+    QStringList enabledModules() const;
+    // Sends the module list now; never fails (a failure is logged).
+    QCoro::Task<void> syncEnabledModulesToBackend();
+    // "reader", "librarian" or "bookseller"; any other name changes nothing. Notifies at the end.
+    QCoro::Task<void> applyPreset(QString name);
+    // Clears every stored preference, gives the library a new tag and puts the module switches
+    // back to their defaults in memory; the next start loads from the empty store.
+    QCoro::Task<void> resetSetup();
+
 signals:
     void changed();
 
@@ -163,6 +257,19 @@ private:
         bool gamificationEnabled = true;
     };
 
+    // One Boolean setting: set, write, and (module) send the list; `strict` puts the switch back
+    // and rethrows when the core did not take the list.
+    enum class Sync { None, Logged, Strict };
+    using SwitchKey = std::pair<const char*, bool Switches::*>;
+    // Every Boolean switch with its preference key.
+    static std::span<const SwitchKey> switchKeys();
+    static QString keyOf(bool Switches::*member);
+    QCoro::Task<void> setSwitch(bool Switches::*member, bool on, Sync sync);
+    // Sends the module list; a failure is logged, and rethrown when `strict`.
+    QCoro::Task<void> sendEnabledModules(bool strict);
+    // Writes `on` under the switch's key unless it is on already.
+    void forceOn(bool Switches::*member);
+    void enforceUiLocale();
     void loadLocale();
     void loadUserLanguages();
     void loadSwitches();
@@ -172,6 +279,7 @@ private:
 
     PreferenceStore& prefs_;
     AppLocale systemLocale_;
+    std::unique_ptr<SettingsLink> link_;
 
     qint64 bannerColor_ = 0xFF2196F3;
     bool isSetupComplete_ = false;

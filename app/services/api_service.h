@@ -115,7 +115,8 @@ public:
     QCoro::Task<ApiResponse> updateLibraryConfig(QString name);
     // `profile` holds any of "enabled_modules", "avatar_config", "api_keys" ({"google_books":
     // key}) and "fallback_preferences". Bridge mode keeps the keys and preferences itself and
-    // never fails.
+    // never raises; it answers "saved locally" only when what it kept is all the map holds: a
+    // module list or avatar that did not reach the core answers 503 "Profile not saved: ...".
     QCoro::Task<ApiResponse> updateProfile(nlohmann::ordered_json profile);
     QCoro::Task<ApiResponse> getMcpConfig();
     QCoro::Task<ApiResponse> resetApp();
@@ -248,8 +249,102 @@ public:
                                std::optional<std::int64_t> parentId);
     QCoro::Task<void> deleteTag(std::int64_t tagId);
 
+    // --- Peers and borrow requests (api_service_peers.cpp) ---
+    // The core keeps the saved peers and the requests in both modes: bridge mode asks the core's
+    // local server, HTTP mode the main client (the hub keeps no peers). Bridge-mode failures of
+    // the peer list operations answer a synthetic 500 {"error"} (getPeers with "data": []).
+    QCoro::Task<ApiResponse> getPeers();
+    QCoro::Task<ApiResponse> updatePeerStatus(std::int64_t peerId, QString status);
+    QCoro::Task<ApiResponse> deletePeer(std::int64_t peerId);
+    // Raises failures (bridge mode logs them first).
+    QCoro::Task<ApiResponse> updatePeerUrl(std::int64_t peerId, QString url,
+                                           std::optional<QString> libraryUuid = std::nullopt);
+    // An empty text removes the caption.
+    QCoro::Task<ApiResponse> updatePeerDisplayName(std::int64_t peerId, QString displayName);
+    QCoro::Task<ApiResponse> autoApproveAllPeers();
+    // 200 {"requests": [pending peer records with "direction": "incoming"]}; never raises.
+    QCoro::Task<ApiResponse> getPendingPeers();
+    // No directory search of peers here: 200 with an empty list, without a request.
+    QCoro::Task<ApiResponse> searchPeers(QString query);
+    QCoro::Task<ApiResponse> getIncomingRequests();
+    QCoro::Task<ApiResponse> getOutgoingRequests();
+    QCoro::Task<ApiResponse> syncOutgoingRequests();
+    QCoro::Task<ApiResponse> updateRequestStatus(QString requestId, QString status);
+    QCoro::Task<ApiResponse> deleteRequest(QString requestId);
+    QCoro::Task<ApiResponse> deleteOutgoingRequest(QString requestId);
+    // Statuses below 300 and 409 ("already_requested") are answers; others raise.
+    QCoro::Task<ApiResponse> requestBook(std::int64_t peerId, QString isbn, QString title);
+    QCoro::Task<ApiResponse> requestBookByUrl(QString peerUrl, QString isbn, QString title);
+    // 409: no copy of the book can be lent.
+    QCoro::Task<ApiResponse> offerLoanToPeer(std::int64_t peerId,
+                                             std::optional<std::int64_t> bookId = std::nullopt,
+                                             std::optional<QString> isbn = std::nullopt);
+    // Direct calls to another library's listener; never raise.
+    static QCoro::Task<std::optional<QString>> fetchPeerLibraryUuid(QString peerUrl);
+    static QCoro::Task<bool> checkPeerConnectivity(QString peerUrl, int timeoutMs = 3000);
+    // Tests: the log guards start again.
+    static void resetPeerLogGuardsForTests();
+
+    // --- Direct calls to another installation (api_service_peer_transfer.cpp) ---
+    // A pairing code from the core's local server (127.0.0.1, then localhost); raises the second
+    // failure.
+    QCoro::Task<ApiResponse> generatePairingCode(QString address, QString secret, QString uuid);
+    // The offering installation's answer (its keys); raises every failure.
+    static QCoro::Task<nlohmann::ordered_json> sendPairingCode(QString code, QString deviceName,
+                                                               QByteArray ed25519PublicKey,
+                                                               QString baseUrl,
+                                                               QByteArray x25519PublicKey);
+    // An HTTP error answers 500 {"error": "Connection failed: …"}; other errors raise.
+    static QCoro::Task<ApiResponse> verifyRemotePairingCode(QString code, QString hostAndPort);
+    // {"success": true, "books", "contacts", "tags": 0} or {"success": false, "error"}; never
+    // raises. Other libraries' listeners never serve their export: this reaches a linked
+    // installation's own server only.
+    QCoro::Task<nlohmann::ordered_json> importFromPeer(QString address);
+    // True when the peer took the push (200); never raises.
+    QCoro::Task<bool> pushBackupToPeer(QString peerBaseUrl);
+
+    // --- Connecting to peers and syncing with one (api_service_peer_connect.cpp) ---
+    // What an invite, a scanned contact or a discovered library gives.
+    struct PeerConnection
+    {
+        QString name;
+        QString url; // a base address, "" or "relay://…"
+        std::optional<QString> libraryUuid;
+        std::optional<QString> ed25519PublicKey;
+        std::optional<QString> x25519PublicKey;
+        std::optional<QString> relayUrl;
+        std::optional<QString> mailboxId;
+        std::optional<QString> relayWriteToken;
+    };
+    // Never raises: a status of 400 or more with an "error" text is a failure (the text
+    // "peer_relay_mailbox_expired" is a translation key). On success the body's "id" is the row
+    // this library saved for the peer.
+    QCoro::Task<ApiResponse> connectPeer(PeerConnection peer);
+    QCoro::Task<ApiResponse> connectLocalPeer(PeerConnection peer);
+    // "http://" + this machine's LAN address + ":" + the peer listener's port; none when there is
+    // no address or the listener does not run. Never raises.
+    QCoro::Task<std::optional<QString>> getMyUrl();
+    // Raises when neither side could be asked to synchronise.
+    QCoro::Task<ApiResponse> syncPeer(QString peerUrl, bool skipLan = false);
+    // Starts the core's peer listener (all interfaces) on `preferredPort`, or on any free port
+    // when that one is taken; answers the port it listens on, none when it could not start.
+    // Start-up calls it while local-network discovery is on.
+    QCoro::Task<std::optional<int>> startPeerListener(int preferredPort);
+
 private:
     QCoro::Task<ApiResponse> sendMain(HttpRequest request) const;
+    // The client that reaches the core's peer endpoints: a local server client in bridge mode,
+    // the main client in HTTP mode.
+    HttpClient peerApiClient(LocalHost host, std::optional<std::chrono::milliseconds> connect,
+                             std::optional<std::chrono::milliseconds> receive) const;
+    QCoro::Task<ApiResponse> sendPeerApi(HttpRequest request, LocalHost host,
+                                         std::optional<std::chrono::milliseconds> connect,
+                                         std::optional<std::chrono::milliseconds> receive) const;
+    // Asks the core to deposit this library's connection request into the peer's relay mailbox;
+    // raises ApiRequestError with the 404 answer when the mailbox is gone.
+    QCoro::Task<ApiResponse> depositConnectionRequest(HttpClient local, std::int64_t peerId);
+    QCoro::Task<ApiResponse> connectThroughRelay(const PeerConnection& peer, QString savedUrl,
+                                                 const char* logPrefix);
 
     // The status and leaderboard JSON of the local API, from the core's records.
     static nlohmann::ordered_json coreStatusToJson(const protocol::CoreGamificationStatus& status);

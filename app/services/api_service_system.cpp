@@ -224,8 +224,16 @@ QCoro::Task<ApiResponse> ApiService::updateProfile(nlohmann::ordered_json profil
             errorText(std::current_exception()));
     }
 
+    // The module list and the avatar live only in the core: an answer that says "saved" when
+    // they never reached it would hide the failure from the caller.
+    const bool coreOnly = profile.contains("enabled_modules") || profile.contains("avatar_config");
+    const auto notSaved = [&](const QString& why) {
+        return ApiResponse::withError(503, path, QStringLiteral("Profile not saved: ") + why);
+    };
     if (!co_await ensureServerRunning()) {
         log(QStringLiteral("❌ updateProfile: embedded HTTP server not available"));
+        if (coreOnly)
+            co_return notSaved(QStringLiteral("the core's local server is not available"));
         co_return saved("Profile saved locally (server unavailable)");
     }
     try {
@@ -238,9 +246,13 @@ QCoro::Task<ApiResponse> ApiService::updateProfile(nlohmann::ordered_json profil
             markServerUnhealthy();
         log(QStringLiteral("❌ updateProfile request error (") +
             ApiRequestError::kindName(error.kind()) + QStringLiteral("): ") + error.message());
+        if (coreOnly)
+            co_return notSaved(error.message());
         co_return saved("Profile saved locally (server error)");
     } catch (...) {
         log(QStringLiteral("❌ updateProfile local error: ") + errorText(std::current_exception()));
+        if (coreOnly)
+            co_return notSaved(errorText(std::current_exception()));
     }
     co_return saved("Profile saved locally");
 }

@@ -146,14 +146,28 @@ QCoro::Task<bool> matchesVerifier(const QString& verifier, const QString& passwo
 
 } // namespace
 
+// The marker followed by 128 random bits (base64url, no padding): a token that nobody can guess
+// from the time it was made.
+static QString randomSessionToken(const char* prefix)
+{
+    ensureSodium();
+    unsigned char bytes[16];
+    randombytes_buf(bytes, sizeof bytes);
+    const QByteArray random = QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes)
+                                  .toBase64(QByteArray::Base64UrlEncoding |
+                                            QByteArray::OmitTrailingEquals);
+    sodium_memzero(bytes, sizeof bytes);
+    return key(prefix) + QString::fromLatin1(random);
+}
+
 QString AuthService::newAutoLoginToken()
 {
-    return key(kAutoLoginTokenPrefix) + QString::number(QDateTime::currentMSecsSinceEpoch());
+    return randomSessionToken(kAutoLoginTokenPrefix);
 }
 
 QString AuthService::newLocalSessionToken()
 {
-    return key(kLocalSessionTokenPrefix) + QString::number(QDateTime::currentMSecsSinceEpoch());
+    return randomSessionToken(kLocalSessionTokenPrefix);
 }
 
 QString AuthService::generateUuidV4()

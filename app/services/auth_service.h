@@ -31,7 +31,7 @@ public:
     static constexpr const char* kFallbackLibraryUuidPref = "auth_fallback_library_uuid";
 
     // Session tokens written by this installation itself begin with one of these markers,
-    // followed by the time in milliseconds since the epoch.
+    // followed by 128 random bits in base64url.
     static constexpr const char* kAutoLoginTokenPrefix = "local-auto-login-";
     static constexpr const char* kLocalSessionTokenPrefix = "local-session-";
     static QString newAutoLoginToken();

@@ -367,7 +367,26 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
     const auto receiveTimeout =
         request.receiveTimeout ? request.receiveTimeout : state_->receiveTimeout;
     ReplyWatch watch(reply.get(), connectTimeout, receiveTimeout);
+    bool tooLarge = false;
+    QMetaObject::Connection capWatch;
+    if (request.maxResponseBytes) {
+        const qint64 cap = *request.maxResponseBytes;
+        QNetworkReply* raw = reply.get();
+        capWatch = QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                         [raw, cap, &tooLarge](qint64 received, qint64 total) {
+                             if (!tooLarge && (received > cap || total > cap)) {
+                                 tooLarge = true;
+                                 raw->abort();
+                             }
+                         });
+    }
     co_await reply.get();
+    QObject::disconnect(capWatch);
+    if (tooLarge) {
+        throw ApiRequestError(Kind::Unknown, request, url,
+                              QStringLiteral("The answer is larger than %1 bytes")
+                                  .arg(*request.maxResponseBytes));
+    }
 
     if (const auto fired = watch.fired()) {
         const QString detail =
@@ -391,7 +410,9 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
     }
 
     HttpResponse response = readResponse(*reply, request);
-    if (!response.isSuccess()) {
+    const bool accepted = request.acceptStatus ? request.acceptStatus(response.statusCode)
+                                               : response.isSuccess();
+    if (!accepted) {
         QString detail = QStringLiteral("Status %1").arg(response.statusCode);
         if (!response.statusMessage.isEmpty())
             detail += QLatin1Char(' ') + response.statusMessage;

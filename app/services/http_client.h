@@ -44,7 +44,8 @@ private:
 
 // The HTTP client every request of the application goes through: QNetworkAccessManager driven by
 // coroutines. Paths are joined to the base URL unless they are absolute; a status outside 200 to
-// 299 raises ApiRequestError of kind BadResponse carrying the response.
+// 299 (or outside what the request's own acceptance rule takes) raises ApiRequestError of kind
+// BadResponse carrying the response. A request may cap the size of the answer it reads.
 //
 // Time-outs: the connect time-out runs from the start until the connection shows a first sign of
 // life (bytes of the request written, the request sent, or bytes of the answer); the receive

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -71,6 +72,10 @@ struct HttpRequest
     HttpResponseType responseType = HttpResponseType::Json;
     std::optional<std::chrono::milliseconds> connectTimeout;
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    // Which statuses are answers; others raise BadResponse. Unset: 200 to 299.
+    std::function<bool(int status)> acceptStatus;
+    // The largest answer body read; a longer one is cut off and raises an error. Unset: no limit.
+    std::optional<qint64> maxResponseBytes;
     // Per-request notes for hooks (for example how often a request was re-issued); never sent.
     QVariantMap extra;
 

@@ -22,6 +22,7 @@ struct Options
     std::string databasePath;
     std::uint16_t port = 8000;
     std::optional<std::string> libraryUuid;
+    std::optional<std::string> hubUrl;
     bool printPort = false;
     bool help = false;
 };
@@ -29,6 +30,7 @@ struct Options
 const char* usage()
 {
     return "usage: vellumora-core --db <path> [--port <n>] [--print-port] [--library-uuid <id>]\n"
+           "                      [--hub-url <address>]\n"
            "  --db <path>     the library database (created when missing)\n"
            "  --port <n>      the port of the local API, 8000 by default; 0 asks for any free port\n"
            "                  (a taken port moves on to the next free one)\n"
@@ -63,6 +65,8 @@ Options parseOptions(const std::vector<std::string>& args)
             options.port = parsePort(value());
         else if (arg == "--library-uuid")
             options.libraryUuid = value();
+        else if (arg == "--hub-url")
+            options.hubUrl = value();
         else if (arg == "--print-port")
             options.printPort = true;
         else if (arg == "--help" || arg == "-h")
@@ -103,6 +107,8 @@ int main(int argc, char** argv)
     using vellumora::core::http::LocalServer;
     try {
         std::clog << CoreContext::instance().initBackend(options.databasePath) << std::endl;
+        if (options.hubUrl)
+            CoreContext::instance().setHubUrl(*options.hubUrl);
         if (options.libraryUuid) {
             bool created = false;
             CoreContext::instance().initIdentity(*options.libraryUuid, created);

@@ -2,6 +2,7 @@
 
 #include "abi/core_error.h"
 #include "hub/hub_address.h"
+#include "peers/peer_exchange.h"
 #include "store/schema_migrations.h"
 #include "store/settings_repository.h"
 
@@ -32,6 +33,8 @@ std::string CoreContext::initBackend(const std::string& dbPath)
     auto opened = store::Database::open(file);
     database_ = std::move(opened);
     identity_.reset();
+    // Connection requests that arrive through the relay become pending peers.
+    peers::installPeerRelayHandlers();
     return "Backend initialized: " + file.string() + " (schema_version " +
            std::to_string(store::latestSchemaVersion()) + ")";
 }

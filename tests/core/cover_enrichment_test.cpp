@@ -3,6 +3,10 @@
 #include "catalogues/catalogue_settings.h"
 #include "catalogues/search_sources.h"
 #include "http/httplib_config.h"
+#include "store/missing_covers.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <atomic>
 #include <thread>
@@ -125,4 +129,18 @@ TEST_F(CoverEnrichment, AFailingCatalogueFillsNothing)
     EXPECT_EQ(core.call<protocol::EnrichMissingCovers>(), 0);
     EXPECT_FALSE(coverOf(id).has_value());
     EXPECT_EQ(openLibrary.requests.load(), 1);
+}
+
+// The search runs at every start: on a large catalogue it must read only the books it is after.
+TEST_F(CoverEnrichment, TheSearchReadsTheMissingCoverIndexOnly)
+{
+    bookWith("x", std::string("9782070368228"));
+    SQLite::Database db(dbPath().string(), SQLite::OPEN_READONLY);
+    SQLite::Statement plan(db, std::string("EXPLAIN QUERY PLAN ") +
+                                   core::store::MissingCovers::kNextQuery);
+    std::string steps;
+    while (plan.executeStep())
+        steps += plan.getColumn(3).getString() + "\n";
+    EXPECT_NE(steps.find("SCAN b USING COVERING INDEX books_missing_cover"), std::string::npos)
+        << steps;
 }

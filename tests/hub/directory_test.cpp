@@ -366,8 +366,8 @@ TEST_F(HubTest, CredentialsNeverReachTheLog)
     put(a.path(), nodeRecord("lib-a", "Atelier"), a.token);
     get("/api/directory/nodes/lib-a/catalog?viewer=lib-a", newToken);
 
-    const auto lines = logLines();
-    ASSERT_GE(lines.size(), 4u);
+    const auto lines = logLines(5);
+    ASSERT_GE(lines.size(), 5u);
     EXPECT_THAT(lines, ::testing::Contains(HasSubstr("POST /api/directory/nodes 201")));
     for (const auto& line : lines) {
         for (const auto& secret : {a.token, a.recoveryCode, newToken, std::string("relay-secret")})

@@ -23,7 +23,10 @@ DevicePeerServer& DevicePeerServer::instance()
     return server;
 }
 
-DevicePeerServer::DevicePeerServer(InstallationProvider provider) : routes_(std::move(provider)) {}
+DevicePeerServer::DevicePeerServer(InstallationProvider provider)
+    : routes_(provider), peerRoutes_(provider)
+{
+}
 
 DevicePeerServer::~DevicePeerServer()
 {
@@ -64,6 +67,7 @@ std::uint16_t DevicePeerServer::start(const std::string& address, std::uint16_t 
             http::replyError(response, response.status, "Not found");
     });
     routes_.installOn(*server);
+    peerRoutes_.installOn(*server);
 
     const int bound = port == 0 ? server->bind_to_any_port(address)
                                 : (server->bind_to_port(address, port) ? port : -1);

@@ -2,6 +2,7 @@
 
 #include "devices/device_peer_routes.h"
 #include "devices/local_installation.h"
+#include "peers/peer_listener_routes.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,8 @@
 namespace vellumora::core::devices {
 
 // The listener that other installations reach: it serves the device routes
-// (devices/device_peer_routes.h) and nothing else, on the address and port it is given (all
+// (devices/device_peer_routes.h) and the peer routes (peers/peer_listener_routes.h) and nothing
+// else, on the address and port it is given (all
 // interfaces by default). The local API stays on the loopback address; none of its routes is
 // reachable here.
 class DevicePeerServer
@@ -40,6 +42,7 @@ private:
 
     mutable std::mutex mutex_;
     DevicePeerRoutes routes_;
+    peers::PeerListenerRoutes peerRoutes_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     std::optional<std::uint16_t> port_;

@@ -25,11 +25,12 @@ std::string sha256Hex(std::string_view text)
     return hex(digest);
 }
 
-std::string requestMessage(std::string_view method, std::string_view path,
+std::string requestMessage(std::string_view context, std::string_view method, std::string_view path,
                            std::span<const std::uint8_t> receiverKey, std::string_view timestamp,
                            std::string_view nonce, std::string_view body)
 {
-    std::string message = "vellumora-device-request-v1\n";
+    std::string message(context);
+    message.append("-request-v1\n");
     message.append(method).append("\n").append(path).append("\n");
     message.append(hex(receiverKey)).append("\n");
     message.append(timestamp).append("\n").append(nonce).append("\n");
@@ -37,10 +38,11 @@ std::string requestMessage(std::string_view method, std::string_view path,
     return message;
 }
 
-std::string responseMessage(std::string_view requestSignature, int status,
+std::string responseMessage(std::string_view context, std::string_view requestSignature, int status,
                             std::string_view timestamp, std::string_view body)
 {
-    std::string message = "vellumora-device-response-v1\n";
+    std::string message(context);
+    message.append("-response-v1\n");
     message.append(requestSignature).append("\n").append(std::to_string(status)).append("\n");
     message.append(timestamp).append("\n").append(sha256Hex(body));
     return message;
@@ -58,7 +60,8 @@ bool verifyHex(std::span<const std::uint8_t> key, const std::string& message,
 SignedRequestHeaders SyncSignature::signRequest(const DeviceKeys& keys, std::string_view method,
                                                 std::string_view path,
                                                 std::span<const std::uint8_t> receiverKey,
-                                                std::string_view body, std::int64_t now)
+                                                std::string_view body, std::int64_t now,
+                                                std::string_view context)
 {
     crypto::ensureSodium();
     std::array<std::uint8_t, 16> nonce{};
@@ -68,7 +71,7 @@ SignedRequestHeaders SyncSignature::signRequest(const DeviceKeys& keys, std::str
     headers.timestamp = std::to_string(now);
     headers.nonce = hex(nonce);
     const auto signature = keys.sign(
-        requestMessage(method, path, receiverKey, headers.timestamp, headers.nonce, body));
+        requestMessage(context, method, path, receiverKey, headers.timestamp, headers.nonce, body));
     headers.signature = hex(signature);
     return headers;
 }
@@ -76,29 +79,31 @@ SignedRequestHeaders SyncSignature::signRequest(const DeviceKeys& keys, std::str
 bool SyncSignature::verifyRequest(std::span<const std::uint8_t> callerKey,
                                   std::span<const std::uint8_t> receiverKey,
                                   std::string_view method, std::string_view path,
-                                  const SignedRequestHeaders& headers, std::string_view body)
+                                  const SignedRequestHeaders& headers, std::string_view body,
+                                  std::string_view context)
 {
     if (headers.nonce.size() != 32)
         return false;
     return verifyHex(
         callerKey,
-        requestMessage(method, path, receiverKey, headers.timestamp, headers.nonce, body),
+        requestMessage(context, method, path, receiverKey, headers.timestamp, headers.nonce, body),
         headers.signature);
 }
 
 std::string SyncSignature::signResponse(const DeviceKeys& keys, std::string_view requestSignature,
                                         int status, std::string_view timestamp,
-                                        std::string_view body)
+                                        std::string_view body, std::string_view context)
 {
-    return hex(keys.sign(responseMessage(requestSignature, status, timestamp, body)));
+    return hex(keys.sign(responseMessage(context, requestSignature, status, timestamp, body)));
 }
 
 bool SyncSignature::verifyResponse(std::span<const std::uint8_t> deviceKey,
                                    std::string_view requestSignature, int status,
                                    std::string_view timestamp, std::string_view body,
-                                   std::string_view signatureHex)
+                                   std::string_view signatureHex, std::string_view context)
 {
-    return verifyHex(deviceKey, responseMessage(requestSignature, status, timestamp, body),
+    return verifyHex(deviceKey,
+                     responseMessage(context, requestSignature, status, timestamp, body),
                      signatureHex);
 }
 

@@ -26,6 +26,10 @@ namespace vellumora::core::devices {
 //   the SHA-256 of the answer's body in hex,
 // so the caller knows the answer comes from the device it meant to reach, whatever the address
 // it used, and belongs to this request.
+//
+// Other exchanges between installations use the same scheme under a context of their own (the
+// "vellumora-device" of the first lines above is the context), so that a signature made for one
+// exchange is never accepted by another.
 struct SignedRequestHeaders
 {
     std::string device;
@@ -42,24 +46,29 @@ public:
     static constexpr const char* kNonceHeader = "X-Vellumora-Nonce";
     static constexpr const char* kSignatureHeader = "X-Vellumora-Signature";
     static constexpr std::int64_t kMaxClockSkewSeconds = 120;
+    static constexpr std::string_view kDeviceContext = "vellumora-device";
 
     static SignedRequestHeaders signRequest(const DeviceKeys& keys, std::string_view method,
                                             std::string_view path,
                                             std::span<const std::uint8_t> receiverKey,
-                                            std::string_view body, std::int64_t now);
+                                            std::string_view body, std::int64_t now,
+                                            std::string_view context = kDeviceContext);
     // Checks the signature only; the caller checks the key, the time and replays.
     static bool verifyRequest(std::span<const std::uint8_t> callerKey,
                               std::span<const std::uint8_t> receiverKey, std::string_view method,
                               std::string_view path, const SignedRequestHeaders& headers,
-                              std::string_view body);
+                              std::string_view body,
+                              std::string_view context = kDeviceContext);
 
     // The answer's X-Vellumora-Signature.
     static std::string signResponse(const DeviceKeys& keys, std::string_view requestSignature,
-                                    int status, std::string_view timestamp, std::string_view body);
+                                    int status, std::string_view timestamp, std::string_view body,
+                                    std::string_view context = kDeviceContext);
     static bool verifyResponse(std::span<const std::uint8_t> deviceKey,
                                std::string_view requestSignature, int status,
                                std::string_view timestamp, std::string_view body,
-                               std::string_view signatureHex);
+                               std::string_view signatureHex,
+                               std::string_view context = kDeviceContext);
 
     // Unix seconds from a timestamp header; nullopt for anything but decimal digits.
     static std::optional<std::int64_t> parseTimestamp(std::string_view text);

@@ -91,6 +91,40 @@ void PeerCatalogStore::receiveFullCopy(std::int64_t peerId, const std::vector<Js
     PeerEvents::catalogChanged(db_, peerId, true);
 }
 
+void PeerCatalogStore::receiveFullCopyText(std::int64_t peerId,
+                                       const std::vector<RawCatalogBook>& books,
+                                       std::optional<std::int64_t> cursor,
+                                       std::optional<std::string> catalogHash)
+{
+    db_.write([&](SQLite::Database& c) {
+        PeerStore::requireIn(c, peerId);
+        SQLite::Statement clear(c, "DELETE FROM peer_catalog_books WHERE peer_id = ?");
+        clear.bind(1, peerId);
+        clear.exec();
+        // One statement for the whole copy; a repeated id keeps its first place.
+        SQLite::Statement insert(c, "INSERT INTO peer_catalog_books (peer_id, book_id, position, "
+                                    "book_json) VALUES (?, ?, ?, ?) ON CONFLICT (peer_id, "
+                                    "book_id) DO UPDATE SET book_json = excluded.book_json");
+        std::int64_t position = 0;
+        for (const auto& book : books) {
+            insert.bind(1, peerId);
+            insert.bind(2, book.id);
+            insert.bind(3, position++);
+            insert.bind(4, book.json);
+            insert.exec();
+            insert.reset();
+        }
+        writeCursor(c, peerId, cursor);
+        SQLite::Statement state(c, "UPDATE peer_catalog_state SET catalog_hash = ?, "
+                                   "last_synced = ? WHERE peer_id = ?");
+        store::bindOptional(state, 1, catalogHash);
+        state.bind(2, store::utcNowText());
+        state.bind(3, peerId);
+        state.exec();
+    });
+    PeerEvents::catalogChanged(db_, peerId, true);
+}
+
 void PeerCatalogStore::receiveDelta(std::int64_t peerId, std::int64_t fromCursor,
                                     std::int64_t toCursor,
                                     const std::vector<CatalogOperation>& operations)

@@ -23,6 +23,14 @@ struct CatalogOperation
     Json book; // Upsert only
 };
 
+// A book of a peer's catalogue as the peer sent it: its id and its JSON object as compact text
+// (already checked to be a JSON object).
+struct RawCatalogBook
+{
+    std::int64_t id = 0;
+    std::string json;
+};
+
 // The core's stored copies of connected libraries' catalogues (tables peer_catalog_books,
 // peer_catalog_state, peer_catalog_deltas).
 //
@@ -40,6 +48,10 @@ public:
     // Replaces the copy with `books` (book maps with a numeric "id"; others are skipped), at
     // `cursor` when the peer gave one. Batches the copy already covers are dropped.
     void receiveFullCopy(std::int64_t peerId, const std::vector<Json>& books,
+                         std::optional<std::int64_t> cursor,
+                         std::optional<std::string> catalogHash = std::nullopt);
+    // The same for a whole catalogue read as text, without a JSON tree per book.
+    void receiveFullCopyText(std::int64_t peerId, const std::vector<RawCatalogBook>& books,
                          std::optional<std::int64_t> cursor,
                          std::optional<std::string> catalogHash = std::nullopt);
     // Keeps a batch of changes from `fromCursor` to `toCursor` (later than `fromCursor`).

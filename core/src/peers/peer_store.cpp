@@ -10,10 +10,11 @@ namespace vellumora::core::peers {
 
 namespace {
 
-constexpr const char* kSelect =
-    "SELECT id, name, url, status, connection_status, last_seen, library_uuid, "
-    "key_exchange_done, relay_url, mailbox_id, sealed_relay_write_token IS NOT NULL, "
-    "relay_write_token_invalid_at, display_name, avatar_config FROM peers WHERE id = ?";
+#define VL_PEER_SELECT                                                                             \
+    "SELECT id, name, url, status, connection_status, last_seen, library_uuid, "                 \
+    "key_exchange_done, relay_url, mailbox_id, sealed_relay_write_token IS NOT NULL, "           \
+    "relay_write_token_invalid_at, display_name, avatar_config, ed25519_public_key, "            \
+    "x25519_public_key, auto_approve, created_at, updated_at FROM peers "
 
 PeerRow readRow(const SQLite::Statement& s)
 {
@@ -32,6 +33,11 @@ PeerRow readRow(const SQLite::Statement& s)
     row.relayWriteTokenInvalidAt = store::columnText(s, 11);
     row.displayName = store::columnText(s, 12);
     row.avatarConfig = store::columnText(s, 13);
+    row.ed25519PublicKey = store::columnText(s, 14);
+    row.x25519PublicKey = store::columnText(s, 15);
+    row.autoApprove = s.getColumn(16).getInt() != 0;
+    row.createdAt = s.getColumn(17).getString();
+    row.updatedAt = s.getColumn(18).getString();
     return row;
 }
 
@@ -85,7 +91,7 @@ std::int64_t PeerStore::add(const NewPeer& p)
 std::optional<PeerRow> PeerStore::find(std::int64_t id) const
 {
     return db_.read([id](SQLite::Database& c) -> std::optional<PeerRow> {
-        SQLite::Statement s(c, kSelect);
+        SQLite::Statement s(c, VL_PEER_SELECT "WHERE id = ?");
         s.bind(1, id);
         if (!s.executeStep())
             return std::nullopt;
@@ -166,6 +172,170 @@ std::optional<SecretText> PeerStore::relayWriteToken(std::int64_t id) const
     if (!stored)
         return std::nullopt;
     return vault_.open(stored->sealed, context(stored->relayUrl, stored->mailboxId));
+}
+
+std::vector<PeerRow> PeerStore::list() const
+{
+    return db_.read([](SQLite::Database& c) {
+        SQLite::Statement s(c, VL_PEER_SELECT "ORDER BY id");
+        std::vector<PeerRow> rows;
+        while (s.executeStep())
+            rows.push_back(readRow(s));
+        return rows;
+    });
+}
+
+namespace {
+// `sql` is one of this file's own queries with one parameter.
+std::optional<PeerRow> firstRow(store::Database& db, const char* sql, const std::string& value)
+{
+    return db.read([&](SQLite::Database& c) -> std::optional<PeerRow> {
+        SQLite::Statement s(c, sql);
+        s.bind(1, value);
+        if (!s.executeStep())
+            return std::nullopt;
+        return readRow(s);
+    });
+}
+} // namespace
+
+std::optional<PeerRow>
+PeerStore::findByIdentity(const std::optional<std::string>& ed25519PublicKey,
+                          const std::optional<std::string>& libraryUuid) const
+{
+    if (ed25519PublicKey && !ed25519PublicKey->empty())
+        if (auto row = firstRow(db_, VL_PEER_SELECT "WHERE ed25519_public_key = ? ORDER BY id LIMIT 1",
+                                *ed25519PublicKey))
+            return row;
+    if (libraryUuid && !libraryUuid->empty())
+        return firstRow(db_, VL_PEER_SELECT "WHERE library_uuid = ? ORDER BY id LIMIT 1",
+                        *libraryUuid);
+    return std::nullopt;
+}
+
+std::optional<PeerRow> PeerStore::findActiveByUrl(const std::string& url) const
+{
+    if (url.empty())
+        return std::nullopt;
+    return firstRow(db_,
+                    VL_PEER_SELECT "WHERE status = 'active' AND connection_status != 'pending' "
+                                   "AND url = ? ORDER BY id LIMIT 1",
+                    url);
+}
+
+std::optional<PeerRow> PeerStore::findActiveByKey(const std::string& ed25519PublicKey) const
+{
+    if (ed25519PublicKey.empty())
+        return std::nullopt;
+    return firstRow(db_,
+                    VL_PEER_SELECT "WHERE status = 'active' AND connection_status != 'pending' "
+                                   "AND ed25519_public_key = ? ORDER BY id LIMIT 1",
+                    ed25519PublicKey);
+}
+
+void PeerStore::reconnect(std::int64_t id, const NewPeer& p)
+{
+    const bool relay = p.relayUrl && p.mailboxId;
+    std::optional<std::vector<std::uint8_t>> sealed;
+    if (relay && p.relayWriteToken)
+        sealed = vault_.seal(*p.relayWriteToken, context(p.relayUrl, p.mailboxId));
+    db_.write([&](SQLite::Database& c) {
+        requireIn(c, id);
+        SQLite::Statement s(c, "UPDATE peers SET name = ?, url = ?, status = 'active', "
+                               "connection_status = 'connected', "
+                               "library_uuid = COALESCE(?, library_uuid), "
+                               "ed25519_public_key = COALESCE(?, ed25519_public_key), "
+                               "x25519_public_key = COALESCE(?, x25519_public_key), "
+                               "updated_at = ? WHERE id = ?");
+        s.bind(1, p.name);
+        s.bind(2, p.url);
+        store::bindOptional(s, 3, p.libraryUuid);
+        store::bindOptional(s, 4, p.ed25519PublicKey);
+        store::bindOptional(s, 5, p.x25519PublicKey);
+        s.bind(6, store::utcNowText());
+        s.bind(7, id);
+        s.exec();
+        if (!relay)
+            return;
+        SQLite::Statement r(c, "UPDATE peers SET relay_url = ?, mailbox_id = ?, "
+                               "sealed_relay_write_token = ?, relay_write_token_invalid_at = NULL "
+                               "WHERE id = ?");
+        r.bind(1, *p.relayUrl);
+        r.bind(2, *p.mailboxId);
+        if (sealed)
+            r.bind(3, sealed->data(), static_cast<int>(sealed->size()));
+        else
+            r.bind(3);
+        r.bind(4, id);
+        r.exec();
+    });
+}
+
+void PeerStore::setStatus(std::int64_t id, const std::string& status)
+{
+    db_.write([&](SQLite::Database& c) {
+        requireIn(c, id);
+        SQLite::Statement s(c, "UPDATE peers SET status = ?, connection_status = CASE WHEN ? = "
+                               "'active' THEN 'connected' ELSE connection_status END, "
+                               "updated_at = ? WHERE id = ?");
+        s.bind(1, status);
+        s.bind(2, status);
+        s.bind(3, store::utcNowText());
+        s.bind(4, id);
+        s.exec();
+    });
+}
+
+bool PeerStore::setUrl(std::int64_t id, const std::string& url)
+{
+    return setText(id, "url", url);
+}
+
+bool PeerStore::setDisplayName(std::int64_t id, const std::optional<std::string>& displayName)
+{
+    return setText(id, "display_name", displayName);
+}
+
+bool PeerStore::remove(std::int64_t id)
+{
+    return db_.write([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "DELETE FROM peers WHERE id = ?");
+        s.bind(1, id);
+        return s.exec() > 0;
+    });
+}
+
+int PeerStore::approveAll()
+{
+    return db_.write([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "UPDATE peers SET status = 'active', connection_status = "
+                               "'connected', updated_at = ? WHERE connection_status = 'pending'");
+        s.bind(1, store::utcNowText());
+        return s.exec();
+    });
+}
+
+void PeerStore::markRelayTokenInvalid(std::int64_t id)
+{
+    db_.write([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "UPDATE peers SET relay_write_token_invalid_at = ?, updated_at = ? "
+                               "WHERE id = ?");
+        const auto now = store::utcNowText();
+        s.bind(1, now);
+        s.bind(2, now);
+        s.bind(3, id);
+        s.exec();
+    });
+}
+
+void PeerStore::touch(std::int64_t id)
+{
+    db_.write([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "UPDATE peers SET last_seen = ? WHERE id = ?");
+        s.bind(1, store::utcNowText());
+        s.bind(2, id);
+        s.exec();
+    });
 }
 
 } // namespace vellumora::core::peers

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vellumora::core::peers {
 
@@ -47,6 +48,11 @@ struct PeerRow
     std::optional<std::string> relayWriteTokenInvalidAt;
     std::optional<std::string> displayName;
     std::optional<std::string> avatarConfig;
+    std::optional<std::string> ed25519PublicKey;
+    std::optional<std::string> x25519PublicKey;
+    bool autoApprove = false;
+    std::string createdAt;
+    std::string updatedAt;
 };
 
 // The saved peers (table peers). Relay write tokens are sealed with the credential key file and
@@ -71,6 +77,33 @@ public:
     // The peer's write token in clear, for a deposit; nothing when none is stored or it can no
     // longer be opened.
     std::optional<SecretText> relayWriteToken(std::int64_t id) const;
+
+    // Every saved peer, oldest first.
+    std::vector<PeerRow> list() const;
+    // The peer known by this Ed25519 key (hex) or, failing that, by this library UUID.
+    std::optional<PeerRow> findByIdentity(const std::optional<std::string>& ed25519PublicKey,
+                                          const std::optional<std::string>& libraryUuid) const;
+    // The active peer whose stored address is `url` (already normalised).
+    std::optional<PeerRow> findActiveByUrl(const std::string& url) const;
+    // The active peer whose stored Ed25519 key is `ed25519PublicKey` (hex).
+    std::optional<PeerRow> findActiveByKey(const std::string& ed25519PublicKey) const;
+
+    // Replaces what a new connection learnt about an existing peer: name, address, keys and the
+    // relay values (as one unit: a connection without relay values keeps the stored ones), and
+    // makes it active. Throws CoreError for an unknown peer.
+    void reconnect(std::int64_t id, const NewPeer& peer);
+    // "active" also ends a pending connection request ("connected").
+    void setStatus(std::int64_t id, const std::string& status);
+    // Answer whether the stored value changed; throw CoreError for an unknown peer.
+    bool setUrl(std::int64_t id, const std::string& url);
+    bool setDisplayName(std::int64_t id, const std::optional<std::string>& displayName);
+    // Answers false when there was no such peer.
+    bool remove(std::int64_t id);
+    // Makes every pending peer active; answers how many.
+    int approveAll();
+    // The relay refused the peer's write token.
+    void markRelayTokenInvalid(std::int64_t id);
+    void touch(std::int64_t id);
 
 private:
     bool setText(std::int64_t id, const char* column, const std::optional<std::string>& value);

@@ -2,6 +2,7 @@
 
 #include "abi/stream_sinks.h"
 #include "core_context.h"
+#include "peers/peer_exchange.h"
 #include "protocol/calls/relay_calls.h"
 #include "relay/relay_client.h"
 #include "relay/relay_inbox.h"
@@ -204,6 +205,11 @@ PollOutcome RelayPoller::pollOnce()
         db = CoreContext::instance().database();
     } catch (const std::exception&) {
         return outcome; // no database yet: nothing is set up
+    }
+    // Deposits into peers' mailboxes that a relay did not take are tried again on each round.
+    try {
+        peers::PeerExchange(devices::LocalInstallation::current()).retryOutbox();
+    } catch (const std::exception&) {
     }
     RelayMailboxStore mailboxes(*db);
     RelayInbox inbox(*db);

@@ -11,12 +11,7 @@ MissingCovers::next(std::size_t limit, std::chrono::system_clock::duration retry
 {
     const std::string cutoff = utcText(std::chrono::system_clock::now() - retryAfter);
     return db_.read([&](SQLite::Database& db) {
-        SQLite::Statement query(
-            db, "SELECT b.id, b.isbn FROM books b LEFT JOIN cover_lookups c ON c.book_id = b.id "
-                "WHERE (b.cover_url IS NULL OR trim(b.cover_url) = '') "
-                "AND trim(ifnull(b.isbn, '')) <> '' "
-                "AND (c.attempted_at IS NULL OR c.attempted_at < ?1) "
-                "ORDER BY c.attempted_at IS NOT NULL, c.attempted_at, b.id LIMIT ?2");
+        SQLite::Statement query(db, kNextQuery);
         query.bind(1, cutoff);
         query.bind(2, static_cast<std::int64_t>(limit));
         std::vector<Book> books;

@@ -23,6 +23,16 @@ public:
 
     explicit MissingCovers(Database& db) : db_(db) {}
 
+    // The search behind next(): ?1 the oldest look-up time asked again, ?2 the limit. Its
+    // conditions on the book match the partial index "books_missing_cover" word for word, so a
+    // large catalogue is not read row by row at every start.
+    static constexpr const char* kNextQuery =
+        "SELECT b.id, b.isbn FROM books b LEFT JOIN cover_lookups c ON c.book_id = b.id "
+        "WHERE (b.cover_url IS NULL OR trim(b.cover_url) = '') "
+        "AND trim(ifnull(b.isbn, '')) <> '' "
+        "AND (c.attempted_at IS NULL OR c.attempted_at < ?1) "
+        "ORDER BY c.attempted_at IS NOT NULL, c.attempted_at, b.id LIMIT ?2";
+
     // Up to `limit` books without a cover whose last look-up is older than `retryAfter` (never
     // asked first, then the longest ago).
     std::vector<Book> next(std::size_t limit, std::chrono::system_clock::duration retryAfter) const;

@@ -178,6 +178,8 @@ CREATE TABLE game_leaderboard_rows (
         schema::accountStep(),
         schema::networkStep(),
         schema::devicesStep(),
+        schema::peerRequestsStep(),
+        schema::coverSearchStep(),
     };
     return list;
 }

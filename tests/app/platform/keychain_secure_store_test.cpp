@@ -9,9 +9,9 @@ using namespace vellumora::testing;
 
 namespace {
 
-// Runs against whatever the machine offers: the OS credential store when a keyring answers,
-// else the in-memory fallback. Either way values round-trip and nothing reaches the disk.
-TEST(KeychainSecureStore, ValuesRoundTripAndAnUnreachableStoreIsReportedOnce)
+// Against the real credential store: the test scripts start a private keyring when the machine
+// has none. Values round-trip, a missing key reads as none, and no secret reaches the log.
+TEST(KeychainSecureStore, ValuesRoundTripThroughTheRealStore)
 {
     LogCapture log;
     KeychainSecureStore store(QStringLiteral("vellumora-tests"));
@@ -26,8 +26,6 @@ TEST(KeychainSecureStore, ValuesRoundTripAndAnUnreachableStoreIsReportedOnce)
     awaitTask(store.remove(key));
     EXPECT_EQ(awaitTask(store.read(key)), std::nullopt);
 
-    const int reports = log.count("SecureStore: OS credential store unavailable");
-    EXPECT_EQ(reports, store.isInMemory() ? 1 : 0);
     for (const QString& line : log.lines()) {
         EXPECT_FALSE(line.contains("secret value")) << "a secret reached the log";
     }

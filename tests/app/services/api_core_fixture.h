@@ -20,10 +20,12 @@ namespace vellumora::testing {
 class CoreProgram
 {
 public:
-    explicit CoreProgram(const QString& database)
+    // `extra` is added to the arguments (--library-uuid, --hub-url).
+    explicit CoreProgram(const QString& database, const QStringList& extra = {})
     {
         process_.setProgram(QStringLiteral(VELLUMORA_TEST_BUILD_DIR "/bin/vellumora-core"));
-        process_.setArguments({"--db", database, "--port", "0", "--print-port"});
+        process_.setArguments(QStringList{"--db", database, "--port", "0", "--print-port"} +
+                              extra);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
         if (!process_.waitForStarted(10000))

@@ -114,7 +114,10 @@ TEST_F(ApiOfflineTest, ProfileKeepsApiKeysInTheProtectedStoreAndAnswersWithoutAS
     EXPECT_EQ(ordered_json::parse(store->peek("ffi_api_keys")->toStdString()),
               ordered_json::parse(R"({"other":"keep"})"));
     const int writes = store->writes;
-    awaitTask(bridge.updateProfile({{"enabled_modules", {"loans"}}}));
+    // The module list lives only in the core: without its server nothing is saved.
+    reply = awaitTask(bridge.updateProfile({{"enabled_modules", {"loans"}}}));
+    EXPECT_TRUE(reply.hasStatus(503));
+    EXPECT_TRUE(reply.data["error"].get<std::string>().starts_with("Profile not saved: "));
     EXPECT_EQ(store->writes, writes);
     EXPECT_EQ(log.count("secret-key"), 0);
 }
@@ -140,11 +143,16 @@ TEST_F(ApiOfflineTest, ProfileSentToTheLocalServerWhenItAnswers)
     EXPECT_EQ(reply.data, ordered_json::parse(R"({"updated":true})"));
     EXPECT_EQ(ordered_json::parse(received), profile);
 
-    status = 400; // the server refused: still saved locally, as far as the caller is concerned
+    status = 400; // the server refused the module list: the caller must hear of it
     reply = awaitTask(bridge.updateProfile(profile));
+    EXPECT_TRUE(reply.hasStatus(503));
+    EXPECT_TRUE(reply.data["error"].get<std::string>().starts_with("Profile not saved: "));
+    EXPECT_TRUE(ApiService::serverHealthy()); // an answer is no connection failure
+
+    // What the application keeps itself is still saved when the server refuses.
+    reply = awaitTask(bridge.updateProfile({{"fallback_preferences", {{"google_books", false}}}}));
     EXPECT_TRUE(reply.hasStatus(200));
     EXPECT_EQ(reply.data["message"], "Profile saved locally (server error)");
-    EXPECT_TRUE(ApiService::serverHealthy()); // an answer is no connection failure
 }
 
 TEST_F(ApiOfflineTest, BrokenBackupFilesAnswer500WithoutAnyRequest)

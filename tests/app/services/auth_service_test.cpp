@@ -176,14 +176,19 @@ TEST_F(AuthServiceTest, SessionTokenMarkers)
     EXPECT_TRUE(QRegularExpression("^[a-z-]+-$").match(autoPrefix).hasMatch());
     EXPECT_NE(autoPrefix, QString(AuthService::kLocalSessionTokenPrefix));
 
+    // After the marker: 128 random bits, base64url without padding (22 characters), never the
+    // time, so two tokens made in the same millisecond differ.
     const QString token = AuthService::newAutoLoginToken();
     ASSERT_TRUE(token.startsWith(autoPrefix));
-    bool numeric = false;
-    const qint64 millis = token.mid(17).toLongLong(&numeric);
-    EXPECT_TRUE(numeric);
-    EXPECT_NEAR(double(millis), double(QDateTime::currentMSecsSinceEpoch()), 60000.0);
-    EXPECT_TRUE(
-        AuthService::newLocalSessionToken().startsWith(AuthService::kLocalSessionTokenPrefix));
+    const QString random = token.mid(17);
+    EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9_-]{22}$").match(random).hasMatch()) << random.toStdString();
+    EXPECT_EQ(QByteArray::fromBase64(random.toLatin1(), QByteArray::Base64UrlEncoding).size(), 16);
+    EXPECT_NE(token, AuthService::newAutoLoginToken());
+    const QString local = AuthService::newLocalSessionToken();
+    EXPECT_TRUE(local.startsWith(AuthService::kLocalSessionTokenPrefix));
+    EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9_-]{22}$")
+                    .match(local.mid(QString(AuthService::kLocalSessionTokenPrefix).size()))
+                    .hasMatch());
 }
 
 TEST_F(AuthServiceTest, LocalPassword)

@@ -2,6 +2,7 @@
 // bridge not initialised, then the real core against a real hub service on loopback.
 
 #include "ffi_branch_table.h"
+#include "hub_program.h"
 #include "models/directory_config.h"
 #include "models/hub_profile.h"
 #include "src/native/api/core_system.h"
@@ -102,35 +103,13 @@ protected:
     void SetUp() override
     {
         FfiCoreTest::SetUp();
-        ASSERT_TRUE(hubDir_.isValid());
-        const QString program = realCoreDir() + "/vellumora-hub";
-        ASSERT_TRUE(QFile::exists(program)) << "build the vellumora_hub target first";
-        hub_.start(program,
-                   {"--port", "0", "--bind", "127.0.0.1", "--db", hubDir_.path() + "/hub.db"});
-        ASSERT_TRUE(hub_.waitForStarted(10000));
-        // The service announces the port it took on its first line.
-        static const QRegularExpression listening(QStringLiteral("listening on (http://\\S+)"));
-        QString url;
-        QString output;
-        QElapsedTimer timer;
-        timer.start();
-        while (url.isEmpty() && timer.elapsed() < 10000 && hub_.waitForReadyRead(1000)) {
-            output += QString::fromUtf8(hub_.readAllStandardOutput());
-            if (const auto m = listening.match(output); m.hasMatch())
-                url = m.captured(1);
-        }
-        ASSERT_FALSE(url.isEmpty()) << output.toStdString();
-        awaitTask(native::setHubUrlFfi(url.toStdString()));
+        hub_ = std::make_unique<HubProgram>();
+        awaitTask(native::setHubUrlFfi(hub_->url().toStdString()));
     }
 
     void TearDown() override
     {
-        if (hub_.state() != QProcess::NotRunning) {
-            hub_.terminate();
-            if (!hub_.waitForFinished(5000))
-                hub_.kill();
-            hub_.waitForFinished(5000);
-        }
+        hub_.reset();
         FfiCoreTest::TearDown();
     }
 
@@ -159,8 +138,7 @@ protected:
     }
 
 private:
-    QTemporaryDir hubDir_;
-    QProcess hub_;
+    std::unique_ptr<HubProgram> hub_;
 };
 
 } // namespace

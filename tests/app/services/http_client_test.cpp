@@ -67,6 +67,9 @@ public:
         server_.Get("/bytes", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string("\x89PNG\0\r\n\xff", 8), "image/png");
         });
+        server_.Get("/large", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(100 * 1024, 'x'), "text/plain");
+        });
         server_.Get("/text", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("plain words", "text/plain");
         });
@@ -237,6 +240,30 @@ TEST(HttpClientTest, StatusOutside2xxIsBadResponseCarryingTheResponse)
     EXPECT_EQ(error.response()->data["error"], "no such book");
     EXPECT_EQ(error.response()->requestPath.toStdString(), "/missing");
     EXPECT_EQ(error.request().path.toStdString(), "/missing");
+}
+
+TEST(HttpClientTest, ARequestSetsWhichStatusesAreAnswersAndHowLargeOneMayBe)
+{
+    TestServer server;
+    const HttpClient client(server.base());
+    HttpRequest notFound = HttpRequest::make("GET", "/missing");
+    notFound.acceptStatus = [](int status) { return status < 300 || status == 404; };
+    EXPECT_EQ(awaitTask(client.send(notFound)).statusCode, 404);
+
+    HttpRequest only201 = HttpRequest::make("GET", "/who");
+    only201.acceptStatus = [](int status) { return status == 201; };
+    const ApiRequestError refused = failureOf(client.send(only201));
+    EXPECT_EQ(refused.kind(), Kind::BadResponse);
+    EXPECT_EQ(refused.response()->statusCode, 200);
+
+    HttpRequest large = HttpRequest::make("GET", "/large");
+    large.responseType = HttpResponseType::Bytes;
+    large.maxResponseBytes = 10 * 1024;
+    const ApiRequestError tooLarge = failureOf(client.send(large));
+    EXPECT_NE(tooLarge.detail().indexOf("larger than 10240 bytes"), -1)
+        << tooLarge.detail().toStdString();
+    large.maxResponseBytes = 100 * 1024;
+    EXPECT_EQ(awaitTask(client.send(large)).bytes.size(), 100 * 1024);
 }
 
 TEST(HttpClientTest, TransportFailuresGetTheirKinds)

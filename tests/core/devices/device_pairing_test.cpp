@@ -179,11 +179,11 @@ TEST_F(DevicePairing, MalformedRequestsAreRefusedWithoutUsingAnAttempt)
     EXPECT_EQ(accept(code, laptop).first, 200);
 }
 
-TEST_F(DevicePairing, TheListenerServesOnlyTheDeviceRoutes)
+TEST_F(DevicePairing, TheListenerServesNoRouteOfTheLocalApi)
 {
     httplib::Client listener("127.0.0.1", listenerPort);
     EXPECT_EQ(listener.Get("/api/health")->status, 404);
-    EXPECT_EQ(listener.Get("/api/books")->status, 404);
+    EXPECT_EQ(listener.Get("/api/loans")->status, 404);
     EXPECT_EQ(postJson(listenerPort, "/api/devices/register", {{"name", "x"}}).first, 404);
     EXPECT_EQ(postJson(listenerPort, "/api/devices/sync/1", {{"direction", "both"}}).first, 404);
     EXPECT_EQ(postJson(listenerPort, "/api/devices/listener", {}).first, 404);

@@ -52,7 +52,8 @@ TEST_F(RelayPolling, ADepositReachesEveryNudgeSubscriberThroughTheBackgroundRead
     RelayPoller::instance().setTiming(
         {std::chrono::milliseconds(20), std::chrono::milliseconds(50), std::chrono::seconds(1)});
 
-    ASSERT_EQ(deposit(mailboxId, R"({"type":"connection_request","name":"Atelier"})", token), 201);
+    // A type without a handler, so the message waits in the inbox.
+    ASSERT_EQ(deposit(mailboxId, R"({"type":"catalog_request","name":"Atelier"})", token), 201);
     for (const auto port : {first, second}) {
         const auto messages = core.collected(port, 1);
         ASSERT_EQ(messages.size(), 1u);

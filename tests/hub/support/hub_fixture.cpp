@@ -14,8 +14,11 @@ void HubTest::SetUp()
     HubServerOptions options;
     options.databasePath = dbPath.string();
     options.log = [this](const std::string& line) {
-        std::lock_guard lock(logMutex_);
-        log_.push_back(line);
+        {
+            std::lock_guard lock(logMutex_);
+            log_.push_back(line);
+        }
+        logGrew_.notify_all();
     };
     server = std::make_unique<HubServer>(std::move(options));
     ASSERT_GT(server->bind("127.0.0.1", 0), 0);
@@ -130,9 +133,10 @@ void HubTest::setClock(std::function<Clock::time_point()> clock)
     server->context().clock = std::move(clock);
 }
 
-std::vector<std::string> HubTest::logLines()
+std::vector<std::string> HubTest::logLines(std::size_t minimum)
 {
-    std::lock_guard lock(logMutex_);
+    std::unique_lock lock(logMutex_);
+    logGrew_.wait_for(lock, std::chrono::seconds(5), [&] { return log_.size() >= minimum; });
     return log_;
 }
 

@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -54,7 +55,9 @@ protected:
 
     // Moves the hub's clock (the hub reads it under its database lock).
     void setClock(std::function<Clock::time_point()> clock);
-    std::vector<std::string> logLines();
+    // The hub logs a request after its answer has gone out: waits (at most 5 s) until at least
+    // `minimum` lines are there.
+    std::vector<std::string> logLines(std::size_t minimum = 0);
 
     std::filesystem::path dir;
     std::filesystem::path dbPath;
@@ -63,6 +66,7 @@ protected:
 
 private:
     std::mutex logMutex_;
+    std::condition_variable logGrew_;
     std::vector<std::string> log_;
 };
 

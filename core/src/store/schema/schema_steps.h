@@ -20,5 +20,9 @@ std::string accountStep();
 std::string networkStep();
 // 10: linked devices, pairing offers and the operation queue of device sync.
 std::string devicesStep();
+// 11: borrow requests between connected libraries and the relay deposits waiting for delivery.
+std::string peerRequestsStep();
+// 12: an index of the books the cover search still has to look up.
+std::string coverSearchStep();
 
 } // namespace vellumora::core::store::schema

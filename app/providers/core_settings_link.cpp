@@ -1,0 +1,110 @@
+#include "providers/core_settings_link.h"
+
+#include "services/api_request_error.h"
+#include "services/api_service.h"
+#include "services/app_exception.h"
+#include "services/auth_service.h"
+#include "services/ffi_service.h"
+#include "services/mdns_service.h"
+#include "src/native/native_lib.h"
+
+#include <chrono>
+
+namespace vellumora {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool coreInProcess()
+{
+    return native::NativeLib::instance().isInitialised();
+}
+
+// The text of a failed answer: its "error" field, else its status message, else the status.
+QString failureOf(const ApiResponse& response)
+{
+    if (response.data.is_object() && response.data.contains("error") &&
+        response.data["error"].is_string())
+        return QString::fromStdString(response.data["error"].get<std::string>());
+    if (response.statusMessage)
+        return *response.statusMessage;
+    return QStringLiteral("status %1").arg(response.statusCode.value_or(0));
+}
+
+} // namespace
+
+CoreSettingsLink::CoreSettingsLink(CoverCacheConfigurer coverCache)
+    : coverCache_(std::move(coverCache))
+{
+}
+
+QCoro::Task<void> CoreSettingsLink::sendEnabledModules(QStringList modules)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const QString& module : modules)
+        list.push_back(module.toStdString());
+
+    const bool bridge = coreInProcess();
+    ApiService api(AuthService(),
+                   bridge ? QString::fromLatin1(ApiService::kFfiBaseUrl) : ApiService::defaultBaseUrl(),
+                   bridge);
+    nlohmann::ordered_json profile = nlohmann::ordered_json::object();
+    profile["enabled_modules"] = std::move(list);
+    const ApiResponse response = co_await api.updateProfile(std::move(profile));
+    if (!response.isSuccess())
+        throw AppException(QStringLiteral("The core did not take the module list: ") +
+                           failureOf(response));
+}
+
+QCoro::Task<void> CoreSettingsLink::approveWaitingPeers()
+{
+    const QString path = QStringLiteral("/api/peers/auto_approve_all");
+    if (coreInProcess()) {
+        if (!co_await ApiService::ensureServerRunning())
+            throw AppException(QStringLiteral("the core's local server is not running"));
+        co_await ApiService::localServerClient(ApiService::LocalHost::Loopback, 5s, 5s)
+            .post(path, nlohmann::ordered_json::object());
+        co_return;
+    }
+    ApiService api(AuthService(), ApiService::defaultBaseUrl());
+    co_await api.mainClient().post(path, nlohmann::ordered_json::object());
+}
+
+QCoro::Task<void> CoreSettingsLink::updateLibraryName(QString name)
+{
+    co_await FfiService::instance().updateLibraryName(std::move(name));
+}
+
+QCoro::Task<QString> CoreSettingsLink::libraryUuid()
+{
+    AuthService auth;
+    co_return co_await auth.getOrCreateLibraryUuid();
+}
+
+int CoreSettingsLink::serverPort() const
+{
+    return ApiService::httpPort();
+}
+
+QCoro::Task<void> CoreSettingsLink::configurePeerCoverCache(int capMb)
+{
+    if (coverCache_)
+        co_await coverCache_(capMb);
+}
+
+QCoro::Task<void> CoreSettingsLink::startDiscovery(QString libraryName, qint64 port,
+                                                   QString libraryId)
+{
+    if (!co_await MdnsService::startAnnouncing(std::move(libraryName), port, std::move(libraryId)))
+        throw AppException(QStringLiteral("the library could not be announced"));
+    if (!co_await MdnsService::startDiscovery())
+        throw AppException(QStringLiteral("discovery could not start"));
+}
+
+QCoro::Task<void> CoreSettingsLink::stopDiscovery()
+{
+    co_await MdnsService::stop();
+}
+
+} // namespace vellumora

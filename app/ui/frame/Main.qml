@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Vellumora.Ui
+
+// The application window: the router's root stack of pages.
+ApplicationWindow {
+    id: window
+
+    required property AppRouter router
+
+    width: 1280
+    height: 800
+    visible: true
+    title: ""
+    // Stock controls take their colours and font from the active theme.
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.primary
+    Material.primary: Theme.primary
+    Material.background: Theme.pageBackground
+    Material.foreground: Theme.onSurface
+    color: Theme.pageBackground
+    font: Theme.font
+
+    PageStack {
+        objectName: "rootStack"
+        anchors.fill: parent
+        pages: window.router.rootPages
+    }
+}

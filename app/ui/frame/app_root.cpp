@@ -1,0 +1,207 @@
+#include "ui/frame/app_root.h"
+
+#include "providers/theme_provider.h"
+#include "services/api_service.h"
+#include "services/mdns_service.h"
+#include "services/preference_store.h"
+#include "src/native/api/core_devices.h"
+#include "ui/frame/app_lifecycle.h"
+#include "ui/frame/login_controller.h"
+#include "ui/frame/texts.h"
+#include "ui/shell/onboarding_tour_controller.h"
+#include "ui/theme/locale_binding.h"
+#include "ui/theme/theme.h"
+#include "utils/detached.h"
+#include "utils/invite_link.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDebug>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <set>
+
+namespace vellumora {
+
+namespace {
+
+void log(const QString& line)
+{
+    qDebug().noquote() << line;
+}
+
+template <class Bytes> QString hexOf(const Bytes& bytes)
+{
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex());
+}
+
+} // namespace
+
+AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options))
+{
+    state_ = std::make_unique<AppState>(std::move(startup), prefs);
+    state_->startBackgroundTasks();
+
+    AppLifecycle* lifecycle =
+        options_.lifecycle ? options_.lifecycle : AppLifecycle::forApplication(this);
+    connect(lifecycle, &AppLifecycle::resumed, this, [this] { runDetached(onResumed()); });
+
+    gate_ = std::make_unique<LoginGate>(state_->settings(), prefs, options_.deviceName);
+    RouteTable table;
+    registerFrameRoutes(table, state_->settings());
+    ScreenRegistry screens;
+    registerScreens(screens);
+    router_ = std::make_unique<AppRouter>(
+        std::move(table), std::move(screens),
+        [gate = gate_.get()](QUrl location) { return gate->redirect(std::move(location)); });
+    AppRouter::setActive(router_.get());
+    // Every change of a setting re-runs the redirects: a module switched off leaves its page.
+    connect(&state_->settings(), &ThemeProvider::changed, router_.get(), &AppRouter::refresh);
+
+    deepLinks_ = std::make_unique<DeepLinkHandler>([this](const QVariantMap& payload) {
+        runDetached(router_->go(QStringLiteral("/invite"), payload));
+    });
+    if (options_.receiver) {
+        connect(options_.receiver, &DeepLinkReceiver::linkReceived, this, [this](const QUrl& link) {
+            log("Deep link: received " + InviteLink::redactedLink(link));
+            deepLinks_->handle(link);
+        });
+    }
+    texts_ = std::make_unique<Texts>(state_->settings());
+    theme_ = std::make_unique<Theme>(state_->settings());
+    locale_ = std::make_unique<LocaleBinding>(state_->settings());
+}
+
+AppRoot::~AppRoot()
+{
+    engine_.reset();
+    if (AppRouter::active() == router_.get())
+        AppRouter::setActive(nullptr);
+}
+
+void AppRoot::registerScreens(ScreenRegistry& screens)
+{
+    screens.add(QStringLiteral("LoginScreen"), ScreenRegistry::frameView("LoginScreen.qml"),
+                [this](const RoutePage::Spec&) -> QObject* {
+                    return new LoginController(state_->settings(), state_->api(), *gate_,
+                                               *router_);
+                });
+    // Until the tour's slides are built, the placeholder page offers to finish it.
+    screens.add(QStringLiteral("OnboardingTourScreen"),
+                ScreenRegistry::frameView("PlaceholderScreen.qml"),
+                [this](const RoutePage::Spec&) -> QObject* {
+                    return new OnboardingTourController(state_->prefs(), *router_);
+                });
+}
+
+QCoro::Task<void> AppRoot::start()
+{
+    QPointer self(this);
+    co_await router_->go(QString::fromLatin1(kFirstLocation));
+    if (!self)
+        co_return;
+    const QString initial =
+        options_.initialLink ? InviteLink::redactedLink(*options_.initialLink) : "null";
+    log("Deep link: initial link " + initial);
+    if (options_.initialLink)
+        deepLinks_->handle(*options_.initialLink);
+}
+
+QQmlApplicationEngine& AppRoot::loadScene()
+{
+    Texts::setInstance(texts_.get());
+    Theme::loadFonts();
+    Theme::setInstance(theme_.get());
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    engine_->addImportPath(QStringLiteral("qrc:/"));
+    locale_->setEngine(engine_.get());
+    engine_->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(router_.get())}});
+    engine_->load(ScreenRegistry::frameView(QStringLiteral("Main.qml")));
+    if (QQuickWindow* w = window()) {
+        connect(w, &QQuickWindow::frameSwapped, this, [this] {
+            if (firstFrameSeen_)
+                return;
+            firstFrameSeen_ = true;
+            emit firstFrameDrawn();
+            runFirstFrameTasks();
+        });
+    }
+    return *engine_;
+}
+
+QQuickWindow* AppRoot::window() const
+{
+    if (!engine_ || engine_->rootObjects().isEmpty())
+        return nullptr;
+    return qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+}
+
+void AppRoot::runFirstFrameTasks()
+{
+    // Task A.
+    runDetached(triggerAutoBackup());
+    maybeShowIdentityRecovery();
+    // Task B: the flash messages register themselves with the shell once it has them.
+}
+
+QCoro::Task<void> AppRoot::triggerAutoBackup()
+{
+    if (!state_->settings().autoBackupEnabled())
+        co_return;
+    QPointer self(this);
+    try {
+        const auto linked = co_await native::deviceListLinked();
+        if (linked.empty() || !self)
+            co_return;
+        QTimer wait;
+        wait.setSingleShot(true);
+        wait.start(5000);
+        co_await wait;
+        const QList<DiscoveredPeer> found = MdnsService::peers();
+        if (found.isEmpty())
+            co_return;
+        std::set<QString> keys;
+        for (const auto& device : linked)
+            keys.insert(hexOf(device.ed25519PublicKey));
+        for (const DiscoveredPeer& peer : found) {
+            if (!peer.ed25519PublicKey || !keys.count(*peer.ed25519PublicKey))
+                continue;
+            if (peer.addresses.isEmpty())
+                throw std::runtime_error("device " + peer.name.toStdString() +
+                                         " lists no address");
+            const QString address =
+                QStringLiteral("http://%1:%2").arg(peer.addresses.first()).arg(peer.port);
+            log("Auto-backup: pushing to " + peer.name + " (" + address + ")");
+            log("Auto-backup: pushing a backup to a peer is not available in this build");
+        }
+    } catch (const std::exception& e) {
+        log("Auto-backup: error: " + QString::fromStdString(e.what()));
+    }
+}
+
+void AppRoot::maybeShowIdentityRecovery()
+{
+    auto& pending = FrameGlobals::pendingIdentityRecoveryUuid();
+    if (!pending)
+        return;
+    const QString uuid = *pending;
+    pending.reset(); // offered at most once per run
+    if (!window()) {
+        log("Identity recovery: navigator not yet mounted, skipping dialog");
+        return;
+    }
+    runDetached(router_->pushPage(QStringLiteral("IdentityRecoveryDialog"),
+                                  {{QStringLiteral("libraryUuid"), uuid}}));
+}
+
+QCoro::Task<void> AppRoot::onResumed()
+{
+    const bool running = co_await ApiService::ensureServerRunning();
+    if (!running)
+        log("Server unavailable after app resume");
+}
+
+} // namespace vellumora

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ui/frame/app_router.h"
+#include "ui/frame/app_startup.h"
+#include "ui/frame/app_state.h"
+#include "ui/frame/deep_links.h"
+#include "ui/frame/login_gate.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+namespace vellumora {
+
+class AppLifecycle;
+class Texts;
+class LocaleBinding;
+class Theme;
+
+// The application root: the shared state, the router with its redirects and routes, the deep
+// links, the lifecycle reactions and the tasks that wait for the first frame, and the QML scene
+// that shows the router's pages.
+class AppRoot : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char* kFirstLocation = "/books";
+
+    struct Options
+    {
+        LoginGate::DeviceName deviceName = &PlatformInitializer::getDeviceName;
+        // Where later links arrive (a second launch); none in tests that hand links directly.
+        DeepLinkReceiver* receiver = nullptr;
+        // The link the application was started with.
+        std::optional<QUrl> initialLink;
+        // None: the running application's state changes.
+        AppLifecycle* lifecycle = nullptr;
+    };
+
+    AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
+            QObject* parent = nullptr);
+    ~AppRoot() override;
+
+    AppState& state() const { return *state_; }
+    AppRouter& router() const { return *router_; }
+    LoginGate& gate() const { return *gate_; }
+    DeepLinkHandler& deepLinks() const { return *deepLinks_; }
+
+    // Goes to the first location, then hands over the initial link.
+    QCoro::Task<void> start();
+
+    // Builds the scene ("Main.qml") with the router; the first frame starts the first-frame
+    // tasks. The engine belongs to the root.
+    QQmlApplicationEngine& loadScene();
+    QQuickWindow* window() const;
+
+    // After the first frame: hub catalogue start, the push of a backup to linked devices, the
+    // identity recovery offer; then the flash messages.
+    void runFirstFrameTasks();
+    // The application came back to the foreground.
+    QCoro::Task<void> onResumed();
+
+signals:
+    void firstFrameDrawn();
+
+private:
+    void registerScreens(ScreenRegistry& screens);
+    QCoro::Task<void> triggerAutoBackup();
+    void maybeShowIdentityRecovery();
+
+    Options options_;
+    std::unique_ptr<AppState> state_;
+    std::unique_ptr<LoginGate> gate_;
+    std::unique_ptr<AppRouter> router_;
+    std::unique_ptr<DeepLinkHandler> deepLinks_;
+    std::unique_ptr<Texts> texts_;
+    std::unique_ptr<Theme> theme_;
+    std::unique_ptr<LocaleBinding> locale_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    bool firstFrameSeen_ = false;
+};
+
+} // namespace vellumora

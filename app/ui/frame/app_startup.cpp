@@ -1,0 +1,271 @@
+#include "ui/frame/app_startup.h"
+
+#include "providers/theme_provider.h"
+#include "services/api_service.h"
+#include "services/env_config.h"
+#include "services/ffi_service.h"
+#include "services/http_client.h"
+#include "services/mdns_service.h"
+#include "services/preference_store.h"
+#include "services/translation_service.h"
+#include "src/native/api/core_system.h"
+#include "ui/frame/login_gate.h"
+#include "utils/detached.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDebug>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+namespace vellumora {
+
+namespace {
+
+void log(const QString& line)
+{
+    qDebug().noquote() << line;
+}
+
+QString errorText(const std::exception& e)
+{
+    return QString::fromStdString(e.what());
+}
+
+QCoro::Task<void> sleepFor(int ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+std::optional<QString> textOf(const nlohmann::json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+// The relay counts as configured when the local API names a relay address.
+QCoro::Task<bool> relayConfigured(HttpClient client)
+{
+    try {
+        const HttpResponse response = co_await client.get(QStringLiteral("/api/peers/relay/config"));
+        co_return response.statusCode == 200 && response.data.is_object() &&
+            response.data.contains("relay_url") && !response.data["relay_url"].is_null();
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+} // namespace
+
+std::optional<QString>& FrameGlobals::pendingIdentityRecoveryUuid()
+{
+    static std::optional<QString> uuid;
+    return uuid;
+}
+
+bool& FrameGlobals::hierarchicalTagsEnabled()
+{
+    static bool enabled = false;
+    return enabled;
+}
+
+AppStartup::AppStartup(PreferenceStore& prefs, Options options)
+    : prefs_(prefs), options_(std::move(options))
+{
+}
+
+bool AppStartup::isIdentityDecryptFailure(const QString& error)
+{
+    return error.contains(QLatin1String("E_IDENTITY_DECRYPT_FAILED"));
+}
+
+QCoro::Task<StartupResult> AppStartup::run()
+{
+    StartupResult result;
+
+    // 1. Environment.
+    result.environment = options_.envPath.isEmpty() ? EnvConfig::load()
+                                                    : EnvConfig::load(options_.envPath);
+
+    // 2. Translations.
+    co_await TranslationService::loadFromCache();
+    if (options_.translationsFolder.isEmpty())
+        co_await TranslationService::loadTranslations();
+    else
+        co_await TranslationService::loadTranslations(options_.translationsFolder);
+
+    // 3. Settings, automatic login.
+    result.settings = std::make_unique<ThemeProvider>(prefs_);
+    co_await loadSettings(*result.settings);
+
+    // 4. Platform.
+    PlatformInitializer platform(prefs_, options_.folders);
+    result.platformReady = co_await platform.initializePlatform();
+
+    if (result.platformReady) {
+        ThemeProvider& settings = *result.settings;
+        co_await nameLibrary(settings);                    // 5.
+        result.serverPort = co_await startServer();        // 6.
+        if (options_.syncEnabledModules)                   // 7.
+            runDetached(options_.syncEnabledModules(settings));
+        Identity identity;                                 // 8.
+        if (settings.networkDiscoveryEnabled() || settings.remoteReachableEnabled())
+            identity = co_await initIdentity();
+        co_await startDiscovery(settings, result.serverPort, identity); // 9.
+        if (settings.remoteReachableEnabled())             // 10.
+            co_await setUpRelay(result.serverPort);
+    }
+
+    // 11. Backup scheduler.
+    result.scheduler = BackupSchedulerService::production(AuthService(), prefs_);
+    if (result.platformReady)
+        runDetached(result.scheduler->initialize());
+    co_return result;
+}
+
+QCoro::Task<void> AppStartup::loadSettings(ThemeProvider& settings)
+{
+    try {
+        co_await settings.loadSettings();
+        AuthService auth;
+        if (settings.isSetupComplete()) {
+            const bool loggedIn = co_await auth.isLoggedIn();
+            if (!loggedIn) {
+                co_await LoginGate::autoLogin(auth);
+                log("✅ Existing install: auto-logged in as admin");
+            }
+        } else {
+            co_await settings.initializeDefaults();
+            co_await LoginGate::autoLogin(auth);
+            log("✅ First launch: auto-logged in as admin");
+        }
+        if (const auto stored = prefs_.getBool(QStringLiteral("enableHierarchicalTags")))
+            FrameGlobals::hierarchicalTagsEnabled() = *stored;
+    } catch (const std::exception& e) {
+        log("Error loading settings early: " + errorText(e));
+    }
+}
+
+QCoro::Task<void> AppStartup::nameLibrary(ThemeProvider& settings)
+{
+    log(QStringLiteral("Library name: customized=%1, current=\"%2\"")
+            .arg(settings.libraryNameCustomized() ? "true" : "false", settings.libraryName()));
+    if (!settings.libraryNameCustomized()) {
+        try {
+            std::optional<QString> device;
+            if (options_.deviceName)
+                device = co_await options_.deviceName();
+            log("Device name result: \"" + device.value_or(QStringLiteral("null")) + "\"");
+            if (device && !device->isEmpty()) {
+                const QString name = settings.buildDefaultLibraryName(*device);
+                co_await settings.setLibraryName(name);
+                log("Library name set from device: " + name);
+            }
+        } catch (const std::exception& e) {
+            log("Device name fallback (non-fatal): " + errorText(e));
+        }
+    }
+    try {
+        co_await FfiService::instance().updateLibraryName(settings.libraryName());
+    } catch (const std::exception& e) {
+        log("Startup library name sync (non-fatal): " + errorText(e));
+    }
+}
+
+QCoro::Task<int> AppStartup::startServer()
+{
+    try {
+        const auto port = co_await FfiService::instance().startServer(kRequestedPort);
+        if (port) {
+            ApiService::setHttpPort(*port);
+            log("FFI: HTTP server confirmed running on port " + QString::number(*port));
+            co_return *port;
+        }
+    } catch (const std::exception& e) {
+        log("FFI: Failed to start HTTP server: " + errorText(e));
+    }
+    co_return kRequestedPort;
+}
+
+QCoro::Task<AppStartup::Identity> AppStartup::initIdentity()
+{
+    Identity identity;
+    try {
+        identity.uuid = co_await AuthService().getOrCreateLibraryUuid();
+        co_await native::initIdentityFfi(identity.uuid->toStdString());
+        const auto keys = nlohmann::json::parse(co_await native::getPublicKeysFfi());
+        identity.signingKey = textOf(keys, "ed25519");
+        identity.agreementKey = textOf(keys, "x25519");
+        log(QStringLiteral("E2EE: Identity initialized (hasKeys=%1)")
+                .arg(identity.signingKey ? "true" : "false"));
+    } catch (const std::exception& e) {
+        const QString error = errorText(e);
+        if (isIdentityDecryptFailure(error) && identity.uuid) {
+            FrameGlobals::pendingIdentityRecoveryUuid() = identity.uuid;
+            log("E2EE: Identity decryption failed; recovery dialog will be shown");
+        } else {
+            log("E2EE: Identity init failed (non-blocking): " + error);
+        }
+    }
+    co_return identity;
+}
+
+QCoro::Task<void> AppStartup::startDiscovery(ThemeProvider& settings, int port, Identity identity)
+{
+    if (!settings.networkDiscoveryEnabled()) {
+        log("mDNS: Disabled by user preference");
+        co_return;
+    }
+    try {
+        if (!identity.uuid)
+            identity.uuid = co_await AuthService().getOrCreateLibraryUuid();
+        // Other libraries reach this one on the core's peer listener (the local API answers this
+        // machine only): it keeps the port it had last time when that port is free.
+        const QString portKey = QStringLiteral("peerListenerPort");
+        ApiService api(AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl), true);
+        const std::optional<int> listener =
+            co_await api.startPeerListener(static_cast<int>(prefs_.getInt(portKey).value_or(0)));
+        if (listener) {
+            prefs_.setInt(portKey, *listener);
+            port = *listener;
+        }
+        co_await MdnsService::startAnnouncing(settings.libraryName(), port, identity.uuid,
+                                              identity.signingKey, identity.agreementKey);
+        co_await MdnsService::startDiscovery();
+    } catch (const std::exception& e) {
+        log("mDNS: Init failed (non-blocking): " + errorText(e));
+    }
+}
+
+QCoro::Task<void> AppStartup::setUpRelay(int port)
+{
+    HttpClient client(QStringLiteral("http://localhost:%1").arg(port));
+    try {
+        const bool configuredBefore = co_await relayConfigured(client);
+        if (configuredBefore)
+            co_return;
+        nlohmann::ordered_json body;
+        body["relay_url"] = ApiService::hubUrl().toStdString();
+        const HttpResponse setup =
+            co_await client.post(QStringLiteral("/api/peers/relay/setup"), std::move(body));
+        if (!setup.isSuccess())
+            throw std::runtime_error("relay set-up answered " +
+                                     std::to_string(setup.statusCode));
+        for (int attempt = 1; attempt <= kRelayConfigReads; ++attempt) {
+            const bool configured = co_await relayConfigured(client);
+            if (configured)
+                co_return;
+            if (attempt < kRelayConfigReads)
+                co_await sleepFor(kRelayReadIntervalMs);
+        }
+    } catch (const std::exception& e) {
+        log("Relay: Auto-setup failed (non-blocking): " + errorText(e));
+    }
+}
+
+} // namespace vellumora

@@ -1,0 +1,99 @@
+#include "ui/frame/app_state.h"
+
+#include "data/repositories_impl/book_repository_impl.h"
+#include "data/repositories_impl/collection_repository_impl.h"
+#include "data/repositories_impl/contact_repository_impl.h"
+#include "data/repositories_impl/copy_repository_impl.h"
+#include "data/repositories_impl/loan_repository_impl.h"
+#include "data/repositories_impl/tag_repository_impl.h"
+#include "providers/book_refresh_notifier.h"
+#include "providers/sort_preference_provider.h"
+#include "providers/theme_provider.h"
+#include "services/api_service.h"
+#include "services/ffi_service.h"
+#include "services/preference_store.h"
+#include "src/native/api/core_gamification.h"
+#include "utils/detached.h"
+
+#include <QDebug>
+#include <QNetworkInformation>
+
+namespace vellumora {
+
+namespace {
+
+QCoro::Task<void> fillMissingCovers(ApiService& api, QPointer<BookRefreshNotifier> notifier)
+{
+    const std::int64_t filled = co_await api.enrichMissingCovers();
+    if (filled > 0 && notifier) {
+        qDebug().noquote() << QStringLiteral("Enriched %1 book covers").arg(filled);
+        notifier->refresh();
+    }
+}
+
+// A metered or unknown connection asks the core to spare the network.
+bool constrainedNetwork()
+{
+    if (!QNetworkInformation::instance() &&
+        !QNetworkInformation::load(QNetworkInformation::Feature::TransportMedium))
+        return true;
+    const auto medium = QNetworkInformation::instance()->transportMedium();
+    return medium != QNetworkInformation::TransportMedium::Ethernet &&
+           medium != QNetworkInformation::TransportMedium::WiFi;
+}
+
+QCoro::Task<void> prewarmLeaderboards()
+{
+    try {
+        co_await native::refreshAllLeaderboards(constrainedNetwork());
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Leaderboard pre-warm failed (non-fatal): " +
+                                  QString::fromStdString(e.what());
+    }
+}
+
+} // namespace
+
+AppState::AppState(StartupResult startup, PreferenceStore& prefs, QObject* parent)
+    : QObject(parent), settings_(std::move(startup.settings)),
+      platformReady_(startup.platformReady), environment_(std::move(startup.environment)),
+      scheduler_(std::move(startup.scheduler)), serverPort_(startup.serverPort), prefs_(prefs)
+{
+    if (!settings_)
+        settings_ = std::make_unique<ThemeProvider>(prefs_);
+    if (!scheduler_)
+        scheduler_ = BackupSchedulerService::production(AuthService(), prefs_);
+    api_ = ApiService::forApplication(AuthService(), platformReady_);
+    bookRefresh_ = std::make_unique<BookRefreshNotifier>();
+    books_ = std::make_unique<BookRepositoryImpl>(*api_);
+    tags_ = std::make_unique<TagRepositoryImpl>(*api_);
+    contacts_ = std::make_unique<ContactRepositoryImpl>(*api_);
+    collections_ = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
+    copies_ = std::make_unique<CopyRepositoryImpl>(*api_);
+    loans_ = std::make_unique<LoanRepositoryImpl>(*api_);
+}
+
+AppState::~AppState() = default;
+
+void AppState::startBackgroundTasks()
+{
+    runDetached(fillMissingCovers(*api_, bookRefresh_.get()));
+    if (platformReady_)
+        runDetached(prewarmLeaderboards());
+}
+
+SortPreferenceProvider& AppState::sortPreference()
+{
+    if (!sortPreference_) {
+        sortPreference_ = std::make_unique<SortPreferenceProvider>(prefs_);
+        runDetached(sortPreference_->load());
+    }
+    return *sortPreference_;
+}
+
+void AppState::replaceSortPreference(std::unique_ptr<SortPreferenceProvider> provider)
+{
+    sortPreference_ = std::move(provider);
+}
+
+} // namespace vellumora

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "services/auth_service.h"
+#include "ui/frame/app_startup.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace vellumora {
+
+class ApiService;
+class BookRefreshNotifier;
+class BookRepository;
+class CollectionRepository;
+class ContactRepository;
+class CopyRepository;
+class LoanRepository;
+class PreferenceStore;
+class SortPreferenceProvider;
+class TagRepository;
+class ThemeProvider;
+
+// The shared objects of the interface, made by the application root and handed to the screens
+// that use them. Objects marked "first use" are made when first asked for; tests may put their
+// own in place before that.
+class AppState : public QObject
+{
+    Q_OBJECT
+
+public:
+    AppState(StartupResult startup, PreferenceStore& prefs, QObject* parent = nullptr);
+    ~AppState() override;
+
+    ThemeProvider& settings() const { return *settings_; }
+    bool platformReady() const { return platformReady_; }
+    const QMap<QString, QString>& environment() const { return environment_; }
+    BackupSchedulerService& backupScheduler() const { return *scheduler_; }
+    PreferenceStore& prefs() const { return prefs_; }
+    int serverPort() const { return serverPort_; }
+
+    AuthService auth() const { return AuthService(); }
+    ApiService& api() const { return *api_; }
+    BookRefreshNotifier& bookRefresh() const { return *bookRefresh_; }
+    BookRepository& books() const { return *books_; }
+    TagRepository& tags() const { return *tags_; }
+    ContactRepository& contacts() const { return *contacts_; }
+    CollectionRepository& collections() const { return *collections_; }
+    CopyRepository& copies() const { return *copies_; }
+    LoanRepository& loans() const { return *loans_; }
+
+    // First use: made with author / ascending, then loaded without waiting.
+    SortPreferenceProvider& sortPreference();
+    void replaceSortPreference(std::unique_ptr<SortPreferenceProvider> provider);
+
+    // The background work of the catalogue started with the root: covers filled in by the core
+    // (the book lists reload once when any were) and the leaderboards warmed up.
+    void startBackgroundTasks();
+
+private:
+    std::unique_ptr<ThemeProvider> settings_;
+    bool platformReady_;
+    QMap<QString, QString> environment_;
+    std::unique_ptr<BackupSchedulerService> scheduler_;
+    int serverPort_;
+    PreferenceStore& prefs_;
+    std::unique_ptr<ApiService> api_;
+    std::unique_ptr<BookRefreshNotifier> bookRefresh_;
+    std::unique_ptr<BookRepository> books_;
+    std::unique_ptr<TagRepository> tags_;
+    std::unique_ptr<ContactRepository> contacts_;
+    std::unique_ptr<CollectionRepository> collections_;
+    std::unique_ptr<CopyRepository> copies_;
+    std::unique_ptr<LoanRepository> loans_;
+    std::unique_ptr<SortPreferenceProvider> sortPreference_;
+};
+
+} // namespace vellumora

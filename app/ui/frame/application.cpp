@@ -1,0 +1,114 @@
+#include "ui/frame/application.h"
+
+#include "services/preference_store.h"
+#include "ui/frame/app_root.h"
+#include "ui/frame/app_startup.h"
+#include "ui/frame/deep_links.h"
+#include "utils/detached.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmapCache>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <memory>
+
+namespace vellumora {
+
+namespace {
+
+// Decoded images are kept up to 75 MiB.
+constexpr int kImageCacheKib = 78'643'200 / 1024;
+
+#ifdef VELLUMORA_DEVELOPMENT_BUILD
+// A "kB" line of /proc/self/status.
+qint64 statusKib(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+#endif
+
+// The link the application was started with: the first argument that is not an option.
+std::optional<QUrl> linkArgument(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (!arguments[i].startsWith('-'))
+            return QUrl(arguments[i]);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> start(std::unique_ptr<AppRoot>& root, DeepLinkReceiver* receiver,
+                        std::optional<QUrl> link, QElapsedTimer clock)
+{
+    AppStartup startup(PreferenceStore::instance(), {});
+    StartupResult result = co_await startup.run();
+    AppRoot::Options options;
+    options.receiver = receiver;
+    options.initialLink = std::move(link);
+    root = std::make_unique<AppRoot>(std::move(result), PreferenceStore::instance(),
+                                     std::move(options));
+#ifdef VELLUMORA_DEVELOPMENT_BUILD
+    // For the start-up benchmark and the process tests: report the first frame and end.
+    if (qEnvironmentVariableIsSet("VELLUMORA_EXIT_AFTER_FIRST_FRAME")) {
+        QObject::connect(root.get(), &AppRoot::firstFrameDrawn, root.get(), [clock] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            qDebug().noquote() << QStringLiteral("First frame drawn after %1 ms, peak RSS %2 KiB, "
+                                                 "now anonymous %3 KiB, file-backed %4 KiB")
+                                      .arg(clock.elapsed())
+                                      .arg(usage.ru_maxrss)
+                                      .arg(statusKib("RssAnon:"))
+                                      .arg(statusKib("RssFile:"));
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        });
+    }
+#endif
+    root->loadScene();
+    co_await root->start();
+}
+
+} // namespace
+
+int runApplication(int argc, char** argv)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName("Vellumora");
+    QGuiApplication::setOrganizationName("Vellumora");
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QPixmapCache::setCacheLimit(kImageCacheKib);
+
+    const std::optional<QUrl> link = linkArgument(QCoreApplication::arguments());
+    auto receiver = std::make_unique<DeepLinkReceiver>();
+    if (!receiver->listen()) {
+        if (DeepLinkReceiver::forwardToRunningInstance(receiver->serverName(),
+                                                       link ? link->toString() : QString())) {
+            qDebug().noquote() << "Handed over to the running instance";
+            return 0;
+        }
+        qDebug().noquote() << "Single instance: could not reach the running instance; starting";
+    }
+
+    std::unique_ptr<AppRoot> root;
+    runDetached(start(root, receiver.get(), link, clock));
+    const int code = QGuiApplication::exec();
+    root.reset();
+    return code;
+}
+
+} // namespace vellumora

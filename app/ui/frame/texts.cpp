@@ -1,0 +1,67 @@
+#include "ui/frame/texts.h"
+
+#include "providers/theme_provider.h"
+#include "services/translation_service.h"
+
+#include <QJSEngine>
+
+namespace vellumora {
+
+Texts::Texts(const ThemeProvider& settings, QObject* parent)
+    : QObject(parent), settings_(settings), language_(settings.localeTag())
+{
+    connect(&settings, &ThemeProvider::changed, this, [this] {
+        if (settings_.localeTag() == language_)
+            return;
+        language_ = settings_.localeTag();
+        emit languageChanged();
+    });
+}
+
+namespace {
+Texts*& current()
+{
+    static Texts* texts = nullptr;
+    return texts;
+}
+} // namespace
+
+Texts::~Texts()
+{
+    if (current() == this)
+        current() = nullptr;
+}
+
+void Texts::setInstance(Texts* texts)
+{
+    current() = texts;
+}
+
+Texts* Texts::create(QQmlEngine*, QJSEngine*)
+{
+    Texts* texts = current();
+    if (texts)
+        QJSEngine::setObjectOwnership(texts, QJSEngine::CppOwnership);
+    return texts;
+}
+
+QString Texts::language() const
+{
+    return language_;
+}
+
+QString Texts::tr(const QString& key, const QString&) const
+{
+    return TranslationService::translate(settings_, key);
+}
+
+} // namespace vellumora
+
+namespace vellumora {
+
+QString Texts::trSystem(const QString& key) const
+{
+    return TranslationService::translateByLocale(systemLocale().languageCode, key);
+}
+
+} // namespace vellumora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace vellumora {
+
+class ThemeProvider;
+
+// The interface texts for views: `Texts.tr("key", Texts.language)` re-evaluates when the
+// language changes.
+class Texts : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString language READ language NOTIFY languageChanged)
+
+public:
+    explicit Texts(const ThemeProvider& settings, QObject* parent = nullptr);
+    ~Texts() override;
+
+    // The instance the views of the next engine get; the application root sets it.
+    static void setInstance(Texts* texts);
+    static Texts* create(QQmlEngine*, QJSEngine*);
+
+    QString language() const;
+    Q_INVOKABLE QString tr(const QString& key, const QString& language = {}) const;
+    // In the operating system's language, whatever the settings say: the error screen stands
+    // apart from the settings that may be what failed.
+    Q_INVOKABLE QString trSystem(const QString& key) const;
+
+signals:
+    void languageChanged();
+
+private:
+    const ThemeProvider& settings_;
+    QString language_;
+};
+
+} // namespace vellumora

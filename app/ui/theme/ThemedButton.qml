@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+import Vellumora.Ui
+
+// A button in one of the theme's three styles: "filled" (the default), "outlined" or "text". The
+// theme decides its colours, corners, padding and type, so a light banner colour gets dark text.
+Button {
+    id: control
+
+    property string kind: "filled"
+    // A Material Icons name shown before the text.
+    property string iconName
+    readonly property var buttonStyle: kind === "outlined" ? Theme.outlinedButton
+                                     : kind === "text" ? Theme.textButton : Theme.filledButton
+    readonly property color textColor: enabled ? buttonStyle.foreground
+                                               : Theme.fade(Theme.onSurface, 0.38)
+
+    font: buttonStyle.font
+    leftPadding: buttonStyle.paddingH
+    rightPadding: buttonStyle.paddingH
+    topPadding: buttonStyle.paddingV
+    bottomPadding: buttonStyle.paddingV
+    implicitHeight: Math.max(buttonStyle.minHeight,
+                             implicitContentHeight + topPadding + bottomPadding)
+
+    contentItem: Item {
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
+
+        Row {
+            anchors.centerIn: parent
+            spacing: 8
+
+            MaterialIcon {
+                visible: control.iconName.length > 0
+                name: control.iconName
+                size: control.font.pixelSize + 4
+                color: control.textColor
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                objectName: "buttonText"
+                text: control.text
+                font: control.font
+                color: control.textColor
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+
+    background: Rectangle {
+        implicitWidth: 64
+        radius: control.buttonStyle.radius
+        color: control.enabled || control.kind !== "filled" ? control.buttonStyle.background
+                                                            : Theme.fade(Theme.onSurface, 0.12)
+        border.width: control.buttonStyle.borderWidth
+        border.color: control.buttonStyle.borderColor
+
+        // Pressed and hovered states tint the button with its own text colour.
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: control.textColor
+            opacity: control.down ? 0.12 : control.hovered ? 0.08 : 0
+        }
+    }
+}

@@ -1,0 +1,14 @@
+import QtQuick
+import QtQuick.Controls
+import Vellumora.Ui
+
+// A label in one of the theme's text roles ("titleLarge", "bodySmall" …).
+Label {
+    property string role: "bodyMedium"
+    readonly property var textStyle: Theme.text[role]
+
+    font: textStyle.font
+    color: textStyle.color
+    lineHeight: textStyle.lineHeight
+    lineHeightMode: Text.ProportionalHeight
+}

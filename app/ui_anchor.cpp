@@ -1,1 +1,0 @@
-// Keeps the interface library non-empty until its first widget lands.

@@ -1,0 +1,196 @@
+#include "peers/peer_client.h"
+
+#include "crypto/sodium_support.h"
+#include "devices/sync_signature.h"
+#include "http/httplib_config.h"
+#include "peers/peer_address.h"
+
+#include <simdjson.h>
+#include <sodium.h>
+
+namespace vellumora::core::peers {
+
+namespace {
+
+using devices::SyncSignature;
+
+std::unique_ptr<httplib::Client> clientFor(const std::string& origin,
+                                           std::chrono::milliseconds timeout)
+{
+    auto client = std::make_unique<httplib::Client>(origin);
+    client->set_connection_timeout(timeout);
+    client->set_read_timeout(timeout);
+    client->set_write_timeout(timeout);
+    client->set_follow_location(false);
+    client->set_keep_alive(false);
+    return client;
+}
+
+std::string errorText(httplib::Error error)
+{
+    return "the peer could not be reached (" + httplib::to_string(error) + ")";
+}
+
+Json parseBody(const std::string& text)
+{
+    auto json = Json::parse(text, nullptr, false);
+    return json.is_discarded() ? Json(text) : json;
+}
+
+} // namespace
+
+PeerClient::PeerClient(const std::string& url, std::chrono::milliseconds timeout)
+    : timeout_(timeout)
+{
+    const auto normalised = PeerAddress::normalise(url);
+    if (!normalised)
+        throw PeerCallError(0, "Refused peer address: " +
+                                   PeerAddress::refusal(url).value_or("not acceptable"));
+    url_ = *normalised;
+    const auto authorityStart = url_.find("://") + 3;
+    const auto pathStart = url_.find('/', authorityStart);
+    origin_ = url_.substr(0, pathStart);
+    prefix_ = pathStart == std::string::npos ? "" : url_.substr(pathStart);
+}
+
+std::string PeerClient::challengeMessage(const std::string& challenge,
+                                         const std::string& libraryUuid)
+{
+    return "vellumora-peer-identity-v1\n" + challenge + "\n" + libraryUuid;
+}
+
+std::string PeerClient::get(const std::string& path, std::size_t maxBytes, int& status) const
+{
+    auto client = clientFor(origin_, timeout_);
+    std::string body;
+    bool tooLarge = false;
+    const auto result = client->Get(
+        prefix_ + path, httplib::Headers{},
+        [&](const httplib::Response& response) {
+            // One allocation for an answer that says its size up front.
+            const auto length = std::strtoull(
+                response.get_header_value("Content-Length").c_str(), nullptr, 10);
+            if (length > 0 && length <= maxBytes)
+                body.reserve(length);
+            return true;
+        },
+        [&](const char* data, std::size_t length) {
+            if (body.size() + length > maxBytes) {
+                tooLarge = true;
+                return false;
+            }
+            body.append(data, length);
+            return true;
+        });
+    if (tooLarge)
+        throw PeerCallError(0, "The peer's answer is larger than " + std::to_string(maxBytes) +
+                                   " bytes");
+    if (!result)
+        throw PeerCallError(0, errorText(result.error()));
+    status = result->status;
+    return body;
+}
+
+void PeerClient::verifyIdentity(const std::string& ed25519Hex) const
+{
+    const auto key = crypto::fromHex(ed25519Hex, 32);
+    if (!key)
+        throw PeerCallError(0, "No identity key is known for this peer");
+    crypto::ensureSodium();
+    std::array<std::uint8_t, 16> nonce{};
+    randombytes_buf(nonce.data(), nonce.size());
+    const auto challenge = crypto::toHex(nonce.data(), nonce.size());
+    int status = 0;
+    const auto text = get("/api/peers/identity?challenge=" + challenge, kMaxAnswerBytes, status);
+    const auto body = Json::parse(text, nullptr, false);
+    if (status != 200 || !body.is_object() || !body.contains("signature") ||
+        !body["signature"].is_string() || !body.contains("library_uuid") ||
+        !body["library_uuid"].is_string())
+        throw PeerCallError(status, "The peer did not answer the identity challenge");
+    const auto signature = crypto::fromHex(body["signature"].get<std::string>(), 64);
+    if (!signature ||
+        !devices::DeviceKeys::verify(
+            *key, challengeMessage(challenge, body["library_uuid"].get<std::string>()), *signature))
+        throw PeerCallError(403, "The library at " + url_ +
+                                     " is not the peer saved here (identity check failed)");
+}
+
+std::vector<RawCatalogBook> PeerClient::catalogue() const
+{
+    int status = 0;
+    auto text = get("/api/books", kMaxCatalogueBytes, status);
+    if (status != 200)
+        throw PeerCallError(status, "The peer answered " + std::to_string(status) +
+                                        " for its catalogue");
+    // A whole catalogue: checked whole by simdjson, each book kept as its compact text.
+    std::vector<RawCatalogBook> books;
+    simdjson::dom::parser parser;
+    simdjson::dom::element document;
+    {
+        const simdjson::padded_string padded(text);
+        text.clear();
+        text.shrink_to_fit();
+        if (parser.parse(padded).get(document))
+            throw PeerCallError(200, "The peer's catalogue is not JSON");
+    }
+    simdjson::dom::array list;
+    if (document["books"].get_array().get(list))
+        throw PeerCallError(200, "The peer's catalogue has no book list");
+    books.reserve(list.size());
+    for (const auto element : list) {
+        simdjson::dom::object book;
+        std::int64_t id = 0;
+        if (element.get_object().get(book) || book["id"].get_int64().get(id))
+            continue;
+        books.push_back({id, simdjson::minify(book)});
+    }
+    return books;
+}
+
+PeerAnswer PeerClient::signedPost(const devices::DeviceKeys& keys,
+                                  const std::string& peerEd25519Hex, const std::string& path,
+                                  const Json& body) const
+{
+    const auto peerKey = crypto::fromHex(peerEd25519Hex, 32);
+    if (!peerKey)
+        throw PeerCallError(0, "No identity key is known for this peer");
+    const auto text = body.dump();
+    const auto target = prefix_ + path;
+    const auto headers = SyncSignature::signRequest(keys, "POST", target, *peerKey, text,
+                                                    SyncSignature::unixNow(), kSignatureContext);
+    auto client = clientFor(origin_, timeout_);
+    httplib::Request request;
+    request.method = "POST";
+    request.path = target;
+    request.headers = {{SyncSignature::kDeviceHeader, headers.device},
+                       {SyncSignature::kTimestampHeader, headers.timestamp},
+                       {SyncSignature::kNonceHeader, headers.nonce},
+                       {SyncSignature::kSignatureHeader, headers.signature},
+                       {"Content-Type", "application/json"}};
+    request.body = text;
+    // The answer is read up to kMaxAnswerBytes.
+    std::string answerBody;
+    bool tooLarge = false;
+    request.content_receiver = [&](const char* data, std::size_t length, std::uint64_t,
+                                   std::uint64_t) {
+        if (answerBody.size() + length > kMaxAnswerBytes) {
+            tooLarge = true;
+            return false;
+        }
+        answerBody.append(data, length);
+        return true;
+    };
+    const auto result = client->send(request);
+    if (tooLarge)
+        throw PeerCallError(0, "The peer's answer is too large");
+    if (!result)
+        throw PeerCallError(0, errorText(result.error()));
+    if (!SyncSignature::verifyResponse(
+            *peerKey, headers.signature, result->status,
+            result->get_header_value(SyncSignature::kTimestampHeader), answerBody,
+            result->get_header_value(SyncSignature::kSignatureHeader), kSignatureContext))
+        throw PeerCallError(result->status, "The answer is not signed by the peer saved here");
+    return {result->status, parseBody(answerBody)};
+}
+
+} // namespace vellumora::core::peers

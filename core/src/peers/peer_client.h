@@ -1,0 +1,77 @@
+#pragma once
+
+#include "devices/device_keys.h"
+#include "peers/peer_catalog_store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellumora::core::peers {
+
+using Json = nlohmann::ordered_json;
+
+// A peer that could not be reached, refused, or answered something unusable. `status` is the
+// peer's status code, 0 when it did not answer.
+class PeerCallError : public std::runtime_error
+{
+public:
+    PeerCallError(int status, const std::string& message)
+        : std::runtime_error(message), status(status)
+    {
+    }
+    int status;
+};
+
+struct PeerAnswer
+{
+    int status = 0;
+    Json body;
+};
+
+// This core's calls to another library's peer listener, at an address PeerAddress accepts.
+// Answers are bounded in size and time; signed calls check that the answer is signed by the key
+// stored for the peer, whatever address answered.
+class PeerClient
+{
+public:
+    static constexpr std::string_view kSignatureContext = "vellumora-peer";
+    // The public catalogue of a 100k-book library is about 60 MB.
+    static constexpr std::size_t kMaxCatalogueBytes = 256u * 1024u * 1024u;
+    static constexpr std::size_t kMaxAnswerBytes = 1u * 1024u * 1024u;
+
+    // Throws PeerCallError (status 0) when the address is not acceptable.
+    explicit PeerClient(const std::string& url,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    const std::string& url() const { return url_; }
+
+    // Proves that the library answering at this address holds `ed25519Hex`: it signs a fresh
+    // challenge. Throws PeerCallError otherwise.
+    void verifyIdentity(const std::string& ed25519Hex) const;
+    // The peer's public catalogue (its owned books that are not private): each book with a
+    // numeric "id", as compact JSON text.
+    std::vector<RawCatalogBook> catalogue() const;
+    // A call signed with this library's keys for the peer known by `peerEd25519Hex`; the answer
+    // must carry that key's signature.
+    PeerAnswer signedPost(const devices::DeviceKeys& keys, const std::string& peerEd25519Hex,
+                          const std::string& path, const Json& body) const;
+
+    // The text a library signs to answer a challenge.
+    static std::string challengeMessage(const std::string& challenge,
+                                        const std::string& libraryUuid);
+
+private:
+    std::string get(const std::string& path, std::size_t maxBytes, int& status) const;
+
+    std::string url_;
+    std::string origin_;
+    std::string prefix_;
+    std::chrono::milliseconds timeout_;
+};
+
+} // namespace vellumora::core::peers

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "devices/local_installation.h"
+#include "peers/peer_requests.h"
+#include "peers/peer_store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace vellumora::core::peers {
+
+using Json = nlohmann::ordered_json;
+
+// What another library tells about itself when it asks to connect (handshake body or relay
+// message), read strictly: texts only, addresses checked by PeerAddress.
+struct ConnectionOffer
+{
+    std::string name;
+    std::string url; // normalised, or "" when none (or not acceptable)
+    std::optional<std::string> libraryUuid;
+    std::optional<std::string> ed25519PublicKey;
+    std::optional<std::string> x25519PublicKey;
+    std::optional<std::string> relayUrl;
+    std::optional<std::string> mailboxId;
+    std::optional<std::string> relayWriteToken;
+
+    // Throws http::HttpFailure 400 for a body that is not one.
+    static ConnectionOffer fromJson(const Json& body);
+};
+
+// The exchanges of this library with its peers, shared by the local API, the peer listener and
+// the relay inbox. Each works on one installation (database and keys).
+class PeerExchange
+{
+public:
+    explicit PeerExchange(devices::LocalInstallation installation)
+        : installation_(std::move(installation))
+    {
+    }
+
+    // Another library asks to connect. Only ever adds a pending peer with a "connection_request"
+    // notification: a library already saved (same key or library UUID) changes nothing. Answers
+    // the id of the pending row, or nothing when the library was already known.
+    std::optional<std::int64_t> receiveConnection(const ConnectionOffer& offer);
+    // What this library tells a library that asks to connect: its UUID, keys and relay mailbox.
+    Json ownHandshakeAnswer() const;
+    // The narrow configuration of the peer listener: UUID and public keys only.
+    Json ownPublicConfig() const;
+
+    // Replaces the stored copy of the peer's catalogue with a full pull; answers the number of
+    // books. The peer's address must pass its identity challenge first.
+    std::size_t pullCatalogue(const PeerRow& peer);
+
+    // Sends a borrow request to an active peer and records it as outgoing. Answers the local
+    // status and body ({"status", "id", "message"}); 409 {"error": "already_requested"} when the
+    // peer (or this library) already holds a pending request for the book.
+    std::pair<int, Json> requestBook(const PeerRow& peer, const RequestedBook& book);
+    // Asks each peer how the outgoing requests stand; answers how many changed.
+    int refreshSentRequests();
+    // Tells an active peer that one of our books can be lent to it; 409 without an available copy.
+    std::pair<int, Json> offerLoan(const PeerRow& peer, const RequestedBook& book);
+    // Tells the peer that its connection request was accepted here (best effort).
+    void announceAcceptance(const PeerRow& peer);
+
+    // The incoming halves of the signed routes; `caller` is the active peer that signed.
+    std::pair<int, Json> receiveBorrowRequest(const PeerRow& caller, const Json& body);
+    Json requestStatuses(const PeerRow& caller, const Json& body);
+    std::pair<int, Json> receiveLoanOffer(const PeerRow& caller, const Json& body);
+    void receiveAcceptance(const PeerRow& caller);
+
+    // Deposits this library's connection request into the peer's relay mailbox with the write
+    // token stored for that mailbox. Answers 200 delivered, 404 "peer_relay_mailbox_expired"
+    // (mailbox gone), 401 (token refused: marked invalid) or 202 with the delivery kept in the
+    // outbox for another try.
+    std::pair<int, Json> depositConnectionRequest(const PeerRow& peer);
+    // Tries the waiting deposits whose time has come; answers how many were delivered.
+    int retryOutbox();
+
+private:
+    store::Database& db() const { return *installation_.database; }
+    std::string ownName() const;
+    std::string attemptDeposit(std::int64_t peerId, const std::string& bytes);
+    Json ownConfigForMessage() const;
+
+    devices::LocalInstallation installation_;
+};
+
+// The "connection_request" handler of the relay inbox, for the core's process-wide installation.
+void installPeerRelayHandlers();
+
+} // namespace vellumora::core::peers

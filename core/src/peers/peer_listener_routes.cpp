@@ -1,0 +1,227 @@
+#include "peers/peer_listener_routes.h"
+
+#include "abi/core_error.h"
+#include "crypto/sodium_support.h"
+#include "devices/sync_signature.h"
+#include "http/book_json.h"
+#include "http/json_reply.h"
+#include "http/request_body.h"
+#include "peers/peer_address.h"
+#include "peers/peer_client.h"
+#include "peers/peer_exchange.h"
+#include "store/book_extras.h"
+#include "store/book_repository.h"
+
+#include <charconv>
+#include <iostream>
+
+namespace vellumora::core::peers {
+
+namespace {
+
+using devices::SyncSignature;
+using http::replyError;
+using http::replyJson;
+
+// Runs `work` with the installation, answering failures as {"error"}.
+template <class Work>
+void withInstallation(const devices::InstallationProvider& provider, httplib::Response& response,
+                      Work work)
+{
+    try {
+        work(provider());
+    } catch (const http::HttpFailure& e) {
+        replyError(response, e.status, e.what());
+    } catch (const PeerCallError& e) {
+        replyError(response, 502, e.what());
+    } catch (const std::exception& e) {
+        replyError(response, 500, e.what());
+    }
+}
+
+std::string dump(const Json& json)
+{
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void publicCatalogue(store::Database& db, std::optional<std::int64_t> limit,
+                     httplib::Response& response)
+{
+    std::string body = R"({"books":[)";
+    std::size_t count = 0;
+    db.read([&](SQLite::Database& connection) {
+        const auto extras = store::BookExtras::all(connection);
+        const store::BookExtras none;
+        store::BookRepository::forEachIn(
+            connection, store::BookQuery{}, [&](std::size_t total) { body.reserve(total * 600); },
+            [&](const protocol::CoreBook& book) {
+                if (!book.owned || book.isPrivate || (limit && static_cast<std::int64_t>(count) >= *limit))
+                    return;
+                if (count++ > 0)
+                    body.push_back(',');
+                const auto it = extras.find(*book.id);
+                body += dump(http::BookJson::fromCore(book, it == extras.end() ? none : it->second));
+            });
+    });
+    body += "],\"total\":" + std::to_string(count) + "}";
+    response.status = 200;
+    response.set_content(std::move(body), "application/json");
+}
+
+} // namespace
+
+void PeerListenerRoutes::installOn(httplib::Server& server)
+{
+    server.Get("/api/config", [this](const httplib::Request&, httplib::Response& response) {
+        withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
+            replyJson(response, 200, PeerExchange(i).ownPublicConfig());
+        });
+    });
+    server.Get("/api/books", [this](const httplib::Request& request, httplib::Response& response) {
+        std::optional<std::int64_t> limit;
+        if (request.has_param("limit")) {
+            const auto text = request.get_param_value("limit");
+            std::int64_t value = -1;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+                return replyError(response, 400, "limit must be a whole number of 0 or more");
+            limit = value;
+        }
+        withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
+            publicCatalogue(*i.database, limit, response);
+        });
+    });
+    server.Get("/api/peers/identity",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                   const auto challenge = request.get_param_value("challenge");
+                   if (challenge.size() != 32 || !crypto::fromHex(challenge, 16))
+                       return replyError(response, 400,
+                                         "challenge must be 32 hexadecimal digits");
+                   withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
+                       const auto& keys = i.requireKeys();
+                       const auto uuid = keys.identity().libraryUuid;
+                       const auto signature =
+                           keys.sign(PeerClient::challengeMessage(challenge, uuid));
+                       replyJson(response, 200,
+                                 Json{{"library_uuid", uuid},
+                                      {"ed25519_public_key",
+                                       crypto::toHex(keys.ed25519().data(), 32)},
+                                      {"signature",
+                                       crypto::toHex(signature.data(), signature.size())}});
+                   });
+               });
+    server.Post("/api/peers/incoming",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
+                        const auto offer =
+                            ConnectionOffer::fromJson(Json::parse(request.body, nullptr, false));
+                        PeerExchange exchange(i);
+                        exchange.receiveConnection(offer);
+                        replyJson(response, 200, exchange.ownHandshakeAnswer());
+                    });
+                });
+    server.Post("/api/peers/sync_by_url",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
+                        const auto body = Json::parse(request.body, nullptr, false);
+                        if (!body.is_object() || !body.contains("url") || !body["url"].is_string())
+                            throw http::HttpFailure::badRequest("\"url\" must be a text");
+                        const auto url = PeerAddress::normalise(body["url"].get<std::string>());
+                        const auto peer =
+                            url ? PeerStore(*i.database).findActiveByUrl(*url) : std::nullopt;
+                        if (!peer)
+                            throw http::HttpFailure(404, "No active peer has this address");
+                        const auto count = PeerExchange(i).pullCatalogue(*peer);
+                        replyJson(response, 200,
+                                  Json{{"success", true}, {"books", count},
+                                       {"message", "Synced " + std::to_string(count) + " books"}});
+                    });
+                });
+    for (const char* path : {"/api/peers/borrow", "/api/peers/borrow/status", "/api/peers/offer",
+                             "/api/peers/accepted"})
+        server.Post(path, [this](const httplib::Request& request, httplib::Response& response) {
+            signedRoute(request, response);
+        });
+}
+
+void PeerListenerRoutes::signedRoute(const httplib::Request& request, httplib::Response& response)
+{
+    const devices::SignedRequestHeaders headers{
+        request.get_header_value(SyncSignature::kDeviceHeader),
+        request.get_header_value(SyncSignature::kTimestampHeader),
+        request.get_header_value(SyncSignature::kNonceHeader),
+        request.get_header_value(SyncSignature::kSignatureHeader)};
+    devices::LocalInstallation installation;
+    try {
+        installation = provider_();
+    } catch (const std::exception& e) {
+        return replyError(response, 503, e.what());
+    }
+    if (!installation.keys)
+        return replyError(response, 503, "This library has no identity yet");
+    const auto& keys = *installation.keys;
+
+    int status = 200;
+    Json body;
+    const auto now = SyncSignature::unixNow();
+    const auto callerKey = crypto::fromHex(headers.device, 32);
+    const auto timestamp = SyncSignature::parseTimestamp(headers.timestamp);
+    std::optional<PeerRow> caller;
+    if (headers.signature.empty() || !callerKey || !timestamp) {
+        status = 401;
+        body = {{"error", "This request is not signed by a peer"}};
+    } else if (!SyncSignature::isFresh(*timestamp, now)) {
+        status = 401;
+        body = {{"error", "The request's timestamp is too far from this library's clock"}};
+    } else if (!(caller = PeerStore(*installation.database).findActiveByKey(headers.device))) {
+        status = 401;
+        body = {{"error", "This library is not an active peer"}};
+    } else if (!SyncSignature::verifyRequest(*callerKey, keys.ed25519(), request.method,
+                                             request.path, headers, request.body,
+                                             PeerClient::kSignatureContext)) {
+        status = 401;
+        body = {{"error", "bad signature"}};
+    } else if (!firstUse(headers.signature, now)) {
+        status = 401;
+        body = {{"error", "This request was already received"}};
+    } else {
+        const auto parsed = Json::parse(request.body, nullptr, false);
+        try {
+            if (!parsed.is_object())
+                throw http::HttpFailure::badRequest("The body must be a JSON object");
+            PeerExchange exchange(installation);
+            if (request.path == "/api/peers/borrow") {
+                std::tie(status, body) = exchange.receiveBorrowRequest(*caller, parsed);
+            } else if (request.path == "/api/peers/borrow/status") {
+                body = exchange.requestStatuses(*caller, parsed);
+            } else if (request.path == "/api/peers/offer") {
+                std::tie(status, body) = exchange.receiveLoanOffer(*caller, parsed);
+            } else {
+                exchange.receiveAcceptance(*caller);
+                body = {{"success", true}};
+            }
+            PeerStore(*installation.database).touch(caller->id);
+        } catch (const http::HttpFailure& e) {
+            status = e.status;
+            body = {{"error", e.what()}};
+        } catch (const std::exception& e) {
+            status = 500;
+            body = {{"error", e.what()}};
+        }
+    }
+    replyJson(response, status, body);
+    const auto answeredAt = std::to_string(SyncSignature::unixNow());
+    response.set_header(SyncSignature::kTimestampHeader, answeredAt);
+    response.set_header(SyncSignature::kSignatureHeader,
+                        SyncSignature::signResponse(keys, headers.signature, status, answeredAt,
+                                                    response.body, PeerClient::kSignatureContext));
+}
+
+bool PeerListenerRoutes::firstUse(const std::string& signature, std::int64_t now)
+{
+    std::lock_guard lock(seenMutex_);
+    std::erase_if(seenUntil_, [now](const auto& entry) { return entry.second < now; });
+    return seenUntil_.emplace(signature, now + 2 * SyncSignature::kMaxClockSkewSeconds).second;
+}
+
+} // namespace vellumora::core::peers

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "devices/local_installation.h"
+#include "http/httplib_config.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace vellumora::core::peers {
+
+// The routes other libraries call on the peer listener (beside the device routes):
+//
+//   GET  /api/config              {"library_uuid", "ed25519_public_key", "x25519_public_key"}
+//   GET  /api/books[?limit=n]     the public catalogue: owned books that are not private
+//   GET  /api/peers/identity?challenge=<32 hex digits>
+//                                 {"library_uuid", "ed25519_public_key", "signature"}: the
+//                                 library's signature of the challenge (PeerClient)
+//   POST /api/peers/incoming      a connection request: adds a pending peer, never changes a
+//                                 saved one; answers this library's UUID, keys and relay mailbox
+//   POST /api/peers/sync_by_url   {"url"}: the active peer saved with exactly that address is
+//                                 pulled from (after its identity check); any other is refused
+//   POST /api/peers/borrow, /api/peers/borrow/status, /api/peers/offer, /api/peers/accepted
+//                                 signed by an active peer (the device signature scheme under
+//                                 the context "vellumora-peer"); answers are signed too
+//
+// Nothing else of the local API answers here.
+class PeerListenerRoutes
+{
+public:
+    explicit PeerListenerRoutes(devices::InstallationProvider provider)
+        : provider_(std::move(provider))
+    {
+    }
+
+    void installOn(httplib::Server& server);
+
+private:
+    void signedRoute(const httplib::Request& request, httplib::Response& response);
+    bool firstUse(const std::string& signature, std::int64_t now);
+
+    devices::InstallationProvider provider_;
+    std::mutex seenMutex_;
+    std::map<std::string, std::int64_t> seenUntil_;
+};
+
+} // namespace vellumora::core::peers

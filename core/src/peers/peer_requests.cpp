@@ -1,0 +1,280 @@
+#include "peers/peer_requests.h"
+
+#include "abi/core_error.h"
+#include "store/calendar_day.h"
+#include "store/contact_repository.h"
+#include "store/loan_repository.h"
+#include "store/record_errors.h"
+#include "store/sql_values.h"
+
+#include <SQLiteCpp/Statement.h>
+
+namespace vellumora::core::peers {
+
+namespace {
+
+const char* directionText(RequestDirection direction)
+{
+    return direction == RequestDirection::Incoming ? "incoming" : "outgoing";
+}
+
+#define VL_REQUEST_SELECT                                                                          \
+    "SELECT r.id, r.status, r.book_isbn, r.book_title, r.book_id, r.peer_id, p.name, p.url, "    \
+    "b.cover_url, r.created_at, r.updated_at FROM peer_borrow_requests r "                         \
+    "JOIN peers p ON p.id = r.peer_id "                                                            \
+    "LEFT JOIN books b ON b.id = r.book_id AND r.direction = 'incoming' "
+
+Json readRecord(const SQLite::Statement& s)
+{
+    const auto text = [&](int i) {
+        return s.getColumn(i).isNull() ? Json(nullptr) : Json(s.getColumn(i).getString());
+    };
+    return Json{{"id", s.getColumn(0).getInt64()},
+                {"status", s.getColumn(1).getString()},
+                {"book_isbn", text(2)},
+                {"book_title", s.getColumn(3).getString()},
+                {"book_id", s.getColumn(4).isNull() ? Json(nullptr) : Json(s.getColumn(4).getInt64())},
+                {"peer_id", s.getColumn(5).getInt64()},
+                {"peer_name", s.getColumn(6).getString()},
+                {"peer_url", s.getColumn(7).getString()},
+                {"cover_url", text(8)},
+                {"created_at", s.getColumn(9).getString()},
+                {"updated_at", s.getColumn(10).getString()}};
+}
+
+bool knownStatus(const std::string& status)
+{
+    return status == "pending" || status == "accepted" || status == "rejected" ||
+           status == "returned" || status == "cancelled";
+}
+
+// The same book: the same ISBN when both name one, else the same title.
+#define VL_SAME_BOOK "((?1 IS NOT NULL AND book_isbn = ?1) OR (?1 IS NULL AND book_title = ?2))"
+
+} // namespace
+
+std::int64_t PeerRequests::receive(std::int64_t peerId, std::int64_t remoteId,
+                                   const RequestedBook& book)
+{
+    return db_.write([&](SQLite::Database& c) {
+        SQLite::Statement same(c, "SELECT 1 FROM peer_borrow_requests WHERE " VL_SAME_BOOK
+                                  " AND peer_id = ?3 AND direction = 'incoming' AND "
+                                      "status = 'pending'");
+        store::bindOptional(same, 1, book.isbn);
+        same.bind(2, book.title);
+        same.bind(3, peerId);
+        if (same.executeStep())
+            throw AlreadyRequested();
+        SQLite::Statement s(c, "INSERT INTO peer_borrow_requests (direction, peer_id, remote_id, "
+                               "book_id, book_isbn, book_title, status, created_at, updated_at) "
+                               "VALUES ('incoming', ?, ?, ?, ?, ?, 'pending', ?, ?)");
+        const auto now = store::utcNowText();
+        s.bind(1, peerId);
+        s.bind(2, remoteId);
+        store::bindOptional(s, 3, book.bookId);
+        store::bindOptional(s, 4, book.isbn);
+        s.bind(5, book.title);
+        s.bind(6, now);
+        s.bind(7, now);
+        s.exec();
+        return c.getLastInsertRowid();
+    });
+}
+
+std::optional<std::int64_t> PeerRequests::pendingSent(std::int64_t peerId,
+                                                      const RequestedBook& book) const
+{
+    return db_.read([&](SQLite::Database& c) -> std::optional<std::int64_t> {
+        SQLite::Statement s(c, "SELECT id FROM peer_borrow_requests WHERE " VL_SAME_BOOK
+                               " AND peer_id = ?3 AND direction = 'outgoing' AND "
+                                   "status = 'pending'");
+        store::bindOptional(s, 1, book.isbn);
+        s.bind(2, book.title);
+        s.bind(3, peerId);
+        if (!s.executeStep())
+            return std::nullopt;
+        return s.getColumn(0).getInt64();
+    });
+}
+
+std::int64_t PeerRequests::recordSent(std::int64_t peerId, std::optional<std::int64_t> remoteId,
+                                      const RequestedBook& book, const std::string& status)
+{
+    return db_.write([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "INSERT INTO peer_borrow_requests (direction, peer_id, remote_id, "
+                               "book_id, book_isbn, book_title, status, created_at, updated_at) "
+                               "VALUES ('outgoing', ?, ?, ?, ?, ?, ?, ?, ?)");
+        const auto now = store::utcNowText();
+        s.bind(1, peerId);
+        store::bindOptional(s, 2, remoteId);
+        store::bindOptional(s, 3, book.bookId);
+        store::bindOptional(s, 4, book.isbn);
+        s.bind(5, book.title);
+        s.bind(6, knownStatus(status) ? status : std::string("pending"));
+        s.bind(7, now);
+        s.bind(8, now);
+        s.exec();
+        return c.getLastInsertRowid();
+    });
+}
+
+std::vector<Json> PeerRequests::list(RequestDirection direction) const
+{
+    return db_.read([&](SQLite::Database& c) {
+        SQLite::Statement s(c, VL_REQUEST_SELECT "WHERE r.direction = ? ORDER BY r.created_at DESC, r.id DESC");
+        s.bind(1, directionText(direction));
+        std::vector<Json> out;
+        while (s.executeStep())
+            out.push_back(readRecord(s));
+        return out;
+    });
+}
+
+std::optional<Json> PeerRequests::find(RequestDirection direction, std::int64_t id) const
+{
+    return db_.read([&](SQLite::Database& c) -> std::optional<Json> {
+        SQLite::Statement s(c, VL_REQUEST_SELECT "WHERE r.direction = ? AND r.id = ?");
+        s.bind(1, directionText(direction));
+        s.bind(2, id);
+        if (!s.executeStep())
+            return std::nullopt;
+        return readRecord(s);
+    });
+}
+
+std::optional<std::int64_t> PeerRequests::availableCopy(const RequestedBook& book) const
+{
+    return db_.read([&](SQLite::Database& c) -> std::optional<std::int64_t> {
+        SQLite::Statement s(c, "SELECT c.id FROM copies c JOIN books b ON b.id = c.book_id "
+                               "WHERE c.status = 'available' AND c.is_temporary = 0 AND "
+                               "b.owned = 1 AND b.private = 0 AND "
+                               "((?1 IS NOT NULL AND b.id = ?1) OR "
+                               " (?1 IS NULL AND ?2 IS NOT NULL AND b.isbn = ?2)) "
+                               "ORDER BY c.id LIMIT 1");
+        store::bindOptional(s, 1, book.bookId);
+        store::bindOptional(s, 2, book.isbn);
+        if (!s.executeStep())
+            return std::nullopt;
+        return s.getColumn(0).getInt64();
+    });
+}
+
+Json PeerRequests::decide(std::int64_t id, const std::string& status)
+{
+    if (!knownStatus(status))
+        throw CoreError("Unknown request status \"" + status + "\"");
+    const auto record = find(RequestDirection::Incoming, id);
+    if (!record)
+        throw store::MissingRecord("Request " + std::to_string(id) + " not found");
+
+    std::optional<std::int64_t> loanId;
+    if (status == "accepted" && (*record)["status"] != "accepted") {
+        RequestedBook book;
+        if (!(*record)["book_id"].is_null())
+            book.bookId = (*record)["book_id"].get<std::int64_t>();
+        if (!(*record)["book_isbn"].is_null())
+            book.isbn = (*record)["book_isbn"].get<std::string>();
+        const auto copy = availableCopy(book);
+        if (!copy)
+            throw NoAvailableCopy();
+        // The borrower is recorded as a contact of the library kind, named as the peer.
+        const auto peerName = (*record)["peer_name"].get<std::string>();
+        const auto contactId = db_.read([&](SQLite::Database& c) -> std::optional<std::int32_t> {
+            SQLite::Statement s(c, "SELECT id FROM contacts WHERE contact_type = 'library' AND "
+                                   "name = ? AND is_active = 1 ORDER BY id LIMIT 1");
+            s.bind(1, peerName);
+            if (!s.executeStep())
+                return std::nullopt;
+            return s.getColumn(0).getInt();
+        });
+        std::int32_t contact = 0;
+        if (contactId) {
+            contact = *contactId;
+        } else {
+            protocol::CoreContact made;
+            made.contactType = "library";
+            made.name = peerName;
+            made.isActive = true;
+            contact = *store::ContactRepository(db_).create(made).id;
+        }
+        store::NewLoan loan;
+        loan.copyId = static_cast<std::int32_t>(*copy);
+        loan.contactId = contact;
+        loan.loanDate = store::localToday();
+        loan.dueDate = store::addDays(loan.loanDate, kLoanDays);
+        try {
+            loanId = store::LoanRepository(db_).create(loan).id;
+        } catch (const store::RecordConflict&) {
+            throw NoAvailableCopy(); // lent meanwhile
+        }
+    }
+    db_.write([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "UPDATE peer_borrow_requests SET status = ?, updated_at = ?, "
+                               "loan_id = COALESCE(?, loan_id) WHERE id = ?");
+        s.bind(1, status);
+        s.bind(2, store::utcNowText());
+        store::bindOptional(s, 3, loanId);
+        s.bind(4, id);
+        s.exec();
+    });
+    return *find(RequestDirection::Incoming, id);
+}
+
+bool PeerRequests::remove(RequestDirection direction, std::int64_t id)
+{
+    return db_.write([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "DELETE FROM peer_borrow_requests WHERE direction = ? AND id = ?");
+        s.bind(1, directionText(direction));
+        s.bind(2, id);
+        return s.exec() > 0;
+    });
+}
+
+std::vector<std::pair<std::int64_t, std::string>>
+PeerRequests::statusesFor(std::int64_t peerId, const std::vector<std::int64_t>& ids) const
+{
+    return db_.read([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "SELECT status FROM peer_borrow_requests WHERE peer_id = ? AND "
+                               "id = ? AND direction = 'incoming'");
+        std::vector<std::pair<std::int64_t, std::string>> out;
+        for (const auto id : ids) {
+            s.bind(1, peerId);
+            s.bind(2, id);
+            if (s.executeStep())
+                out.emplace_back(id, s.getColumn(0).getString());
+            s.reset();
+        }
+        return out;
+    });
+}
+
+std::vector<PeerRequests::Waiting> PeerRequests::waitingSent() const
+{
+    return db_.read([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "SELECT id, peer_id, remote_id FROM peer_borrow_requests WHERE "
+                               "direction = 'outgoing' AND status IN ('pending', 'accepted') "
+                               "AND remote_id IS NOT NULL ORDER BY peer_id, id");
+        std::vector<Waiting> out;
+        while (s.executeStep())
+            out.push_back({s.getColumn(0).getInt64(), s.getColumn(1).getInt64(),
+                           s.getColumn(2).getInt64()});
+        return out;
+    });
+}
+
+bool PeerRequests::updateSent(std::int64_t id, const std::string& status)
+{
+    if (!knownStatus(status))
+        return false;
+    return db_.write([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "UPDATE peer_borrow_requests SET status = ?, updated_at = ? "
+                               "WHERE id = ? AND direction = 'outgoing' AND status != ?");
+        s.bind(1, status);
+        s.bind(2, store::utcNowText());
+        s.bind(3, id);
+        s.bind(4, status);
+        return s.exec() > 0;
+    });
+}
+
+} // namespace vellumora::core::peers

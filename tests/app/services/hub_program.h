@@ -1,0 +1,64 @@
+#pragma once
+
+// bin/vellumora-hub of this build on its own database in a temporary folder, on a free loopback
+// port, stopped when this goes away.
+
+#include "app/native/bridge_fixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace vellumora::testing {
+
+class HubProgram
+{
+public:
+    HubProgram()
+    {
+        const QString program = realCoreDir() + "/vellumora-hub";
+        if (!dir_.isValid() || !QFile::exists(program))
+            throw std::runtime_error("build the vellumora_hub target first");
+        process_.start(program,
+                       {"--port", "0", "--bind", "127.0.0.1", "--db", dir_.path() + "/hub.db"});
+        if (!process_.waitForStarted(10000))
+            throw std::runtime_error("vellumora-hub did not start");
+        // The service announces the port it took on its first line.
+        static const QRegularExpression listening(QStringLiteral("listening on (http://\\S+)"));
+        QString output;
+        QElapsedTimer timer;
+        timer.start();
+        while (url_.isEmpty() && timer.elapsed() < 10000 && process_.waitForReadyRead(1000)) {
+            output += QString::fromUtf8(process_.readAllStandardOutput());
+            if (const auto m = listening.match(output); m.hasMatch())
+                url_ = m.captured(1);
+        }
+        if (url_.isEmpty())
+            throw std::runtime_error("vellumora-hub printed no address: " + output.toStdString());
+    }
+    ~HubProgram() { stop(); }
+    HubProgram(const HubProgram&) = delete;
+    HubProgram& operator=(const HubProgram&) = delete;
+
+    const QString& url() const { return url_; }
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString url_;
+};
+
+} // namespace vellumora::testing

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/services/app_services_fixture.h"
+#include "app/services/fake_secure_store.h"
+
+#include "providers/theme_provider.h"
+#include "services/auth_service.h"
+#include "ui/frame/app_router.h"
+#include "ui/frame/login_gate.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <memory>
+
+namespace vellumora::testing {
+
+// A router over the frame's routes and the login gate, with a preference store of its own and a
+// fake credential store that can fail.
+class FrameTest : public AppServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        AppServicesTest::SetUp();
+        store_ = std::make_shared<FakeSecureStore>();
+        AuthService::setStorage(store_);
+    }
+    void TearDown() override
+    {
+        router_.reset();
+        gate_.reset();
+        settings_.reset();
+        AuthService::resetForTesting();
+        AppServicesTest::TearDown();
+    }
+
+    // Builds the settings (after the preferences were written), the gate and the router.
+    void build()
+    {
+        settings_ = std::make_unique<ThemeProvider>(prefs());
+        awaitTask(settings_->loadSettings());
+        gate_ = std::make_unique<LoginGate>(*settings_, prefs(), [] {
+            return []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("Desk"); }();
+        });
+        RouteTable table;
+        registerFrameRoutes(table, *settings_);
+        router_ = std::make_unique<AppRouter>(std::move(table), ScreenRegistry(),
+                                              [gate = gate_.get()](QUrl location) {
+                                                  return gate->redirect(std::move(location));
+                                              });
+        QObject::connect(settings_.get(), &ThemeProvider::changed, router_.get(),
+                         &AppRouter::refresh);
+    }
+
+    RoutePage* page() const { return router_->currentPage(); }
+    QString screen() const { return page() ? page()->screen() : QString(); }
+
+public:
+    static QString base64Url(const QJsonObject& object, bool padded)
+    {
+        QByteArray::Base64Options options = QByteArray::Base64UrlEncoding;
+        if (!padded)
+            options |= QByteArray::OmitTrailingEquals;
+        return QString::fromLatin1(
+            QJsonDocument(object).toJson(QJsonDocument::Compact).toBase64(options));
+    }
+
+protected:
+    std::shared_ptr<FakeSecureStore> store_;
+    std::unique_ptr<ThemeProvider> settings_;
+    std::unique_ptr<LoginGate> gate_;
+    std::unique_ptr<AppRouter> router_;
+};
+
+} // namespace vellumora::testing

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "providers/settings_link.h"
+
+namespace vellumora::testing {
+
+// A settings link for tests that look only at the interface: every request succeeds at once.
+struct QuietSettingsLink : SettingsLink
+{
+    QCoro::Task<void> sendEnabledModules(QStringList) override { co_return; }
+    QCoro::Task<void> approveWaitingPeers() override { co_return; }
+    QCoro::Task<void> updateLibraryName(QString) override { co_return; }
+    QCoro::Task<QString> libraryUuid() override { co_return QStringLiteral("uuid"); }
+    int serverPort() const override { return 8000; }
+    QCoro::Task<void> configurePeerCoverCache(int) override { co_return; }
+    QCoro::Task<void> startDiscovery(QString, qint64, QString) override { co_return; }
+    QCoro::Task<void> stopDiscovery() override { co_return; }
+};
+
+} // namespace vellumora::testing

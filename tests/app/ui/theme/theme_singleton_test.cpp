@@ -1,0 +1,218 @@
+#include "app/services/app_services_fixture.h"
+#include "app/ui/theme/quiet_settings_link.h"
+
+#include "providers/theme_provider.h"
+#include "ui/frame/texts.h"
+#include "ui/theme/theme.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+
+namespace {
+
+class ThemeSingletonTest : public AppServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        AppServicesTest::SetUp();
+        settings = std::make_unique<ThemeProvider>(prefs(), AppLocale{"en", "US"},
+                                                   std::make_unique<QuietSettingsLink>());
+    }
+    void load() { awaitTask(settings->loadSettings()); }
+
+    // Builds `qml` in `engine` (which finds the interface's module); fails the test when it does
+    // not build.
+    std::unique_ptr<QObject> create(QQmlEngine& engine, const char* qml)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl::fromLocalFile(path("Scene.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        EXPECT_TRUE(root) << component.errorString().toStdString();
+        return root;
+    }
+
+    std::unique_ptr<ThemeProvider> settings;
+};
+
+QColor colorOf(const QQmlPropertyMap* map, const char* key)
+{
+    return map->value(QLatin1String(key)).value<QColor>();
+}
+
+int pixelSizeOf(const Theme& theme, const char* role)
+{
+    return theme.textRole(QLatin1String(role))->pixelSize();
+}
+
+TEST_F(ThemeSingletonTest, FollowsTheStoredStyleBannerAndScale)
+{
+    prefs().setString("themeStyle", "sepia");
+    prefs().setInt("bannerColor", 0xFFFFF59D);
+    load();
+    Theme theme(*settings);
+    EXPECT_EQ(theme.style(), "default") << "an unknown id shows the default theme";
+    EXPECT_EQ(colorOf(theme.style("filledButton"), "background"), QColor(0xFF, 0xF5, 0x9D));
+    EXPECT_EQ(colorOf(theme.style("filledButton"), "foreground"), QColor(Qt::black));
+    EXPECT_EQ(theme.fontFamily(), "Inter");
+
+    prefs().remove("bannerColor");
+    ThemeProvider next(prefs(), AppLocale{"en", "US"}, std::make_unique<QuietSettingsLink>());
+    awaitTask(next.loadSettings());
+    Theme restarted(next);
+    EXPECT_EQ(restarted.primary(), QColor(0x21, 0x96, 0xF3)) << "the banner without a stored key";
+    EXPECT_EQ(colorOf(restarted.style("filledButton"), "foreground"), QColor(Qt::white));
+    // The default scale of 1.05 always applies.
+    EXPECT_EQ(pixelSizeOf(restarted, "titleLarge"), 23);
+}
+
+TEST_F(ThemeSingletonTest, NotifiesOnlyWhenTheLookChanges)
+{
+    load();
+    Theme theme(*settings);
+    QSignalSpy changed(&theme, &Theme::changed);
+    awaitTask(settings->setCanBorrowBooks(false));
+    awaitTask(settings->setThemeStyle("default"));
+    EXPECT_EQ(changed.count(), 0);
+    awaitTask(settings->setThemeStyle("dark"));
+    awaitTask(settings->setTextScaleFactor(1.4));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(theme.dark());
+    EXPECT_EQ(pixelSizeOf(theme, "titleLarge"), 25);
+    EXPECT_EQ(theme.pageBackground(), QColor(0x0F, 0x17, 0x2A));
+}
+
+// The filled button's text follows how dark the banner is: white on the stock blue, black on a
+// pale yellow; the other kinds take their own colours.
+TEST_F(ThemeSingletonTest, ThemedButtonsTakeTheirTextColourFromTheBanner)
+{
+    load();
+    Theme theme(*settings);
+    Theme::setInstance(&theme);
+    QQmlEngine engine;
+    const auto root = create(engine, R"(
+        import QtQuick
+        import Vellumora.Ui
+        Column {
+            ThemedButton { objectName: "filled"; text: "Save" }
+            ThemedButton { objectName: "outlined"; kind: "outlined"; text: "Cancel" }
+        })");
+    ASSERT_TRUE(root);
+    const auto textColour = [&](const char* button) {
+        return root->findChild<QObject*>(button)
+            ->findChild<QObject*>("buttonText")
+            ->property("color")
+            .value<QColor>();
+    };
+    EXPECT_EQ(textColour("filled"), QColor(Qt::white));
+
+    prefs().setInt("bannerColor", 0xFFFFF59D);
+    load();
+    EXPECT_EQ(textColour("filled"), QColor(Qt::black));
+    EXPECT_EQ(textColour("outlined"), theme.primary()) << "the toolkit's outlined text: primary";
+
+    awaitTask(settings->setThemeStyle("dark"));
+    EXPECT_EQ(textColour("filled"), QColor(0x0F, 0x17, 0x2A));
+    EXPECT_EQ(textColour("outlined"), QColor(0x06, 0xB6, 0xD4));
+    Theme::setInstance(nullptr);
+}
+
+TEST(ThemeScaleTest, SettingMultipliesTheSystemScaleExceptAtOne)
+{
+    const std::vector<std::tuple<double, double, double>> rows = {
+        {1.0, 1.5, 1.5}, {1.2, 1.5, 1.8}, {1.05, 1.0, 1.05}, {0.85, 1.0, 0.85}};
+    for (const auto& [setting, system, expected] : rows)
+        EXPECT_DOUBLE_EQ(Theme::effectiveTextScale(setting, system), expected);
+}
+
+// A shown page re-binds to a new theme and text scale in place: same page, new colours and sizes,
+// painted pixels included.
+TEST_F(ThemeSingletonTest, AShownPageRebindsWithoutBeingRebuilt)
+{
+    load();
+    Theme::loadFonts();
+    Theme theme(*settings);
+    Texts texts(*settings);
+    Theme::setInstance(&theme);
+    Texts::setInstance(&texts);
+    {
+        QQmlEngine engine;
+        const auto root = create(engine, R"(
+            import QtQuick
+            import QtQuick.Controls
+            import QtQuick.Controls.Material
+            import Vellumora.Ui
+            ApplicationWindow {
+                width: 360; height: 240; visible: true
+                color: Theme.pageBackground
+                font: Theme.font
+                Material.theme: Theme.dark ? Material.Dark : Material.Light
+                Page {
+                    objectName: "page"
+                    anchors.fill: parent
+                    property int builds: 0
+                    Component.onCompleted: builds += 1
+                    background: null
+                    HeaderGradient { x: 0; y: 200; width: 200; height: 40 }
+                    ThemeShadow { x: 250; y: 20; width: 60; height: 40; kind: "elevatedShadow" }
+                    ThemeCard { x: 250; y: 20; width: 60; height: 40 }
+                    Column {
+                        ThemedLabel { objectName: "title"; role: "titleLarge"; text: "Library" }
+                        Label { objectName: "plain"; text: "Plain text" }
+                        MaterialIcon { objectName: "icon"; name: "home" }
+                    }
+                }
+            })");
+        ASSERT_TRUE(root);
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(window);
+        QPointer<QObject> page = root->findChild<QObject*>("page");
+        QObject* title = root->findChild<QObject*>("title");
+        QObject* plain = root->findChild<QObject*>("plain");
+        ASSERT_TRUE(page && title && plain);
+        const auto pixelSize = [](QObject* o) { return o->property("font").value<QFont>().pixelSize(); };
+        const auto pageColour = [&] { return window->grabWindow().pixelColor(350, 230); };
+        // The header's top-left corner is its gradient's first colour, give or take the blend.
+        const auto headerCorner = [&](QColor expected) {
+            const QColor c = window->grabWindow().pixelColor(0, 200);
+            return std::abs(c.red() - expected.red()) + std::abs(c.green() - expected.green()) +
+                       std::abs(c.blue() - expected.blue()) <
+                   12;
+        };
+
+        EXPECT_EQ(title->property("color").value<QColor>(), QColor(0x44, 0x40, 0x3C));
+        EXPECT_EQ(pixelSize(title), 23);
+        EXPECT_EQ(pixelSize(plain), 15);
+        EXPECT_EQ(pageColour(), QColor(0xFD, 0xFB, 0xF7));
+        EXPECT_TRUE(headerCorner(QColor(0x3D, 0x8B, 0x83)));
+        // Below the card its shadow darkens the page.
+        EXPECT_LT(window->grabWindow().pixelColor(280, 66).lightness(), pageColour().lightness());
+
+        awaitTask(settings->setThemeStyle("dark"));
+        awaitTask(settings->setTextScaleFactor(1.4));
+        EXPECT_EQ(title->property("color").value<QColor>(), QColor(0xF8, 0xFA, 0xFC));
+        EXPECT_EQ(pixelSize(title), 25);
+        EXPECT_EQ(pixelSize(plain), 20) << "stock controls grow with the window font";
+        EXPECT_EQ(pageColour(), QColor(0x0F, 0x17, 0x2A));
+        EXPECT_TRUE(headerCorner(QColor(0x0F, 0x17, 0x2A)));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->property("builds").toInt(), 1);
+        EXPECT_EQ(root->findChild<QObject*>("title"), title);
+
+        awaitTask(settings->setTextScaleFactor(0.5));
+        EXPECT_EQ(pixelSize(plain), 12) << "the smallest scale is 0.85";
+    }
+    Theme::setInstance(nullptr);
+    Texts::setInstance(nullptr);
+}
+
+} // namespace

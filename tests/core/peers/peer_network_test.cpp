@@ -1,0 +1,410 @@
+// Two libraries for real: A is this process's core (local API and peer listener on 127.0.0.1),
+// B a vellumora-core process whose peer listener is on 127.0.0.2; a real hub on loopback carries
+// the relay mailboxes.
+
+#include "relay/relay_fixture.h"
+
+#include "core_context.h"
+#include "devices/device_peer_server.h"
+#include "peers/peer_catalog_store.h"
+#include "protocol/calls/notification_calls.h"
+#include "support/core_process.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+namespace {
+
+struct Answer
+{
+    int status = 0;
+    Json body;
+};
+
+Answer call(const std::string& host, std::uint16_t port, const std::string& method,
+            const std::string& path, const Json& body = nullptr,
+            const httplib::Headers& headers = {})
+{
+    httplib::Client client(host, port);
+    client.set_read_timeout(std::chrono::seconds(30));
+    const std::string text = body.is_null() ? std::string() : body.dump();
+    httplib::Result result{nullptr, httplib::Error::Unknown};
+    if (method == "GET")
+        result = client.Get(path, headers);
+    else if (method == "POST")
+        result = client.Post(path, headers, text, "application/json");
+    else if (method == "PUT")
+        result = client.Put(path, headers, text, "application/json");
+    else if (method == "PATCH")
+        result = client.Patch(path, headers, text, "application/json");
+    else if (method == "DELETE")
+        result = client.Delete(path, headers);
+    if (!result)
+        return {};
+    return {result->status, Json::parse(result->body, nullptr, false)};
+}
+
+class PeerNetwork : public RelayCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1", 1);
+        RelayCoreTest::SetUp();
+        bool created = false;
+        core::CoreContext::instance().initIdentity("library-a", created);
+        core::CoreContext::instance().setLibraryName("Library A");
+        listenerA = core::devices::DevicePeerServer::instance().start("127.0.0.1", 0);
+
+        b.emplace(std::vector<std::string>{"--db", (bDir.path() / "b.db").string(), "--port", "0",
+                                           "--print-port", "--library-uuid", "library-b",
+                                           "--hub-url", hubUrl()});
+        ASSERT_EQ(onB("POST", "/api/setup", {{"library_name", "Library B"}}).status, 200);
+        const auto listener =
+            onB("POST", "/api/devices/listener", {{"address", "127.0.0.2"}, {"port", 0}});
+        ASSERT_EQ(listener.status, 200) << listener.body.dump();
+        listenerB = listener.body["port"].get<std::uint16_t>();
+    }
+
+    void TearDown() override
+    {
+        b.reset();
+        core::devices::DevicePeerServer::instance().stop();
+        RelayCoreTest::TearDown();
+        ::unsetenv("VELLUMORA_ALLOW_LOOPBACK_PEERS");
+    }
+
+    Answer onA(const std::string& method, const std::string& path, const Json& body = nullptr)
+    {
+        return call("127.0.0.1", localPort, method, path, body);
+    }
+    Answer onB(const std::string& method, const std::string& path, const Json& body = nullptr)
+    {
+        return call("127.0.0.1", b->port(), method, path, body);
+    }
+    Answer onListenerB(const std::string& method, const std::string& path,
+                       const Json& body = nullptr)
+    {
+        return call("127.0.0.2", listenerB, method, path, body);
+    }
+    std::string urlA() const { return "http://127.0.0.1:" + std::to_string(listenerA); }
+    std::string urlB() const { return "http://127.0.0.2:" + std::to_string(listenerB); }
+
+    // A introduces itself on B's listener and saves B with what B answered.
+    std::int64_t connectAtoB()
+    {
+        const auto a = onA("GET", "/api/config").body;
+        const auto handshake = onListenerB("POST", "/api/peers/incoming",
+                                           {{"name", "Library A"},
+                                            {"url", urlA()},
+                                            {"library_uuid", a["library_uuid"]},
+                                            {"ed25519_public_key", a["ed25519_public_key"]},
+                                            {"x25519_public_key", a["x25519_public_key"]}});
+        EXPECT_EQ(handshake.status, 200) << handshake.body.dump();
+        Json save = {{"name", "Library B"}, {"url", urlB()}};
+        for (const char* key : {"library_uuid", "ed25519_public_key", "x25519_public_key",
+                                "relay_url", "mailbox_id", "relay_write_token"})
+            if (handshake.body.contains(key))
+                save[key] = handshake.body[key];
+        const auto saved = onA("POST", "/api/peers/connect", save);
+        EXPECT_EQ(saved.status, 201) << saved.body.dump();
+        return saved.body.value("id", std::int64_t{0});
+    }
+
+    // B accepts A's pending request.
+    void approveOnB()
+    {
+        const auto peers = onB("GET", "/api/peers").body["data"];
+        ASSERT_EQ(peers.size(), 1u);
+        ASSERT_EQ(onB("PUT", "/api/peers/" + std::to_string(peers[0]["id"].get<int>()) + "/status",
+                      {{"status", "active"}})
+                      .status,
+                  200);
+    }
+
+    std::int64_t bookOnB(const std::string& title, const std::string& isbn, bool owned = true,
+                         bool isPrivate = false)
+    {
+        const auto made = onB("POST", "/api/books",
+                              {{"title", title}, {"isbn", isbn}, {"owned", owned},
+                               {"private", isPrivate}});
+        EXPECT_EQ(made.status, 201) << made.body.dump();
+        const auto id = made.body.contains("id") ? made.body["id"] : made.body["book"]["id"];
+        return id.get<std::int64_t>();
+    }
+
+    TempDir bDir;
+    std::optional<CoreProcess> b;
+    std::uint16_t listenerA = 0;
+    std::uint16_t listenerB = 0;
+};
+
+std::vector<std::string> titlesOf(const std::vector<Json>& books)
+{
+    std::vector<std::string> titles;
+    for (const auto& book : books)
+        titles.push_back(book.value("title", ""));
+    return titles;
+}
+
+} // namespace
+
+TEST_F(PeerNetwork, HandshakeAddsOnlyAPendingPeerAndNeverChangesASavedOne)
+{
+    const auto idOfB = connectAtoB();
+    ASSERT_GT(idOfB, 0);
+
+    const auto onAPeers = onA("GET", "/api/peers").body["data"];
+    ASSERT_EQ(onAPeers.size(), 1u);
+    const auto b = onB("GET", "/api/config").body;
+    EXPECT_EQ(onAPeers[0]["ed25519_public_key"], b["ed25519_public_key"]);
+    EXPECT_EQ(onAPeers[0]["connection_status"], "connected");
+    EXPECT_FALSE(onAPeers[0].contains("relay_write_token")) << "records never carry the token";
+
+    auto onBPeers = onB("GET", "/api/peers").body["data"];
+    ASSERT_EQ(onBPeers.size(), 1u);
+    EXPECT_EQ(onBPeers[0]["connection_status"], "pending");
+    EXPECT_EQ(onBPeers[0]["url"], urlA());
+
+    // The same library again, then one that claims A's key with another address: no change.
+    approveOnB();
+    const auto a = onA("GET", "/api/config").body;
+    for (const auto& url : {urlA(), std::string("http://127.0.0.3:9")})
+        EXPECT_EQ(onListenerB("POST", "/api/peers/incoming",
+                              {{"name", "Impostor"},
+                               {"url", url},
+                               {"ed25519_public_key", a["ed25519_public_key"]}})
+                      .status,
+                  200);
+    onBPeers = onB("GET", "/api/peers").body["data"];
+    ASSERT_EQ(onBPeers.size(), 1u);
+    EXPECT_EQ(onBPeers[0]["name"], "Library A");
+    EXPECT_EQ(onBPeers[0]["url"], urlA());
+    EXPECT_EQ(onBPeers[0]["status"], "active");
+
+    // Accepting A told A so.
+    const auto notifications = core.call<protocol::NotificationsList>(
+        std::optional<std::string>(), std::uint64_t{0}, std::uint64_t{20});
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(notifications[0].eventType, "connection_accepted");
+}
+
+TEST_F(PeerNetwork, SyncPullsTheOwnedPublicBooksOfAnActivePeerOnly)
+{
+    bookOnB("Dune", "9780441013593");
+    bookOnB("Diary", "9780000000001", true, true);
+    bookOnB("Wishlist", "9780000000002", false);
+    const auto idOfB = connectAtoB();
+
+    const auto synced = onA("POST", "/api/peers/sync_by_url", {{"url", urlB()}});
+    ASSERT_EQ(synced.status, 200) << synced.body.dump();
+    EXPECT_EQ(synced.body["books"], 1);
+    const auto db = core::CoreContext::instance().database();
+    EXPECT_THAT(titlesOf(core::peers::PeerCatalogStore(*db).books(idOfB)), ElementsAre("Dune"));
+
+    // B pulls from A only once it accepted A, and only from A's saved address.
+    EXPECT_EQ(onListenerB("POST", "/api/peers/sync_by_url", {{"url", urlA()}}).status, 404);
+    approveOnB();
+    EXPECT_EQ(onListenerB("POST", "/api/peers/sync_by_url", {{"url", urlA()}}).status, 200);
+
+    // A library at the saved address that does not hold the saved key is refused.
+    ASSERT_EQ(onA("PUT", "/api/peers/" + std::to_string(idOfB) + "/url", {{"url", urlA()}}).status,
+              200);
+    const auto impostor = onA("POST", "/api/peers/sync_by_url", {{"url", urlA()}});
+    EXPECT_EQ(impostor.status, 403) << impostor.body.dump();
+}
+
+TEST_F(PeerNetwork, SyncByUrlNeverCallsAnAddressThatIsNotASavedActivePeer)
+{
+    int hits = 0;
+    httplib::Server trap;
+    trap.set_pre_routing_handler([&](const httplib::Request&, httplib::Response&) {
+        ++hits;
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    const int trapPort = trap.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { trap.listen_after_bind(); });
+    while (!trap.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const std::string trapUrl = "http://127.0.0.1:" + std::to_string(trapPort);
+    const std::string ownApi = "http://127.0.0.1:" + std::to_string(localPort);
+    for (const auto& url : {trapUrl, ownApi, std::string("http://user@127.0.0.2:1"),
+                            std::string("file:///etc/passwd")}) {
+        EXPECT_EQ(onA("POST", "/api/peers/sync_by_url", {{"url", url}}).status, 404) << url;
+        EXPECT_EQ(onListenerB("POST", "/api/peers/sync_by_url", {{"url", url}}).status, 404)
+            << url;
+    }
+    EXPECT_EQ(hits, 0);
+    trap.stop();
+    serving.join();
+}
+
+TEST_F(PeerNetwork, BorrowRequestRoundTripLendsTheCopy)
+{
+    const auto dune = bookOnB("Dune", "9780441013593");
+    bookOnB("Solaris", "9780156027601");
+    ASSERT_EQ(onB("POST", "/api/copies", {{"book_id", dune}, {"status", "available"}}).status / 100,
+              2);
+    connectAtoB();
+    const Json ask = {{"peer_url", urlB()}, {"book_isbn", "9780441013593"}, {"book_title", "Dune"}};
+    const auto early = onA("POST", "/api/peers/request_by_url", ask);
+    EXPECT_EQ(early.status, 502) << "B has not accepted A yet";
+    EXPECT_EQ(early.body["error"], "This library is not an active peer");
+    EXPECT_EQ(onA("GET", "/api/peers/requests/outgoing").body.size(), 0u);
+    approveOnB();
+
+    const auto sent = onA("POST", "/api/peers/request_by_url", ask);
+    ASSERT_EQ(sent.status, 200) << sent.body.dump();
+    EXPECT_EQ(sent.body["status"], "pending");
+    const auto again = onA("POST", "/api/peers/request_by_url", ask);
+    EXPECT_EQ(again.status, 409);
+    EXPECT_EQ(again.body["error"], "already_requested");
+
+    const auto incoming = onB("GET", "/api/peers/requests").body;
+    ASSERT_EQ(incoming.size(), 1u);
+    EXPECT_EQ(incoming[0]["book_title"], "Dune");
+    EXPECT_EQ(incoming[0]["peer_name"], "Library A");
+    const auto requestId = std::to_string(incoming[0]["id"].get<int>());
+
+    // Solaris has no copy: accepting it changes nothing.
+    const auto noCopy = onA("POST", "/api/peers/request_by_url",
+                            {{"peer_url", urlB()}, {"book_isbn", "9780156027601"},
+                             {"book_title", "Solaris"}});
+    ASSERT_EQ(noCopy.status, 200) << noCopy.body.dump();
+    const auto solarisId =
+        std::to_string(onB("GET", "/api/peers/requests").body[0]["id"].get<int>());
+    const auto refused = onB("PUT", "/api/peers/requests/" + solarisId, {{"status", "accepted"}});
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.body["error"], "No available copies");
+
+    const auto accepted = onB("PUT", "/api/peers/requests/" + requestId, {{"status", "accepted"}});
+    ASSERT_EQ(accepted.status, 200) << accepted.body.dump();
+    const auto loans = onB("GET", "/api/loans").body;
+    ASSERT_EQ(loans["loans"].size(), 1u) << loans.dump();
+    EXPECT_EQ(loans["loans"][0]["contact_name"], "Library A");
+    const auto copies = onB("GET", "/api/books/" + std::to_string(dune) + "/copies").body;
+    EXPECT_EQ(copies["copies"][0]["status"], "loaned") << copies.dump();
+
+    const auto refreshed = onA("POST", "/api/peers/requests/outgoing/sync");
+    ASSERT_EQ(refreshed.status, 200) << refreshed.body.dump();
+    EXPECT_EQ(refreshed.body["updated"], 1);
+    const auto outgoing = onA("GET", "/api/peers/requests/outgoing").body;
+    std::vector<std::string> statuses;
+    for (const auto& r : outgoing)
+        statuses.push_back(r["book_title"].get<std::string>() + ":" +
+                           r["status"].get<std::string>());
+    EXPECT_THAT(statuses, UnorderedElementsAre("Dune:accepted", "Solaris:pending"));
+}
+
+TEST_F(PeerNetwork, ListenerAnswersOnlyThePeerRoutes)
+{
+    const auto config = onListenerB("GET", "/api/config");
+    ASSERT_EQ(config.status, 200);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : config.body.items())
+        keys.push_back(key);
+    EXPECT_THAT(keys, ElementsAre("library_uuid", "ed25519_public_key", "x25519_public_key"));
+
+    struct Case
+    {
+        const char* method;
+        const char* path;
+        int status;
+    };
+    for (const auto& c : std::vector<Case>{{"POST", "/api/reset", 404},
+                                           {"GET", "/api/export", 404},
+                                           {"POST", "/api/import", 404},
+                                           {"POST", "/api/devices/register", 404},
+                                           {"GET", "/api/peers", 404},
+                                           {"GET", "/api/peers/requests", 404},
+                                           {"POST", "/api/peers/borrow", 401},
+                                           {"POST", "/api/peers/offer", 401},
+                                           {"GET", "/api/peers/identity?challenge=zz", 400}}) {
+        const auto answer = onListenerB(c.method, c.path, Json::object());
+        EXPECT_EQ(answer.status, c.status) << c.method << " " << c.path;
+    }
+    // Connection requests with a refused address keep no address.
+    const auto a = onA("GET", "/api/config").body;
+    ASSERT_EQ(onListenerB("POST", "/api/peers/incoming",
+                          {{"name", "Sneaky"},
+                           {"url", "http://169.254.169.254"},
+                           {"ed25519_public_key", a["ed25519_public_key"]}})
+                  .status,
+              200);
+    EXPECT_EQ(onB("GET", "/api/peers").body["data"][0]["url"], "");
+
+    // B asking A to connect adds one pending peer and one notification, however often it asks.
+    const auto keyOfB = onB("GET", "/api/config").body["ed25519_public_key"];
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(call("127.0.0.1", listenerA, "POST", "/api/peers/incoming",
+                       {{"name", "Library B"}, {"url", urlB()}, {"ed25519_public_key", keyOfB}})
+                      .status,
+                  200);
+    const auto pending = onA("GET", "/api/peers").body["data"];
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0]["connection_status"], "pending");
+    const auto notifications = core.call<protocol::NotificationsList>(
+        std::optional<std::string>(), std::uint64_t{0}, std::uint64_t{20});
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(notifications[0].eventType, "connection_request");
+}
+
+TEST_F(PeerNetwork, RelayConnectionRequestReachesTheMailboxOrReportsItGone)
+{
+    ASSERT_EQ(onB("POST", "/api/peers/relay/setup", {{"relay_url", hubUrl()}}).status, 200);
+    setUpRelay();
+    const auto b = onB("GET", "/api/config").body;
+    ASSERT_TRUE(b["relay_write_token"].is_string()) << b.dump();
+    const auto saved = onA("POST", "/api/peers/connect",
+                           {{"name", "Library B"},
+                            {"url", ""},
+                            {"ed25519_public_key", b["ed25519_public_key"]},
+                            {"relay_url", b["relay_url"]},
+                            {"mailbox_id", b["mailbox_id"]},
+                            {"relay_write_token", b["relay_write_token"]}});
+    ASSERT_EQ(saved.status, 201) << saved.body.dump();
+    const auto path = "/api/peers/" + std::to_string(saved.body["id"].get<int>()) +
+                      "/connection_request";
+
+    const auto delivered = onA("POST", path);
+    ASSERT_EQ(delivered.status, 200) << delivered.body.dump();
+    ASSERT_EQ(onB("POST", "/api/relay/poll_now").status, 200);
+    const auto pending = onB("GET", "/api/peers").body["data"];
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0]["name"], "Library A");
+    EXPECT_EQ(pending[0]["connection_status"], "pending");
+    EXPECT_EQ(pending[0]["relay_url"], hubUrl());
+
+    // B gives its mailbox up: the deposit reports the mailbox as gone.
+    ASSERT_EQ(onB("DELETE", "/api/peers/relay/config").status, 200);
+    const auto gone = onA("POST", path);
+    EXPECT_EQ(gone.status, 404);
+    EXPECT_EQ(gone.body["error"], "peer_relay_mailbox_expired");
+
+    // B's new mailbox with a token that is not its own: refused, and the token is marked.
+    ASSERT_EQ(onB("POST", "/api/peers/relay/setup", {{"relay_url", hubUrl()}}).status, 200);
+    const auto renewed = onB("GET", "/api/config").body;
+    const auto wrong = onA("POST", "/api/peers/connect",
+                           {{"name", "Library B"},
+                            {"url", ""},
+                            {"ed25519_public_key", b["ed25519_public_key"]},
+                            {"relay_url", renewed["relay_url"]},
+                            {"mailbox_id", renewed["mailbox_id"]},
+                            {"relay_write_token", "not-the-token"}});
+    ASSERT_EQ(wrong.status, 200) << wrong.body.dump();
+    EXPECT_EQ(onA("POST", path).status, 401);
+    EXPECT_TRUE(onA("GET", "/api/peers").body["data"][0]["relay_write_token_invalid_at"].is_string());
+
+    // A relay that does not answer keeps the delivery for another try.
+    hub.reset();
+    const auto later = onA("POST", path);
+    EXPECT_EQ(later.status, 202) << later.body.dump();
+    EXPECT_EQ(later.body["pending"], true);
+}

@@ -1,0 +1,162 @@
+// Renders routes of the application offscreen to PNG files, for reviewing the interface: the real
+// root over a fresh profile and a core holding a small sample library. Test tooling only.
+//
+//   vellumora_screens <output folder> [route…]     (no route: every route)
+
+#include "providers/theme_provider.h"
+#include "services/auth_service.h"
+#include "services/ffi_service.h"
+#include "services/preference_store.h"
+#include "services/wizard_service.h"
+#include "ui/frame/app_lifecycle.h"
+#include "ui/frame/app_root.h"
+#include "ui/frame/app_startup.h"
+#include "utils/detached.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
+
+using namespace vellumora;
+
+namespace {
+
+constexpr int kHeight = 800;
+constexpr int kWidths[] = {1280, 400};
+
+// Every route of the table, with sample values for its parameters.
+QStringList everyRoute(const ThemeProvider& settings)
+{
+    RouteTable table;
+    registerFrameRoutes(table, settings);
+    QStringList routes;
+    for (const RouteDefinition& route : table.routes()) {
+        QString path = route.pattern;
+        path.replace(":nodeId", "sample-node").replace(":id", "1");
+        routes << path;
+    }
+    return routes;
+}
+
+QString fileNameOf(const QString& route)
+{
+    QString name = route.mid(1);
+    name.replace(QRegularExpression("[^A-Za-z0-9_-]+"), "_");
+    return name.isEmpty() ? QStringLiteral("root") : name;
+}
+
+QCoro::Task<void> sleepMs(int ms)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+}
+
+QCoro::Task<void> addSampleBooks()
+{
+    const char* books[][2] = {{"The Left Hand of Darkness", "Ursula K. Le Guin"},
+                              {"Middlemarch", "George Eliot"},
+                              {"Beloved", "Toni Morrison"},
+                              {"The Name of the Rose", "Umberto Eco"},
+                              {"Pedro Páramo", "Juan Rulfo"}};
+    for (const auto& [title, author] : books) {
+        protocol::CoreBook book{};
+        book.title = title;
+        book.author = std::string(author);
+        co_await FfiService::instance().createBook(book);
+    }
+}
+
+// `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
+QCoro::Task<int> render(QString outDir, QStringList routes, QString theme)
+{
+    PreferenceStore& prefs = PreferenceStore::instance();
+    AppStartup startup(prefs, {});
+    StartupResult result = co_await startup.run();
+    if (!theme.isEmpty())
+        co_await result.settings->setThemeStyle(theme);
+    if (result.platformReady) {
+        try {
+            co_await addSampleBooks();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "sample library: %s\n", e.what());
+        }
+    }
+    // The pages themselves, not the tour that the first visit of the library would show.
+    co_await WizardService::markOnboardingTourSeen(prefs);
+    if (routes.isEmpty())
+        routes = everyRoute(*result.settings);
+
+    AppLifecycle lifecycle;
+    AppRoot::Options options;
+    options.lifecycle = &lifecycle;
+    AppRoot root(std::move(result), prefs, options);
+    root.loadScene();
+    co_await root.start();
+    QQuickWindow* window = root.window();
+    if (!window) {
+        std::fprintf(stderr, "the scene did not load\n");
+        co_return 1;
+    }
+    QDir().mkpath(outDir);
+    int failures = 0;
+    for (const QString& route : routes) {
+        co_await root.router().go(route);
+        for (const int width : kWidths) {
+            window->resize(width, kHeight);
+            co_await sleepMs(150);
+            const QImage image = window->grabWindow();
+            const QString file =
+                QStringLiteral("%1/%2%3%4.png")
+                    .arg(outDir, fileNameOf(route), theme.isEmpty() ? QString() : "-" + theme,
+                         width == kWidths[0] ? QString() : "-" + QString::number(width));
+            if (image.isNull() || !image.save(file)) {
+                std::fprintf(stderr, "could not render %s\n", qPrintable(route));
+                ++failures;
+            } else {
+                std::printf("%s -> %s\n", qPrintable(root.router().location()), qPrintable(file));
+            }
+        }
+    }
+    co_return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName("Vellumora");
+    QGuiApplication::setOrganizationName("Vellumora");
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: vellumora_screens <output folder> [--theme=<id>] [route…]\n");
+        return 2;
+    }
+    QStringList routes = args.mid(2);
+    QString theme;
+    for (auto it = routes.begin(); it != routes.end();) {
+        if (it->startsWith(QLatin1String("--theme="))) {
+            theme = it->mid(8);
+            it = routes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    int code = 1;
+    runDetached([](QString out, QStringList routes, QString theme, int& result) -> QCoro::Task<void> {
+        result = co_await render(std::move(out), std::move(routes), std::move(theme));
+        QCoreApplication::exit(0);
+    }(args[1], routes, theme, code));
+    QGuiApplication::exec();
+    return code;
+}
