@@ -17,21 +17,22 @@ struct SheetColumns
     std::optional<std::size_t> title, isbn, wish, own, reading, read, shelves;
 };
 
-std::optional<std::size_t> firstWhere(const std::vector<std::string>& cells,
+// The column of the first header cell, left to right, whose lower-cased text matches.
+std::optional<std::size_t> firstWhere(const std::vector<std::pair<std::size_t, std::string>>& cells,
                                       const std::function<bool(const std::string&)>& match)
 {
-    const auto it = std::find_if(cells.begin(), cells.end(), match);
-    if (it == cells.end())
-        return std::nullopt;
-    return static_cast<std::size_t>(it - cells.begin());
+    for (const auto& [column, text] : cells)
+        if (match(text))
+            return column;
+    return std::nullopt;
 }
 
 SheetColumns sheetColumns(const SheetRow& header)
 {
-    std::vector<std::string> cells;
-    cells.reserve(header.size());
-    for (const auto& cell : header)
-        cells.push_back(lowerCase(trim(cell.textForm())));
+    std::vector<std::pair<std::size_t, std::string>> cells;
+    cells.reserve(header.cells().size());
+    for (const auto& [column, cell] : header.cells())
+        cells.emplace_back(column, lowerCase(trim(cell.textForm())));
     const auto equals = [&](const char* word) {
         return firstWhere(cells, [word](const std::string& s) { return s == word; });
     };
@@ -51,7 +52,8 @@ SheetColumns sheetColumns(const SheetRow& header)
 
 bool isEmptyRow(const SheetRow& row)
 {
-    return std::all_of(row.begin(), row.end(), [](const SheetCell& cell) {
+    return std::all_of(row.cells().begin(), row.cells().end(), [](const auto& entry) {
+        const SheetCell& cell = entry.second;
         return cell.type == SheetCell::Type::Empty ||
                (cell.type == SheetCell::Type::Text && cell.text.empty());
     });
@@ -68,7 +70,7 @@ std::string withoutDecimals(double value)
 
 std::optional<std::string> cellValue(const SheetRow& row, std::optional<std::size_t> column)
 {
-    if (!column || *column >= row.size() || row[*column].type == SheetCell::Type::Empty)
+    if (!column || row[*column].type == SheetCell::Type::Empty)
         return std::nullopt;
     auto text = trim(row[*column].textForm());
     if (text.empty() || text == "null")
@@ -78,7 +80,7 @@ std::optional<std::string> cellValue(const SheetRow& row, std::optional<std::siz
 
 bool cellFlag(const SheetRow& row, std::optional<std::size_t> column)
 {
-    if (!column || *column >= row.size())
+    if (!column)
         return false;
     const SheetCell& cell = row[*column];
     switch (cell.type) {
@@ -132,19 +134,19 @@ SheetBookList readSheetBookList(const std::vector<SheetRow>& rows)
 {
     if (rows.empty())
         throw BookListError(BookListError::Kind::Rejected, kSheetEmptyMessage);
-    const auto columns = sheetColumns(rows.front());
+    // The header is the sheet's first row; a sheet that leaves it out has no header.
+    const auto columns = sheetColumns(rows.front().number() == 0 ? rows.front() : SheetRow());
     if (!columns.title)
         throw BookListError(BookListError::Kind::Rejected, kSheetNoTitleMessage);
 
     SheetBookList list;
     std::set<std::string> seenShelves;
-    list.rows.reserve(rows.size() - 1);
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        const SheetRow& cells = rows[r];
-        if (isEmptyRow(cells))
+    list.rows.reserve(rows.size());
+    for (const SheetRow& cells : rows) {
+        if (cells.number() == 0 || isEmptyRow(cells))
             continue;
         SheetBookRow row;
-        row.row = r;
+        row.row = cells.number();
         row.title = cellValue(cells, columns.title);
         if (const auto isbn = cellValue(cells, columns.isbn))
             row.isbn = normaliseSheetIsbn(*isbn);

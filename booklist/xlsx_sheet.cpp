@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -47,8 +48,27 @@ std::string_view attribute(const pugi::xml_node& node, std::string_view name)
     return {};
 }
 
+// Elements as the XML parser would count them: every "<" that opens one. Counted before parsing,
+// since the parsed tree takes several times the text's size.
+std::size_t elementCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (auto at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1))
+        if (at + 1 < text.size() && text[at + 1] != '/' && text[at + 1] != '?' &&
+            text[at + 1] != '!')
+            ++count;
+    return count;
+}
+
+[[noreturn]] void tooLarge(const std::string& what)
+{
+    fail("The workbook is too large (" + what + ")");
+}
+
 pugi::xml_document parse(const std::string& text, const std::string& what)
 {
+    if (elementCount(text) > kMaxPartElements)
+        tooLarge(what + " holds more than " + std::to_string(kMaxPartElements) + " elements");
     pugi::xml_document document;
     const auto result = document.load_buffer(text.data(), text.size(),
                                              pugi::parse_default | pugi::parse_ws_pcdata_single);
@@ -138,7 +158,27 @@ struct Relationship
     std::string target;
 };
 
-std::vector<std::pair<std::string, Relationship>> relationships(const ZipArchive& zip,
+// Reads the parts of one workbook, all of them together unpacking to at most kMaxWorkbookBytes.
+class Parts
+{
+public:
+    explicit Parts(std::string_view bytes) : zip_(bytes) {}
+
+    bool contains(const std::string& name) const { return zip_.contains(name); }
+    std::optional<std::string> read(const std::string& name)
+    {
+        auto text = zip_.read(name, std::min<std::uint64_t>(left_, ZipArchive::kMaxEntryBytes));
+        if (text)
+            left_ -= text->size();
+        return text;
+    }
+
+private:
+    ZipArchive zip_;
+    std::uint64_t left_ = kMaxWorkbookBytes;
+};
+
+std::vector<std::pair<std::string, Relationship>> relationships(Parts& zip,
                                                                 const std::string& part)
 {
     std::vector<std::pair<std::string, Relationship>> out;
@@ -275,11 +315,39 @@ std::size_t columnIndex(std::string_view reference)
     return index - 1;
 }
 
+SheetRow::SheetRow(std::size_t number, Cells cells) : number_(number), cells_(std::move(cells))
+{
+    // Files write cells left to right; put the rare others in order, the later of two in one
+    // column winning.
+    if (std::is_sorted(cells_.begin(), cells_.end(),
+                       [](const auto& a, const auto& b) { return a.first <= b.first; }))
+        return;
+    std::stable_sort(cells_.begin(), cells_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    Cells kept;
+    kept.reserve(cells_.size());
+    for (auto& cell : cells_) {
+        if (!kept.empty() && kept.back().first == cell.first)
+            kept.back() = std::move(cell);
+        else
+            kept.push_back(std::move(cell));
+    }
+    cells_ = std::move(kept);
+}
+
+const SheetCell& SheetRow::operator[](std::size_t column) const
+{
+    static const SheetCell empty;
+    const auto it = std::lower_bound(cells_.begin(), cells_.end(), column,
+                                     [](const auto& cell, std::size_t c) { return cell.first < c; });
+    return it != cells_.end() && it->first == column ? it->second : empty;
+}
+
 std::vector<SheetRow> readFirstSheet(std::string_view bytes)
 {
     if (!ZipArchive::looksLikeZip(bytes))
         fail("The file is not an XLSX workbook (not a zip archive)");
-    const ZipArchive zip(bytes);
+    Parts zip(bytes);
 
     std::string workbookPath = "xl/workbook.xml";
     for (const auto& [id, rel] : relationships(zip, ""))
@@ -302,9 +370,13 @@ std::vector<SheetRow> readFirstSheet(std::string_view bytes)
         if (const auto text = zip.read(*sharedStringsPath)) {
             const auto document = parse(*text, *sharedStringsPath);
             const auto sst = child(document, "sst");
-            for (auto si = sst.first_child(); si; si = si.next_sibling())
-                if (localName(si) == "si")
-                    sharedStrings.push_back(stringItem(si));
+            for (auto si = sst.first_child(); si; si = si.next_sibling()) {
+                if (localName(si) != "si")
+                    continue;
+                if (sharedStrings.size() == kMaxSheetCells)
+                    tooLarge("more than " + std::to_string(kMaxSheetCells) + " shared strings");
+                sharedStrings.push_back(stringItem(si));
+            }
         }
     }
 
@@ -326,31 +398,37 @@ std::vector<SheetRow> readFirstSheet(std::string_view bytes)
     const auto data = child(child(sheet, "worksheet"), "sheetData");
 
     std::vector<SheetRow> rows;
+    std::size_t cellCount = 0;
     for (auto row = data.first_child(); row; row = row.next_sibling()) {
         if (localName(row) != "row")
             continue;
-        std::size_t rowIndex = rows.size();
+        std::size_t rowIndex = rows.empty() ? 0 : rows.back().number() + 1;
         if (const auto r = attribute(row, "r"); !r.empty()) {
             const auto number = parseInteger(r);
-            if (!number || *number < 1 || static_cast<std::size_t>(*number) <= rows.size() ||
-                *number > 1048576)
+            // Numbers only grow: rows come in order, each at most once.
+            if (!number || *number < 1 || static_cast<std::size_t>(*number) - 1 < rowIndex ||
+                static_cast<std::size_t>(*number) > kMaxSheetRows)
                 fail("The workbook is damaged (row number " + std::string(r) + ")");
             rowIndex = static_cast<std::size_t>(*number) - 1;
         }
-        rows.resize(rowIndex + 1);
-        SheetRow& cells = rows.back();
+        if (rowIndex >= kMaxSheetRows)
+            fail("The workbook is damaged (a row lies beyond the last row)");
+        SheetRow::Cells cells;
+        std::size_t width = 0;
         for (auto c = row.first_child(); c; c = c.next_sibling()) {
             if (localName(c) != "c")
                 continue;
-            std::size_t column = cells.size();
+            std::size_t column = width;
             if (const auto ref = attribute(c, "r"); !ref.empty())
                 column = columnIndex(ref);
-            if (column >= 16384)
+            if (column >= kMaxSheetColumns)
                 fail("The workbook is damaged (a cell lies beyond the last column)");
-            if (column >= cells.size())
-                cells.resize(column + 1);
-            cells[column] = readCell(c, sharedStrings);
+            if (++cellCount > kMaxSheetCells)
+                tooLarge("more than " + std::to_string(kMaxSheetCells) + " cells");
+            width = std::max(width, column + 1);
+            cells.emplace_back(column, readCell(c, sharedStrings));
         }
+        rows.emplace_back(rowIndex, std::move(cells));
     }
     return rows;
 }

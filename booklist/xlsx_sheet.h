@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vellumora::booklist {
@@ -29,15 +30,46 @@ struct SheetCell
     std::string textForm() const;
 };
 
-using SheetRow = std::vector<SheetCell>;
+// One row of a worksheet. Only the cells the file holds are kept, so a cell in the last column
+// costs no more than one in the first.
+class SheetRow
+{
+public:
+    using Cells = std::vector<std::pair<std::size_t, SheetCell>>;
 
-// The rows of the first sheet of an xlsx workbook (the first in the workbook's sheet list). Each
-// cell sits at the place its reference ("C5") names: rows and cells the file leaves out come back
-// as empty rows and empty cells. Shared strings (rich-text runs joined), inline strings, numbers
-// and Booleans are read; formulas give their stored result.
+    SheetRow() = default;
+    // `cells` in any order; of two cells in one column the later one stays.
+    SheetRow(std::size_t number, Cells cells);
+
+    // The row's place in the sheet, the first row being 0.
+    std::size_t number() const { return number_; }
+    // One past the last column that holds a cell; 0 for a row without cells.
+    std::size_t size() const { return cells_.empty() ? 0 : cells_.back().first + 1; }
+    bool empty() const { return cells_.empty(); }
+    // The cell in `column`, an empty cell where the file has none.
+    const SheetCell& operator[](std::size_t column) const;
+    // The cells the file holds, by column.
+    const Cells& cells() const { return cells_; }
+
+private:
+    std::size_t number_ = 0;
+    Cells cells_;
+};
+
+// Bounds no real book list comes near; a workbook beyond them is refused as too large.
+inline constexpr std::size_t kMaxSheetRows = 1048576;   // the format's own last row
+inline constexpr std::size_t kMaxSheetColumns = 16384;  // the format's own last column
+inline constexpr std::size_t kMaxSheetCells = 1000000;  // cells and shared strings, each
+inline constexpr std::size_t kMaxPartElements = 4000000; // XML elements in one part
+inline constexpr std::uint64_t kMaxWorkbookBytes = 160ull * 1024 * 1024; // all parts unpacked
+
+// The rows of the first sheet of an xlsx workbook (the first in the workbook's sheet list) that
+// the file holds, in order; each knows its number, each cell its column (from its reference
+// "C5"). Shared strings (rich-text runs joined), inline strings, numbers and Booleans are read;
+// formulas give their stored result.
 //
 // Answers no rows for a workbook without sheets or with an empty first sheet. Throws BookListError
-// (unreadable) for bytes that are not an xlsx workbook.
+// (unreadable) for bytes that are not an xlsx workbook or that exceed the bounds above.
 std::vector<SheetRow> readFirstSheet(std::string_view bytes);
 
 // "A" → 0, "Z" → 25, "AA" → 26: the column letters at the start of a cell reference.

@@ -34,6 +34,8 @@ int main(int argc, char** argv)
         HubServerOptions serverOptions;
         serverOptions.databasePath = options.databasePath;
         serverOptions.log = [](const std::string& line) { std::clog << line << std::endl; };
+        serverOptions.tlsCertPath = options.tlsCertPath;
+        serverOptions.tlsKeyPath = options.tlsKeyPath;
         HubServer server(std::move(serverOptions));
         const int port = server.bind(options.bindAddress, options.port);
         if (port < 0) {
@@ -41,8 +43,8 @@ int main(int argc, char** argv)
                       << options.port << "\n";
             return 1;
         }
-        std::cout << "vellumora-hub listening on http://" << options.bindAddress << ":" << port
-                  << std::endl;
+        std::cout << "vellumora-hub listening on " << (server.tls() ? "https" : "http") << "://"
+                  << options.bindAddress << ":" << port << std::endl;
 
         std::thread waiter([&server, &signals] {
             int received = 0;

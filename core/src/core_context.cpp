@@ -1,6 +1,7 @@
 #include "core_context.h"
 
 #include "abi/core_error.h"
+#include "hub/hub_address.h"
 #include "peers/peer_exchange.h"
 #include "store/schema_migrations.h"
 #include "store/settings_repository.h"
@@ -11,20 +12,6 @@ namespace vellumora::core {
 
 namespace {
 constexpr const char* kLibraryNameKey = "library_name";
-
-bool isHttpAddress(const std::string& url)
-{
-    for (const std::string scheme : {"http://", "https://"}) {
-        if (url.rfind(scheme, 0) == 0) {
-            const auto rest = url.substr(scheme.size());
-            const auto hostEnd = rest.find_first_of("/?#");
-            const auto host = rest.substr(0, hostEnd);
-            return !host.empty() && host[0] != ':' &&
-                   host.find_first_of(" \t\r\n@") == std::string::npos;
-        }
-    }
-    return false;
-}
 } // namespace
 
 CoreContext& CoreContext::instance()
@@ -145,8 +132,11 @@ std::filesystem::path CoreContext::identityKeyFile() const
 
 void CoreContext::setHubUrl(const std::string& url)
 {
-    if (!isHttpAddress(url))
-        throw CoreError("The hub address must be an http or https address with a host: " + url);
+    // Tokens and recovery codes cross this connection: only https leaves the machine.
+    if (!hub::isAcceptableHubAddress(url))
+        throw CoreError("The hub address must be an https address with a host (http only for "
+                        "this machine): " +
+                        url);
     std::lock_guard lock(mutex_);
     hubUrl_ = url;
 }

@@ -35,7 +35,8 @@ HubOptions parseHubOptions(const std::vector<std::string>& args)
             options.help = true;
             continue;
         }
-        if (name != "--port" && name != "--db" && name != "--bind")
+        if (name != "--port" && name != "--db" && name != "--bind" && name != "--tls-cert" &&
+            name != "--tls-key")
             throw std::invalid_argument("unknown option \"" + name + "\"");
         if (!hasValue) {
             if (i + 1 >= args.size())
@@ -48,18 +49,28 @@ HubOptions parseHubOptions(const std::vector<std::string>& args)
             throw std::invalid_argument(name + " needs a value");
         else if (name == "--db")
             options.databasePath = value;
+        else if (name == "--tls-cert")
+            options.tlsCertPath = value;
+        else if (name == "--tls-key")
+            options.tlsKeyPath = value;
         else
             options.bindAddress = value;
     }
+    if (options.tlsCertPath.empty() != options.tlsKeyPath.empty())
+        throw std::invalid_argument("--tls-cert and --tls-key go together");
     return options;
 }
 
 const char* hubUsage()
 {
     return "usage: vellumora-hub [--port N] [--db PATH] [--bind ADDRESS]\n"
+           "                     [--tls-cert PEM --tls-key PEM]\n"
            "  --port N        port to listen on; 0 takes a free port (default 8090)\n"
            "  --db PATH       the hub's database file (default vellumora-hub.db)\n"
-           "  --bind ADDRESS  address to listen on (default 127.0.0.1)\n";
+           "  --bind ADDRESS  address to listen on (default 127.0.0.1)\n"
+           "  --tls-cert PEM  serve HTTPS with this certificate (chain)\n"
+           "  --tls-key PEM   and this private key; without them the hub speaks plain HTTP,\n"
+           "                  for loopback or a TLS front only\n";
 }
 
 } // namespace vellumora::hub

@@ -10,10 +10,14 @@ struct HubOptions
     int port = 8090;
     std::string databasePath = "vellumora-hub.db";
     std::string bindAddress = "127.0.0.1";
+    // Both or neither: the hub then serves HTTPS with this certificate and key (PEM files).
+    std::string tlsCertPath;
+    std::string tlsKeyPath;
     bool help = false;
 };
 
-// Reads "--port N", "--db PATH", "--bind ADDRESS" (each also as "--name=value") and "--help".
+// Reads "--port N", "--db PATH", "--bind ADDRESS", "--tls-cert PATH", "--tls-key PATH" (each also
+// as "--name=value") and "--help".
 // Throws std::invalid_argument with a message for the user on anything else.
 HubOptions parseHubOptions(const std::vector<std::string>& args);
 

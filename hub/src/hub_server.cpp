@@ -6,9 +6,13 @@
 #include "routes/directory_routes.h"
 #include "routes/follow_routes.h"
 #include "routes/relay_routes.h"
+#include "routes/route_paths.h"
 #include "security/credentials.h"
 
 #include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
 
 namespace vellumora::hub {
 
@@ -24,17 +28,59 @@ std::pair<const char*, const char*> defaultError(int status)
         return {"not_found", "no such path"};
     case 413:
         return {"body_too_large", "request body too large"};
+
     default:
         return {"error", "request failed"};
     }
 }
 
+// The creating requests and what they create, read from the path by plain splitting (the routes
+// match the same paths with their patterns).
+std::optional<Creation> creationOf(const std::string& method, std::string_view path)
+{
+    if (method != "POST")
+        return std::nullopt;
+    if (path == kNodesPath)
+        return Creation::Node;
+    if (path == "/api/relay/mailbox")
+        return Creation::Mailbox;
+    const std::string_view nodes = kNodesPath;
+    if (path.substr(0, nodes.size() + 1) != std::string(nodes) + "/")
+        return std::nullopt;
+    path.remove_prefix(nodes.size() + 1);
+    const auto slash = path.find('/');
+    if (slash == 0 || slash == std::string_view::npos)
+        return std::nullopt;
+    const auto rest = path.substr(slash + 1);
+    if (rest == "recover")
+        return Creation::Recovery;
+    if (rest == "following")
+        return Creation::Follow;
+    if (rest == "borrow-requests")
+        return Creation::BorrowRequest;
+    return std::nullopt;
+}
+
 } // namespace
 
 HubServer::HubServer(HubServerOptions options)
-    : options_(std::move(options)), database_(options_.databasePath), context_(database_)
+    : options_(std::move(options)), database_(options_.databasePath), context_(database_),
+      limiter_(options_.creationRules)
 {
     ensureSodium();
+    if (options_.tlsCertPath.empty() != options_.tlsKeyPath.empty())
+        throw std::invalid_argument("a TLS certificate needs its key, and a key its certificate");
+    if (!options_.tlsCertPath.empty()) {
+        auto server = std::make_unique<httplib::SSLServer>(options_.tlsCertPath.c_str(),
+                                                           options_.tlsKeyPath.c_str());
+        if (!server->is_valid())
+            throw std::runtime_error("cannot use the TLS certificate " + options_.tlsCertPath +
+                                     " with the key " + options_.tlsKeyPath);
+        server_ = std::move(server);
+        tls_ = true;
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+    }
     installRoutes();
 }
 
@@ -51,20 +97,24 @@ void HubServer::log(const std::string& line) const
 
 void HubServer::installRoutes()
 {
-    server_.set_payload_max_length(kCatalogBodyLimit);
+    server_->set_payload_max_length(kCatalogBodyLimit);
     // Answers go out as headers and body in separate writes; without this, Nagle's algorithm
     // holds the body back until the client's delayed acknowledgement, some 40 ms per request.
-    server_.set_tcp_nodelay(true);
-    server_.Get("/api/health", [](const httplib::Request&, httplib::Response& res) {
+    server_->set_tcp_nodelay(true);
+    server_->set_pre_routing_handler(
+        [this](const httplib::Request& req, httplib::Response& res) {
+            return limitCreations(req, res);
+        });
+    server_->Get("/api/health", [](const httplib::Request&, httplib::Response& res) {
         sendJson(res, 200, Json{{"status", "ok"}, {"service", "vellumora-hub"}});
     });
-    installDirectoryRoutes(server_, context_);
-    installCatalogRoutes(server_, context_);
-    installFollowRoutes(server_, context_);
-    installBorrowRoutes(server_, context_);
-    installRelayRoutes(server_, context_);
+    installDirectoryRoutes(*server_, context_);
+    installCatalogRoutes(*server_, context_);
+    installFollowRoutes(*server_, context_);
+    installBorrowRoutes(*server_, context_);
+    installRelayRoutes(*server_, context_);
 
-    server_.set_error_handler(
+    server_->set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
             // Routes write their own error bodies; this fills the ones the HTTP layer set.
             if (!res.body.empty())
@@ -73,7 +123,7 @@ void HubServer::installRoutes()
             sendError(res, res.status, code, message);
             return httplib::Server::HandlerResponse::Handled;
         }));
-    server_.set_exception_handler(
+    server_->set_exception_handler(
         [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
             std::string what = "unknown";
             try {
@@ -85,23 +135,45 @@ void HubServer::installRoutes()
             log("hub: unexpected failure on " + req.method + " " + req.path + ": " + what);
             sendError(res, 500, "internal", "internal error");
         });
-    server_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    server_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         log("hub: " + req.method + " " + req.path + " " + std::to_string(res.status));
     });
+}
+
+httplib::Server::HandlerResponse HubServer::limitCreations(const httplib::Request& req,
+                                                          httplib::Response& res)
+{
+    const auto kind = creationOf(req.method, req.path);
+    if (!kind)
+        return httplib::Server::HandlerResponse::Unhandled;
+    Clock::time_point now;
+    {
+        // The clock is replaced under this lock.
+        const auto lock = context_.database.lock();
+        now = context_.clock();
+    }
+    const auto wait = limiter_.take(*kind, req.remote_addr, now);
+    if (!wait)
+        return httplib::Server::HandlerResponse::Unhandled;
+    res.set_header("Retry-After", std::to_string(wait->count()));
+    sendError(res, 429, "rate_limited",
+              "too many requests of this kind; try again in " + std::to_string(wait->count()) +
+                  " seconds");
+    return httplib::Server::HandlerResponse::Handled;
 }
 
 int HubServer::bind(const std::string& host, int port)
 {
     if (port == 0)
-        port_ = server_.bind_to_any_port(host);
+        port_ = server_->bind_to_any_port(host);
     else
-        port_ = server_.bind_to_port(host, port) ? port : -1;
+        port_ = server_->bind_to_port(host, port) ? port : -1;
     return port_;
 }
 
 bool HubServer::serve()
 {
-    return server_.listen_after_bind();
+    return server_->listen_after_bind();
 }
 
 bool HubServer::start()
@@ -112,14 +184,14 @@ bool HubServer::start()
         serveEnded_ = true;
     });
     // stop() only takes effect on a running server, so wait until it runs (or gave up).
-    while (!server_.is_running() && !serveEnded_)
+    while (!server_->is_running() && !serveEnded_)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return server_.is_running();
+    return server_->is_running();
 }
 
 void HubServer::stop()
 {
-    server_.stop();
+    server_->stop();
     if (thread_.joinable())
         thread_.join();
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "hub_context.h"
+#include "security/creation_limits.h"
 #include "store/hub_database.h"
 
 #include <httplib.h>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -18,6 +20,12 @@ struct HubServerOptions
     // Receives one line per request (method, path, status) and unexpected failures. Lines never
     // hold request bodies, query strings or headers, so no credential reaches them.
     std::function<void(const std::string&)> log;
+    // How many nodes, mailboxes, follows... one client and everybody may create (429 beyond).
+    CreationRules creationRules;
+    // PEM files of the certificate (chain) and its private key: both given, the hub speaks HTTPS
+    // only; neither, plain HTTP (for a hub behind a TLS front or on loopback).
+    std::string tlsCertPath;
+    std::string tlsKeyPath;
 };
 
 // The hub service: its database, its routes and the HTTP server that carries them.
@@ -39,16 +47,23 @@ public:
     void stop();
 
     int port() const { return port_; }
+    bool tls() const { return tls_; }
     HubContext& context() { return context_; }
+    CreationLimiter& creationLimiter() { return limiter_; }
 
 private:
     void installRoutes();
+    // Refuses a creating request beyond its limits with 429 and Retry-After.
+    httplib::Server::HandlerResponse limitCreations(const httplib::Request& req,
+                                                    httplib::Response& res);
     void log(const std::string& line) const;
 
     HubServerOptions options_;
     HubDatabase database_;
     HubContext context_;
-    httplib::Server server_;
+    CreationLimiter limiter_;
+    bool tls_ = false;
+    std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     std::atomic<bool> serveEnded_{false};
     int port_ = -1;

@@ -50,14 +50,17 @@ TEST_F(SystemCalls, RefusesADatabaseFromANewerVersion)
     EXPECT_THAT(errorOf<protocol::CountBooks>(), HasSubstr("initBackend"));
 }
 
-TEST_F(SystemCalls, HubAddressMustBeHttpWithAHost)
+TEST_F(SystemCalls, HubAddressMustBeHttpsOrThisMachine)
 {
-    for (const std::string ok : {"https://hub.example.org", "http://127.0.0.1:8080/base"}) {
+    for (const std::string ok : {"https://hub.example.org", "http://localhost:8090",
+                                 "http://[::1]:8090", "http://127.0.0.1:8080/base"}) {
         EXPECT_NO_THROW(core.call<protocol::SetHubUrlFfi>(ok)) << ok;
         EXPECT_EQ(core::CoreContext::instance().hubUrl(), ok);
     }
     for (const std::string bad :
-         {"", "hub.example.org", "ftp://hub", "https://", "https:///x", "javascript:alert(1)"})
+         {"", "hub.example.org", "ftp://hub", "https://", "https:///x", "javascript:alert(1)",
+          "http://hub.example.org", "http://192.168.1.10:8090", "http://127.0.0.1.evil.org",
+          "http://localhost@hub.example.org", "http://[::2]:8090"})
         EXPECT_THAT(errorOf<protocol::SetHubUrlFfi>(bad), HasSubstr("hub address")) << bad;
     EXPECT_EQ(core::CoreContext::instance().hubUrl(), "http://127.0.0.1:8080/base");
 }

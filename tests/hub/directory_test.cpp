@@ -226,6 +226,8 @@ TEST_F(HubTest, PurgeRemovesTheNodeAndARegistrationAfterItIsFresh)
 
 TEST_F(HubTest, ListingPagesFiltersAndSearches)
 {
+    // More registrations from one client than the hub lets anybody make at once.
+    server->creationLimiter().setRules(vellumora::hub::CreationRules::unlimited());
     // 45 listed libraries in three countries, two cities in France, and unlisted ones that never
     // appear in any listing.
     const std::vector<std::string> countries = {"FR", "DE", "IT"};

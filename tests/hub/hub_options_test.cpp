@@ -15,9 +15,13 @@ TEST(HubOptions, ReadsPortDatabaseAndBindAddress)
     EXPECT_EQ(options.databasePath, "/tmp/h.db");
     EXPECT_EQ(options.bindAddress, "0.0.0.0");
     EXPECT_TRUE(parseHubOptions({"--help"}).help);
+    const auto tls = parseHubOptions({"--tls-cert", "/etc/hub/cert.pem", "--tls-key=/k.pem"});
+    EXPECT_EQ(tls.tlsCertPath, "/etc/hub/cert.pem");
+    EXPECT_EQ(tls.tlsKeyPath, "/k.pem");
 
     for (const auto& bad : std::vector<std::vector<std::string>>{
-             {"--port"}, {"--port", "70000"}, {"--port", "12ab"}, {"--db="}, {"--verbose"}}) {
+             {"--port"}, {"--port", "70000"}, {"--port", "12ab"}, {"--db="}, {"--verbose"},
+             {"--tls-cert", "c.pem"}, {"--tls-key", "k.pem"}}) {
         EXPECT_THROW(parseHubOptions(bad), std::invalid_argument) << bad[0];
     }
 }

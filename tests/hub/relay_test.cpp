@@ -227,6 +227,26 @@ TEST_F(RelayTest, MessagesExpireAfterTheRetentionWhetherReadOrNot)
     EXPECT_EQ(bodies(box), std::vector<std::string>{"new"});
 }
 
+TEST_F(RelayTest, AMailboxNobodyReadsGoesSoonerThanOneItsOwnerReads)
+{
+    const auto unread = create();
+    const auto read = create();
+    ASSERT_EQ(deposit(unread, "filler").status, 201);
+    EXPECT_TRUE(bodies(read).empty());
+
+    const auto start = vellumora::hub::Clock::now();
+    setClock([start] { return start + std::chrono::hours(47); });
+    EXPECT_EQ(deposit(unread, "still here").status, 201);
+
+    setClock([start] { return start + std::chrono::hours(49); });
+    EXPECT_EQ(deposit(unread, "gone").status, 404) << "never read, two days old";
+    EXPECT_EQ(deposit(read, "kept").status, 201);
+
+    // A month without a read: abandoned.
+    setClock([start] { return start + std::chrono::hours(24 * 31); });
+    EXPECT_EQ(deposit(read, "gone").status, 404);
+}
+
 TEST_F(RelayTest, TheHubKeepsNoTokenInClear)
 {
     const auto box = create();

@@ -22,10 +22,11 @@ constexpr std::uint32_t kMaxNameBytes = 4096;
 // Readers accept any writer chunk size up to this; a larger length can only be damage.
 constexpr std::size_t kMaxChunkBytes = 16 << 20;
 constexpr std::size_t kAbytes = crypto_secretstream_xchacha20poly1305_ABYTES;
-// Derivation costs an archive may ask for: enough room for stronger settings later, but a
-// damaged header cannot make the reader allocate gigabytes.
-constexpr std::uint64_t kMaxOpslimit = 16;
-constexpr std::uint64_t kMaxMemlimit = 1ULL << 30;
+// Derivation costs an archive may ask for: at most what deriveArchiveKey writes, so that the
+// clear header, read before anything is checked, cannot make a restore spend seconds and
+// gigabytes on a tampered file.
+constexpr std::uint64_t kMaxOpslimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+constexpr std::uint64_t kMaxMemlimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 
 const char* const kBadSignature = "bad signature: the secret does not open this archive, or the "
                                   "archive was changed";

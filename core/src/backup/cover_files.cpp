@@ -70,6 +70,9 @@ fs::path CoverInstaller::stage(const std::string& name)
 {
     if (!isSafeCoverName(name))
         throw CoreError("The archive holds a cover outside the covers folder: " + name);
+    // Our writer lists each cover once; a second copy would be moved over the first on install.
+    if (!stagedNames_.insert(name).second)
+        throw CoreError("The archive holds the cover " + name + " twice");
     const auto target = staging_ / fs::path(name);
     fs::create_directories(target.parent_path());
     staged_.push_back(name);
@@ -92,11 +95,13 @@ std::int64_t CoverInstaller::install(bool overwrite)
              p = p.parent_path())
             if (fs::is_symlink(p))
                 throw CoreError("The covers folder holds a link where a cover goes: " + name);
-        Move move{name, false};
+        Move move{name, done_.size(), false};
         if (fs::exists(fs::symlink_status(target))) {
             if (!overwrite)
                 continue;
-            const auto aside = setAside_ / fs::path(name);
+            // Each replaced file gets a place of its own, so that names the file system takes
+            // for one ("A.jpg", "a.jpg") cannot put one set-aside file over another.
+            const auto aside = setAsideOf(move);
             fs::create_directories(aside.parent_path());
             fs::rename(target, aside);
             move.replaced = true;
@@ -110,6 +115,11 @@ std::int64_t CoverInstaller::install(bool overwrite)
     return written;
 }
 
+fs::path CoverInstaller::setAsideOf(const Move& move) const
+{
+    return setAside_ / std::to_string(move.index) / fs::path(move.name);
+}
+
 void CoverInstaller::undo() noexcept
 {
     std::error_code ignored;
@@ -117,7 +127,7 @@ void CoverInstaller::undo() noexcept
         const auto target = coversDir_ / fs::path(it->name);
         fs::remove(target, ignored);
         if (it->replaced)
-            fs::rename(setAside_ / fs::path(it->name), target, ignored);
+            fs::rename(setAsideOf(*it), target, ignored);
     }
     done_.clear();
     if (createdCoversDir_)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ public:
     CoverInstaller(const CoverInstaller&) = delete;
     CoverInstaller& operator=(const CoverInstaller&) = delete;
 
-    // Where to write the staged cover `name`; throws CoreError for an unsafe name.
+    // Where to write the staged cover `name`; throws CoreError for an unsafe name or one staged
+    // before.
     std::filesystem::path stage(const std::string& name);
     // Moves the staged covers in; with `overwrite` false a cover already there is kept. Answers
     // how many covers were written.
@@ -48,11 +50,14 @@ private:
     std::filesystem::path staging_;
     std::filesystem::path setAside_;
     std::vector<std::string> staged_;
+    std::set<std::string> stagedNames_;
     struct Move
     {
         std::string name;
+        std::size_t index = 0; // its place in done_
         bool replaced = false;
     };
+    std::filesystem::path setAsideOf(const Move& move) const;
     std::vector<Move> done_;
     bool createdCoversDir_ = false;
 };

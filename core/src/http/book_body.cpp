@@ -3,6 +3,7 @@
 #include "http/record_request.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace vellumora::core::http {
@@ -16,25 +17,52 @@ bool has(const ordered_json& body, const char* key)
     return body.contains(key);
 }
 
-// A whole number, or a text holding one; anything else (a real, a word) gives none.
+BadRequest outOfRange(const char* key)
+{
+    return BadRequest(std::string(key) + " is out of range");
+}
+
+// A whole number, or a text holding one; anything else (a real with a fraction, a word) gives
+// none. A whole number beyond the 32-bit range is refused rather than dropped.
 std::optional<std::int32_t> wholeNumber(const ordered_json& body, const char* key)
 {
     const auto& value = body.at(key);
     if (value.is_number_integer())
         return int32Field(body, key);
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::isfinite(number) && number == std::trunc(number) &&
+            (number < std::numeric_limits<std::int32_t>::min() ||
+             number > std::numeric_limits<std::int32_t>::max()))
+            throw outOfRange(key);
+        return std::nullopt;
+    }
     if (!value.is_string())
         return std::nullopt;
     const auto& text = value.get_ref<const std::string&>();
     std::int32_t number = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (ec == std::errc::result_out_of_range && end == text.data() + text.size())
+        throw outOfRange(key);
     if (ec != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return number;
 }
 
+// A text key within its length limit (see book_body.h).
+std::optional<std::string> boundedText(const ordered_json& body, const char* key,
+                                       std::size_t limit)
+{
+    auto text = textField(body, key);
+    if (text && text->size() > limit)
+        throw BadRequest(std::string(key) + " is longer than " + std::to_string(limit) +
+                         " bytes");
+    return text;
+}
+
 std::string nonBlankTitle(const ordered_json& body)
 {
-    const auto title = textField(body, "title");
+    const auto title = boundedText(body, "title", BookBody::kMaxTextBytes);
     if (!title || title->find_first_not_of(" \t\r\n") == std::string::npos)
         throw BadRequest("title is required");
     return *title;
@@ -48,9 +76,15 @@ std::optional<std::vector<std::string>> textList(const ordered_json& body, const
     if (!value.is_array())
         throw BadRequest(std::string(key) + " must be a list of texts");
     std::vector<std::string> texts;
+    if (value.size() > BookBody::kMaxListItems)
+        throw BadRequest(std::string(key) + " holds more than " +
+                         std::to_string(BookBody::kMaxListItems) + " texts");
     for (const auto& item : value) {
         if (!item.is_string())
             throw BadRequest(std::string(key) + " must be a list of texts");
+        if (item.get_ref<const std::string&>().size() > BookBody::kMaxTextBytes)
+            throw BadRequest(std::string(key) + " holds a text longer than " +
+                             std::to_string(BookBody::kMaxTextBytes) + " bytes");
         texts.push_back(item.get<std::string>());
     }
     return texts;
@@ -85,12 +119,12 @@ void apply(const ordered_json& body, protocol::CoreBook& book, bool creating)
     };
     for (const auto& [key, field] : texts)
         if (has(body, key))
-            book.*field = textField(body, key);
+            book.*field = boundedText(body, key, BookBody::kMaxTextBytes);
 
     if (has(body, "description"))
-        book.summary = textField(body, "description");
+        book.summary = boundedText(body, "description", BookBody::kMaxSummaryBytes);
     else if (has(body, "summary"))
-        book.summary = textField(body, "summary");
+        book.summary = boundedText(body, "summary", BookBody::kMaxSummaryBytes);
 
     if (has(body, "publication_year"))
         book.publicationYear = wholeNumber(body, "publication_year");
@@ -123,7 +157,7 @@ std::optional<std::optional<std::string>> languageOf(const ordered_json& body)
 {
     if (!has(body, "language"))
         return std::nullopt;
-    return textField(body, "language");
+    return boundedText(body, "language", BookBody::kMaxTextBytes);
 }
 
 } // namespace

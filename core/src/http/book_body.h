@@ -14,15 +14,22 @@ namespace vellumora::core::http {
 // the same book:
 //  - "title" is a non-blank text; "summary" comes from "description" when that key is present;
 //  - "publication_year" and "page_count" may also come as text ("2005"), which is parsed; a value
-//    that does not parse stores none; "price" is any number, anything else stores none;
+//    that does not parse stores none, a whole number beyond the 32-bit range is refused; "price"
+//    is any number, anything else stores none;
 //  - "owned" and "private" are true or false ("owned" defaults to true, "private" to false);
 //  - "subjects" and "digital_formats" are lists of texts (the subjects are stored as their JSON
 //    text, the shelf paths they hold place the book on shelves);
 //  - the other keys are texts or, for "user_rating", a whole number; null clears them.
+//  - texts hold at most kMaxTextBytes bytes ("description"/"summary": kMaxSummaryBytes), lists
+//    at most kMaxListItems texts.
 // "id", "available_copies", "created_at" and "updated_at" are the store's and ignored. A value of
-// the wrong kind throws BadRequest naming the key.
+// the wrong kind or beyond its limit throws BadRequest naming the key.
 struct BookBody
 {
+    static constexpr std::size_t kMaxTextBytes = 4096;
+    static constexpr std::size_t kMaxSummaryBytes = 100000;
+    static constexpr std::size_t kMaxListItems = 1000;
+
     protocol::CoreBook book;
     // "language": absent (keep the stored one), or the new value (none clears it).
     std::optional<std::optional<std::string>> language;

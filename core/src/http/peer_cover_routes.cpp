@@ -10,11 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
 #include <limits>
-#include <regex>
+#include <string_view>
 
 using namespace vellumora::core;
 
@@ -24,19 +25,65 @@ constexpr auto kConnectTimeout = std::chrono::seconds(5);
 constexpr auto kReadTimeout = std::chrono::seconds(10);
 constexpr std::size_t kMaxCoverBytes = 10u * 1024u * 1024u;
 
-// "http://host", "https://host:port" (an IPv6 host in brackets), one trailing "/" allowed.
-bool isPeerOrigin(const std::string& url)
+// Longest accepted peer address and cover path: a host name has at most 253 characters, and no
+// cover path of ours comes near the other bound.
+constexpr std::size_t kMaxOriginLength = 300;
+constexpr std::size_t kMaxCoverPathLength = 2048;
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    static const std::regex origin(
-        R"(https?://([A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?|\[[0-9A-Fa-f:.]+\])(:([0-9]{1,5}))?/?)",
-        std::regex::ECMAScript | std::regex::icase);
-    std::smatch parts;
-    if (!std::regex_match(url, parts, origin))
+    if (text.size() < prefix.size())
         return false;
-    if (!parts[4].matched)
-        return true;
-    const int port = std::stoi(parts[4].str());
-    return port >= 1 && port <= 65535;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    return true;
+}
+
+bool isAlnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A host name of letters, digits, dots and hyphens that starts and ends with a letter or digit,
+// or an IPv6 address in brackets.
+bool isHost(std::string_view host)
+{
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        const auto inside = host.substr(1, host.size() - 2);
+        return !inside.empty() && std::all_of(inside.begin(), inside.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+        });
+    }
+    return !host.empty() && isAlnum(host.front()) && isAlnum(host.back()) &&
+           std::all_of(host.begin(), host.end(),
+                       [](char c) { return isAlnum(c) || c == '.' || c == '-'; });
+}
+
+// "http://host", "https://host:port" (an IPv6 host in brackets), one trailing "/" allowed.
+bool isPeerOrigin(std::string_view url)
+{
+    if (url.size() > kMaxOriginLength)
+        return false;
+    if (startsWithNoCase(url, "http://"))
+        url.remove_prefix(7);
+    else if (startsWithNoCase(url, "https://"))
+        url.remove_prefix(8);
+    else
+        return false;
+    if (!url.empty() && url.back() == '/')
+        url.remove_suffix(1);
+    // The port follows the last ":" after the host (an IPv6 host holds colons of its own).
+    const auto bracket = url.rfind(']');
+    const auto colon = url.rfind(':');
+    if (colon == std::string_view::npos || (bracket != std::string_view::npos && colon < bracket))
+        return isHost(url);
+    const auto port = url.substr(colon + 1);
+    int number = 0;
+    const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+    return isHost(url.substr(0, colon)) && !port.empty() && port.size() <= 5 &&
+           ec == std::errc() && end == port.data() + port.size() && number >= 1 &&
+           number <= 65535;
 }
 
 std::optional<std::int32_t> bookIdOf(const std::string& text)
@@ -49,11 +96,13 @@ std::optional<std::int32_t> bookIdOf(const std::string& text)
 }
 
 // A cover path on the peer's API: "/api/..." of plain path characters, never leaving it.
-bool isApiPath(const std::string& path)
+bool isApiPath(std::string_view path)
 {
-    static const std::regex safe(R"(/api/[A-Za-z0-9_./-]+)");
-    return std::regex_match(path, safe) && path.find("..") == std::string::npos &&
-           path.find("//") == std::string::npos;
+    return path.size() > 5 && path.size() <= kMaxCoverPathLength && path.substr(0, 5) == "/api/" &&
+           std::all_of(path.begin(), path.end(),
+                       [](char c) { return isAlnum(c) || c == '_' || c == '.' || c == '/' ||
+                                           c == '-'; }) &&
+           path.find("..") == std::string_view::npos && path.find("//") == std::string_view::npos;
 }
 
 void proxyCover(const httplib::Request& request, httplib::Response& response)

@@ -5,6 +5,7 @@
 #include "http/json_reply.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace vellumora::core::http {
 
@@ -59,6 +60,11 @@ std::optional<std::int64_t> RequestBody::integer(const char* key) const
     const auto* v = value(key);
     if (!v)
         return std::nullopt;
+    // Above the signed range the parser keeps the number unsigned; read as signed it would wrap
+    // (18446744073709551615 would be -1).
+    if (v->is_number_unsigned() &&
+        v->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+        throw HttpFailure::badRequest(std::string("\"") + key + "\" is out of range");
     if (v->is_number_integer())
         return v->get<std::int64_t>();
     if (v->is_number_float()) {

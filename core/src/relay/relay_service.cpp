@@ -1,6 +1,7 @@
 #include "relay/relay_service.h"
 
 #include "core_context.h"
+#include "hub/hub_address.h"
 #include "relay/relay_client.h"
 #include "relay/relay_poller.h"
 
@@ -51,12 +52,11 @@ std::string RelayService::normalisedUrl(const std::string& relayUrl)
     std::string url = relayUrl;
     while (!url.empty() && url.back() == '/')
         url.pop_back();
-    const auto scheme = url.find("://");
-    const auto schemeText = scheme == std::string::npos ? std::string() : url.substr(0, scheme);
-    const bool hasHost = scheme != std::string::npos && url.size() > scheme + 3 &&
-                         url[scheme + 3] != '/' && url[scheme + 3] != ':';
-    if ((schemeText != "http" && schemeText != "https") || !hasHost)
-        throw CoreError("The relay address must be an http or https address: " + relayUrl);
+    // The relay's read token crosses this connection: only https leaves the machine.
+    if (!hub::isAcceptableHubAddress(url))
+        throw CoreError("The relay address must be an https address (http only for this "
+                        "machine): " +
+                        relayUrl);
     return url;
 }
 

@@ -123,4 +123,15 @@ std::int64_t RelayStore::purgeBefore(const std::string& cutoff)
     return s.exec();
 }
 
+std::int64_t RelayStore::purgeMailboxes(const std::string& unreadCutoff,
+                                        const std::string& idleCutoff)
+{
+    // Their messages go with them (ON DELETE CASCADE).
+    SQLite::Statement s(db_, "DELETE FROM relay_mailboxes WHERE (last_read_at IS NULL AND "
+                             "created_at < ?) OR last_read_at < ?");
+    s.bind(1, unreadCutoff);
+    s.bind(2, idleCutoff);
+    return s.exec();
+}
+
 } // namespace vellumora::hub

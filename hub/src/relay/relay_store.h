@@ -21,6 +21,10 @@ struct RelayLimits
     std::int64_t maxBytesPerMailbox = 16 * 1024 * 1024;
     // Messages older than this are dropped, read or not.
     std::chrono::seconds retention = std::chrono::hours(24 * 7);
+    // A mailbox its owner never read goes this long after its creation, one that was read this
+    // long after the last read; the owner's library sets up a new one when it finds it gone.
+    std::chrono::seconds unreadMailboxLifetime = std::chrono::hours(48);
+    std::chrono::seconds idleMailboxLifetime = std::chrono::hours(24 * 30);
     // A read answers at most this many message bytes (always at least one message).
     std::size_t maxReadBytes = 4 * 1024 * 1024;
 };
@@ -67,6 +71,9 @@ public:
     std::int64_t acknowledge(std::int64_t ref, std::int64_t upToId);
     // Deletes every message received before `cutoff` (a UTC text); answers how many.
     std::int64_t purgeBefore(const std::string& cutoff);
+    // Deletes, with their messages, the mailboxes never read and created before `unreadCutoff`
+    // and those last read before `idleCutoff`; answers how many.
+    std::int64_t purgeMailboxes(const std::string& unreadCutoff, const std::string& idleCutoff);
 
 private:
     SQLite::Database& db_;

@@ -43,10 +43,14 @@ std::string base64(const std::vector<std::uint8_t>& bytes)
     return text;
 }
 
-// Old messages go before any relay request looks at a mailbox.
+// Old messages, and mailboxes nobody reads, go before any relay request looks at a mailbox.
 void dropExpired(HubContext& context)
 {
-    context.relay.purgeBefore(utcText(context.clock() - context.relayLimits.retention));
+    const auto now = context.clock();
+    const auto& limits = context.relayLimits;
+    context.relay.purgeBefore(utcText(now - limits.retention));
+    context.relay.purgeMailboxes(utcText(now - limits.unreadMailboxLifetime),
+                                 utcText(now - limits.idleMailboxLifetime));
 }
 
 MailboxCredentials requireMailbox(HubContext& context, const std::string& mailboxId)
@@ -77,6 +81,7 @@ MailboxCredentials authoriseMailbox(HubContext& context, const httplib::Request&
 
 void createMailbox(HubContext& context, const httplib::Request&, httplib::Response& res)
 {
+    dropExpired(context);
     const auto mailboxId = newMailboxId();
     const auto writeToken = newWriteToken();
     const auto readToken = newWriteToken();

@@ -86,6 +86,24 @@ protected:
         return core::backup::BackupManifest::fromJson(
             core::backup::ArchiveReader(archive).manifestJson());
     }
+
+    // A genuine archive of the library (its database and digest) with hand-picked covers.
+    void writeArchiveWithCovers(const fs::path& file,
+                                const std::vector<std::pair<std::string, std::string>>& covers)
+    {
+        if (!fs::exists(archivePath("genuine.vlbackup")))
+            backup(archivePath("genuine.vlbackup"));
+        auto manifest = manifestOf(archivePath("genuine.vlbackup"));
+        const auto database = snapshot();
+        manifest.dbSha256 = core::backup::sha256OfFile(database);
+        core::backup::ArchiveWriter archive(file, manifest.toJson(), key());
+        archive.addFile(core::backup::EntryKind::Database, "vellumora.db", database);
+        for (const auto& [name, content] : covers)
+            archive.addBytes(core::backup::EntryKind::Cover, name,
+                             reinterpret_cast<const std::uint8_t*>(content.data()),
+                             content.size());
+        archive.commit();
+    }
 };
 
 std::uint32_t manifestSizeOf(const std::string& archive)
@@ -152,6 +170,40 @@ TEST_F(BackupIntegrity, AnyChangedByteIsRefusedBeforeTheLibraryIsTouched)
     EXPECT_EQ(restore(archivePath(), "replace").booksAfter, 2);
 }
 
+TEST_F(BackupIntegrity, DerivationCostsAboveTheWritersAreRefusedBeforeDeriving)
+{
+    backup(archivePath());
+    const std::string original = readFile(archivePath());
+    const std::size_t costs = 14 + manifestSizeOf(original) + 1;
+    const struct
+    {
+        std::uint64_t opslimit, memlimit;
+    } cases[] = {
+        {crypto_pwhash_OPSLIMIT_INTERACTIVE + 1, crypto_pwhash_MEMLIMIT_INTERACTIVE},
+        {crypto_pwhash_OPSLIMIT_INTERACTIVE, 1ULL << 30},
+        {std::uint64_t{1} << 62, crypto_pwhash_MEMLIMIT_INTERACTIVE},
+        {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_MIN - 1},
+    };
+    for (const auto& c : cases) {
+        std::string changed = original;
+        std::memcpy(changed.data() + costs, &c.opslimit, 8);
+        std::memcpy(changed.data() + costs + 8, &c.memlimit, 8);
+        writeFile(archivePath("costly.vlbackup"), changed);
+        EXPECT_THAT(restoreError(archivePath("costly.vlbackup")),
+                    HasSubstr("key parameters are damaged"))
+            << c.opslimit << " " << c.memlimit;
+    }
+    expectLibraryUntouched();
+}
+
+TEST_F(BackupIntegrity, ACoverNamedTwiceIsRefusedAndTheCoversStay)
+{
+    writeArchiveWithCovers(archivePath(), {{"1.jpg", "first"}, {"1.jpg", "second"}});
+    for (const std::string mode : {"replace", "merge"})
+        EXPECT_THAT(restoreError(archivePath(), kSecret, mode), HasSubstr("1.jpg twice")) << mode;
+    expectLibraryUntouched();
+}
+
 TEST_F(BackupIntegrity, AnArchiveOfANewerSchemaIsShownAsSuchAndRefused)
 {
     const auto newer = snapshot();
@@ -186,22 +238,11 @@ TEST_F(BackupIntegrity, ADatabaseThatDoesNotMatchItsDigestIsRefused)
 
 TEST_F(BackupIntegrity, CoversNeverLandOutsideTheCoversFolder)
 {
-    backup(archivePath("genuine.vlbackup"));
-    auto manifest = manifestOf(archivePath("genuine.vlbackup"));
-    const auto database = snapshot();
-    manifest.dbSha256 = core::backup::sha256OfFile(database);
     const auto outside = dir.path() / "outside.jpg";
     for (const std::string& name : std::vector<std::string>{
              "../outside.jpg", "thumbs/../../outside.jpg", outside.string(), "..", "a//b.jpg"}) {
         const auto file = archivePath("evil.vlbackup");
-        {
-            core::backup::ArchiveWriter archive(file, manifest.toJson(), key());
-            archive.addFile(core::backup::EntryKind::Database, "vellumora.db", database);
-            const std::string evil = "evil";
-            archive.addBytes(core::backup::EntryKind::Cover, name,
-                             reinterpret_cast<const std::uint8_t*>(evil.data()), evil.size());
-            archive.commit();
-        }
+        writeArchiveWithCovers(file, {{name, "evil"}});
         EXPECT_THAT(restoreError(file), HasSubstr("outside the covers folder")) << name;
         EXPECT_FALSE(fs::exists(outside)) << name;
     }

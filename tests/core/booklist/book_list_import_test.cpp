@@ -2,6 +2,8 @@
 
 #include "support/core_fixture.h"
 
+#include "fixtures/book_lists/xlsx_writer.h"
+
 #include "store/book_repository.h"
 #include "store/database.h"
 #include "transfer/book_list_import.h"
@@ -37,6 +39,22 @@ TEST(BookListImport, ARowThatFailsIsUndoneAloneAndReported)
     EXPECT_EQ(books[1].title, "Nadja");
     EXPECT_LT(*books[0].shelfPosition, *books[1].shelfPosition);
     EXPECT_TRUE(books[1].owned);
+}
+
+TEST(BookListImport, WorkbookOfFarCellsImportsItsRowsSparsely)
+{
+    // A few kilobytes whose rows each name the last column, after a header with a title.
+    std::string sheet = "<row><c t=\"inlineStr\"><is><t>Title</t></is></c></row>";
+    for (int i = 0; i < 50000; ++i)
+        sheet += "<row><c r=\"XFD1\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
+    sheet += "<row><c t=\"inlineStr\"><is><t>Dune</t></is></c></row>";
+    vellumora::testing::TempDir dir;
+    const auto db = core::store::Database::open(dir.path() / "vellumora.db");
+    const auto reply =
+        core::transfer::BookListImport::run(*db, "list.xlsx", fixtures::workbookXlsx(sheet));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body["imported"], 1);
+    EXPECT_EQ(reply.body["skipped"], 50000);
 }
 
 } // namespace

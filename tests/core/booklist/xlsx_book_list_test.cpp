@@ -42,7 +42,8 @@ TEST(XlsxSheetTest, ReadsCellTypesAtTheirReferences)
             workbookXlsx(kSheet, kSharedItems, "<row r=\"1\"><c t=\"inlineStr\"><is><t>other"
                                                "</t></is></c></row>",
                          deflate));
-        ASSERT_EQ(rows.size(), 4u) << "row 3 comes back empty";
+        ASSERT_EQ(rows.size(), 3u) << "row 3 is not in the file";
+        EXPECT_EQ(rows[2].number(), 3u);
         ASSERT_EQ(rows[0].size(), 3u);
         EXPECT_EQ(rows[0][0].text, "Title");
         EXPECT_EQ(rows[0][1].text, "isbn");
@@ -59,9 +60,7 @@ TEST(XlsxSheetTest, ReadsCellTypesAtTheirReferences)
         EXPECT_EQ(second[3].textForm(), "2.5");
         EXPECT_EQ(second[4].text, "two\nlines");
 
-        EXPECT_TRUE(rows[2].empty());
-
-        const auto& fourth = rows[3];
+        const auto& fourth = rows[2];
         ASSERT_EQ(fourth.size(), 29u);
         EXPECT_EQ(fourth[0].type, Type::Other);
         EXPECT_EQ(fourth[0].text, "formula text");
@@ -157,6 +156,80 @@ TEST(XlsxSheetTest, EntryUnpackingBeyondItsDeclaredSizeIsRefused)
         bytes[at + 1] = bytes[at + 2] = bytes[at + 3] = 0;
     }
     EXPECT_THROW(ZipArchive(bytes).read("xl/workbook.xml"), BookListError);
+}
+
+// A few kilobytes that name far cells, many cells or many parts' worth of unpacked bytes: each is
+// refused as too large or read sparsely, never sized by what the file claims.
+TEST(XlsxSheetTest, HostileWorkbooksStayWithinBounds)
+{
+    // Every row names the last column: a dense reader would hold 16,384 cells per row.
+    std::string farCells = "<row><c t=\"inlineStr\"><is><t>Title</t></is></c></row>";
+    for (int i = 0; i < 200000; ++i)
+        farCells += "<row><c r=\"XFD1\"/></row>";
+    const auto bomb = workbookXlsx(farCells);
+    EXPECT_LT(bomb.size(), 16384u);
+    const auto rows = readFirstSheet(bomb);
+    ASSERT_EQ(rows.size(), 200001u);
+    EXPECT_EQ(rows.back().number(), 200000u);
+    EXPECT_EQ(rows.back().size(), 16384u);
+    EXPECT_EQ(rows.back().cells().size(), 1u);
+    EXPECT_EQ(rows.back()[16383].type, Type::Empty);
+    EXPECT_EQ(readSheetBookList(rows).rows.size(), 0u) << "rows of empty cells are passed over";
+
+    // Cells out of order: the later of two in one column stays.
+    const auto reordered =
+        readFirstSheet(workbookXlsx("<row><c r=\"C1\"><v>3</v></c><c r=\"A1\"><v>1</v></c>"
+                                    "<c r=\"C1\"><v>4</v></c></row>"));
+    ASSERT_EQ(reordered.size(), 1u);
+    ASSERT_EQ(reordered[0].cells().size(), 2u);
+    EXPECT_EQ(reordered[0][0].integer, 1);
+    EXPECT_EQ(reordered[0][2].integer, 4);
+
+    std::string manyCells = "<row>";
+    for (std::size_t i = 0; i <= kMaxSheetCells; ++i)
+        manyCells += (i % kMaxSheetColumns == 0 ? "</row><row>" : "") + std::string("<c/>");
+    manyCells += "</row>";
+    std::string manyElements;
+    for (std::size_t i = 0; i <= kMaxPartElements; ++i)
+        manyElements += "<x/>";
+    std::string manyStrings;
+    for (std::size_t i = 0; i <= kMaxSheetCells; ++i)
+        manyStrings += "<si/>";
+
+    const struct
+    {
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {workbookXlsx(manyCells), "The workbook is too large (more than 1000000 cells)"},
+        {workbookXlsx("<row>" + manyElements + "</row>"),
+         "The workbook is too large (xl/worksheets/sheet2.xml holds more than 4000000 elements)"},
+        {workbookXlsx("<row/>", manyStrings),
+         "The workbook is too large (more than 1000000 shared strings)"},
+        {workbookXlsx("<row r=\"1048577\"/>"), "The workbook is damaged (row number 1048577)"},
+        {workbookXlsx("<row r=\"2\"/><row r=\"2\"/>"), "The workbook is damaged (row number 2)"},
+        {workbookXlsx("<row><c r=\"XFE1\"/></row>"),
+         "The workbook is damaged (a cell lies beyond the last column)"},
+        {workbookXlsx("<row><c r=\"A1\"><v>" +
+                      std::string(ZipArchive::kMaxEntryBytes, ' ') + "</v></c></row>"),
+         "The workbook is too large once unpacked"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_LT(c.bytes.size(), 1u << 20) << c.message;
+        try {
+            readFirstSheet(c.bytes);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const BookListError& e) {
+            EXPECT_EQ(e.kind(), BookListError::Kind::Unreadable);
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
+
+    // The limit holds whatever size the entry declares.
+    const auto small = workbookXlsx("<row/>");
+    ZipArchive archive(small);
+    EXPECT_TRUE(archive.read("xl/workbook.xml", 1 << 20));
+    EXPECT_THROW(archive.read("xl/workbook.xml", 16), BookListError);
 }
 
 TEST(SheetBookListTest, ColumnsFlagsAndShelves)

@@ -143,6 +143,34 @@ TEST_F(BookWrites, InvalidBodiesAnswer400AndWriteNothing)
     EXPECT_EQ(count("operation_log"), 0);
 }
 
+TEST_F(BookWrites, NumbersOutOfRangeAndOverlongTextsAreRefusedByName)
+{
+    // Longer than any limit, short enough to send quickly.
+    const std::string longText(200000, 'a');
+    const std::pair<ordered_json, std::string> cases[] = {
+        {{{"title", "T"}, {"publication_year", "99999999999"}}, "publication_year is out of range"},
+        {{{"title", "T"}, {"publication_year", -1e12}}, "publication_year is out of range"},
+        {{{"title", "T"}, {"page_count", 18446744073709551615ULL}}, "page_count is out of range"},
+        {{{"title", longText}}, "title is longer than 4096 bytes"},
+        {{{"title", "T"}, {"author", longText}}, "author is longer than 4096 bytes"},
+        {{{"title", "T"}, {"description", longText}}, "description is longer than 100000 bytes"},
+        {{{"title", "T"}, {"subjects", {longText}}}, "subjects holds a text longer than"},
+        {{{"title", "T"}, {"subjects", std::vector<std::string>(1001, "s")}},
+         "subjects holds more than 1000 texts"},
+    };
+    for (const auto& [body, error] : cases) {
+        const auto reply = sendRaw("POST", "/api/books", body.dump());
+        const std::string text =
+            reply.body.is_object() ? reply.body.value("error", "") : std::string();
+        EXPECT_EQ(reply.status, 400) << error;
+        EXPECT_EQ(text.rfind(error, 0), 0u) << error << " → " << text;
+    }
+    EXPECT_EQ(count("books"), 0);
+    // At the limit is still a book.
+    EXPECT_GT(postBook({{"title", std::string(4096, 't')}, {"publication_year", "-2147483648"}}),
+              0);
+}
+
 TEST_F(BookWrites, UpdateOverlaysOnlyTheKeysGiven)
 {
     const auto id = postBook(fullBookMap());

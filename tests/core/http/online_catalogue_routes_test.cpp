@@ -178,6 +178,10 @@ public:
             else if (r.matches[1] == "8")
                 a.set_content(R"({"id": 8, "title": "T", "cover_url": "/api/../etc/passwd"})",
                               "application/json");
+            else if (r.matches[1] == "11")
+                a.set_content(R"({"id": 11, "cover_url": "/api/)" + std::string(200000, 'a') +
+                                  R"("})",
+                              "application/json");
             else if (r.matches[1] == "9")
                 a.set_content(R"({"id": 9, "title": "T", "cover_url": "/api/covers/9.txt"})",
                               "application/json");
@@ -230,6 +234,8 @@ TEST_F(OnlineCatalogueRoutes, CoverProxyFetchesOnlyThePeersImageCover)
     EXPECT_EQ(get(proxyPath(peer.url(), "8")).status, 404);
     EXPECT_EQ(get(proxyPath(peer.url(), "9")).status, 502);
     EXPECT_EQ(get(proxyPath(peer.url(), "10")).status, 404);
+    // A cover path far beyond any real one is refused by its length, without deep recursion.
+    EXPECT_EQ(get(proxyPath(peer.url(), "11")).status, 404);
 
     const int asked = peer.requests();
     for (const auto& [url, id] :
@@ -240,6 +246,10 @@ TEST_F(OnlineCatalogueRoutes, CoverProxyFetchesOnlyThePeersImageCover)
                                                           {"http://127.0.0.1:99999", "7"},
                                                           {"127.0.0.1:8000", "7"},
                                                           {"", "7"},
+                                                          {"http://" + std::string(400, 'a'), "7"},
+                                                          {"http://[::1", "7"},
+                                                          {"http://-a.b", "7"},
+                                                          {"http://a.b:", "7"},
                                                           {peer.url(), "7/../../api/export"},
                                                           {peer.url(), "-1"},
                                                           {peer.url(), ""}})

@@ -2,6 +2,7 @@
 // and readable for the application's backup, refused credentials, purge, recovery and adoption.
 
 #include "hub/support/hub_core_fixture.h"
+#include "hub/support/self_signed_certificate.h"
 
 #include "core_context.h"
 #include "protocol/record.h"
@@ -55,6 +56,26 @@ protected:
         return bytes;
     }
 };
+
+TEST_F(HubRegistration, RegistersWithAHubServingHttps)
+{
+    const auto files = hub::test::writeSelfSignedCertificate(hubDir());
+    hub::HubServerOptions options;
+    options.databasePath = (hubDir() / "tls-hub.db").string();
+    options.tlsCertPath = files.certificate.string();
+    options.tlsKeyPath = files.key.string();
+    hub = std::make_unique<hub::HubServer>(std::move(options));
+    ASSERT_GT(hub->bind("127.0.0.1", 0), 0);
+    ASSERT_TRUE(hub->start());
+    // The system's trusted certificates, as the core's client reads them, are the test's own.
+    ::setenv("SSL_CERT_FILE", files.certificate.c_str(), 1);
+    core.call<protocol::SetHubUrlFfi>("https://127.0.0.1:" + std::to_string(hub->port()));
+    const auto config = registerLibrary();
+    ::unsetenv("SSL_CERT_FILE");
+    EXPECT_EQ(config, (protocol::CoreDirectoryConfig{kLibraryUuid, true, true, "everyone", true}));
+    const auto lock = hub->context().database.lock();
+    EXPECT_TRUE(hub->context().nodes.find(kLibraryUuid).has_value());
+}
 
 TEST_F(HubRegistration, NoneUntilRegisteredThenKeptAcrossRuns)
 {

@@ -55,7 +55,10 @@ std::vector<BadBody> badBodies()
          R"({"copy_id": "1", "sale_price": 3})", R"({"copy_id": 1.5, "sale_price": 3})",
          R"({"copy_id": 1, "sale_price": "3"})", R"({"copy_id": 1, "sale_price": -2})",
          R"({"copy_id": 1, "sale_price": 3, "contact_id": "x"})",
-         R"({"copy_id": 1, "sale_price": 3, "notes": 5})"});
+         R"({"copy_id": 1, "sale_price": 3, "notes": 5})",
+         // Beyond the signed range: must not wrap to a negative id.
+         R"({"copy_id": 18446744073709551615, "sale_price": 3})",
+         R"({"copy_id": 1, "sale_price": 3, "contact_id": 9223372036854775808})"});
     add("POST", "/api/auth/login",
         {R"({})", R"({"username": "a"})", R"({"password": "a"})",
          R"({"username": 1, "password": "x"})", R"({"username": "a", "password": 1})"});

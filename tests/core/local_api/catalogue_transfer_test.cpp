@@ -103,9 +103,11 @@ TEST_F(CatalogueTransfer, ImportReplacesRatherThanMerges)
     const auto document = exported();
     createBook("Ajouté après l'export");
     ASSERT_EQ(send("POST", "/api/import", document).status, 200);
-    for (const auto& book : get("/api/books").body["books"])
+    // The reply is kept: a loop over a member of a temporary would read freed memory.
+    const auto books = get("/api/books").body["books"];
+    EXPECT_EQ(books.size(), 2u);
+    for (const auto& book : books)
         EXPECT_NE(book["title"], "Ajouté après l'export");
-    EXPECT_EQ(get("/api/books").body["books"].size(), 2u);
 }
 
 TEST_F(CatalogueTransfer, FaultyDocumentsChangeNothing)

@@ -84,6 +84,8 @@ TEST_F(RelaySetup, RefusedSetUpsChangeNothing)
         {R"({"relay_url": 7})", 400},
         {R"({"relay_url": "ftp://127.0.0.1:1"})", 400},
         {R"({"relay_url": "http://"})", 400},
+        // Its read token would cross the network in clear.
+        {R"({"relay_url": "http://relay.example.org"})", 400},
         // Nothing listens there.
         {R"({"relay_url": "http://127.0.0.1:1"})", 502},
     };

@@ -10,6 +10,8 @@ void HubCoreTest::SetUp()
     std::filesystem::create_directories(hubDir());
     hub::HubServerOptions options;
     options.databasePath = (hubDir() / "hub.db").string();
+    // Every library of these tests calls from the same loopback address.
+    options.creationRules = hub::CreationRules::unlimited();
     hub = std::make_unique<hub::HubServer>(std::move(options));
     ASSERT_GT(hub->bind("127.0.0.1", 0), 0);
     ASSERT_TRUE(hub->start());

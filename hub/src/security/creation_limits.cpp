@@ -1,0 +1,125 @@
+#include "security/creation_limits.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vellumora::hub {
+
+namespace {
+
+// Past this many remembered clients, those whose buckets refilled are forgotten.
+constexpr std::size_t kMaxRememberedClients = 10000;
+
+} // namespace
+
+const CreationRule& CreationRules::of(Creation kind) const
+{
+    switch (kind) {
+    case Creation::Node:
+        return node;
+    case Creation::Recovery:
+        return recovery;
+    case Creation::Mailbox:
+        return mailbox;
+    case Creation::Follow:
+        return follow;
+    case Creation::BorrowRequest:
+        return borrowRequest;
+    }
+    return node;
+}
+
+CreationRules CreationRules::unlimited()
+{
+    const CreationRule none{{1e9, 1e9}, {1e9, 1e9}};
+    return {none, none, none, none, none};
+}
+
+void CreationLimiter::setRules(CreationRules rules)
+{
+    std::lock_guard lock(mutex_);
+    rules_ = std::move(rules);
+    clients_.clear();
+    overall_.clear();
+}
+
+std::string CreationLimiter::clientKey(const std::string& address)
+{
+    in6_addr v6{};
+    if (address.find(':') == std::string::npos || inet_pton(AF_INET6, address.c_str(), &v6) != 1)
+        return address;
+    // An IPv4 address written as IPv6 ("::ffff:1.2.3.4") stays one client.
+    if (IN6_IS_ADDR_V4MAPPED(&v6))
+        return address.substr(address.rfind(':') + 1);
+    std::memset(v6.s6_addr + 8, 0, 8);
+    char text[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, &v6, text, sizeof text);
+    return std::string(text) + "/64";
+}
+
+void CreationLimiter::refill(Bucket& bucket, const CreationRate& rate, Clock::time_point now,
+                             bool fresh)
+{
+    if (fresh) {
+        bucket = {rate.burst, now};
+        return;
+    }
+    if (now > bucket.at) {
+        const double hours = std::chrono::duration<double>(now - bucket.at).count() / 3600.0;
+        bucket.tokens = std::min(rate.burst, bucket.tokens + hours * rate.perHour);
+        bucket.at = now;
+    }
+}
+
+std::chrono::seconds CreationLimiter::waitFor(const Bucket& bucket, const CreationRate& rate)
+{
+    if (rate.perHour <= 0)
+        return std::chrono::hours(1);
+    const double seconds = (1.0 - bucket.tokens) * 3600.0 / rate.perHour;
+    return std::chrono::seconds(std::max<long long>(1, static_cast<long long>(std::ceil(seconds))));
+}
+
+void CreationLimiter::forgetFullBuckets(Clock::time_point now)
+{
+    for (auto it = clients_.begin(); it != clients_.end();) {
+        auto& bucket = it->second;
+        const auto& rate = rules_.of(it->first.first).perClient;
+        refill(bucket, rate, now, false);
+        it = bucket.tokens >= rate.burst ? clients_.erase(it) : std::next(it);
+    }
+}
+
+std::optional<std::chrono::seconds> CreationLimiter::take(Creation kind,
+                                                          const std::string& clientAddress,
+                                                          Clock::time_point now)
+{
+    std::lock_guard lock(mutex_);
+    const auto& rule = rules_.of(kind);
+    if (clients_.size() >= kMaxRememberedClients) {
+        forgetFullBuckets(now);
+        // Clients from many addresses at once: the buckets for everybody still hold.
+        if (clients_.size() >= kMaxRememberedClients / 2)
+            clients_.clear();
+    }
+
+    const auto key = std::make_pair(kind, clientKey(clientAddress));
+    const bool newClient = clients_.find(key) == clients_.end();
+    auto& client = clients_[key];
+    refill(client, rule.perClient, now, newClient);
+    const bool newOverall = overall_.find(kind) == overall_.end();
+    auto& overall = overall_[kind];
+    refill(overall, rule.overall, now, newOverall);
+
+    if (client.tokens < 1)
+        return waitFor(client, rule.perClient);
+    if (overall.tokens < 1)
+        return waitFor(overall, rule.overall);
+    client.tokens -= 1;
+    overall.tokens -= 1;
+    return std::nullopt;
+}
+
+} // namespace vellumora::hub

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "util/time_text.h"
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace vellumora::hub {
+
+// What a client may create on the hub. Each kind has a bucket per client and one for everybody:
+// a bucket holds `burst` creations and refills at `perHour`; a creation that finds either bucket
+// empty is refused with the time until it would pass.
+enum class Creation { Node, Recovery, Mailbox, Follow, BorrowRequest };
+
+struct CreationRate
+{
+    double burst = 0;
+    double perHour = 0;
+};
+
+struct CreationRule
+{
+    CreationRate perClient;
+    CreationRate overall;
+};
+
+struct CreationRules
+{
+    // A library registers once and keeps one mailbox; a recovery is rare and guards a secret.
+    CreationRule node{{20, 20}, {500, 2000}};
+    CreationRule recovery{{10, 10}, {200, 1000}};
+    CreationRule mailbox{{20, 20}, {500, 2000}};
+    // Follows and borrow requests come from registered libraries, in bursts of user actions.
+    CreationRule follow{{200, 1200}, {5000, 20000}};
+    CreationRule borrowRequest{{200, 1200}, {5000, 20000}};
+
+    const CreationRule& of(Creation kind) const;
+    // Rules no test or run ever meets.
+    static CreationRules unlimited();
+};
+
+class CreationLimiter
+{
+public:
+    CreationLimiter() = default;
+    explicit CreationLimiter(CreationRules rules) : rules_(std::move(rules)) {}
+
+    void setRules(CreationRules rules);
+
+    // Takes one creation of `kind` by `clientAddress` at `now`. Answers none when it may go ahead,
+    // or how long until it would (at least one second).
+    std::optional<std::chrono::seconds> take(Creation kind, const std::string& clientAddress,
+                                             Clock::time_point now);
+
+    // The part of an address that one client controls: an IPv4 address, or the /64 network of an
+    // IPv6 address (a single host is usually given a whole /64).
+    static std::string clientKey(const std::string& address);
+
+private:
+    struct Bucket
+    {
+        double tokens = 0;
+        Clock::time_point at;
+    };
+
+    // Refills `bucket` to `now`; a new bucket starts full.
+    static void refill(Bucket& bucket, const CreationRate& rate, Clock::time_point now, bool fresh);
+    static std::chrono::seconds waitFor(const Bucket& bucket, const CreationRate& rate);
+    void forgetFullBuckets(Clock::time_point now);
+
+    std::mutex mutex_;
+    CreationRules rules_;
+    std::map<std::pair<Creation, std::string>, Bucket> clients_;
+    std::map<Creation, Bucket> overall_;
+};
+
+} // namespace vellumora::hub

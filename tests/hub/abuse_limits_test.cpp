@@ -1,0 +1,161 @@
+// What one client or everybody may create on the hub (429 with Retry-After beyond it), and the
+// hub's own TLS.
+
+#include "hub/support/hub_fixture.h"
+#include "hub/support/self_signed_certificate.h"
+
+#include <gmock/gmock.h>
+
+using namespace vellumora::hub;
+using namespace vellumora::hub::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+httplib::Result postRaw(httplib::Client& client, const std::string& path, const Json& body,
+                        const std::string& token = {})
+{
+    httplib::Headers headers;
+    if (!token.empty())
+        headers.emplace("Authorization", "Bearer " + token);
+    return client.Post(path, headers, body.dump(), "application/json");
+}
+
+} // namespace
+
+TEST_F(HubTest, AFloodOfMailboxesFromOneClientStopsAtItsBurstUntilTheBucketRefills)
+{
+    int created = 0;
+    std::string retryAfter;
+    for (int i = 0; i < 200; ++i) {
+        const auto reply = postRaw(*client, "/api/relay/mailbox", Json::object());
+        ASSERT_TRUE(reply);
+        if (reply->status == 201) {
+            ++created;
+        } else {
+            ASSERT_EQ(reply->status, 429) << reply->body;
+            EXPECT_THAT(reply->body, ::testing::HasSubstr("rate_limited"));
+            retryAfter = reply->get_header_value("Retry-After");
+        }
+    }
+    EXPECT_EQ(created, 20);
+    // 20 an hour: one every three minutes.
+    EXPECT_EQ(retryAfter, "180");
+
+    const auto start = Clock::now();
+    setClock([start] { return start + 181s; });
+    EXPECT_EQ(post("/api/relay/mailbox", Json::object()).status, 201);
+    EXPECT_EQ(post("/api/relay/mailbox", Json::object()).status, 429);
+    // Reading is never limited.
+    EXPECT_EQ(get("/api/directory/nodes").status, 200);
+}
+
+TEST_F(HubTest, EveryCreatingRouteHasItsLimit)
+{
+    CreationRules rules;
+    rules.node = rules.recovery = rules.mailbox = rules.follow = rules.borrowRequest =
+        CreationRule{{2, 1}, {1000, 1000}};
+    server->creationLimiter().setRules(rules);
+    const auto a = registerNode("lib-a", "A");
+    registerNode("lib-b", "B");
+
+    const struct
+    {
+        std::string path;
+        Json body;
+        std::string token;
+    } routes[] = {
+        {"/api/directory/nodes", nodeRecord("lib-c", "C"), {}},
+        {a.path() + "/recover", Json{{"recovery_code", "WRONGCODE123"}}, {}},
+        {"/api/relay/mailbox", Json::object(), {}},
+        {a.path() + "/following", Json{{"node_id", "lib-b"}}, a.token},
+        {a.path() + "/borrow-requests", Json{{"to_node_id", "lib-b"}}, a.token},
+    };
+    for (const auto& route : routes) {
+        // Node registrations already spent the two of their bucket above.
+        const int allowed = route.path == "/api/directory/nodes" ? 0 : 2;
+        for (int i = 0; i <= allowed; ++i) {
+            const auto reply = postRaw(*client, route.path, route.body, route.token);
+            ASSERT_TRUE(reply) << route.path;
+            if (i < allowed) {
+                EXPECT_NE(reply->status, 429) << route.path << " " << i;
+            } else {
+                EXPECT_EQ(reply->status, 429) << route.path;
+                EXPECT_EQ(reply->get_header_value("Retry-After"), "3600") << route.path;
+            }
+        }
+    }
+}
+
+TEST(CreationLimiter, ClientsShareTheOverallQuotaAndAreKeyedByNetwork)
+{
+    CreationRules rules;
+    rules.mailbox = {{3, 60}, {5, 60}};
+    CreationLimiter limiter(rules);
+    const auto now = Clock::now();
+    int allowed = 0;
+    for (const auto* address : {"192.0.2.1", "192.0.2.2", "192.0.2.3"})
+        for (int i = 0; i < 3; ++i)
+            allowed += !limiter.take(Creation::Mailbox, address, now);
+    EXPECT_EQ(allowed, 5) << "the overall bucket holds five";
+    // Other kinds have buckets of their own.
+    EXPECT_FALSE(limiter.take(Creation::Node, "192.0.2.1", now));
+    // A minute later the overall bucket has one more.
+    EXPECT_FALSE(limiter.take(Creation::Mailbox, "192.0.2.9", now + 61s));
+    EXPECT_EQ(limiter.take(Creation::Mailbox, "192.0.2.9", now + 61s), 59s);
+
+    const std::pair<std::string, std::string> keys[] = {
+        {"192.0.2.1", "192.0.2.1"},
+        {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:bbbb::7", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::ffff:192.0.2.1", "192.0.2.1"},
+        {"not an address", "not an address"},
+    };
+    for (const auto& [address, key] : keys)
+        EXPECT_EQ(CreationLimiter::clientKey(address), key) << address;
+}
+
+TEST(HubTls, ServesHttpsWithItsCertificateAndNothingInClear)
+{
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("vellumora-hub-tls-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto files = writeSelfSignedCertificate(dir);
+
+    HubServerOptions options;
+    options.databasePath = (dir / "hub.db").string();
+    options.tlsCertPath = files.certificate.string();
+    options.tlsKeyPath = files.key.string();
+    HubServer server(std::move(options));
+    ASSERT_TRUE(server.tls());
+    ASSERT_GT(server.bind("127.0.0.1", 0), 0);
+    ASSERT_TRUE(server.start());
+
+    httplib::SSLClient secure("127.0.0.1", server.port());
+    secure.set_ca_cert_path(files.certificate.c_str());
+    secure.enable_server_certificate_verification(true);
+    const auto health = secure.Get("/api/health");
+    ASSERT_TRUE(health) << httplib::to_string(health.error());
+    EXPECT_EQ(health->status, 200);
+    const auto created = secure.Post("/api/relay/mailbox", "{}", "application/json");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->status, 201);
+
+    httplib::Client plain("127.0.0.1", server.port());
+    plain.set_read_timeout(2);
+    const auto clear = plain.Get("/api/health");
+    EXPECT_TRUE(!clear || clear->status != 200);
+    server.stop();
+
+    // A key that is not the certificate's, or a missing file, stops the hub at start.
+    for (const auto& [cert, key] : {std::pair{files.certificate, dir / "missing.pem"},
+                                    std::pair{files.key, files.key}}) {
+        HubServerOptions bad;
+        bad.databasePath = (dir / "hub.db").string();
+        bad.tlsCertPath = cert.string();
+        bad.tlsKeyPath = key.string();
+        EXPECT_THROW(HubServer{std::move(bad)}, std::runtime_error) << cert << " " << key;
+    }
+    std::filesystem::remove_all(dir);
+}
