@@ -4,6 +4,7 @@
 #include "routes/borrow_routes.h"
 #include "routes/catalog_routes.h"
 #include "routes/directory_routes.h"
+#include "routes/feedback_routes.h"
 #include "routes/follow_routes.h"
 #include "routes/relay_routes.h"
 #include "security/credentials.h"
@@ -63,6 +64,7 @@ void HubServer::installRoutes()
     installFollowRoutes(server_, context_);
     installBorrowRoutes(server_, context_);
     installRelayRoutes(server_, context_);
+    installFeedbackRoutes(server_, context_);
 
     server_.set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {

@@ -1,14 +1,12 @@
 // The hub directory and hub borrow request methods of the facade: their failure branches with the
 // bridge not initialised, then the real core against a real hub service on loopback.
 
+#include "app/support/hub_process.h"
 #include "ffi_branch_table.h"
 #include "models/directory_config.h"
 #include "models/hub_profile.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_errors.h"
-
-#include <QProcess>
-#include <QRegularExpression>
 
 #include <functional>
 
@@ -102,35 +100,14 @@ protected:
     void SetUp() override
     {
         FfiCoreTest::SetUp();
-        ASSERT_TRUE(hubDir_.isValid());
-        const QString program = realCoreDir() + "/vellumora-hub";
-        ASSERT_TRUE(QFile::exists(program)) << "build the vellumora_hub target first";
-        hub_.start(program,
-                   {"--port", "0", "--bind", "127.0.0.1", "--db", hubDir_.path() + "/hub.db"});
-        ASSERT_TRUE(hub_.waitForStarted(10000));
-        // The service announces the port it took on its first line.
-        static const QRegularExpression listening(QStringLiteral("listening on (http://\\S+)"));
-        QString url;
-        QString output;
-        QElapsedTimer timer;
-        timer.start();
-        while (url.isEmpty() && timer.elapsed() < 10000 && hub_.waitForReadyRead(1000)) {
-            output += QString::fromUtf8(hub_.readAllStandardOutput());
-            if (const auto m = listening.match(output); m.hasMatch())
-                url = m.captured(1);
-        }
-        ASSERT_FALSE(url.isEmpty()) << output.toStdString();
+        const QString url = hub_.start(realCoreDir());
+        ASSERT_FALSE(url.isEmpty()) << hub_.error().toStdString();
         awaitTask(native::setHubUrlFfi(url.toStdString()));
     }
 
     void TearDown() override
     {
-        if (hub_.state() != QProcess::NotRunning) {
-            hub_.terminate();
-            if (!hub_.waitForFinished(5000))
-                hub_.kill();
-            hub_.waitForFinished(5000);
-        }
+        hub_.stop();
         FfiCoreTest::TearDown();
     }
 
@@ -159,8 +136,7 @@ protected:
     }
 
 private:
-    QTemporaryDir hubDir_;
-    QProcess hub_;
+    HubProcess hub_;
 };
 
 } // namespace
