@@ -6,9 +6,15 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vellumora {
+
+class DnsSdBackend;
+class HostResolver;
+class NetworkInfo;
 
 // An installation found on the local network. Everything in it came from the network: an address is
 // only a hint until a later step has checked the peer's key.
@@ -55,6 +61,16 @@ public:
 
     // False in builds without a discovery daemon client; callers log and go on.
     static bool isAvailable();
+
+    // The platform seams, replaceable by tests (nullptr puts the platform's own back). Replacing
+    // the backend drops the running announcement and discovery without stopping them.
+    static void setBackend(std::unique_ptr<DnsSdBackend> backend);
+    static void setNetworkInfo(std::unique_ptr<NetworkInfo> networkInfo);
+    static void setHostResolver(std::unique_ptr<HostResolver> resolver);
+    // The local time used for found entries and their expiry.
+    static void setClock(std::function<QDateTime()> clock);
+    // Back to idle with the platform's seams: no handles, empty map, nothing own.
+    static void resetForTests();
 };
 
 } // namespace vellumora

@@ -10,4 +10,9 @@ VL_RECORD(CoreSearchSettings,
           (OrderedMap<bool>, enabledSources),
           (OrderedMap<std::string>, apiKeys))
 
+inline bool isSecretField(const CoreSearchSettings*, std::string_view field)
+{
+    return field == "apiKeys";
+}
+
 } // namespace vellumora::protocol

@@ -22,7 +22,7 @@ Popup {
     background: Item {
         ThemeShadow {
             anchors.fill: card
-            source: card
+            cornerRadius: 14
             kind: "glowShadow"
             glowColor: Theme.design.headerGradient.from
         }

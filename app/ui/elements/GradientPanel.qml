@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Vellumora.Ui
 
 // A rounded panel on a gradient (the header gradient unless given) with one of the theme's
@@ -15,7 +14,7 @@ Item {
 
     ThemeShadow {
         anchors.fill: face
-        source: face
+        cornerRadius: panel.radius
         kind: panel.shadow
     }
     Rectangle {

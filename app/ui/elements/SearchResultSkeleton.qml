@@ -9,7 +9,7 @@ Item {
 
     ThemeShadow {
         anchors.fill: card
-        source: card
+        cornerRadius: 16
         kind: "subtleShadow"
     }
     Rectangle {

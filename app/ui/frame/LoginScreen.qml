@@ -136,6 +136,101 @@ Page {
                 }
             }
         }
+
+        Button {
+            objectName: "serverSettingsButton"
+            Layout.alignment: Qt.AlignHCenter
+            visible: login.controller ? !login.controller.localPasswordMode : false
+            flat: true
+            text: Texts.tr("server_settings_title", Texts.language)
+            onClicked: serverSheet.open()
+        }
+        Label {
+            id: serverNoticeLabel
+
+            objectName: "serverNotice"
+            Layout.alignment: Qt.AlignHCenter
+            color: "white"
+            visible: text.length > 0
+        }
+    }
+
+    Connections {
+        target: login.controller
+        function onServerChanged(notice) {
+            serverSheet.close()
+            serverNoticeLabel.text = notice
+        }
+    }
+
+    Drawer {
+        id: serverSheet
+
+        objectName: "serverSheet"
+        edge: Qt.BottomEdge
+        width: login.width
+        height: sheetColumn.implicitHeight + 48
+        background: Rectangle {
+            color: Theme.bottomSheet.background
+            radius: Theme.bottomSheet.radius
+            border.width: Theme.bottomSheet.borderWidth
+            border.color: Theme.bottomSheet.borderColor
+        }
+        onOpened: serverUrl.text = login.controller ? login.controller.serverUrl : ""
+
+        ColumnLayout {
+            id: sheetColumn
+
+            anchors.fill: parent
+            anchors.margins: 24
+            spacing: 12
+
+            Label {
+                text: Texts.tr("server_settings_title", Texts.language)
+                font: Theme.text.titleLarge.font
+                color: Theme.text.titleLarge.color
+            }
+            TextField {
+                id: serverUrl
+
+                objectName: "serverUrlField"
+                Layout.fillWidth: true
+                placeholderText: "http://localhost:8000"
+                ToolTip.visible: activeFocus
+                ToolTip.text: Texts.tr("server_url_label", Texts.language)
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: login.controller ? login.controller.serverError : ""
+                color: Theme.error
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.fillWidth: true
+
+                ThemedButton {
+                    objectName: "newServerSetupButton"
+                    kind: "text"
+                    text: Texts.tr("new_server_setup", Texts.language)
+                    onClicked: {
+                        serverSheet.close()
+                        login.controller.newServerSetup()
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                ThemedButton {
+                    kind: "text"
+                    text: Texts.tr("cancel", Texts.language)
+                    onClicked: serverSheet.close()
+                }
+                ThemedButton {
+                    objectName: "saveServerButton"
+                    text: Texts.tr("save", Texts.language)
+                    onClicked: login.controller.saveServer(serverUrl.text)
+                }
+            }
+        }
     }
 
     Label {

@@ -26,6 +26,5 @@ ApplicationWindow {
         objectName: "rootStack"
         anchors.fill: parent
         pages: window.router.rootPages
-        router: window.router
     }
 }

@@ -7,26 +7,19 @@ Item {
     id: stack
 
     required property PageStackModel pages
-    required property AppRouter router
-    // The view of the page on top (the shell asks it whether it draws its own top bar).
-    readonly property Item topItem: {
-        const top = repeater.count > 0 ? repeater.itemAt(repeater.count - 1) : null
-        return top && top.status === Loader.Ready ? top.item : null
-    }
 
     Repeater {
-        id: repeater
         model: stack.pages
 
         delegate: Loader {
             id: loader
 
-            required property int index
             required property RoutePage page
+            required property bool isTop
             property bool failed: false
 
             anchors.fill: parent
-            visible: index === stack.pages.count - 1
+            visible: isTop
             source: failed ? "qrc:/Vellumora/Ui/ui/frame/ReleaseErrorScreen.qml" : page.source
             onStatusChanged: {
                 if (status === Loader.Error)
@@ -42,7 +35,7 @@ Item {
             Binding {
                 target: loader.item
                 property: "router"
-                value: stack.router
+                value: loader.page.router
                 when: loader.status === Loader.Ready
             }
         }

@@ -26,7 +26,7 @@ Page {
         }
         Label {
             Layout.fillWidth: true
-            text: Texts.tr("error_unexpected_title", Texts.language)
+            text: Texts.trSystem("error_unexpected_title")
             font: Theme.text.headlineMedium.font
             color: Theme.text.headlineMedium.color
             horizontalAlignment: Text.AlignHCenter
@@ -34,7 +34,7 @@ Page {
         }
         Label {
             Layout.fillWidth: true
-            text: Texts.tr("error_unexpected_message", Texts.language)
+            text: Texts.trSystem("error_unexpected_message")
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
             horizontalAlignment: Text.AlignHCenter
@@ -44,7 +44,7 @@ Page {
             objectName: "retryButton"
             Layout.alignment: Qt.AlignHCenter
             iconName: "refresh"
-            text: Texts.tr("retry", Texts.language)
+            text: Texts.trSystem("retry")
             onClicked: {
                 if (errorScreen.router)
                     errorScreen.router.navigate("/")

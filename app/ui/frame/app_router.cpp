@@ -160,6 +160,7 @@ RoutePage* AppRouter::makePage(const Resolution& r)
     }
     auto* page = new RoutePage(std::move(spec));
     page->setController(controller);
+    page->setRouter(this);
     return page;
 }
 
@@ -171,6 +172,7 @@ void AppRouter::show(RoutePage* page, Mode mode)
         RoutePage* top = root_->top();
         if (!top || !top->isShell()) {
             top = RoutePage::makeShell(nullptr);
+            top->setRouter(this);
             // The shell's controller, when the application gives one.
             if (const ScreenRegistry::Entry* shell = screens_.find(top->screen());
                 shell && shell->factory)
@@ -207,7 +209,11 @@ struct PageResultAwaiter
 
 QCoro::Task<QVariant> AppRouter::awaitResult(std::shared_ptr<PageResult> result)
 {
-    co_return co_await PageResultAwaiter{std::move(result)};
+    // A named awaiter: g++ 12 may destroy a temporary awaiter of a `co_return co_await` twice
+    // when the coroutine really suspends, releasing the page's result under it.
+    PageResultAwaiter awaiter{std::move(result)};
+    QVariant value = co_await awaiter;
+    co_return value;
 }
 
 QCoro::Task<void> AppRouter::go(QString location, QVariant extra)

@@ -9,6 +9,7 @@
 #include "utils/detached.h"
 
 #include <QDebug>
+#include <QUrl>
 
 namespace vellumora {
 
@@ -195,6 +196,53 @@ QCoro::Task<void> LoginController::onLoginSuccess(QString token, QString usernam
     }
     if (self && router_)
         co_await router_->go(QStringLiteral("/books"));
+}
+
+QString LoginController::serverUrl() const
+{
+    return api_.baseUrl();
+}
+
+QCoro::Task<bool> LoginController::changeServer(QString url)
+{
+    QPointer self(this);
+    serverError_.clear();
+    try {
+        co_await auth_.logout();
+    } catch (const std::exception& e) {
+        if (self) {
+            serverError_ = QString::fromStdString(e.what());
+            emit changed();
+        }
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    const QUrl parsed(url, QUrl::StrictMode);
+    const bool acceptable = url.isEmpty() ||
+                            (parsed.isValid() && !parsed.host().isEmpty() &&
+                             (parsed.scheme() == QLatin1String("http") ||
+                              parsed.scheme() == QLatin1String("https")));
+    if (!acceptable) {
+        serverError_ = text("server_url_invalid");
+        emit changed();
+        co_return false;
+    }
+    api_.setBaseUrl(url);
+    emit changed();
+    emit serverChanged(text("server_changed") + ' ' + url);
+    co_return true;
+}
+
+void LoginController::saveServer(const QString& url)
+{
+    runDetached(changeServer(url));
+}
+
+void LoginController::newServerSetup()
+{
+    if (router_)
+        router_->navigate(QStringLiteral("/books"));
 }
 
 void LoginController::start()

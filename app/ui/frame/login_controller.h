@@ -32,6 +32,8 @@ class LoginController : public QObject
     Q_PROPERTY(QString storeError READ storeError NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(QString serverUrl READ serverUrl NOTIFY changed)
+    Q_PROPERTY(QString serverError READ serverError NOTIFY changed)
 
 public:
     static constexpr const char* kVersion = "v0.5.0-alpha.2+2";
@@ -47,11 +49,16 @@ public:
     QString storeError() const;
     QString subtitle() const;
     QString version() const { return QString::fromLatin1(kVersion); }
+    QString serverUrl() const;
+    const QString& serverError() const { return serverError_; }
 
     // Decides the mode once (the page calls it when it opens).
     QCoro::Task<void> checkLocalPassword();
     QCoro::Task<void> login(QString username, QString password);
     QCoro::Task<void> verifyMfa(QString code);
+    // The server sheet's save: logs out first, then takes the address when it is empty or an
+    // http(s) address with a host; true when taken.
+    QCoro::Task<bool> changeServer(QString url);
 
     Q_INVOKABLE void start();
     Q_INVOKABLE void submit(const QString& username, const QString& password);
@@ -59,8 +66,14 @@ public:
     Q_INVOKABLE void cancelMfa();
     // Asks the credential store again (the router re-runs the gate).
     Q_INVOKABLE void retry();
+    Q_INVOKABLE void saveServer(const QString& url);
+    // Leaves for the library, where the start-up rules of the router apply.
+    Q_INVOKABLE void newServerSetup();
 
 signals:
+    // The sheet closes and shows `notice`.
+    void serverChanged(const QString& notice);
+
     void changed();
 
 private:
@@ -79,6 +92,7 @@ private:
     bool mfaRequired_ = false;
     QString error_;
     QString mfaError_;
+    QString serverError_;
     QString mfaUsername_;
     QString mfaPassword_;
 };

@@ -76,14 +76,18 @@ int PageStackModel::rowCount(const QModelIndex& parent) const
 
 QVariant PageStackModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= pages_.size() || role != PageRole)
+    if (!index.isValid() || index.row() >= pages_.size())
         return {};
-    return QVariant::fromValue<QObject*>(pages_.at(index.row()));
+    if (role == PageRole)
+        return QVariant::fromValue<QObject*>(pages_.at(index.row()));
+    if (role == IsTopRole)
+        return index.row() == pages_.size() - 1;
+    return {};
 }
 
 QHash<int, QByteArray> PageStackModel::roleNames() const
 {
-    return {{PageRole, "page"}};
+    return {{PageRole, "page"}, {IsTopRole, "isTop"}};
 }
 
 void PageStackModel::push(RoutePage* page)
@@ -92,6 +96,8 @@ void PageStackModel::push(RoutePage* page)
     beginInsertRows({}, int(pages_.size()), int(pages_.size()));
     pages_.append(page);
     endInsertRows();
+    if (pages_.size() > 1)
+        emit dataChanged(index(int(pages_.size()) - 2), index(int(pages_.size()) - 2), {IsTopRole});
     emit countChanged();
 }
 
@@ -103,6 +109,8 @@ void PageStackModel::pop()
     beginRemoveRows({}, row, row);
     RoutePage* page = pages_.takeLast();
     endRemoveRows();
+    if (!pages_.isEmpty())
+        emit dataChanged(index(int(pages_.size()) - 1), index(int(pages_.size()) - 1), {IsTopRole});
     if (page->isShell())
         page->pages()->clear();
     page->result()->complete(QVariant());

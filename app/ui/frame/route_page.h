@@ -55,6 +55,8 @@ class RoutePage : public QObject
     Q_PROPERTY(bool noTransition READ noTransition CONSTANT)
     Q_PROPERTY(bool isShell READ isShell CONSTANT)
     Q_PROPERTY(vellumora::PageStackModel* pages READ pages CONSTANT)
+    // The router that made the page (an AppRouter), for views that navigate.
+    Q_PROPERTY(QObject* router READ router CONSTANT)
 
 public:
     struct Spec
@@ -88,6 +90,8 @@ public:
     const QVariant& extra() const { return spec_.extra; }
     bool isShell() const { return pages_ != nullptr; }
     PageStackModel* pages() const { return pages_; }
+    QObject* router() const { return router_; }
+    void setRouter(QObject* router) { router_ = router; }
 
     // The page's completion; it outlives the page for the caller that awaits it.
     std::shared_ptr<PageResult> result() const { return result_; }
@@ -96,6 +100,7 @@ private:
     Spec spec_;
     QPointer<QObject> controller_;
     PageStackModel* pages_ = nullptr;
+    QPointer<QObject> router_;
     std::shared_ptr<PageResult> result_;
 };
 
@@ -109,7 +114,7 @@ class PageStackModel : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Roles { PageRole = Qt::UserRole + 1 };
+    enum Roles { PageRole = Qt::UserRole + 1, IsTopRole };
 
     explicit PageStackModel(QObject* parent = nullptr);
     ~PageStackModel() override;

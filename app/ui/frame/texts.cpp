@@ -56,3 +56,12 @@ QString Texts::tr(const QString& key, const QString&) const
 }
 
 } // namespace vellumora
+
+namespace vellumora {
+
+QString Texts::trSystem(const QString& key) const
+{
+    return TranslationService::translateByLocale(systemLocale().languageCode, key);
+}
+
+} // namespace vellumora

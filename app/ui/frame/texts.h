@@ -30,6 +30,9 @@ public:
 
     QString language() const;
     Q_INVOKABLE QString tr(const QString& key, const QString& language = {}) const;
+    // In the operating system's language, whatever the settings say: the error screen stands
+    // apart from the settings that may be what failed.
+    Q_INVOKABLE QString trSystem(const QString& key) const;
 
 signals:
     void languageChanged();

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Vellumora.Ui
 
 // One slide of the tour, centred, scrolling when the window is short: the icon in a soft white
@@ -34,14 +33,13 @@ Flickable {
             width: parent.width
             height: 140 + 48
 
-            DropShadow {
-                anchors.fill: circle
-                source: circle
-                verticalOffset: 10
-                radius: 30
-                samples: 61
-                color: Qt.rgba(0, 0, 0, 0.18)
-                transparentBorder: true
+            ThemeShadow {
+                kind: "elevatedShadow"
+                x: circle.x
+                y: circle.y
+                width: circle.width
+                height: circle.height
+                cornerRadius: circle.radius
                 scale: circle.scale
             }
             Rectangle {

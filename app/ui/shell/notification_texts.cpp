@@ -85,11 +85,12 @@ QString formatTitle(const QString& eventType, const QString& subject,
                     const std::function<QString(const QString&)>& translate)
 {
     const QString name = actor.value_or(QString());
+    const QString key = QStringLiteral("notif_") + eventType;
     if (eventType == QLatin1String("connection_request") ||
         eventType == QLatin1String("connection_accepted"))
-        return fill(translate("notif_" + eventType), {{"{name}", subject}});
+        return fill(translate(key), {{"{name}", subject}});
     if (isLoanEvent(eventType))
-        return fill(translate("notif_" + eventType), {{"{name}", name}, {"{book}", subject}});
+        return fill(translate(key), {{"{name}", name}, {"{book}", subject}});
     if (eventType == QLatin1String("wishlist_match"))
         return fill(translate("notif_wishlist_match"), {{"{book}", subject}, {"{source}", name}});
     if (eventType == QLatin1String("welcome"))

@@ -187,9 +187,12 @@ void ShellController::notificationTapped(int id)
     for (const auto& n : notifications_->notifications()) {
         if (n.id != id)
             continue;
-        if (!n.readAt)
+        // Read both before marking: marking may reload the list under this loop.
+        const QString route = notification_texts::styleFor(QString::fromStdString(n.eventType)).route;
+        const bool unread = !n.readAt;
+        if (unread)
             notifications_->startMarkRead(id);
-        openOnTop(notification_texts::styleFor(QString::fromStdString(n.eventType)).route);
+        openOnTop(route);
         return;
     }
 }

@@ -24,12 +24,10 @@ Button {
                              implicitContentHeight + topPadding + bottomPadding)
 
     contentItem: Item {
-        implicitWidth: row.implicitWidth
-        implicitHeight: row.implicitHeight
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
 
         Row {
-            id: row
-
             anchors.centerIn: parent
             spacing: 8
 

@@ -71,27 +71,27 @@ class Theme : public QObject
     Q_PROPERTY(QColor inversePrimary READ inversePrimary NOTIFY changed)
 
     Q_PROPERTY(vellumora::ThemeTextRoles* text READ text CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* topBar READ topBar CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* card READ card CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* filledButton READ filledButton CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* outlinedButton READ outlinedButton CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* textButton READ textButton CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* input READ input CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* chip READ chip CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* fab READ fab CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* dialog READ dialog CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* bottomSheet READ bottomSheet CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* switches READ switches CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* checkBox READ checkBox CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* listTile READ listTile CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* icons READ icons CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* bottomNav READ bottomNav CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* rail READ rail CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* divider READ divider CONSTANT)
+    Q_PROPERTY(QVariant topBar READ topBar CONSTANT)
+    Q_PROPERTY(QVariant card READ card CONSTANT)
+    Q_PROPERTY(QVariant filledButton READ filledButton CONSTANT)
+    Q_PROPERTY(QVariant outlinedButton READ outlinedButton CONSTANT)
+    Q_PROPERTY(QVariant textButton READ textButton CONSTANT)
+    Q_PROPERTY(QVariant input READ input CONSTANT)
+    Q_PROPERTY(QVariant chip READ chip CONSTANT)
+    Q_PROPERTY(QVariant fab READ fab CONSTANT)
+    Q_PROPERTY(QVariant dialog READ dialog CONSTANT)
+    Q_PROPERTY(QVariant bottomSheet READ bottomSheet CONSTANT)
+    Q_PROPERTY(QVariant switches READ switches CONSTANT)
+    Q_PROPERTY(QVariant checkBox READ checkBox CONSTANT)
+    Q_PROPERTY(QVariant listTile READ listTile CONSTANT)
+    Q_PROPERTY(QVariant icons READ icons CONSTANT)
+    Q_PROPERTY(QVariant bottomNav READ bottomNav CONSTANT)
+    Q_PROPERTY(QVariant rail READ rail CONSTANT)
+    Q_PROPERTY(QVariant divider READ divider CONSTANT)
     // Shared decorations: "headerGradient", "pageGradient" ({from, to, diagonal}), the shadows
     // "cardShadow", "subtleShadow", "elevatedShadow" ({color, offsetX, offsetY, blur, spread})
     // and "glass" ({fill, radius, borderColor, borderWidth}).
-    Q_PROPERTY(QQmlPropertyMap* design READ design CONSTANT)
+    Q_PROPERTY(QVariant design READ design CONSTANT)
 
 public:
     explicit Theme(const ThemeProvider& settings, QObject* parent = nullptr);
@@ -148,24 +148,27 @@ public:
     ThemeTextRoles* text() const { return text_; }
     // One role by name ("titleLarge"); nullptr for an unknown name.
     ThemeTextStyle* textRole(const QString& role) const { return text_->role(role); }
-    QQmlPropertyMap* topBar() const { return group("topBar"); }
-    QQmlPropertyMap* card() const { return group("card"); }
-    QQmlPropertyMap* filledButton() const { return group("filledButton"); }
-    QQmlPropertyMap* outlinedButton() const { return group("outlinedButton"); }
-    QQmlPropertyMap* textButton() const { return group("textButton"); }
-    QQmlPropertyMap* input() const { return group("input"); }
-    QQmlPropertyMap* chip() const { return group("chip"); }
-    QQmlPropertyMap* fab() const { return group("fab"); }
-    QQmlPropertyMap* dialog() const { return group("dialog"); }
-    QQmlPropertyMap* bottomSheet() const { return group("bottomSheet"); }
-    QQmlPropertyMap* switches() const { return group("switches"); }
-    QQmlPropertyMap* checkBox() const { return group("checkBox"); }
-    QQmlPropertyMap* listTile() const { return group("listTile"); }
-    QQmlPropertyMap* icons() const { return group("icons"); }
-    QQmlPropertyMap* bottomNav() const { return group("bottomNav"); }
-    QQmlPropertyMap* rail() const { return group("rail"); }
-    QQmlPropertyMap* divider() const { return group("divider"); }
-    QQmlPropertyMap* design() const { return group("design"); }
+    // Component styles by name, for C++ readers; views read the properties above, which hand
+    // them the same maps (typed as values so that the QML tools need not know the map type).
+    QQmlPropertyMap* style(const char* name) const { return group(name); }
+    QVariant topBar() const { return QVariant::fromValue<QObject*>(group("topBar")); }
+    QVariant card() const { return QVariant::fromValue<QObject*>(group("card")); }
+    QVariant filledButton() const { return QVariant::fromValue<QObject*>(group("filledButton")); }
+    QVariant outlinedButton() const { return QVariant::fromValue<QObject*>(group("outlinedButton")); }
+    QVariant textButton() const { return QVariant::fromValue<QObject*>(group("textButton")); }
+    QVariant input() const { return QVariant::fromValue<QObject*>(group("input")); }
+    QVariant chip() const { return QVariant::fromValue<QObject*>(group("chip")); }
+    QVariant fab() const { return QVariant::fromValue<QObject*>(group("fab")); }
+    QVariant dialog() const { return QVariant::fromValue<QObject*>(group("dialog")); }
+    QVariant bottomSheet() const { return QVariant::fromValue<QObject*>(group("bottomSheet")); }
+    QVariant switches() const { return QVariant::fromValue<QObject*>(group("switches")); }
+    QVariant checkBox() const { return QVariant::fromValue<QObject*>(group("checkBox")); }
+    QVariant listTile() const { return QVariant::fromValue<QObject*>(group("listTile")); }
+    QVariant icons() const { return QVariant::fromValue<QObject*>(group("icons")); }
+    QVariant bottomNav() const { return QVariant::fromValue<QObject*>(group("bottomNav")); }
+    QVariant rail() const { return QVariant::fromValue<QObject*>(group("rail")); }
+    QVariant divider() const { return QVariant::fromValue<QObject*>(group("divider")); }
+    QVariant design() const { return QVariant::fromValue<QObject*>(group("design")); }
 
     // A colour with `opacity` (0..1) for views that fade a theme colour.
     Q_INVOKABLE QColor fade(const QColor& color, double opacity) const;

@@ -154,7 +154,7 @@ struct DividerStyle
     double space = 1;
 };
 
-// Everything a theme decides about the interface. Optional parts left empty are the toolkit's.
+// Everything a theme decides about the interface. Optional values left empty are the toolkit's.
 struct ThemeValues
 {
     QString id;

@@ -55,14 +55,6 @@ protected:
         }(ms));
     }
 
-    // Lets the event loop run until `done` holds, for at most `ms`: work that waits for the
-    // credential store or the core takes longer on a busy machine.
-    static void settleUntil(const std::function<bool()>& done, int ms = 5000)
-    {
-        for (int waited = 0; !done() && waited < ms; waited += 20)
-            settle(20);
-    }
-
     // The shown item with this object name (pages under the top one are hidden).
     QQuickItem* shown(const char* name) const { return find(root_->window()->contentItem(), name); }
     static QQuickItem* find(QQuickItem* item, const char* name)
@@ -76,6 +68,21 @@ protected:
                 return found;
         }
         return nullptr;
+    }
+
+    // Runs the event loop until `done` holds (at most 10 s): slow machines verify passwords
+    // slowly, and the test must not end while a login is still running.
+    static bool waitUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 1000 && !done(); ++i)
+            settle(10);
+        return done();
+    }
+    bool loginIdle() const
+    {
+        QQuickItem* page = shown("loginScreen");
+        auto* controller = page ? page->property("controller").value<QObject*>() : nullptr;
+        return !controller || !controller->property("loading").toBool();
     }
 
     void click(const char* name)

@@ -1,5 +1,8 @@
 #include "app/ui/frame/app_scene_fixture.h"
 
+#include "app/services/closed_port.h"
+#include "services/api_service.h"
+
 using namespace vellumora;
 using namespace vellumora::testing;
 
@@ -51,16 +54,14 @@ TEST_F(AppScene, TheLoginPageOpensTheLibraryWithTheRightPassword)
 
     shown("passwordField")->setProperty("text", "wrong");
     click("loginButton");
-    settleUntil([&] { return shown("loginError") != nullptr; });
+    ASSERT_TRUE(waitUntil([this] { return loginIdle(); }));
     EXPECT_EQ(root_->router().location(), "/login");
-    ASSERT_NE(shown("loginError"), nullptr);
     EXPECT_EQ(shown("loginError")->property("text").toString(),
               TranslationService::translate(root_->state().settings(), "password_incorrect"));
 
     shown("passwordField")->setProperty("text", "correct horse");
     click("loginButton");
-    settleUntil([&] { return root_->router().location() == "/books"; });
-    EXPECT_EQ(root_->router().location(), "/books");
+    EXPECT_TRUE(waitUntil([this] { return root_->router().location() == "/books"; }));
     const auto token = store_->peek(AuthService::kAuthToken);
     ASSERT_TRUE(token.has_value());
     EXPECT_TRUE(token->startsWith(AuthService::kLocalSessionTokenPrefix));
@@ -78,9 +79,8 @@ TEST_F(AppScene, ABrokenStoreKeepsTheLoginPageWithItsErrorAndRetry)
 
     store_->failReads = 0;
     click("retryButton");
-    settle(200);
+    EXPECT_TRUE(waitUntil([this] { return shown("retryButton") == nullptr; }));
     EXPECT_EQ(root_->router().location(), "/login") << "the password is still asked for";
-    EXPECT_EQ(shown("retryButton"), nullptr);
 }
 
 TEST_F(AppScene, AnInviteOpensWithoutLoginAndAResumeChecksTheServer)
@@ -89,16 +89,17 @@ TEST_F(AppScene, AnInviteOpensWithoutLoginAndAResumeChecksTheServer)
     startRoot();
     root_->deepLinks().handle(QUrl("vellumora://invite?d=" +
                                    base64Url({{"v", 4}, {"n", "Ada"}}, false)));
-    settleUntil([&] { return shown("placeholderTitle") != nullptr &&
-                             root_->router().location() == "/invite"; });
-    EXPECT_EQ(root_->router().location(), "/invite");
-    ASSERT_NE(shown("placeholderTitle"), nullptr);
+    EXPECT_TRUE(waitUntil([this] { return root_->router().location() == "/invite"; }));
     EXPECT_EQ(shown("placeholderTitle")->property("text").toString(), "InviteAcceptanceScreen");
 
+    // The local server's port is one where nobody listens, and there is no core to restart it.
+    ApiService::resetServerStateForTests();
+    ApiService::setHttpPort(closedPort());
+    ApiService::markServerUnhealthy();
     LogCapture log;
     emit lifecycle_.resumed();
-    settleUntil([&] { return log.count("Server unavailable after app resume") > 0; });
-    EXPECT_EQ(log.count("Server unavailable after app resume"), 1) << "no core server here";
+    EXPECT_TRUE(waitUntil([&] { return log.count("Server unavailable after app resume") == 1; }));
+    ApiService::resetServerStateForTests();
 }
 
 } // namespace

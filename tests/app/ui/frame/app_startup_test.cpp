@@ -24,6 +24,12 @@ protected:
             "vellumora-tests-startup-" + QString::number(QCoreApplication::applicationPid()));
         AuthService::setStorage(store);
         store_ = store;
+        try {
+            awaitTask(store->read("probe"));
+        } catch (const std::exception& e) {
+            FAIL() << "no credential store answers (" << e.what()
+                   << "): run the tests through scripts/test, which starts one";
+        }
         ApiService::resetServerStateForTests();
     }
     void TearDown() override

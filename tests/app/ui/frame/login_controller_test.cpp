@@ -145,3 +145,30 @@ TEST_F(LoginControllerTest, LocalModePaths)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LoginControllerTest, TheServerSheetLogsOutThenTakesOnlyAUsableAddress)
+{
+    LoopbackServer server(serverRoutes);
+    build(server.base());
+    store->put(AuthService::kAuthToken, "server-token");
+    QStringList notices;
+    QObject::connect(controller_.get(), &LoginController::serverChanged,
+                     [&](const QString& notice) { notices << notice; });
+
+    EXPECT_FALSE(awaitTask(controller_->changeServer("not a url")));
+    EXPECT_EQ(store->peek(AuthService::kAuthToken), std::nullopt) << "logged out before the test";
+    EXPECT_FALSE(controller_->serverError().isEmpty());
+    EXPECT_EQ(controller_->serverUrl(), server.base());
+    EXPECT_FALSE(awaitTask(controller_->changeServer("ftp://example.org")));
+    EXPECT_TRUE(notices.isEmpty());
+
+    EXPECT_TRUE(awaitTask(controller_->changeServer("https://library.example.org")));
+    EXPECT_EQ(controller_->serverUrl(), "https://library.example.org");
+    EXPECT_TRUE(controller_->serverError().isEmpty());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.first().endsWith(" https://library.example.org"));
+}
+
+} // namespace

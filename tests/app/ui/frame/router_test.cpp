@@ -135,6 +135,11 @@ std::vector<Case> cases()
     };
 }
 
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class RouterTable : public FrameTest, public ::testing::WithParamInterface<Case>
 {
 };

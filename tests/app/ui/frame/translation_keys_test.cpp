@@ -12,11 +12,12 @@ using namespace vellumora;
 
 namespace {
 
-// Every key the sources ask the translation service for: in views Texts.tr("key"), in C++ the
+// Every key the sources ask the translation service for: in views Texts.tr("key") or
+// Texts.trSystem("key"), in C++ the
 // text key passed to translate(), translateByLocale() or a controller's text() helper.
 QSet<QString> keysUsedInSources()
 {
-    const QRegularExpression qml(QString::fromLatin1(R"re(Texts\.tr\(\s*"([a-z0-9_]+)")re"));
+    const QRegularExpression qml(QString::fromLatin1(R"re(Texts\.tr(?:System)?\(\s*"([a-z0-9_]+)")re"));
     const QRegularExpression cpp(QString::fromLatin1(
         R"re((?:translate|translateByLocale|text)\(\s*(?:[\w.]+,\s*)?(?:QStringLiteral\()?"([a-z0-9_]+)")re"));
     QSet<QString> keys;

@@ -192,7 +192,7 @@ TEST_F(OnboardingTourScene, WalksTheSlidesAndFinishesIntoTheLibrary)
     EXPECT_EQ(next->property("text").toString(), "Get started");
 
     QMetaObject::invokeMethod(next, "clicked");
-    settleUntil([&] { return root_->router().location() == "/books"; });
+    EXPECT_TRUE(waitUntil([&] { return root_->router().location() == "/books"; }));
     EXPECT_EQ(root_->router().location(), "/books");
     EXPECT_TRUE(reopened().getBool(WizardService::kSeenKey).value_or(false));
 

@@ -30,7 +30,7 @@ TEST_F(ShellPagesScene, TheFeedbackFormShowsItsChecksAndFollowsTheKind)
 {
     startRoot();
     root_->router().open("/feedback");
-    settleUntil([&] { return shown("feedbackScreen") != nullptr; });
+    EXPECT_TRUE(waitUntil([&] { return shown("feedbackScreen") != nullptr; }));
     ASSERT_NE(shown("feedbackScreen"), nullptr);
     EXPECT_EQ(shown("barTitle")->property("text").toString(), "Send feedback");
     auto* controller =
@@ -61,7 +61,7 @@ TEST_F(ShellPagesScene, ARecordPageShowsItsTitleAndAddress)
     startRoot();
     runDetached(root_->router().pushPage(
         "WebViewScreen", {{"url", "https://www.records.example/work/12"}, {"title", "Dune"}}));
-    settleUntil([&] { return shown("webViewScreen") != nullptr; });
+    EXPECT_TRUE(waitUntil([&] { return shown("webViewScreen") != nullptr; }));
     ASSERT_NE(shown("webViewScreen"), nullptr);
     EXPECT_EQ(shown("webViewTitle")->property("text").toString(), "Dune");
     EXPECT_EQ(shown("webViewHost")->property("text").toString(), "records.example");

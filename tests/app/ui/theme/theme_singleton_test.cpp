@@ -61,8 +61,8 @@ TEST_F(ThemeSingletonTest, FollowsTheStoredStyleBannerAndScale)
     load();
     Theme theme(*settings);
     EXPECT_EQ(theme.style(), "default") << "an unknown id shows the default theme";
-    EXPECT_EQ(colorOf(theme.filledButton(), "background"), QColor(0xFF, 0xF5, 0x9D));
-    EXPECT_EQ(colorOf(theme.filledButton(), "foreground"), QColor(Qt::black));
+    EXPECT_EQ(colorOf(theme.style("filledButton"), "background"), QColor(0xFF, 0xF5, 0x9D));
+    EXPECT_EQ(colorOf(theme.style("filledButton"), "foreground"), QColor(Qt::black));
     EXPECT_EQ(theme.fontFamily(), "Inter");
 
     prefs().remove("bannerColor");
@@ -70,7 +70,7 @@ TEST_F(ThemeSingletonTest, FollowsTheStoredStyleBannerAndScale)
     awaitTask(next.loadSettings());
     Theme restarted(next);
     EXPECT_EQ(restarted.primary(), QColor(0x21, 0x96, 0xF3)) << "the banner without a stored key";
-    EXPECT_EQ(colorOf(restarted.filledButton(), "foreground"), QColor(Qt::white));
+    EXPECT_EQ(colorOf(restarted.style("filledButton"), "foreground"), QColor(Qt::white));
     // The default scale of 1.05 always applies.
     EXPECT_EQ(pixelSizeOf(restarted, "titleLarge"), 23);
 }
@@ -163,6 +163,8 @@ TEST_F(ThemeSingletonTest, AShownPageRebindsWithoutBeingRebuilt)
                     Component.onCompleted: builds += 1
                     background: null
                     HeaderGradient { x: 0; y: 200; width: 200; height: 40 }
+                    ThemeShadow { x: 250; y: 20; width: 60; height: 40; kind: "elevatedShadow" }
+                    ThemeCard { x: 250; y: 20; width: 60; height: 40 }
                     Column {
                         ThemedLabel { objectName: "title"; role: "titleLarge"; text: "Library" }
                         Label { objectName: "plain"; text: "Plain text" }
@@ -192,6 +194,8 @@ TEST_F(ThemeSingletonTest, AShownPageRebindsWithoutBeingRebuilt)
         EXPECT_EQ(pixelSize(plain), 15);
         EXPECT_EQ(pageColour(), QColor(0xFD, 0xFB, 0xF7));
         EXPECT_TRUE(headerCorner(QColor(0x3D, 0x8B, 0x83)));
+        // Below the card its shadow darkens the page.
+        EXPECT_LT(window->grabWindow().pixelColor(280, 66).lightness(), pageColour().lightness());
 
         awaitTask(settings->setThemeStyle("dark"));
         awaitTask(settings->setTextScaleFactor(1.4));

@@ -1,0 +1,277 @@
+#include "app/services/app_services_fixture.h"
+#include "app/ui/frame/frame_fixture.h"
+#include "app/ui/theme/quiet_settings_link.h"
+
+#include "providers/notification_provider.h"
+#include "providers/pending_peers_provider.h"
+#include "services/ffi_service.h"
+#include "services/wizard_service.h"
+#include "ui/frame/app_lifecycle.h"
+#include "ui/frame/app_root.h"
+#include "ui/shell/shell_controller.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <functional>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+using protocol::CoreNotification;
+
+namespace {
+
+// Notifications as the core lists them; marking one read is remembered.
+class CannedNotifications : public FfiService
+{
+public:
+    std::vector<CoreNotification> stored;
+    std::vector<int> markedRead;
+
+    QCoro::Task<std::vector<CoreNotification>> notificationsList(std::optional<QString>) override
+    {
+        co_return std::vector<CoreNotification>(stored); // a copy: co_return of a member moves it
+    }
+    QCoro::Task<std::int32_t> notificationsUnreadCount() override
+    {
+        co_return std::int32_t(std::count_if(stored.begin(), stored.end(),
+                                             [](const auto& n) { return !n.readAt; }));
+    }
+    QCoro::Task<bool> notificationsMarkRead(std::int32_t id) override
+    {
+        markedRead.push_back(id);
+        for (auto& n : stored)
+            if (n.id == id)
+                n.readAt = "2026-01-02T10:00:00";
+        co_return true;
+    }
+    QCoro::Task<std::int32_t> notificationsPrune() override { co_return 0; }
+    QCoro::Task<std::int64_t> checkLoanReminders(QString) override { co_return 0; }
+};
+
+// The real root and its scene offscreen, with the notification and pending-peer states over
+// canned answers of the core.
+class ShellScene : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        awaitTask(TranslationService::loadTranslations());
+        prefs().set("isSetupComplete", true);
+        prefs().set(WizardService::kSeenKey, true);
+        store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
+        for (int id = 1; id <= 7; ++id) {
+            CoreNotification n;
+            n.id = id;
+            n.eventType = id == 1 ? "borrow_request" : "welcome";
+            n.category = id == 1 ? "loans" : "discoveries";
+            n.title = "Dune";
+            n.body = "Ann";
+            if (id > 1)
+                n.readAt = "2026-01-01T10:00:00";
+            n.createdAt = QDateTime::currentDateTime().addSecs(-90).toString(Qt::ISODate).toStdString();
+            ffi_.stored.push_back(n);
+        }
+    }
+    void TearDown() override
+    {
+        root_.reset();
+        FrameTest::TearDown();
+    }
+
+    void startRoot(int width, int pending = 0)
+    {
+        StartupResult startup;
+        startup.settings = std::make_unique<ThemeProvider>(prefs(), systemLocale(),
+                                                           std::make_unique<QuietSettingsLink>());
+        awaitTask(startup.settings->loadSettings());
+        AppRoot::Options options;
+        options.lifecycle = &lifecycle_;
+        options.deviceName = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        root_ = std::make_unique<AppRoot>(std::move(startup), prefs(), options);
+        root_->state().replaceNotifications(std::make_unique<NotificationProvider>(ffi_, prefs()));
+        awaitTask(root_->state().notifications().refreshUnreadCount());
+        PendingPeersProvider::Source peers;
+        peers.pendingPeers = [pending]() -> QCoro::Task<nlohmann::ordered_json> {
+            nlohmann::ordered_json answer = nlohmann::ordered_json::object();
+            answer["requests"] = nlohmann::ordered_json::array();
+            for (int i = 0; i < pending; ++i)
+                answer["requests"].push_back({{"id", i}});
+            co_return answer;
+        };
+        peers.peers = []() -> QCoro::Task<nlohmann::ordered_json> {
+            co_return nlohmann::ordered_json::array();
+        };
+        root_->state().replacePendingPeers(std::make_unique<PendingPeersProvider>(peers, false));
+        awaitTask(root_->state().pendingPeers().refresh());
+        root_->loadScene();
+        ASSERT_NE(root_->window(), nullptr);
+        root_->window()->resize(width, 760);
+        awaitTask(root_->start());
+        settle();
+    }
+
+    static void settle(int ms = 60)
+    {
+        awaitTask([](int m) -> QCoro::Task<void> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
+        }(ms));
+    }
+    // The shown item with this name, in the pages or in the overlay of sheets and drawers.
+    QQuickItem* shown(const QString& name) const
+    {
+        return find(root_->window()->contentItem(), name);
+    }
+    static QQuickItem* find(QQuickItem* item, const QString& name)
+    {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find(child, name))
+                return found;
+        return nullptr;
+    }
+    void click(QQuickItem* button)
+    {
+        ASSERT_NE(button, nullptr);
+        QMetaObject::invokeMethod(button, "clicked");
+        settle();
+    }
+    ShellController* shell() const
+    {
+        RoutePage* top = root_->router().rootPages()->top();
+        return top ? qobject_cast<ShellController*>(top->controller()) : nullptr;
+    }
+    QString badgeText(QQuickItem* host, const QString& name = "countBadge") const
+    {
+        QQuickItem* badge = find(host, name);
+        return badge ? badge->property("text").toString() : QString();
+    }
+
+    CannedNotifications ffi_;
+    AppLifecycle lifecycle_;
+    std::unique_ptr<AppRoot> root_;
+};
+
+TEST_F(ShellScene, TheRailOnWideWindowsGoesToItsDestinations)
+{
+    startRoot(601, 12);
+    ASSERT_NE(shown("navRail"), nullptr);
+    EXPECT_EQ(shown("bottomNavBar"), nullptr);
+    EXPECT_EQ(badgeText(shown("railItem_network")), "12");
+    EXPECT_EQ(badgeText(shown("railItem_books")), "");
+
+    click(shown("railItem_dashboard"));
+    EXPECT_EQ(root_->router().location(), "/dashboard");
+    EXPECT_EQ(shell()->railIndex(), 4);
+}
+
+TEST_F(ShellScene, TheBottomBarOnNarrowWindowsAndItsMoreSheet)
+{
+    startRoot(600);
+    ASSERT_NE(shown("bottomNavBar"), nullptr);
+    EXPECT_EQ(shown("navRail"), nullptr);
+    EXPECT_EQ(badgeText(shown("bottomItem_network")), "");
+
+    click(shown("bottomItem_network"));
+    EXPECT_EQ(root_->router().location(), "/network");
+
+    click(shown("bottomItem_more"));
+    QQuickItem* settingsEntry = shown("moreItem_settings");
+    ASSERT_NE(settingsEntry, nullptr);
+    click(settingsEntry);
+    settle(300);
+    EXPECT_EQ(root_->router().location(), "/settings");
+    EXPECT_EQ(shell()->bottomIndex(), 5) << "settings lives under more";
+}
+
+TEST_F(ShellScene, TheDrawerWhenTheBottomBarIsOff)
+{
+    prefs().set("bottomNavEnabled", false);
+    startRoot(480);
+    EXPECT_EQ(shown("bottomNavBar"), nullptr);
+    EXPECT_EQ(shown("navRail"), nullptr);
+    click(shown("drawerMenuButton"));
+    settle(300);
+    QQuickItem* help = shown("drawerItem_help");
+    ASSERT_NE(help, nullptr);
+    click(help);
+    EXPECT_EQ(root_->router().location(), "/help");
+}
+
+TEST_F(ShellScene, TheBellListsFiveAndATapMarksReadAndOpensTheRequests)
+{
+    for (int i = 0; i < 100; ++i) {
+        CoreNotification n = ffi_.stored.back();
+        n.id = 100 + i;
+        n.readAt.reset();
+        ffi_.stored.push_back(n);
+    }
+    startRoot(1280);
+    EXPECT_EQ(badgeText(shown("notificationBell"), "bellBadge"), "99+");
+
+    click(shown("notificationBell"));
+    settle(200);
+    ASSERT_EQ(shell()->popoverTiles().size(), 5);
+    const QVariantMap first = shell()->popoverTiles().first().toMap();
+    EXPECT_TRUE(first.value("unread").toBool());
+    EXPECT_EQ(first.value("time").toString(), "1m");
+    EXPECT_TRUE(first.value("text").toString().contains("Dune"));
+
+    shell()->notificationTapped(1);
+    settle(200);
+    EXPECT_EQ(ffi_.markedRead, std::vector<int>{1});
+    EXPECT_EQ(root_->router().location(), "/requests?tab=requests");
+    EXPECT_TRUE(root_->router().pop());
+    settle();
+    EXPECT_EQ(root_->router().location(), "/books");
+
+    // A read one opens its page without marking anything.
+    shell()->notificationTapped(2);
+    settle(100);
+    EXPECT_EQ(ffi_.markedRead, std::vector<int>{1});
+    EXPECT_EQ(root_->router().location(), "/notifications");
+}
+
+TEST_F(ShellScene, RenamingTheLibraryIgnoresBlanksAndShowsTheNewNameAtOnce)
+{
+    startRoot(1280);
+    ShellController* c = shell();
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(c->renameLibrary("   "));
+    EXPECT_TRUE(c->renameLibrary("  Attic "));
+    settle();
+    EXPECT_EQ(c->libraryName(), "Attic");
+    EXPECT_TRUE(root_->state().settings().libraryNameCustomized());
+    QQuickItem* label = shown("libraryNameLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->property("text").toString(), "Attic");
+}
+
+TEST_F(ShellScene, TheTitleAreaFollowsItsWidth)
+{
+    startRoot(1280);
+    const struct
+    {
+        double width;
+        bool title;
+        bool name;
+        int logo;
+        int titleSize;
+    } cases[] = {{119, false, false, 28, 15}, {120, true, false, 28, 15},
+                 {179, true, false, 28, 15},  {180, true, true, 28, 15},
+                 {219, true, true, 28, 15},   {220, true, true, 36, 20}};
+    for (const auto& c : cases) {
+        const QVariantMap layout = shell()->titleLayout(c.width);
+        EXPECT_EQ(layout.value("showTitle").toBool(), c.title) << c.width;
+        EXPECT_EQ(layout.value("showLibraryName").toBool(), c.name) << c.width;
+        EXPECT_EQ(layout.value("logoSize").toInt(), c.logo) << c.width;
+        EXPECT_EQ(layout.value("titleSize").toInt(), c.titleSize) << c.width;
+    }
+}
+
+} // namespace
