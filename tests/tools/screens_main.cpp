@@ -166,6 +166,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName("Vellumora");
     QGuiApplication::setOrganizationName("Vellumora");
+    QGuiApplication::setApplicationVersion(QStringLiteral("0.1.0"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {

@@ -95,7 +95,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
         return new ShellController(state_->settings(), *router_, state_->notifications(),
                                    state_->pendingPeers(), state_->snackBars());
     });
-    registerShellScreens(screens, *state_, *router_);
+    registerShellScreens(screens, *state_, router_);
 }
 
 QCoro::Task<void> AppRoot::start()

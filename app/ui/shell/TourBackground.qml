@@ -13,8 +13,9 @@ Item {
 
     clip: true
 
-    Behavior on from { ColorAnimation { duration: 400 } }
-    Behavior on to { ColorAnimation { duration: 400 } }
+    // The first colours arrive with the controller: they show at once, later ones blend in.
+    Behavior on from { enabled: background.from.a > 0; ColorAnimation { duration: 400 } }
+    Behavior on to { enabled: background.to.a > 0; ColorAnimation { duration: 400 } }
 
     Rectangle {
         width: background.diagonal

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // An outside web page: no browser is embedded, so the page is named with its address and opens
-// in the default browser. It draws its own bar with the way back.
+// in the default browser.
 Page {
     id: screen
 
@@ -12,34 +12,9 @@ Page {
     property AppRouter router
     readonly property WebViewController controller:
         page ? page.controller as WebViewController : null
-    readonly property bool ownTopBar: true
 
     objectName: "webViewScreen"
     background: PageGradient {}
-
-    header: Item {
-        implicitHeight: 56
-        HeaderGradient { anchors.fill: parent }
-        RowLayout {
-            anchors { fill: parent; leftMargin: 4; rightMargin: 12 }
-            spacing: 4
-            ToolButton {
-                objectName: "webViewBack"
-                Accessible.name: Texts.tr("back", Texts.language)
-                contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
-                onClicked: screen.router.pop()
-            }
-            Label {
-                Layout.fillWidth: true
-                text: screen.controller ? screen.controller.title : ""
-                color: "white"
-                font.family: Theme.fontFamily
-                font.pixelSize: 18 * Theme.textScale
-                font.bold: true
-                elide: Text.ElideRight
-            }
-        }
-    }
 
     ThemeCard {
         anchors.fill: content

@@ -30,20 +30,21 @@ HttpClient hubClient()
 
 } // namespace
 
-void registerShellScreens(ScreenRegistry& screens, AppState& state, AppRouter& router)
+void registerShellScreens(ScreenRegistry& screens, AppState& state,
+                          const std::unique_ptr<AppRouter>& router)
 {
     AppState* s = &state;
-    AppRouter* r = &router;
+    const std::unique_ptr<AppRouter>* r = &router;
     screens.add(QStringLiteral("OnboardingTourScreen"), shellView("OnboardingTourScreen.qml"),
                 [s, r](const RoutePage::Spec&) -> QObject* {
-                    return new OnboardingTourController(s->prefs(), s->settings(), *r);
+                    return new OnboardingTourController(s->prefs(), s->settings(), **r);
                 });
     screens.add(QStringLiteral("FeedbackScreen"), shellView("FeedbackScreen.qml"),
                 [s, r](const RoutePage::Spec&) -> QObject* {
                     return new FeedbackController(hubClient(), ApiService::hubUrl(),
                                                   QCoreApplication::applicationVersion(),
                                                   s->settings(), s->snackBars(),
-                                                  ShareSheet::instance(), *r);
+                                                  ShareSheet::instance(), **r);
                 });
     screens.add(QStringLiteral("WebViewScreen"), shellView("WebViewScreen.qml"),
                 [s](const RoutePage::Spec& spec) -> QObject* {
