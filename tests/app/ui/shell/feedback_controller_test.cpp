@@ -37,6 +37,8 @@ public:
             res.status = status;
             res.set_content(body, "application/json");
         });
+        // One request per connection: a kept-alive client connection would hold stop() back.
+        server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running())
