@@ -17,8 +17,7 @@ Rectangle {
                                : Theme.onSecondaryContainer
 
     objectName: "appSnackBar"
-    visible: opacity > 0
-    opacity: host.showing ? 1 : 0
+    visible: host.showing
     width: Math.min(parent ? parent.width - 32 : 400, 560)
     height: row.implicitHeight + 28
     radius: 12
@@ -26,7 +25,14 @@ Rectangle {
     Accessible.role: Accessible.AlertMessage
     Accessible.name: host.message
 
-    Behavior on opacity { NumberAnimation { duration: 150 } }
+    onVisibleChanged: if (visible) appear.restart()
+
+    NumberAnimation on opacity {
+        id: appear
+        from: 0
+        to: 1
+        duration: 150
+    }
 
     RowLayout {
         id: row

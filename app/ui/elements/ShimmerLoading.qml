@@ -5,7 +5,7 @@ Item {
     id: shimmer
 
     default property alias content: holder.data
-    property real phase: 0
+    property real phase
 
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height

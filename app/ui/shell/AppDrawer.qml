@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,7 +12,11 @@ Drawer {
     required property ShellController controller
 
     objectName: "appDrawer"
+    parent: Overlay.overlay
     width: Math.min(304, parent ? parent.width * 0.85 : 304)
+    height: parent ? parent.height : 0
+    modal: true
+    dim: true
     background: Rectangle {
         color: Theme.surface
         Accessible.role: Accessible.Pane

@@ -30,7 +30,7 @@ Item {
     }
 
     RowLayout {
-        anchors { fill: parent; leftMargin: 8; rightMargin: 0 }
+        anchors { fill: parent; leftMargin: 8; rightMargin: bar.controller.avatarShown ? 0 : 8 }
         spacing: 0
 
         Loader {
@@ -57,6 +57,9 @@ Item {
 
                 AbstractButton {
                     objectName: "logoButton"
+                    Layout.preferredWidth: titleBox.layout.logoSize
+                    Layout.preferredHeight: titleBox.layout.logoSize
+                    padding: 0
                     Accessible.name: Texts.tr("go_to_library", Texts.language)
                     onClicked: bar.controller.goTo("/books")
                     contentItem: VellumoraLogo { size: titleBox.layout.logoSize }

@@ -2,6 +2,7 @@
 #include "app/ui/frame/frame_fixture.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
+#include "models/avatar_config.h"
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
 #include "services/ffi_service.h"
@@ -50,6 +51,18 @@ public:
     QCoro::Task<std::int64_t> checkLoanReminders(QString) override { co_return 0; }
 };
 
+// The settings' link to the core, noting the library names it is asked to send.
+struct NamesToCore : QuietSettingsLink
+{
+    explicit NamesToCore(QStringList& sent) : sent(sent) {}
+    QCoro::Task<void> updateLibraryName(QString name) override
+    {
+        sent << name;
+        co_return;
+    }
+    QStringList& sent;
+};
+
 // The real root and its scene offscreen, with the notification and pending-peer states over
 // canned answers of the core.
 class ShellScene : public FrameTest
@@ -58,6 +71,8 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
+        // Avatar pictures come from a closed loopback port: the scene never reaches outside.
+        AvatarConfig::setImageServiceBaseUrl(QStringLiteral("http://127.0.0.1:9"));
         awaitTask(TranslationService::loadTranslations());
         prefs().set("isSetupComplete", true);
         prefs().set(WizardService::kSeenKey, true);
@@ -78,6 +93,7 @@ protected:
     void TearDown() override
     {
         root_.reset();
+        AvatarConfig::setImageServiceBaseUrl(QString::fromLatin1(AvatarConfig::kDefaultImageServiceBaseUrl));
         FrameTest::TearDown();
     }
 
@@ -85,7 +101,7 @@ protected:
     {
         StartupResult startup;
         startup.settings = std::make_unique<ThemeProvider>(prefs(), systemLocale(),
-                                                           std::make_unique<QuietSettingsLink>());
+                                                           std::make_unique<NamesToCore>(sentNames_));
         awaitTask(startup.settings->loadSettings());
         AppRoot::Options options;
         options.lifecycle = &lifecycle_;
@@ -153,6 +169,7 @@ protected:
     }
 
     CannedNotifications ffi_;
+    QStringList sentNames_;
     AppLifecycle lifecycle_;
     std::unique_ptr<AppRoot> root_;
 };
@@ -243,9 +260,12 @@ TEST_F(ShellScene, RenamingTheLibraryIgnoresBlanksAndShowsTheNewNameAtOnce)
     ShellController* c = shell();
     ASSERT_NE(c, nullptr);
     EXPECT_FALSE(c->renameLibrary("   "));
+    settle();
+    EXPECT_TRUE(sentNames_.isEmpty());
     EXPECT_TRUE(c->renameLibrary("  Attic "));
     settle();
     EXPECT_EQ(c->libraryName(), "Attic");
+    EXPECT_EQ(sentNames_, QStringList{"Attic"}) << "the core hears the trimmed name once";
     EXPECT_TRUE(root_->state().settings().libraryNameCustomized());
     QQuickItem* label = shown("libraryNameLabel");
     ASSERT_NE(label, nullptr);
