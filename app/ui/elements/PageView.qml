@@ -1,5 +1,4 @@
 import QtQuick
-import Vellumora.Ui
 
 // Full-width pages side by side. The owner holds the shown page in `page`: a change slides the
 // pages there over `duration` on an ease-in-out curve. A swipe or an arrow key asks for another

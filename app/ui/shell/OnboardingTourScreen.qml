@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -78,11 +80,12 @@ Page {
             }
             Item { Layout.fillWidth: true }
             Button {
+                id: skipButton
                 objectName: "onboardingSkipButton"
                 flat: true
                 text: Texts.tr("onboarding_skip", Texts.language)
                 contentItem: Label {
-                    text: parent.text
+                    text: skipButton.text
                     font.family: Theme.fontFamily
                     font.pixelSize: 15 * Theme.textScale
                     font.weight: Font.DemiBold
@@ -92,8 +95,8 @@ Page {
                 }
                 background: Rectangle {
                     radius: height / 2
-                    color: parent.down ? Qt.rgba(1, 1, 1, 0.25)
-                         : parent.hovered ? Qt.rgba(1, 1, 1, 0.15) : "transparent"
+                    color: skipButton.down ? Qt.rgba(1, 1, 1, 0.25)
+                         : skipButton.hovered ? Qt.rgba(1, 1, 1, 0.15) : "transparent"
                 }
                 onClicked: screen.controller.finish()
             }

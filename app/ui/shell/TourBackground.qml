@@ -1,5 +1,4 @@
 import QtQuick
-import Vellumora.Ui
 
 // The tour's background: a gradient from the top-left to the bottom-right corner that blends
 // into the next slide's colours over 400 ms. The horizontal gradient is turned along the
