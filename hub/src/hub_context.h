@@ -3,6 +3,7 @@
 #include "directory/catalog_store.h"
 #include "directory/node_store.h"
 #include "directory/view_store.h"
+#include "feedback/feedback_store.h"
 #include "relay/relay_store.h"
 #include "social/borrow_store.h"
 #include "social/follow_store.h"
@@ -30,6 +31,7 @@ public:
     BorrowStore borrows;
     ViewStore views;
     RelayStore relay;
+    FeedbackStore feedback;
     // Replaceable so that tests can use small limits.
     RelayLimits relayLimits;
     // Replaceable so that tests can move time.

@@ -4,6 +4,7 @@
 #include "routes/borrow_routes.h"
 #include "routes/catalog_routes.h"
 #include "routes/directory_routes.h"
+#include "routes/feedback_routes.h"
 #include "routes/follow_routes.h"
 #include "routes/relay_routes.h"
 #include "routes/route_paths.h"
@@ -44,6 +45,8 @@ std::optional<Creation> creationOf(const std::string& method, std::string_view p
         return Creation::Node;
     if (path == "/api/relay/mailbox")
         return Creation::Mailbox;
+    if (path == kFeedbackPath)
+        return Creation::Feedback;
     const std::string_view nodes = kNodesPath;
     if (path.substr(0, nodes.size() + 1) != std::string(nodes) + "/")
         return std::nullopt;
@@ -113,6 +116,7 @@ void HubServer::installRoutes()
     installFollowRoutes(*server_, context_);
     installBorrowRoutes(*server_, context_);
     installRelayRoutes(*server_, context_);
+    installFeedbackRoutes(*server_, context_);
 
     server_->set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {

@@ -54,7 +54,7 @@ TEST_F(HubTest, EveryCreatingRouteHasItsLimit)
 {
     CreationRules rules;
     rules.node = rules.recovery = rules.mailbox = rules.follow = rules.borrowRequest =
-        CreationRule{{2, 1}, {1000, 1000}};
+        rules.feedback = CreationRule{{2, 1}, {1000, 1000}};
     server->creationLimiter().setRules(rules);
     const auto a = registerNode("lib-a", "A");
     registerNode("lib-b", "B");
@@ -70,6 +70,7 @@ TEST_F(HubTest, EveryCreatingRouteHasItsLimit)
         {"/api/relay/mailbox", Json::object(), {}},
         {a.path() + "/following", Json{{"node_id", "lib-b"}}, a.token},
         {a.path() + "/borrow-requests", Json{{"to_node_id", "lib-b"}}, a.token},
+        {"/api/feedback", Json{{"title", "Crash"}}, {}},
     };
     for (const auto& route : routes) {
         // Node registrations already spent the two of their bucket above.

@@ -2,6 +2,9 @@
 // root over a fresh profile and a core holding a small sample library. Test tooling only.
 //
 //   vellumora_screens <output folder> [route…]     (no route: every route)
+//
+// A route may be followed by "+name" parts: the buttons with those object names are clicked in
+// turn before the picture is taken ("/onboarding+onboardingNextButton" shows the second slide).
 
 #include "providers/theme_provider.h"
 #include "services/auth_service.h"
@@ -17,6 +20,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QQuickStyle>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -51,6 +55,20 @@ QString fileNameOf(const QString& route)
     QString name = route.mid(1);
     name.replace(QRegularExpression("[^A-Za-z0-9_-]+"), "_");
     return name.isEmpty() ? QStringLiteral("root") : name;
+}
+
+// The shown item with this object name.
+QQuickItem* findShown(QQuickItem* item, const QString& name)
+{
+    if (!item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findShown(child, name))
+            return found;
+    }
+    return nullptr;
 }
 
 QCoro::Task<void> sleepMs(int ms)
@@ -107,7 +125,19 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme)
     QDir().mkpath(outDir);
     int failures = 0;
     for (const QString& route : routes) {
-        co_await root.router().go(route);
+        const QStringList parts = route.split('+');
+        co_await root.router().go(parts.first());
+        for (const QString& name : parts.mid(1)) {
+            co_await sleepMs(150);
+            QQuickItem* button = findShown(window->contentItem(), name);
+            if (!button || !QMetaObject::invokeMethod(button, "clicked")) {
+                std::fprintf(stderr, "%s: no button named %s\n", qPrintable(route),
+                             qPrintable(name));
+                ++failures;
+            }
+        }
+        if (parts.size() > 1)
+            co_await sleepMs(900); // the page's own animations
         for (const int width : kWidths) {
             window->resize(width, kHeight);
             co_await sleepMs(150);
@@ -136,6 +166,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName("Vellumora");
     QGuiApplication::setOrganizationName("Vellumora");
+    QGuiApplication::setApplicationVersion(QStringLiteral("0.1.0"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {

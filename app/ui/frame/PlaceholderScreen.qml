@@ -11,9 +11,6 @@ Page {
     property RoutePage page
     property AppRouter router
 
-    readonly property OnboardingTourController tour:
-        page ? page.controller as OnboardingTourController : null
-
     objectName: "placeholderScreen"
     background: PageGradient {}
 
@@ -71,13 +68,6 @@ Page {
             color: Theme.text.bodySmall.color
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-        }
-        ThemedButton {
-            objectName: "onboardingSkipButton"
-            Layout.alignment: Qt.AlignHCenter
-            visible: placeholder.tour !== null
-            text: Texts.tr("onboarding_skip", Texts.language)
-            onClicked: placeholder.tour.finish()
         }
         ThemedButton {
             objectName: "placeholderBack"

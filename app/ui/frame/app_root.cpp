@@ -8,8 +8,8 @@
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
-#include "ui/shell/onboarding_tour_controller.h"
 #include "ui/shell/shell_controller.h"
+#include "ui/shell/shell_screens.h"
 #include "ui/theme/locale_binding.h"
 #include "ui/theme/theme.h"
 #include "utils/detached.h"
@@ -95,12 +95,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
         return new ShellController(state_->settings(), *router_, state_->notifications(),
                                    state_->pendingPeers(), state_->snackBars());
     });
-    // Until the tour's slides are built, the placeholder page offers to finish it.
-    screens.add(QStringLiteral("OnboardingTourScreen"),
-                ScreenRegistry::frameView("PlaceholderScreen.qml"),
-                [this](const RoutePage::Spec&) -> QObject* {
-                    return new OnboardingTourController(state_->prefs(), *router_);
-                });
+    registerShellScreens(screens, *state_, router_);
 }
 
 QCoro::Task<void> AppRoot::start()

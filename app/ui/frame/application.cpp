@@ -90,6 +90,8 @@ int runApplication(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName("Vellumora");
     QGuiApplication::setOrganizationName("Vellumora");
+    // The package's version, reported with feedback.
+    QGuiApplication::setApplicationVersion(QStringLiteral(VELLUMORA_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QPixmapCache::setCacheLimit(kImageCacheKib);
 

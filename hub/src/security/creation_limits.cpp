@@ -28,6 +28,8 @@ const CreationRule& CreationRules::of(Creation kind) const
         return follow;
     case Creation::BorrowRequest:
         return borrowRequest;
+    case Creation::Feedback:
+        return feedback;
     }
     return node;
 }
@@ -35,7 +37,7 @@ const CreationRule& CreationRules::of(Creation kind) const
 CreationRules CreationRules::unlimited()
 {
     const CreationRule none{{1e9, 1e9}, {1e9, 1e9}};
-    return {none, none, none, none, none};
+    return {none, none, none, none, none, none};
 }
 
 void CreationLimiter::setRules(CreationRules rules)

@@ -131,6 +131,20 @@ CREATE TABLE relay_messages (
 CREATE INDEX relay_messages_by_mailbox ON relay_messages (mailbox_ref, id);
 CREATE INDEX relay_messages_by_time ON relay_messages (received_at);
 )sql",
+    // 3: feedback reports sent from the application (bug reports and feature requests). The
+    // report's key shown to the user is derived from its id.
+    R"sql(
+CREATE TABLE feedback_reports (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    kind TEXT NOT NULL,
+    title TEXT NOT NULL,
+    description TEXT NOT NULL,
+    app_version TEXT,
+    os TEXT,
+    language TEXT,
+    received_at TEXT NOT NULL
+);
+)sql",
 };
 
 } // namespace

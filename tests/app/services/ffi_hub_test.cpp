@@ -2,7 +2,7 @@
 // bridge not initialised, then the real core against a real hub service on loopback.
 
 #include "ffi_branch_table.h"
-#include "hub_program.h"
+#include "app/support/hub_program.h"
 #include "models/directory_config.h"
 #include "models/hub_profile.h"
 #include "src/native/api/core_system.h"

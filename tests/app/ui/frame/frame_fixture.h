@@ -3,6 +3,7 @@
 #include "app/services/app_services_fixture.h"
 #include "app/services/fake_secure_store.h"
 
+#include "models/avatar_config.h"
 #include "providers/theme_provider.h"
 #include "services/auth_service.h"
 #include "ui/frame/app_router.h"
@@ -23,6 +24,8 @@ protected:
     void SetUp() override
     {
         AppServicesTest::SetUp();
+        // Avatar pictures of the top bar come from a closed loopback port: no scene reaches out.
+        AvatarConfig::setImageServiceBaseUrl(QStringLiteral("http://127.0.0.1:9"));
         store_ = std::make_shared<FakeSecureStore>();
         AuthService::setStorage(store_);
     }
@@ -32,6 +35,8 @@ protected:
         gate_.reset();
         settings_.reset();
         AuthService::resetForTesting();
+        AvatarConfig::setImageServiceBaseUrl(
+            QString::fromLatin1(AvatarConfig::kDefaultImageServiceBaseUrl));
         AppServicesTest::TearDown();
     }
 

@@ -71,8 +71,6 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        // Avatar pictures come from a closed loopback port: the scene never reaches outside.
-        AvatarConfig::setImageServiceBaseUrl(QStringLiteral("http://127.0.0.1:9"));
         awaitTask(TranslationService::loadTranslations());
         prefs().set("isSetupComplete", true);
         prefs().set(WizardService::kSeenKey, true);
@@ -93,7 +91,6 @@ protected:
     void TearDown() override
     {
         root_.reset();
-        AvatarConfig::setImageServiceBaseUrl(QString::fromLatin1(AvatarConfig::kDefaultImageServiceBaseUrl));
         FrameTest::TearDown();
     }
 

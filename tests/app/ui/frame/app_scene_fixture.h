@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/ui/frame/frame_fixture.h"
+
+#include "services/wizard_service.h"
+#include "ui/frame/app_lifecycle.h"
+#include "ui/frame/app_root.h"
+
+#include <QCoro/QCoroTimer>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <functional>
+
+namespace vellumora::testing {
+
+// The real root and its QML scene, offscreen, without the core (HTTP mode).
+class AppScene : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        awaitTask(TranslationService::loadTranslations());
+        prefs().set("isSetupComplete", true);
+        prefs().set(WizardService::kSeenKey, true);
+    }
+    void TearDown() override
+    {
+        root_.reset();
+        FrameTest::TearDown();
+    }
+
+    void startRoot()
+    {
+        StartupResult startup;
+        startup.settings = std::make_unique<ThemeProvider>(prefs());
+        awaitTask(startup.settings->loadSettings());
+        AppRoot::Options options;
+        options.lifecycle = &lifecycle_;
+        options.deviceName = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        root_ = std::make_unique<AppRoot>(std::move(startup), prefs(), options);
+        QObject::connect(root_.get(), &AppRoot::firstFrameDrawn, [this] { firstFrame_ = true; });
+        root_->loadScene();
+        ASSERT_NE(root_->window(), nullptr);
+        awaitTask(root_->start());
+        settle();
+    }
+
+    static void settle(int ms = 50)
+    {
+        awaitTask([](int m) -> QCoro::Task<void> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
+        }(ms));
+    }
+
+    // The shown item with this object name (pages under the top one are hidden).
+    QQuickItem* shown(const char* name) const { return find(root_->window()->contentItem(), name); }
+    static QQuickItem* find(QQuickItem* item, const char* name)
+    {
+        if (!item->isVisible())
+            return nullptr;
+        if (item->objectName() == QLatin1String(name))
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // Runs the event loop until `done` holds (at most 10 s): slow machines verify passwords
+    // slowly, and the test must not end while a login is still running.
+    static bool waitUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 1000 && !done(); ++i)
+            settle(10);
+        return done();
+    }
+    bool loginIdle() const
+    {
+        QQuickItem* page = shown("loginScreen");
+        auto* controller = page ? page->property("controller").value<QObject*>() : nullptr;
+        return !controller || !controller->property("loading").toBool();
+    }
+
+    void click(const char* name)
+    {
+        QQuickItem* button = shown(name);
+        ASSERT_NE(button, nullptr) << name;
+        QMetaObject::invokeMethod(button, "clicked");
+        settle();
+    }
+
+    AppLifecycle lifecycle_;
+    std::unique_ptr<AppRoot> root_;
+    bool firstFrame_ = false;
+};
+
+} // namespace vellumora::testing
