@@ -4,7 +4,7 @@
 // seam says what A's own address is.
 
 #include "app/services/api_core_fixture.h"
-#include "app/services/hub_program.h"
+#include "app/support/hub_program.h"
 
 #include "platform/peer_network.h"
 #include "services/sync_service.h"
