@@ -90,6 +90,46 @@ private:
 
 template <class T, class Enable = void> struct Codec;
 
+template <class T> struct IsOptional : std::false_type
+{
+};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type
+{
+};
+
+// The fewest bytes a value of T takes in the encoding. A list count is trusted only as far as
+// the bytes left could hold that many elements, so a forged count cannot make the reader reserve
+// room for elements that are not there.
+template <class T> std::size_t minWireSize()
+{
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, Unset> || IsOptional<T>::value)
+        return 1;
+    else if constexpr (std::is_arithmetic_v<T>)
+        return sizeof(T);
+    else if constexpr (std::is_same_v<T, Unit>)
+        return 0;
+    else if constexpr (requires { T::fieldCount; }) {
+        static const std::size_t size = [] {
+            std::size_t total = 0;
+            T record{};
+            T::visitFields(record, [&total](std::string_view, const auto& field) {
+                total += minWireSize<std::decay_t<decltype(field)>>();
+            });
+            return total;
+        }();
+        return size;
+    } else
+        return 4; // texts, lists and maps start with their count
+}
+
+// Checks that `count` elements of T can still be in the message before room is made for them.
+template <class T> void requireRoomFor(const wire::Reader& r, std::size_t count)
+{
+    const std::size_t least = minWireSize<T>();
+    if (least > 0 && count > r.remaining() / least)
+        r.require(count * least);
+}
+
 template <class T> void encode(wire::Writer& w, const T& value)
 {
     Codec<T>::encode(w, value);
@@ -188,10 +228,9 @@ struct Codec<std::vector<T>,
     static std::vector<T> decode(wire::Reader& r)
     {
         const std::size_t n = r.count();
+        requireRoomFor<T>(r, n);
         std::vector<T> v;
-        // Every element takes at least one byte, except unit-like ones; do not trust the count
-        // further than the bytes that are there.
-        v.reserve(std::min(n, r.remaining()));
+        v.reserve(std::min(n, minWireSize<T>() ? n : r.remaining()));
         for (std::size_t i = 0; i < n; ++i)
             v.push_back(Codec<T>::decode(r));
         return v;

@@ -65,6 +65,13 @@ std::uint8_t* HeapWriter::growHeap(void*, std::uint8_t* data, std::int32_t,
     return grown;
 }
 
+void Reader::outOfBytes(std::size_t needed) const
+{
+    throw RangeError("Not enough bytes in the message: needed " + std::to_string(needed) +
+                     " at offset " + std::to_string(pos_) + ", have " +
+                     std::to_string(size_ - pos_));
+}
+
 bool isValidUtf8(std::string_view bytes)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());

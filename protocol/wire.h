@@ -140,10 +140,7 @@ public:
 
     const std::uint8_t* take(std::size_t n)
     {
-        if (n > size_ - pos_)
-            throw RangeError("Not enough bytes in the message: needed " + std::to_string(n) +
-                             " at offset " + std::to_string(pos_) + ", have " +
-                             std::to_string(size_ - pos_));
+        require(n);
         const std::uint8_t* p = data_ + pos_;
         pos_ += n;
         return p;
@@ -167,10 +164,20 @@ public:
         return static_cast<std::size_t>(n);
     }
 
+    // Throws the range error unless `n` more bytes are there; moves nothing.
+    void require(std::size_t n) const
+    {
+        if (n > size_ - pos_) [[unlikely]]
+            outOfBytes(n);
+    }
+
     std::size_t position() const { return pos_; }
     std::size_t remaining() const { return size_ - pos_; }
 
 private:
+    // Kept out of line so that the inlined reads stay small.
+    [[noreturn]] void outOfBytes(std::size_t needed) const;
+
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t pos_ = 0;

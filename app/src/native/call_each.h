@@ -64,7 +64,8 @@ QCoro::Task<void> callCoreEach(Begin begin, Each each, A&&... args)
     wire::Reader reader(message);
     readReplyAction(reader, message, C::hasErrorDecoder);
     const std::size_t count = reader.count();
-    begin(std::min(count, reader.remaining()));
+    protocol::requireRoomFor<Record>(reader, count);
+    begin(count);
     Record record{};
     for (std::size_t i = 0; i < count; ++i) {
         each_detail::decodeInto(reader, record);
