@@ -193,10 +193,12 @@ void bindWritable(SQLite::Statement& stmt, const CoreBook& b)
 // A new book goes last in the manual order; ?21 is the creation time.
 std::string insertBookSql()
 {
-    return std::string("INSERT INTO books (") + kWritableColumns +
-           ", shelf_position, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+    std::string sql = "INSERT INTO books (";
+    sql += kWritableColumns;
+    sql += ", shelf_position, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
            "?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
            "(SELECT ifnull(max(shelf_position), 0) + 1 FROM books), ?21, ?21)";
+    return sql;
 }
 
 std::optional<CoreBook> findBook(SQLite::Database& db, std::int32_t id)
