@@ -299,6 +299,13 @@ std::size_t BookRepository::forEachIn(SQLite::Database& db, const BookQuery& q,
     return rows.forEach(visit);
 }
 
+std::size_t BookRepository::forEachStoredIn(SQLite::Database& db,
+                                            const std::function<void(const CoreBook&)>& visit)
+{
+    RawQuery rows(db, std::string("SELECT ") + kBookColumns + " FROM books");
+    return rows.forEach(visit);
+}
+
 std::vector<CoreBook> BookRepository::list(const BookQuery& query) const
 {
     std::vector<CoreBook> books;
@@ -310,9 +317,12 @@ std::vector<CoreBook> BookRepository::list(const BookQuery& query) const
 
 std::int64_t BookRepository::count() const
 {
-    return db_.read([](SQLite::Database& db) {
-        return db.execAndGet("SELECT COUNT(*) FROM books").getInt64();
-    });
+    return db_.read([](SQLite::Database& db) { return countIn(db); });
+}
+
+std::int64_t BookRepository::countIn(SQLite::Database& db)
+{
+    return db.execAndGet("SELECT COUNT(*) FROM books").getInt64();
 }
 
 std::optional<CoreBook> BookRepository::find(std::int32_t id) const
