@@ -56,6 +56,13 @@ HeapWriter::~HeapWriter()
     std::free(data());
 }
 
+std::uint8_t* HeapWriter::release()
+{
+    std::uint8_t* block = data();
+    reseat(nullptr, 0, 0);
+    return block;
+}
+
 std::uint8_t* HeapWriter::growHeap(void*, std::uint8_t* data, std::int32_t,
                                    std::int32_t newCapacity)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -126,6 +127,10 @@ public:
     HeapWriter(const HeapWriter&) = delete;
     HeapWriter& operator=(const HeapWriter&) = delete;
 
+    // Hands the written block (from malloc, to be freed with free) to the caller; the writer is
+    // left empty.
+    std::uint8_t* release();
+
 private:
     static std::uint8_t* growHeap(void* context, std::uint8_t* data, std::int32_t oldCapacity,
                                   std::int32_t newCapacity);
@@ -136,7 +141,15 @@ class Reader
 {
 public:
     Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    explicit Reader(const std::vector<std::uint8_t>& bytes) : Reader(bytes.data(), bytes.size()) {}
+    // Any block of bytes with data() and size(): a vector, a reply message.
+    template <class Bytes>
+        requires requires(const Bytes& b) {
+            { b.data() } -> std::convertible_to<const std::uint8_t*>;
+            b.size();
+        }
+    explicit Reader(const Bytes& bytes) : Reader(bytes.data(), bytes.size())
+    {
+    }
 
     const std::uint8_t* take(std::size_t n)
     {
