@@ -2,10 +2,12 @@
 // The whole catalogue as the book list loads it after the application starts: each load runs in
 // a fresh process (the core loaded through the bridge, the library opened, in HTTP mode the core's
 // local server started), which loads the list once through BookRepository.getBooks and reports:
-//   load_ms     the first getBooks, from the call to the list of books
+//   load_ms     the first getBooks, from the call to the list of books (cpu_ms: the processor
+//               time of all the process's threads meanwhile, faults: its page faults)
 //   open_ms     from the start of the process to the list of books
 //   rss_before  resident MiB before the load, rss_peak the highest resident size of the process,
-//   rss_after   resident MiB once the list is dropped again
+//   rss_held    resident MiB with the list loaded, rss_after once the list is dropped and the freed
+//               memory handed back as the next load does
 // Both modes on the same library of 10k and 100k books; the lines at the end give the medians
 // of the fresh processes (VELLUMORA_FRESH_RUNS, 5 by default) and the HTTP/bridge ratio.
 
@@ -24,6 +26,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <malloc.h>
 #include <filesystem>
 
 using namespace vellumora;
@@ -55,16 +58,23 @@ int loadOnce(int argc, char** argv)
     {
         bench::report("rss_before", bench::statusMiB("VmRSS"));
         const double start = bench::monotonicMs();
+        const double processorStart = bench::processorMs();
+        const double faultsStart = bench::pageFaults();
         QList<Book> list = runInEventLoop(books.getBooks());
         const double end = bench::monotonicMs();
+        bench::report("cpu_ms", bench::processorMs() - processorStart);
+        bench::report("faults", bench::pageFaults() - faultsStart);
         if (list.size() != expected)
             return 3;
         bench::report("load_ms", end - start);
         bench::report("open_ms", end - bench::spawnedAtMs());
         bench::report("rss_peak", bench::statusMiB("VmHWM"));
+        bench::report("rss_held", bench::statusMiB("VmRSS"));
     }
     // The list is gone; let queued work finish before reading what stayed resident.
     QCoreApplication::processEvents();
+    // Freed memory goes back to the system at the end of the next whole-catalogue load.
+    malloc_trim(0);
     bench::report("rss_after", bench::statusMiB("VmRSS"));
     return 0;
 }
@@ -130,10 +140,12 @@ int main(int argc, char** argv)
             const auto m = g_runs.medians(key(bridge, count));
             if (m.empty())
                 continue;
-            std::printf("%d books, %s mode, medians of fresh processes: first load %.0f ms, open to "
-                        "list %.0f ms, resident %.0f MiB before, %.0f MiB peak, %.0f MiB after\n",
-                        count, bridge ? "bridge" : "HTTP", m.at("load_ms"), m.at("open_ms"),
-                        m.at("rss_before"), m.at("rss_peak"), m.at("rss_after"));
+            std::printf("%d books, %s mode, medians of fresh processes: first load %.0f ms (%.0f ms "
+                        "of processor), open to list %.0f ms, resident %.0f MiB before, %.0f MiB "
+                        "peak, %.0f MiB with the list, %.0f MiB after\n",
+                        count, bridge ? "bridge" : "HTTP", m.at("load_ms"), m.at("cpu_ms"),
+                        m.at("open_ms"), m.at("rss_before"), m.at("rss_peak"), m.at("rss_held"),
+                        m.at("rss_after"));
         }
         const auto b = g_runs.medians(key(true, count));
         const auto h = g_runs.medians(key(false, count));

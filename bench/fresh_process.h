@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,22 @@ inline double statusMiB(const char* field)
         if (line.rfind(key, 0) == 0)
             return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
     return 0;
+}
+
+// Processor time of this process so far (all its threads, user and system), in milliseconds,
+// and its minor page faults: steadier than wall time on a machine shared with other work.
+inline double processorMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+inline double pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
 }
 
 // When the first process started this one (its clock), for "from start" figures.

@@ -74,8 +74,8 @@ public:
     static std::optional<protocol::CoreBook> findIn(SQLite::Database& connection, std::int32_t id);
     static protocol::CoreBook createIn(SQLite::Database& connection,
                                        const protocol::CoreBook& book);
-    // Creates every book of a list (imports): each row behind a savepoint, so a row that fails is
-    // undone alone and reported to `failed` with its index and the error, and the others stay.
+    // Creates every book of a list (imports): a row that fails is undone alone and reported to
+    // `failed` with its index and the error, and the others stay.
     static void createManyIn(SQLite::Database& connection,
                              const std::vector<protocol::CoreBook>& books,
                              const std::function<void(std::size_t index, const char* error)>& failed);
