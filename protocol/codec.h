@@ -179,16 +179,44 @@ template <> struct Codec<std::string>
         w.putCount(s.size());
         w.put(s.data(), s.size());
     }
-    static std::string decode(wire::Reader& r)
-    {
-        const std::size_t n = r.count();
-        const auto* p = r.take(n);
-        std::string s(reinterpret_cast<const char*>(p), n);
-        if (!wire::isValidUtf8(s))
-            throw wire::FormatError("Invalid UTF-8 in a text of the message");
-        return s;
-    }
+    static std::string decode(wire::Reader& r);
 };
+
+// Reading into an existing value, reusing its storage: a text keeps its buffer, an option its
+// value. Records read this way field by field (record.h), so a list of records is decoded without
+// a temporary record per element, and a reader that reuses one record allocates nothing once its
+// texts are large enough.
+template <class T> void decodeInto(wire::Reader& r, T& value)
+{
+    value = Codec<T>::decode(r);
+}
+
+inline void decodeInto(wire::Reader& r, std::string& text)
+{
+    const std::size_t n = r.count();
+    const auto* p = reinterpret_cast<const char*>(r.take(n));
+    if (!wire::isValidUtf8(std::string_view(p, n)))
+        throw wire::FormatError("Invalid UTF-8 in a text of the message");
+    text.assign(p, n);
+}
+
+template <class T> void decodeInto(wire::Reader& r, std::optional<T>& value)
+{
+    if (r.byte() == 0) {
+        value.reset();
+        return;
+    }
+    if (!value)
+        value.emplace();
+    decodeInto(r, *value);
+}
+
+inline std::string Codec<std::string>::decode(wire::Reader& r)
+{
+    std::string s;
+    decodeInto(r, s);
+    return s;
+}
 
 // Byte lists and packed number lists travel as one block of raw elements.
 template <class T>
@@ -231,8 +259,14 @@ struct Codec<std::vector<T>,
         requireRoomFor<T>(r, n);
         std::vector<T> v;
         v.reserve(std::min(n, minWireSize<T>() ? n : r.remaining()));
-        for (std::size_t i = 0; i < n; ++i)
-            v.push_back(Codec<T>::decode(r));
+        for (std::size_t i = 0; i < n; ++i) {
+            // Records are read in place: moving a record of a few dozen fields into the list
+            // costs as much as reading it.
+            if constexpr (requires { T::fieldCount; })
+                decodeInto(r, v.emplace_back());
+            else
+                v.push_back(Codec<T>::decode(r));
+        }
         return v;
     }
 };
