@@ -35,12 +35,13 @@ std::condition_variable g_arrived;
 std::map<std::int64_t, std::vector<std::uint8_t>> g_replies;
 std::int64_t g_nextPort = 1;
 
-bool deliver(std::int64_t port, const std::uint8_t* message, std::int32_t length)
+bool deliver(std::int64_t port, std::uint8_t* message, std::int32_t length)
 {
     {
         std::lock_guard lock(g_mutex);
         g_replies[port].assign(message, message + length);
     }
+    vl_core_buffer_release(message);
     g_arrived.notify_all();
     return true;
 }

@@ -1,9 +1,10 @@
 // links: vellumora_data native_lib_app_obj
 // Latency of the core's own local API through the application's HTTP client: GET /api/health
-// (the health check) and GET /api/books?limit=1 (the port probe) against the real server over a
-// library of 10k books. One long-lived client, as in the application; the counters give the
+// (the health check) and GET /api/books?limit=1 (the port probe, also the smallest page) against
+// the real server over a library of 10k and of 100k books. One long-lived client, as in the application; the counters give the
 // median and the 95th percentile in milliseconds.
 
+#include "catalogue_fill.h"
 #include "core_context.h"
 #include "http/local_server.h"
 #include "run_to_end.h"
@@ -22,33 +23,31 @@ using namespace vellumora;
 
 namespace {
 
-// The core with a library of 10k books and its server started; answers the port.
-std::uint16_t startCore()
+// The core with its server started on a library of `count` realistic books (10k unless a page
+// benchmark asks for another size); answers the port.
+std::uint16_t startCore(int count = 10'000)
 {
-    static const std::uint16_t port = [] {
-        const auto dir = std::filesystem::temp_directory_path() / "vellumora-local-api-bench";
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        core::CoreContext::instance().initBackend((dir / "library.db").string());
-        core::CoreContext::instance().database()->write([](SQLite::Database& conn) {
-            SQLite::Statement insert(conn, "INSERT INTO books (title, author, shelf_position, "
-                                           "created_at, updated_at) VALUES (?1, 'Author', ?2, "
-                                           "'2024-01-01T10:00:00.000Z', '2024-01-01T10:00:00.000Z')");
-            for (int i = 1; i <= 10'000; ++i) {
-                insert.bind(1, "Book " + std::to_string(i));
-                insert.bind(2, i);
-                insert.exec();
-                insert.reset();
-            }
-        });
-        return core::http::LocalServer::instance().start(0);
+    static int open = 0;
+    static const auto dir = [] {
+        const auto d = std::filesystem::temp_directory_path() / "vellumora-local-api-bench";
+        std::filesystem::remove_all(d);
+        std::filesystem::create_directories(d);
+        return d;
     }();
+    if (open != count) {
+        const auto file = dir / ("library-" + std::to_string(count) + ".db");
+        if (!std::filesystem::exists(file))
+            bench::fillCatalogue(file, count);
+        core::CoreContext::instance().initBackend(file.string());
+        open = count;
+    }
+    static const std::uint16_t port = core::http::LocalServer::instance().start(0);
     return port;
 }
 
-void measure(benchmark::State& state, const char* path)
+void measure(benchmark::State& state, const char* path, int count = 10'000)
 {
-    HttpClient client(QStringLiteral("http://127.0.0.1:%1").arg(startCore()),
+    HttpClient client(QStringLiteral("http://127.0.0.1:%1").arg(startCore(count)),
                       std::chrono::seconds(2), std::chrono::seconds(2));
     runToEnd(client.get(path)); // the connection is made once, as in the application
     std::vector<double> latencies;
@@ -73,11 +72,16 @@ void HealthThroughTheAppClient(benchmark::State& state)
 }
 BENCHMARK(HealthThroughTheAppClient)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// A page must not cost more in a larger library.
 void FirstBookThroughTheAppClient(benchmark::State& state)
 {
-    measure(state, "/api/books?limit=1");
+    measure(state, "/api/books?limit=1", static_cast<int>(state.range(0)));
 }
-BENCHMARK(FirstBookThroughTheAppClient)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(FirstBookThroughTheAppClient)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 } // namespace
 

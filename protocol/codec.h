@@ -90,6 +90,46 @@ private:
 
 template <class T, class Enable = void> struct Codec;
 
+template <class T> struct IsOptional : std::false_type
+{
+};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type
+{
+};
+
+// The fewest bytes a value of T takes in the encoding. A list count is trusted only as far as
+// the bytes left could hold that many elements, so a forged count cannot make the reader reserve
+// room for elements that are not there.
+template <class T> std::size_t minWireSize()
+{
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, Unset> || IsOptional<T>::value)
+        return 1;
+    else if constexpr (std::is_arithmetic_v<T>)
+        return sizeof(T);
+    else if constexpr (std::is_same_v<T, Unit>)
+        return 0;
+    else if constexpr (requires { T::fieldCount; }) {
+        static const std::size_t size = [] {
+            std::size_t total = 0;
+            T record{};
+            T::visitFields(record, [&total](std::string_view, const auto& field) {
+                total += minWireSize<std::decay_t<decltype(field)>>();
+            });
+            return total;
+        }();
+        return size;
+    } else
+        return 4; // texts, lists and maps start with their count
+}
+
+// Checks that `count` elements of T can still be in the message before room is made for them.
+template <class T> void requireRoomFor(const wire::Reader& r, std::size_t count)
+{
+    const std::size_t least = minWireSize<T>();
+    if (least > 0 && count > r.remaining() / least)
+        r.require(count * least);
+}
+
 template <class T> void encode(wire::Writer& w, const T& value)
 {
     Codec<T>::encode(w, value);
@@ -139,16 +179,44 @@ template <> struct Codec<std::string>
         w.putCount(s.size());
         w.put(s.data(), s.size());
     }
-    static std::string decode(wire::Reader& r)
-    {
-        const std::size_t n = r.count();
-        const auto* p = r.take(n);
-        std::string s(reinterpret_cast<const char*>(p), n);
-        if (!wire::isValidUtf8(s))
-            throw wire::FormatError("Invalid UTF-8 in a text of the message");
-        return s;
-    }
+    static std::string decode(wire::Reader& r);
 };
+
+// Reading into an existing value, reusing its storage: a text keeps its buffer, an option its
+// value. Records read this way field by field (record.h), so a list of records is decoded without
+// a temporary record per element, and a reader that reuses one record allocates nothing once its
+// texts are large enough.
+template <class T> void decodeInto(wire::Reader& r, T& value)
+{
+    value = Codec<T>::decode(r);
+}
+
+inline void decodeInto(wire::Reader& r, std::string& text)
+{
+    const std::size_t n = r.count();
+    const auto* p = reinterpret_cast<const char*>(r.take(n));
+    if (!wire::isValidUtf8(std::string_view(p, n)))
+        throw wire::FormatError("Invalid UTF-8 in a text of the message");
+    text.assign(p, n);
+}
+
+template <class T> void decodeInto(wire::Reader& r, std::optional<T>& value)
+{
+    if (r.byte() == 0) {
+        value.reset();
+        return;
+    }
+    if (!value)
+        value.emplace();
+    decodeInto(r, *value);
+}
+
+inline std::string Codec<std::string>::decode(wire::Reader& r)
+{
+    std::string s;
+    decodeInto(r, s);
+    return s;
+}
 
 // Byte lists and packed number lists travel as one block of raw elements.
 template <class T>
@@ -188,12 +256,17 @@ struct Codec<std::vector<T>,
     static std::vector<T> decode(wire::Reader& r)
     {
         const std::size_t n = r.count();
+        requireRoomFor<T>(r, n);
         std::vector<T> v;
-        // Every element takes at least one byte, except unit-like ones; do not trust the count
-        // further than the bytes that are there.
-        v.reserve(std::min(n, r.remaining()));
-        for (std::size_t i = 0; i < n; ++i)
-            v.push_back(Codec<T>::decode(r));
+        v.reserve(std::min(n, minWireSize<T>() ? n : r.remaining()));
+        for (std::size_t i = 0; i < n; ++i) {
+            // Records are read in place: moving a record of a few dozen fields into the list
+            // costs as much as reading it.
+            if constexpr (requires { T::fieldCount; })
+                decodeInto(r, v.emplace_back());
+            else
+                v.push_back(Codec<T>::decode(r));
+        }
         return v;
     }
 };

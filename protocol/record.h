@@ -99,12 +99,16 @@ template <BridgeRecord T> struct Codec<T>
     static T decode(wire::Reader& r)
     {
         T rec;
-        T::visitFields(rec, [&r](std::string_view, auto& field) {
-            field = Codec<std::decay_t<decltype(field)>>::decode(r);
-        });
+        decodeInto(r, rec);
         return rec;
     }
 };
+
+// Reads a record field by field into `rec`, reusing the storage its fields already have.
+template <BridgeRecord T> void decodeInto(wire::Reader& r, T& rec)
+{
+    T::visitFields(rec, [&r](std::string_view, auto& field) { decodeInto(r, field); });
+}
 
 // No field is secret unless the record says so.
 inline bool isSecretField(const void*, std::string_view) { return false; }

@@ -56,6 +56,13 @@ HeapWriter::~HeapWriter()
     std::free(data());
 }
 
+std::uint8_t* HeapWriter::release()
+{
+    std::uint8_t* block = data();
+    reseat(nullptr, 0, 0);
+    return block;
+}
+
 std::uint8_t* HeapWriter::growHeap(void*, std::uint8_t* data, std::int32_t,
                                    std::int32_t newCapacity)
 {
@@ -63,6 +70,13 @@ std::uint8_t* HeapWriter::growHeap(void*, std::uint8_t* data, std::int32_t,
     if (!grown)
         throw std::bad_alloc();
     return grown;
+}
+
+void Reader::outOfBytes(std::size_t needed) const
+{
+    throw RangeError("Not enough bytes in the message: needed " + std::to_string(needed) +
+                     " at offset " + std::to_string(pos_) + ", have " +
+                     std::to_string(size_ - pos_));
 }
 
 bool isValidUtf8(std::string_view bytes)

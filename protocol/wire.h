@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -126,6 +127,10 @@ public:
     HeapWriter(const HeapWriter&) = delete;
     HeapWriter& operator=(const HeapWriter&) = delete;
 
+    // Hands the written block (from malloc, to be freed with free) to the caller; the writer is
+    // left empty.
+    std::uint8_t* release();
+
 private:
     static std::uint8_t* growHeap(void* context, std::uint8_t* data, std::int32_t oldCapacity,
                                   std::int32_t newCapacity);
@@ -136,14 +141,19 @@ class Reader
 {
 public:
     Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    explicit Reader(const std::vector<std::uint8_t>& bytes) : Reader(bytes.data(), bytes.size()) {}
+    // Any block of bytes with data() and size(): a vector, a reply message.
+    template <class Bytes>
+        requires requires(const Bytes& b) {
+            { b.data() } -> std::convertible_to<const std::uint8_t*>;
+            b.size();
+        }
+    explicit Reader(const Bytes& bytes) : Reader(bytes.data(), bytes.size())
+    {
+    }
 
     const std::uint8_t* take(std::size_t n)
     {
-        if (n > size_ - pos_)
-            throw RangeError("Not enough bytes in the message: needed " + std::to_string(n) +
-                             " at offset " + std::to_string(pos_) + ", have " +
-                             std::to_string(size_ - pos_));
+        require(n);
         const std::uint8_t* p = data_ + pos_;
         pos_ += n;
         return p;
@@ -167,10 +177,20 @@ public:
         return static_cast<std::size_t>(n);
     }
 
+    // Throws the range error unless `n` more bytes are there; moves nothing.
+    void require(std::size_t n) const
+    {
+        if (n > size_ - pos_) [[unlikely]]
+            outOfBytes(n);
+    }
+
     std::size_t position() const { return pos_; }
     std::size_t remaining() const { return size_ - pos_; }
 
 private:
+    // Kept out of line so that the inlined reads stay small.
+    [[noreturn]] void outOfBytes(std::size_t needed) const;
+
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t pos_ = 0;

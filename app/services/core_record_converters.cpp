@@ -55,19 +55,29 @@ nlohmann::ordered_json jsonText(const std::optional<std::string>& value)
 
 Book CoreRecordConverters::coreBookToBook(const protocol::CoreBook& r)
 {
+    ListTexts shared;
+    return coreBookToBook(r, shared);
+}
+
+Book CoreRecordConverters::coreBookToBook(const protocol::CoreBook& r, ListTexts& shared)
+{
+    const auto sharedText = [](SharedTexts& texts, const std::optional<std::string>& value) {
+        return value ? std::optional<QString>(texts.text(*value)) : std::nullopt;
+    };
     Book::Fields f;
     f.id = wide(r.id);
     f.title = text(r.title);
-    f.author = text(r.author);
+    f.author = sharedText(shared.authors, r.author);
     f.isbn = text(r.isbn);
     f.summary = text(r.summary);
-    f.publisher = text(r.publisher);
+    f.publisher = sharedText(shared.publishers, r.publisher);
     f.publicationYear = wide(r.publicationYear);
-    f.readingStatus = r.readingStatus ? text(*r.readingStatus) : QStringLiteral("to_read");
+    f.readingStatus = r.readingStatus ? shared.statuses.text(*r.readingStatus)
+                                      : QStringLiteral("to_read");
     f.finishedReadingAt = lenientDate(r.finishedReadingAt);
     f.startedReadingAt = lenientDate(r.startedReadingAt);
     if (r.subjects)
-        f.subjects = parseSubjects(*r.subjects);
+        f.subjects = shared.subjects.subjects(*r.subjects);
     f.storedCoverUrl = text(r.coverUrl);
     f.userRating = wide(r.userRating);
     f.owned = r.owned;

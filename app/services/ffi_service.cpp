@@ -8,6 +8,10 @@
 
 #include <QDebug>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -69,13 +73,22 @@ QString qtext(const std::string& value)
 
 // The whole catalogue (or a shelf, or a title) as books: each record is turned into a book as it
 // is read from the reply, so the records never exist as a list of their own.
-QCoro::Task<QList<Book>> allBooks(std::optional<std::string> title, std::optional<std::string> tag,
-                                  Book (*toBook)(const CoreBook&))
+QCoro::Task<QList<Book>> allBooks(std::optional<std::string> title, std::optional<std::string> tag)
 {
     QList<Book> books;
+    CoreRecordConverters::ListTexts shared;
     co_await native::callCoreEach<protocol::GetAllBooks>(
         [&](std::size_t count) { books.reserve(static_cast<qsizetype>(count)); },
-        [&](const CoreBook& book) { books.append(toBook(book)); }, protocol::Unset{}, title, tag);
+        [&](const CoreBook& book) {
+            books.append(CoreRecordConverters::coreBookToBook(book, shared));
+        },
+        protocol::Unset{}, title, tag);
+#if defined(__GLIBC__)
+    // A whole catalogue leaves tens of megabytes of small freed blocks behind (the list this one
+    // replaces, once dropped, and the pieces of earlier replies), which the allocator keeps for
+    // itself unless asked: hand them back to the system.
+    malloc_trim(0);
+#endif
     co_return books;
 }
 
@@ -174,13 +187,14 @@ QCoro::Task<std::int64_t> FfiService::enrichMissingCovers()
 QCoro::Task<QList<Book>> FfiService::getBooks(std::optional<QString> tag,
                                               std::optional<QString> title)
 {
-    return rethrowing("getBooks", [=] { return allBooks(text(title), text(tag), &coreBookToBook); });
+    return rethrowing("getBooks", [=] { return allBooks(text(title), text(tag)); });
 }
 
 QCoro::Task<Book> FfiService::getBook(std::int64_t bookId)
 {
     return rethrowing(
-        "getBook", [=] { return native::getBookById(wire32(bookId)); }, &coreBookToBook);
+        "getBook", [=] { return native::getBookById(wire32(bookId)); },
+        [](const CoreBook& book) { return coreBookToBook(book); });
 }
 
 QCoro::Task<nlohmann::ordered_json> FfiService::getLibraryViewStats()

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -15,10 +16,11 @@ namespace {
 std::mutex g_mutex;
 std::map<std::int64_t, std::vector<std::uint8_t>> g_replies;
 
-bool capture(std::int64_t port, const std::uint8_t* m, std::int32_t n)
+bool capture(std::int64_t port, std::uint8_t* m, std::int32_t n)
 {
     std::lock_guard lock(g_mutex);
     g_replies[port] = std::vector<std::uint8_t>(m, m + n);
+    std::free(m); // the block is ours once taken
     return true;
 }
 

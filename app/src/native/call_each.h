@@ -15,41 +15,6 @@
 
 namespace vellumora::native {
 
-namespace each_detail {
-
-template <class T> void decodeInto(wire::Reader& r, T& field)
-{
-    field = protocol::decode<T>(r);
-}
-
-// The same checks as the text codec, into the text's own buffer.
-inline void decodeInto(wire::Reader& r, std::string& text)
-{
-    const std::size_t n = r.count();
-    const auto* p = reinterpret_cast<const char*>(r.take(n));
-    if (!wire::isValidUtf8(std::string_view(p, n)))
-        throw wire::FormatError("Invalid UTF-8 in a text of the message");
-    text.assign(p, n);
-}
-
-template <class T> void decodeInto(wire::Reader& r, std::optional<T>& value)
-{
-    if (r.byte() == 0) {
-        value.reset();
-        return;
-    }
-    if (!value)
-        value.emplace();
-    decodeInto(r, *value);
-}
-
-template <protocol::BridgeRecord T> void decodeInto(wire::Reader& r, T& record)
-{
-    T::visitFields(record, [&r](std::string_view, auto& field) { decodeInto(r, field); });
-}
-
-} // namespace each_detail
-
 // Calls the core function declared by C (its result a list of records) with its arguments in
 // wire order; `begin` receives the number of elements, then `each` every element in order.
 template <class C, class Begin, class Each, class... A>
@@ -64,10 +29,11 @@ QCoro::Task<void> callCoreEach(Begin begin, Each each, A&&... args)
     wire::Reader reader(message);
     readReplyAction(reader, message, C::hasErrorDecoder);
     const std::size_t count = reader.count();
-    begin(std::min(count, reader.remaining()));
+    protocol::requireRoomFor<Record>(reader, count);
+    begin(count);
     Record record{};
     for (std::size_t i = 0; i < count; ++i) {
-        each_detail::decodeInto(reader, record);
+        protocol::decodeInto(reader, record);
         each(static_cast<const Record&>(record));
     }
 }

@@ -92,6 +92,11 @@ std::uint8_t* CoreLibrary::bufferGrow(std::uint8_t* data, std::int32_t oldCapaci
     return lookup(bufferGrow_, "vl_core_buffer_grow")(data, oldCapacity, newCapacity);
 }
 
+decltype(&vl_core_buffer_release) CoreLibrary::bufferRelease()
+{
+    return lookup(bufferRelease_, "vl_core_buffer_release", true);
+}
+
 void CoreLibrary::dispatch(std::int32_t functionId, std::int64_t port, std::uint8_t* data,
                            std::int32_t capacity, std::int32_t length)
 {

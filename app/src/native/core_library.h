@@ -47,6 +47,8 @@ public:
     std::uint8_t* bufferGrow(std::uint8_t* data, std::int32_t oldCapacity, std::int32_t newCapacity);
     void dispatch(std::int32_t functionId, std::int64_t port, std::uint8_t* data,
                   std::int32_t capacity, std::int32_t length);
+    // The export that frees delivered messages; throws the argument error when it is missing.
+    decltype(&vl_core_buffer_release) bufferRelease();
 
 private:
     explicit CoreLibrary(const QString& description) : description_(description) {}
@@ -69,6 +71,7 @@ private:
     decltype(&vl_core_buffer_alloc) bufferAlloc_ = nullptr;
     decltype(&vl_core_buffer_grow) bufferGrow_ = nullptr;
     decltype(&vl_core_dispatch) dispatch_ = nullptr;
+    decltype(&vl_core_buffer_release) bufferRelease_ = nullptr;
 };
 
 } // namespace vellumora::native

@@ -1,7 +1,6 @@
 #include "src/native/native_lib.h"
 
 #include "protocol/interface_constant.h"
-#include "utils/allocator_tuning.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -52,9 +51,6 @@ void NativeLib::init()
         throw NativeStateError("NativeLib must not be initialised twice: the bridge already holds "
                                "a loaded core library");
 
-    // Before the core's threads start: see AllocatorTuning.
-    AllocatorTuning::keepFreedMemoryForReuse();
-
     const CoreLocation location =
         locateCoreLibrary(developmentBuild(), qEnvironmentVariable(kCoreDirEnv),
                           QDir::currentPath(), QCoreApplication::applicationDirPath());
@@ -72,6 +68,7 @@ void NativeLib::init()
     qDebug().noquote() << "NativeLib: interface check passed (" << lib->fileName() << ")";
 
     ReplyPorts::instance(); // created on the event loop's thread
+    ReplyPorts::setRelease(lib->bufferRelease());
     lib->setDelivery(&ReplyPorts::deliver);
     lib->runtimeInit(&g_runtimeData);
     static bool shutdownRegistered = false;

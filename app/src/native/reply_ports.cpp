@@ -3,6 +3,10 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
 namespace vellumora::native {
 
 ReplyPorts& ReplyPorts::instance()
@@ -62,7 +66,16 @@ void ReplyPorts::shutDown()
     open_.clear();
 }
 
-bool ReplyPorts::deliver(std::int64_t port, const std::uint8_t* message, std::int32_t length)
+namespace {
+std::atomic<Message::Release> g_release{nullptr};
+} // namespace
+
+void ReplyPorts::setRelease(Message::Release release)
+{
+    g_release.store(release);
+}
+
+bool ReplyPorts::deliver(std::int64_t port, std::uint8_t* message, std::int32_t length)
 {
     auto& self = instance();
     {
@@ -75,9 +88,11 @@ bool ReplyPorts::deliver(std::int64_t port, const std::uint8_t* message, std::in
         if (it->second.oneShot)
             self.open_.erase(it); // a one-shot port takes exactly one message
     }
-    Message copy(message, message + (length > 0 ? length : 0));
+    // Shared only to make the queued call copyable; the block itself is never copied.
+    auto taken = std::make_shared<Message>(message, static_cast<std::size_t>(std::max(length, 0)),
+                                           g_release.load());
     QMetaObject::invokeMethod(
-        &self, [port, m = std::move(copy)]() mutable { instance().receive(port, std::move(m)); },
+        &self, [port, taken] { instance().receive(port, std::move(*taken)); },
         Qt::QueuedConnection);
     return true;
 }

@@ -6,11 +6,57 @@
 #include <functional>
 #include <mutex>
 #include <unordered_map>
-#include <vector>
+#include <utility>
 
 namespace vellumora::native {
 
-using Message = std::vector<std::uint8_t>;
+// One message from the core: the block the core handed over, given back to the core when the
+// message goes. Moves, never copies.
+class Message
+{
+public:
+    using Release = void (*)(std::uint8_t*);
+
+    Message() = default;
+    Message(std::uint8_t* block, std::size_t size, Release release) noexcept
+        : block_(block), size_(size), release_(release)
+    {
+    }
+    Message(Message&& other) noexcept
+        : block_(std::exchange(other.block_, nullptr)), size_(std::exchange(other.size_, 0)),
+          release_(other.release_)
+    {
+    }
+    Message& operator=(Message&& other) noexcept
+    {
+        if (this != &other) {
+            free();
+            block_ = std::exchange(other.block_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+            release_ = other.release_;
+        }
+        return *this;
+    }
+    Message(const Message&) = delete;
+    Message& operator=(const Message&) = delete;
+    ~Message() { free(); }
+
+    const std::uint8_t* data() const { return block_; }
+    std::size_t size() const { return size_; }
+    std::uint8_t operator[](std::size_t i) const { return block_[i]; }
+
+private:
+    void free()
+    {
+        if (block_ && release_)
+            release_(block_);
+        block_ = nullptr;
+    }
+
+    std::uint8_t* block_ = nullptr;
+    std::size_t size_ = 0;
+    Release release_ = nullptr;
+};
 
 // Reply ports: numbered endpoints on the application's event loop. The core posts to them through
 // `deliver` from its own threads; delivery only queues, and the port's handler runs later on the
@@ -31,8 +77,10 @@ public:
     bool isOpen(std::int64_t port) const;
     std::size_t openCount() const;
 
-    // The delivery function handed to the core. Refuses (false) a closed or unknown port.
-    static bool deliver(std::int64_t port, const std::uint8_t* message, std::int32_t length);
+    // The delivery function handed to the core: takes the block, or refuses it (false) for a
+    // closed or unknown port. Taken blocks go back to the core through `release`.
+    static bool deliver(std::int64_t port, std::uint8_t* message, std::int32_t length);
+    static void setRelease(Message::Release release);
 
     // After this every delivery is refused (process shutdown).
     void shutDown();

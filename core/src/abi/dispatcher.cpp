@@ -38,7 +38,8 @@ void Dispatcher::run(std::int32_t functionId, std::int64_t port, const std::uint
             wire::HeapWriter out;
             out.putByte(static_cast<std::uint8_t>(ReplyAction::Success));
             (*handler)(args, out);
-            ReplyChannel::deliver(port, out.data(), out.size());
+            const auto size = out.size();
+            ReplyChannel::deliverBlock(port, out.release(), size);
             return;
         }
     } catch (const CoreError& e) {

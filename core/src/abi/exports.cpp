@@ -61,6 +61,11 @@ VL_CORE_EXPORT uint8_t* vl_core_buffer_grow(uint8_t* buffer, int32_t old_capacit
     return grown;
 }
 
+VL_CORE_EXPORT void vl_core_buffer_release(uint8_t* buffer)
+{
+    std::free(buffer);
+}
+
 VL_CORE_EXPORT void vl_core_set_delivery(vl_core_deliver_fn deliver)
 {
     core::ReplyChannel::setDelivery(deliver);

@@ -2,7 +2,11 @@
 
 #include "protocol/codec.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace vellumora::core {
 
@@ -22,10 +26,23 @@ bool ReplyChannel::deliver(std::int64_t port, const std::vector<std::uint8_t>& m
 
 bool ReplyChannel::deliver(std::int64_t port, const std::uint8_t* message, std::int32_t length)
 {
+    const auto size = static_cast<std::size_t>(std::max(length, 0));
+    auto* block = static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(size, 1)));
+    if (!block)
+        throw std::bad_alloc();
+    if (size)
+        std::memcpy(block, message, size);
+    return deliverBlock(port, block, length);
+}
+
+bool ReplyChannel::deliverBlock(std::int64_t port, std::uint8_t* block, std::int32_t length)
+{
     const auto fn = g_deliver.load();
-    if (!fn)
+    if (!fn || !fn(port, block, length)) {
+        std::free(block);
         return false;
-    return fn(port, message, length);
+    }
+    return true;
 }
 
 std::vector<std::uint8_t> ReplyChannel::textMessage(ReplyAction action, const std::string& text)

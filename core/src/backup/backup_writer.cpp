@@ -92,7 +92,8 @@ protocol::CoreBackupSummary writeBackup(const BackupRequest& request)
     const auto& identityKey = facts.identityKey;
 
     const auto covers = listCovers(request.coversDir);
-    manifest.formatVersion = kArchiveFormatVersion;
+    // Built, then moved in: assigning the literal trips a false overflow warning of GCC 12 at -O3.
+    manifest.formatVersion = std::string(kArchiveFormatVersion);
     manifest.exportedAt = store::utcNowText();
     manifest.libraryUuid = request.libraryUuid;
     manifest.identityIncluded = identityKey.has_value();

@@ -52,7 +52,10 @@ bool isSafeCoverName(const std::string& name)
 CoverInstaller::CoverInstaller(fs::path coversDir) : coversDir_(std::move(coversDir))
 {
     const auto parent = coversDir_.parent_path();
-    const auto prefix = "." + coversDir_.filename().string() + "-restore-";
+    // Appended piece by piece: "." + text trips a false overflow warning of GCC 12 at -O3.
+    std::string prefix = ".";
+    prefix += coversDir_.filename().string();
+    prefix += "-restore-";
     removeLeftovers(parent, prefix);
     const auto base = prefix + randomHex(6);
     staging_ = parent / (base + "-new");

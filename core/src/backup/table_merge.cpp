@@ -36,13 +36,21 @@ std::string joined(const std::vector<std::string>& names, const std::string& eac
     return out;
 }
 
+// Texts are appended, not built as "x" + text: GCC 12 mistakes the latter for an overflow at -O3.
+std::string tagged(char tag, const std::string& text)
+{
+    std::string out(1, tag);
+    out += text;
+    return out;
+}
+
 std::string encoded(const SqlValue& value)
 {
     switch (value.type) {
     case SQLITE_INTEGER:
-        return "i" + std::to_string(value.integer);
+        return tagged('i', std::to_string(value.integer));
     case SQLITE_FLOAT:
-        return "f" + std::to_string(value.real);
+        return tagged('f', std::to_string(value.real));
     case SQLITE_NULL:
         return "n";
     default:

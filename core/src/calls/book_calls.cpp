@@ -6,6 +6,9 @@
 #include "abi/core_error.h"
 #include "core_context.h"
 #include "store/book_repository.h"
+#include "store/list_order.h"
+
+#include <cstring>
 
 using namespace vellumora;
 using core::CoreContext;
@@ -36,9 +39,25 @@ VL_CORE_CALLS(books)
         query.title = protocol::decode<std::optional<std::string>>(args);
         query.tag = protocol::decode<std::optional<std::string>>(args);
         auto db = CoreContext::instance().database();
-        BookRepository(*db).forEach(
-            query, [&](std::size_t total) { reply.putCount(total); },
-            [&](const CoreBook& book) { protocol::encode(reply, book); });
+        if (query.title || query.tag) {
+            BookRepository(*db).forEach(
+                query, [&](std::size_t total) { reply.putCount(total); },
+                [&](const CoreBook& book) { protocol::encode(reply, book); });
+            return;
+        }
+        // The whole catalogue: one pass over the table, the count filled in at the end.
+        const auto countAt = static_cast<std::size_t>(reply.size());
+        reply.putCount(0);
+        core::store::ListOrder order;
+        db->read([&](SQLite::Database& connection) {
+            BookRepository::forEachStoredIn(connection, [&](const CoreBook& book) {
+                order.add(book, static_cast<std::size_t>(reply.size()));
+                protocol::encode(reply, book);
+            });
+        });
+        order.apply(reply.data(), static_cast<std::size_t>(reply.size()));
+        const auto count = static_cast<std::uint32_t>(order.size());
+        std::memcpy(reply.data() + countAt, &count, sizeof count);
     });
 
     registry.on<protocol::GetBookById>([](std::int32_t id) {

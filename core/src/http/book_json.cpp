@@ -1,5 +1,8 @@
 #include "http/book_json.h"
 
+#include "protocol/wire.h"
+#include "transfer/json_text.h"
+
 namespace vellumora::core::http {
 
 namespace {
@@ -24,7 +27,135 @@ nlohmann::ordered_json subjectList(const std::optional<std::string>& subjects)
     return list;
 }
 
+using transfer::appendJsonNumber;
+using transfer::appendJsonString;
+
+void appendValue(std::string& out, const std::string& value)
+{
+    appendJsonString(out, value);
+}
+void appendValue(std::string& out, std::int32_t value)
+{
+    appendJsonNumber(out, std::int64_t{value});
+}
+void appendValue(std::string& out, std::int64_t value)
+{
+    appendJsonNumber(out, value);
+}
+void appendValue(std::string& out, double value)
+{
+    appendJsonNumber(out, value);
+}
+void appendValue(std::string& out, bool value)
+{
+    out.append(value ? "true" : "false");
+}
+void appendValue(std::string& out, const std::vector<std::string>& values)
+{
+    out.push_back('[');
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            out.push_back(',');
+        appendJsonString(out, values[i]);
+    }
+    out.push_back(']');
+}
+template <class T> void appendValue(std::string& out, const std::optional<T>& value)
+{
+    if (value)
+        appendValue(out, *value);
+    else
+        out.append("null");
+}
+
+template <class T> void appendField(std::string& out, const char* key, const T& value)
+{
+    out.push_back('"');
+    out.append(key);
+    out.append("\":");
+    appendValue(out, value);
+    out.push_back(',');
+}
+
+// The usual subjects text, an array of plain texts (["a","b > c"]), is copied piece by piece
+// without a parser; any other form goes through subjectList.
+bool appendPlainSubjects(std::string& out, std::string_view text)
+{
+    if (text.size() < 2 || text.front() != '[' || text.back() != ']' || !wire::isValidUtf8(text))
+        return false;
+    const std::size_t mark = out.size();
+    out.push_back('[');
+    std::size_t i = 1;
+    const std::size_t end = text.size() - 1;
+    bool first = true;
+    while (i < end) {
+        if (!first) {
+            if (text[i] != ',') {
+                out.resize(mark);
+                return false;
+            }
+            ++i;
+        }
+        if (i >= end || text[i] != '"') {
+            out.resize(mark);
+            return false;
+        }
+        const std::size_t from = ++i;
+        while (i < end && text[i] != '"' && text[i] != '\\' &&
+               static_cast<unsigned char>(text[i]) >= 0x20)
+            ++i;
+        if (i >= end || text[i] != '"') {
+            out.resize(mark);
+            return false;
+        }
+        if (!first)
+            out.push_back(',');
+        appendJsonString(out, text.substr(from, i - from));
+        ++i;
+        first = false;
+    }
+    out.push_back(']');
+    return true;
+}
+
 } // namespace
+
+void BookJson::append(std::string& out, const protocol::CoreBook& book,
+                      const store::BookExtras& extras)
+{
+    out.push_back('{');
+    appendField(out, "id", book.id);
+    appendField(out, "title", book.title);
+    appendField(out, "isbn", book.isbn);
+    appendField(out, "summary", book.summary);
+    appendField(out, "publisher", book.publisher);
+    appendField(out, "publication_year", book.publicationYear);
+    out.append("\"reading_status\":");
+    appendJsonString(out, book.readingStatus ? *book.readingStatus : std::string("to_read"));
+    out.push_back(',');
+    appendField(out, "finished_reading_at", book.finishedReadingAt);
+    appendField(out, "started_reading_at", book.startedReadingAt);
+    appendField(out, "author", book.author);
+    out.append("\"subjects\":");
+    if (!book.subjects || !appendPlainSubjects(out, *book.subjects))
+        out.append(subjectList(book.subjects).dump(-1, ' ', false,
+                                                   nlohmann::json::error_handler_t::replace));
+    out.push_back(',');
+    appendField(out, "cover_url", book.coverUrl);
+    appendField(out, "user_rating", book.userRating);
+    appendField(out, "owned", book.owned);
+    appendField(out, "price", book.price);
+    appendField(out, "digital_formats", book.digitalFormats);
+    appendField(out, "language", extras.language);
+    appendField(out, "available_copies", extras.availableCopies);
+    appendField(out, "private", book.isPrivate);
+    appendField(out, "page_count", book.pageCount);
+    appendField(out, "added_at", book.addedAt);
+    appendField(out, "hub_cover_upload_failed_at", book.hubCoverUploadFailedAt);
+    appendField(out, "created_at", book.createdAt);
+    appendField(out, "updated_at", book.updatedAt);
+    out.back() = '}';
+}
 
 nlohmann::ordered_json BookJson::fromCore(const protocol::CoreBook& book,
                                           const store::BookExtras& extras)

@@ -18,6 +18,10 @@ public:
     // The same with the language and the count of available copies filled in.
     static nlohmann::ordered_json fromCore(const protocol::CoreBook& book,
                                            const store::BookExtras& extras);
+    // The same book with its extras, appended to `out` as JSON text without building a tree:
+    // the whole catalogue is written this way.
+    static void append(std::string& out, const protocol::CoreBook& book,
+                       const store::BookExtras& extras);
 };
 
 } // namespace vellumora::core::http

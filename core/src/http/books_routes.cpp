@@ -10,6 +10,7 @@
 #include "http/route_table.h"
 #include "store/book_extras.h"
 #include "store/book_repository.h"
+#include "store/list_order.h"
 #include "store/record_errors.h"
 
 #include <charconv>
@@ -30,11 +31,6 @@ std::optional<std::int64_t> parseLimit(const std::string& text)
     if (ec != std::errc() || ptr != text.data() + text.size() || value < 0)
         return std::nullopt;
     return value;
-}
-
-std::string dump(const ordered_json& json)
-{
-    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 store::MissingRecord bookNotFound(std::int32_t id)
@@ -65,24 +61,45 @@ void listBooks(const httplib::Request& request, httplib::Response& response)
     }
 
     http::withDatabase(response, [&](store::Database& db) {
-        // Written book by book: a whole catalogue as one JSON tree would cost its size again.
+        // Written book by book as JSON text: a whole catalogue as one JSON tree would cost its
+        // size again.
         std::string body = R"({"books":[)";
         db.read([&](SQLite::Database& connection) {
+            if (query.limit) {
+                // A page: the position index and the page's own extras, never the whole table.
+                BookRepository::forEachIn(
+                    connection, query, [&](std::size_t) {},
+                    [&](const vellumora::protocol::CoreBook& book) {
+                        http::BookJson::append(body, book, BookExtras::of(connection, *book.id));
+                        body.push_back(',');
+                    });
+                return;
+            }
             const auto extras = BookExtras::all(connection);
             const BookExtras none;
-            bool first = true;
-            // About 500 bytes a book: one allocation instead of a growing copy of the whole list.
-            BookRepository::forEachIn(
-                connection, query, [&](std::size_t total) { body.reserve(total * 600 + 16); },
-                [&](const vellumora::protocol::CoreBook& book) {
-                    if (!first)
-                        body.push_back(',');
-                    first = false;
-                    const auto it = extras.find(*book.id);
-                    body += dump(
-                        http::BookJson::fromCore(book, it == extras.end() ? none : it->second));
-                });
+            const auto append = [&](const vellumora::protocol::CoreBook& book) {
+                const auto it = extras.find(*book.id);
+                http::BookJson::append(body, book, it == extras.end() ? none : it->second);
+                body.push_back(',');
+            };
+            if (query.title || query.tag) {
+                BookRepository::forEachIn(connection, query, [&](std::size_t) {}, append);
+                return;
+            }
+            // The whole catalogue: one pass over the table, put in list order afterwards. Books
+            // average under 1 KiB in this form; room that is never written costs no memory.
+            body.reserve(static_cast<std::size_t>(BookRepository::countIn(connection)) * 1024 +
+                         16);
+            store::ListOrder order;
+            BookRepository::forEachStoredIn(connection, [&](const vellumora::protocol::CoreBook& b) {
+                order.add(b, body.size());
+                append(b);
+            });
+            order.apply(reinterpret_cast<std::uint8_t*>(body.data()), body.size());
         });
+        // Each book was followed by a comma; the last one closes the list instead.
+        if (body.back() == ',')
+            body.pop_back();
         body += "]}";
         response.status = 200;
         response.set_content(std::move(body), "application/json");

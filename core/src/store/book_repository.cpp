@@ -193,10 +193,12 @@ void bindWritable(SQLite::Statement& stmt, const CoreBook& b)
 // A new book goes last in the manual order; ?21 is the creation time.
 std::string insertBookSql()
 {
-    return std::string("INSERT INTO books (") + kWritableColumns +
-           ", shelf_position, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+    std::string sql = "INSERT INTO books (";
+    sql += kWritableColumns;
+    sql += ", shelf_position, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
            "?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
            "(SELECT ifnull(max(shelf_position), 0) + 1 FROM books), ?21, ?21)";
+    return sql;
 }
 
 std::optional<CoreBook> findBook(SQLite::Database& db, std::int32_t id)
@@ -297,6 +299,13 @@ std::size_t BookRepository::forEachIn(SQLite::Database& db, const BookQuery& q,
     return rows.forEach(visit);
 }
 
+std::size_t BookRepository::forEachStoredIn(SQLite::Database& db,
+                                            const std::function<void(const CoreBook&)>& visit)
+{
+    RawQuery rows(db, std::string("SELECT ") + kBookColumns + " FROM books");
+    return rows.forEach(visit);
+}
+
 std::vector<CoreBook> BookRepository::list(const BookQuery& query) const
 {
     std::vector<CoreBook> books;
@@ -308,9 +317,12 @@ std::vector<CoreBook> BookRepository::list(const BookQuery& query) const
 
 std::int64_t BookRepository::count() const
 {
-    return db_.read([](SQLite::Database& db) {
-        return db.execAndGet("SELECT COUNT(*) FROM books").getInt64();
-    });
+    return db_.read([](SQLite::Database& db) { return countIn(db); });
+}
+
+std::int64_t BookRepository::countIn(SQLite::Database& db)
+{
+    return db.execAndGet("SELECT COUNT(*) FROM books").getInt64();
 }
 
 std::optional<CoreBook> BookRepository::find(std::int32_t id) const
@@ -352,30 +364,46 @@ void BookRepository::createManyIn(SQLite::Database& db, const std::vector<CoreBo
     SQLite::Statement insert(db, insertBookSql());
     SQLite::Statement subject(
         db, "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) VALUES (?, ?)");
+    // A list of many books touches more pages than the default cache holds: keep them in memory
+    // until the commit instead of spilling them to the log file mid-way.
+    const auto cacheSize = db.execAndGet("PRAGMA cache_size").getInt64();
+    db.exec("PRAGMA cache_size = -65536");
+    struct RestoreCache
+    {
+        SQLite::Database& db;
+        std::int64_t size;
+        ~RestoreCache()
+        {
+            try {
+                db.exec("PRAGMA cache_size = " + std::to_string(size));
+            } catch (const SQLite::Exception&) {
+                // Only a cache size: the connection works either way.
+            }
+        }
+    } restoreCache{db, cacheSize};
     for (std::size_t i = 0; i < books.size(); ++i) {
-        db.exec("SAVEPOINT book_row");
+        // No savepoint per row: a failing insert undoes itself and what its triggers wrote, and
+        // the subject rows that follow it cannot fail on their own (a failure there is the
+        // database's, and fails the whole list).
         try {
-            CoreBook stored = books[i];
-            if (!stored.addedAt)
-                stored.addedAt = now;
             // tryReset: a failed row leaves its error on the statement, which reset() would raise.
             insert.tryReset();
             insert.clearBindings();
-            bindWritable(insert, stored);
+            bindWritable(insert, books[i]);
+            if (!books[i].addedAt)
+                insert.bind(19, now);
             insert.bind(kWritableCount + 1, now);
             insert.exec();
-            const auto id = db.getLastInsertRowid();
-            for (const auto& key : subjectKeys(stored.subjects)) {
-                subject.tryReset();
-                subject.bind(1, id);
-                subject.bind(2, key);
-                subject.exec();
-            }
-            db.exec("RELEASE book_row");
         } catch (const std::exception& e) {
-            db.exec("ROLLBACK TO book_row");
-            db.exec("RELEASE book_row");
             failed(i, e.what());
+            continue;
+        }
+        const auto id = db.getLastInsertRowid();
+        for (const auto& key : subjectKeys(books[i].subjects)) {
+            subject.reset();
+            subject.bind(1, id);
+            subject.bind(2, key);
+            subject.exec();
         }
     }
 }

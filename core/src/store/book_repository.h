@@ -66,11 +66,16 @@ public:
     static std::size_t forEachIn(SQLite::Database& connection, const BookQuery& query,
                                  const std::function<void(std::size_t total)>& begin,
                                  const std::function<void(const protocol::CoreBook&)>& visit);
+    // Every book in storage order, in one pass over the table (one record reused for every row);
+    // ListOrder puts what the caller wrote from them into list order. Answers the number visited.
+    static std::size_t forEachStoredIn(SQLite::Database& connection,
+                                       const std::function<void(const protocol::CoreBook&)>& visit);
+    static std::int64_t countIn(SQLite::Database& connection);
     static std::optional<protocol::CoreBook> findIn(SQLite::Database& connection, std::int32_t id);
     static protocol::CoreBook createIn(SQLite::Database& connection,
                                        const protocol::CoreBook& book);
-    // Creates every book of a list (imports): each row behind a savepoint, so a row that fails is
-    // undone alone and reported to `failed` with its index and the error, and the others stay.
+    // Creates every book of a list (imports): a row that fails is undone alone and reported to
+    // `failed` with its index and the error, and the others stay.
     static void createManyIn(SQLite::Database& connection,
                              const std::vector<protocol::CoreBook>& books,
                              const std::function<void(std::size_t index, const char* error)>& failed);

@@ -12,7 +12,6 @@ namespace {
 // kept.
 constexpr std::size_t kMaxIdleReaders = 16;
 constexpr int kBusyTimeoutMs = 10'000;
-constexpr std::int64_t kMmapBytes = 256LL * 1024 * 1024;
 } // namespace
 
 Database::Transaction::Transaction(SQLite::Database& db, const char* begin) : db_(db)
@@ -65,8 +64,9 @@ std::unique_ptr<SQLite::Database> Database::openReader()
 {
     auto reader =
         std::make_unique<SQLite::Database>(file_.string(), SQLite::OPEN_READONLY, kBusyTimeoutMs);
-    // Whole-catalogue lists read every page: map the file instead of copying page by page.
-    reader->exec("PRAGMA mmap_size = " + std::to_string(kMmapBytes));
+    // No memory map: a whole-catalogue list read through a map faulted in most of the file (the
+    // operation log's pages lie between the books'), 170 MB of a 100k-book library resident for
+    // as long as the connection lived, and it read no faster than through the page cache.
     return reader;
 }
 

@@ -253,3 +253,32 @@ TEST(FfiRecordConverters, LibraryViewStatsMustBeAJsonObject)
     for (const char* bad : {"[]", "", "not json", "3"})
         EXPECT_ANY_THROW(C::libraryViewStatsFromText(bad)) << bad;
 }
+
+// A long list shares the texts that repeat between its books; each book still reads exactly as
+// when converted alone, also once a field's texts turn out mostly distinct and stop being kept.
+TEST(FfiRecordConverters, BooksOfOneListShareRepeatedTextsAndReadAsAlone)
+{
+    C::ListTexts shared;
+    std::vector<Book> books;
+    std::vector<protocol::CoreBook> records;
+    for (int i = 0; i < 3000; ++i) {
+        auto r = minimalBook();
+        r.id = i;
+        r.author = i % 2 ? "Author " + std::to_string(i) : std::string("Herbert");
+        r.publisher = "Ace";
+        r.readingStatus = i % 3 ? "read" : "reading";
+        r.subjects = i % 5 ? R"(["Fiction > Science fiction","Favourites"])" : R"([ "odd", 7 ])";
+        records.push_back(r);
+        books.push_back(C::coreBookToBook(r, shared));
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Book alone = C::coreBookToBook(records[i]);
+        ASSERT_EQ(books[i].author(), alone.author()) << i;
+        ASSERT_EQ(books[i].publisher(), alone.publisher()) << i;
+        ASSERT_EQ(books[i].readingStatus(), alone.readingStatus()) << i;
+        ASSERT_EQ(books[i].subjects(), alone.subjects()) << i;
+    }
+    EXPECT_TRUE(books[0].publisher()->isSharedWith(*books[2999].publisher()));
+    EXPECT_TRUE(books[0].author()->isSharedWith(*books[2998].author()));
+    EXPECT_TRUE(books[1].subjects()->isSharedWith(*books[2999].subjects()));
+}

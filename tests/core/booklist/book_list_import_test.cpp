@@ -17,28 +17,40 @@ namespace {
 
 TEST(BookListImport, ARowThatFailsIsUndoneAloneAndReported)
 {
-    vellumora::testing::TempDir dir;
-    const auto db = core::store::Database::open(dir.path() / "vellumora.db");
-    // A row the database refuses, as a constraint would.
-    db->write([](SQLite::Database& connection) {
-        connection.exec("CREATE TRIGGER refuse_boom BEFORE INSERT ON books WHEN NEW.title = 'Boom' "
-                        "BEGIN SELECT RAISE(ABORT, 'Boom is refused'); END");
-    });
-    const auto reply = core::transfer::BookListImport::run(
-        *db, "list.csv", "Title,Author\nDune,Herbert\nBoom,x\n\"Open,y\nNadja,Breton\n");
-    EXPECT_EQ(reply.status, 200);
-    EXPECT_EQ(reply.body["imported"], 2);
-    EXPECT_EQ(reply.body["failed"], 2);
-    EXPECT_EQ(reply.body["errors"],
-              nlohmann::ordered_json::array(
-                  {"line 3: a double quote is not closed", "line 2: Boom is refused"}));
+    // Refused before anything is written, or after the row and its log entry were.
+    for (const char* when : {"BEFORE", "AFTER"}) {
+        SCOPED_TRACE(when);
+        vellumora::testing::TempDir dir;
+        const auto db = core::store::Database::open(dir.path() / "vellumora.db");
+        // A row the database refuses, as a constraint would.
+        db->write([&](SQLite::Database& connection) {
+            connection.exec(std::string("CREATE TRIGGER refuse_boom ") + when +
+                            " INSERT ON books WHEN NEW.title = 'Boom' "
+                            "BEGIN SELECT RAISE(ABORT, 'Boom is refused'); END");
+        });
+        const auto reply = core::transfer::BookListImport::run(
+            *db, "list.csv", "Title,Author\nDune,Herbert\nBoom,x\n\"Open,y\nNadja,Breton\n");
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body["imported"], 2);
+        EXPECT_EQ(reply.body["failed"], 2);
+        EXPECT_EQ(reply.body["errors"],
+                  nlohmann::ordered_json::array(
+                      {"line 3: a double quote is not closed", "line 2: Boom is refused"}));
 
-    const auto books = core::store::BookRepository(*db).list();
-    ASSERT_EQ(books.size(), 2u);
-    EXPECT_EQ(books[0].title, "Dune");
-    EXPECT_EQ(books[1].title, "Nadja");
-    EXPECT_LT(*books[0].shelfPosition, *books[1].shelfPosition);
-    EXPECT_TRUE(books[1].owned);
+        const auto books = core::store::BookRepository(*db).list();
+        ASSERT_EQ(books.size(), 2u);
+        EXPECT_EQ(books[0].title, "Dune");
+        EXPECT_EQ(books[1].title, "Nadja");
+        EXPECT_LT(*books[0].shelfPosition, *books[1].shelfPosition);
+        EXPECT_TRUE(books[1].owned);
+        // Nothing of the refused row stays behind, its log entry included.
+        const auto logged = db->read([](SQLite::Database& connection) {
+            return connection
+                .execAndGet("SELECT COUNT(*) FROM operation_log WHERE entity_type = 'book'")
+                .getInt();
+        });
+        EXPECT_EQ(logged, 2);
+    }
 }
 
 TEST(BookListImport, WorkbookOfFarCellsImportsItsRowsSparsely)

@@ -96,3 +96,45 @@ TEST(BooksRouteBeforeInit, AnswersUnavailableUntilTheCoreHasItsDatabase)
     EXPECT_EQ(response->status, 503);
     EXPECT_TRUE(nlohmann::json::parse(response->body).contains("error"));
 }
+
+// The list is written as text book by book, from one pass over the table put in list order: each
+// of its books must read exactly as the same book alone, in the manual order, whole or as a page.
+TEST_F(BooksRoute, ListedBooksReadAsEachBookAloneInTheManualOrder)
+{
+    auto full = bookNamed("Tab\there \"quoted\" \\ done", R"(["Classiques","Jeunesse > Contes"])");
+    full.summary = std::string("control \x01 and \xC3\xA9");
+    full.price = 12.0;
+    full.digitalFormats = std::vector<std::string>{"epub", "pdf"};
+    full.userRating = 4;
+    const auto first = core.call<protocol::CreateBook>(full);
+    const auto second = createBook("Spaced subjects", R"([ "a" , "b" ])");
+    const auto third = createBook("Odd subjects", R"(["x", 7, {"k": 1}])");
+    const auto fourth = createBook("No subjects");
+    {
+        auto db = openDatabase();
+        // Bytes that are not UTF-8, as an older writer could have stored them.
+        db.exec("UPDATE books SET subjects = CAST(X'5B2261FF225D' AS TEXT), language = 'fr' "
+                "WHERE id = " + std::to_string(*fourth.id));
+    }
+    setUpLibrary();
+    ASSERT_EQ(send("POST", "/api/copies", nlohmann::ordered_json{{"book_id", *third.id}}).status,
+              201);
+    core.call<protocol::ReorderBooks>(std::vector<std::int32_t>{*third.id, *first.id});
+
+    const std::vector<std::int32_t> order = {*third.id, *first.id, *second.id, *fourth.id};
+    const auto whole = get("/api/books");
+    ASSERT_EQ(whole.status, 200) << whole.text;
+    ASSERT_EQ(whole.body.at("books").size(), order.size()) << whole.text;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto alone = get("/api/books/" + std::to_string(order[i]));
+        ASSERT_EQ(alone.status, 200);
+        EXPECT_EQ(whole.body["books"][i], alone.body) << i;
+    }
+    const auto page = get("/api/books?limit=2");
+    ASSERT_EQ(page.status, 200) << page.text;
+    ASSERT_EQ(page.body.at("books").size(), 2u);
+    EXPECT_EQ(page.body["books"][0], whole.body["books"][0]);
+    EXPECT_EQ(page.body["books"][1], whole.body["books"][1]);
+    EXPECT_EQ(whole.body["books"][0]["available_copies"], 1);
+    EXPECT_EQ(whole.body["books"][3]["language"], "fr");
+}

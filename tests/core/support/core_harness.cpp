@@ -22,7 +22,7 @@ CoreHarness::CoreHarness()
     vl_core_set_delivery(&CoreHarness::deliver);
 }
 
-bool CoreHarness::deliver(std::int64_t port, const std::uint8_t* message, std::int32_t length)
+bool CoreHarness::deliver(std::int64_t port, std::uint8_t* message, std::int32_t length)
 {
     {
         std::lock_guard lock(g_mutex);
@@ -33,6 +33,7 @@ bool CoreHarness::deliver(std::int64_t port, const std::uint8_t* message, std::i
             return false; // one-shot: exactly one message
         it->second.messages.emplace_back(message, message + length);
     }
+    vl_core_buffer_release(message); // taken, copied, given back
     g_arrived.notify_all();
     return true;
 }

@@ -55,7 +55,7 @@ public:
     void closePort(std::int64_t port);
 
 private:
-    static bool deliver(std::int64_t port, const std::uint8_t* message, std::int32_t length);
+    static bool deliver(std::int64_t port, std::uint8_t* message, std::int32_t length);
 };
 
 } // namespace vellumora::testing

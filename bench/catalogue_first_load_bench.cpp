@@ -1,0 +1,158 @@
+// links: vellumora_data native_lib_app_obj
+// The whole catalogue as the book list loads it after the application starts: each load runs in
+// a fresh process (the core loaded through the bridge, the library opened, in HTTP mode the core's
+// local server started), which loads the list once through BookRepository.getBooks and reports:
+//   load_ms     the first getBooks, from the call to the list of books (cpu_ms: the processor
+//               time of all the process's threads meanwhile, faults: its page faults)
+//   open_ms     from the start of the process to the list of books
+//   rss_before  resident MiB before the load, rss_peak the highest resident size of the process,
+//   rss_held    resident MiB with the list loaded, rss_after once the list is dropped and the freed
+//               memory handed back as the next load does
+// Both modes on the same library of 10k and 100k books; the lines at the end give the medians
+// of the fresh processes (VELLUMORA_FRESH_RUNS, 5 by default) and the HTTP/bridge ratio.
+
+#include "catalogue_fill.h"
+#include "fresh_process.h"
+#include "run_to_end.h"
+
+#include "data/repositories_impl/book_repository_impl.h"
+#include "platform/in_memory_secure_store.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/ffi_service.h"
+#include "src/native/api/core_system.h"
+#include "src/native/native_lib.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <malloc.h>
+#include <filesystem>
+
+using namespace vellumora;
+
+namespace {
+
+// The fresh process: `--fresh-process <bridge|http> <library file> <books expected>`.
+int loadOnce(int argc, char** argv)
+{
+    if (argc < 5)
+        return 2;
+    const bool bridge = std::string(argv[2]) == "bridge";
+    const std::string file = argv[3];
+    const qsizetype expected = std::atoll(argv[4]);
+    QCoreApplication app(argc, argv);
+    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
+    native::NativeLib::instance().init();
+    runToEnd(native::initBackend(file));
+    int port = 0;
+    if (!bridge) {
+        port = runToEnd(FfiService::instance().startServer(0)).value_or(0);
+        ApiService::setHttpPort(port);
+    }
+    ApiService api(AuthService(),
+                   bridge ? QString::fromLatin1(ApiService::kFfiBaseUrl)
+                          : QStringLiteral("http://127.0.0.1:%1").arg(port),
+                   bridge);
+    BookRepositoryImpl books(api);
+    {
+        bench::report("rss_before", bench::statusMiB("VmRSS"));
+        const double start = bench::monotonicMs();
+        const double processorStart = bench::processorMs();
+        const double faultsStart = bench::pageFaults();
+        QList<Book> list = runInEventLoop(books.getBooks());
+        const double end = bench::monotonicMs();
+        bench::report("cpu_ms", bench::processorMs() - processorStart);
+        bench::report("faults", bench::pageFaults() - faultsStart);
+        if (list.size() != expected)
+            return 3;
+        bench::report("load_ms", end - start);
+        bench::report("open_ms", end - bench::spawnedAtMs());
+        bench::report("rss_peak", bench::statusMiB("VmHWM"));
+        bench::report("rss_held", bench::statusMiB("VmRSS"));
+    }
+    // The list is gone; let queued work finish before reading what stayed resident.
+    QCoreApplication::processEvents();
+    // Freed memory goes back to the system at the end of the next whole-catalogue load.
+    malloc_trim(0);
+    bench::report("rss_after", bench::statusMiB("VmRSS"));
+    return 0;
+}
+
+const std::filesystem::path& folder()
+{
+    static const auto dir = [] {
+        auto d = std::filesystem::temp_directory_path() / "vellumora-first-load-bench";
+        std::filesystem::remove_all(d);
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+std::string library(int count)
+{
+    const auto file = folder() / ("books-" + std::to_string(count) + ".db");
+    if (!std::filesystem::exists(file))
+        bench::fillCatalogue(file, count);
+    return file.string();
+}
+
+bench::FreshRuns g_runs;
+
+std::string key(bool bridge, int count)
+{
+    return std::string(bridge ? "bridge" : "http") + "/" + std::to_string(count);
+}
+
+void FirstLoad(benchmark::State& state, bool bridge)
+{
+    const int count = static_cast<int>(state.range(0));
+    const std::vector<std::string> args = {bridge ? "bridge" : "http", library(count),
+                                           std::to_string(count)};
+    g_runs.run(state, key(bridge, count), [&] { return args; }, "load_ms");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (bench::isFreshProcess(argc, argv)) {
+        try {
+            return loadOnce(argc, argv);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "load failed: %s\n", e.what());
+            return 1;
+        }
+    }
+    for (const int count : {10'000, 100'000})
+        for (const bool bridge : {true, false})
+            benchmark::RegisterBenchmark(bridge ? "FirstLoadBridgeMode" : "FirstLoadHttpMode",
+                                         FirstLoad, bridge)
+                ->Arg(count)
+                ->Iterations(bench::freshRuns())
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (const int count : {10'000, 100'000}) {
+        for (const bool bridge : {true, false}) {
+            const auto m = g_runs.medians(key(bridge, count));
+            if (m.empty())
+                continue;
+            std::printf("%d books, %s mode, medians of fresh processes: first load %.0f ms (%.0f ms "
+                        "of processor), open to list %.0f ms, resident %.0f MiB before, %.0f MiB "
+                        "peak, %.0f MiB with the list, %.0f MiB after\n",
+                        count, bridge ? "bridge" : "HTTP", m.at("load_ms"), m.at("cpu_ms"),
+                        m.at("open_ms"), m.at("rss_before"), m.at("rss_peak"), m.at("rss_held"),
+                        m.at("rss_after"));
+        }
+        const auto b = g_runs.medians(key(true, count));
+        const auto h = g_runs.medians(key(false, count));
+        if (!b.empty() && !h.empty() && b.at("load_ms") > 0)
+            std::printf("%d books: HTTP/bridge first load %.1fx\n", count,
+                        h.at("load_ms") / b.at("load_ms"));
+    }
+    benchmark::Shutdown();
+    return 0;
+}
