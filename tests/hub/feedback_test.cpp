@@ -53,6 +53,8 @@ TEST_F(FeedbackTest, AReportIsStoredAndAnsweredWithItsKey)
 
 TEST_F(FeedbackTest, MalformedReportsAreRefusedAndNotStored)
 {
+    // More reports than one client may send in a burst.
+    server->creationLimiter().setRules(vellumora::hub::CreationRules::unlimited());
     const struct
     {
         const char* name;

@@ -58,6 +58,7 @@ Item {
                 AbstractButton {
                     objectName: "logoButton"
                     Layout.preferredWidth: titleBox.layout.logoSize
+                    Layout.minimumWidth: titleBox.layout.logoSize
                     Layout.preferredHeight: titleBox.layout.logoSize
                     padding: 0
                     Accessible.name: Texts.tr("go_to_library", Texts.language)
@@ -66,6 +67,8 @@ Item {
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
+                    // A long title elides instead of squeezing the logo.
+                    Layout.preferredWidth: 1
                     visible: titleBox.layout.showTitle
                     spacing: 0
                     Label {
