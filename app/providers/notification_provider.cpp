@@ -1,8 +1,8 @@
 #include "providers/notification_provider.h"
 
+#include "providers/relay_nudge_subscription.h"
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
-#include "src/native/api/core_relay.h"
 #include "utils/detached.h"
 
 #include <QDebug>
@@ -19,17 +19,6 @@ namespace {
 void log(const QString& line)
 {
     qDebug().noquote() << line;
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 QVariant optionalText(const std::optional<std::string>& text)
@@ -86,25 +75,7 @@ QCoro::Task<void> NotificationProvider::refreshTick()
 
 void NotificationProvider::subscribeNudgeStream()
 {
-    if (nudges_)
-        nudges_->cancel();
-    nudges_.reset();
-    try {
-        nudges_ = native::subscribeRelayNudges();
-        QPointer self(this);
-        nudges_->listen(
-            [self](const protocol::CoreNudgeEvent&) {
-                if (self)
-                    self->onNudgeEvent();
-            },
-            [](std::exception_ptr error) {
-                log("NotificationProvider: nudge stream error: " + errorText(error));
-            });
-    } catch (const std::exception& e) {
-        nudges_.reset();
-        log("NotificationProvider: failed to subscribe to nudge stream: " +
-            QString::fromStdString(e.what()));
-    }
+    subscribeRelayNudges(nudges_, this, QStringLiteral("NotificationProvider"), [this] { onNudgeEvent(); });
 }
 
 void NotificationProvider::onNudgeEvent()

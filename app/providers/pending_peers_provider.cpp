@@ -1,8 +1,8 @@
 #include "providers/pending_peers_provider.h"
 
+#include "providers/relay_nudge_subscription.h"
 #include "services/api_service.h"
 #include "services/http_client.h"
-#include "src/native/api/core_relay.h"
 #include "utils/detached.h"
 
 #include <QDebug>
@@ -20,17 +20,6 @@ namespace {
 void log(const QString& line)
 {
     qDebug().noquote() << line;
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 QVariantMap toVariantMap(const nlohmann::ordered_json& entry)
@@ -176,25 +165,7 @@ QCoro::Task<void> PendingPeersProvider::detectNewPeers()
 
 void PendingPeersProvider::subscribeNudgeStream()
 {
-    if (nudges_)
-        nudges_->cancel();
-    nudges_.reset();
-    try {
-        nudges_ = native::subscribeRelayNudges();
-        QPointer self(this);
-        nudges_->listen(
-            [self](const protocol::CoreNudgeEvent&) {
-                if (self)
-                    self->startRefresh();
-            },
-            [](std::exception_ptr error) {
-                log("PendingPeersProvider: nudge stream error: " + errorText(error));
-            });
-    } catch (const std::exception& e) {
-        nudges_.reset();
-        log("PendingPeersProvider: failed to subscribe to nudge stream: " +
-            QString::fromStdString(e.what()));
-    }
+    subscribeRelayNudges(nudges_, this, QStringLiteral("PendingPeersProvider"), [this] { startRefresh(); });
 }
 
 void PendingPeersProvider::dispose()
