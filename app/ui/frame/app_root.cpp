@@ -86,12 +86,12 @@ AppRoot::~AppRoot()
 void AppRoot::registerScreens(ScreenRegistry& screens)
 {
     screens.add(QStringLiteral("LoginScreen"), ScreenRegistry::frameView("LoginScreen.qml"),
-                [this](const RoutePage::Spec&) -> QObject* {
+                [this](const RoutePage::Contents&) -> QObject* {
                     return new LoginController(state_->settings(), state_->api(), *gate_,
                                                *router_);
                 });
     // The frame around the main pages (its view is the shell page's own).
-    screens.add(QStringLiteral("ScaffoldWithNav"), {}, [this](const RoutePage::Spec&) -> QObject* {
+    screens.add(QStringLiteral("ScaffoldWithNav"), {}, [this](const RoutePage::Contents&) -> QObject* {
         return new ShellController(state_->settings(), *router_, state_->notifications(),
                                    state_->pendingPeers(), state_->snackBars());
     });

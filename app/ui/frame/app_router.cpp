@@ -129,36 +129,36 @@ AppRouter::Resolution AppRouter::notFound(const QUrl& url, const QVariant& extra
 
 RoutePage* AppRouter::makePage(const Resolution& r)
 {
-    RoutePage::Spec spec;
-    spec.location = r.location;
-    spec.screen = r.screen.screen;
-    spec.args = r.screen.args;
-    spec.buildError = r.screen.buildError;
-    spec.noTransition = r.screen.noTransition;
-    spec.inShell = r.inShell;
-    spec.extra = r.extra;
+    RoutePage::Contents contents;
+    contents.location = r.location;
+    contents.screen = r.screen.screen;
+    contents.args = r.screen.args;
+    contents.buildError = r.screen.buildError;
+    contents.noTransition = r.screen.noTransition;
+    contents.inShell = r.inShell;
+    contents.extra = r.extra;
     QObject* controller = nullptr;
-    if (spec.buildError.isEmpty()) {
-        if (spec.screen == QLatin1String("NotFoundScreen")) {
-            spec.source = ScreenRegistry::frameView(QStringLiteral("NotFoundScreen.qml"));
-        } else if (const ScreenRegistry::Entry* entry = screens_.find(spec.screen)) {
-            spec.source = entry->source;
+    if (contents.buildError.isEmpty()) {
+        if (contents.screen == QLatin1String("NotFoundScreen")) {
+            contents.source = ScreenRegistry::frameView(QStringLiteral("NotFoundScreen.qml"));
+        } else if (const ScreenRegistry::Entry* entry = screens_.find(contents.screen)) {
+            contents.source = entry->source;
             if (entry->factory) {
                 try {
-                    controller = entry->factory(spec);
+                    controller = entry->factory(contents);
                 } catch (const std::exception& e) {
-                    spec.buildError = QString::fromStdString(e.what());
+                    contents.buildError = QString::fromStdString(e.what());
                 }
             }
         } else {
-            spec.source = ScreenRegistry::frameView(QStringLiteral("PlaceholderScreen.qml"));
+            contents.source = ScreenRegistry::frameView(QStringLiteral("PlaceholderScreen.qml"));
         }
     }
-    if (!spec.buildError.isEmpty()) {
-        qDebug().noquote() << "Page build failed for " + spec.screen + ": " + spec.buildError;
-        spec.source = ScreenRegistry::frameView(QStringLiteral("ReleaseErrorScreen.qml"));
+    if (!contents.buildError.isEmpty()) {
+        qDebug().noquote() << "Page build failed for " + contents.screen + ": " + contents.buildError;
+        contents.source = ScreenRegistry::frameView(QStringLiteral("ReleaseErrorScreen.qml"));
     }
-    auto* page = new RoutePage(std::move(spec));
+    auto* page = new RoutePage(std::move(contents));
     page->setController(controller);
     page->setRouter(this);
     return page;
@@ -176,7 +176,7 @@ void AppRouter::show(RoutePage* page, Mode mode)
             // The shell's controller, when the application gives one.
             if (const ScreenRegistry::Entry* shell = screens_.find(top->screen());
                 shell && shell->factory)
-                top->setController(shell->factory(RoutePage::Spec{}));
+                top->setController(shell->factory(RoutePage::Contents{}));
             root_->push(top);
         }
         top->pages()->push(page);

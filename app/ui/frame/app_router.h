@@ -21,7 +21,7 @@ namespace vellumora {
 class ScreenRegistry
 {
 public:
-    using Factory = std::function<QObject*(const RoutePage::Spec&)>;
+    using Factory = std::function<QObject*(const RoutePage::Contents&)>;
     struct Entry
     {
         QUrl source;

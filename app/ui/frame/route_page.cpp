@@ -27,17 +27,17 @@ QString displayValue(const QVariant& value)
 
 } // namespace
 
-RoutePage::RoutePage(Spec spec, QObject* parent)
-    : QObject(parent), spec_(std::move(spec)), result_(std::make_shared<PageResult>())
+RoutePage::RoutePage(Contents contents, QObject* parent)
+    : QObject(parent), contents_(std::move(contents)), result_(std::make_shared<PageResult>())
 {
 }
 
 RoutePage* RoutePage::makeShell(QObject* parent)
 {
-    Spec spec;
-    spec.screen = QStringLiteral("ScaffoldWithNav");
-    spec.source = QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/frame/ShellScreen.qml"));
-    auto* page = new RoutePage(std::move(spec), parent);
+    Contents contents;
+    contents.screen = QStringLiteral("ScaffoldWithNav");
+    contents.source = QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/frame/ShellScreen.qml"));
+    auto* page = new RoutePage(std::move(contents), parent);
     page->pages_ = new PageStackModel(page);
     return page;
 }
@@ -50,7 +50,7 @@ RoutePage::~RoutePage()
 QString RoutePage::argsText() const
 {
     QStringList lines;
-    for (auto it = spec_.args.cbegin(); it != spec_.args.cend(); ++it)
+    for (auto it = contents_.args.cbegin(); it != contents_.args.cend(); ++it)
         lines << it.key() + QStringLiteral(": ") + displayValue(it.value());
     return lines.join('\n');
 }

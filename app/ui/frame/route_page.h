@@ -59,7 +59,7 @@ class RoutePage : public QObject
     Q_PROPERTY(QObject* router READ router CONSTANT)
 
 public:
-    struct Spec
+    struct Contents
     {
         QString location;
         QString screen;
@@ -71,23 +71,23 @@ public:
         QVariant extra; // kept for the refresh of this location
     };
 
-    explicit RoutePage(Spec spec, QObject* parent = nullptr);
+    explicit RoutePage(Contents contents, QObject* parent = nullptr);
     // The shell page, holding the pages shown inside the navigation shell.
     static RoutePage* makeShell(QObject* parent);
     ~RoutePage() override;
 
-    const QString& location() const { return spec_.location; }
-    const QString& screen() const { return spec_.screen; }
-    const QVariantMap& args() const { return spec_.args; }
+    const QString& location() const { return contents_.location; }
+    const QString& screen() const { return contents_.screen; }
+    const QVariantMap& args() const { return contents_.args; }
     // The arguments as "key: value" lines, for pages that show them.
     QString argsText() const;
-    const QUrl& source() const { return spec_.source; }
+    const QUrl& source() const { return contents_.source; }
     QObject* controller() const { return controller_; }
     void setController(QObject* controller);
-    const QString& buildError() const { return spec_.buildError; }
-    bool noTransition() const { return spec_.noTransition; }
-    bool inShell() const { return spec_.inShell; }
-    const QVariant& extra() const { return spec_.extra; }
+    const QString& buildError() const { return contents_.buildError; }
+    bool noTransition() const { return contents_.noTransition; }
+    bool inShell() const { return contents_.inShell; }
+    const QVariant& extra() const { return contents_.extra; }
     bool isShell() const { return pages_ != nullptr; }
     PageStackModel* pages() const { return pages_; }
     QObject* router() const { return router_; }
@@ -97,7 +97,7 @@ public:
     std::shared_ptr<PageResult> result() const { return result_; }
 
 private:
-    Spec spec_;
+    Contents contents_;
     QPointer<QObject> controller_;
     PageStackModel* pages_ = nullptr;
     QPointer<QObject> router_;

@@ -36,20 +36,20 @@ void registerShellScreens(ScreenRegistry& screens, AppState& state,
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
     screens.add(QStringLiteral("OnboardingTourScreen"), shellView("OnboardingTourScreen.qml"),
-                [s, r](const RoutePage::Spec&) -> QObject* {
+                [s, r](const RoutePage::Contents&) -> QObject* {
                     return new OnboardingTourController(s->prefs(), s->settings(), **r);
                 });
     screens.add(QStringLiteral("FeedbackScreen"), shellView("FeedbackScreen.qml"),
-                [s, r](const RoutePage::Spec&) -> QObject* {
+                [s, r](const RoutePage::Contents&) -> QObject* {
                     return new FeedbackController(hubClient(), ApiService::hubUrl(),
                                                   QCoreApplication::applicationVersion(),
                                                   s->settings(), s->snackBars(),
                                                   ShareSheet::instance(), **r);
                 });
     screens.add(QStringLiteral("WebViewScreen"), shellView("WebViewScreen.qml"),
-                [s](const RoutePage::Spec& spec) -> QObject* {
-                    return new WebViewController(spec.args.value(QStringLiteral("url")).toString(),
-                                                 spec.args.value(QStringLiteral("title")).toString(),
+                [s](const RoutePage::Contents& contents) -> QObject* {
+                    return new WebViewController(contents.args.value(QStringLiteral("url")).toString(),
+                                                 contents.args.value(QStringLiteral("title")).toString(),
                                                  UrlLauncher::instance(), s->settings(),
                                                  s->snackBars());
                 });

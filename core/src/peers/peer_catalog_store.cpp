@@ -57,6 +57,27 @@ void upsertBook(SQLite::Database& c, std::int64_t peerId, std::int64_t bookId,
     s.exec();
 }
 
+// Empties the stored copy of a known peer's catalogue before a full copy replaces it.
+void clearCopy(SQLite::Database& c, std::int64_t peerId)
+{
+    PeerStore::requireIn(c, peerId);
+    SQLite::Statement clear(c, "DELETE FROM peer_catalog_books WHERE peer_id = ?");
+    clear.bind(1, peerId);
+    clear.exec();
+}
+
+// Records when a full copy arrived and the catalogue digest the peer gave with it.
+void noteFullCopy(SQLite::Database& c, std::int64_t peerId,
+                  const std::optional<std::string>& catalogHash)
+{
+    SQLite::Statement state(c, "UPDATE peer_catalog_state SET catalog_hash = ?, "
+                               "last_synced = ? WHERE peer_id = ?");
+    store::bindOptional(state, 1, catalogHash);
+    state.bind(2, store::utcNowText());
+    state.bind(3, peerId);
+    state.exec();
+}
+
 struct Batch
 {
     std::int64_t from = 0;
@@ -70,10 +91,7 @@ void PeerCatalogStore::receiveFullCopy(std::int64_t peerId, const std::vector<Js
                                        std::optional<std::string> catalogHash)
 {
     db_.write([&](SQLite::Database& c) {
-        PeerStore::requireIn(c, peerId);
-        SQLite::Statement clear(c, "DELETE FROM peer_catalog_books WHERE peer_id = ?");
-        clear.bind(1, peerId);
-        clear.exec();
+        clearCopy(c, peerId);
         for (const auto& book : books) {
             const auto id = book.find("id");
             if (book.is_object() && id != book.end() && id->is_number_integer())
@@ -81,12 +99,7 @@ void PeerCatalogStore::receiveFullCopy(std::int64_t peerId, const std::vector<Js
         }
         // A copy without a cursor stands nowhere in the peer's history: the old one is void.
         writeCursor(c, peerId, cursor);
-        SQLite::Statement state(c, "UPDATE peer_catalog_state SET catalog_hash = ?, "
-                                   "last_synced = ? WHERE peer_id = ?");
-        store::bindOptional(state, 1, catalogHash);
-        state.bind(2, store::utcNowText());
-        state.bind(3, peerId);
-        state.exec();
+        noteFullCopy(c, peerId, catalogHash);
     });
     PeerEvents::catalogChanged(db_, peerId, true);
 }
@@ -97,10 +110,7 @@ void PeerCatalogStore::receiveFullCopyText(std::int64_t peerId,
                                        std::optional<std::string> catalogHash)
 {
     db_.write([&](SQLite::Database& c) {
-        PeerStore::requireIn(c, peerId);
-        SQLite::Statement clear(c, "DELETE FROM peer_catalog_books WHERE peer_id = ?");
-        clear.bind(1, peerId);
-        clear.exec();
+        clearCopy(c, peerId);
         // One statement for the whole copy; a repeated id keeps its first place.
         SQLite::Statement insert(c, "INSERT INTO peer_catalog_books (peer_id, book_id, position, "
                                     "book_json) VALUES (?, ?, ?, ?) ON CONFLICT (peer_id, "
@@ -115,12 +125,7 @@ void PeerCatalogStore::receiveFullCopyText(std::int64_t peerId,
             insert.reset();
         }
         writeCursor(c, peerId, cursor);
-        SQLite::Statement state(c, "UPDATE peer_catalog_state SET catalog_hash = ?, "
-                                   "last_synced = ? WHERE peer_id = ?");
-        store::bindOptional(state, 1, catalogHash);
-        state.bind(2, store::utcNowText());
-        state.bind(3, peerId);
-        state.exec();
+        noteFullCopy(c, peerId, catalogHash);
     });
     PeerEvents::catalogChanged(db_, peerId, true);
 }
