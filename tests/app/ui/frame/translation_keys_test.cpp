@@ -1,4 +1,6 @@
 #include "services/translation_service.h"
+#include "ui/shell/help_registry.h"
+#include "ui/shell/quick_action_registry.h"
 #include "utils/book_status.h"
 
 #include <QDirIterator>
@@ -36,6 +38,14 @@ QSet<QString> keysUsedInSources()
     // Keys reached through tables rather than literals at the call.
     for (const BookStatus& status : inventoryStatuses() + readingStatuses())
         keys.insert(status.label);
+    for (const QuickActionDef& action : QuickActionRegistry::all())
+        keys.insert(action.labelKey);
+    // The help page's topics (the settings' own topics use the settings page's texts).
+    for (const auto& entry : HelpRegistry::all()) {
+        if (!entry.topic.showInHelpScreen)
+            continue;
+        keys << entry.topic.titleKey << entry.topic.descriptionKey << *entry.topic.ctaLabelKey;
+    }
     return keys;
 }
 
