@@ -51,6 +51,7 @@ ColumnLayout {
         placeholderText: Texts.tr("flash_library_name_hint", Texts.language)
         font.family: Theme.fontFamily
         font.pixelSize: 14
+        onTextEdited: if (editor.controller) editor.controller.nameEdited(editor.editorId)
         onAccepted: if (editor.controller) editor.controller.submitName(editor.editorId, text)
         background: Rectangle {
             radius: 8

@@ -16,7 +16,8 @@ Page {
     objectName: "helpScreen"
     background: PageGradient {}
 
-    Component.onCompleted: if (controller) controller.refresh()
+    // Once the page has its controller and listens to it.
+    onControllerChanged: if (controller) Qt.callLater(() => screen.controller.refresh())
 
     Connections {
         target: screen.controller

@@ -77,6 +77,13 @@ Dialog {
                     flat: true
                     padding: 6
                     text: Texts.tr("flash_peer_review", Texts.language)
+                    contentItem: Label {
+                        text: parent.text
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        color: Theme.primary
+                    }
                     onClicked: {
                         dialog.close()
                         dialog.controller.reviewPeers()

@@ -37,6 +37,13 @@ Item {
             padding: 6
             text: Texts.tr("flash_peer_review", Texts.language)
             onClicked: row.controller.reviewPeers()
+            contentItem: Label {
+                text: parent.text
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Theme.primary
+            }
         }
         FlashCloseButton {
             objectName: "peerDismiss_" + row.peer.peerId

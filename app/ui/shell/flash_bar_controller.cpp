@@ -37,9 +37,16 @@ FlashBarController::FlashBarController(FlashMessageProvider& flashes, ThemeProvi
     : QObject(parent), flashes_(flashes), settings_(settings), prefs_(prefs),
       snackBars_(&snackBars), router_(&router), updateCoreName_(std::move(updateCoreName))
 {
-    connect(&flashes_, &FlashMessageProvider::changed, this, &FlashBarController::changed);
-    connect(&settings_, &ThemeProvider::changed, this, &FlashBarController::changed);
-    connect(&router, &AppRouter::locationChanged, this, &FlashBarController::changed);
+    connect(&flashes_, &FlashMessageProvider::changed, this, [this] {
+        updateFlashes();
+        emit peersChanged();
+    });
+    connect(&settings_, &ThemeProvider::changed, this, [this] {
+        updateFlashes();
+        emit nameChanged();
+    });
+    connect(&router, &AppRouter::locationChanged, this, &FlashBarController::updateFlashes);
+    updateFlashes();
 }
 
 QString FlashBarController::path() const
@@ -47,14 +54,17 @@ QString FlashBarController::path() const
     return router_ ? QUrl(router_->location()).path() : QString();
 }
 
-QVariantList FlashBarController::flashes() const
+void FlashBarController::updateFlashes()
 {
     QVariantList list;
     for (const FlashMessageDefinition& d : flashes_.getVisibleFlashes(path()))
         list << QVariantMap{{QStringLiteral("id"), d.id},
                             {QStringLiteral("body"), d.body},
                             {QStringLiteral("closable"), d.closable}};
-    return list;
+    if (list == shownFlashes_)
+        return;
+    shownFlashes_ = list;
+    emit flashesChanged();
 }
 
 QVariantList FlashBarController::peerRows() const
@@ -137,13 +147,13 @@ bool FlashBarController::isNameDirty(const QString& text) const
 
 void FlashBarController::submitName(int editor, const QString& text)
 {
-    if (isNameDirty(text))
+    if (editedEditors_.contains(editor) && isNameDirty(text))
         runDetached(saveName(editor, text, false));
 }
 
 void FlashBarController::editorClosing(int editor, const QString& text)
 {
-    if (isNameDirty(text))
+    if (editedEditors_.contains(editor) && isNameDirty(text))
         runDetached(saveName(editor, text, true));
 }
 

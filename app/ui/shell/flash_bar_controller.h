@@ -25,11 +25,11 @@ class FlashBarController : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the shell")
-    Q_PROPERTY(QVariantList flashes READ flashes NOTIFY changed)
-    Q_PROPERTY(QVariantList peerRows READ peerRows NOTIFY changed)
-    Q_PROPERTY(QVariantList allPeers READ allPeers NOTIFY changed)
-    Q_PROPERTY(int morePeers READ morePeers NOTIFY changed)
-    Q_PROPERTY(QString currentLibraryName READ currentLibraryName NOTIFY changed)
+    Q_PROPERTY(QVariantList flashes READ flashes NOTIFY flashesChanged)
+    Q_PROPERTY(QVariantList peerRows READ peerRows NOTIFY peersChanged)
+    Q_PROPERTY(QVariantList allPeers READ allPeers NOTIFY peersChanged)
+    Q_PROPERTY(int morePeers READ morePeers NOTIFY peersChanged)
+    Q_PROPERTY(QString currentLibraryName READ currentLibraryName NOTIFY nameChanged)
     Q_PROPERTY(QVariantList presets READ presets CONSTANT)
 
 public:
@@ -46,7 +46,9 @@ public:
                        PreferenceStore& prefs, SnackBarHost& snackBars, AppRouter& router,
                        CoreNameUpdate updateCoreName, QObject* parent = nullptr);
 
-    QVariantList flashes() const;
+    // Changes only when the shown flashes change, so that a shown body (and what is typed in
+    // it) survives unrelated updates.
+    QVariantList flashes() const { return shownFlashes_; }
     QVariantList peerRows() const;
     QVariantList allPeers() const;
     int morePeers() const;
@@ -65,6 +67,9 @@ public:
     Q_INVOKABLE int newNameEditor() { return ++editorSerial_; }
     // The trimmed text is a new, non-blank name.
     Q_INVOKABLE bool isNameDirty(const QString& text) const;
+    // The user typed in the editor. Only typed names are saved: a long default name cut to the
+    // field's length is no new name.
+    Q_INVOKABLE void nameEdited(int editor) { editedEditors_.insert(editor); }
     // Enter saves a changed name quietly; an editor going away with a changed name saves it and
     // says so.
     Q_INVOKABLE void submitName(int editor, const QString& text);
@@ -75,10 +80,13 @@ public:
     QCoro::Task<void> applyPresetNow(QString key);
 
 signals:
-    void changed();
+    void flashesChanged();
+    void peersChanged();
+    void nameChanged();
 
 private:
     QString path() const;
+    void updateFlashes();
 
     FlashMessageProvider& flashes_;
     ThemeProvider& settings_;
@@ -88,6 +96,8 @@ private:
     CoreNameUpdate updateCoreName_;
     int editorSerial_ = 0;
     QSet<int> savingEditors_;
+    QSet<int> editedEditors_;
+    QVariantList shownFlashes_;
 };
 
 // After the first frame: registers the name and preset flashes, starts reading their stored

@@ -15,10 +15,10 @@ HelpController::HelpController(const ThemeProvider& settings, AppRouter& router,
     : QObject(parent), settings_(settings), router_(&router), topic_(std::move(topic)),
       devToolsShown_(devToolsShown), openMail_(std::move(openMail))
 {
-    refresh();
+    updateTopics();
 }
 
-void HelpController::refresh()
+void HelpController::updateTopics()
 {
     QVariantList next;
     for (const HelpTopic& t : HelpRegistry::getAllForUser(settings_))
@@ -27,6 +27,11 @@ void HelpController::refresh()
         topics_ = next;
         emit topicsChanged();
     }
+}
+
+void HelpController::refresh()
+{
+    updateTopics();
     if (didScrollToTopic_ || !topic_)
         return;
     for (int i = 0; i < topics_.size(); ++i) {

@@ -38,8 +38,9 @@ public:
     // The mail to the support address, its subject in the interface language.
     QUrl contactAddress() const;
 
-    // Recomputes the topics from the settings (the page calls it when it is shown); the first
-    // time the requested topic is among them it is opened and scrollRequested follows.
+    // Recomputes the topics from the settings (the page calls it once it is shown, so that it
+    // hears scrollRequested); the first time the requested topic is among them it is opened and
+    // scrollRequested follows.
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void toggle(int index);
     Q_INVOKABLE void openCallToAction(int index);
@@ -60,6 +61,7 @@ signals:
     void scrollRequested(int index);
 
 private:
+    void updateTopics();
     void push(const QString& location);
 
     const ThemeProvider& settings_;

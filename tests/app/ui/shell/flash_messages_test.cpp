@@ -272,8 +272,14 @@ TEST_F(FlashTest, NamingTheLibrarySavesOnceAndHandsOverToThePresets)
     EXPECT_FALSE(bar_->isNameDirty("   "));
     EXPECT_TRUE(bar_->isNameDirty("The Reading Nook"));
 
+    // A name longer than the field shows cut; left untouched it is no new name.
+    const int untouched = bar_->newNameEditor();
+    bar_->submitName(untouched, current.left(5));
+    bar_->editorClosing(untouched, current.left(5));
+
     // Blanks, then the editor goes away: nothing is saved.
     const int first = bar_->newNameEditor();
+    bar_->nameEdited(first);
     bar_->submitName(first, "   ");
     bar_->editorClosing(first, "   ");
     settle();
@@ -282,6 +288,7 @@ TEST_F(FlashTest, NamingTheLibrarySavesOnceAndHandsOverToThePresets)
 
     // Enter saves without a message; the editor then goes away still dirty and saves nothing more.
     const int editor = bar_->newNameEditor();
+    bar_->nameEdited(editor);
     bar_->submitName(editor, "  The Reading Nook ");
     bar_->editorClosing(editor, "  The Reading Nook ");
     settle();
@@ -299,6 +306,7 @@ TEST_F(FlashTest, ClosingWithANewNameSavesItSaysSoAndRetriesTheCore)
     LogCapture log;
     coreFailures = 1;
     const int editor = bar_->newNameEditor();
+    bar_->nameEdited(editor);
     bar_->editorClosing(editor, "Books & Co");
     settle(100);
     EXPECT_EQ(coreNames.size(), 1) << "the second attempt waits half a second";

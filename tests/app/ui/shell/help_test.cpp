@@ -124,16 +124,20 @@ TEST_F(HelpTest, TheRequestedTopicOpensOnceAndOnlyWhenListed)
 {
     setModules(false, false, false, false, false);
     auto hidden = page("hangman");
+    hidden->refresh();
     EXPECT_EQ(hidden->expandedIndex(), -1) << "hangman is off: all cards stay closed";
 
     setModules(false, false, false, false, true);
     auto shown = page("hangman");
     QSignalSpy scrolls(shown.get(), &HelpController::scrollRequested);
-    // The first refresh ran in the constructor, before the spy: run the page's own refresh.
+    EXPECT_EQ(shown->expandedIndex(), -1) << "opened once the page is shown";
+    shown->refresh();
     const int index = idsOf(shown->topics()).indexOf("hangman");
     EXPECT_EQ(shown->expandedIndex(), index);
+    ASSERT_EQ(scrolls.count(), 1);
+    EXPECT_EQ(scrolls.first().first().toInt(), index);
     shown->refresh();
-    EXPECT_EQ(scrolls.count(), 0) << "opened and scrolled to once per page";
+    EXPECT_EQ(scrolls.count(), 1) << "opened and scrolled to once per page";
 
     // Taps: the open card closes; another opens and closes the first.
     shown->toggle(index);
@@ -146,7 +150,9 @@ TEST_F(HelpTest, TheRequestedTopicOpensOnceAndOnlyWhenListed)
     shown->refresh();
     EXPECT_EQ(shown->expandedIndex(), 2);
 
-    EXPECT_EQ(page("nope")->expandedIndex(), -1);
+    auto unknown = page("nope");
+    unknown->refresh();
+    EXPECT_EQ(unknown->expandedIndex(), -1);
 }
 
 TEST_F(HelpTest, ShortcutsAndCallsToAction)

@@ -1,0 +1,130 @@
+// The quick actions sheet, the help page and the flash banners in the real scene, driven through
+// their named items.
+
+#include "app/ui/frame/app_scene_fixture.h"
+
+#include "providers/flash_message_provider.h"
+#include "providers/theme_provider.h"
+#include "ui/frame/app_state.h"
+
+using namespace vellumora;
+using namespace vellumora::testing;
+
+namespace {
+
+class ShellBannersScene : public AppScene
+{
+protected:
+    void SetUp() override
+    {
+        AppScene::SetUp();
+        store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
+        startRoot();
+        ASSERT_TRUE(waitUntil([&] { return firstFrame_; }));
+    }
+    QString text(const char* name) const
+    {
+        QQuickItem* item = shown(name);
+        return item ? item->property("text").toString() : QString();
+    }
+    void emitSignal(const char* item, const char* signal)
+    {
+        QQuickItem* target = shown(item);
+        ASSERT_NE(target, nullptr) << item;
+        QMetaObject::invokeMethod(target, signal);
+        settle();
+    }
+};
+
+TEST_F(ShellBannersScene, TheQuickActionsSheetSearchesAndRemembersTheThirdTile)
+{
+    click("quickActionsButton");
+    QQuickItem* search = shown("quickActionSearchField");
+    ASSERT_NE(search, nullptr);
+    search->setProperty("text", "s");
+    settle();
+    EXPECT_EQ(shown("quickActionResults"), nullptr);
+    search->setProperty("text", "sc");
+    settle();
+    EXPECT_NE(shown("quickResult_scan_barcode"), nullptr);
+    EXPECT_NE(shown("quickResult_batch_scan"), nullptr);
+    EXPECT_EQ(shown("quickResult_search_online"), nullptr);
+
+    // A long press on the third tile chooses its action for good.
+    emitSignal("quickSlotTile", "pressAndHold");
+    click("pickAction_inventory");
+    EXPECT_TRUE(waitUntil([&] {
+        return prefs().getString("quick_action_custom_slot") == QStringLiteral("inventory");
+    }));
+    EXPECT_EQ(shown("quickSlotTile")->property("label").toString(),
+              TranslationService::translate(root_->state().settings(), "quick_inventory"));
+
+    search->setProperty("text", "hello world");
+    emitSignal("quickActionSearchField", "accepted");
+    EXPECT_TRUE(waitUntil([&] { return root_->router().location() == "/books?q=hello%20world"; }));
+    EXPECT_TRUE(waitUntil([&] { return shown("quickActionSearchField") == nullptr; }))
+        << "the sheet closed";
+}
+
+TEST_F(ShellBannersScene, TheHelpPageOpensAndShowsTheRequestedTopic)
+{
+    awaitTask(root_->router().go("/help?topic=hangman"));
+    ASSERT_TRUE(waitUntil([&] { return shown("helpTopic_hangman") != nullptr; }));
+    QQuickItem* card = shown("helpTopic_hangman");
+    EXPECT_TRUE(waitUntil([&] { return card->property("expanded").toBool(); }));
+    QQuickItem* flick = shown("helpFlick");
+    EXPECT_TRUE(waitUntil([&] { return flick->property("contentY").toDouble() > 100; }))
+        << "scrolled down to the card";
+    EXPECT_FALSE(shown("helpTopic_add_book")->property("expanded").toBool());
+}
+
+TEST_F(ShellBannersScene, NamingTheLibraryThenChoosingAPreset)
+{
+    EXPECT_EQ(shown("flashMessageBar"), nullptr) << "no banner before a book is added";
+    root_->state().flashMessages().markHasBooks();
+    ASSERT_TRUE(waitUntil([&] { return shown("flashLibraryNameField") != nullptr; }));
+    QQuickItem* field = shown("flashLibraryNameField");
+    field->setProperty("text", "The Reading Nook");
+    emitSignal("flashLibraryNameField", "textEdited");
+    emitSignal("flashLibraryNameField", "accepted");
+
+    ASSERT_TRUE(waitUntil([&] { return shown("flashPresetSelector") != nullptr; }));
+    EXPECT_EQ(shown("flashLibraryNameField"), nullptr);
+    EXPECT_EQ(root_->state().settings().libraryName(), "The Reading Nook");
+    EXPECT_EQ(shown("appSnackBar"), nullptr) << "Enter saves quietly";
+
+    // Hidden on the settings page, back elsewhere.
+    awaitTask(root_->router().go("/settings"));
+    EXPECT_TRUE(waitUntil([&] { return shown("flashPresetSelector") == nullptr; }));
+    awaitTask(root_->router().go("/books"));
+    ASSERT_TRUE(waitUntil([&] { return shown("flashPresetSelector") != nullptr; }));
+
+    click("preset_reader");
+    EXPECT_TRUE(waitUntil([&] { return shown("flashMessageBar") == nullptr; }));
+    EXPECT_TRUE(root_->state().settings().audioEnabled());
+}
+
+TEST_F(ShellBannersScene, FourPeersShowThreeRowsAndTheDialogDismissesAll)
+{
+    for (int id = 1; id <= 4; ++id) {
+        EphemeralPeerFlash flash;
+        flash.peerId = id;
+        flash.name = QStringLiteral("Library %1").arg(id);
+        flash.isPending = true;
+        root_->state().flashMessages().addEphemeralPeer(flash);
+    }
+    ASSERT_TRUE(waitUntil([&] { return shown("peerSeeMoreRow") != nullptr; }));
+    EXPECT_NE(shown("peerFlash_4"), nullptr);
+    EXPECT_NE(shown("peerFlash_2"), nullptr);
+    EXPECT_EQ(shown("peerFlash_1"), nullptr);
+
+    click("peerSeeMoreRow");
+    ASSERT_TRUE(waitUntil([&] { return shown("peerDialogDismiss_1") != nullptr; }))
+        << "the dialog lists all four";
+    EXPECT_NE(shown("peerDialogDismiss_4"), nullptr);
+    click("peerDismissAll");
+    EXPECT_TRUE(waitUntil([&] { return shown("flashMessageBar") == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return shown("peerDismissAll") == nullptr; })) << "it closed";
+}
+
+} // namespace
