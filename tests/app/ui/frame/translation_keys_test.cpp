@@ -46,6 +46,13 @@ QSet<QString> keysUsedInSources()
             continue;
         keys << entry.topic.titleKey << entry.topic.descriptionKey << *entry.topic.ctaLabelKey;
     }
+    for (const char* page : {"dashboard", "library", "settings", "network", "discover"}) {
+        const QVariantMap help = HelpRegistry::pageHelp(QString::fromLatin1(page));
+        keys << help.value("titleKey").toString() << help.value("contentKey").toString();
+        for (const QVariant& tip : help.value("tips").toList())
+            keys << tip.toMap().value("titleKey").toString()
+                 << tip.toMap().value("descriptionKey").toString();
+    }
     return keys;
 }
 

@@ -7,6 +7,9 @@
 #include "providers/theme_provider.h"
 #include "ui/frame/app_state.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+
 using namespace vellumora;
 using namespace vellumora::testing;
 
@@ -125,6 +128,64 @@ TEST_F(ShellBannersScene, FourPeersShowThreeRowsAndTheDialogDismissesAll)
     click("peerDismissAll");
     EXPECT_TRUE(waitUntil([&] { return shown("flashMessageBar") == nullptr; }));
     EXPECT_TRUE(waitUntil([&] { return shown("peerDismissAll") == nullptr; })) << "it closed";
+}
+
+} // namespace
+
+namespace {
+
+// A help button as a page places it, in the scene's window.
+class ContextualHelpScene : public ShellBannersScene
+{
+protected:
+    QQuickItem* place(const QString& qml)
+    {
+        QQmlComponent component(qmlEngine(root_->window()));
+        component.setData(("import QtQuick\nimport Vellumora.Ui\n" + qml).toUtf8(), QUrl());
+        QObject* made = component.createWithInitialProperties(
+            {{"router", QVariant::fromValue(&root_->router())}});
+        auto* item = qobject_cast<QQuickItem*>(made);
+        EXPECT_NE(item, nullptr) << component.errorString().toStdString();
+        if (item)
+            item->setParentItem(root_->window()->contentItem());
+        settle();
+        return item;
+    }
+};
+
+TEST_F(ContextualHelpScene, HelpSheetsLinkToTheHelpPage)
+{
+    // A page's own help: its link leads to the page without a topic.
+    QQuickItem* pageHelp = place(R"(ContextualHelpIconButton {
+        titleKey: HelpTopics.page("library").titleKey
+        contentKey: HelpTopics.page("library").contentKey
+        tips: HelpTopics.page("library").tips
+    })");
+    ASSERT_NE(pageHelp, nullptr);
+    QMetaObject::invokeMethod(pageHelp, "clicked");
+    ASSERT_TRUE(waitUntil([&] { return shown("helpSeeAllLink") != nullptr; }));
+    click("helpSeeAllLink");
+    EXPECT_TRUE(waitUntil([&] { return root_->router().location() == "/help"; }));
+    delete pageHelp;
+
+    // A setting's topic has no link; a listed topic links to its card; no topic, no button.
+    QQuickItem* setting = place("HelpAffordance { helpTopicId: \"auto_backup\" }");
+    QQuickItem* game = place("HelpAffordance { helpTopicId: \"memory_game\" }");
+    QQuickItem* none = place("HelpAffordance { helpTopicId: \"enable_lending\" }");
+    EXPECT_FALSE(none->isVisible());
+    QMetaObject::invokeMethod(setting, "clicked");
+    ASSERT_TRUE(waitUntil([&] { return shown("contextualHelpClose") != nullptr; }));
+    EXPECT_EQ(shown("helpSeeAllLink"), nullptr);
+    click("contextualHelpClose");
+    ASSERT_TRUE(waitUntil([&] { return shown("contextualHelpClose") == nullptr; }));
+    QMetaObject::invokeMethod(game, "clicked");
+    ASSERT_TRUE(waitUntil([&] { return shown("helpSeeAllLink") != nullptr; }));
+    click("helpSeeAllLink");
+    EXPECT_TRUE(
+        waitUntil([&] { return root_->router().location() == "/help?topic=memory_game"; }));
+    delete setting;
+    delete game;
+    delete none;
 }
 
 } // namespace
