@@ -77,8 +77,12 @@ Dialog {
                     flat: true
                     padding: 6
                     text: Texts.tr("flash_peer_review", Texts.language)
+                    Layout.alignment: Qt.AlignVCenter
+                    topInset: 0
+                    bottomInset: 0
                     contentItem: Label {
                         text: parent.text
+                        verticalAlignment: Text.AlignVCenter
                         font.family: Theme.fontFamily
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
