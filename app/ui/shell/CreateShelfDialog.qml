@@ -68,18 +68,18 @@ Dialog {
             objectName: "parentShelfChoice"
             Layout.fillWidth: true
             visible: dialog.controller.parentChoiceShown
-            model: [Texts.tr("none", Texts.language)].concat(
-                       dialog.controller.shelves.map(s => s.fullPath))
+            model: [Texts.tr("none", Texts.language)].concat(dialog.controller.shelfPaths)
             currentIndex: dialog.parentIndex
             onActivated: index => dialog.parentIndex = index
             delegate: ItemDelegate {
+                id: choice
                 required property var modelData
                 required property int index
                 width: ListView.view ? ListView.view.width : implicitWidth
                 text: modelData
                 highlighted: index === dialog.parentIndex
                 contentItem: Label {
-                    text: parent.text
+                    text: choice.modelData
                     elide: Text.ElideRight
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurface

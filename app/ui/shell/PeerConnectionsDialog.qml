@@ -81,7 +81,7 @@ Dialog {
                     topInset: 0
                     bottomInset: 0
                     contentItem: Label {
-                        text: parent.text
+                        text: Texts.tr("flash_peer_review", Texts.language)
                         verticalAlignment: Text.AlignVCenter
                         font.family: Theme.fontFamily
                         font.pixelSize: 13

@@ -110,7 +110,7 @@ BottomSheet {
                             required property var modelData
                             objectName: "quickResult_" + modelData.id
                             Layout.fillWidth: true
-                            onClicked: sheet.controller.runFound(modelData.id)
+                            onClicked: sheet.controller.runFound(result.modelData.id)
                             contentItem: RowLayout {
                                 spacing: 12
                                 MaterialIcon { name: result.modelData.icon; size: 20; color: result.modelData.color }
@@ -130,6 +130,7 @@ BottomSheet {
         }
 
         AbstractButton {
+            id: addBook
             objectName: "quickAddBookButton"
             Layout.fillWidth: true
             Layout.leftMargin: 16
@@ -144,7 +145,7 @@ BottomSheet {
                     GradientStop { position: 0; color: Theme.primary }
                     GradientStop { position: 1; color: Qt.darker(Theme.primary, 1.25) }
                 }
-                opacity: parent.pressed ? 0.85 : 1
+                opacity: addBook.pressed ? 0.85 : 1
             }
             contentItem: RowLayout {
                 spacing: 8
@@ -196,12 +197,16 @@ BottomSheet {
         }
 
         Loader {
+            id: pageActions
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             active: !!sheet.context.contextActions
             sourceComponent: sheet.context.contextActions || null
-            onLoaded: if (item.hasOwnProperty("controller")) item.controller = sheet.controller
+            onLoaded: {
+                if (pageActions.item.hasOwnProperty("controller"))
+                    pageActions.item.controller = sheet.controller
+            }
         }
 
         Item { Layout.preferredHeight: 4 }

@@ -367,6 +367,14 @@ QVariantList QuickActionsController::shelves() const
     return list;
 }
 
+QStringList QuickActionsController::shelfPaths() const
+{
+    QStringList paths;
+    for (const Tag& t : shelves_)
+        paths << t.fullPath();
+    return paths;
+}
+
 bool QuickActionsController::parentChoiceShown() const
 {
     return hierarchicalTags_ && hierarchicalTags_() && !shelves_.isEmpty();

@@ -34,6 +34,7 @@ class QuickActionsController : public QObject
     Q_PROPERTY(QString addButtonText READ addButtonText NOTIFY contextChanged)
     Q_PROPERTY(bool shelvesLoading READ shelvesLoading NOTIFY shelvesChanged)
     Q_PROPERTY(QVariantList shelves READ shelves NOTIFY shelvesChanged)
+    Q_PROPERTY(QStringList shelfPaths READ shelfPaths NOTIFY shelvesChanged)
     Q_PROPERTY(bool parentChoiceShown READ parentChoiceShown NOTIFY shelvesChanged)
 
 public:
@@ -98,6 +99,8 @@ public:
     QString addButtonText() const;
     bool shelvesLoading() const { return shelvesLoading_; }
     QVariantList shelves() const;
+    // Each shelf's full path, in the order of `shelves`.
+    QStringList shelfPaths() const;
     bool parentChoiceShown() const;
 
 signals:
