@@ -83,8 +83,10 @@ BottomSheet {
                 selectByMouse: true
                 onTextChanged: sheet.controller.searchChanged(text)
                 onAccepted: sheet.controller.submitSearch(text)
+                // Level with the typed text, not with the field's underline.
                 MaterialIcon {
-                    anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+                    x: 12
+                    y: search.topPadding + (search.contentHeight - height) / 2
                     name: "search"
                     size: 20
                     color: Theme.onSurfaceVariant
