@@ -69,6 +69,35 @@ TEST_F(ShellBannersScene, TheQuickActionsSheetSearchesAndRemembersTheThirdTile)
         << "the sheet closed";
 }
 
+TEST_F(ShellBannersScene, TheShelfDialogsOfTheThirdTile)
+{
+    // Shelves that cannot be loaded (no core here) count as none: the inventory says so.
+    root_.reset();
+    prefs().set("quick_action_custom_slot", QStringLiteral("inventory"));
+    startRoot();
+    click("quickActionsButton");
+    click("quickSlotTile");
+    ASSERT_TRUE(waitUntil([&] { return shown("noShelvesNote") != nullptr; }));
+    EXPECT_EQ(text("noShelvesNote"),
+              TranslationService::translate(root_->state().settings(), "no_shelves_for_inventory"));
+    EXPECT_EQ(root_->router().location(), "/books") << "the scanner never opens";
+    click("noShelvesOk");
+    ASSERT_TRUE(waitUntil([&] { return shown("noShelvesNote") == nullptr; }));
+
+    // A blank name is refused with the field's message.
+    root_.reset();
+    prefs().set("quick_action_custom_slot", QStringLiteral("create_shelf"));
+    startRoot();
+    click("quickActionsButton");
+    click("quickSlotTile");
+    ASSERT_TRUE(waitUntil([&] { return shown("shelfNameField") != nullptr; }));
+    click("createShelfConfirm");
+    QQuickItem* field = shown("shelfNameField");
+    ASSERT_NE(field, nullptr) << "the dialog stays open";
+    EXPECT_EQ(field->property("error").toString(),
+              TranslationService::translate(root_->state().settings(), "field_required"));
+}
+
 TEST_F(ShellBannersScene, TheHelpPageOpensAndShowsTheRequestedTopic)
 {
     awaitTask(root_->router().go("/help?topic=hangman"));
