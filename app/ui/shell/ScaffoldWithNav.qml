@@ -49,9 +49,6 @@ Item {
                 router: scaffold.router
                 windowWidth: scaffold.width
                 title: Texts.tr(scaffold.controller.pageTitleKey, Texts.language)
-                onQuickActionsRequested: quickSheet.openWith(scaffold.currentPage
-                                                             ? scaffold.currentPage.quickActionContext
-                                                             : undefined)
             }
             FlashMessageBar {
                 Layout.fillWidth: true
@@ -92,9 +89,17 @@ Item {
         }
     }
 
+    // Opened from any top bar, the shell's or a page's own.
     QuickActionsSheet {
         id: quickSheet
         controller: scaffold.controller.quickActions
+        Connections {
+            target: scaffold.controller
+            function onQuickActionsOpened() {
+                quickSheet.openWith(scaffold.currentPage ? scaffold.currentPage.quickActionContext
+                                                         : undefined)
+            }
+        }
     }
 
     AppSnackBar {

@@ -79,6 +79,8 @@ public:
     // A tile: marks an unread notification read (not awaited) and opens its page on top.
     Q_INVOKABLE void notificationTapped(int id);
     Q_INVOKABLE void markAllRead();
+    // Any top bar's quick-actions button: the shell opens its sheet for the page on top.
+    Q_INVOKABLE void openQuickActions() { emit quickActionsOpened(); }
     // Saves a new library name; false (nothing done) when it is blank.
     Q_INVOKABLE bool renameLibrary(const QString& text);
 
@@ -122,6 +124,7 @@ signals:
     void gameResetRequested(const QString& route);
     // The menu button asks the shell to open its drawer.
     void drawerRequested();
+    void quickActionsOpened();
 
 private:
     NavSwitches switches() const;
