@@ -82,6 +82,8 @@ QVariantMap HelpTip::toMap() const
             {QStringLiteral("descriptionKey"), descriptionKey}};
 }
 
+// Four topics are drawn with icons of our own choosing: the font we bundle places other glyphs
+// at the code points those icons have elsewhere.
 const std::vector<HelpRegistry::GatedTopic>& HelpRegistry::all()
 {
     static const std::vector<GatedTopic> topics{
@@ -99,17 +101,17 @@ const std::vector<HelpRegistry::GatedTopic>& HelpRegistry::all()
                [](const ThemeProvider& s) { return s.collectionsEnabled(); }),
         listed("audio", "headphones", 0, kE, "help_cta_go_to_profile", "/profile",
                [](const ThemeProvider& s) { return s.audioEnabled(); }),
-        listed("memory_game", "", 0xF7C4, kJ, "help_cta_play_memory", "/memory-game",
+        listed("memory_game", "style", 0, kJ, "help_cta_play_memory", "/memory-game",
                [](const ThemeProvider& s) { return s.memoryGameEnabled(); }),
         listed("sliding_puzzle", "grid_view", 0, kH, "help_cta_play_puzzle", "/sliding-puzzle",
                [](const ThemeProvider& s) { return s.slidingPuzzleEnabled(); }),
         listed("hangman", "text_fields", 0, kG, "help_cta_play_hangman", "/hangman",
                [](const ThemeProvider& s) { return s.hangmanEnabled(); }),
         listed("device_sync", "devices", 0, kD, "help_cta_open_device_sync", "/device-pairing"),
-        listed("import", "", 0xF0C2, kE, "help_cta_import", "/settings/migration-wizard"),
-        listed("statistics", "", 0xE0CC, kG, "help_cta_go_to_stats", "/statistics"),
+        listed("import", "move_to_inbox", 0, kE, "help_cta_import", "/settings/migration-wizard"),
+        listed("statistics", "bar_chart", 0, kG, "help_cta_go_to_stats", "/statistics"),
         listed("profile", "person_outline", 0, kF, "help_cta_profile", "/profile"),
-        listed("data_privacy", "", 0xF379, kF, "help_cta_go_to_profile", "/profile"),
+        listed("data_privacy", "lock", 0, kF, "help_cta_go_to_profile", "/profile"),
         setting("quotes_module", "quotes_module", "quotes_module_help"),
         setting("gamification_module", "gamification_module", "gamification_module_help"),
         setting("games_module", "games_module", "games_module_help"),
