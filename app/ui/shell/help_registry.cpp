@@ -171,7 +171,7 @@ QVariantMap HelpRegistry::pageHelp(const QString& page)
     if (page == QLatin1String("library"))
         return helpSet("help_ctx_library_title", "help_ctx_library_content",
                        {tip("add_circle", blue, "help_ctx_library_tip_add"),
-                        tip("shelves", green, "help_ctx_library_tip_shelves"),
+                        tip("collections_bookmark", green, "help_ctx_library_tip_shelves"),
                         tip("search", orange, "help_ctx_library_tip_search")});
     if (page == QLatin1String("settings"))
         return helpSet("help_ctx_settings_title", "help_ctx_settings_content",
