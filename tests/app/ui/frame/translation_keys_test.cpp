@@ -40,11 +40,10 @@ QSet<QString> keysUsedInSources()
         keys.insert(status.label);
     for (const QuickActionDef& action : QuickActionRegistry::all())
         keys.insert(action.labelKey);
-    // The help page's topics (the settings' own topics use the settings page's texts).
     for (const auto& entry : HelpRegistry::all()) {
-        if (!entry.topic.showInHelpScreen)
-            continue;
-        keys << entry.topic.titleKey << entry.topic.descriptionKey << *entry.topic.ctaLabelKey;
+        keys << entry.topic.titleKey << entry.topic.descriptionKey;
+        if (entry.topic.ctaLabelKey)
+            keys << *entry.topic.ctaLabelKey;
     }
     for (const char* page : {"dashboard", "library", "settings", "network", "discover"}) {
         const QVariantMap help = HelpRegistry::pageHelp(QString::fromLatin1(page));
