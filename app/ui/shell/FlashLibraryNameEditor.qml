@@ -25,6 +25,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
+        Layout.rightMargin: 28
         spacing: 10
         FlashIconBadge { icon: "edit" }
         Label {

@@ -36,8 +36,8 @@ ColumnLayout {
             FlashCardFace { anchors.fill: parent }
             Loader {
                 id: body
-                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12
-                          rightMargin: 40 }
+                // Bodies keep their first line clear of the close button.
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
                 source: card.modelData.body
                 onLoaded: {
                     item.controller = bar.controller

@@ -23,6 +23,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
+        Layout.rightMargin: 28
         spacing: 10
         FlashIconBadge { icon: "tune" }
         Label {
