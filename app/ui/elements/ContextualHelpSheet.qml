@@ -27,7 +27,11 @@ BottomSheet {
             Layout.leftMargin: 16
             Layout.rightMargin: 8
             spacing: 12
+            // Top-aligned: the row is first laid out while the sheet has no width, and a title
+            // wrapped at that width would leave centred neighbours far below it.
             Rectangle {
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 6
                 implicitWidth: 36
                 implicitHeight: 36
                 radius: 10
@@ -36,6 +40,8 @@ BottomSheet {
             }
             Label {
                 Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 12
                 text: Texts.tr(sheet.titleKey, Texts.language)
                 font.family: Theme.fontFamily
                 font.pixelSize: 18
@@ -45,6 +51,7 @@ BottomSheet {
             }
             ToolButton {
                 objectName: "contextualHelpClose"
+                Layout.alignment: Qt.AlignTop
                 ToolTip.text: Texts.tr("close", Texts.language)
                 ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "close"; color: Theme.onSurfaceVariant }
