@@ -70,6 +70,7 @@ BottomSheet {
             border.color: Theme.outlineVariant
             Label {
                 id: content
+                objectName: "contextualHelpContent"
                 anchors { fill: parent; margins: 14 }
                 text: Texts.tr(sheet.contentKey, Texts.language)
                 font.family: Theme.fontFamily

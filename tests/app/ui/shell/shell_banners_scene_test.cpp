@@ -193,6 +193,12 @@ TEST_F(ContextualHelpScene, HelpSheetsLinkToTheHelpPage)
     ASSERT_NE(pageHelp, nullptr);
     QMetaObject::invokeMethod(pageHelp, "clicked");
     ASSERT_TRUE(waitUntil([&] { return shown("helpSeeAllLink") != nullptr; }));
+    // The header's close button sits above the text, not behind it.
+    settle(300);
+    QQuickItem* close = shown("contextualHelpClose");
+    QQuickItem* content = shown("contextualHelpContent");
+    ASSERT_TRUE(close && content);
+    EXPECT_LE(close->mapToScene({0, close->height()}).y(), content->mapToScene({0, 0}).y());
     click("helpSeeAllLink");
     EXPECT_TRUE(waitUntil([&] { return root_->router().location() == "/help"; }));
     delete pageHelp;
