@@ -165,23 +165,25 @@ QCoro::Task<void> FlashBarController::saveName(int editor, QString text, bool sh
     if (name.isEmpty())
         co_return;
     savingEditors_.insert(editor);
-    QPointer self(this);
-    // Dismissed for good before anything is stored.
-    co_await flashes_.dismiss(QString::fromLatin1(kNameFlash));
-    if (!self)
-        co_return;
-    // The feedback's words are taken now: the editor is going away.
-    QPointer<SnackBarHost> snackBars = snackBars_;
+    // The shell may go away while this runs (the editor is being torn down already): from here
+    // on only the shared state and copies are used.
+    FlashMessageProvider& flashes = flashes_;
+    ThemeProvider& settings = settings_;
+    PreferenceStore& prefs = prefs_;
+    const CoreNameUpdate updateCoreName = updateCoreName_;
+    const QPointer<SnackBarHost> snackBars = snackBars_;
     const QString saved =
-        TranslationService::translateByLocale(settings_.localeTag(), "flash_library_name_saved");
+        TranslationService::translateByLocale(settings.localeTag(), "flash_library_name_saved");
+    // Dismissed for good before anything is stored.
+    co_await flashes.dismiss(QString::fromLatin1(kNameFlash));
     try {
-        co_await settings_.setLibraryName(name);
-        co_await settings_.markLibraryNameCustomized();
-        prefs_.setString(QString::fromLatin1(kNamePreference), name);
+        co_await settings.setLibraryName(name);
+        co_await settings.markLibraryNameCustomized();
+        prefs.setString(QString::fromLatin1(kNamePreference), name);
         bool reached = false;
         for (int attempt = 1; attempt <= 2 && !reached; ++attempt) {
             try {
-                co_await updateCoreName_(name);
+                co_await updateCoreName(name);
                 reached = true;
             } catch (const std::exception& e) {
                 log(QString::fromLatin1("FFI library name update attempt %1 failed: ").arg(attempt) +
@@ -207,13 +209,16 @@ void FlashBarController::applyPreset(const QString& key)
 QCoro::Task<void> FlashBarController::applyPresetNow(QString key)
 {
     QPointer self(this);
+    FlashMessageProvider& flashes = flashes_;
+    ThemeProvider& settings = settings_;
+    const QPointer<SnackBarHost> snackBars = snackBars_;
     // A failure leaves the flash in place and reaches the caller.
-    co_await settings_.applyPreset(key);
+    co_await settings.applyPreset(key);
     if (!self)
-        co_return;
-    if (snackBars_)
-        snackBars_->info(TranslationService::translate(settings_, "preset_applied"));
-    co_await flashes_.dismiss(QString::fromLatin1(kPresetFlash));
+        co_return; // the selector is no longer shown
+    if (snackBars)
+        snackBars->info(TranslationService::translate(settings, "preset_applied"));
+    co_await flashes.dismiss(QString::fromLatin1(kPresetFlash));
 }
 
 void registerFlashMessages(FlashMessageProvider& flashes, ThemeProvider& settings,

@@ -316,6 +316,17 @@ TEST_F(FlashTest, ClosingWithANewNameSavesItSaysSoAndRetriesTheCore)
     EXPECT_EQ(snackBars_.kind(), "info");
     EXPECT_EQ(snackBars_.message(),
               TranslationService::translate(*names_, "flash_library_name_saved"));
+
+    // The shell going away in the middle of a save does not stop it.
+    coreFailures = 1;
+    coreNames.clear();
+    const int last = bar_->newNameEditor();
+    bar_->nameEdited(last);
+    bar_->editorClosing(last, "Second Shelf Society");
+    bar_.reset();
+    settle(700);
+    EXPECT_EQ(coreNames.size(), 2);
+    EXPECT_EQ(names_->libraryName(), "Second Shelf Society");
 }
 
 TEST_F(FlashTest, ChoosingAPresetAppliesItAndDismissesTheFlash)
