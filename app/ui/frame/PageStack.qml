@@ -7,6 +7,8 @@ Item {
     id: stack
 
     required property PageStackModel pages
+    // The view of the page on top (the scaffold asks it whether it draws its own top bar).
+    property Item topItem: null
 
     Repeater {
         model: stack.pages
@@ -20,6 +22,8 @@ Item {
 
             anchors.fill: parent
             visible: isTop
+            onIsTopChanged: if (isTop) stack.topItem = item
+            onLoaded: if (isTop) stack.topItem = item
             source: failed ? "qrc:/Vellumora/Ui/ui/frame/ReleaseErrorScreen.qml" : page.source
             onStatusChanged: {
                 if (status === Loader.Error)

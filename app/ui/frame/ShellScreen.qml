@@ -15,8 +15,10 @@ Page {
         anchors.fill: parent
         controller: shell.page ? shell.page.controller as ShellController : null
         router: shell.router
+        currentPage: shellStack.topItem
 
         PageStack {
+            id: shellStack
             objectName: "shellStack"
             anchors.fill: parent
             pages: shell.page ? shell.page.pages : null
