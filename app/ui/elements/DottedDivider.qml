@@ -6,7 +6,7 @@ import Vellumora.Ui
 Item {
     id: divider
 
-    property color color: Theme.fade(Theme.outline, 0.5)
+    property color color: Theme.fade(Theme.dark ? Theme.outline : Theme.onSurface, Theme.dark ? 0.6 : 0.3)
 
     implicitHeight: 29
     Accessible.ignored: true

@@ -12,7 +12,6 @@ ColumnLayout {
     property alias text: input.text
     property alias placeholderText: input.placeholderText
     property alias inputMethodHints: input.inputMethodHints
-    property alias validator: input.validator
     property alias font: input.font
     property alias input: input
     property string error
@@ -31,7 +30,7 @@ ColumnLayout {
     Rectangle {
         id: box
         Layout.fillWidth: true
-        implicitHeight: Math.max(52, input.implicitHeight + 8)
+        implicitHeight: Math.max(field.multiline ? field.lines * 22 + 24 : 52, input.implicitHeight + 8)
         radius: 8
         color: field.highlighted ? Theme.fade(Theme.tertiary, 0.12) : Theme.fade(Theme.onSurface, Theme.dark ? 0.06 : 0.035)
         border.width: input.activeFocus || field.highlighted ? 2 : 1
@@ -50,7 +49,7 @@ ColumnLayout {
                 objectName: field.objectName + "Input"
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
-                Layout.preferredHeight: field.multiline ? Math.max(implicitHeight, field.lines * 22 + 24) : implicitHeight
+                Layout.fillHeight: field.multiline
                 wrapMode: field.multiline ? TextEdit.Wrap : TextEdit.NoWrap
                 background: null
                 topPadding: 12

@@ -10,7 +10,8 @@ import Vellumora.Ui
 Item {
     id: view
 
-    required property TagTreeModel model
+    property TagTreeModel model: null
+    readonly property string emptyKey: model ? model.emptyKey : "no_shelves_yet"
 
     objectName: "tagTreeView"
 
@@ -19,7 +20,7 @@ Item {
         objectName: "tagTreeList"
         anchors.fill: parent
         clip: true
-        visible: view.model.emptyKey.length === 0
+        visible: view.emptyKey.length === 0
         model: view.model
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -38,7 +39,7 @@ Item {
         spacing: 8
         MaterialIcon {
             Layout.alignment: Qt.AlignHCenter
-            visible: view.model.emptyKey === "no_shelves_match"
+            visible: view.emptyKey === "no_shelves_match"
             name: "search_off"
             size: 40
             color: Theme.fade(Theme.onSurfaceVariant, 0.6)
@@ -47,7 +48,7 @@ Item {
             objectName: "tagTreeEmpty"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: Texts.tr(view.model.emptyKey, Texts.language)
+            text: Texts.tr(view.emptyKey, Texts.language)
             font: Theme.text.bodyMedium.font
             color: Theme.onSurfaceVariant
             wrapMode: Text.Wrap
