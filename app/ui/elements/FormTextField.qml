@@ -75,7 +75,7 @@ ColumnLayout {
                         field.accepted()
                     }
                 }
-                onTextChanged: if (activeFocus) field.edited(text)
+                onTextChanged: field.edited(text)
             }
             Label {
                 visible: field.suffix.length > 0
