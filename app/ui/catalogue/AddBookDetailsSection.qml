@@ -110,8 +110,8 @@ ColumnLayout {
         objectName: "ownedTile"
         Layout.fillWidth: true
         accent: Theme.primary
-        onIcon: "library_books"
-        offIcon: "bookmark_add"
+        iconOn: "library_books"
+        iconOff: "bookmark_add"
         label: Texts.tr("own_this_book", Texts.language)
         helper: Texts.tr("own_this_book_hint", Texts.language)
         value: section.controller.owned

@@ -139,8 +139,8 @@ Page {
                 Layout.fillWidth: true
                 visible: screen.controller.allowPrivateBooks
                 accent: "#FFA000"
-                onIcon: "visibility_off"
-                offIcon: "visibility"
+                iconOn: "visibility_off"
+                iconOff: "visibility"
                 label: Texts.tr("book_private", Texts.language)
                 helper: Texts.tr("book_private_desc", Texts.language)
                 value: screen.controller.isPrivate

@@ -12,7 +12,9 @@ AbstractButton {
 
     objectName: "statusChip_" + option.value
     implicitHeight: 36
-    implicitWidth: row.implicitWidth + 24
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    leftPadding: 12
+    rightPadding: 12
     checkable: false
     Accessible.role: Accessible.Button
     Accessible.checked: option.selected
@@ -26,7 +28,6 @@ AbstractButton {
         Behavior on color { ColorAnimation { duration: 200 } }
     }
     contentItem: RowLayout {
-        id: row
         spacing: 6
         MaterialIcon {
             name: chip.option.icon

@@ -14,7 +14,7 @@ Popup {
     signal chosen(string text)
 
     padding: 4
-    height: Math.min(list.contentHeight, maximumRows * 40) + 8
+    height: Math.min(list.contentHeight, maximumRows * 40) + topPadding + bottomPadding
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
 
     background: Rectangle {
@@ -24,8 +24,9 @@ Popup {
         border.color: Theme.outlineVariant
     }
 
-    contentItem: ListView {
+    ListView {
         id: list
+        anchors.fill: parent
         objectName: "completionList"
         clip: true
         model: popup.options

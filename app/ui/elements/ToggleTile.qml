@@ -10,15 +10,19 @@ AbstractButton {
     id: tile
 
     property color accent: Theme.primary
-    property string onIcon
-    property string offIcon
+    property string iconOn
+    property string iconOff
     property string label
     property string helper
     property bool value
 
     signal toggledTo(bool value)
 
-    implicitHeight: row.implicitHeight + 24
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    topPadding: 12
+    bottomPadding: 12
+    leftPadding: 14
+    rightPadding: 8
     onClicked: toggledTo(!value)
     Accessible.role: Accessible.CheckBox
     Accessible.checked: value
@@ -33,11 +37,9 @@ AbstractButton {
         Behavior on border.color { ColorAnimation { duration: 200 } }
     }
     contentItem: RowLayout {
-        id: row
-        anchors { fill: parent; leftMargin: 14; rightMargin: 8 }
         spacing: 12
         MaterialIcon {
-            name: tile.value ? tile.onIcon : tile.offIcon
+            name: tile.value ? tile.iconOn : tile.iconOff
             size: 22
             color: tile.value ? tile.accent : Theme.onSurfaceVariant
         }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Vellumora.Ui
 
@@ -22,8 +24,8 @@ Item {
 
             anchors.fill: parent
             visible: isTop
-            onIsTopChanged: if (isTop) stack.topItem = item
-            onLoaded: if (isTop) stack.topItem = item
+            onIsTopChanged: if (loader.isTop) stack.topItem = loader.item
+            onLoaded: if (loader.isTop) stack.topItem = loader.item
             source: failed ? "qrc:/Vellumora/Ui/ui/frame/ReleaseErrorScreen.qml" : page.source
             onStatusChanged: {
                 if (status === Loader.Error)

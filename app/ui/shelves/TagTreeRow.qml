@@ -97,18 +97,17 @@ ItemDelegate {
                 color: row.selected ? Theme.primary : Theme.onSurface
             }
         }
-        Rectangle {
-            Layout.preferredHeight: 22
-            Layout.preferredWidth: Math.max(28, countLabel.implicitWidth + 14)
-            radius: 11
-            color: Theme.fade(Theme.onSurface, 0.07)
-            Label {
-                id: countLabel
-                anchors.centerIn: parent
-                text: String(row.count)
-                font: Theme.text.labelMedium.font
-                color: Theme.onSurfaceVariant
-            }
+        Label {
+            Layout.minimumWidth: 28
+            leftPadding: 8
+            rightPadding: 8
+            topPadding: 3
+            bottomPadding: 3
+            horizontalAlignment: Text.AlignHCenter
+            text: String(row.count)
+            font: Theme.text.labelMedium.font
+            color: Theme.onSurfaceVariant
+            background: Rectangle { radius: 11; color: Theme.fade(Theme.onSurface, 0.07) }
         }
         MaterialIcon {
             objectName: "tagSelectionMark"
