@@ -78,6 +78,7 @@ Rectangle {
                 spacing: 4
                 ToolButton {
                     objectName: "coverChooseFile"
+                    visible: field.controller.canPickCover
                     enabled: !field.looking
                     ToolTip.text: Texts.tr("cover_choose_file", Texts.language)
                     ToolTip.visible: hovered

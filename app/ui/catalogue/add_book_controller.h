@@ -103,6 +103,8 @@ class AddBookController : public QObject
     Q_PROPERTY(QVariantList statusOptions READ statusOptions NOTIFY fieldsChanged)
     Q_PROPERTY(QString coverAddress READ coverAddress NOTIFY fieldsChanged)
     Q_PROPERTY(bool coverShown READ coverShown NOTIFY fieldsChanged)
+    // Whether this build can take a cover from an image file.
+    Q_PROPERTY(bool canPickCover READ canPickCover CONSTANT)
     // [{name, dates, bio, imageUrl}] of the last look-up's authors, while there are chips.
     Q_PROPERTY(QVariantList authorProfiles READ authorProfiles NOTIFY fieldsChanged)
     Q_PROPERTY(bool fetchingDetails READ fetchingDetails NOTIFY busyChanged)
@@ -158,6 +160,7 @@ public:
     QString shownStatus() const;
     const QString& coverAddress() const { return coverAddress_; }
     bool coverShown() const;
+    bool canPickCover() const { return bool(s_.pickCover); }
     const std::optional<QString>& tempCoverPath() const { return tempCoverPath_; }
     QVariantList authorProfiles() const;
     const QStringList& subjects() const { return subjects_; }
