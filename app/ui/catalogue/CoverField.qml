@@ -33,32 +33,49 @@ Rectangle {
             clip: true
             color: Theme.fade(Theme.onSurface, 0.08)
             MaterialIcon {
-                z: 1
                 anchors.centerIn: parent
-                visible: field.looking || !field.hasCover || cover.status !== Image.Ready
-                name: field.looking ? "menu_book"
-                      : !field.hasCover ? "image_not_supported"
-                      : cover.status === Image.Error ? "broken_image" : "image"
+                visible: !field.looking && !field.hasCover
+                name: "image_not_supported"
                 size: 26
-                color: field.looking ? Theme.fade("white", 0.7) : Theme.onSurfaceVariant
+                color: Theme.onSurfaceVariant
             }
             ShimmerLoading {
                 objectName: "shimmer"
                 anchors.fill: parent
                 visible: field.looking
-                Rectangle { anchors.fill: parent; radius: 6; color: "#1E88E5" }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 6
+                    color: Theme.fade("#1E88E5", 0.6)
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: "menu_book"
+                        size: 26
+                        color: Theme.fade("white", 0.7)
+                    }
+                }
             }
-            Image {
-                id: cover
+            Loader {
                 anchors.fill: parent
-                visible: !field.looking && field.hasCover
-                source: field.controller.coverAddress.startsWith("/") ? "file://" + field.controller.coverAddress
-                                                                   : field.controller.coverAddress
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-                sourceSize.width: 120
-                Accessible.name: field.controller.title
-                Behavior on opacity { NumberAnimation { duration: 300 } }
+                active: !field.looking && field.hasCover
+                sourceComponent: coverPreview
+            }
+        }
+        Component {
+            id: coverPreview
+            CachedBookCover {
+                objectName: "coverPreview"
+                coverUrl: field.controller.coverAddress
+                title: field.controller.title
+                borderRadius: 6
+                placeholder: Rectangle {
+                    color: Theme.fade(Theme.onSurface, 0.08)
+                    MaterialIcon { anchors.centerIn: parent; name: "image"; size: 24; color: Theme.onSurfaceVariant }
+                }
+                errorView: Rectangle {
+                    color: Theme.fade(Theme.onSurface, 0.08)
+                    MaterialIcon { anchors.centerIn: parent; name: "broken_image"; size: 24; color: Theme.onSurfaceVariant }
+                }
             }
         }
         ColumnLayout {

@@ -6,6 +6,7 @@
 #include "services/preference_store.h"
 #include "src/native/api/core_devices.h"
 #include "ui/catalogue/catalogue_add_screens.h"
+#include "ui/catalogue/library_screens.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
@@ -98,6 +99,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     });
     registerShellScreens(screens, *state_, router_);
     registerAddBookScreens(screens, *state_, router_);
+    registerLibraryScreens(screens, *state_, router_);
 }
 
 QCoro::Task<void> AppRoot::start()
