@@ -55,16 +55,10 @@ Rectangle {
                     }
                 }
             }
-            Loader {
-                anchors.fill: parent
-                active: !field.looking && field.hasCover
-                sourceComponent: coverPreview
-            }
-        }
-        Component {
-            id: coverPreview
             CachedBookCover {
                 objectName: "coverPreview"
+                anchors.fill: parent
+                visible: !field.looking && field.hasCover
                 coverUrl: field.controller.coverAddress
                 title: field.controller.title
                 borderRadius: 6
