@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Vellumora.Ui
 
@@ -164,6 +165,26 @@ Page {
         onFinished: value => {
             if (value === true)
                 screen.controller.discard()
+        }
+    }
+
+    FileDialog {
+        id: coverFile
+        property int serial: 0
+        nameFilters: ["Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)"]
+        onAccepted: screen.controller.prompts.answer(serial, selectedFile)
+        onRejected: screen.controller.prompts.dismiss(serial)
+    }
+
+    Connections {
+        target: screen.controller ? screen.controller.prompts : null
+        function onRequested(serial, kind) {
+            if (kind === "chooseImageFile") {
+                coverFile.serial = serial
+                coverFile.open()
+            } else {
+                screen.controller.prompts.dismiss(serial)
+            }
         }
     }
 

@@ -6,6 +6,7 @@
 #include "services/app_exception.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/author_field_controller.h"
+#include "ui/catalogue/view_image_file_picker.h"
 #include "ui/frame/app_startup.h"
 #include "ui/shelves/hierarchical_tag_selector_controller.h"
 #include "utils/book_status.h"
@@ -48,7 +49,9 @@ AddBookController::AddBookController(AddBookArgs args, AddBookServices services,
       s_(std::move(services)),
       authors_(new AuthorFieldController(this)),
       shelves_(new HierarchicalTagSelectorController(
-          s_.tags, s_.snackBars, [] { return FrameGlobals::hierarchicalTagsEnabled(); }, this))
+          s_.tags, s_.snackBars, [] { return FrameGlobals::hierarchicalTagsEnabled(); }, this)),
+      prompts_(new ViewPrompts(this)),
+      files_(std::make_unique<ViewImageFilePicker>(*prompts_))
 {
     readingStatus_ = QString::fromLatin1(s_.settings.inventoryStatusesEnabled() ? "available"
                                                                                  : "to_read");

@@ -3,6 +3,7 @@
 #include "models/book.h"
 #include "models/collection.h"
 #include "ui/catalogue/author_field_controller.h"
+#include "ui/catalogue/view_prompts.h"
 #include "ui/shelves/hierarchical_tag_selector_controller.h"
 
 #include <QCoro/QCoroTask>
@@ -23,6 +24,7 @@ namespace vellumora {
 
 class BookRefreshNotifier;
 class BookRepository;
+class ImageFilePicker;
 class CollectionRepository;
 class CopyRepository;
 class SnackBarHost;
@@ -62,8 +64,9 @@ struct AddBookServices
     std::function<void(QVariant result)> close;
     // Opens a location on top of whatever is shown.
     std::function<void(QString location)> open;
-    // A new temporary cover file chosen by the user (its path); none when cancelled.
-    std::function<QCoro::Task<std::optional<QString>>()> pickCover;
+    // A new temporary cover file from an image the user chooses with `files` (its path); none
+    // when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(ImageFilePicker& files)> pickCover;
     // Gives a temporary cover file the book's name in its folder; none when the file is gone.
     std::function<QCoro::Task<std::optional<QString>>(QString path, std::int64_t bookId)>
         renameCover;
@@ -119,6 +122,8 @@ class AddBookController : public QObject
     Q_PROPERTY(QString currency READ currency NOTIFY settingsChanged)
     Q_PROPERTY(vellumora::AuthorFieldController* authorField READ authorField CONSTANT)
     Q_PROPERTY(vellumora::HierarchicalTagSelectorController* shelves READ shelves CONSTANT)
+    // The file dialog the cover asks its view for.
+    Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
 
 public:
     static constexpr int kIsbnDelayMs = 800;
@@ -178,6 +183,7 @@ public:
     QString currency() const;
     AuthorFieldController* authorField() const { return authors_; }
     HierarchicalTagSelectorController* shelves() const { return shelves_; }
+    ViewPrompts* prompts() const { return prompts_; }
 
     // The title, the ISBN or an author chip holds something: leaving asks first.
     bool hasFormData() const;
@@ -227,6 +233,8 @@ private:
     AddBookServices s_;
     AuthorFieldController* authors_;
     HierarchicalTagSelectorController* shelves_;
+    ViewPrompts* prompts_;
+    std::unique_ptr<ImageFilePicker> files_;
 
     QString title_;
     QString titleError_;

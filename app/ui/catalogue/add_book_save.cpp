@@ -5,6 +5,7 @@
 
 #include "data/repositories/book_repository.h"
 #include "data/repositories/collection_repository.h"
+#include "platform/image_file_picker.h"
 #include "providers/book_refresh_notifier.h"
 #include "ui/elements/snack_bar_host.h"
 #include "utils/detached.h"
@@ -112,7 +113,8 @@ QCoro::Task<void> AddBookController::pickCoverFile()
     std::optional<QString> path;
     bool failed = false;
     try {
-        path = co_await s_.pickCover();
+        auto picking = s_.pickCover(*files_);
+        path = co_await std::move(picking);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Cover pick failed: " + QString::fromStdString(e.what());
         failed = true;

@@ -1,12 +1,16 @@
 #include "ui/catalogue/catalogue_add_screens.h"
 
+#include "platform/camera.h"
+#include "platform/image_file_picker.h"
+#include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
+#include "services/cover_camera_helper.h"
+#include "utils/detached.h"
 #include "ui/catalogue/add_book_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
 
-#include <QDebug>
 
 namespace vellumora {
 
@@ -21,6 +25,36 @@ QCoro::Task<QVariant> pushOn(QPointer<AppRouter> router, QString location)
     co_return result;
 }
 
+// Renaming and deleting cover files chooses no file.
+class NoImageFiles : public ImageFilePicker
+{
+public:
+    QCoro::Task<std::optional<QString>> pickImageFile() override { co_return std::nullopt; }
+};
+
+// The helper lives in the coroutine, as long as the pick.
+QCoro::Task<std::optional<QString>> pickCoverFile(ImageFilePicker* files)
+{
+    CoverCameraHelper helper(NoCamera::instance(), *files);
+    std::optional<QString> path = co_await helper.pickFromGalleryAndSave();
+    co_return path;
+}
+
+QCoro::Task<std::optional<QString>> renameCoverFile(QString path, std::int64_t bookId)
+{
+    NoImageFiles none;
+    CoverCameraHelper helper(NoCamera::instance(), none);
+    std::optional<QString> renamed = co_await helper.renameTempCover(path, bookId);
+    co_return renamed;
+}
+
+QCoro::Task<void> discardCoverFile(QString path)
+{
+    NoImageFiles none;
+    CoverCameraHelper helper(NoCamera::instance(), none);
+    co_await helper.cleanupTempCover(path);
+}
+
 } // namespace
 
 void registerAddBookScreens(ScreenRegistry& screens, AppState& state,
@@ -32,6 +66,7 @@ void registerAddBookScreens(ScreenRegistry& screens, AppState& state,
         QStringLiteral("AddBookScreen"),
         QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/AddBookScreen.qml")),
         [s, r](const RoutePage::Contents& contents) -> QObject* {
+            static CoreHubCatalogSync hub;
             QPointer<AppRouter> nav = r->get();
             AddBookServices services{
                 s->books(),
@@ -51,12 +86,14 @@ void registerAddBookScreens(ScreenRegistry& screens, AppState& state,
                     if (nav)
                         nav->open(location);
                 },
-                nullptr,
-                nullptr,
-                nullptr,
-                // The hub directory and peer sync states are not part of this build yet: the
-                // change is noted in the log so that it is not lost silently.
-                [] { qDebug().noquote() << "HubDirectoryProvider: catalogue marked dirty"; },
+                [](ImageFilePicker& files) { return pickCoverFile(&files); },
+                [](QString path, std::int64_t id) { return renameCoverFile(path, id); },
+                [](QString path) { runDetached(discardCoverFile(path)); },
+                [] {
+                    hub.markCatalogDirty();
+                    hub.syncCatalogIfDirty();
+                },
+                // The peer sync and the flash messages are not part of this build yet.
                 [] {},
                 [] {},
             };

@@ -5,6 +5,7 @@
 #include "services/mdns_service.h"
 #include "services/preference_store.h"
 #include "src/native/api/core_devices.h"
+#include "ui/catalogue/book_details_screens.h"
 #include "ui/catalogue/catalogue_add_screens.h"
 #include "ui/catalogue/library_screens.h"
 #include "ui/frame/app_lifecycle.h"
@@ -100,6 +101,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerShellScreens(screens, *state_, router_);
     registerAddBookScreens(screens, *state_, router_);
     registerLibraryScreens(screens, *state_, router_);
+    registerBookDetailsScreens(screens, *state_, router_);
 }
 
 QCoro::Task<void> AppRoot::start()

@@ -9,9 +9,13 @@
 #include "data/repositories_impl/collection_repository_impl.h"
 #include "data/repositories_impl/copy_repository_impl.h"
 #include "data/repositories_impl/tag_repository_impl.h"
+#include "platform/camera.h"
+#include "platform/image_file_picker.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/theme_provider.h"
+#include "services/cover_camera_helper.h"
 #include "services/translation_service.h"
+#include "utils/detached.h"
 #include "ui/catalogue/add_book_controller.h"
 #include "ui/catalogue/author_field_controller.h"
 #include "ui/elements/snack_bar_host.h"
@@ -19,12 +23,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTest>
 
 #include <map>
 #include <mutex>
 
 namespace vellumora::testing {
+
+// The image file the user chooses in the file dialog, or none for a cancelled dialog.
+class ChosenImage : public ImageFilePicker
+{
+public:
+    QCoro::Task<std::optional<QString>> pickImageFile() override
+    {
+        std::optional<QString> chosen = path; // co_return would move the member
+        co_return chosen;
+    }
+    std::optional<QString> path;
+};
 
 class AddBookTest : public CoreModesTest
 {
@@ -78,13 +95,40 @@ protected:
     int lookups(const std::string& isbn) const { return catalogue->hits("/api/lookup/" + isbn); }
 
     QString coversDir() const { return path(QStringLiteral("covers")); }
-    // A temporary cover file as the cover picker leaves it.
-    QString makeTempCover(const QString& name = QStringLiteral("temp_1.jpg")) const
+    // An image somewhere outside the covers folder, as the user picks it.
+    QString makeImage(const QString& name = QStringLiteral("photo.png")) const
     {
-        QFile file(coversDir() + QLatin1Char('/') + name);
-        file.open(QIODevice::WriteOnly);
-        file.write("\xFF\xD8\xFF");
-        return file.fileName();
+        QImage image(600, 900, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString file = path(name);
+        image.save(file);
+        return file;
+    }
+    // Every temporary cover file of the covers folder.
+    QStringList tempCovers() const
+    {
+        return QDir(coversDir()).entryList({QStringLiteral("temp_*")}, QDir::Files);
+    }
+
+    static QCoro::Task<std::optional<QString>> pickWith(ImageFilePicker* files, QString folder)
+    {
+        CoverCameraHelper helper(NoCamera::instance(), *files, folder);
+        std::optional<QString> picked = co_await helper.pickFromGalleryAndSave();
+        co_return picked;
+    }
+    static QCoro::Task<std::optional<QString>> renameWith(QString folder, QString temp,
+                                                          std::int64_t id)
+    {
+        ChosenImage none;
+        CoverCameraHelper helper(NoCamera::instance(), none, folder);
+        std::optional<QString> renamed = co_await helper.renameTempCover(temp, id);
+        co_return renamed;
+    }
+    static QCoro::Task<void> discardWith(QString folder, QString temp)
+    {
+        ChosenImage none;
+        CoverCameraHelper helper(NoCamera::instance(), none, folder);
+        co_await helper.cleanupTempCover(temp);
     }
 
     std::unique_ptr<AddBookController> form(QVariantMap args = {})
@@ -108,18 +152,10 @@ protected:
                 closedWith = result;
             },
             [this](QString location) { opened << location; },
-            [this]() -> QCoro::Task<std::optional<QString>> {
-                std::optional<QString> answer = pickAnswer; // co_return would move the member
-                co_return answer;
-            },
-            [](QString path, std::int64_t id) -> QCoro::Task<std::optional<QString>> {
-                const QFileInfo info(path);
-                const QString target = info.dir().filePath(QString::number(id) + ".jpg");
-                if (!info.exists() || !QFile::rename(path, target))
-                    co_return std::nullopt;
-                co_return target;
-            },
-            [](QString path) { QFile::remove(path); },
+            // The user's choice comes from `chosen`, whatever dialog the form would show.
+            [this](ImageFilePicker&) { return pickWith(&chosen, coversDir()); },
+            [this](QString temp, std::int64_t id) { return renameWith(coversDir(), temp, id); },
+            [this](QString temp) { runDetached(discardWith(coversDir(), temp)); },
             [this] { ++hubMarks; },
             [this] { ++peerSyncs; },
             [this] { ++hasBooksMarks; },
@@ -161,7 +197,7 @@ protected:
     BookRefreshNotifier refresh;
     QStringList pushed;
     QVariant pushAnswer;
-    std::optional<QString> pickAnswer;
+    ChosenImage chosen;
     bool closed = false;
     QVariant closedWith;
     QStringList opened;

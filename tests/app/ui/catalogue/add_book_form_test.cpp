@@ -114,7 +114,7 @@ TEST_P(AddBookForm, LookupAnswersFillTheFieldsThatAreStillEmpty)
          R"({"title":"T","authors":["Autor desconocido"]})", "T", "", "", "", {}},
         {"picked cover stays",
          [this](AddBookController& f) {
-             pickAnswer = makeTempCover();
+             chosen.path = makeImage();
              awaitTask(f.pickCoverFile());
          },
          kLookup, "L'Étranger", "Gallimard", "1972", "", {"Albert Camus"}},

@@ -21,9 +21,11 @@ TEST_P(AddBookSave, SavesTheBookWithCoverShelvesAndCollectionsThenOpensIt)
     f->setYear("nineteen");
     f->setPageCount("412");
     f->setPrice("12.5");
-    pickAnswer = makeTempCover();
+    chosen.path = makeImage();
     awaitTask(f->pickCoverFile());
-    EXPECT_EQ(f->coverAddress(), *pickAnswer);
+    const QString temp = f->coverAddress();
+    EXPECT_TRUE(temp.startsWith(coversDir() + "/temp_")) << temp.toStdString();
+    EXPECT_TRUE(QImage(temp).width() <= 300 && QImage(temp).height() <= 450);
 
     awaitTask(f->saveBook());
     ASSERT_TRUE(closed) << snacks.message().toStdString();
@@ -44,7 +46,7 @@ TEST_P(AddBookSave, SavesTheBookWithCoverShelvesAndCollectionsThenOpensIt)
     EXPECT_EQ(stored.subjects().value_or(QStringList()), QStringList({"Attic"}));
     const QString renamed = coversDir() + QString("/%1.jpg").arg(id);
     EXPECT_TRUE(QFile::exists(renamed));
-    EXPECT_FALSE(QFile::exists(*pickAnswer));
+    EXPECT_FALSE(QFile::exists(temp));
     EXPECT_EQ(stored.storedCoverUrl().value_or(""), renamed);
     // Over the bridge the data layer adds the owned book's copy; the local API leaves copies to
     // their own routes.
@@ -55,6 +57,7 @@ TEST_P(AddBookSave, SavesTheBookWithCoverShelvesAndCollectionsThenOpensIt)
 
     // The form handed the file over: its end deletes nothing.
     f.reset();
+    QTest::qWait(100);
     EXPECT_TRUE(QFile::exists(renamed));
 }
 
@@ -114,19 +117,21 @@ TEST_P(AddBookSave, TheRecordCarriesTheFormAsTheCatalogueExpects)
 TEST_P(AddBookSave, ACoverPickedAndLeftIsDeletedWithTheForm)
 {
     auto f = form();
-    pickAnswer = makeTempCover("temp_a.jpg");
+    chosen.path = makeImage();
     awaitTask(f->pickCoverFile());
-    const QString first = *pickAnswer;
-    pickAnswer = makeTempCover("temp_b.jpg");
+    const QString first = f->coverAddress();
     awaitTask(f->pickCoverFile());
-    EXPECT_FALSE(QFile::exists(first)); // replaced: nobody would take it over
-    pickAnswer.reset();
+    const QString second = f->coverAddress();
+    ASSERT_NE(first, second);
+    QTRY_VERIFY(!QFile::exists(first)); // replaced: nobody would take it over
+    chosen.path.reset();
     awaitTask(f->pickCoverFile()); // cancelled: nothing changes
-    EXPECT_EQ(f->coverAddress(), coversDir() + "/temp_b.jpg");
+    EXPECT_EQ(f->coverAddress(), second);
+    EXPECT_EQ(tempCovers().size(), 1);
 
     f->back();
     f.reset();
-    EXPECT_FALSE(QFile::exists(coversDir() + "/temp_b.jpg"));
+    QTRY_VERIFY(tempCovers().isEmpty());
 }
 
 TEST_P(AddBookSave, LeavingDuringThePauseSavesButClosesNothing)
