@@ -41,6 +41,7 @@ Page {
 
             DuplicateIsbnBanner {
                 Layout.fillWidth: true
+                Layout.bottomMargin: 10
                 visible: screen.controller.isbnExists
                 controller: screen.controller
             }
