@@ -71,7 +71,8 @@ std::optional<QString>& FrameGlobals::pendingIdentityRecoveryUuid()
 
 bool& FrameGlobals::hierarchicalTagsEnabled()
 {
-    static bool enabled = false;
+    // Nested shelves are on until the settings switch them off.
+    static bool enabled = true;
     return enabled;
 }
 
