@@ -38,6 +38,9 @@ QCoro::Task<void> AddBookController::saveBook()
     try {
         const nlohmann::ordered_json record = bookRecord();
         const Book created = co_await s_.books.createBook(record);
+        // A form that went meanwhile stops here: the book exists, the rest was the form's.
+        if (!self)
+            co_return;
         newId = created.id();
         if (newId && tempCoverPath_) {
             std::optional<QString> renamed;
@@ -45,13 +48,17 @@ QCoro::Task<void> AddBookController::saveBook()
                 auto rename = s_.renameCover(*tempCoverPath_, *newId);
                 renamed = co_await std::move(rename);
             }
+            if (!self)
+                co_return;
+            // The file is the book's now: the form's end must not delete it.
+            tempCoverPath_.reset();
             if (renamed) {
                 nlohmann::ordered_json change;
                 change["cover_url"] = renamed->toStdString();
                 co_await s_.books.updateBook(*newId, std::move(change));
+                if (!self)
+                    co_return;
             }
-            if (self)
-                tempCoverPath_.reset();
         }
         if (newId && !selectedCollections_.isEmpty()) {
             QStringList ids;
@@ -110,6 +117,8 @@ QCoro::Task<void> AddBookController::pickCoverFile()
     if (!s_.pickCover || fetchingDetails())
         co_return;
     QPointer self(this);
+    // Kept here: the form may be gone when the file is ready.
+    const auto discard = s_.discardCover;
     std::optional<QString> path;
     bool failed = false;
     try {
@@ -121,8 +130,8 @@ QCoro::Task<void> AddBookController::pickCoverFile()
     }
     if (!self) {
         // The form went while the file was made: nobody will take it over.
-        if (path && s_.discardCover)
-            s_.discardCover(*path);
+        if (path && discard)
+            discard(*path);
         co_return;
     }
     if (failed) {
