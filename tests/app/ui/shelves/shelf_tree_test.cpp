@@ -186,6 +186,12 @@ TEST_P(ShelfPicker, OpensWithTheSelectionCreatesAShelfAndReturnsFullPaths)
     QTRY_VERIFY(selector.picker() != nullptr);
     ShelfPickerController* picker = selector.picker();
     EXPECT_EQ(picker->selectedIds(), QSet<std::int64_t>({crime.id()}));
+    // Parents are indented by their depth where the source reports paths (over the bridge none).
+    QStringList levels;
+    for (const QVariant& option : picker->parentOptions())
+        levels << option.toMap().value("name").toString() + ":" +
+                      option.toMap().value("level").toString();
+    EXPECT_EQ(levels, QStringList({"Fiction:0", bridgeMode() ? "Crime:0" : "Crime:1", "Poetry:0"}));
 
     // A shelf made in the sheet is selected at once and comes last.
     picker->chooseParent(fiction.id());
@@ -217,8 +223,10 @@ TEST_P(ShelfPicker, OpensWithTheSelectionCreatesAShelfAndReturnsFullPaths)
 
 TEST_P(ShelfPicker, SearchWaitsForTheLastKeyAndBlankNamesCreateNothing)
 {
-    ShelfPickerController picker({tag(1, "Abbey"), tag(2, "Cabin"), tag(3, "Den")}, {}, *repo,
-                                 snacks, true);
+    ShelfPickerController picker({tag(1, "Abbey"), tag(2, "Cabin"), tag(3, "Den"), tag(-4, "Loose")},
+                                 {}, *repo, snacks, true);
+    // A name-only entry is never offered as a parent.
+    EXPECT_EQ(picker.parentOptions().size(), 3);
     picker.setSearchText("a");
     QTest::qWait(120);
     picker.setSearchText(" aB ");
@@ -227,7 +235,7 @@ TEST_P(ShelfPicker, SearchWaitsForTheLastKeyAndBlankNamesCreateNothing)
     QTRY_COMPARE(picker.searchQuery(), QString("aB"));
     EXPECT_EQ(picker.tree()->rowCount(), 2);
     picker.clearSearch();
-    EXPECT_EQ(picker.tree()->rowCount(), 3);
+    EXPECT_EQ(picker.tree()->rowCount(), 4);
 
     picker.setSearchText("   ");
     QTest::qWait(300);
