@@ -9,6 +9,7 @@
 // it is the one the application loads (VELLUMORA_CORE_DIR names its folder).
 
 #include "catalogue_fill.h"
+#include "open_library.h"
 #include "run_to_end.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
@@ -33,51 +34,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Library
-{
-    std::unique_ptr<ApiService> bridge;
-    std::unique_ptr<ApiService> http;
-};
-
-// The library of `count` books, opened by the core (only one at a time: the core holds one).
-Library& openLibrary(int count)
-{
-    static std::map<int, Library> open;
-    static int current = 0;
-    static int port = 0;
-    static const auto folder = [] {
-        auto dir = std::filesystem::temp_directory_path() / "vellumora-book-repository-bench";
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
-    if (current != count) {
-        const auto file = folder / ("books-" + std::to_string(count) + ".db");
-        if (!std::filesystem::exists(file))
-            bench::fillCatalogue(file, count);
-        runToEnd(native::initBackend(file.string()));
-        if (!port)
-            port = runToEnd(FfiService::instance().startServer(0)).value_or(0);
-        ApiService::setHttpPort(port);
-        current = count;
-    }
-    Library& library = open[count];
-    if (!library.bridge) {
-        library.bridge = std::make_unique<ApiService>(
-            AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl), true);
-        library.http = std::make_unique<ApiService>(
-            AuthService(), QStringLiteral("http://127.0.0.1:%1").arg(port));
-    }
-    return library;
-}
-
 // Mean milliseconds of one whole load, per mode and size.
 std::map<std::pair<bool, int>, double> g_meanMs;
 
 void loadCatalogue(benchmark::State& state, bool bridge)
 {
     const int count = static_cast<int>(state.range(0));
-    Library& library = openLibrary(count);
+    bench::Library& library = bench::openLibrary(count, "vellumora-book-repository-bench");
     BookRepositoryImpl books(bridge ? *library.bridge : *library.http);
     double totalMs = 0;
     int loads = 0;

@@ -200,11 +200,13 @@ QCoro::Task<std::optional<Book>> ApiService::findBookByIsbn(QString isbn)
     const QString wanted = cleanIsbn(isbn);
     if (wanted.size() != 10 && wanted.size() != 13)
         co_return std::nullopt;
+    // The core answers from its ISBN index: the first book in list order, as a pass over the
+    // whole list would.
     try {
-        const QList<Book> books = co_await getBooks();
-        for (const Book& book : books)
-            if (book.isbn() && cleanIsbn(*book.isbn()) == wanted)
-                co_return book;
+        const HttpClient client = useFfi_ ? localServerClient() : main_;
+        const HttpResponse response = co_await client.get(QStringLiteral("/api/books/isbn/") + wanted);
+        if (response.statusCode == 200 && response.data.contains("book"))
+            co_return Book::fromJson(response.data["book"]);
     } catch (...) {
         // Not found, whatever the reason.
     }
@@ -216,12 +218,18 @@ QCoro::Task<QStringList> ApiService::getAllAuthors()
     std::exception_ptr failure;
     try {
         static const QRegularExpression separator(QStringLiteral("[,;]\\s*"));
+        // The core sends each distinct author text once, from its author index.
+        const HttpClient client = useFfi_ ? localServerClient() : main_;
+        const HttpResponse response = co_await client.get(QStringLiteral("/api/books/authors"));
+        const auto texts = response.data.find("authors");
+        if (texts == response.data.end() || !texts->is_array())
+            throw AppException(QStringLiteral("Failed to load authors"));
         std::set<QString> names;
-        const QList<Book> books = co_await getBooks();
-        for (const Book& book : books) {
-            if (!book.author() || book.author()->isEmpty())
+        for (const auto& text : *texts) {
+            if (!text.is_string())
                 continue;
-            for (const QString& piece : book.author()->split(separator)) {
+            for (const QString& piece :
+                 QString::fromStdString(text.get<std::string>()).split(separator)) {
                 const QString name = piece.trimmed();
                 if (!name.isEmpty())
                     names.insert(name);

@@ -91,6 +91,9 @@ QCoro::Task<void> addSampleBooks()
         protocol::CoreBook book{};
         book.title = title;
         book.author = std::string(author);
+        // One catalogued ISBN, for the add form's warning ("/books/add?isbn=9780441478125").
+        if (&title == &books[0][0])
+            book.isbn = std::string("9780441478125");
         co_await FfiService::instance().createBook(book);
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Vellumora.Ui
 
@@ -7,7 +9,7 @@ Item {
     id: stack
 
     required property PageStackModel pages
-    // The view of the page on top.
+    // The view of the page on top (the scaffold asks it whether it draws its own top bar).
     property Item topItem: null
 
     Repeater {
@@ -22,14 +24,10 @@ Item {
 
             anchors.fill: parent
             visible: isTop
+            onIsTopChanged: if (loader.isTop) stack.topItem = loader.item
+            onLoaded: if (loader.isTop) stack.topItem = loader.item
             source: failed ? "qrc:/Vellumora/Ui/ui/frame/ReleaseErrorScreen.qml" : page.source
-            onStatusChanged: {
-                if (status === Loader.Error)
-                    failed = true
-                if (isTop)
-                    stack.topItem = item
-            }
-            onIsTopChanged: if (isTop) stack.topItem = item
+            onStatusChanged: if (status === Loader.Error) failed = true
 
             Binding {
                 target: loader.item

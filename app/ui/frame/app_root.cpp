@@ -5,6 +5,9 @@
 #include "services/mdns_service.h"
 #include "services/preference_store.h"
 #include "src/native/api/core_devices.h"
+#include "ui/catalogue/book_details_screens.h"
+#include "ui/catalogue/catalogue_add_screens.h"
+#include "ui/catalogue/library_screens.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
@@ -99,6 +102,9 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
         return shell;
     });
     registerShellScreens(screens, *state_, router_);
+    registerAddBookScreens(screens, *state_, router_);
+    registerLibraryScreens(screens, *state_, router_);
+    registerBookDetailsScreens(screens, *state_, router_);
 }
 
 QCoro::Task<void> AppRoot::start()

@@ -9,6 +9,7 @@
 #include "http/record_request.h"
 #include "http/route_table.h"
 #include "store/book_extras.h"
+#include "store/book_lookups.h"
 #include "store/book_repository.h"
 #include "store/list_order.h"
 #include "store/record_errors.h"
@@ -184,6 +185,36 @@ void reorderBooks(const httplib::Request& request, httplib::Response& response)
     });
 }
 
+// The first book in list order with this ISBN (compared as digits and capital X), or 404.
+void findBookByIsbn(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const std::string key = store::BookLookups::isbnKey(request.matches[1].str());
+        const auto json = db.read([&](SQLite::Database& connection) -> std::optional<ordered_json> {
+            const auto id = store::BookLookups::firstWithIsbn(connection, key);
+            if (!id)
+                return std::nullopt;
+            return bookJson(connection, *id);
+        });
+        if (!json) {
+            http::replyError(response, 404, "No book with this ISBN");
+            return;
+        }
+        http::replyJson(response, 200, {{"book", *json}});
+    });
+}
+
+// Every distinct author text of the catalogue, as stored.
+void listAuthors(const httplib::Request&, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto texts = db.read([](SQLite::Database& connection) {
+            return store::BookLookups::distinctAuthors(connection);
+        });
+        http::replyJson(response, 200, {{"authors", texts}});
+    });
+}
+
 } // namespace
 
 VL_HTTP_ROUTES(books)
@@ -191,6 +222,8 @@ VL_HTTP_ROUTES(books)
     routes.get("/api/books", listBooks);
     routes.post("/api/books", createBook);
     routes.patch("/api/books/reorder", reorderBooks);
+    routes.get(R"(/api/books/isbn/([0-9X]{10}|[0-9X]{13}))", findBookByIsbn);
+    routes.get("/api/books/authors", listAuthors);
     routes.get(R"(/api/books/(\d+))", getBook);
     routes.put(R"(/api/books/(\d+))", updateBook);
     routes.del(R"(/api/books/(\d+))", deleteBook);

@@ -24,5 +24,7 @@ std::string devicesStep();
 std::string peerRequestsStep();
 // 12: an index of the books the cover search still has to look up.
 std::string coverSearchStep();
+// 13: indexes of the ISBN and author look-ups of the add form.
+std::string bookLookupStep();
 
 } // namespace vellumora::core::store::schema

@@ -74,4 +74,23 @@ TEST(TranslationFiles, EveryKeyInUseExistsInEveryLanguage)
     }
 }
 
+// Catalogues merge by union between branches, so a key added twice would silently keep whichever
+// entry the parser meets last.
+TEST(TranslationFiles, NoCatalogueHoldsAKeyTwice)
+{
+    const QRegularExpression msgid(QStringLiteral(R"re(^msgid "(.+)"$)re"),
+                                   QRegularExpression::MultilineOption);
+    for (const QString& language : supportedUiLanguages()) {
+        QFile file(QStringLiteral(VELLUMORA_SOURCE_DIR "/app/assets/i18n/") + language + ".po");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
+        QSet<QString> seen;
+        for (auto m = msgid.globalMatch(QString::fromUtf8(file.readAll())); m.hasNext();) {
+            const QString key = m.next().captured(1);
+            EXPECT_FALSE(seen.contains(key))
+                << "\"" << key.toStdString() << "\" twice in " << language.toStdString();
+            seen.insert(key);
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,163 @@
+#include "services/cover_camera_helper.h"
+
+#include "platform/camera.h"
+#include "platform/image_file_picker.h"
+#include "services/cover_image_pipeline.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <unistd.h>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace vellumora {
+
+namespace {
+
+// Reads, converts and writes one cover on the thread pool; errors come back as a pointer.
+std::pair<QString, std::exception_ptr> storeCover(const QString& source, const QString& folder,
+                                                   const QString& target)
+{
+    try {
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error("Could not create the covers folder " + folder.toStdString());
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            throw std::runtime_error("Could not read " + source.toStdString() + ": " +
+                                     in.errorString().toStdString());
+        const QByteArray jpeg = CoverImagePipeline::process(in.readAll());
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size() || !out.flush())
+            throw std::runtime_error("Could not write " + target.toStdString() + ": " +
+                                     out.errorString().toStdString());
+        ::fsync(out.handle());
+        if (!out.commit())
+            throw std::runtime_error("Could not write " + target.toStdString() + ": " +
+                                     out.errorString().toStdString());
+        return {target, nullptr};
+    } catch (...) {
+        return {{}, std::current_exception()};
+    }
+}
+
+} // namespace
+
+CoverCameraHelper::CoverCameraHelper(Camera& camera, ImageFilePicker& files, QString coversFolder)
+    : camera_(camera), files_(files), coversFolder_(std::move(coversFolder))
+{
+}
+
+QString CoverCameraHelper::coversDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/covers");
+}
+
+bool CoverCameraHelper::isCameraAvailable() const
+{
+    return camera_.isAvailable();
+}
+
+QString CoverCameraHelper::fileNameFor(std::optional<std::int64_t> bookId) const
+{
+    const QString name = bookId ? QString::number(*bookId)
+                                : "temp_" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return coversFolder_ + '/' + name + QStringLiteral(".jpg");
+}
+
+QCoro::Task<QString> CoverCameraHelper::saveCoverFrom(QString imagePath,
+                                                      std::optional<std::int64_t> bookId)
+{
+    const QString target = fileNameFor(bookId);
+    auto stored = co_await QtConcurrent::run(storeCover, imagePath, coversFolder_, target);
+    if (stored.second)
+        std::rethrow_exception(stored.second);
+    co_return stored.first;
+}
+
+QCoro::Task<std::optional<QString>>
+CoverCameraHelper::takePhotoAndSave(std::optional<std::int64_t> bookId)
+{
+    const auto photo = co_await camera_.takePhoto(
+        QSize(CoverImagePipeline::kMaxWidth, CoverImagePipeline::kMaxHeight), 85);
+    if (!photo)
+        co_return std::nullopt;
+    QString path = co_await saveCoverFrom(*photo, bookId);
+    co_return path;
+}
+
+QCoro::Task<std::optional<QString>>
+CoverCameraHelper::pickFromGalleryAndSave(std::optional<std::int64_t> bookId)
+{
+    const auto picked = co_await files_.pickImageFile();
+    if (!picked)
+        co_return std::nullopt;
+    QString path = co_await saveCoverFrom(*picked, bookId);
+    co_return path;
+}
+
+QCoro::Task<std::optional<QString>> CoverCameraHelper::renameTempCover(QString tempPath,
+                                                                       std::int64_t bookId)
+{
+    if (!QFileInfo::exists(tempPath) || !isInsideCoversFolder(tempPath))
+        co_return std::nullopt;
+    const QString target =
+        QFileInfo(tempPath).absolutePath() + '/' + QString::number(bookId) + QStringLiteral(".jpg");
+    QFile::remove(target);
+    if (!QFile::rename(tempPath, target))
+        throw std::runtime_error("Could not rename " + tempPath.toStdString());
+    co_return target;
+}
+
+QCoro::Task<void> CoverCameraHelper::cleanupTempCover(std::optional<QString> path)
+{
+    if (!path || !QFileInfo::exists(*path))
+        co_return;
+    if (!isInsideCoversFolder(*path)) {
+        qDebug().noquote() << "Failed to clean up temp cover: " + *path +
+                                  " is not in the covers folder";
+        co_return;
+    }
+    QFile file(*path);
+    if (!file.remove())
+        qDebug().noquote() << "Failed to clean up temp cover: " + file.errorString();
+}
+
+bool CoverCameraHelper::isInsideFolder(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    if (path.startsWith(QLatin1String("\\\\")) || path.startsWith(QLatin1String("//")))
+        return false;
+    const QString normal = QDir::fromNativeSeparators(path);
+    if (normal.split('/').contains(QStringLiteral("..")))
+        return false;
+    const QFileInfo file(normal);
+    if (!file.isAbsolute())
+        return false;
+    // Links resolved on both sides: a link inside the folder that points out of it is outside.
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (root.isEmpty() || parent.isEmpty())
+        return false;
+    if (file.isSymLink())
+        return false;
+    return parent == root || parent.startsWith(root + '/');
+}
+
+bool CoverCameraHelper::isInsideCoversFolder(const QString& path) const
+{
+    return isInsideFolder(path, coversFolder_);
+}
+
+} // namespace vellumora

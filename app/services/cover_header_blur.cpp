@@ -1,0 +1,131 @@
+#include "services/cover_header_blur.h"
+
+#include "services/http_response.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QBuffer>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <vector>
+
+namespace vellumora {
+
+namespace {
+
+// One pass of a running-sum box blur along rows (`horizontal`) or columns, edges clamped.
+void boxPass(QImage& image, int radius, bool horizontal)
+{
+    const int w = image.width(), h = image.height();
+    const int lines = horizontal ? h : w, length = horizontal ? w : h;
+    std::vector<QRgb> line(length);
+    const int window = 2 * radius + 1;
+    for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> QRgb& {
+            return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(l))[i]
+                              : reinterpret_cast<QRgb*>(image.scanLine(i))[l];
+        };
+        for (int i = 0; i < length; ++i)
+            line[i] = at(i);
+        int r = 0, g = 0, b = 0;
+        for (int i = -radius; i <= radius; ++i) {
+            const QRgb p = line[std::clamp(i, 0, length - 1)];
+            r += qRed(p), g += qGreen(p), b += qBlue(p);
+        }
+        for (int i = 0; i < length; ++i) {
+            at(i) = qRgb(r / window, g / window, b / window);
+            const QRgb out = line[std::clamp(i - radius, 0, length - 1)];
+            const QRgb in = line[std::clamp(i + radius + 1, 0, length - 1)];
+            r += qRed(in) - qRed(out), g += qGreen(in) - qGreen(out), b += qBlue(in) - qBlue(out);
+        }
+    }
+}
+
+} // namespace
+
+CoverHeaderBlur::CoverHeaderBlur(QString folder, HttpClient client)
+    : folder_(std::move(folder)), client_(std::move(client))
+{
+}
+
+QString CoverHeaderBlur::defaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+           QStringLiteral("/header_backdrops");
+}
+
+QImage CoverHeaderBlur::render(const QImage& cover)
+{
+    if (cover.isNull())
+        return {};
+    QImage image = cover.scaledToWidth(kWidth, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_RGB32);
+    // Three box passes each way come close to a Gaussian.
+    for (int pass = 0; pass < 3; ++pass) {
+        boxPass(image, kRadius / 2, true);
+        boxPass(image, kRadius / 2, false);
+    }
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor(0, 0, 0, 102));
+    return image;
+}
+
+QCoro::Task<QImage> CoverHeaderBlur::renderInWorker(QByteArray bytes)
+{
+    QImage image = co_await QtConcurrent::run([bytes = std::move(bytes)] {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        // Decoding at a fraction of the size is enough for a blur.
+        const QSize size = reader.size();
+        if (size.isValid() && size.width() > kWidth * 2)
+            reader.setScaledSize(QSize(kWidth * 2, std::max(1, size.height() * kWidth * 2 / size.width())));
+        return render(reader.read());
+    });
+    co_return image;
+}
+
+QCoro::Task<std::optional<QString>> CoverHeaderBlur::backdropFor(QString coverAddress, QString key)
+{
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
+    const QString target = folder_ + '/' + name + QStringLiteral(".jpg");
+    if (QFileInfo::exists(target))
+        co_return QUrl::fromLocalFile(target).toString();
+    QByteArray bytes;
+    try {
+        if (coverAddress.startsWith(QLatin1String("http"))) {
+            HttpRequest request = HttpRequest::make("GET", coverAddress);
+            request.responseType = HttpResponseType::Bytes;
+            request.maxResponseBytes = 20 * 1024 * 1024;
+            const HttpResponse response = co_await client_.send(request);
+            bytes = response.bytes;
+        } else {
+            QFile file(coverAddress);
+            if (!file.open(QIODevice::ReadOnly))
+                co_return std::nullopt;
+            bytes = file.readAll();
+        }
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+    const QImage image = co_await renderInWorker(std::move(bytes));
+    if (image.isNull() || !QDir().mkpath(folder_))
+        co_return std::nullopt;
+    // Written from the worker's result here: a few kilobytes.
+    if (!image.save(target, "jpeg", 80))
+        co_return std::nullopt;
+    co_return QUrl::fromLocalFile(target).toString();
+}
+
+} // namespace vellumora

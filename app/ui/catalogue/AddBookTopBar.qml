@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The add form's bar: back (asks before data is lost), the title, the online search and save;
+// narrow windows show the compact forms of the two actions.
+Item {
+    id: bar
+
+    required property AddBookController controller
+    readonly property bool narrow: width < 600
+
+    implicitHeight: 56
+
+    HeaderGradient { anchors.fill: parent; Accessible.ignored: true }
+
+    RowLayout {
+        anchors { fill: parent; leftMargin: 4; rightMargin: 12 }
+        spacing: 4
+
+        ToolButton {
+            objectName: "addBookBack"
+            ToolTip.text: Texts.tr("back", Texts.language)
+            ToolTip.visible: hovered
+            contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
+            onClicked: bar.controller.back()
+        }
+        Label {
+            objectName: "addBookTitle"
+            Layout.fillWidth: true
+            text: bar.controller.screenTitle
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: "white"
+            font: Theme.text.titleLarge.font
+        }
+        ToolButton {
+            objectName: "searchOnlineButton"
+            visible: bar.narrow
+            ToolTip.text: Texts.tr("btn_search_online", Texts.language)
+            ToolTip.visible: hovered
+            contentItem: MaterialIcon { name: "travel_explore"; color: "white" }
+            onClicked: bar.controller.searchOnline()
+        }
+        ToolButton {
+            objectName: "searchOnlineWide"
+            visible: !bar.narrow
+            onClicked: bar.controller.searchOnline()
+            contentItem: RowLayout {
+                spacing: 6
+                MaterialIcon { name: "travel_explore"; size: 20; color: "white" }
+                Label {
+                    text: Texts.tr("btn_search_online", Texts.language)
+                    color: "white"
+                    font: Theme.text.labelLarge.font
+                }
+            }
+        }
+        BusyIndicator {
+            visible: bar.controller.saving
+            running: visible
+            Layout.preferredWidth: 28
+            Layout.preferredHeight: 28
+        }
+        Button {
+            objectName: "saveBookButton"
+            visible: !bar.controller.saving
+            enabled: bar.controller.canSave
+            flat: bar.narrow
+            leftPadding: bar.narrow ? 8 : 16
+            rightPadding: bar.narrow ? 8 : 18
+            onClicked: bar.controller.save()
+            background: Rectangle {
+                visible: !bar.narrow
+                radius: 18
+                opacity: parent.enabled ? 1 : 0.5
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Qt.lighter(Theme.primary, 1.15) }
+                    GradientStop { position: 1; color: Theme.primary }
+                }
+                border.width: 1
+                border.color: Theme.fade("white", 0.5)
+            }
+            contentItem: RowLayout {
+                spacing: 6
+                opacity: parent.enabled ? 1 : 0.6
+                MaterialIcon { visible: !bar.narrow; name: "check"; size: 18; color: "white" }
+                Label {
+                    text: Texts.tr(bar.narrow ? "save" : "save_book", Texts.language)
+                    color: "white"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.Bold
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,237 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// One book of the catalogue: the cover header, title and author, the actions with the book's
+// loans, the metadata card, the summary and the private switch. Back (button, key or gesture)
+// goes through the controller, which closes with whether something changed.
+Page {
+    id: screen
+
+    property RoutePage page
+    property AppRouter router
+    readonly property BookDetailsController controller:
+        page ? page.controller as BookDetailsController : null
+    readonly property var book: controller ? controller.book : ({})
+    readonly property real collapse: Math.min(1, Math.max(0, flick.contentY / (header.height - 56)))
+
+    objectName: "bookDetailsScreen"
+    focus: true
+    background: Rectangle { color: Theme.pageBackground }
+
+    Keys.onBackPressed: (event) => { event.accepted = true; screen.controller.back() }
+    Keys.onEscapePressed: (event) => { event.accepted = true; screen.controller.back() }
+
+    BusyIndicator {
+        objectName: "bookDetailsLoading"
+        anchors.centerIn: parent
+        running: visible
+        visible: screen.controller !== null && !screen.controller.loaded
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        visible: screen.controller !== null && screen.controller.loaded
+        contentWidth: width
+        contentHeight: column.height + 48
+        boundsBehavior: Flickable.DragOverBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        BookDetailsHeader {
+            id: header
+            controller: screen.controller
+            width: flick.width
+            height: 400
+            // Pulled down past the top: the backdrop grows with the pull.
+            stretch: Math.max(0, -flick.contentY)
+        }
+
+        ColumnLayout {
+            id: column
+            anchors.top: header.bottom
+            anchors.topMargin: 24
+            x: Math.max(24, (flick.width - width) / 2)
+            width: Math.min(flick.width - 48, 760)
+            spacing: 0
+
+            Label {
+                objectName: "bookTitle"
+                Layout.fillWidth: true
+                text: screen.book.title ?? ""
+                font.family: Theme.text.headlineMedium.font.family
+                font.pixelSize: Theme.text.headlineMedium.font.pixelSize
+                font.weight: Font.ExtraBold
+                color: Theme.onSurface
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.Heading
+            }
+            Label {
+                objectName: "bookAuthor"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                visible: (screen.book.author ?? "").length > 0
+                text: screen.book.author ?? ""
+                font: Theme.text.titleMedium.font
+                color: Theme.primary
+                wrapMode: Text.Wrap
+            }
+
+            BookDetailsActions {
+                Layout.fillWidth: true
+                Layout.topMargin: 24
+                controller: screen.controller
+            }
+
+            BookMetadataCard {
+                Layout.fillWidth: true
+                Layout.topMargin: 32
+                controller: screen.controller
+            }
+
+            Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 32
+                visible: (screen.book.summary ?? "").length > 0
+                text: Texts.tr("book_summary", Texts.language)
+                font.family: Theme.text.titleMedium.font.family
+                font.pixelSize: Theme.text.titleMedium.font.pixelSize
+                font.bold: true
+                color: Theme.onSurface
+                Accessible.role: Accessible.Heading
+            }
+            Label {
+                objectName: "bookSummary"
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                visible: (screen.book.summary ?? "").length > 0
+                text: screen.book.summary ?? ""
+                font: Theme.text.bodyLarge.font
+                lineHeight: 1.6
+                color: Theme.onSurfaceVariant
+                wrapMode: Text.Wrap
+            }
+
+            ThemeCard {
+                Layout.fillWidth: true
+                Layout.topMargin: 32
+                visible: screen.controller !== null && screen.controller.showPrivateSwitch
+                implicitHeight: privateRow.implicitHeight + 24
+
+                RowLayout {
+                    id: privateRow
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    anchors.leftMargin: 16
+                    spacing: 16
+
+                    MaterialIcon {
+                        name: screen.book.isPrivate ? "visibility_off" : "visibility"
+                        color: screen.book.isPrivate ? Theme.error : Theme.onSurfaceVariant
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            Layout.fillWidth: true
+                            text: Texts.tr("book_private", Texts.language)
+                            font: Theme.text.titleSmall.font
+                            color: Theme.onSurface
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: Texts.tr("book_private_desc", Texts.language)
+                            font: Theme.text.bodySmall.font
+                            color: Theme.onSurfaceVariant
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    Switch {
+                        objectName: "bookPrivateSwitch"
+                        checked: screen.book.isPrivate ?? false
+                        onToggled: screen.controller.setPrivate(checked)
+                    }
+                }
+            }
+        }
+    }
+
+    // The bar that stays when the header has scrolled away.
+    Rectangle {
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 56
+        color: Theme.pageBackground
+        opacity: screen.collapse >= 1 ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+
+        Label {
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
+            anchors.leftMargin: 64
+            anchors.rightMargin: 16
+            text: screen.book.title ?? ""
+            font: Theme.text.titleMedium.font
+            color: Theme.onSurface
+            elide: Text.ElideRight
+        }
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 1
+            color: Theme.outlineVariant
+        }
+    }
+
+    RoundButton {
+        objectName: "bookDetailsBack"
+        x: 8
+        y: 5
+        width: 46
+        height: 46
+        flat: true
+        ToolTip.visible: hovered
+        ToolTip.text: Texts.tr("back", Texts.language)
+        background: Rectangle {
+            radius: 23
+            color: screen.collapse >= 1 ? "transparent"
+                                        : Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.26)
+        }
+        contentItem: MaterialIcon {
+            name: "arrow_back"
+            color: screen.collapse >= 1 ? Theme.onSurface : "white"
+        }
+        onClicked: screen.controller.back()
+    }
+
+    BookDetailsPrompts {
+        controller: screen.controller
+    }
+
+    // The check mark that floats up when a book is marked read.
+    Label {
+        id: floater
+        anchors.centerIn: parent
+        opacity: 0
+        font.pixelSize: 72
+        font.bold: true
+        color: Theme.primary
+
+        ParallelAnimation {
+            id: floatUp
+            NumberAnimation { target: floater; property: "opacity"; from: 1; to: 0; duration: 1200 }
+            NumberAnimation {
+                target: floater; property: "anchors.verticalCenterOffset"; from: 0; to: -120
+                duration: 1200; easing.type: Easing.OutCubic
+            }
+        }
+        Connections {
+            target: screen.controller
+            function onFloatText(text) {
+                floater.text = text
+                floatUp.restart()
+            }
+        }
+    }
+}

@@ -1,0 +1,152 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The covers found online, one per page with its catalogue's badge; answers the address of the
+// page shown, or none.
+Dialog {
+    id: dialog
+
+    property var outcome: undefined
+    readonly property CoverPickerModel picker: CoverPickerModel {}
+
+    signal finished(var value)
+
+    function show(candidates) {
+        picker.candidates = candidates
+        pages.currentIndex = 0
+        open()
+    }
+
+    objectName: "coverPickerDialog"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    title: Texts.tr("cover_pick_title", Texts.language)
+    onAboutToShow: outcome = undefined
+    onClosed: finished(outcome)
+
+    background: Rectangle { radius: 20; color: Theme.surface }
+    header: Label {
+        text: dialog.title
+        padding: 24
+        bottomPadding: 0
+        font: Theme.text.titleLarge.font
+        color: Theme.onSurface
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+
+        SwipeView {
+            id: pages
+            Layout.preferredWidth: 280
+            Layout.preferredHeight: 320
+            clip: true
+            onCurrentIndexChanged: dialog.picker.currentIndex = currentIndex
+
+            Repeater {
+                model: dialog.picker.candidates
+                delegate: Item {
+                    id: slide
+                    required property var modelData
+
+                    ColumnLayout {
+                        anchors.centerIn: parent
+                        spacing: 10
+
+                        Rectangle {
+                            Layout.alignment: Qt.AlignHCenter
+                            width: 160
+                            height: 240
+                            radius: 8
+                            color: Theme.surfaceVariant
+                            clip: true
+                            BusyIndicator {
+                                anchors.centerIn: parent
+                                running: image.status === Image.Loading
+                                width: 24
+                                height: 24
+                            }
+                            MaterialIcon {
+                                anchors.centerIn: parent
+                                visible: image.status === Image.Error
+                                name: "menu_book"
+                                color: Theme.onSurfaceVariant
+                            }
+                            Image {
+                                id: image
+                                anchors.fill: parent
+                                source: slide.modelData.coverUrl
+                                fillMode: Image.PreserveAspectFit
+                                asynchronous: true
+                            }
+                        }
+                        Rectangle {
+                            Layout.alignment: Qt.AlignHCenter
+                            implicitWidth: badge.implicitWidth + 16
+                            implicitHeight: badge.implicitHeight + 6
+                            radius: 6
+                            color: slide.modelData.color
+                            Label {
+                                id: badge
+                                anchors.centerIn: parent
+                                text: slide.modelData.label
+                                color: "white"
+                                font.bold: true
+                                font.pixelSize: 11
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        Row {
+            Layout.alignment: Qt.AlignHCenter
+            visible: dialog.picker.showDots
+            spacing: 6
+            Repeater {
+                model: dialog.picker.dotCount
+                delegate: Rectangle {
+                    required property int index
+                    width: index === dialog.picker.currentIndex ? 16 : 6
+                    height: 6
+                    radius: 3
+                    color: index === dialog.picker.currentIndex ? Theme.primary
+                                                                : Theme.fade(Theme.onSurface, 0.25)
+                    Behavior on width { NumberAnimation { duration: 200 } }
+                }
+            }
+        }
+        Label {
+            objectName: "coverPickerCounter"
+            Layout.alignment: Qt.AlignHCenter
+            visible: dialog.picker.showDots
+            text: dialog.picker.counterText
+            font: Theme.text.labelMedium.font
+            color: Theme.onSurfaceVariant
+        }
+    }
+
+    footer: DialogButtonBox {
+        background: null
+        padding: 16
+        Button {
+            flat: true
+            text: Texts.tr("cancel", Texts.language)
+            onClicked: dialog.close()
+        }
+        Button {
+            objectName: "coverPickerUse"
+            highlighted: true
+            text: Texts.tr("cover_use_button", Texts.language)
+            onClicked: {
+                dialog.outcome = dialog.picker.chosenAddress
+                dialog.close()
+            }
+        }
+    }
+}

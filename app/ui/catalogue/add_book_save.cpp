@@ -1,0 +1,151 @@
+// Saving the add form: the book, its cover file under the book's name, its collections, then
+// the news of a book added (hub catalogue, peers, the "+1", the lists) and the book's page.
+
+#include "ui/catalogue/add_book_controller.h"
+
+#include "data/repositories/book_repository.h"
+#include "data/repositories/collection_repository.h"
+#include "platform/image_file_picker.h"
+#include "providers/book_refresh_notifier.h"
+#include "ui/elements/snack_bar_host.h"
+#include "utils/detached.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDebug>
+
+namespace vellumora {
+
+void AddBookController::save()
+{
+    runDetached(saveBook());
+}
+
+QCoro::Task<void> AddBookController::saveBook()
+{
+    if (saving_ || !canSave())
+        co_return;
+    if (title_.isEmpty()) {
+        titleError_ = text("enter_title_error");
+        emit fieldsChanged();
+        co_return;
+    }
+    QPointer self(this);
+    saving_ = true;
+    isbnTimer_.stop();
+    emit busyChanged();
+    QString failure;
+    std::optional<std::int64_t> newId;
+    try {
+        const nlohmann::ordered_json record = bookRecord();
+        const Book created = co_await s_.books.createBook(record);
+        // A form that went meanwhile stops here: the book exists, the rest was the form's.
+        if (!self)
+            co_return;
+        newId = created.id();
+        if (newId && tempCoverPath_) {
+            std::optional<QString> renamed;
+            if (s_.renameCover) {
+                auto rename = s_.renameCover(*tempCoverPath_, *newId);
+                renamed = co_await std::move(rename);
+            }
+            if (!self)
+                co_return;
+            // The file is the book's now: the form's end must not delete it.
+            tempCoverPath_.reset();
+            if (renamed) {
+                nlohmann::ordered_json change;
+                change["cover_url"] = renamed->toStdString();
+                co_await s_.books.updateBook(*newId, std::move(change));
+                if (!self)
+                    co_return;
+            }
+        }
+        if (newId && !selectedCollections_.isEmpty()) {
+            QStringList ids;
+            for (const Collection& collection : selectedCollections_)
+                ids.append(collection.id());
+            co_await s_.collections.updateBookCollections(*newId, ids);
+        }
+    } catch (const std::exception& e) {
+        failure = QString::fromStdString(e.what());
+    }
+    if (!self)
+        co_return;
+    if (!failure.isNull()) {
+        saving_ = false;
+        emit busyChanged();
+        s_.snackBars.error(text("error_saving_book") + QStringLiteral(": ") + failure);
+        co_return;
+    }
+
+    if (s_.markHubCatalogDirty)
+        s_.markHubCatalogDirty();
+    try {
+        if (s_.syncPeers)
+            s_.syncPeers();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Failed to trigger background sync: " +
+                                  QString::fromStdString(e.what());
+    }
+    emit celebrate(QStringLiteral("+1"));
+
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(kCloseDelayMs);
+    co_await pause;
+    if (!self || closed_)
+        co_return;
+    s_.bookRefresh.refresh();
+    if (s_.markHasBooks)
+        s_.markHasBooks();
+    if (!newId) {
+        closeWith({});
+        co_return;
+    }
+    closeWith(QVariant::fromValue(qint64(*newId)));
+    if (s_.open)
+        s_.open(QStringLiteral("/books/%1").arg(*newId));
+}
+
+void AddBookController::pickCover()
+{
+    runDetached(pickCoverFile());
+}
+
+QCoro::Task<void> AddBookController::pickCoverFile()
+{
+    if (!s_.pickCover || fetchingDetails())
+        co_return;
+    QPointer self(this);
+    // Kept here: the form may be gone when the file is ready.
+    const auto discard = s_.discardCover;
+    std::optional<QString> path;
+    bool failed = false;
+    try {
+        auto picking = s_.pickCover(*files_);
+        path = co_await std::move(picking);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Cover pick failed: " + QString::fromStdString(e.what());
+        failed = true;
+    }
+    if (!self) {
+        // The form went while the file was made: nobody will take it over.
+        if (path && discard)
+            discard(*path);
+        co_return;
+    }
+    if (failed) {
+        s_.snackBars.error(text("cover_photo_error"));
+        co_return;
+    }
+    if (!path)
+        co_return;
+    // A cover picked again replaces the one before, whose file nobody will take over.
+    if (tempCoverPath_ && *tempCoverPath_ != *path && s_.discardCover)
+        s_.discardCover(*tempCoverPath_);
+    tempCoverPath_ = *path;
+    coverAddress_ = *path;
+    emit fieldsChanged();
+}
+
+} // namespace vellumora

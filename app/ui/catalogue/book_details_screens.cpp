@@ -1,0 +1,71 @@
+#include "ui/catalogue/book_details_screens.h"
+
+#include "platform/camera.h"
+#include "providers/hub_catalog_sync.h"
+#include "services/api_service.h"
+#include "services/cover_camera_helper.h"
+#include "services/cover_header_blur.h"
+#include "services/translation_service.h"
+#include "ui/catalogue/book_details_controller.h"
+#include "ui/frame/app_router.h"
+#include "ui/frame/app_state.h"
+
+namespace vellumora {
+
+namespace {
+
+QUrl catalogueView(const char* fileName)
+{
+    return QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/") + QLatin1String(fileName));
+}
+
+} // namespace
+
+void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
+                                const std::unique_ptr<AppRouter>& router)
+{
+    AppState* s = &state;
+    const std::unique_ptr<AppRouter>* r = &router;
+    screens.add(
+        QStringLiteral("BookDetailsScreen"), catalogueView("BookDetailsScreen.qml"),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            static CoreHubCatalogSync hub;
+            static BookCelebrations celebrations;
+            static CoverHeaderBlur backdrops;
+            AppRouter* nav = r->get();
+            ApiService* api = &s->api();
+            const QVariant bookArg = contents.args.value(QStringLiteral("book"));
+            std::optional<Book> book;
+            if (bookArg.metaType() == QMetaType::fromType<Book>())
+                book = *static_cast<const Book*>(bookArg.constData());
+            BookDetailsController::Deps deps{
+                s->books(), s->copies(), s->collections(), s->loans(), s->contacts(), s->api(),
+                s->settings(), s->bookRefresh(), hub, s->snackBars(), s->prefs(),
+                NoCamera::instance(), CoverCameraHelper::coversDir(),
+                CoverSearch{[api](QString isbn) { return api->searchAllCoversForBook(isbn); },
+                            [api](QString title, std::optional<QString> author, bool google) {
+                                return api->searchAllCoversByTitle(title, author, google);
+                            }},
+                [api](QString isbn, QString language) {
+                    return api->lookupBookMetadata(isbn, language);
+                },
+                celebrations,
+                BookDetailsController::Navigation{
+                    [nav](QString location, QVariant extra) {
+                        return nav->push(std::move(location), std::move(extra));
+                    },
+                    [nav](QString location) { nav->navigate(location); },
+                    [nav](QVariant result) { nav->pop(result); }},
+                [settings = &s->settings()](const QString& key) {
+                    return TranslationService::translate(*settings, key);
+                },
+                {},
+                [] { return QDateTime::currentDateTime(); },
+                [](QString address, QString key) { return backdrops.backdropFor(address, key); }};
+            return new BookDetailsController(std::move(deps),
+                                             contents.args.value(QStringLiteral("id")).toLongLong(),
+                                             std::move(book));
+        });
+}
+
+} // namespace vellumora

@@ -1,0 +1,107 @@
+#include "ui/catalogue/catalogue_add_screens.h"
+
+#include "platform/camera.h"
+#include "platform/image_file_picker.h"
+#include "providers/hub_catalog_sync.h"
+#include "providers/theme_provider.h"
+#include "services/api_service.h"
+#include "services/cover_camera_helper.h"
+#include "utils/detached.h"
+#include "ui/catalogue/add_book_controller.h"
+#include "ui/frame/app_router.h"
+#include "ui/frame/app_state.h"
+
+
+namespace vellumora {
+
+namespace {
+
+// The arguments live in the coroutine: the form that asked may go while the page is open.
+QCoro::Task<QVariant> pushOn(QPointer<AppRouter> router, QString location)
+{
+    if (!router)
+        co_return QVariant();
+    QVariant result = co_await router->push(location);
+    co_return result;
+}
+
+// Renaming and deleting cover files chooses no file.
+class NoImageFiles : public ImageFilePicker
+{
+public:
+    QCoro::Task<std::optional<QString>> pickImageFile() override { co_return std::nullopt; }
+};
+
+// The helper lives in the coroutine, as long as the pick.
+QCoro::Task<std::optional<QString>> pickCoverFile(ImageFilePicker* files)
+{
+    CoverCameraHelper helper(NoCamera::instance(), *files);
+    std::optional<QString> path = co_await helper.pickFromGalleryAndSave();
+    co_return path;
+}
+
+QCoro::Task<std::optional<QString>> renameCoverFile(QString path, std::int64_t bookId)
+{
+    NoImageFiles none;
+    CoverCameraHelper helper(NoCamera::instance(), none);
+    std::optional<QString> renamed = co_await helper.renameTempCover(path, bookId);
+    co_return renamed;
+}
+
+QCoro::Task<void> discardCoverFile(QString path)
+{
+    NoImageFiles none;
+    CoverCameraHelper helper(NoCamera::instance(), none);
+    co_await helper.cleanupTempCover(path);
+}
+
+} // namespace
+
+void registerAddBookScreens(ScreenRegistry& screens, AppState& state,
+                            const std::unique_ptr<AppRouter>& router)
+{
+    AppState* s = &state;
+    const std::unique_ptr<AppRouter>* r = &router;
+    screens.add(
+        QStringLiteral("AddBookScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/AddBookScreen.qml")),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            static CoreHubCatalogSync hub;
+            QPointer<AppRouter> nav = r->get();
+            AddBookServices services{
+                s->books(),
+                s->copies(),
+                s->collections(),
+                s->tags(),
+                s->settings(),
+                s->snackBars(),
+                s->bookRefresh(),
+                [s](QString isbn) { return s->api().lookupBook(isbn, s->settings().locale()); },
+                [nav](QString location) { return pushOn(nav, std::move(location)); },
+                [nav](QVariant result) {
+                    if (nav)
+                        nav->pop(result);
+                },
+                [nav](QString location) {
+                    if (nav)
+                        nav->open(location);
+                },
+                [](ImageFilePicker& files) { return pickCoverFile(&files); },
+                [](QString path, std::int64_t id) { return renameCoverFile(path, id); },
+                [](QString path) { runDetached(discardCoverFile(path)); },
+                [] {
+                    hub.markCatalogDirty();
+                    hub.syncCatalogIfDirty();
+                },
+                // The peer sync and the flash messages are not part of this build yet.
+                [] {},
+                [] {},
+            };
+            auto* controller =
+                new AddBookController(AddBookArgs::fromMap(contents.args), std::move(services));
+            controller->start();
+            return controller;
+        });
+}
+
+} // namespace vellumora

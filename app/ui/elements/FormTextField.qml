@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The text input of the book forms: a filled box with rounded corners, an outline that thickens
+// in the primary colour while focused, optional leading and trailing items, and an error line.
+// While `highlighted` (a value just filled in for the user) the box glows in the accent colour.
+ColumnLayout {
+    id: field
+
+    property alias text: input.text
+    property alias placeholderText: input.placeholderText
+    property alias inputMethodHints: input.inputMethodHints
+    property alias font: input.font
+    property alias input: input
+    property string error
+    property string suffix
+    property bool highlighted: false
+    property bool multiline: false
+    property int lines: 1
+    default property alias trailing: trailingRow.data
+    property alias leading: leadingRow.data
+
+    signal edited(string text)
+    signal accepted()
+
+    spacing: 4
+
+    Rectangle {
+        id: box
+        Layout.fillWidth: true
+        implicitHeight: Math.max(field.multiline ? field.lines * 22 + 24 : 52, input.implicitHeight + 8)
+        radius: 8
+        color: field.highlighted ? Theme.fade(Theme.tertiary, 0.12) : Theme.fade(Theme.onSurface, Theme.dark ? 0.06 : 0.035)
+        border.width: input.activeFocus || field.highlighted ? 2 : 1
+        border.color: field.error.length > 0 ? Theme.error
+                      : field.highlighted ? Theme.tertiary
+                      : input.activeFocus ? Theme.primary : Theme.outline
+        Behavior on color { ColorAnimation { duration: 300 } }
+
+        RowLayout {
+            anchors { fill: parent; leftMargin: leadingRow.children.length > 0 ? 4 : 16; rightMargin: 8 }
+            spacing: 4
+
+            Row { id: leadingRow; Layout.alignment: Qt.AlignVCenter }
+            TextArea {
+                id: input
+                objectName: field.objectName + "Input"
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                Layout.fillHeight: field.multiline
+                wrapMode: field.multiline ? TextEdit.Wrap : TextEdit.NoWrap
+                background: null
+                topPadding: 12
+                bottomPadding: 12
+                leftPadding: 0
+                rightPadding: 0
+                selectByMouse: true
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.text.bodyLarge.font.pixelSize
+                color: Theme.onSurface
+                placeholderTextColor: Theme.fade(Theme.onSurfaceVariant, 0.75)
+                Keys.onReturnPressed: event => {
+                    if (field.multiline) {
+                        event.accepted = false
+                    } else {
+                        field.accepted()
+                    }
+                }
+                Keys.onEnterPressed: event => {
+                    if (field.multiline) {
+                        event.accepted = false
+                    } else {
+                        field.accepted()
+                    }
+                }
+                onTextChanged: field.edited(text)
+            }
+            Label {
+                visible: field.suffix.length > 0
+                text: field.suffix
+                font: Theme.text.bodyMedium.font
+                color: Theme.onSurfaceVariant
+            }
+            Row { id: trailingRow; Layout.alignment: Qt.AlignVCenter }
+        }
+    }
+    Label {
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        visible: field.error.length > 0
+        text: field.error
+        font: Theme.text.bodySmall.font
+        color: Theme.error
+        wrapMode: Text.Wrap
+    }
+}

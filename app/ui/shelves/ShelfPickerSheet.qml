@@ -1,0 +1,154 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The shelf picker: search, the shelf tree, a form that creates a shelf, and "done". It shows
+// the selector's open picker and closes when that ends; closing it otherwise ends the picker
+// without a result.
+BottomSheet {
+    id: sheet
+
+    property ShelfPickerController picker: null
+
+    objectName: "shelfPickerSheet"
+    onFinished: if (picker) picker.dismiss()
+
+    ColumnLayout {
+        width: sheet.width
+        height: sheet.parent ? sheet.parent.height * 0.75 : 520
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 8
+            spacing: 10
+            MaterialIcon { name: "account_tree"; size: 24; color: Theme.primary }
+            Label {
+                Layout.fillWidth: true
+                text: Texts.tr("manage_tags", Texts.language)
+                font: Theme.text.titleLarge.font
+                color: Theme.onSurface
+            }
+            ToolButton {
+                objectName: "shelfPickerClose"
+                ToolTip.text: Texts.tr("close", Texts.language)
+                ToolTip.visible: hovered
+                contentItem: MaterialIcon { name: "close"; color: Theme.onSurfaceVariant }
+                onClicked: sheet.picker.dismiss()
+            }
+        }
+
+        TextField {
+            id: search
+            objectName: "shelfSearchField"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            placeholderText: Texts.tr("search_shelves_hint", Texts.language)
+            leftPadding: 44
+            rightPadding: 44
+            text: sheet.picker ? sheet.picker.searchText : ""
+            onTextEdited: sheet.picker.searchText = text
+            MaterialIcon {
+                anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+                name: "search"
+                size: 20
+                color: Theme.onSurfaceVariant
+            }
+            ToolButton {
+                objectName: "shelfSearchClear"
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                visible: sheet.picker !== null && sheet.picker.searchQuery.length > 0
+                ToolTip.text: Texts.tr("clear", Texts.language)
+                ToolTip.visible: hovered
+                contentItem: MaterialIcon { name: "clear"; size: 20; color: Theme.onSurfaceVariant }
+                onClicked: sheet.picker.clearSearch()
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            TagTreeView {
+                anchors.fill: parent
+                visible: sheet.picker !== null && sheet.picker.hasTags
+                model: sheet.picker ? sheet.picker.tree : null
+            }
+            ColumnLayout {
+                anchors.centerIn: parent
+                visible: sheet.picker !== null && !sheet.picker.hasTags
+                spacing: 6
+                MaterialIcon {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "account_tree"
+                    size: 56
+                    color: Theme.fade(Theme.primary, 0.35)
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Texts.tr("no_shelves_yet", Texts.language)
+                    font: Theme.text.titleMedium.font
+                    color: Theme.onSurface
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Texts.tr("create_new_tag", Texts.language)
+                    font: Theme.text.bodySmall.font
+                    color: Theme.onSurfaceVariant
+                }
+            }
+        }
+
+        ShelfCreateSection {
+            Layout.fillWidth: true
+            picker: sheet.picker
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 64
+            color: Theme.fade(Theme.onSurface, 0.03)
+            RowLayout {
+                anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
+                spacing: 8
+                Rectangle {
+                    objectName: "shelvesSelectedPill"
+                    visible: sheet.picker !== null && sheet.picker.selectedCount > 0
+                    Layout.preferredHeight: 30
+                    Layout.preferredWidth: pillLabel.implicitWidth + 24
+                    radius: 15
+                    color: Theme.primaryContainer
+                    Label {
+                        id: pillLabel
+                        anchors.centerIn: parent
+                        text: (sheet.picker ? sheet.picker.selectedCount : 0) + " "
+                              + Texts.tr("shelves_selected", Texts.language)
+                        font: Theme.text.labelLarge.font
+                        color: Theme.onPrimaryContainer
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                Button {
+                    objectName: "shelfPickerDone"
+                    highlighted: true
+                    text: Texts.tr("done", Texts.language)
+                    onClicked: sheet.picker.finish()
+                    contentItem: RowLayout {
+                        spacing: 6
+                        MaterialIcon { name: "check"; size: 18; color: Theme.onPrimary }
+                        Label {
+                            text: Texts.tr("done", Texts.language)
+                            font: Theme.text.labelLarge.font
+                            color: Theme.onPrimary
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
