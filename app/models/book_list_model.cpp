@@ -79,6 +79,7 @@ void BookListModel::setBooks(QList<Book> books)
     }
     if (same) {
         rows_ = std::move(rows);
+        rowsFresh_ = true;
         if (!rows_.empty())
             emit dataChanged(index(0), index(count() - 1));
         return;
@@ -88,14 +89,23 @@ void BookListModel::setBooks(QList<Book> books)
 
 void BookListModel::apply(const BookListFilter& filter, SortBy by, SortDir dir)
 {
+    // A search that only grows (typing on) keeps a subset of what is shown: filter that.
+    const bool narrowing = by == sortBy_ && dir == sortDir_ && filter.status == filter_.status &&
+                           filter.tag == filter_.tag && filter.showBorrowed == filter_.showBorrowed &&
+                           filter.search.toLower().contains(filter_.search.toLower());
+    const bool same = narrowing && filter.search == filter_.search;
     filter_ = filter;
     sortBy_ = by;
     sortDir_ = dir;
-    showRows(index_.filter(filter_, sortBy_, sortDir_));
+    if (same && rowsFresh_)
+        return;
+    showRows(narrowing && rowsFresh_ ? index_.filterWithin(rows_, filter_)
+                                     : index_.filter(filter_, sortBy_, sortDir_));
 }
 
 void BookListModel::showRows(std::vector<int> rows)
 {
+    rowsFresh_ = true;
     const bool countMoved = rows.size() != rows_.size();
     beginResetModel();
     rows_ = std::move(rows);
@@ -138,6 +148,7 @@ void BookListModel::moveRow(int from, int to)
 {
     if (from < 0 || from >= count() || to < 0 || to >= count() || from == to)
         return;
+    rowsFresh_ = false; // a manual order: the next filter starts from the whole catalogue
     beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
     const int position = rows_[std::size_t(from)];
     rows_.erase(rows_.begin() + from);
@@ -148,6 +159,7 @@ void BookListModel::moveRow(int from, int to)
 void BookListModel::sortShown(SortBy by, SortDir dir)
 {
     showRows(index_.reordered(rows_, by, dir));
+    rowsFresh_ = false;
 }
 
 std::size_t BookListModel::memoryBytes() const

@@ -82,6 +82,7 @@ private:
     BookListFilter filter_;
     SortBy sortBy_ = SortBy::author;
     SortDir sortDir_ = SortDir::asc;
+    bool rowsFresh_ = false; // rows_ are the filter's result in the order (no manual order)
 };
 
 } // namespace vellumora
