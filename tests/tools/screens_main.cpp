@@ -223,6 +223,9 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme)
         }
         if (parts.size() > 1)
             co_await sleepMs(900); // the page's own animations
+        // A book list shows its books once its load is in (at most 5 s).
+        for (int i = 0; i < 50 && findShown(window->contentItem(), "bookListLoading"); ++i)
+            co_await sleepMs(100);
         for (const int width : kWidths) {
             window->resize(width, kHeight);
             co_await sleepMs(150);

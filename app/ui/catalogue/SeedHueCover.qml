@@ -13,6 +13,8 @@ Item {
     property real radius: 0
     property string author
     property real seed: 0
+    // Off once a real cover lies over it.
+    property bool showText: true
     readonly property color baseColor: CoverStyle.seedColor(seed, Theme.style === "dark")
     readonly property bool compact: height - 24 < 140
 
@@ -24,6 +26,7 @@ Item {
     }
 
     ColumnLayout {
+        visible: generated.showText
         anchors.centerIn: parent
         width: parent.width - 24
         height: Math.min(implicitHeight, parent.height - 24)

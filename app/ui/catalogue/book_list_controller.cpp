@@ -103,7 +103,6 @@ QCoro::Task<void> BookListController::fetchBooks(bool silent)
         filterBooks();
         if (!silent)
             isLoading_ = false;
-        loadedOnce_ = true;
         ++loadsDone_;
         emit changed();
     } catch (const std::exception& e) {
@@ -206,7 +205,7 @@ bool BookListController::hasFilters() const
 
 bool BookListController::isZeroState() const
 {
-    return loadedOnce_ && model_.books().isEmpty() && !isLoading_ && !hasFilters();
+    return model_.books().isEmpty() && !isLoading_ && !hasFilters();
 }
 
 bool BookListController::showsEmptyState() const

@@ -1,5 +1,6 @@
 #include "models/book_list_index.h"
 #include "models/book_list_model.h"
+#include "support/sample_book.h"
 
 #include <QSignalSpy>
 
@@ -13,14 +14,8 @@ Book book(std::int64_t id, QString title, std::optional<QString> author,
           std::optional<QString> status = std::nullopt, bool owned = true,
           std::optional<QStringList> subjects = std::nullopt)
 {
-    Book::Fields f;
-    f.id = id;
-    f.title = std::move(title);
-    f.author = std::move(author);
-    f.readingStatus = std::move(status);
-    f.owned = owned;
-    f.subjects = std::move(subjects);
-    return Book(std::move(f));
+    return vellumora::testing::sampleBook(id, std::move(title), std::move(author), std::move(status), owned,
+                               std::move(subjects));
 }
 
 std::vector<std::int64_t> idsOf(const QList<Book>& books, const std::vector<int>& positions)
