@@ -64,8 +64,10 @@ Item {
             clip: true
 
             Rectangle { // the strip along the top edge
-                width: parent.width
+                x: 20
+                width: parent.width - 40
                 height: 4
+                radius: 2
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
                     GradientStop { position: 0.0; color: Theme.primary }

@@ -38,10 +38,10 @@ Item {
             color: "white"
             font.bold: true
             font.pixelSize: 14
-            fontSizeMode: Text.Fit
+            fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 9
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: generated.compact ? 3 : 4
             elide: Text.ElideRight
             style: Text.Raised
