@@ -13,6 +13,7 @@
 #include "ui/frame/texts.h"
 #include "ui/theme/theme.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -66,6 +67,7 @@ const QList<Book>& catalogue(int count)
         surnames << word(2 + int(syllableRandom() % 2));
     std::mt19937 random(42);
     books.reserve(count);
+    const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < count; ++i) {
         Book::Fields f;
         f.id = i + 1;
@@ -84,6 +86,7 @@ const QList<Book>& catalogue(int count)
         f.owned = random() % 10 != 0;
         f.subjects = QStringList{random() % 3 ? QStringLiteral("Fiction") : QStringLiteral("SF")};
         f.publisher = QStringLiteral("Maison d'édition");
+        f.addedAt = now.addSecs(-qint64(random() % (400 * 86400)));
         books << Book(std::move(f));
     }
     return books;

@@ -19,6 +19,12 @@ int compareViews(std::u16string_view a, std::u16string_view b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// Milliseconds of a date-time's own clock fields (no time zone lookup).
+qint64 clockMsecs(const QDateTime& t)
+{
+    return t.date().toJulianDay() * 86400000LL + t.time().msecsSinceStartOfDay();
+}
+
 bool isBlank(char16_t c)
 {
     return QChar(c).isSpace();
@@ -97,11 +103,19 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
         chars += std::size_t(book.title().size() + book.author().value_or(QString()).size());
     pool_.reserve(chars + chars / 8);
 
+    // Elapsed time from the clock fields when both times are in the same kind (local or UTC):
+    // converting 100,000 local times to the epoch costs far more than the whole rest of a load.
+    const QDateTime nowUtc = now.toUTC();
+    const QDateTime nowLocal = now.toLocalTime();
+    const qint64 nowUtcFields = clockMsecs(nowUtc);
+    const qint64 nowLocalFields = clockMsecs(nowLocal);
     const qint64 nowMs = now.toMSecsSinceEpoch();
     for (const Book& book : books) {
         Keys k;
         k.title = appendLower(book.title());
         if (book.author()) {
+            // A separator no search holds: one search over title and author together.
+            pool_.push_back(u'\0');
             k.author = appendLower(*book.author());
             // The surname is the last run of non-blank characters.
             const std::u16string_view author = view(k.author);
@@ -124,9 +138,16 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
         }
         k.status = statusCode(book.readingStatus().value_or(QString()));
         k.owned = book.owned();
-        if (book.addedAt()) {
-            const qint64 days = (nowMs - book.addedAt()->toMSecsSinceEpoch()) / (24 * 3600 * 1000LL);
-            k.isNew = days < 7;
+        if (const auto& added = book.addedAt()) {
+            qint64 elapsed = 0;
+            if (added->timeSpec() == Qt::LocalTime)
+                elapsed = nowLocalFields - clockMsecs(*added);
+            else if (added->timeSpec() == Qt::UTC)
+                elapsed = nowUtcFields - clockMsecs(*added);
+            else
+                elapsed = nowMs - added->toMSecsSinceEpoch();
+            // Whole days, truncated toward zero: a date in the future counts as new.
+            k.isNew = elapsed / (24 * 3600 * 1000LL) < 7;
         }
         keys_.push_back(k);
     }
@@ -304,9 +325,15 @@ std::vector<int> BookListIndex::filterWithin(const std::vector<int>& positions,
             if (!onShelf)
                 continue;
         }
-        if (!search.empty() && view(k.title).find(search) == std::u16string_view::npos &&
-            view(k.author).find(search) == std::u16string_view::npos)
-            continue;
+        if (!search.empty()) {
+            // The title, and the author after its separator when there is one.
+            const bool hasAuthor = k.author.offset > k.title.offset; // stored after the title
+            const std::uint32_t end = hasAuthor ? k.author.offset + k.author.length
+                                                : k.title.offset + k.title.length;
+            if (std::u16string_view(pool_).substr(k.title.offset, end - k.title.offset).find(search) ==
+                std::u16string_view::npos)
+                continue;
+        }
         kept.push_back(position);
     }
     return kept;

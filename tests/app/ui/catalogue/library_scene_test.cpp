@@ -80,6 +80,13 @@ protected:
 TEST_F(LibraryScene, TenThousandBooksShowOnlyTheTilesOnScreenAndASearchFiltersThem)
 {
     startRoot();
+    // The page shown at start reads from the default address and fails; a read still running
+    // would be shared by the next page, so it ends first.
+    auto* start = shown("libraryScreen")->property("controller").value<LibraryController*>();
+    ASSERT_NE(start, nullptr);
+    for (int i = 0; i < 6 && start->booksList()->isLoading(); ++i)
+        waitUntil([&] { return !start->booksList()->isLoading(); });
+    ASSERT_FALSE(start->booksList()->isLoading());
     root_->state().api().setBaseUrl(server_.base());
     awaitTask(root_->router().go("/books"));
     ASSERT_TRUE(waitUntil([&] { return !tileTitles().isEmpty(); }));
