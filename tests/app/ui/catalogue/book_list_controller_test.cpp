@@ -202,10 +202,9 @@ TEST_F(BookListControllerTest, ACatalogueChangeReloadsAtOnceAndSilentlyASecondLa
     ASSERT_TRUE(waitFor([&] { return books_.reads == 2 && !list->isLoading(); }));
     EXPECT_EQ(list->shownCount(), 4);
     const int loudLoads = loadingShown;
-    ASSERT_TRUE(waitFor([&] { return books_.reads == 3; }, 3000));
-    awaitTask(QCoro::sleepFor(std::chrono::milliseconds(50)));
+    ASSERT_TRUE(waitFor([&] { return list->loadsDone() == 3; }, 3000));
+    EXPECT_EQ(books_.reads, 3);
     EXPECT_EQ(loadingShown, loudLoads) << "the second load is silent";
-    EXPECT_EQ(list->loadsDone(), 3);
 }
 
 TEST_F(BookListControllerTest, AShelfOrderSavesTheShownIdsInTheShownOrder)

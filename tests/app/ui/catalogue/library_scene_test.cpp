@@ -113,6 +113,10 @@ TEST_F(LibraryScene, TenThousandBooksShowOnlyTheTilesOnScreenAndASearchFiltersTh
         EXPECT_TRUE(title.startsWith("Zanzibar")) << title.toStdString();
     EXPECT_EQ(server_.hits("/api/books"), 1) << "a search filters the loaded books";
 
+    // The quick-actions sheet offers the library's own row of three tiles.
+    click("quickActionsButton");
+    EXPECT_TRUE(waitUntil([&] { return shown("libraryActionTile3") != nullptr; }));
+
     // The back arrow closes the search at once.
     QMetaObject::invokeMethod(controller, "closeSearch");
     settle();
