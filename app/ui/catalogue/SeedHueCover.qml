@@ -39,7 +39,7 @@ Item {
             font.bold: true
             font.pixelSize: 14
             fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 9
+            minimumPixelSize: 12
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             maximumLineCount: generated.compact ? 3 : 4
