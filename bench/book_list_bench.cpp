@@ -104,6 +104,21 @@ void BM_ApplyLoadedList(benchmark::State& state)
     state.counters["shown"] = model.count();
 }
 
+// What a load leaves to the interface thread once a worker made the keys and the order.
+void BM_ApplyPreparedOnInterfaceThread(benchmark::State& state)
+{
+    const QList<Book>& books = catalogue(int(state.range(0)));
+    LibraryBookModel model;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BookListIndex keys = BookListModel::prepare(books, SortBy::author, SortDir::asc);
+        model.setBooks({}); // a fresh list each time
+        state.ResumeTiming();
+        model.setBooks(books, std::move(keys));
+        benchmark::DoNotOptimize(model.count());
+    }
+}
+
 // The parts of a load: the keys alone, then the keys with the first order.
 void BM_LoadKeys(benchmark::State& state)
 {
@@ -237,6 +252,7 @@ void BM_FirstGridFrameAfterData(benchmark::State& state)
 }
 
 BENCHMARK(BM_ApplyLoadedList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyPreparedOnInterfaceThread)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadKeysAndFirstOrder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterPerKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -65,10 +65,25 @@ QHash<int, QByteArray> BookListModel::roleNames() const
 
 void BookListModel::setBooks(QList<Book> books)
 {
+    BookListIndex index;
+    index.reset(books);
+    setBooks(std::move(books), std::move(index));
+}
+
+BookListIndex BookListModel::prepare(const QList<Book>& books, SortBy by, SortDir dir)
+{
+    BookListIndex index;
+    index.reset(books);
+    index.order(by, dir);
+    return index;
+}
+
+void BookListModel::setBooks(QList<Book> books, BookListIndex keys)
+{
     const QList<std::int64_t> before = shownIds();
     const bool hadAllIds = before.size() == count();
     books_ = std::move(books);
-    index_.reset(books_);
+    index_ = std::move(keys);
     emit booksLoaded();
     std::vector<int> rows = index_.filter(filter_, sortBy_, sortDir_);
     // The same books (by id, in the same order; books without id never are) keep their rows.
