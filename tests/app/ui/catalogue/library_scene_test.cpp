@@ -1,6 +1,6 @@
 // The library page in the real scene over a loopback server holding 10,000 books: the grid shows
-// only the tiles on screen, and a search typed in the search row filters it 300 ms after the
-// last key.
+// only the tiles on screen and asks the server for their covers only, and a search typed in the
+// search row filters it 300 ms after the last key.
 
 #include "app/services/api_service_fixture.h"
 #include "app/ui/frame/app_scene_fixture.h"
@@ -8,15 +8,19 @@
 #include "services/api_service.h"
 #include "ui/catalogue/library_controller.h"
 
+#include <QBuffer>
 #include <QTest>
+
+#include <mutex>
+#include <set>
 
 using namespace vellumora;
 using namespace vellumora::testing;
 
 namespace {
 
-// GET /api/books answers `count` books titled "Book <n> of <author>"; every 1000th is "Zanzibar
-// <n>"; config and shelves answer empty.
+// GET /api/books answers `count` books titled "Book <n>", every 1000th "Zanzibar <n>", each with
+// the cover "/api/covers/<n>.png" on the local server; config and shelves answer empty.
 std::string catalogueJson(int count)
 {
     nlohmann::ordered_json books = nlohmann::ordered_json::array();
@@ -24,7 +28,8 @@ std::string catalogueJson(int count)
         const std::string title =
             i % 1000 == 0 ? "Zanzibar " + std::to_string(i) : "Book " + std::to_string(i);
         books.push_back({{"id", i}, {"title", title}, {"author", "Author " + std::to_string(i % 97)},
-                         {"owned", true}, {"reading_status", i % 2 ? "read" : "to_read"}});
+                         {"owned", true}, {"reading_status", i % 2 ? "read" : "to_read"},
+                         {"cover_url", "/api/covers/" + std::to_string(i) + ".png"}});
     }
     return nlohmann::ordered_json{{"books", books}}.dump();
 }
@@ -43,8 +48,36 @@ protected:
               s.Get("/api/config", [](const httplib::Request&, httplib::Response& res) {
                   res.set_content("{}", "application/json");
               });
+              s.Get(R"(/api/covers/(\d+)\.png)",
+                    [this](const httplib::Request& req, httplib::Response& res) {
+                        {
+                            std::lock_guard lock(mutex_);
+                            coversAsked_.insert(std::stoi(req.matches[1].str()));
+                        }
+                        res.set_content(png_, "image/png");
+                    });
           })
     {
+        QImage image(60, 90, QImage::Format_RGB32);
+        image.fill(Qt::darkRed);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        png_ = bytes.toStdString();
+    }
+    std::set<int> coversAsked()
+    {
+        std::lock_guard lock(mutex_);
+        return coversAsked_;
+    }
+    // The book numbers of the tiles that exist.
+    std::set<int> tileNumbers()
+    {
+        std::set<int> numbers;
+        for (const QString& title : tileTitles())
+            numbers.insert(title.section(' ', 1, 1).toInt());
+        return numbers;
     }
     void SetUp() override
     {
@@ -74,6 +107,9 @@ protected:
     }
 
     std::string json_;
+    std::string png_;
+    std::mutex mutex_;
+    std::set<int> coversAsked_;
     LoopbackServer server_;
 };
 
@@ -96,6 +132,10 @@ TEST_F(LibraryScene, TenThousandBooksShowOnlyTheTilesOnScreenAndASearchFiltersTh
     const QStringList first = tileTitles();
     EXPECT_LT(first.size(), 100) << "tiles exist only for what is on screen";
     EXPECT_EQ(server_.hits("/api/books"), 1);
+    const std::set<int> onScreen = tileNumbers();
+    ASSERT_TRUE(waitUntil([&] { return coversAsked().size() == onScreen.size(); }));
+    for (const int asked : coversAsked())
+        EXPECT_TRUE(onScreen.count(asked)) << "cover " << asked << " of a tile not on screen";
 
     click("stickyTabsSearch");
     QQuickItem* field = shown("stickyTabsSearchField");
