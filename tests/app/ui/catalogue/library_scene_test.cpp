@@ -161,6 +161,11 @@ TEST_F(LibraryScene, TenThousandBooksShowOnlyTheTilesOnScreenAndASearchFiltersTh
     QMetaObject::invokeMethod(controller, "closeSearch");
     settle();
     EXPECT_EQ(controller->booksList()->shownCount(), 10000);
+    QMetaObject::invokeMethod(controller, "openSearch");
+    settle(300);
+    ASSERT_NE(shown("stickyTabsSearchField"), nullptr);
+    EXPECT_EQ(shown("stickyTabsSearchField")->property("text").toString(), "")
+        << "the search row opens again empty";
 }
 
 } // namespace
