@@ -4,6 +4,7 @@
 // rows on a resize, and the first frame of the cover grid once the books arrive (software
 // rendering, offscreen). "bytes_per_book" is what the list holds beside the books themselves.
 #include "models/book.h"
+#include "models/book_list_index.h"
 #include "no_settings_link.h"
 #include "providers/theme_provider.h"
 #include "services/preference_store.h"
@@ -12,6 +13,7 @@
 #include "ui/frame/texts.h"
 #include "ui/theme/theme.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -43,27 +45,48 @@ const QList<Book>& catalogue(int count)
     auto& books = made[count];
     if (!books.isEmpty())
         return books;
-    static const char* words[] = {"night", "river", "garden", "stone", "winter", "empire", "letters",
-                                  "silence", "city", "ocean", "history", "shadow", "glass", "road",
-                                  "promise", "Émile", "Ödön", "Ángel", "memory", "north"};
-    static const char* first[] = {"Ana", "Paul", "Lise", "Jorge", "Maria", "Kenji", "Élodie", "Tom"};
-    static const char* last[] = {"Durand", "Morel", "Lima", "Sato", "Okafor", "Nguyen", "Ábel", "Berg"};
+    // Words made of syllables give a vocabulary of a few thousand, as real titles have; a few
+    // carry accents. Authors: 60 first names by 80 surnames.
+    static const char* syllables[] = {"ka", "lo", "mi", "ra", "ten", "vel", "sor", "an", "dre",
+                                      "lu", "mar", "no", "pe", "qui", "sa", "tor", "ul", "vi",
+                                      "é", "ön", "gal", "bri", "do", "fe"};
     static const char* statuses[] = {"read", "reading", "to_read", "", "wanting", "borrowed"};
+    std::mt19937 syllableRandom(7);
+    auto word = [&](int syllablesInWord) {
+        QString w;
+        for (int k = 0; k < syllablesInWord; ++k)
+            w += QString::fromUtf8(syllables[syllableRandom() % 24]);
+        return w;
+    };
+    QStringList vocabulary, firstNames, surnames;
+    for (int i = 0; i < 3000; ++i)
+        vocabulary << word(1 + int(syllableRandom() % 3));
+    for (int i = 0; i < 60; ++i)
+        firstNames << word(2);
+    for (int i = 0; i < 80; ++i)
+        surnames << word(2 + int(syllableRandom() % 2));
     std::mt19937 random(42);
     books.reserve(count);
+    const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < count; ++i) {
         Book::Fields f;
         f.id = i + 1;
         QStringList title;
-        for (int w = 0, n = 2 + int(random() % 4); w < n; ++w)
-            title << QString::fromUtf8(words[random() % 20]);
+        if (random() % 4 == 0)
+            title << QStringLiteral("The");
+        for (int w = 0, n = 1 + int(random() % 4); w < n; ++w)
+            title << vocabulary[random() % 3000];
         title[0][0] = title[0][0].toUpper();
         f.title = title.join(' ');
-        f.author = QString::fromUtf8(first[random() % 8]) + ' ' + QString::fromUtf8(last[random() % 8]);
+        QString first = firstNames[random() % 60], last = surnames[random() % 80];
+        first[0] = first[0].toUpper();
+        last[0] = last[0].toUpper();
+        f.author = first + ' ' + last;
         f.readingStatus = QString::fromLatin1(statuses[random() % 6]);
         f.owned = random() % 10 != 0;
         f.subjects = QStringList{random() % 3 ? QStringLiteral("Fiction") : QStringLiteral("SF")};
         f.publisher = QStringLiteral("Maison d'édition");
+        f.addedAt = now.addSecs(-qint64(random() % (400 * 86400)));
         books << Book(std::move(f));
     }
     return books;
@@ -79,6 +102,41 @@ void BM_ApplyLoadedList(benchmark::State& state)
     }
     state.counters["bytes_per_book"] = double(model.memoryBytes()) / double(books.size());
     state.counters["shown"] = model.count();
+}
+
+// What a load leaves to the interface thread once a worker made the keys and the order.
+void BM_ApplyPreparedOnInterfaceThread(benchmark::State& state)
+{
+    const QList<Book>& books = catalogue(int(state.range(0)));
+    LibraryBookModel model;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BookListIndex keys = BookListModel::prepare(books, SortBy::author, SortDir::asc);
+        model.setBooks({}); // a fresh list each time
+        state.ResumeTiming();
+        model.setBooks(books, std::move(keys));
+        benchmark::DoNotOptimize(model.count());
+    }
+}
+
+// The parts of a load: the keys alone, then the keys with the first order.
+void BM_LoadKeys(benchmark::State& state)
+{
+    const QList<Book>& books = catalogue(int(state.range(0)));
+    BookListIndex index;
+    for (auto _ : state) {
+        index.reset(books);
+        benchmark::DoNotOptimize(index.size());
+    }
+}
+void BM_LoadKeysAndFirstOrder(benchmark::State& state)
+{
+    const QList<Book>& books = catalogue(int(state.range(0)));
+    BookListIndex index;
+    for (auto _ : state) {
+        index.reset(books);
+        benchmark::DoNotOptimize(index.order(SortBy::author, SortDir::asc).size());
+    }
 }
 
 void BM_FilterPerKeystroke(benchmark::State& state)
@@ -194,6 +252,9 @@ void BM_FirstGridFrameAfterData(benchmark::State& state)
 }
 
 BENCHMARK(BM_ApplyLoadedList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyPreparedOnInterfaceThread)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadKeysAndFirstOrder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterPerKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortSwitchTitleAuthor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShelfRowBreaksOnResize)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 namespace vellumora {
 
@@ -18,6 +19,12 @@ int compareViews(std::u16string_view a, std::u16string_view b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// Milliseconds of a date-time's own clock fields (no time zone lookup).
+qint64 clockMsecs(const QDateTime& t)
+{
+    return t.date().toJulianDay() * 86400000LL + t.time().msecsSinceStartOfDay();
+}
+
 bool isBlank(char16_t c)
 {
     return QChar(c).isSpace();
@@ -31,11 +38,37 @@ std::u16string_view asView(const QString& text)
 
 } // namespace
 
-BookListIndex::Span BookListIndex::append(const QString& text)
+BookListIndex::Span BookListIndex::appendLower(const QString& text)
 {
-    const Span span{std::uint32_t(pool_.size()), std::uint32_t(text.size())};
-    pool_.append(asView(text));
-    return span;
+    const std::size_t offset = pool_.size();
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const std::size_t length = std::size_t(text.size());
+    bool ascii = true;
+    for (std::size_t i = 0; i < length && ascii; ++i)
+        ascii = units[i] < 0x80;
+    if (!ascii) {
+        // Lower-casing may change the length beyond ASCII: Qt does it.
+        const QString lower = text.toLower();
+        pool_.append(asView(lower));
+        return Span{std::uint32_t(offset), std::uint32_t(lower.size())};
+    }
+    pool_.resize(offset + length);
+    for (std::size_t i = 0; i < length; ++i) {
+        const char16_t c = units[i];
+        pool_[offset + i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    return Span{std::uint32_t(offset), std::uint32_t(length)};
+}
+
+BookListIndex::Prefix BookListIndex::prefixOf(Span span) const
+{
+    // The first eight code units, packed so that the pairs order as the texts do.
+    Prefix prefix{0, 0};
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        std::uint64_t& half = i < 4 ? prefix.first : prefix.second;
+        half = (half << 16) | (i < span.length ? pool_[span.offset + i] : 0);
+    }
+    return prefix;
 }
 
 std::uint8_t BookListIndex::statusCode(const QString& status)
@@ -59,6 +92,9 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
     subjects_.clear();
     statuses_.assign(1, QString());
     sorted_.fill(false);
+    ranked_ = false;
+    titleRank_.clear();
+    authorRank_.clear();
     for (auto& order : orders_)
         order.clear();
     keys_.reserve(std::size_t(books.size()));
@@ -67,12 +103,20 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
         chars += std::size_t(book.title().size() + book.author().value_or(QString()).size());
     pool_.reserve(chars + chars / 8);
 
+    // Elapsed time from the clock fields when both times are in the same kind (local or UTC):
+    // converting 100,000 local times to the epoch costs far more than the whole rest of a load.
+    const QDateTime nowUtc = now.toUTC();
+    const QDateTime nowLocal = now.toLocalTime();
+    const qint64 nowUtcFields = clockMsecs(nowUtc);
+    const qint64 nowLocalFields = clockMsecs(nowLocal);
     const qint64 nowMs = now.toMSecsSinceEpoch();
     for (const Book& book : books) {
         Keys k;
-        k.title = append(book.title().toLower());
+        k.title = appendLower(book.title());
         if (book.author()) {
-            k.author = append(book.author()->toLower());
+            // A separator no search holds: one search over title and author together.
+            pool_.push_back(u'\0');
+            k.author = appendLower(*book.author());
             // The surname is the last run of non-blank characters.
             const std::u16string_view author = view(k.author);
             std::size_t end = author.size();
@@ -88,15 +132,22 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
             for (const QString& subject : *book.subjects()) {
                 if (k.subjectCount == UINT16_MAX)
                     break;
-                subjects_.push_back(append(subject.toLower()));
+                subjects_.push_back(appendLower(subject));
                 ++k.subjectCount;
             }
         }
         k.status = statusCode(book.readingStatus().value_or(QString()));
         k.owned = book.owned();
-        if (book.addedAt()) {
-            const qint64 days = (nowMs - book.addedAt()->toMSecsSinceEpoch()) / (24 * 3600 * 1000LL);
-            k.isNew = days < 7;
+        if (const auto& added = book.addedAt()) {
+            qint64 elapsed = 0;
+            if (added->timeSpec() == Qt::LocalTime)
+                elapsed = nowLocalFields - clockMsecs(*added);
+            else if (added->timeSpec() == Qt::UTC)
+                elapsed = nowUtcFields - clockMsecs(*added);
+            else
+                elapsed = nowMs - added->toMSecsSinceEpoch();
+            // Whole days, truncated toward zero: a date in the future counts as new.
+            k.isNew = elapsed / (24 * 3600 * 1000LL) < 7;
         }
         keys_.push_back(k);
     }
@@ -115,37 +166,95 @@ int BookListIndex::compareAuthor(const Keys& a, const Keys& b) const
     return compareViews(view(a.author), view(b.author));
 }
 
-int BookListIndex::compare(const Keys& a, const Keys& b, SortBy by, SortDir dir) const
+void BookListIndex::rank()
 {
-    if (by == SortBy::author) {
-        const bool hasA = a.surname.length > 0;
-        const bool hasB = b.surname.length > 0;
-        if (hasA != hasB)
-            return hasA ? -1 : 1;
+    const std::size_t n = keys_.size();
+    // Titles: sorted once by text (the first units decide most comparisons without reading the
+    // pool); equal titles share a rank.
+    std::vector<std::pair<Prefix, int>> byTitle(n);
+    for (std::size_t i = 0; i < n; ++i)
+        byTitle[i] = {prefixOf(keys_[i].title), int(i)};
+    std::sort(byTitle.begin(), byTitle.end(), [this](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return view(keys_[std::size_t(a.second)].title) < view(keys_[std::size_t(b.second)].title);
+    });
+    titleRank_.assign(n, 0);
+    std::uint32_t rank = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const int book = byTitle[k].second;
+        if (k > 0 && view(keys_[std::size_t(book)].title) !=
+                         view(keys_[std::size_t(byTitle[k - 1].second)].title))
+            ++rank;
+        titleRank_[std::size_t(book)] = rank;
     }
-    int primary = by == SortBy::title ? compareViews(view(a.title), view(b.title))
-                                      : compareAuthor(a, b);
-    if (dir == SortDir::desc)
-        primary = -primary;
-    if (primary != 0)
-        return primary;
-    return by == SortBy::title ? compareAuthor(a, b) : compareViews(view(a.title), view(b.title));
+    byTitle = {};
+
+    // Authors: each distinct author once, sorted by surname and then the whole author; books
+    // without one rank after all others.
+    std::unordered_map<std::u16string_view, std::uint32_t> distinct;
+    std::vector<int> firstBookOf;
+    authorRank_.assign(n, kNoAuthor);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (keys_[i].surname.length == 0)
+            continue;
+        const auto [it, added] =
+            distinct.try_emplace(view(keys_[i].author), std::uint32_t(firstBookOf.size()));
+        if (added)
+            firstBookOf.push_back(int(i));
+        authorRank_[i] = it->second; // the distinct author's number for now
+    }
+    std::vector<std::uint32_t> sorted(firstBookOf.size());
+    std::iota(sorted.begin(), sorted.end(), 0u);
+    std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return compareAuthor(keys_[std::size_t(firstBookOf[a])], keys_[std::size_t(firstBookOf[b])]) < 0;
+    });
+    std::vector<std::uint32_t> rankOf(sorted.size());
+    for (std::size_t k = 0; k < sorted.size(); ++k)
+        rankOf[sorted[k]] = std::uint32_t(k);
+    for (auto& r : authorRank_) {
+        if (r != kNoAuthor)
+            r = rankOf[r];
+    }
+    ranked_ = true;
 }
 
 const std::vector<int>& BookListIndex::order(SortBy by, SortDir dir)
 {
     const int slot = slotOf(by, dir);
     std::vector<int>& order = orders_[std::size_t(slot)];
-    if (!sorted_[std::size_t(slot)]) {
-        order.resize(keys_.size());
-        std::iota(order.begin(), order.end(), 0);
-        // Stable, so books equal on both keys keep the catalogue's order from run to run.
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return compare(keys_[std::size_t(a)], keys_[std::size_t(b)], by, dir) < 0;
+    if (sorted_[std::size_t(slot)])
+        return order;
+    if (!ranked_)
+        rank();
+    order.resize(keys_.size());
+    std::iota(order.begin(), order.end(), 0);
+    const bool desc = dir == SortDir::desc;
+    const auto& titles = titleRank_;
+    const auto& authors = authorRank_;
+    // Ties on both keys keep the catalogue's order, so the order is the same from run to run.
+    if (by == SortBy::title) {
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const auto ta = titles[std::size_t(a)], tb = titles[std::size_t(b)];
+            if (ta != tb)
+                return desc ? tb < ta : ta < tb;
+            const auto aa = authors[std::size_t(a)], ab = authors[std::size_t(b)];
+            return aa != ab ? aa < ab : a < b;
         });
-        order.shrink_to_fit();
-        sorted_[std::size_t(slot)] = true;
+    } else {
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const auto aa = authors[std::size_t(a)], ab = authors[std::size_t(b)];
+            if (aa != ab) {
+                if (aa == kNoAuthor || ab == kNoAuthor)
+                    return ab == kNoAuthor; // without author: last in both directions
+                return desc ? ab < aa : aa < ab;
+            }
+            const auto ta = titles[std::size_t(a)], tb = titles[std::size_t(b)];
+            return ta != tb ? ta < tb : a < b;
+        });
     }
+    order.shrink_to_fit();
+    sorted_[std::size_t(slot)] = true;
     return order;
 }
 
@@ -216,9 +325,15 @@ std::vector<int> BookListIndex::filterWithin(const std::vector<int>& positions,
             if (!onShelf)
                 continue;
         }
-        if (!search.empty() && view(k.title).find(search) == std::u16string_view::npos &&
-            view(k.author).find(search) == std::u16string_view::npos)
-            continue;
+        if (!search.empty()) {
+            // The title, and the author after its separator when there is one.
+            const bool hasAuthor = k.author.offset > k.title.offset; // stored after the title
+            const std::uint32_t end = hasAuthor ? k.author.offset + k.author.length
+                                                : k.title.offset + k.title.length;
+            if (std::u16string_view(pool_).substr(k.title.offset, end - k.title.offset).find(search) ==
+                std::u16string_view::npos)
+                continue;
+        }
         kept.push_back(position);
     }
     return kept;
@@ -243,6 +358,7 @@ std::size_t BookListIndex::memoryBytes() const
                         subjects_.capacity() * sizeof(Span);
     for (const auto& order : orders_)
         bytes += order.capacity() * sizeof(int);
+    bytes += (titleRank_.capacity() + authorRank_.capacity()) * sizeof(std::uint32_t);
     return bytes;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vellumora {
@@ -77,10 +78,15 @@ private:
     {
         return std::u16string_view(pool_).substr(span.offset, span.length);
     }
-    Span append(const QString& text);
+    Span appendLower(const QString& text);
+    using Prefix = std::pair<std::uint64_t, std::uint64_t>;
+    Prefix prefixOf(Span span) const;
     std::uint8_t statusCode(const QString& status);
-    int compare(const Keys& a, const Keys& b, SortBy by, SortDir dir) const;
     int compareAuthor(const Keys& a, const Keys& b) const;
+    // Ranks every book's title and author once per load; each order then sorts integers.
+    void rank();
+
+    static constexpr std::uint32_t kNoAuthor = UINT32_MAX;
 
     std::u16string pool_;
     std::vector<Keys> keys_;
@@ -88,6 +94,9 @@ private:
     std::vector<QString> statuses_;
     std::array<std::vector<int>, 4> orders_;
     std::array<bool, 4> sorted_{};
+    bool ranked_ = false;
+    std::vector<std::uint32_t> titleRank_;
+    std::vector<std::uint32_t> authorRank_; // kNoAuthor without one
 };
 
 } // namespace vellumora

@@ -65,10 +65,25 @@ QHash<int, QByteArray> BookListModel::roleNames() const
 
 void BookListModel::setBooks(QList<Book> books)
 {
+    BookListIndex index;
+    index.reset(books);
+    setBooks(std::move(books), std::move(index));
+}
+
+BookListIndex BookListModel::prepare(const QList<Book>& books, SortBy by, SortDir dir)
+{
+    BookListIndex index;
+    index.reset(books);
+    index.order(by, dir);
+    return index;
+}
+
+void BookListModel::setBooks(QList<Book> books, BookListIndex keys)
+{
     const QList<std::int64_t> before = shownIds();
     const bool hadAllIds = before.size() == count();
     books_ = std::move(books);
-    index_.reset(books_);
+    index_ = std::move(keys);
     emit booksLoaded();
     std::vector<int> rows = index_.filter(filter_, sortBy_, sortDir_);
     // The same books (by id, in the same order; books without id never are) keep their rows.
@@ -79,6 +94,7 @@ void BookListModel::setBooks(QList<Book> books)
     }
     if (same) {
         rows_ = std::move(rows);
+        rowsFresh_ = true;
         if (!rows_.empty())
             emit dataChanged(index(0), index(count() - 1));
         return;
@@ -88,14 +104,23 @@ void BookListModel::setBooks(QList<Book> books)
 
 void BookListModel::apply(const BookListFilter& filter, SortBy by, SortDir dir)
 {
+    // A search that only grows (typing on) keeps a subset of what is shown: filter that.
+    const bool narrowing = by == sortBy_ && dir == sortDir_ && filter.status == filter_.status &&
+                           filter.tag == filter_.tag && filter.showBorrowed == filter_.showBorrowed &&
+                           filter.search.toLower().contains(filter_.search.toLower());
+    const bool same = narrowing && filter.search == filter_.search;
     filter_ = filter;
     sortBy_ = by;
     sortDir_ = dir;
-    showRows(index_.filter(filter_, sortBy_, sortDir_));
+    if (same && rowsFresh_)
+        return;
+    showRows(narrowing && rowsFresh_ ? index_.filterWithin(rows_, filter_)
+                                     : index_.filter(filter_, sortBy_, sortDir_));
 }
 
 void BookListModel::showRows(std::vector<int> rows)
 {
+    rowsFresh_ = true;
     const bool countMoved = rows.size() != rows_.size();
     beginResetModel();
     rows_ = std::move(rows);
@@ -138,6 +163,7 @@ void BookListModel::moveRow(int from, int to)
 {
     if (from < 0 || from >= count() || to < 0 || to >= count() || from == to)
         return;
+    rowsFresh_ = false; // a manual order: the next filter starts from the whole catalogue
     beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
     const int position = rows_[std::size_t(from)];
     rows_.erase(rows_.begin() + from);
@@ -148,6 +174,7 @@ void BookListModel::moveRow(int from, int to)
 void BookListModel::sortShown(SortBy by, SortDir dir)
 {
     showRows(index_.reordered(rows_, by, dir));
+    rowsFresh_ = false;
 }
 
 std::size_t BookListModel::memoryBytes() const

@@ -44,6 +44,9 @@ public:
 
     // A new load: keys computed once, then filtered and ordered as before.
     void setBooks(QList<Book> books);
+    // The same with the keys (and an order) already made by prepare(), which any thread may run.
+    void setBooks(QList<Book> books, BookListIndex keys);
+    static BookListIndex prepare(const QList<Book>& books, SortBy by, SortDir dir);
     // Filters and orders the loaded books again.
     void apply(const BookListFilter& filter, SortBy by, SortDir dir);
 
@@ -82,6 +85,7 @@ private:
     BookListFilter filter_;
     SortBy sortBy_ = SortBy::author;
     SortDir sortDir_ = SortDir::asc;
+    bool rowsFresh_ = false; // rows_ are the filter's result in the order (no manual order)
 };
 
 } // namespace vellumora

@@ -37,8 +37,10 @@ Item {
             title: card.title
             author: card.author
             seed: card.seed
+            showText: !realCover.loaded
         }
         CachedBookCover {
+            id: realCover
             anchors.fill: parent
             visible: card.coverUrl.length > 0
             coverUrl: card.coverUrl

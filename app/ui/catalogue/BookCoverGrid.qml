@@ -27,6 +27,8 @@ Item {
         cellWidth: Math.floor(width / columns)
         cellHeight: (cellWidth - 16) / 0.65 + 16
         reuseItems: false
+        // Tiles (and the requests of their covers) exist only for what is on screen.
+        cacheBuffer: 0
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -168,22 +166,32 @@ Item {
             model: screen.controller.books
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
-            delegate: PremiumBookCard {
-                id: heroCard
+            delegate: Item {
+                id: heroItem
                 required property int index
                 required property var bookId
                 required property string coverUrl
                 required property string readingStatus
                 required property string author
                 required property string title
-                x: 16
-                width: ListView.view ? ListView.view.width - 32 : 600
-                height: implicitHeight
-                isHero: true
-                badgeInfo: readingStatus.length > 0 ? screen.controller.statusBadge(readingStatus) : ({})
-                hasStatusAction: true
-                onTapped: screen.controller.openBook(index)
-                onStatusTapped: screen.controller.pickStatus(index)
+                width: ListView.view ? ListView.view.width : 600
+                height: heroCard.implicitHeight
+                PremiumBookCard {
+                    id: heroCard
+                    x: 16
+                    width: parent.width - 32
+                    isHero: true
+                    title: heroItem.title
+                    author: heroItem.author
+                    coverUrl: heroItem.coverUrl
+                    readingStatus: heroItem.readingStatus
+                    bookId: heroItem.bookId
+                    badgeInfo: heroItem.readingStatus.length > 0
+                               ? screen.controller.statusBadge(heroItem.readingStatus) : ({})
+                    hasStatusAction: true
+                    onTapped: screen.controller.openBook(heroItem.index)
+                    onStatusTapped: screen.controller.pickStatus(heroItem.index)
+                }
             }
         }
     }

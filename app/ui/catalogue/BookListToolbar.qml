@@ -37,7 +37,7 @@ Flickable {
                 spacing: 2
                 Repeater {
                     model: [{ mode: "coverGrid", icon: "grid_view" },
-                            { mode: "spineShelf", icon: "shelves" },
+                            { mode: "spineShelf", icon: "view_week" },
                             { mode: "list", icon: "view_agenda" }]
                     delegate: AbstractButton {
                         id: modeButton

@@ -16,6 +16,8 @@ Item {
     property int titleLines: 3
     property real authorSize: 12
     property real iconSize: 32
+    // Off once a real cover lies over it.
+    property bool showText: true
     readonly property color baseColor: CoverStyle.generatedColor(title, bookId)
 
     DiagonalGradient {
@@ -26,6 +28,7 @@ Item {
     }
 
     ColumnLayout {
+        visible: generated.showText
         anchors.centerIn: parent
         width: parent.width - 24
         spacing: 0

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -15,8 +13,62 @@ Page {
     readonly property LibraryController controller:
         page ? page.controller as LibraryController : null
 
+    // What the quick-actions sheet offers on this page: the shelf shown, the page's own row of
+    // three configurable tiles, and the lists' reload after a book or a shelf was added.
+    readonly property var quickActionContext: controller === null ? ({}) : ({
+        shelfId: controller.currentTab === 1 ? controller.shelfTag : "",
+        shelfName: controller.currentTab === 1 ? controller.shelfTag : "",
+        contextActions: controller.currentTab <= 1 ? libraryActions : null,
+        onBookAdded: function() { screen.controller.refreshBookLists() },
+        onShelfCreated: function() {}
+    })
+
     objectName: "libraryScreen"
     background: PageGradient {}
+
+    Component {
+        id: libraryActions
+        RowLayout {
+            id: tiles
+            property QuickActionsController controller: null
+            readonly property string prefix: screen.controller && screen.controller.currentTab === 1
+                                             ? "library_shelves" : "library_books"
+            readonly property var slots: [
+                { id: "batch_scan", allowed: ["batch_scan", "share_library", "manage_shelves",
+                                              "inventory", "create_shelf", "import_csv"] },
+                { id: "create_shelf", allowed: ["create_shelf", "batch_scan", "manage_shelves",
+                                                "inventory", "share_library", "import_csv"] },
+                { id: "manage_shelves", allowed: ["manage_shelves", "batch_scan", "share_library",
+                                                  "inventory", "create_shelf", "import_csv"] }
+            ]
+            function run(id) {
+                tiles.controller.runCommon(id, function() { screen.controller.refreshBookLists() })
+            }
+            spacing: 12
+            visible: controller !== null
+            Repeater {
+                model: tiles.controller ? 3 : 0
+                delegate: ConfigurableActionCard {
+                    required property int index
+                    objectName: "libraryActionTile" + (index + 1)
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 96
+                    actions: tiles.controller
+                    prefKey: tiles.prefix + "_slot_" + (index + 1)
+                    defaultActionId: tiles.slots[index].id
+                    allowedActionIds: tiles.slots[index].allowed
+                    handlers: ({
+                        batch_scan: () => tiles.run("batch_scan"),
+                        share_library: () => tiles.run("share_library"),
+                        manage_shelves: () => tiles.run("manage_shelves"),
+                        inventory: () => tiles.run("inventory"),
+                        create_shelf: () => tiles.run("create_shelf"),
+                        import_csv: () => tiles.run("import_csv")
+                    })
+                }
+            }
+        }
+    }
 
     StickyTabsHeader {
         id: header

@@ -64,8 +64,10 @@ Item {
             clip: true
 
             Rectangle { // the strip along the top edge
-                width: parent.width
+                x: 20
+                width: parent.width - 40
                 height: 4
+                radius: 2
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
                     GradientStop { position: 0.0; color: Theme.primary }
@@ -88,6 +90,7 @@ Item {
                     GeneratedCover {
                         anchors.fill: parent
                         radius: 12
+                        showText: !heroCover.loaded
                         title: card.title
                         author: card.author
                         bookId: card.bookId
@@ -96,6 +99,7 @@ Item {
                         iconSize: 24
                     }
                     CachedBookCover {
+                        id: heroCover
                         anchors.fill: parent
                         visible: card.coverUrl.length > 0
                         coverUrl: card.coverUrl
@@ -140,8 +144,10 @@ Item {
                     Label {
                         Layout.fillWidth: true
                         text: card.title
-                        font: Theme.text.headlineSmall.font
-                        color: Theme.text.headlineSmall.color
+                        font.family: Theme.text.titleLarge.font.family
+                        font.pixelSize: Theme.text.titleLarge.font.pixelSize + 2
+                        font.bold: true
+                        color: Theme.onSurface
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
@@ -188,6 +194,7 @@ Item {
         GeneratedCover {
             anchors.fill: parent
             radius: 12
+            showText: !compactCover.loaded
             title: card.title
             author: card.author
             bookId: card.bookId
@@ -196,6 +203,7 @@ Item {
             iconSize: 24
         }
         CachedBookCover {
+            id: compactCover
             anchors.fill: parent
             visible: card.coverUrl.length > 0
             coverUrl: card.coverUrl

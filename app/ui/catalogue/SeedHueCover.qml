@@ -13,6 +13,8 @@ Item {
     property real radius: 0
     property string author
     property real seed: 0
+    // Off once a real cover lies over it.
+    property bool showText: true
     readonly property color baseColor: CoverStyle.seedColor(seed, Theme.style === "dark")
     readonly property bool compact: height - 24 < 140
 
@@ -24,6 +26,7 @@ Item {
     }
 
     ColumnLayout {
+        visible: generated.showText
         anchors.centerIn: parent
         width: parent.width - 24
         height: Math.min(implicitHeight, parent.height - 24)
@@ -35,10 +38,10 @@ Item {
             color: "white"
             font.bold: true
             font.pixelSize: 14
-            fontSizeMode: Text.Fit
-            minimumPixelSize: 9
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 12
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: generated.compact ? 3 : 4
             elide: Text.ElideRight
             style: Text.Raised

@@ -11,7 +11,9 @@
 #include "ui/frame/app_router.h"
 #include "utils/detached.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QDebug>
 
 namespace vellumora {
@@ -99,11 +101,19 @@ QCoro::Task<void> BookListController::fetchBooks(bool silent)
         Q_UNUSED(tags);
         if (!self)
             co_return;
-        model_.setBooks(std::move(loaded));
+        // Keys and the current order are made on a worker: 100,000 books never stall the page.
+        const SortBy by = s_.sort.sortBy();
+        const SortDir dir = s_.sort.sortDir();
+        QFuture<BookListIndex> prepared =
+            QtConcurrent::run([loaded, by, dir] { return BookListModel::prepare(loaded, by, dir); });
+        co_await prepared;
+        if (!self)
+            co_return;
+        BookListIndex index = prepared.takeResult();
+        model_.setBooks(std::move(loaded), std::move(index));
         filterBooks();
         if (!silent)
             isLoading_ = false;
-        loadedOnce_ = true;
         ++loadsDone_;
         emit changed();
     } catch (const std::exception& e) {
@@ -206,7 +216,7 @@ bool BookListController::hasFilters() const
 
 bool BookListController::isZeroState() const
 {
-    return loadedOnce_ && model_.books().isEmpty() && !isLoading_ && !hasFilters();
+    return model_.books().isEmpty() && !isLoading_ && !hasFilters();
 }
 
 bool BookListController::showsEmptyState() const

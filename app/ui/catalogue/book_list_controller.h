@@ -163,7 +163,6 @@ private:
     ViewMode viewMode_ = ViewMode::coverGrid;
     bool isLoading_ = true;
     bool isReordering_ = false;
-    bool loadedOnce_ = false;
     int loadsDone_ = 0;
 };
 

@@ -23,6 +23,9 @@ HeaderGradient {
 
     signal tabTapped(int index)
 
+    // A closed search row starts empty when it opens again.
+    onSearchShownChanged: if (!searchShown) search.clear()
+
     height: 48
 
     RowLayout {

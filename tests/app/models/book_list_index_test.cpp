@@ -1,5 +1,6 @@
 #include "models/book_list_index.h"
 #include "models/book_list_model.h"
+#include "support/sample_book.h"
 
 #include <QSignalSpy>
 
@@ -13,14 +14,8 @@ Book book(std::int64_t id, QString title, std::optional<QString> author,
           std::optional<QString> status = std::nullopt, bool owned = true,
           std::optional<QStringList> subjects = std::nullopt)
 {
-    Book::Fields f;
-    f.id = id;
-    f.title = std::move(title);
-    f.author = std::move(author);
-    f.readingStatus = std::move(status);
-    f.owned = owned;
-    f.subjects = std::move(subjects);
-    return Book(std::move(f));
+    return vellumora::testing::sampleBook(id, std::move(title), std::move(author), std::move(status), owned,
+                               std::move(subjects));
 }
 
 std::vector<std::int64_t> idsOf(const QList<Book>& books, const std::vector<int>& positions)
@@ -129,7 +124,7 @@ TEST(BookListIndexTest, OrdersByAuthorOrTitleWithTiesMissingAuthorsAndAccents)
 
 TEST(BookListIndexTest, NewBooksAreThoseAddedLessThanSevenDaysAgo)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<Book> books;
     for (const int days : {6, 7, -1}) {
         Book::Fields f;
@@ -138,12 +133,26 @@ TEST(BookListIndexTest, NewBooksAreThoseAddedLessThanSevenDaysAgo)
         books << Book(std::move(f));
     }
     books << book(9, "never", std::nullopt);
+    for (const int days : {3, 10}) { // stored in local time and with an offset
+        Book::Fields local;
+        local.title = QStringLiteral("local");
+        local.addedAt = now.toLocalTime().addDays(-days);
+        books << Book(std::move(local));
+        Book::Fields offset;
+        offset.title = QStringLiteral("offset");
+        offset.addedAt = now.toOffsetFromUtc(5 * 3600).addDays(-days);
+        books << Book(std::move(offset));
+    }
     BookListIndex index;
     index.reset(books, now);
     EXPECT_TRUE(index.isNew(0));
     EXPECT_FALSE(index.isNew(1));
     EXPECT_TRUE(index.isNew(2)) << "a date in the future counts as new";
     EXPECT_FALSE(index.isNew(3));
+    EXPECT_TRUE(index.isNew(4));
+    EXPECT_TRUE(index.isNew(5));
+    EXPECT_FALSE(index.isNew(6));
+    EXPECT_FALSE(index.isNew(7));
 }
 
 TEST(BookListModelTest, AReloadWithTheSameShownBooksKeepsTheRows)
