@@ -38,8 +38,9 @@ QByteArray photo(QSize size, const char* format)
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
             const int n = int(rng.bounded(24));
-            line[x] = qRgb((x * 255 / size.width() + n) & 0xFF, (y * 255 / size.height() + n) & 0xFF,
-                           ((x + y) * 127 / (size.width() + size.height()) + n) & 0xFF);
+            line[x] =
+                qRgb((x * 255 / size.width() + n) & 0xFF, (y * 255 / size.height() + n) & 0xFF,
+                     ((x + y) * 127 / (size.width() + size.height()) + n) & 0xFF);
         }
     }
     QByteArray out;
@@ -141,6 +142,29 @@ void BM_EventLoopWhileStoringACover(benchmark::State& state)
     state.counters["worst_event_loop_block_ms"] = worstMs;
 }
 BENCHMARK(BM_EventLoopWhileStoringACover)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same measure on an idle event loop for 100 ms: the noise of this machine's scheduler.
+void BM_EventLoopIdle(benchmark::State& state)
+{
+    double worstMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceTick, total;
+        sinceTick.start();
+        total.start();
+        double longest = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+        });
+        tick.start(1);
+        while (total.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        worstMs = std::max(worstMs, longest);
+    }
+    state.counters["worst_event_loop_block_ms"] = worstMs;
+}
+BENCHMARK(BM_EventLoopIdle)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

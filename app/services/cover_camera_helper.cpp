@@ -26,7 +26,7 @@ namespace {
 
 // Reads, converts and writes one cover on the thread pool; errors come back as a pointer.
 std::pair<QString, std::exception_ptr> storeCover(const QString& source, const QString& folder,
-                                                   const QString& target)
+                                                  const QString& target)
 {
     try {
         if (!QDir().mkpath(folder))
@@ -79,7 +79,10 @@ QCoro::Task<QString> CoverCameraHelper::saveCoverFrom(QString imagePath,
                                                       std::optional<std::int64_t> bookId)
 {
     const QString target = fileNameFor(bookId);
-    auto stored = co_await QtConcurrent::run(storeCover, imagePath, coversFolder_, target);
+    // The future is bound first: GCC 12 may destroy a temporary co_await operand twice.
+    QFuture<std::pair<QString, std::exception_ptr>> storing =
+        QtConcurrent::run(storeCover, imagePath, coversFolder_, target);
+    auto stored = co_await storing;
     if (stored.second)
         std::rethrow_exception(stored.second);
     co_return stored.first;

@@ -2,13 +2,13 @@
 
 #include "services/http_response.h"
 
+#include <QBuffer>
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QBuffer>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QUrl>
@@ -66,12 +66,12 @@ QImage CoverHeaderBlur::render(const QImage& cover)
 {
     if (cover.isNull())
         return {};
-    QImage image = cover.scaledToWidth(kWidth, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_RGB32);
+    QImage image =
+        cover.scaledToWidth(kWidth, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
     // Three box passes each way come close to a Gaussian.
     for (int pass = 0; pass < 3; ++pass) {
-        boxPass(image, kRadius / 2, true);
-        boxPass(image, kRadius / 2, false);
+        boxPass(image, kRadius, true);
+        boxPass(image, kRadius, false);
     }
     QPainter painter(&image);
     painter.fillRect(image.rect(), QColor(0, 0, 0, 102));
@@ -80,7 +80,8 @@ QImage CoverHeaderBlur::render(const QImage& cover)
 
 QCoro::Task<QImage> CoverHeaderBlur::renderInWorker(QByteArray bytes)
 {
-    QImage image = co_await QtConcurrent::run([bytes = std::move(bytes)] {
+    // The future is bound first: GCC 12 may destroy a temporary co_await operand twice.
+    QFuture<QImage> rendering = QtConcurrent::run([bytes = std::move(bytes)] {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
@@ -89,16 +90,18 @@ QCoro::Task<QImage> CoverHeaderBlur::renderInWorker(QByteArray bytes)
         // Decoding at a fraction of the size is enough for a blur.
         const QSize size = reader.size();
         if (size.isValid() && size.width() > kWidth * 2)
-            reader.setScaledSize(QSize(kWidth * 2, std::max(1, size.height() * kWidth * 2 / size.width())));
+            reader.setScaledSize(
+                QSize(kWidth * 2, std::max(1, size.height() * kWidth * 2 / size.width())));
         return render(reader.read());
     });
+    QImage image = co_await rendering;
     co_return image;
 }
 
 QCoro::Task<std::optional<QString>> CoverHeaderBlur::backdropFor(QString coverAddress, QString key)
 {
-    const QString name =
-        QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
+    const QString name = QString::fromLatin1(
+        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
     const QString target = folder_ + '/' + name + QStringLiteral(".jpg");
     if (QFileInfo::exists(target))
         co_return QUrl::fromLocalFile(target).toString();

@@ -16,6 +16,8 @@
 #include "ui/frame/app_startup.h"
 #include "utils/detached.h"
 
+#include "sample_book_details.h"
+
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QGuiApplication>
@@ -102,6 +104,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme)
     if (result.platformReady) {
         try {
             co_await addSampleBooks();
+            co_await screens::addSampleBookDetails();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "sample library: %s\n", e.what());
         }

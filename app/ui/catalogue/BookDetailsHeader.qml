@@ -24,8 +24,9 @@ Item {
 
         BookGeneratedCover {
             anchors.fill: parent
-            title: header.book.title ?? ""
+            title: ""
             author: ""
+            showIcon: false
             seed: header.book.id ?? 0
         }
         Image {

@@ -192,6 +192,7 @@ Page {
         height: 46
         flat: true
         ToolTip.visible: hovered
+        ToolTip.delay: 1000
         ToolTip.text: Texts.tr("back", Texts.language)
         background: Rectangle {
             radius: 23

@@ -10,6 +10,7 @@ Rectangle {
     property string title
     property string author
     property int seed: 0
+    property bool showIcon: true
     readonly property var palette: ["#1565C0", "#C62828", "#2E7D32", "#6A1B9A", "#EF6C00",
                                     "#00695C", "#283593", "#4E342E"]
     readonly property color base: palette[Math.abs(seed) % palette.length]
@@ -47,6 +48,7 @@ Rectangle {
             elide: Text.ElideRight
         }
         MaterialIcon {
+            visible: cover.showIcon
             anchors.horizontalCenter: parent.horizontalCenter
             name: "menu_book"
             size: 32

@@ -258,11 +258,13 @@ QVariantList BookDetailsController::metadata() const
         return {};
     const Book& b = *book_;
     auto item = [this](const char* key, const QString& label, const QString& value) {
-        return QVariantMap{{"key", QString::fromLatin1(key)}, {"label", label.toUpper()}, {"value", value}};
+        return QVariantMap{
+            {"key", QString::fromLatin1(key)}, {"label", label.toUpper()}, {"value", value}};
     };
     QVariantList items;
     items.append(item("year", text("year_label"), BookDetailsRules::yearText(b.publicationYear())));
-    items.append(item("publisher", text("publisher_label"), BookDetailsRules::orDash(b.publisher())));
+    items.append(
+        item("publisher", text("publisher_label"), BookDetailsRules::orDash(b.publisher())));
     items.append(item("isbn", QStringLiteral("ISBN"), BookDetailsRules::orDash(b.isbn())));
     items.append(item("status", text("status_label"), QString()));
     items.append(item("rating", text("rating_label"), QString()));
@@ -363,7 +365,8 @@ QVariantList BookDetailsController::loanRows() const
     const QLocale locale(deps_.settings.locale().languageCode);
     QVariantList rows;
     for (const auto& row : BookLoanSection::rows(input, deps_.now()))
-        rows.append(BookLoanSection::toVariant(row, [this](const QString& k) { return text(k); }, locale));
+        rows.append(BookLoanSection::toVariant(
+            row, [this](const QString& k) { return text(k); }, locale));
     return rows;
 }
 
@@ -390,8 +393,9 @@ QCoro::Task<void> BookDetailsController::updateRating(std::optional<std::int64_t
     const auto previous = book_->userRating();
     book_ = book_->copyWithRating(rating);
     emit changed();
-    const auto change = BookDetailsValues::titled(
-        book_->title(), "user_rating", rating ? nlohmann::ordered_json(*rating) : nlohmann::ordered_json());
+    const auto change = BookDetailsValues::titled(book_->title(), "user_rating",
+                                                  rating ? nlohmann::ordered_json(*rating)
+                                                         : nlohmann::ordered_json());
     try {
         co_await deps_.books.updateBook(*book_->id(), change);
     } catch (const std::exception& e) {

@@ -11,8 +11,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
-#include <QUrl>
 #include <QPointer>
+#include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -102,7 +102,7 @@ public:
         CoverSearch coverSearch;
         // The metadata of an ISBN from the outside catalogues, or none.
         std::function<QCoro::Task<std::optional<nlohmann::ordered_json>>(QString isbn,
-                                                                          QString language)>
+                                                                         QString language)>
             lookupMetadata;
         BookCelebrations& celebrations;
         Navigation navigation;

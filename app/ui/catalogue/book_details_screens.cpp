@@ -39,9 +39,19 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
             if (bookArg.metaType() == QMetaType::fromType<Book>())
                 book = *static_cast<const Book*>(bookArg.constData());
             BookDetailsController::Deps deps{
-                s->books(), s->copies(), s->collections(), s->loans(), s->contacts(), s->api(),
-                s->settings(), s->bookRefresh(), hub, s->snackBars(), s->prefs(),
-                NoCamera::instance(), CoverCameraHelper::coversDir(),
+                s->books(),
+                s->copies(),
+                s->collections(),
+                s->loans(),
+                s->contacts(),
+                s->api(),
+                s->settings(),
+                s->bookRefresh(),
+                hub,
+                s->snackBars(),
+                s->prefs(),
+                NoCamera::instance(),
+                CoverCameraHelper::coversDir(),
                 CoverSearch{[api](QString isbn) { return api->searchAllCoversForBook(isbn); },
                             [api](QString title, std::optional<QString> author, bool google) {
                                 return api->searchAllCoversByTitle(title, author, google);

@@ -13,8 +13,8 @@ nlohmann::ordered_json titled(const QString& title, const char* field, nlohmann:
 nlohmann::ordered_json coverChange(const std::optional<QString>& address)
 {
     nlohmann::ordered_json change = nlohmann::ordered_json::object();
-    change["cover_url"] = address ? nlohmann::ordered_json(address->toStdString())
-                                  : nlohmann::ordered_json();
+    change["cover_url"] =
+        address ? nlohmann::ordered_json(address->toStdString()) : nlohmann::ordered_json();
     return change;
 }
 

@@ -16,7 +16,8 @@
 namespace vellumora::BookDetailsValues {
 
 // {title: the book's title, field: value}: partial updates always carry the title.
-nlohmann::ordered_json titled(const QString& title, const char* field, nlohmann::ordered_json value);
+nlohmann::ordered_json titled(const QString& title, const char* field,
+                              nlohmann::ordered_json value);
 nlohmann::ordered_json coverChange(const std::optional<QString>& address);
 nlohmann::ordered_json availableCopy(std::int64_t bookId);
 nlohmann::ordered_json borrowedCopy(std::int64_t bookId, const QString& lender);

@@ -28,16 +28,14 @@ TEST(CoverImagePipeline, FitsWithinTheCoverBox)
         QSize in, out;
     };
     const Case cases[] = {
-        {{3000, 4000}, {300, 400}}, // the width binds
-        {{1000, 500}, {300, 150}},
-        {{200, 300}, {200, 300}},   // small enough: kept
-        {{300, 450}, {300, 450}},
-        {{10000, 10}, {300, 1}},    // a sliver keeps one row
-        {{10, 10000}, {1, 450}},
-        {{301, 450}, {300, 449}},
+        {{3000, 4000}, {300, 400}},                           // the width binds
+        {{1000, 500}, {300, 150}},  {{200, 300}, {200, 300}}, // small enough: kept
+        {{300, 450}, {300, 450}},   {{10000, 10}, {300, 1}},  // a sliver keeps one row
+        {{10, 10000}, {1, 450}},    {{301, 450}, {300, 449}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CoverImagePipeline::fitWithin(c.in), c.out) << c.in.width() << "x" << c.in.height();
+        EXPECT_EQ(CoverImagePipeline::fitWithin(c.in), c.out)
+            << c.in.width() << "x" << c.in.height();
 }
 
 TEST(CoverImagePipeline, DecodesUprightAndFitted)
@@ -63,8 +61,8 @@ TEST(CoverImagePipeline, DecodesUprightAndFitted)
 
 TEST(CoverImagePipeline, RefusesWhatNoDecoderReads)
 {
-    for (const QByteArray& junk : {QByteArray("not an image at all"), QByteArray(),
-                                   twoColourImage({50, 50}).left(40)}) {
+    for (const QByteArray& junk :
+         {QByteArray("not an image at all"), QByteArray(), twoColourImage({50, 50}).left(40)}) {
         try {
             CoverImagePipeline::process(junk);
             ADD_FAILURE() << "decoded " << junk.size() << " bytes of junk";
@@ -84,10 +82,10 @@ TEST(CoverImagePipeline, TakesTheFirstQualityThatIsSmallEnough)
     };
     const Case cases[] = {
         {{40000, 30000, 20000}, 85, {85}},
-        {{60000, 50000, 40000}, 75, {85, 75}},          // 65 is never tried
-        {{70000, 60000, 60000}, 75, {85, 75, 65}},      // a tie keeps the higher quality
+        {{60000, 50000, 40000}, 75, {85, 75}},     // 65 is never tried
+        {{70000, 60000, 60000}, 75, {85, 75, 65}}, // a tie keeps the higher quality
         {{70000, 65000, 60000}, 65, {85, 75, 65}},
-        {{51200, 1, 1}, 85, {85}},                      // the limit itself is small enough
+        {{51200, 1, 1}, 85, {85}}, // the limit itself is small enough
     };
     for (const Case& c : cases) {
         QList<int> tried;

@@ -44,7 +44,10 @@ public:
         ++snapshots;
         return QVariant(snapshots);
     }
-    void celebrate(const std::optional<QVariant>& snapshot) override { celebrated.append(snapshot); }
+    void celebrate(const std::optional<QVariant>& snapshot) override
+    {
+        celebrated.append(snapshot);
+    }
     int snapshots = 0;
     QList<std::optional<QVariant>> celebrated;
 };
@@ -86,8 +89,19 @@ protected:
     BookDetailsController::Deps deps()
     {
         return BookDetailsController::Deps{
-            *books, *copies, *collections, *loans, *contacts, *api, *settings, refresh, hub,
-            *snackBars, prefs(), NoCamera::instance(), path("covers"),
+            *books,
+            *copies,
+            *collections,
+            *loans,
+            *contacts,
+            *api,
+            *settings,
+            refresh,
+            hub,
+            *snackBars,
+            prefs(),
+            NoCamera::instance(),
+            path("covers"),
             CoverSearch{[this](QString isbn) -> QCoro::Task<QList<CoverCandidate>> {
                             searches.append("isbn:" + isbn);
                             QList<CoverCandidate> found = byIsbn;
@@ -115,8 +129,10 @@ protected:
                 },
                 [this](QString location) { replaced.append(location); },
                 [this](QVariant result) { closedWith.append(result); }},
-            [](const QString& key) { return key; }, [this](const QString& a) { evicted.append(a); },
-            [this] { return now; }, nullptr};
+            [](const QString& key) { return key; },
+            [this](const QString& a) { evicted.append(a); },
+            [this] { return now; },
+            nullptr};
     }
 
     // Opens the page and waits for its first load.
