@@ -2,7 +2,7 @@
 // A change of theme on a page that shows 200 book tiles: the time from the settings setter to the
 // next frame drawn, alternating the dark and the default theme (software rendering, offscreen),
 // beside the cost of repainting the same page without any re-binding and of an empty frame.
-#include "providers/settings_link.h"
+#include "no_settings_link.h"
 #include "providers/theme_provider.h"
 #include "services/preference_store.h"
 #include "ui/frame/texts.h"
@@ -28,17 +28,7 @@ using namespace vellumora;
 
 namespace {
 
-struct NoLink : SettingsLink
-{
-    QCoro::Task<void> sendEnabledModules(QStringList) override { co_return; }
-    QCoro::Task<void> approveWaitingPeers() override { co_return; }
-    QCoro::Task<void> updateLibraryName(QString) override { co_return; }
-    QCoro::Task<QString> libraryUuid() override { co_return QString(); }
-    int serverPort() const override { return 8000; }
-    QCoro::Task<void> configurePeerCoverCache(int) override { co_return; }
-    QCoro::Task<void> startDiscovery(QString, qint64, QString) override { co_return; }
-    QCoro::Task<void> stopDiscovery() override { co_return; }
-};
+using NoLink = bench::NoSettingsLink;
 
 const char* const kPage = R"(
 import QtQuick

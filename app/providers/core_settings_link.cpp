@@ -6,6 +6,7 @@
 #include "services/auth_service.h"
 #include "services/ffi_service.h"
 #include "services/mdns_service.h"
+#include "services/peer_book_cover_cache_manager.h"
 #include "src/native/native_lib.h"
 
 #include <chrono>
@@ -35,7 +36,8 @@ QString failureOf(const ApiResponse& response)
 } // namespace
 
 CoreSettingsLink::CoreSettingsLink(CoverCacheConfigurer coverCache)
-    : coverCache_(std::move(coverCache))
+    : coverCache_(coverCache ? std::move(coverCache) : CoverCacheConfigurer(
+                                                           &PeerBookCoverCacheManager::configure))
 {
 }
 

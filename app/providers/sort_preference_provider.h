@@ -1,17 +1,14 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include "utils/book_sort.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
 
 namespace vellumora {
 
 class PreferenceStore;
-
-// How the own library's book list is ordered.
-enum class SortBy { author, title };
-enum class SortDir { asc, desc };
 
 // Remembers the user's order of the library's book list ("library_sort_by", "library_sort_dir").
 // Listeners hear changed() before the new value is written.

@@ -14,12 +14,15 @@
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
 #include "ui/frame/app_startup.h"
+#include "utils/cover_source.h"
 #include "utils/detached.h"
 
 #include "sample_book_details.h"
 
 #include <QCoro/QCoroTimer>
+#include <QDateTime>
 #include <QDir>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QQuickItem>
@@ -78,17 +81,99 @@ QCoro::Task<void> sleepMs(int ms)
     co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
 }
 
+// Cover art for some of the sample books, painted into the covers folder as a photographed
+// cover would be: a coloured ground, a band, the title and the author.
+QString paintSampleCover(int index, const QString& title, const QString& author)
+{
+    static const QColor grounds[] = {QColor(0x1B, 0x3A, 0x4B), QColor(0x8C, 0x2F, 0x39),
+                                     QColor(0xE9, 0xC4, 0x6A), QColor(0x2A, 0x9D, 0x8F),
+                                     QColor(0x26, 0x46, 0x53), QColor(0xF4, 0xA2, 0x61),
+                                     QColor(0x6D, 0x59, 0x7A), QColor(0x35, 0x50, 0x70)};
+    const QColor ground = grounds[index % 8];
+    QImage image(400, 600, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, 400, 600);
+    fill.setColorAt(0, ground.lighter(115));
+    fill.setColorAt(1, ground.darker(140));
+    p.fillRect(image.rect(), fill);
+    const bool light = ground.lightness() > 150;
+    const QColor ink = light ? QColor(0x22, 0x22, 0x22) : QColor(0xFA, 0xF7, 0xF0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(ink.red(), ink.green(), ink.blue(), 40));
+    p.drawEllipse(QPointF(index % 2 ? 320 : 80, 430), 150, 150);
+    p.fillRect(QRectF(0, 90, 400, 6), QColor(ink.red(), ink.green(), ink.blue(), 120));
+    p.setPen(ink);
+    QFont titleFont(QStringLiteral("DejaVu Serif"), 34, QFont::Bold);
+    p.setFont(titleFont);
+    p.drawText(QRectF(30, 120, 340, 260), Qt::AlignLeft | Qt::TextWordWrap, title);
+    QFont authorFont(QStringLiteral("DejaVu Sans"), 18);
+    authorFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    p.setFont(authorFont);
+    p.drawText(QRectF(30, 30, 340, 50), Qt::AlignLeft | Qt::AlignVCenter, author.toUpper());
+    p.end();
+    const QString folder = CoverSource::coversFolder();
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/sample-%1.jpg").arg(index);
+    image.save(file, "JPG", 90);
+    return file;
+}
+
 QCoro::Task<void> addSampleBooks()
 {
-    const char* books[][2] = {{"The Left Hand of Darkness", "Ursula K. Le Guin"},
-                              {"Middlemarch", "George Eliot"},
-                              {"Beloved", "Toni Morrison"},
-                              {"The Name of the Rose", "Umberto Eco"},
-                              {"Pedro Páramo", "Juan Rulfo"}};
-    for (const auto& [title, author] : books) {
+    struct Sample
+    {
+        const char* title;
+        const char* author;
+        const char* status;
+        const char* publisher;
+        const char* shelf;
+        bool cover;
+        int daysAgo;
+    };
+    const Sample books[] = {
+        {"The Left Hand of Darkness", "Ursula K. Le Guin", "read", "Ace Books", "SF", true, 40},
+        {"Middlemarch", "George Eliot", "reading", "Blackwood", "Classics", true, 3},
+        {"Beloved", "Toni Morrison", "to_read", "Knopf", "Fiction", false, 60},
+        {"The Name of the Rose", "Umberto Eco", "read", "Bompiani", "Fiction", true, 90},
+        {"Pedro Páramo", "Juan Rulfo", "", "Fondo de Cultura", "Classics", false, 2},
+        {"Dune", "Frank Herbert", "reading", "Chilton", "SF", true, 120},
+        {"Solaris", "Stanisław Lem", "to_read", "MON", "SF", false, 5},
+        {"Mrs Dalloway", "Virginia Woolf", "read", "Hogarth Press", "Classics", true, 200},
+        {"One Hundred Years of Solitude", "Gabriel García Márquez", "read", "Sudamericana",
+         "Fiction", false, 300},
+        {"The Master and Margarita", "Mikhail Bulgakov", "to_read", "YMCA Press", "Fiction",
+         true, 15},
+        {"Kindred", "Octavia E. Butler", "", "Doubleday", "SF", false, 1},
+        {"Things Fall Apart", "Chinua Achebe", "read", "Heinemann", "Classics", true, 400},
+        {"The Remains of the Day", "Kazuo Ishiguro", "reading", "Faber", "Fiction", false, 30},
+        {"Invisible Cities", "Italo Calvino", "to_read", "Einaudi", "Fiction", true, 12},
+        {"The Dispossessed", "Ursula K. Le Guin", "wanting", "Harper & Row", "SF", false, 8},
+        {"Madame Bovary", "Gustave Flaubert", "read", "Michel Lévy", "Classics", false, 500},
+        {"Ficciones", "Jorge Luis Borges", "", "Sur", "Fiction", true, 25},
+        {"The Tale of Genji", "Murasaki Shikibu", "to_read", "Tuttle", "Classics", false, 45},
+        {"Neuromancer", "William Gibson", "read", "Ace Books", "SF", false, 70},
+        {"Jane Eyre", "Charlotte Brontë", "read", "Smith, Elder", "Classics", true, 800},
+        {"Orlando", "Virginia Woolf", "", "Hogarth Press", "Classics", false, 4},
+        {"Austerlitz", "W. G. Sebald", "to_read", "Hanser", "Fiction", false, 55},
+    };
+    int index = 0;
+    for (const Sample& s : books) {
         protocol::CoreBook book{};
-        book.title = title;
-        book.author = std::string(author);
+        book.title = s.title;
+        book.author = std::string(s.author);
+        book.owned = true;
+        book.publisher = std::string(s.publisher);
+        if (*s.status)
+            book.readingStatus = std::string(s.status);
+        book.subjects = "[\"" + std::string(s.shelf) + "\"]";
+        book.addedAt = QDateTime::currentDateTimeUtc().addDays(-s.daysAgo).toString(Qt::ISODate)
+                           .toStdString();
+        if (s.cover)
+            book.coverUrl = paintSampleCover(index, QString::fromUtf8(s.title),
+                                             QString::fromUtf8(s.author))
+                                .toStdString();
+        ++index;
         co_await FfiService::instance().createBook(book);
     }
 }
@@ -141,6 +226,9 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme)
         }
         if (parts.size() > 1)
             co_await sleepMs(900); // the page's own animations
+        // A book list shows its books once its load is in (at most 5 s).
+        for (int i = 0; i < 50 && findShown(window->contentItem(), "bookListLoading"); ++i)
+            co_await sleepMs(100);
         for (const int width : kWidths) {
             window->resize(width, kHeight);
             co_await sleepMs(150);

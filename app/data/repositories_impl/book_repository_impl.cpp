@@ -1,13 +1,26 @@
 #include "data/repositories_impl/book_repository_impl.h"
 
 #include "data/repositories_impl/repository_replies.h"
+#include "providers/book_refresh_notifier.h"
 #include "services/api_service.h"
+#include "utils/detached.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPromise>
 
 namespace vellumora {
 
 using nlohmann::ordered_json;
 
 namespace {
+
+// A write counts when it starts and again when it ends: a read that overlaps it is not shared.
+struct WriteMark
+{
+    explicit WriteMark(int& writes) : writes(writes) { ++writes; }
+    ~WriteMark() { ++writes; }
+    int& writes;
+};
 
 bool hasTitle(const ordered_json& body)
 {
@@ -16,9 +29,57 @@ bool hasTitle(const ordered_json& body)
 
 } // namespace
 
+struct BookRepositoryImpl::SharedRead
+{
+    QPromise<void> promise;
+    QFuture<void> done;
+    int writes = 0;
+    int refreshes = 0;
+    QList<Book> books;
+    std::exception_ptr error;
+};
+
+BookRepositoryImpl::BookRepositoryImpl(ApiService& api, const BookRefreshNotifier* notifier)
+    : api_(api), notifier_(notifier)
+{
+}
+
+BookRepositoryImpl::~BookRepositoryImpl() = default;
+
+int BookRepositoryImpl::refreshCount() const
+{
+    return notifier_ ? notifier_->refreshCount() : 0;
+}
+
 QCoro::Task<QList<Book>> BookRepositoryImpl::getBooks(std::optional<QString> tag)
 {
-    co_return co_await api_.getBooks(std::move(tag));
+    if (tag)
+        co_return co_await api_.getBooks(std::move(tag));
+    std::shared_ptr<SharedRead> read = read_;
+    if (!read || read->done.isFinished() || read->writes != writes_ ||
+        read->refreshes != refreshCount()) {
+        read = std::make_shared<SharedRead>();
+        read->writes = writes_;
+        read->refreshes = refreshCount();
+        read->done = read->promise.future();
+        read->promise.start();
+        read_ = read;
+        ++catalogueReads_;
+        runDetached([](ApiService& api, std::shared_ptr<SharedRead> r) -> QCoro::Task<void> {
+            try {
+                r->books = co_await api.getBooks(std::nullopt);
+            } catch (...) {
+                r->error = std::current_exception();
+            }
+            r->promise.finish();
+        }(api_, read));
+    }
+    QFuture<void> done = read->done;
+    co_await done;
+    if (read->error)
+        std::rethrow_exception(read->error);
+    QList<Book> books = read->books; // every sharer gets its own copy
+    co_return books;
 }
 
 QCoro::Task<Book> BookRepositoryImpl::getBook(std::int64_t bookId)
@@ -28,6 +89,7 @@ QCoro::Task<Book> BookRepositoryImpl::getBook(std::int64_t bookId)
 
 QCoro::Task<Book> BookRepositoryImpl::createBook(ordered_json book)
 {
+    const WriteMark mark(writes_);
     const ApiResponse reply = co_await api_.createBook(std::move(book));
     if (repository_replies::statusIn(reply, 201, 200)) {
         if (hasTitle(reply.data))
@@ -41,6 +103,7 @@ QCoro::Task<Book> BookRepositoryImpl::createBook(ordered_json book)
 
 QCoro::Task<Book> BookRepositoryImpl::updateBook(std::int64_t bookId, ordered_json changes)
 {
+    const WriteMark mark(writes_);
     const ApiResponse reply = co_await api_.updateBook(bookId, std::move(changes));
     if (!reply.hasStatus(200))
         repository_replies::fail("update book", reply);
@@ -51,6 +114,7 @@ QCoro::Task<Book> BookRepositoryImpl::updateBook(std::int64_t bookId, ordered_js
 
 QCoro::Task<void> BookRepositoryImpl::deleteBook(std::int64_t bookId)
 {
+    const WriteMark mark(writes_);
     const ApiResponse reply = co_await api_.deleteBook(bookId);
     if (!reply.hasStatus(200))
         repository_replies::fail("delete book", reply);
@@ -63,6 +127,7 @@ QCoro::Task<std::optional<Book>> BookRepositoryImpl::findBookByIsbn(QString isbn
 
 QCoro::Task<void> BookRepositoryImpl::reorderBooks(QList<std::int64_t> bookIds)
 {
+    const WriteMark mark(writes_);
     co_await api_.reorderBooks(std::move(bookIds));
 }
 

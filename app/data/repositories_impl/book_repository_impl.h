@@ -2,16 +2,26 @@
 
 #include "data/repositories/book_repository.h"
 
+#include <QPointer>
+
+#include <memory>
+
 namespace vellumora {
 
 class ApiService;
+class BookRefreshNotifier;
 
-// The books over the application's ApiService, in either of its modes. Holds nothing else.
+// The books over the application's ApiService, in either of its modes.
+//
+// Reads of the whole catalogue that overlap share one read, as long as nothing was written since
+// it began: no write through this repository and no refresh of the notifier (which every screen
+// that changes the catalogue fires). Two live lists reloading on one change cost one read.
 class BookRepositoryImpl : public BookRepository
 {
 public:
-    // `api` must outlive the repository.
-    explicit BookRepositoryImpl(ApiService& api) : api_(api) {}
+    // `api` (and `notifier`, when given) must outlive the repository.
+    explicit BookRepositoryImpl(ApiService& api, const BookRefreshNotifier* notifier = nullptr);
+    ~BookRepositoryImpl() override;
 
     QCoro::Task<QList<Book>> getBooks(std::optional<QString> tag = std::nullopt) override;
     QCoro::Task<Book> getBook(std::int64_t bookId) override;
@@ -25,8 +35,19 @@ public:
     QCoro::Task<void> reorderBooks(QList<std::int64_t> bookIds) override;
     QCoro::Task<QStringList> getAllAuthors() override;
 
+    // Whole-catalogue reads sent to the API client (for tests).
+    int catalogueReads() const { return catalogueReads_; }
+
 private:
+    struct SharedRead;
+
+    int refreshCount() const;
+
     ApiService& api_;
+    const BookRefreshNotifier* notifier_;
+    int writes_ = 0;
+    int catalogueReads_ = 0;
+    std::shared_ptr<SharedRead> read_;
 };
 
 } // namespace vellumora

@@ -6,6 +6,7 @@
 #include "services/preference_store.h"
 #include "src/native/api/core_devices.h"
 #include "ui/catalogue/book_details_screens.h"
+#include "ui/catalogue/library_screens.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
@@ -97,6 +98,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
                                    state_->pendingPeers(), state_->snackBars());
     });
     registerShellScreens(screens, *state_, router_);
+    registerLibraryScreens(screens, *state_, router_);
     registerBookDetailsScreens(screens, *state_, router_);
 }
 

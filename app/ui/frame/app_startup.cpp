@@ -6,6 +6,7 @@
 #include "services/ffi_service.h"
 #include "services/http_client.h"
 #include "services/mdns_service.h"
+#include "services/peer_book_cover_cache_manager.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
 #include "src/native/api/core_system.h"
@@ -102,6 +103,7 @@ QCoro::Task<StartupResult> AppStartup::run()
     // 3. Settings, automatic login.
     result.settings = std::make_unique<ThemeProvider>(prefs_);
     co_await loadSettings(*result.settings);
+    co_await PeerBookCoverCacheManager::configure(result.settings->peerCoverCacheCapMb());
 
     // 4. Platform.
     PlatformInitializer platform(prefs_, options_.folders);

@@ -68,7 +68,7 @@ AppState::AppState(StartupResult startup, PreferenceStore& prefs, QObject* paren
         scheduler_ = BackupSchedulerService::production(AuthService(), prefs_);
     api_ = ApiService::forApplication(AuthService(), platformReady_);
     bookRefresh_ = std::make_unique<BookRefreshNotifier>();
-    books_ = std::make_unique<BookRepositoryImpl>(*api_);
+    books_ = std::make_unique<BookRepositoryImpl>(*api_, bookRefresh_.get());
     tags_ = std::make_unique<TagRepositoryImpl>(*api_);
     contacts_ = std::make_unique<ContactRepositoryImpl>(*api_);
     collections_ = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());

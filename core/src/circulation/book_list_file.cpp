@@ -207,6 +207,11 @@ BookListEntry jsonBook(std::string where, const json& object)
     if (!entry.summary)
         entry.summary = jsonText(object, "description");
     entry.coverUrl = jsonText(object, "cover_url");
+    // Only network covers travel with a list: a path names a file of the sender's machine, or
+    // any file of this one, and is never taken as a book's cover.
+    if (entry.coverUrl && entry.coverUrl->rfind("http://", 0) != 0 &&
+        entry.coverUrl->rfind("https://", 0) != 0)
+        entry.coverUrl.reset();
     for (const char* key : {"publication_year", "year"}) {
         const auto it = object.find(key);
         if (it == object.end() || it->is_null() || entry.publicationYear)

@@ -5,6 +5,7 @@
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/copy_repository_impl.h"
+#include "providers/book_refresh_notifier.h"
 #include "services/app_exception.h"
 
 using namespace vellumora;
@@ -189,6 +190,48 @@ TEST_F(BookCopyRepliesTest, BridgeFailuresBecomeStatusErrors)
               "Exception: Failed to delete book (status: 500)");
     // The reads are the facade's own: its error passes unchanged.
     EXPECT_EQ(failureText(bridgeBooks.getBook(5)), "Book 5 not found");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BookCopyRepliesTest, OverlappingCatalogueReadsShareOneUntilSomethingIsWritten)
+{
+    core.on("GET /api/books", 200, R"({"books":[{"id":1,"title":"Dune"}]})");
+    BookRefreshNotifier notifier;
+    BookRepositoryImpl shared(api, &notifier);
+
+    auto first = shared.getBooks();
+    auto second = shared.getBooks();
+    EXPECT_EQ(awaitTask(std::move(first)).size(), 1);
+    EXPECT_EQ(awaitTask(std::move(second)).size(), 1);
+    EXPECT_EQ(core.hits("/api/books"), 1) << "two lists reloading on one change: one read";
+
+    awaitTask(shared.getBooks());
+    EXPECT_EQ(core.hits("/api/books"), 2) << "a finished read is never reused";
+
+    auto before = shared.getBooks();
+    notifier.refresh(); // something was written meanwhile
+    auto after = shared.getBooks();
+    awaitTask(std::move(before));
+    awaitTask(std::move(after));
+    EXPECT_EQ(core.hits("/api/books"), 4);
+
+    core.on("PUT /api/books/1", 200, R"({"id":1,"title":"Dune II"})");
+    auto beforeWrite = shared.getBooks();
+    awaitTask(shared.updateBook(1, {{"title", "Dune II"}}));
+    auto afterWrite = shared.getBooks();
+    awaitTask(std::move(beforeWrite));
+    awaitTask(std::move(afterWrite));
+    EXPECT_EQ(core.hits("/api/books"), 6) << "a write through the repository separates reads";
+
+    core.on("GET /api/books", 500, R"({"error":"down"})");
+    auto failing = shared.getBooks();
+    auto sharer = shared.getBooks();
+    EXPECT_ANY_THROW(awaitTask(std::move(failing)));
+    EXPECT_ANY_THROW(awaitTask(std::move(sharer)));
+    EXPECT_EQ(core.hits("/api/books"), 7);
 }
 
 } // namespace

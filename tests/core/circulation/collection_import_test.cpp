@@ -96,6 +96,22 @@ TEST(BookListFile, ReadsEachFormat)
     }
 }
 
+TEST(BookListFile, KeepsOnlyNetworkCovers)
+{
+    const auto list = readBookListFile("list.json", R"([
+        {"title": "A", "cover_url": "https://covers.example/a.jpg"},
+        {"title": "B", "cover_url": "http://covers.example/b.jpg"},
+        {"title": "C", "cover_url": "/home/someone/.local/share/Vellumora/covers/c.jpg"},
+        {"title": "D", "cover_url": "../../etc/passwd"},
+        {"title": "E", "cover_url": "\\\\server\\share\\e.jpg"},
+        {"title": "F", "cover_url": "file:///etc/passwd"}])");
+    std::vector<std::optional<std::string>> covers;
+    for (const auto& e : list.entries)
+        covers.push_back(e.coverUrl);
+    EXPECT_THAT(covers, ElementsAre("https://covers.example/a.jpg", "http://covers.example/b.jpg",
+                                    std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+}
+
 TEST(BookListFile, RefusesFilesThatHoldNothingUsable)
 {
     const std::vector<std::tuple<std::string, std::string, std::string>> cases = {

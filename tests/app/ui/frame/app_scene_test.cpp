@@ -13,8 +13,7 @@ TEST_F(AppScene, WalksRoutesThroughTheScene)
     store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
     startRoot();
     EXPECT_TRUE(firstFrame_);
-    ASSERT_NE(shown("placeholderScreen"), nullptr);
-    EXPECT_EQ(shown("placeholderTitle")->property("text").toString(), "LibraryScreen");
+    ASSERT_NE(shown("libraryScreen"), nullptr);
     EXPECT_NE(shown("shellScreen"), nullptr);
 
     // Not found, and its button back to the library.

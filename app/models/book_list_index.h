@@ -1,0 +1,102 @@
+#pragma once
+
+#include "models/book.h"
+#include "utils/book_sort.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vellumora {
+
+// What the book list shows of the loaded catalogue.
+struct BookListFilter
+{
+    std::optional<QString> status; // a reading status value, "uncategorized", or none
+    std::optional<QString> tag;    // a whole subject text, compared lower-cased
+    QString search;                // in the lower-cased title or author; not trimmed
+    bool showBorrowed = true;      // the library's "show_borrowed_books"
+
+    bool operator==(const BookListFilter&) const = default;
+};
+
+// The keys the book list filters and sorts by, computed once per load: the lower-cased title,
+// author and subjects in one character pool, the surname, the status as a small code and the
+// ownership. Each order is sorted once per load and kept; a filter walks that order, so filters
+// never sort again.
+//
+// The order: by author, books without author (none or blank) come last in both directions; the
+// primary key follows the direction and a tie falls to the other key, always ascending; titles
+// and authors compare lower-cased by UTF-16 code units, authors by surname (the last word) first.
+class BookListIndex
+{
+public:
+    // Computes the keys of `books`; `now` decides which books are new.
+    void reset(const QList<Book>& books, const QDateTime& now = QDateTime::currentDateTime());
+    int size() const { return int(keys_.size()); }
+
+    // Positions (into the loaded list) in this order; sorted on first use after each load.
+    const std::vector<int>& order(SortBy by, SortDir dir);
+    // The positions the filter keeps, in this order.
+    std::vector<int> filter(const BookListFilter& filter, SortBy by, SortDir dir);
+    // Keeps those of `positions` that match, in their order.
+    std::vector<int> filterWithin(const std::vector<int>& positions,
+                                  const BookListFilter& filter) const;
+    // `positions` reordered as `order` would place them.
+    std::vector<int> reordered(const std::vector<int>& positions, SortBy by, SortDir dir);
+
+    bool isNew(int position) const { return keys_[std::size_t(position)].isNew; }
+    // Bytes held beside the books themselves.
+    std::size_t memoryBytes() const;
+
+private:
+    struct Span
+    {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    struct Keys
+    {
+        Span title;
+        Span author;  // empty when the author is absent
+        Span surname; // empty when the author is blank
+        std::uint32_t subjectsBegin = 0;
+        std::uint16_t subjectCount = 0;
+        std::uint8_t status = 0; // index into statuses_; 0 is none or empty
+        bool owned = false;
+        bool isNew = false;
+    };
+
+    std::u16string_view view(Span span) const
+    {
+        return std::u16string_view(pool_).substr(span.offset, span.length);
+    }
+    Span appendLower(const QString& text);
+    using Prefix = std::pair<std::uint64_t, std::uint64_t>;
+    Prefix prefixOf(Span span) const;
+    std::uint8_t statusCode(const QString& status);
+    int compareAuthor(const Keys& a, const Keys& b) const;
+    // Ranks every book's title and author once per load; each order then sorts integers.
+    void rank();
+
+    static constexpr std::uint32_t kNoAuthor = UINT32_MAX;
+
+    std::u16string pool_;
+    std::vector<Keys> keys_;
+    std::vector<Span> subjects_;
+    std::vector<QString> statuses_;
+    std::array<std::vector<int>, 4> orders_;
+    std::array<bool, 4> sorted_{};
+    bool ranked_ = false;
+    std::vector<std::uint32_t> titleRank_;
+    std::vector<std::uint32_t> authorRank_; // kNoAuthor without one
+};
+
+} // namespace vellumora

@@ -1,0 +1,67 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import Vellumora.Ui
+
+// The books as spines standing on shelves: rows as wide as the view, broken by the controller's
+// row model in one pass; only the rows on screen build their spines.
+Item {
+    id: shelf
+
+    required property BookListController controller
+    property Component footer: null
+
+    ListView {
+        id: rows
+        objectName: "bookshelfRows"
+        anchors.fill: parent
+        anchors.margins: 16
+        clip: true
+        spacing: 20
+        model: shelf.controller.shelfRows
+        boundsBehavior: Flickable.StopAtBounds
+        footer: shelf.footer
+        ScrollBar.vertical: ScrollBar {}
+        onWidthChanged: shelf.controller.shelfRows.availableWidth = width
+        Component.onCompleted: shelf.controller.shelfRows.availableWidth = width
+
+        delegate: Item {
+            id: row
+            required property var spines
+            required property int rowHeight
+            width: rows.width
+            height: rowHeight + 10
+
+            Row {
+                anchors.bottom: board.top
+                Repeater {
+                    model: row.spines
+                    delegate: BookSpine {
+                        required property var modelData
+                        anchors.bottom: parent ? parent.bottom : undefined
+                        title: modelData.title
+                        subtitle: modelData.subtitle
+                        baseColor: modelData.color
+                        spineWidth: modelData.spineWidth
+                        spineHeight: modelData.spineHeight
+                        owned: modelData.owned
+                        isNew: modelData.isNew
+                        onTapped: shelf.controller.openBook(modelData.bookRow)
+                    }
+                }
+            }
+            Rectangle { // the shelf board
+                id: board
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 10
+                radius: 2
+                gradient: Gradient {
+                    GradientStop { position: 0.0; color: Theme.dark ? "#5D4037" : "#A1887F" }
+                    GradientStop { position: 1.0; color: Theme.dark ? "#3E2723" : "#795548" }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,20 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// What an empty grid shows: a library icon and a fixed line.
+ColumnLayout {
+    spacing: 16
+    MaterialIcon {
+        Layout.alignment: Qt.AlignHCenter
+        name: "local_library"
+        size: 64
+        color: "#9E9E9E"
+    }
+    Label {
+        Layout.alignment: Qt.AlignHCenter
+        text: "No books found"
+        color: "#9E9E9E"
+    }
+}

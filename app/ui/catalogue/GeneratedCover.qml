@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The cover drawn for a book without one (and under a real one while it loads): one of eight
+// colours picked by the book's title and id, the title, the author and a faint book icon.
+Item {
+    id: generated
+
+    property string title
+    property real radius: 0
+    property string author
+    property var bookId: null
+    property real titleSize: 16
+    property int titleLines: 3
+    property real authorSize: 12
+    property real iconSize: 32
+    // Off once a real cover lies over it.
+    property bool showText: true
+    readonly property color baseColor: CoverStyle.generatedColor(title, bookId)
+
+    DiagonalGradient {
+        anchors.fill: parent
+        radius: generated.radius
+        startColor: generated.baseColor
+        endColor: Theme.fade(generated.baseColor, 0.6)
+    }
+
+    ColumnLayout {
+        visible: generated.showText
+        anchors.centerIn: parent
+        width: parent.width - 24
+        spacing: 0
+        Label {
+            Layout.fillWidth: true
+            text: generated.title
+            color: "white"
+            font.bold: true
+            font.pixelSize: generated.titleSize
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: generated.titleLines
+            elide: Text.ElideRight
+            style: Text.Raised
+            styleColor: "#40000000"
+        }
+        Label {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            visible: generated.author.length > 0
+            text: generated.author
+            color: Qt.rgba(1, 1, 1, 0.7)
+            font.italic: true
+            font.pixelSize: generated.authorSize
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        MaterialIcon {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
+            name: "menu_book"
+            size: generated.iconSize
+            color: Qt.rgba(1, 1, 1, 0.2)
+        }
+    }
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "models/book_list_index.h"
+#include "ui/catalogue/library_book_model.h"
+#include "ui/catalogue/reading_status_picker.h"
+#include "ui/catalogue/shelf_rows_model.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace vellumora {
+
+class ApiService;
+class AppRouter;
+class BookRefreshNotifier;
+class BookRepository;
+class SnackBarHost;
+class SortPreferenceProvider;
+class TagRepository;
+class ThemeProvider;
+
+// One book list of the library page: the whole catalogue loaded at once, filtered by status,
+// shelf and the library's search, ordered by the shared sort preference, shown as a grid of
+// covers, spines on shelves or a list of cards; with its toolbar (view, sort and status menus,
+// reset, count) and, on a shelf, the manual order. Reloads when the catalogue changes (at once
+// and silently a second later), when the application comes back and when its page asks.
+class BookListController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Book lists are made by the library page")
+    Q_PROPERTY(vellumora::LibraryBookModel* books READ books CONSTANT)
+    Q_PROPERTY(vellumora::ShelfRowsModel* shelfRows READ shelfRows CONSTANT)
+    Q_PROPERTY(vellumora::ReadingStatusPicker* statusPicker READ statusPicker CONSTANT)
+    Q_PROPERTY(bool fromShelf READ fromShelf CONSTANT)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(bool isReordering READ isReordering NOTIFY changed)
+    Q_PROPERTY(QString viewMode READ viewMode NOTIFY changed)
+    Q_PROPERTY(QString selectedStatus READ selectedStatus NOTIFY changed)
+    Q_PROPERTY(QString selectedTag READ selectedTag NOTIFY changed)
+    Q_PROPERTY(QString searchText READ searchText NOTIFY changed)
+    Q_PROPERTY(bool hasFilters READ hasFilters NOTIFY changed)
+    Q_PROPERTY(bool isZeroState READ isZeroState NOTIFY changed)
+    Q_PROPERTY(bool showsEmptyState READ showsEmptyState NOTIFY changed)
+    Q_PROPERTY(int shownCount READ shownCount NOTIFY changed)
+    // Toolbar texts and menus, in the interface language.
+    Q_PROPERTY(QString countLabel READ countLabel NOTIFY changed)
+    Q_PROPERTY(QString statusLabel READ statusLabel NOTIFY changed)
+    Q_PROPERTY(QString sortFieldLabel READ sortFieldLabel NOTIFY changed)
+    Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY changed)
+    Q_PROPERTY(QString sortTooltip READ sortTooltip NOTIFY changed)
+    Q_PROPERTY(QString sortAccessibleName READ sortAccessibleName NOTIFY changed)
+    Q_PROPERTY(QVariantList sortMenu READ sortMenu NOTIFY changed)
+    Q_PROPERTY(QVariantList statusMenu READ statusMenu NOTIFY changed)
+
+public:
+    enum class ViewMode { coverGrid, spineShelf, list, groupedCollections };
+
+    struct Services
+    {
+        BookRepository& books;
+        TagRepository& tags;
+        ApiService& api;
+        BookRefreshNotifier& notifier;
+        SortPreferenceProvider& sort;
+        ThemeProvider& settings;
+        SnackBarHost& snackBars;
+        AppRouter* router = nullptr; // none in tests that do not navigate
+    };
+
+    // The wait before the silent second load that follows a change of the catalogue.
+    static constexpr int kSilentReloadMs = 1000;
+
+    BookListController(Services services, std::optional<QString> initialTag, bool fromShelf,
+                       QString searchText, QObject* parent = nullptr);
+    ~BookListController() override;
+
+    // The first load, and the filters the location asks for.
+    void start(const std::optional<QString>& locationTag, const std::optional<QString>& status);
+
+    QCoro::Task<void> fetchBooks(bool silent = false);
+    // Filters and orders the loaded books (the views follow the model).
+    void filterBooks();
+
+    // From the library page: its search text; a change of the catalogue (reload now and, silently,
+    // a second later); the location's tag and status.
+    void setSearchQuery(const QString& text);
+    void handleRefreshTrigger();
+    void checkLocation(const std::optional<QString>& tag, const std::optional<QString>& status);
+    void onResumed();
+
+    Q_INVOKABLE void setViewMode(const QString& mode);
+    Q_INVOKABLE void chooseSort(const QString& action);
+    Q_INVOKABLE void chooseStatus(const QString& value);
+    Q_INVOKABLE void tapShelfPill();
+    Q_INVOKABLE void resetAllFilters();
+    Q_INVOKABLE void openBook(int row);
+    Q_INVOKABLE void pickStatus(int row);
+    Q_INVOKABLE void moveBook(int from, int to);
+    Q_INVOKABLE void autoSortByAuthor();
+    Q_INVOKABLE void saveOrder();
+    Q_INVOKABLE void cancelReorder();
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void scanFirstBook();
+    Q_INVOKABLE void searchOnline();
+    // A status badge: {label (upper case), color, known}; an unknown value keeps its label.
+    Q_INVOKABLE QVariantMap statusBadge(const QString& value) const;
+
+    QCoro::Task<void> changeStatus(int row, QString value);
+    QCoro::Task<void> saveOrderNow();
+
+    LibraryBookModel* books() { return &model_; }
+    ShelfRowsModel* shelfRows() { return &shelfRows_; }
+    ReadingStatusPicker* statusPicker() { return &picker_; }
+    bool fromShelf() const { return fromShelf_; }
+    bool isLoading() const { return isLoading_; }
+    bool isReordering() const { return isReordering_; }
+    QString viewMode() const;
+    ViewMode viewModeValue() const { return viewMode_; }
+    QString selectedStatus() const { return filter_.status.value_or(QString()); }
+    QString selectedTag() const { return filter_.tag.value_or(QString()); }
+    QString searchText() const { return filter_.search; }
+    bool hasFilters() const;
+    bool isZeroState() const;
+    bool showsEmptyState() const;
+    int shownCount() const { return model_.count(); }
+    const BookListFilter& filter() const { return filter_; }
+    int loadsDone() const { return loadsDone_; }
+
+    QString countLabel() const;
+    QString statusLabel() const;
+    QString sortFieldLabel() const;
+    bool sortAscending() const;
+    QString sortTooltip() const;
+    QString sortAccessibleName() const;
+    QVariantList sortMenu() const;
+    QVariantList statusMenu() const;
+
+signals:
+    void changed();
+
+private:
+    QString text(const char* key) const;
+    QCoro::Task<void> openBookNow(Book book);
+    QCoro::Task<void> pickStatusNow(int row);
+    QCoro::Task<void> silentReloadLater();
+    QCoro::Task<void> scanFirstBookNow();
+    QCoro::Task<void> searchOnlineNow();
+
+    Services s_;
+    bool fromShelf_;
+    LibraryBookModel model_;
+    ShelfRowsModel shelfRows_;
+    ReadingStatusPicker picker_;
+    BookListFilter filter_;
+    ViewMode viewMode_ = ViewMode::coverGrid;
+    bool isLoading_ = true;
+    bool isReordering_ = false;
+    int loadsDone_ = 0;
+};
+
+} // namespace vellumora

@@ -1,0 +1,158 @@
+#include "ui/catalogue/cover_image_item.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QQuickWindow>
+
+#include <cmath>
+
+namespace vellumora {
+
+CoverImageItem::CoverImageItem(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    setFillColor(Qt::transparent);
+}
+
+CoverImageItem::~CoverImageItem() = default;
+
+int CoverImageItem::decodeWidthFor(std::optional<qreal> width, qreal devicePixelRatio)
+{
+    const qreal logical = width && *width > 0 ? *width : kDefaultWidth;
+    return int(std::lround(logical * devicePixelRatio));
+}
+
+void CoverImageItem::setCoverUrl(const QString& url)
+{
+    if (url == coverUrl_)
+        return;
+    coverUrl_ = url;
+    emit coverUrlChanged();
+    restart();
+}
+
+void CoverImageItem::setUsePeerCache(bool on)
+{
+    if (on == usePeerCache_)
+        return;
+    usePeerCache_ = on;
+    emit usePeerCacheChanged();
+    restart();
+}
+
+void CoverImageItem::setRadius(qreal radius)
+{
+    if (qFuzzyCompare(radius, radius_))
+        return;
+    radius_ = radius;
+    emit radiusChanged();
+    update();
+}
+
+void CoverImageItem::setFit(const QString& fit)
+{
+    if (fit == fit_)
+        return;
+    fit_ = fit;
+    emit fitChanged();
+    update();
+}
+
+void CoverImageItem::setStatus(Status status)
+{
+    if (status == status_)
+        return;
+    status_ = status;
+    emit statusChanged();
+}
+
+void CoverImageItem::restart()
+{
+    ticket_.reset();
+    image_ = QImage();
+    requested_ = false;
+    decodeWidth_ = 0;
+    setStatus(coverUrl_.isEmpty() ? Status::Null : Status::Loading);
+    update();
+    polish();
+}
+
+void CoverImageItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    // A wider box than the image was decoded for asks again; a narrower one keeps the image.
+    if (requested_ && window() &&
+        decodeWidthFor(newGeometry.width(), window()->effectiveDevicePixelRatio()) > decodeWidth_) {
+        requested_ = false;
+        polish();
+    }
+}
+
+void CoverImageItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemVisibleHasChanged)
+        polish();
+}
+
+void CoverImageItem::updatePolish()
+{
+    if (requested_ || coverUrl_.isEmpty() || !isVisible() || !window() || width() <= 0)
+        return;
+    CoverImageLoader& loader = CoverImageLoader::instance();
+    const CoverSource source = loader.resolve(coverUrl_);
+    requested_ = true;
+    if (source.kind == CoverSource::Kind::Refused) {
+        setStatus(Status::Error);
+        return;
+    }
+    decodeWidth_ = decodeWidthFor(width(), window()->effectiveDevicePixelRatio());
+    QPointer<CoverImageItem> self(this);
+    const QString asked = coverUrl_;
+    ticket_ = loader.request(source, decodeWidth_, usePeerCache_, [self, asked](const QImage& image) {
+        if (!self || self->coverUrl_ != asked)
+            return;
+        if (image.isNull()) {
+            if (self->image_.isNull())
+                self->setStatus(Status::Error);
+            return;
+        }
+        self->image_ = image;
+        self->setStatus(Status::Ready);
+        self->update();
+    });
+    emit statusChanged();
+}
+
+void CoverImageItem::paint(QPainter* painter)
+{
+    if (image_.isNull())
+        return;
+    const QRectF target = boundingRect();
+    const QSizeF src = image_.size();
+    if (target.isEmpty() || src.isEmpty())
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    if (radius_ > 0) {
+        QPainterPath path;
+        path.addRoundedRect(target, radius_, radius_);
+        painter->setClipPath(path);
+    }
+    if (fit_ == QLatin1String("contain")) {
+        const qreal scale = std::min(target.width() / src.width(), target.height() / src.height());
+        const QSizeF shown = src * scale;
+        const QRectF box(target.x() + (target.width() - shown.width()) / 2,
+                         target.y() + (target.height() - shown.height()) / 2, shown.width(),
+                         shown.height());
+        painter->drawImage(box, image_);
+        return;
+    }
+    const qreal scale = std::max(target.width() / src.width(), target.height() / src.height());
+    const QSizeF shown(target.width() / scale, target.height() / scale);
+    const QRectF source((src.width() - shown.width()) / 2, (src.height() - shown.height()) / 2,
+                        shown.width(), shown.height());
+    painter->drawImage(target, image_, source);
+}
+
+} // namespace vellumora

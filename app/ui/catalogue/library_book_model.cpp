@@ -1,0 +1,29 @@
+#include "ui/catalogue/library_book_model.h"
+
+#include "ui/theme/book_color_seed.h"
+
+namespace vellumora {
+
+QVariant LibraryBookModel::data(const QModelIndex& index, int role) const
+{
+    if (role == SeedRole) {
+        if (!index.isValid() || index.row() >= count())
+            return {};
+        return double(seedAt(index.row()));
+    }
+    return BookListModel::data(index, role);
+}
+
+QHash<int, QByteArray> LibraryBookModel::roleNames() const
+{
+    QHash<int, QByteArray> roles = BookListModel::roleNames();
+    roles.insert(SeedRole, "seed");
+    return roles;
+}
+
+std::int64_t LibraryBookModel::seedAt(int row) const
+{
+    return bookColorSeed(bookAt(row));
+}
+
+} // namespace vellumora

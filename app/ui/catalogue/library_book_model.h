@@ -1,0 +1,28 @@
+#pragma once
+
+#include "models/book_list_model.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace vellumora {
+
+// The book list with what the library's views draw besides the book: its colour seed (for the
+// generated cover and the spine colours).
+class LibraryBookModel : public BookListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Book lists are made by their screen")
+
+public:
+    enum ExtraRoles { SeedRole = FirstExtraRole };
+
+    using BookListModel::BookListModel;
+
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    std::int64_t seedAt(int row) const;
+};
+
+} // namespace vellumora

@@ -1,0 +1,257 @@
+// links: vellumora_ui vellumora_uiplugin Qt6::Quick
+// The library's book list at 10k and 100k books: applying a loaded catalogue (keys, filter,
+// order), one search keystroke, switching the order between title and author, breaking the shelf
+// rows on a resize, and the first frame of the cover grid once the books arrive (software
+// rendering, offscreen). "bytes_per_book" is what the list holds beside the books themselves.
+#include "models/book.h"
+#include "models/book_list_index.h"
+#include "no_settings_link.h"
+#include "providers/theme_provider.h"
+#include "services/preference_store.h"
+#include "ui/catalogue/library_book_model.h"
+#include "ui/catalogue/shelf_rows_model.h"
+#include "ui/frame/texts.h"
+#include "ui/theme/theme.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
+
+using namespace vellumora;
+
+namespace {
+
+using NoLink = bench::NoSettingsLink;
+
+// A catalogue of `count` books with titles and authors of realistic length, a few accented
+// names, statuses and shelves.
+const QList<Book>& catalogue(int count)
+{
+    static std::map<int, QList<Book>> made;
+    auto& books = made[count];
+    if (!books.isEmpty())
+        return books;
+    // Words made of syllables give a vocabulary of a few thousand, as real titles have; a few
+    // carry accents. Authors: 60 first names by 80 surnames.
+    static const char* syllables[] = {"ka", "lo", "mi", "ra", "ten", "vel", "sor", "an", "dre",
+                                      "lu", "mar", "no", "pe", "qui", "sa", "tor", "ul", "vi",
+                                      "é", "ön", "gal", "bri", "do", "fe"};
+    static const char* statuses[] = {"read", "reading", "to_read", "", "wanting", "borrowed"};
+    std::mt19937 syllableRandom(7);
+    auto word = [&](int syllablesInWord) {
+        QString w;
+        for (int k = 0; k < syllablesInWord; ++k)
+            w += QString::fromUtf8(syllables[syllableRandom() % 24]);
+        return w;
+    };
+    QStringList vocabulary, firstNames, surnames;
+    for (int i = 0; i < 3000; ++i)
+        vocabulary << word(1 + int(syllableRandom() % 3));
+    for (int i = 0; i < 60; ++i)
+        firstNames << word(2);
+    for (int i = 0; i < 80; ++i)
+        surnames << word(2 + int(syllableRandom() % 2));
+    std::mt19937 random(42);
+    books.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Book::Fields f;
+        f.id = i + 1;
+        QStringList title;
+        if (random() % 4 == 0)
+            title << QStringLiteral("The");
+        for (int w = 0, n = 1 + int(random() % 4); w < n; ++w)
+            title << vocabulary[random() % 3000];
+        title[0][0] = title[0][0].toUpper();
+        f.title = title.join(' ');
+        QString first = firstNames[random() % 60], last = surnames[random() % 80];
+        first[0] = first[0].toUpper();
+        last[0] = last[0].toUpper();
+        f.author = first + ' ' + last;
+        f.readingStatus = QString::fromLatin1(statuses[random() % 6]);
+        f.owned = random() % 10 != 0;
+        f.subjects = QStringList{random() % 3 ? QStringLiteral("Fiction") : QStringLiteral("SF")};
+        f.publisher = QStringLiteral("Maison d'édition");
+        books << Book(std::move(f));
+    }
+    return books;
+}
+
+void BM_ApplyLoadedList(benchmark::State& state)
+{
+    const QList<Book>& books = catalogue(int(state.range(0)));
+    LibraryBookModel model;
+    for (auto _ : state) {
+        model.setBooks(books);
+        benchmark::DoNotOptimize(model.count());
+    }
+    state.counters["bytes_per_book"] = double(model.memoryBytes()) / double(books.size());
+    state.counters["shown"] = model.count();
+}
+
+// The parts of a load: the keys alone, then the keys with the first order.
+void BM_LoadKeys(benchmark::State& state)
+{
+    const QList<Book>& books = catalogue(int(state.range(0)));
+    BookListIndex index;
+    for (auto _ : state) {
+        index.reset(books);
+        benchmark::DoNotOptimize(index.size());
+    }
+}
+void BM_LoadKeysAndFirstOrder(benchmark::State& state)
+{
+    const QList<Book>& books = catalogue(int(state.range(0)));
+    BookListIndex index;
+    for (auto _ : state) {
+        index.reset(books);
+        benchmark::DoNotOptimize(index.order(SortBy::author, SortDir::asc).size());
+    }
+}
+
+void BM_FilterPerKeystroke(benchmark::State& state)
+{
+    LibraryBookModel model;
+    model.setBooks(catalogue(int(state.range(0))));
+    const QString typed[] = {"r", "ri", "riv", "rive", "river", "o", "oc", "é"};
+    int i = 0;
+    for (auto _ : state) {
+        model.apply({std::nullopt, std::nullopt, typed[i++ % 8], true}, SortBy::author,
+                    SortDir::asc);
+        benchmark::DoNotOptimize(model.count());
+    }
+}
+
+// The first switch to an order after a load sorts; the list keeps it for the rest of the load.
+void BM_SortSwitchTitleAuthor(benchmark::State& state)
+{
+    LibraryBookModel model;
+    const QList<Book>& books = catalogue(int(state.range(0)));
+    bool byTitle = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.setBooks(books); // a fresh load: no order kept yet
+        state.ResumeTiming();
+        byTitle = !byTitle;
+        model.apply({}, byTitle ? SortBy::title : SortBy::author, SortDir::asc);
+        benchmark::DoNotOptimize(model.count());
+    }
+}
+
+void BM_ShelfRowBreaksOnResize(benchmark::State& state)
+{
+    LibraryBookModel model;
+    model.setBooks(catalogue(int(state.range(0))));
+    ShelfRowsModel rows(model);
+    bool wide = false;
+    for (auto _ : state) {
+        wide = !wide;
+        rows.setAvailableWidth(wide ? 1248 : 1024);
+        benchmark::DoNotOptimize(rows.rowCount());
+    }
+}
+
+const char* const kGridPage = R"(
+import QtQuick
+import QtQuick.Controls
+import Vellumora.Ui
+Window {
+    width: 1280; height: 800; visible: true
+    color: Theme.pageBackground
+    required property var books
+    GridView {
+        anchors.fill: parent
+        anchors.margins: 16
+        cellWidth: 166; cellHeight: 246
+        model: books
+        delegate: Item {
+            id: tile
+            required property string title
+            required property string author
+            required property string coverUrl
+            required property string readingStatus
+            required property bool owned
+            required property real seed
+            width: 166; height: 246
+            BookCoverCard {
+                width: 150; height: 230
+                title: tile.title; author: tile.author
+                readingStatus: tile.readingStatus; owned: tile.owned; seed: tile.seed
+                badgeInfo: ({ label: tile.readingStatus.toUpperCase(), known: false })
+            }
+        }
+    }
+})";
+
+// From the books' arrival (the load applied to an empty list) to the grid's first frame.
+void BM_FirstGridFrameAfterData(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    PreferenceStore prefs(dir.filePath("preferences.json"));
+    ThemeProvider settings(prefs, AppLocale{"en", "US"}, std::make_unique<NoLink>());
+    settings.loadSettings();
+    Theme::loadFonts();
+    Theme theme(settings);
+    Texts texts(settings);
+    Theme::setInstance(&theme);
+    Texts::setInstance(&texts);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    const QList<Book>& books = catalogue(int(state.range(0)));
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        LibraryBookModel model;
+        QQmlComponent component(&engine);
+        component.setData(kGridPage, QUrl::fromLocalFile(dir.filePath("Grid.qml")));
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            {{QStringLiteral("books"), QVariant::fromValue<QObject*>(&model)}}));
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        if (!window) {
+            state.SkipWithError(component.errorString().toStdString().c_str());
+            break;
+        }
+        window->grabWindow(); // the empty page is up
+        state.ResumeTiming();
+        model.setBooks(books);
+        const QImage frame = window->grabWindow();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    Theme::setInstance(nullptr);
+    Texts::setInstance(nullptr);
+}
+
+BENCHMARK(BM_ApplyLoadedList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadKeysAndFirstOrder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterPerKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortSwitchTitleAuthor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShelfRowBreaksOnResize)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstGridFrameAfterData)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

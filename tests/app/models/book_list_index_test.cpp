@@ -1,0 +1,188 @@
+#include "models/book_list_index.h"
+#include "models/book_list_model.h"
+#include "support/sample_book.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace vellumora;
+
+namespace {
+
+Book book(std::int64_t id, QString title, std::optional<QString> author,
+          std::optional<QString> status = std::nullopt, bool owned = true,
+          std::optional<QStringList> subjects = std::nullopt)
+{
+    return vellumora::testing::sampleBook(id, std::move(title), std::move(author), std::move(status), owned,
+                               std::move(subjects));
+}
+
+std::vector<std::int64_t> idsOf(const QList<Book>& books, const std::vector<int>& positions)
+{
+    std::vector<std::int64_t> ids;
+    for (const int p : positions)
+        ids.push_back(*books[p].id());
+    return ids;
+}
+
+// A small catalogue with every case the filters distinguish.
+QList<Book> shelfOfCases()
+{
+    return {
+        book(1, "Dune", "Frank Herbert", "reading", true, QStringList{"SF", "Classics"}),
+        book(2, "Solaris", "Stanisław Lem", "to_read", true, QStringList{"Fiction > SF"}),
+        book(3, "Wished For", "Ana Lima", "wanting", false),
+        book(4, "Owned Wish", "Ana Lima", "wanting", true),
+        book(5, "Read Not Owned", "B", "read", false),
+        book(6, "Read And Owned", "C", "read", true, QStringList{"sf"}),
+        book(7, "Borrowed One", "D", "borrowed", false),
+        book(8, "Lent One", "E", "lent", true),
+        book(9, "No Status", std::nullopt, std::nullopt, true),
+        book(10, "Empty Status", "F", QString(""), true),
+        book(11, "Not Owned Plain", "G", std::nullopt, false),
+    };
+}
+
+TEST(BookListIndexTest, FiltersByStatusShelfAndSearch)
+{
+    struct Case
+    {
+        const char* name;
+        BookListFilter filter;
+        std::vector<std::int64_t> ids; // in title order
+    };
+    const std::optional<QString> none;
+    const Case cases[] = {
+        {"default shows owned and lending books", {none, none, "", true}, {7, 1, 10, 8, 9, 4, 6, 2}},
+        {"default without borrowed hides lending", {none, none, "", false}, {1, 10, 9, 4, 6, 2}},
+        {"wanting, owned or not", {"wanting", none, "", true}, {4, 3}},
+        {"read only when owned", {"read", none, "", true}, {6}},
+        {"borrowed whatever the setting", {"borrowed", none, "", false}, {7}},
+        {"lent whatever the setting", {"lent", none, "", false}, {8}},
+        {"uncategorized: owned without status", {"uncategorized", none, "", true}, {10, 9}},
+        {"a status nobody has", {"on_order", none, "", true}, {}},
+        {"shelf compares whole subjects, lower-cased", {none, "SF", "", true}, {1, 6}},
+        {"shelf path does not match its last part", {none, "Fiction > sf", "", true}, {2}},
+        {"shelf and status together", {"reading", "sf", "", true}, {1}},
+        {"search in title or author, any case", {none, none, "LIMA", true}, {4}},
+        {"search is not trimmed", {none, none, "dune ", true}, {}},
+        {"search in the title", {none, none, "one", true}, {7, 8}},
+        {"search with accents", {none, none, "stanisław", true}, {2}},
+        {"everything together", {"wanting", none, "wish", true}, {4, 3}},
+    };
+    const QList<Book> books = shelfOfCases();
+    BookListIndex index;
+    index.reset(books);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(idsOf(books, index.filter(c.filter, SortBy::title, SortDir::asc)), c.ids);
+    }
+}
+
+TEST(BookListIndexTest, OrdersByAuthorOrTitleWithTiesMissingAuthorsAndAccents)
+{
+    const QList<Book> books = {
+        book(1, "B", "Paul Durand"),   book(2, "A", std::nullopt),
+        book(3, "C", "Lise Morel"),    book(4, "D", "durand"),
+        book(5, "same", "  Vuvodu   Revu "), book(6, "Same", "Zed Alpha"),
+        book(7, "same", std::nullopt), book(8, "Émile", "   "),
+        book(9, "Zola", "Émile Zola"), book(10, "apple", "Ödön Ábel"),
+    };
+    struct Case
+    {
+        SortBy by;
+        SortDir dir;
+        std::vector<std::int64_t> ids;
+    };
+    // Authors: durand < paul durand (same surname, whole author next), morel, revu, zola, ábel
+    // (accented letters come after z by code unit), then the blank ones in title order.
+    const Case cases[] = {
+        {SortBy::author, SortDir::asc, {6, 4, 1, 3, 5, 9, 10, 2, 7, 8}},
+        {SortBy::author, SortDir::desc, {10, 9, 5, 3, 1, 4, 6, 2, 7, 8}},
+        // Equal titles (any case) fall to the author, ascending, the missing one last.
+        {SortBy::title, SortDir::asc, {2, 10, 1, 3, 4, 6, 5, 7, 9, 8}},
+        {SortBy::title, SortDir::desc, {8, 9, 6, 5, 7, 4, 3, 1, 10, 2}},
+    };
+    BookListIndex index;
+    index.reset(books);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.by) * 2 + int(c.dir));
+        EXPECT_EQ(idsOf(books, index.order(c.by, c.dir)), c.ids);
+        EXPECT_EQ(idsOf(books, index.filter({}, c.by, c.dir)), c.ids) << "filters keep the order";
+    }
+    // The same order as the shared sort of the data layer.
+    for (const Case& c : cases) {
+        QList<Book> sorted = books;
+        BookSortList::sortWith(sorted, c.by, c.dir);
+        std::vector<std::int64_t> ids;
+        for (const Book& b : sorted)
+            ids.push_back(*b.id());
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST(BookListIndexTest, NewBooksAreThoseAddedLessThanSevenDaysAgo)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<Book> books;
+    for (const int days : {6, 7, -1}) {
+        Book::Fields f;
+        f.title = QString::number(days);
+        f.addedAt = now.addDays(-days);
+        books << Book(std::move(f));
+    }
+    books << book(9, "never", std::nullopt);
+    BookListIndex index;
+    index.reset(books, now);
+    EXPECT_TRUE(index.isNew(0));
+    EXPECT_FALSE(index.isNew(1));
+    EXPECT_TRUE(index.isNew(2)) << "a date in the future counts as new";
+    EXPECT_FALSE(index.isNew(3));
+}
+
+TEST(BookListModelTest, AReloadWithTheSameShownBooksKeepsTheRows)
+{
+    BookListModel model;
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    model.setBooks(shelfOfCases());
+    ASSERT_EQ(resets.size(), 1);
+    const QList<std::int64_t> shown = model.shownIds();
+
+    // Same books, one renamed and one hidden book changed: rows stay, data changes in place.
+    QList<Book> again = shelfOfCases();
+    again[0] = book(1, "Dune (new edition)", "Frank Herbert", "reading", true);
+    again[10] = book(11, "Still hidden", "G", std::nullopt, false);
+    model.setBooks(again);
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(model.shownIds(), shown);
+    const int row = model.rowOfId(1);
+    EXPECT_EQ(model.data(model.index(row), BookListModel::TitleRole).toString(),
+              "Dune (new edition)");
+
+    // Another book shown: the rows are replaced.
+    again << book(12, "Arrived", "H");
+    model.setBooks(again);
+    EXPECT_EQ(resets.size(), 2);
+    EXPECT_EQ(model.count(), shown.size() + 1);
+}
+
+TEST(BookListModelTest, ManualOrderMovesRowsAndSortingShownKeepsTheSameBooks)
+{
+    BookListModel model;
+    model.setBooks(shelfOfCases());
+    model.apply({std::nullopt, QStringLiteral("sf"), {}, true}, SortBy::title, SortDir::asc);
+    ASSERT_EQ(model.shownIds(), (QList<std::int64_t>{1, 6}));
+    model.moveRow(1, 0);
+    EXPECT_EQ(model.shownIds(), (QList<std::int64_t>{6, 1}));
+    model.moveRow(0, 5); // out of range: nothing
+    EXPECT_EQ(model.shownIds(), (QList<std::int64_t>{6, 1}));
+    model.sortShown(SortBy::author, SortDir::asc); // C before Frank Herbert
+    EXPECT_EQ(model.shownIds(), (QList<std::int64_t>{6, 1}));
+    model.sortShown(SortBy::title, SortDir::asc);
+    EXPECT_EQ(model.shownIds(), (QList<std::int64_t>{1, 6}));
+}
+
+} // namespace
