@@ -8,6 +8,7 @@
 #include "services/cover_camera_helper.h"
 #include "services/cover_header_blur.h"
 #include "services/cover_image_pipeline.h"
+#include "utils/cover_source.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -114,7 +115,8 @@ void BM_EventLoopWhileStoringACover(benchmark::State& state)
         f.open(QIODevice::WriteOnly);
         f.write(state.range(0) ? png4000() : jpeg12Mp());
     }
-    CoverCameraHelper helper(NoCamera::instance(), files, dir.filePath("covers"));
+    CoverSource::setCoversFolder(dir.filePath("covers"));
+    CoverCameraHelper helper(NoCamera::instance(), files);
     CoverHeaderBlur backdrops(dir.filePath("backdrops"));
     double worstMs = 0;
     int round = 0;

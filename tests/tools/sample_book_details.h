@@ -6,8 +6,8 @@
 
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "services/cover_camera_helper.h"
 #include "services/cover_image_pipeline.h"
+#include "utils/cover_source.h"
 
 #include <QDate>
 #include <QDir>
@@ -101,7 +101,7 @@ inline QCoro::Task<void> addSampleBookDetails()
     try {
         ApiService api(AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl), true);
         co_await api.setup(QStringLiteral("Sample Library"));
-        const QString folder = CoverCameraHelper::coversDir();
+        const QString folder = CoverSource::coversFolder();
         QDir().mkpath(folder);
         const QString cover = folder + QStringLiteral("/1.jpg");
         QFile file(cover);

@@ -3,31 +3,29 @@ import QtQuick.Controls
 import Vellumora.Ui
 
 // The cover header of a book's page: the blurred, darkened cover over a generated one, and the
-// cover itself in the middle; tapping the cover opens its options.
+// cover itself in the middle; tapping the cover opens its options. Both cover views are made
+// again for every cover version, so a replaced file shows at once.
 Item {
     id: header
 
     required property BookDetailsController controller
     property real stretch: 0
     readonly property var book: controller ? controller.book : ({})
-
-    clip: false
+    readonly property int version: controller ? controller.coverVersion : 0
 
     Item {
-        id: backdrop
-        // Over-scroll grows the backdrop upwards and zooms it.
+        // Over-scroll grows the backdrop upwards.
         y: -header.stretch
         width: parent.width
         height: parent.height + header.stretch
         clip: true
         Accessible.ignored: true
 
-        BookGeneratedCover {
+        GeneratedCover {
             anchors.fill: parent
-            title: ""
-            author: ""
-            showIcon: false
-            seed: header.book.id ?? 0
+            title: header.book.title ?? ""
+            bookId: header.book.id ?? null
+            showText: false
         }
         Image {
             objectName: "bookHeaderBackdrop"
@@ -38,7 +36,7 @@ Item {
             asynchronous: true
             visible: status === Image.Ready
         }
-        // Without a backdrop yet the generated cover is dimmed the same way.
+        // Without a backdrop yet the generated cover is veiled the same way.
         Rectangle {
             anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 0.4)
@@ -55,7 +53,6 @@ Item {
     }
 
     Item {
-        id: hero
         objectName: "bookHeroCover"
         width: 200
         height: 300
@@ -67,41 +64,31 @@ Item {
             kind: "elevatedShadow"
             cornerRadius: 8
         }
-        Rectangle {
+        GeneratedCover {
             anchors.fill: parent
             radius: 8
-            clip: true
-            color: "transparent"
-
-            BookGeneratedCover {
-                anchors.fill: parent
-                title: header.book.title ?? ""
-                author: header.book.author ?? ""
-                seed: header.book.id ?? 0
-            }
-            Image {
+            title: header.book.title ?? ""
+            author: header.book.author ?? ""
+            bookId: header.book.id ?? null
+            showText: !(heroCover.item && heroCover.item.loaded)
+        }
+        Loader {
+            id: heroCover
+            anchors.fill: parent
+            property int version: header.version
+            onVersionChanged: { active = false; active = true }
+            sourceComponent: CachedBookCover {
                 objectName: "bookCoverImage"
-                anchors.fill: parent
-                source: header.controller ? header.controller.coverSource : ""
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-                visible: status === Image.Ready
-                Accessible.name: header.book.title ?? ""
-                Accessible.role: Accessible.Graphic
+                coverUrl: header.controller ? header.controller.coverUrl : ""
+                borderRadius: 8
+                title: header.book.title ?? ""
+                placeholder: null
+                errorView: null
             }
         }
-        Rectangle {
+        CoverUploadWarningBadge {
             visible: header.book.uploadFailed ?? false
             anchors { top: parent.top; right: parent.right; margins: 8 }
-            width: 32
-            height: 32
-            radius: 16
-            color: Qt.rgba(0, 0, 0, 0.55)
-            MaterialIcon { anchors.centerIn: parent; name: "warning"; size: 20; color: Theme.error }
-            ToolTip.visible: warnHover.hovered
-            ToolTip.text: header.book.uploadFailedText ?? ""
-            Accessible.name: header.book.uploadFailedText ?? ""
-            HoverHandler { id: warnHover }
         }
         MouseArea {
             objectName: "bookCoverTap"

@@ -49,7 +49,7 @@ BookDetailsController::BookDetailsController(Deps deps, std::int64_t id, std::op
       book_(std::move(book))
 {
     filePicker_ = std::make_unique<ViewImageFilePicker>(*prompts_);
-    camera_ = std::make_unique<CoverCameraHelper>(deps_.camera, *filePicker_, deps_.coversFolder);
+    camera_ = std::make_unique<CoverCameraHelper>(deps_.camera, *filePicker_);
     coverActions_ = new BookCoverActions(
         BookCoverActions::Deps{deps_.books, *camera_, deps_.coverSearch, deps_.prefs, deps_.hub,
                                deps_.snackBars, *prompts_,
@@ -188,7 +188,11 @@ void BookDetailsController::evictDisplayedCover() const
 
 void BookDetailsController::refreshHeaderBlur()
 {
-    const QString address = coverUrl();
+    // Backdrops come from network covers and from our own cover files only.
+    QString address = coverUrl();
+    if (!address.startsWith(QLatin1String("http")) &&
+        !CoverCameraHelper::isInsideCoversFolder(address))
+        address.clear();
     const QString key = address.isEmpty()
                             ? QString()
                             : QStringLiteral("%1#%2#%3").arg(id_).arg(coverVersion_).arg(address);
@@ -219,21 +223,6 @@ QString BookDetailsController::coverUrl() const
         return *large;
     return CoverUrlResolver::resolveForLocal(book_->storedCoverUrl(), book_->isbn())
         .value_or(QString());
-}
-
-QUrl BookDetailsController::coverSource() const
-{
-    const QString address = coverUrl();
-    if (address.isEmpty() || address.startsWith(QLatin1String("/api")))
-        return {};
-    if (address.startsWith(QLatin1String("http")))
-        return QUrl(address);
-    // A local cover is only ever one of our own files.
-    if (!camera_->isInsideCoversFolder(address))
-        return {};
-    QUrl file = QUrl::fromLocalFile(address);
-    file.setQuery(QStringLiteral("v=%1").arg(coverVersion_));
-    return file;
 }
 
 QVariantMap BookDetailsController::bookMap() const

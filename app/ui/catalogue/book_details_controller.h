@@ -65,7 +65,6 @@ class BookDetailsController : public QObject, public BookCoverHost
     Q_PROPERTY(bool showPrivateSwitch READ showPrivateSwitch NOTIFY changed)
     Q_PROPERTY(int coverVersion READ coverVersion NOTIFY changed)
     Q_PROPERTY(QString coverUrl READ coverUrl NOTIFY changed)
-    Q_PROPERTY(QUrl coverSource READ coverSource NOTIFY changed)
     Q_PROPERTY(QString headerBlurUrl READ headerBlurUrl NOTIFY changed)
     Q_PROPERTY(bool changedFlag READ changedFlag NOTIFY changed)
     Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
@@ -98,7 +97,6 @@ public:
         SnackBarHost& snackBars;
         PreferenceStore& prefs;
         Camera& camera;
-        QString coversFolder;
         CoverSearch coverSearch;
         // The metadata of an ISBN from the outside catalogues, or none.
         std::function<QCoro::Task<std::optional<nlohmann::ordered_json>>(QString isbn,
@@ -147,9 +145,6 @@ public:
     QVariantList loanRows() const;
     bool showPrivateSwitch() const;
     QString coverUrl() const;
-    // The cover as an image address for the view; a file cover carries the cover version, so a
-    // replaced file shows at once.
-    QUrl coverSource() const;
     QString headerBlurUrl() const { return headerBlurUrl_; }
 
     // --- Loading ---

@@ -3,10 +3,10 @@
 #include "platform/camera.h"
 #include "providers/hub_catalog_sync.h"
 #include "services/api_service.h"
-#include "services/cover_camera_helper.h"
 #include "services/cover_header_blur.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/book_details_controller.h"
+#include "ui/catalogue/cover_style.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
 
@@ -51,7 +51,6 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
                 s->snackBars(),
                 s->prefs(),
                 NoCamera::instance(),
-                CoverCameraHelper::coversDir(),
                 CoverSearch{[api](QString isbn) { return api->searchAllCoversForBook(isbn); },
                             [api](QString title, std::optional<QString> author, bool google) {
                                 return api->searchAllCoversByTitle(title, author, google);
@@ -69,7 +68,7 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
                 [settings = &s->settings()](const QString& key) {
                     return TranslationService::translate(*settings, key);
                 },
-                {},
+                [](const QString& address) { CoverStyle::evictCover(address); },
                 [] { return QDateTime::currentDateTime(); },
                 [](QString address, QString key) { return backdrops.backdropFor(address, key); }};
             return new BookDetailsController(std::move(deps),

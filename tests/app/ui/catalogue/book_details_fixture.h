@@ -18,6 +18,7 @@
 #include "ui/catalogue/book_details_controller.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
+#include "utils/cover_source.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -68,10 +69,12 @@ protected:
         collections = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
         snackBars = std::make_unique<SnackBarHost>();
         connect(snackBars.get());
+        CoverSource::setCoversFolder(path("covers"));
     }
     void TearDown() override
     {
         page.reset();
+        CoverSource::setCoversFolder(QString());
         CoreModesTest::TearDown();
     }
 
@@ -101,7 +104,6 @@ protected:
             *snackBars,
             prefs(),
             NoCamera::instance(),
-            path("covers"),
             CoverSearch{[this](QString isbn) -> QCoro::Task<QList<CoverCandidate>> {
                             searches.append("isbn:" + isbn);
                             QList<CoverCandidate> found = byIsbn;
