@@ -230,11 +230,6 @@ QCoro::Task<void> BookDetailsController::deleteBook()
     }
 }
 
-void BookDetailsController::lend()
-{
-    // The loan dialog comes with the loans screens; until then the button stays hidden.
-}
-
 void BookDetailsController::returnBook()
 {
     runDetached(returnLentBook());

@@ -2,6 +2,7 @@
 
 #include "models/book.h"
 #include "models/collection.h"
+#include "models/contact.h"
 #include "models/copy.h"
 #include "models/loan.h"
 #include "ui/catalogue/book_details_cover_actions.h"
@@ -34,6 +35,15 @@ class CoverCameraHelper;
 class LoanRepository;
 class ThemeProvider;
 class ViewImageFilePicker;
+
+// Whom the loan dialog lends to: a contact, or a peer library (its id, name and caption).
+struct BookLendRecipient
+{
+    std::optional<Contact> contact;
+    std::int64_t peerId = 0;
+    QString peerName;
+    QString peerDisplayName;
+};
 
 // Where the celebrations of reading and lending plug in; this one celebrates nothing.
 class BookCelebrations
@@ -185,6 +195,8 @@ public:
     QCoro::Task<void> removeCopyQuickly();
     QCoro::Task<void> refreshBookMetadata();
     QCoro::Task<void> deleteBook();
+    // Lends a copy to the dialog's choice; the loan dialog itself comes with the loans screens.
+    QCoro::Task<void> lendTo(BookLendRecipient recipient);
     QCoro::Task<void> returnLentBook();
     QCoro::Task<void> borrowFromContact();
     QCoro::Task<void> giveBackBorrowed();

@@ -74,6 +74,17 @@ QVariantMap confirmation(const QString& title, const QString& message, const QSt
     return args;
 }
 
+nlohmann::ordered_json newLoan(std::int64_t copyId, std::int64_t contactId, const QString& loanDate,
+                               const QString& dueDate)
+{
+    nlohmann::ordered_json loan = nlohmann::ordered_json::object();
+    loan["copy_id"] = copyId;
+    loan["contact_id"] = contactId;
+    loan["loan_date"] = loanDate.toStdString();
+    loan["due_date"] = dueDate.toStdString();
+    return loan;
+}
+
 QVariantMap single(const char* key, const QVariant& value)
 {
     QVariantMap args;

@@ -29,5 +29,8 @@ QVariantMap dateRange(QDate first, QDate last, QDate initial);
 QVariantMap confirmation(const QString& title, const QString& message, const QString& confirm,
                          const QString& cancel);
 QVariantMap single(const char* key, const QVariant& value);
+// A loan of `copyId` to `contactId` from `loanDate` to `dueDate` (year-month-day texts).
+nlohmann::ordered_json newLoan(std::int64_t copyId, std::int64_t contactId, const QString& loanDate,
+                               const QString& dueDate);
 
 } // namespace vellumora::BookDetailsValues

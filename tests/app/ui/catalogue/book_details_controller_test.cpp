@@ -313,6 +313,44 @@ TEST_P(BookDetails, TagsAndCollectionsNavigate)
     EXPECT_EQ(replaced.last(), QString("/books?tag=Science%20Fiction%20%3E%20Classics"));
 }
 
+TEST_P(BookDetails, LendingToAContactRunsThreeWeeks)
+{
+    const auto id = bookWith({{"title", "Lent"}});
+    const auto first = copyIds(id).first();
+    const auto contactId = createContact("Achebe");
+    const Contact contact = awaitTask(contacts->getContact(contactId));
+    open(id);
+    awaitTask(page->lendTo(BookLendRecipient{contact}));
+    EXPECT_EQ(messages.last(), QString("info: book_lent_to Achebe"));
+    const QList<Loan> active = awaitTask(loans->getLoans(QStringLiteral("active")));
+    ASSERT_EQ(active.size(), 1);
+    EXPECT_EQ(active.first().copyId(), first);
+    EXPECT_EQ(active.first().loanDate(), QString("2025-01-31"));
+    EXPECT_EQ(active.first().dueDate(), QString("2025-02-21"));
+    EXPECT_EQ(celebrations.celebrated.size(), 1);
+    EXPECT_FALSE(page->changedFlag());
+
+    // With no copy available the first copy of the list is lent; without any copy nothing is.
+    const auto bare = bookWith({{"title", "No copies"}, {"owned", false}});
+    open(bare);
+    awaitTask(page->lendTo(BookLendRecipient{contact}));
+    EXPECT_EQ(messages.last(), QString("info: no_available_copies"));
+}
+
+TEST_P(BookDetails, OfferingToAnUnknownPeerFails)
+{
+    const auto id = bookWith({{"title", "Offered"}, {"isbn", "9780000000002"}});
+    open(id);
+    BookLendRecipient peer;
+    peer.peerId = 4242;
+    peer.peerName = QStringLiteral("Far Library");
+    awaitTask(page->lendTo(peer));
+    // The core's server does not know the peer: the failure is the lending error, with its text.
+    EXPECT_TRUE(messages.last().startsWith("error: error_lending_book: "))
+        << messages.last().toStdString();
+    EXPECT_TRUE(messages.last().contains("404")) << messages.last().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Core, BookDetails, ::testing::Values(true), modeName);
 
 } // namespace
