@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <benchmark/benchmark.h>
 
@@ -168,12 +169,40 @@ void BM_EventLoopIdle(benchmark::State& state)
 }
 BENCHMARK(BM_EventLoopIdle)->Iterations(20)->Unit(benchmark::kMillisecond);
 
+// The same while a worker decodes the PNG alone (no cover written): separates the decoder's own
+// effect on the event loop from the rest of storing a cover.
+void BM_EventLoopWhileDecodingPng(benchmark::State& state)
+{
+    double worstMs = 0;
+    for (auto _ : state) {
+        QFuture<QImage> decoding =
+            QtConcurrent::run([] { return CoverImagePipeline::decodeFitted(png4000()); });
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        double longest = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+        });
+        tick.start(1);
+        while (!decoding.isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        worstMs = std::max(worstMs, longest);
+    }
+    state.counters["worst_event_loop_block_ms"] = worstMs;
+}
+BENCHMARK(BM_EventLoopWhileDecodingPng)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // The sample pictures are made before any measure (painting a 4000 x 3000 PNG takes long).
+    jpeg12Mp();
+    png4000();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

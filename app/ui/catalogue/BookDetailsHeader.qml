@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Vellumora.Ui
@@ -12,6 +14,8 @@ Item {
     property real stretch: 0
     readonly property var book: controller ? controller.book : ({})
     readonly property int version: controller ? controller.coverVersion : 0
+    // The real cover lies over the generated one: its texts step aside.
+    property bool heroLoaded: false
 
     Item {
         // Over-scroll grows the backdrop upwards.
@@ -70,20 +74,22 @@ Item {
             title: header.book.title ?? ""
             author: header.book.author ?? ""
             bookId: header.book.id ?? null
-            showText: !(heroCover.item && heroCover.item.loaded)
+            showText: !header.heroLoaded
         }
-        Loader {
-            id: heroCover
-            anchors.fill: parent
-            property int version: header.version
-            onVersionChanged: { active = false; active = true }
-            sourceComponent: CachedBookCover {
+        // One cover view per cover version: a new version builds it again.
+        Repeater {
+            model: [header.version]
+            delegate: CachedBookCover {
                 objectName: "bookCoverImage"
+                width: 200
+                height: 300
                 coverUrl: header.controller ? header.controller.coverUrl : ""
                 borderRadius: 8
                 title: header.book.title ?? ""
                 placeholder: null
                 errorView: null
+                onLoadedChanged: header.heroLoaded = loaded
+                Component.onCompleted: header.heroLoaded = loaded
             }
         }
         CoverUploadWarningBadge {
