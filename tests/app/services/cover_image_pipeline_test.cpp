@@ -7,6 +7,7 @@
 #include "platform/camera.h"
 #include "platform/image_file_picker.h"
 #include "services/cover_camera_helper.h"
+#include "services/cover_header_blur.h"
 #include "services/cover_image_pipeline.h"
 #include "utils/cover_source.h"
 
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,26 @@ TEST_F(CoverFiles, TemporaryCoversAreRenamedOrCleanedUp)
     const QString outside = write("keep.jpg", "x");
     awaitTask(helper->cleanupTempCover(outside));
     EXPECT_TRUE(QFile::exists(outside));
+}
+
+TEST_F(CoverFiles, TheHeaderBackdropIsMadeOncePerKey)
+{
+    CoverHeaderBlur backdrops(dir.path() + "/backdrops");
+    QImage white(300, 450, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QString cover = dir.path() + "/white.png";
+    white.save(cover);
+    const auto url = awaitTask(backdrops.backdropFor(cover, "7#0#" + cover));
+    ASSERT_TRUE(url);
+    const QImage made(QUrl(*url).toLocalFile());
+    EXPECT_EQ(made.width(), CoverHeaderBlur::kWidth);
+    EXPECT_NEAR(made.pixelColor(60, 90).red(), 153, 4); // white under a 40 % black veil
+
+    // The same key is not made again, even when the cover went away; junk makes none.
+    QFile::remove(cover);
+    EXPECT_EQ(awaitTask(backdrops.backdropFor(cover, "7#0#" + cover)), url);
+    const QString junk = write("junk.png", "not a picture");
+    EXPECT_EQ(awaitTask(backdrops.backdropFor(junk, "8#0#" + junk)), std::nullopt);
 }
 
 } // namespace
