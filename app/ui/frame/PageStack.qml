@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Vellumora.Ui
 
@@ -7,6 +9,8 @@ Item {
     id: stack
 
     required property PageStackModel pages
+    // The view of the page on top, once loaded (the shell asks it whether it draws its own bar).
+    property Item topItem: null
 
     Repeater {
         model: stack.pages
@@ -24,6 +28,17 @@ Item {
             onStatusChanged: {
                 if (status === Loader.Error)
                     failed = true
+                claimTop()
+            }
+            onIsTopChanged: claimTop()
+            Component.onDestruction: {
+                if (stack.topItem === item)
+                    stack.topItem = null
+            }
+
+            function claimTop() {
+                if (isTop && status === Loader.Ready)
+                    stack.topItem = item
             }
 
             Binding {
