@@ -8,6 +8,7 @@
 #include "services/cover_camera_helper.h"
 #include "services/cover_header_blur.h"
 #include "services/cover_image_pipeline.h"
+#include "utils/cover_source.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +40,9 @@ QByteArray photo(QSize size, const char* format)
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
             const int n = int(rng.bounded(24));
-            line[x] = qRgb((x * 255 / size.width() + n) & 0xFF, (y * 255 / size.height() + n) & 0xFF,
-                           ((x + y) * 127 / (size.width() + size.height()) + n) & 0xFF);
+            line[x] =
+                qRgb((x * 255 / size.width() + n) & 0xFF, (y * 255 / size.height() + n) & 0xFF,
+                     ((x + y) * 127 / (size.width() + size.height()) + n) & 0xFF);
         }
     }
     QByteArray out;
@@ -113,7 +116,8 @@ void BM_EventLoopWhileStoringACover(benchmark::State& state)
         f.open(QIODevice::WriteOnly);
         f.write(state.range(0) ? png4000() : jpeg12Mp());
     }
-    CoverCameraHelper helper(NoCamera::instance(), files, dir.filePath("covers"));
+    CoverSource::setCoversFolder(dir.filePath("covers"));
+    CoverCameraHelper helper(NoCamera::instance(), files);
     CoverHeaderBlur backdrops(dir.filePath("backdrops"));
     double worstMs = 0;
     int round = 0;
@@ -142,12 +146,63 @@ void BM_EventLoopWhileStoringACover(benchmark::State& state)
 }
 BENCHMARK(BM_EventLoopWhileStoringACover)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The same measure on an idle event loop for 100 ms: the noise of this machine's scheduler.
+void BM_EventLoopIdle(benchmark::State& state)
+{
+    double worstMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceTick, total;
+        sinceTick.start();
+        total.start();
+        double longest = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+        });
+        tick.start(1);
+        while (total.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        worstMs = std::max(worstMs, longest);
+    }
+    state.counters["worst_event_loop_block_ms"] = worstMs;
+}
+BENCHMARK(BM_EventLoopIdle)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The same while a worker decodes the PNG alone (no cover written): separates the decoder's own
+// effect on the event loop from the rest of storing a cover.
+void BM_EventLoopWhileDecodingPng(benchmark::State& state)
+{
+    double worstMs = 0;
+    for (auto _ : state) {
+        QFuture<QImage> decoding =
+            QtConcurrent::run([] { return CoverImagePipeline::decodeFitted(png4000()); });
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        double longest = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+        });
+        tick.start(1);
+        while (!decoding.isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        worstMs = std::max(worstMs, longest);
+    }
+    state.counters["worst_event_loop_block_ms"] = worstMs;
+}
+BENCHMARK(BM_EventLoopWhileDecodingPng)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // The sample pictures are made before any measure (painting a 4000 x 3000 PNG takes long).
+    jpeg12Mp();
+    png4000();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

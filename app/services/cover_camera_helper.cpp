@@ -3,6 +3,7 @@
 #include "platform/camera.h"
 #include "platform/image_file_picker.h"
 #include "services/cover_image_pipeline.h"
+#include "utils/cover_source.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -26,7 +26,7 @@ namespace {
 
 // Reads, converts and writes one cover on the thread pool; errors come back as a pointer.
 std::pair<QString, std::exception_ptr> storeCover(const QString& source, const QString& folder,
-                                                   const QString& target)
+                                                  const QString& target)
 {
     try {
         if (!QDir().mkpath(folder))
@@ -52,15 +52,9 @@ std::pair<QString, std::exception_ptr> storeCover(const QString& source, const Q
 
 } // namespace
 
-CoverCameraHelper::CoverCameraHelper(Camera& camera, ImageFilePicker& files, QString coversFolder)
-    : camera_(camera), files_(files), coversFolder_(std::move(coversFolder))
+CoverCameraHelper::CoverCameraHelper(Camera& camera, ImageFilePicker& files)
+    : camera_(camera), files_(files)
 {
-}
-
-QString CoverCameraHelper::coversDir()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/covers");
 }
 
 bool CoverCameraHelper::isCameraAvailable() const
@@ -72,14 +66,17 @@ QString CoverCameraHelper::fileNameFor(std::optional<std::int64_t> bookId) const
 {
     const QString name = bookId ? QString::number(*bookId)
                                 : "temp_" + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    return coversFolder_ + '/' + name + QStringLiteral(".jpg");
+    return CoverSource::coversFolder() + '/' + name + QStringLiteral(".jpg");
 }
 
 QCoro::Task<QString> CoverCameraHelper::saveCoverFrom(QString imagePath,
                                                       std::optional<std::int64_t> bookId)
 {
     const QString target = fileNameFor(bookId);
-    auto stored = co_await QtConcurrent::run(storeCover, imagePath, coversFolder_, target);
+    // The future is bound first: GCC 12 may destroy a temporary co_await operand twice.
+    QFuture<std::pair<QString, std::exception_ptr>> storing =
+        QtConcurrent::run(storeCover, imagePath, CoverSource::coversFolder(), target);
+    auto stored = co_await storing;
     if (stored.second)
         std::rethrow_exception(stored.second);
     co_return stored.first;
@@ -133,31 +130,9 @@ QCoro::Task<void> CoverCameraHelper::cleanupTempCover(std::optional<QString> pat
         qDebug().noquote() << "Failed to clean up temp cover: " + file.errorString();
 }
 
-bool CoverCameraHelper::isInsideFolder(const QString& path, const QString& folder)
+bool CoverCameraHelper::isInsideCoversFolder(const QString& path)
 {
-    if (path.isEmpty() || folder.isEmpty())
-        return false;
-    if (path.startsWith(QLatin1String("\\\\")) || path.startsWith(QLatin1String("//")))
-        return false;
-    const QString normal = QDir::fromNativeSeparators(path);
-    if (normal.split('/').contains(QStringLiteral("..")))
-        return false;
-    const QFileInfo file(normal);
-    if (!file.isAbsolute())
-        return false;
-    // Links resolved on both sides: a link inside the folder that points out of it is outside.
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath();
-    if (root.isEmpty() || parent.isEmpty())
-        return false;
-    if (file.isSymLink())
-        return false;
-    return parent == root || parent.startsWith(root + '/');
-}
-
-bool CoverCameraHelper::isInsideCoversFolder(const QString& path) const
-{
-    return isInsideFolder(path, coversFolder_);
+    return CoverSource::isInsideCoversFolder(path);
 }
 
 } // namespace vellumora

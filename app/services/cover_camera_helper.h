@@ -12,16 +12,12 @@ class Camera;
 class ImageFilePicker;
 
 // Stores a photographed or picked image as a book's cover file: "<covers folder>/<book id>.jpg",
-// or "temp_<uuid>.jpg" before the book exists. Decoding, fitting and encoding run on the thread
-// pool (CoverImagePipeline); the event loop only waits.
+// or "temp_<uuid>.jpg" before the book exists (the folder is CoverSource's). Decoding, fitting and
+// encoding run on the thread pool (CoverImagePipeline); the event loop only waits.
 class CoverCameraHelper
 {
 public:
-    CoverCameraHelper(Camera& camera, ImageFilePicker& files, QString coversFolder = coversDir());
-
-    // The application's covers folder (not created here).
-    static QString coversDir();
-    const QString& coversFolder() const { return coversFolder_; }
+    CoverCameraHelper(Camera& camera, ImageFilePicker& files);
 
     bool isCameraAvailable() const;
     // The stored file's path, or none when the user cancelled. Picker, file and decoding failures
@@ -38,17 +34,14 @@ public:
     // Deletes a temporary cover of a book that was never saved; failures are only logged.
     QCoro::Task<void> cleanupTempCover(std::optional<QString> path);
 
-    // True when `path` names a file inside `folder` (no "..", no network share, no way out
-    // through a link). Only such files are ever deleted or replaced as covers.
-    static bool isInsideFolder(const QString& path, const QString& folder);
-    bool isInsideCoversFolder(const QString& path) const;
+    // Only files inside the covers folder are ever deleted or replaced as covers.
+    static bool isInsideCoversFolder(const QString& path);
 
 private:
     QString fileNameFor(std::optional<std::int64_t> bookId) const;
 
     Camera& camera_;
     ImageFilePicker& files_;
-    QString coversFolder_;
 };
 
 } // namespace vellumora

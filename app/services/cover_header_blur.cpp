@@ -2,13 +2,13 @@
 
 #include "services/http_response.h"
 
+#include <QBuffer>
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QBuffer>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QUrl>
@@ -66,64 +66,68 @@ QImage CoverHeaderBlur::render(const QImage& cover)
 {
     if (cover.isNull())
         return {};
-    QImage image = cover.scaledToWidth(kWidth, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_RGB32);
+    QImage image =
+        cover.scaledToWidth(kWidth, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
     // Three box passes each way come close to a Gaussian.
     for (int pass = 0; pass < 3; ++pass) {
-        boxPass(image, kRadius / 2, true);
-        boxPass(image, kRadius / 2, false);
+        boxPass(image, kRadius, true);
+        boxPass(image, kRadius, false);
     }
     QPainter painter(&image);
     painter.fillRect(image.rect(), QColor(0, 0, 0, 102));
     return image;
 }
 
-QCoro::Task<QImage> CoverHeaderBlur::renderInWorker(QByteArray bytes)
+QImage CoverHeaderBlur::renderBytes(const QByteArray& bytes)
 {
-    QImage image = co_await QtConcurrent::run([bytes = std::move(bytes)] {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        // Decoding at a fraction of the size is enough for a blur.
-        const QSize size = reader.size();
-        if (size.isValid() && size.width() > kWidth * 2)
-            reader.setScaledSize(QSize(kWidth * 2, std::max(1, size.height() * kWidth * 2 / size.width())));
-        return render(reader.read());
-    });
-    co_return image;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    // Decoding at a fraction of the size is enough for a blur.
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() > kWidth * 2)
+        reader.setScaledSize(
+            QSize(kWidth * 2, std::max(1, size.height() * kWidth * 2 / size.width())));
+    return render(reader.read());
 }
 
 QCoro::Task<std::optional<QString>> CoverHeaderBlur::backdropFor(QString coverAddress, QString key)
 {
-    const QString name =
-        QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
+    const QString name = QString::fromLatin1(
+        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
     const QString target = folder_ + '/' + name + QStringLiteral(".jpg");
-    if (QFileInfo::exists(target))
-        co_return QUrl::fromLocalFile(target).toString();
-    QByteArray bytes;
-    try {
-        if (coverAddress.startsWith(QLatin1String("http"))) {
+    QByteArray downloaded;
+    const bool network = coverAddress.startsWith(QLatin1String("http"));
+    if (network && !QFileInfo::exists(target)) {
+        try {
             HttpRequest request = HttpRequest::make("GET", coverAddress);
             request.responseType = HttpResponseType::Bytes;
             request.maxResponseBytes = 20 * 1024 * 1024;
             const HttpResponse response = co_await client_.send(request);
-            bytes = response.bytes;
-        } else {
-            QFile file(coverAddress);
-            if (!file.open(QIODevice::ReadOnly))
-                co_return std::nullopt;
-            bytes = file.readAll();
+            downloaded = response.bytes;
+        } catch (const std::exception&) {
+            co_return std::nullopt;
         }
-    } catch (const std::exception&) {
-        co_return std::nullopt;
     }
-    const QImage image = co_await renderInWorker(std::move(bytes));
-    if (image.isNull() || !QDir().mkpath(folder_))
-        co_return std::nullopt;
-    // Written from the worker's result here: a few kilobytes.
-    if (!image.save(target, "jpeg", 80))
+    // Reading a cover file, rendering and writing the backdrop all happen on the thread pool.
+    QFuture<bool> making = QtConcurrent::run(
+        [network, coverAddress, folder = folder_, target, downloaded = std::move(downloaded)] {
+            if (QFileInfo::exists(target))
+                return true;
+            QByteArray bytes = downloaded;
+            if (!network) {
+                QFile file(coverAddress);
+                if (!file.open(QIODevice::ReadOnly))
+                    return false;
+                bytes = file.readAll();
+            }
+            const QImage image = renderBytes(bytes);
+            return !image.isNull() && QDir().mkpath(folder) && image.save(target, "jpeg", 80);
+        });
+    const bool made = co_await making;
+    if (!made)
         co_return std::nullopt;
     co_return QUrl::fromLocalFile(target).toString();
 }

@@ -26,8 +26,8 @@ public:
 
     // The cover fitted to the backdrop's width, blurred and veiled with 40 % black.
     static QImage render(const QImage& cover);
-    // Reads and renders on the thread pool; a null image when the bytes are no picture.
-    static QCoro::Task<QImage> renderInWorker(QByteArray bytes);
+    // Decodes (at a fraction of the size) and renders; a null image when the bytes are no picture.
+    static QImage renderBytes(const QByteArray& bytes);
 
     // The address of the backdrop file for `coverAddress` (a file path or an http address),
     // written under `key` the first time; none when the cover cannot be read.

@@ -21,6 +21,8 @@
 #include "utils/cover_source.h"
 #include "utils/detached.h"
 
+#include "sample_book_details.h"
+
 #include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QDir>
@@ -195,6 +197,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     if (result.platformReady) {
         try {
             co_await addSampleBooks();
+            co_await screens::addSampleBookDetails();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "sample library: %s\n", e.what());
         }

@@ -26,6 +26,7 @@ ColumnLayout {
             iconName: "edit"
             text: Texts.tr("menu_edit", Texts.language)
             ToolTip.visible: hovered
+            ToolTip.delay: 1000
             ToolTip.text: text
             onClicked: area.controller.edit()
         }
@@ -38,6 +39,7 @@ ColumnLayout {
             text: Texts.tr("menu_copies_short", Texts.language)
                   + ((area.actions.showCopiesBadge ?? false) ? "  ·  " + area.actions.copyCount : "")
             ToolTip.visible: hovered
+            ToolTip.delay: 1000
             ToolTip.text: Texts.tr("menu_manage_copies", Texts.language)
             onClicked: area.controller.manageCopies()
         }
@@ -85,6 +87,7 @@ ColumnLayout {
             text: "−"
             flat: true
             ToolTip.visible: hovered
+            ToolTip.delay: 1000
             ToolTip.text: Texts.tr("delete_copy_title", Texts.language)
             onClicked: area.controller.quickRemoveCopy()
         }
@@ -98,6 +101,7 @@ ColumnLayout {
             text: "+"
             flat: true
             ToolTip.visible: hovered
+            ToolTip.delay: 1000
             ToolTip.text: Texts.tr("add_copy_title", Texts.language)
             onClicked: area.controller.quickAddCopy()
         }

@@ -1,32 +1,35 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Vellumora.Ui
 
 // The cover header of a book's page: the blurred, darkened cover over a generated one, and the
-// cover itself in the middle; tapping the cover opens its options.
+// cover itself in the middle; tapping the cover opens its options. Both cover views are made
+// again for every cover version, so a replaced file shows at once.
 Item {
     id: header
 
     required property BookDetailsController controller
     property real stretch: 0
     readonly property var book: controller ? controller.book : ({})
-
-    clip: false
+    readonly property int version: controller ? controller.coverVersion : 0
+    // The real cover lies over the generated one: its texts step aside.
+    property bool heroLoaded: false
 
     Item {
-        id: backdrop
-        // Over-scroll grows the backdrop upwards and zooms it.
+        // Over-scroll grows the backdrop upwards.
         y: -header.stretch
         width: parent.width
         height: parent.height + header.stretch
         clip: true
         Accessible.ignored: true
 
-        BookGeneratedCover {
+        GeneratedCover {
             anchors.fill: parent
             title: header.book.title ?? ""
-            author: ""
-            seed: header.book.id ?? 0
+            bookId: header.book.id ?? null
+            showText: false
         }
         Image {
             objectName: "bookHeaderBackdrop"
@@ -37,7 +40,7 @@ Item {
             asynchronous: true
             visible: status === Image.Ready
         }
-        // Without a backdrop yet the generated cover is dimmed the same way.
+        // Without a backdrop yet the generated cover is veiled the same way.
         Rectangle {
             anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 0.4)
@@ -54,7 +57,6 @@ Item {
     }
 
     Item {
-        id: hero
         objectName: "bookHeroCover"
         width: 200
         height: 300
@@ -66,41 +68,33 @@ Item {
             kind: "elevatedShadow"
             cornerRadius: 8
         }
-        Rectangle {
+        GeneratedCover {
             anchors.fill: parent
             radius: 8
-            clip: true
-            color: "transparent"
-
-            BookGeneratedCover {
-                anchors.fill: parent
-                title: header.book.title ?? ""
-                author: header.book.author ?? ""
-                seed: header.book.id ?? 0
-            }
-            Image {
+            title: header.book.title ?? ""
+            author: header.book.author ?? ""
+            bookId: header.book.id ?? null
+            showText: !header.heroLoaded
+        }
+        // One cover view per cover version: a new version builds it again.
+        Repeater {
+            model: [header.version]
+            delegate: CachedBookCover {
                 objectName: "bookCoverImage"
-                anchors.fill: parent
-                source: header.controller ? header.controller.coverSource : ""
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-                visible: status === Image.Ready
-                Accessible.name: header.book.title ?? ""
-                Accessible.role: Accessible.Graphic
+                width: 200
+                height: 300
+                coverUrl: header.controller ? header.controller.coverUrl : ""
+                borderRadius: 8
+                title: header.book.title ?? ""
+                placeholder: null
+                errorView: null
+                onLoadedChanged: header.heroLoaded = loaded
+                Component.onCompleted: header.heroLoaded = loaded
             }
         }
-        Rectangle {
+        CoverUploadWarningBadge {
             visible: header.book.uploadFailed ?? false
             anchors { top: parent.top; right: parent.right; margins: 8 }
-            width: 32
-            height: 32
-            radius: 16
-            color: Qt.rgba(0, 0, 0, 0.55)
-            MaterialIcon { anchors.centerIn: parent; name: "warning"; size: 20; color: Theme.error }
-            ToolTip.visible: warnHover.hovered
-            ToolTip.text: header.book.uploadFailedText ?? ""
-            Accessible.name: header.book.uploadFailedText ?? ""
-            HoverHandler { id: warnHover }
         }
         MouseArea {
             objectName: "bookCoverTap"

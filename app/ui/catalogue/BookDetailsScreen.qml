@@ -16,6 +16,8 @@ Page {
     readonly property BookDetailsController controller:
         page ? page.controller as BookDetailsController : null
     readonly property var book: controller ? controller.book : ({})
+    // The page's cover header stands in for the shell's top bar.
+    readonly property bool ownTopBar: true
     readonly property real collapse: Math.min(1, Math.max(0, flick.contentY / (header.height - 56)))
 
     objectName: "bookDetailsScreen"
@@ -192,6 +194,7 @@ Page {
         height: 46
         flat: true
         ToolTip.visible: hovered
+        ToolTip.delay: 1000
         ToolTip.text: Texts.tr("back", Texts.language)
         background: Rectangle {
             radius: 23

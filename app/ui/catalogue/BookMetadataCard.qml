@@ -109,27 +109,10 @@ ThemeCard {
                 Layout.preferredWidth: 1
                 spacing: 4
                 Caption { text: card.itemOf("rating") ? card.itemOf("rating").label : "" }
-                Row {
+                StarRatingWidget {
                     objectName: "starRating"
-                    Accessible.role: Accessible.Slider
-                    Accessible.name: "Note : " + (card.controller ? (card.controller.rating / 2).toFixed(1) : "0.0") + " sur 5"
-                    Repeater {
-                        model: 5
-                        delegate: MaterialIcon {
-                            required property int index
-                            readonly property real value: card.controller ? card.controller.rating / 2 : 0
-                            name: value >= index + 1 ? "star" : value >= index + 0.5 ? "star_half" : "star_border"
-                            size: 32
-                            width: 36
-                            color: value >= index + 0.5 ? "#FFC107" : Theme.fade(Theme.onSurfaceVariant, 0.4)
-                            TapHandler {
-                                onTapped: {
-                                    const r = (index + 1) * 2
-                                    card.controller.setRating(card.controller.rating === r ? null : r)
-                                }
-                            }
-                        }
-                    }
+                    rating: card.controller && card.controller.rating > 0 ? card.controller.rating : null
+                    onRatingChosen: (newRating) => card.controller.setRating(newRating)
                 }
             }
             MetaItem { objectName: "metadataPages"; entry: card.itemOf("pages") }

@@ -58,32 +58,13 @@ Dialog {
                         anchors.centerIn: parent
                         spacing: 10
 
-                        Rectangle {
+                        CachedBookCover {
                             Layout.alignment: Qt.AlignHCenter
-                            width: 160
-                            height: 240
-                            radius: 8
-                            color: Theme.surfaceVariant
-                            clip: true
-                            BusyIndicator {
-                                anchors.centerIn: parent
-                                running: image.status === Image.Loading
-                                width: 24
-                                height: 24
-                            }
-                            MaterialIcon {
-                                anchors.centerIn: parent
-                                visible: image.status === Image.Error
-                                name: "menu_book"
-                                color: Theme.onSurfaceVariant
-                            }
-                            Image {
-                                id: image
-                                anchors.fill: parent
-                                source: slide.modelData.coverUrl
-                                fillMode: Image.PreserveAspectFit
-                                asynchronous: true
-                            }
+                            Layout.preferredWidth: 160
+                            Layout.preferredHeight: 240
+                            coverUrl: slide.modelData.coverUrl
+                            fit: "contain"
+                            borderRadius: 8
                         }
                         Rectangle {
                             Layout.alignment: Qt.AlignHCenter

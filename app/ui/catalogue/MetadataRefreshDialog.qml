@@ -121,11 +121,11 @@ Dialog {
                                     size: 20
                                     color: Theme.onSurfaceVariant
                                 }
-                                Image {
+                                CachedBookCover {
                                     anchors.fill: parent
-                                    source: coverCell.modelData.url.startsWith("http") ? coverCell.modelData.url : ""
-                                    fillMode: Image.PreserveAspectCrop
-                                    asynchronous: true
+                                    visible: coverCell.modelData.url.length > 0
+                                    coverUrl: coverCell.modelData.url
+                                    borderRadius: 4
                                 }
                             }
                         }

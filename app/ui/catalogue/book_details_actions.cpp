@@ -50,7 +50,8 @@ QCoro::Task<void> BookDetailsController::editBook()
     if (!book_)
         co_return;
     const QVariant result = co_await deps_.navigation.push(
-        QStringLiteral("/books/%1/edit").arg(book_->id().value_or(id_)), QVariant::fromValue(*book_));
+        QStringLiteral("/books/%1/edit").arg(book_->id().value_or(id_)),
+        QVariant::fromValue(*book_));
     if (!self || !(result.typeId() == QMetaType::Bool && result.toBool()))
         co_return;
     evictDisplayedCover();
@@ -208,9 +209,8 @@ QCoro::Task<void> BookDetailsController::deleteBook()
     QPointer self(this);
     if (!book_)
         co_return;
-    const QVariantMap args =
-        BookDetailsValues::confirmation(text("delete_book_title"), text("delete_book_confirm"),
-                                        text("delete"), text("cancel"));
+    const QVariantMap args = BookDetailsValues::confirmation(
+        text("delete_book_title"), text("delete_book_confirm"), text("delete"), text("cancel"));
     const auto answer = co_await prompts_->ask(QStringLiteral("confirm"), args);
     if (!self || !answer || !(answer->typeId() == QMetaType::Bool && answer->toBool()))
         co_return;
@@ -228,11 +228,6 @@ QCoro::Task<void> BookDetailsController::deleteBook()
         if (self)
             deps_.snackBars.error(text("error_deleting_book") + ": " + errorText(e));
     }
-}
-
-void BookDetailsController::lend()
-{
-    // The loan dialog comes with the loans screens; until then the button stays hidden.
 }
 
 void BookDetailsController::returnBook()
@@ -276,15 +271,17 @@ QCoro::Task<void> BookDetailsController::returnLentBook()
                     throw std::runtime_error("requests are not a list");
                 if (list.is_array()) {
                     for (const auto& r : list) {
-                        if (!r.is_object() || r.value("book_isbn", nlohmann::ordered_json()) !=
-                                                  book.isbn()->toStdString() ||
+                        if (!r.is_object() ||
+                            r.value("book_isbn", nlohmann::ordered_json()) !=
+                                book.isbn()->toStdString() ||
                             r.value("status", nlohmann::ordered_json()) != "accepted")
                             continue;
                         const auto& id = r["id"];
-                        const QString requestId = id.is_string()
-                                                      ? QString::fromStdString(id.get<std::string>())
-                                                      : QString::fromStdString(id.dump());
-                        co_await deps_.api.updateRequestStatus(requestId, QStringLiteral("returned"));
+                        const QString requestId =
+                            id.is_string() ? QString::fromStdString(id.get<std::string>())
+                                           : QString::fromStdString(id.dump());
+                        co_await deps_.api.updateRequestStatus(requestId,
+                                                               QStringLiteral("returned"));
                         peerReturned = true;
                         break;
                     }
@@ -329,8 +326,8 @@ QCoro::Task<void> BookDetailsController::borrowFromContact()
         co_return;
     const Book book = *book_;
     try {
-        QList<Contact> contacts = co_await deps_.contacts.getContacts(std::nullopt, std::nullopt,
-                                                                      book.isbn());
+        QList<Contact> contacts =
+            co_await deps_.contacts.getContacts(std::nullopt, std::nullopt, book.isbn());
         if (!self)
             co_return;
         if (contacts.isEmpty()) {
@@ -350,7 +347,8 @@ QCoro::Task<void> BookDetailsController::borrowFromContact()
             e.insert(QStringLiteral("subtitle"), has ? text("contact_has_book") : QString());
             entries.append(e);
         }
-        const QVariantMap args = BookDetailsValues::sheet(text("select_lender"), "entries", entries);
+        const QVariantMap args =
+            BookDetailsValues::sheet(text("select_lender"), "entries", entries);
         const auto chosen = co_await prompts_->ask(QStringLiteral("selectLender"), args);
         if (!self || !chosen)
             co_return;
@@ -358,7 +356,8 @@ QCoro::Task<void> BookDetailsController::borrowFromContact()
         if (index < 0 || index >= contacts.size())
             co_return;
         const Contact lender = contacts[index];
-        const auto copy = BookDetailsValues::borrowedCopy(book.id().value_or(id_), lender.fullName());
+        const auto copy =
+            BookDetailsValues::borrowedCopy(book.id().value_or(id_), lender.fullName());
         co_await deps_.copies.createCopy(copy);
         if (!self)
             co_return;
@@ -391,9 +390,9 @@ QCoro::Task<void> BookDetailsController::giveBackBorrowed()
     }
     if (!copyId)
         co_return;
-    const QVariantMap args =
-        BookDetailsValues::confirmation(text("confirm_return_title"), text("confirm_return_borrowed"),
-                                        text("confirm"), text("cancel"));
+    const QVariantMap args = BookDetailsValues::confirmation(text("confirm_return_title"),
+                                                             text("confirm_return_borrowed"),
+                                                             text("confirm"), text("cancel"));
     const auto answer = co_await prompts_->ask(QStringLiteral("confirm"), args);
     if (!self || !answer || !(answer->typeId() == QMetaType::Bool && answer->toBool()))
         co_return;
@@ -403,8 +402,9 @@ QCoro::Task<void> BookDetailsController::giveBackBorrowed()
             co_return;
         if (!response.isSuccess())
             throw std::runtime_error(
-                response.statusMessage.value_or(QStringLiteral("status %1").arg(
-                    response.statusCode.value_or(0))).toStdString());
+                response.statusMessage
+                    .value_or(QStringLiteral("status %1").arg(response.statusCode.value_or(0)))
+                    .toStdString());
         deps_.snackBars.success(text("book_returned_success"));
         deps_.refresh.refresh();
         deps_.navigation.close(true);
@@ -427,7 +427,8 @@ void BookDetailsController::openCollection(const QString& collectionId)
 {
     for (const Collection& c : collections_) {
         if (c.id() == collectionId) {
-            runDetached(deps_.navigation.push("/collections/" + collectionId, QVariant::fromValue(c)));
+            runDetached(
+                deps_.navigation.push("/collections/" + collectionId, QVariant::fromValue(c)));
             return;
         }
     }

@@ -49,7 +49,7 @@ BookDetailsController::BookDetailsController(Deps deps, std::int64_t id, std::op
       book_(std::move(book))
 {
     filePicker_ = std::make_unique<ViewImageFilePicker>(*prompts_);
-    camera_ = std::make_unique<CoverCameraHelper>(deps_.camera, *filePicker_, deps_.coversFolder);
+    camera_ = std::make_unique<CoverCameraHelper>(deps_.camera, *filePicker_);
     coverActions_ = new BookCoverActions(
         BookCoverActions::Deps{deps_.books, *camera_, deps_.coverSearch, deps_.prefs, deps_.hub,
                                deps_.snackBars, *prompts_,
@@ -188,7 +188,11 @@ void BookDetailsController::evictDisplayedCover() const
 
 void BookDetailsController::refreshHeaderBlur()
 {
-    const QString address = coverUrl();
+    // Backdrops come from network covers and from our own cover files only.
+    QString address = coverUrl();
+    if (!address.startsWith(QLatin1String("http")) &&
+        !CoverCameraHelper::isInsideCoversFolder(address))
+        address.clear();
     const QString key = address.isEmpty()
                             ? QString()
                             : QStringLiteral("%1#%2#%3").arg(id_).arg(coverVersion_).arg(address);
@@ -221,21 +225,6 @@ QString BookDetailsController::coverUrl() const
         .value_or(QString());
 }
 
-QUrl BookDetailsController::coverSource() const
-{
-    const QString address = coverUrl();
-    if (address.isEmpty() || address.startsWith(QLatin1String("/api")))
-        return {};
-    if (address.startsWith(QLatin1String("http")))
-        return QUrl(address);
-    // A local cover is only ever one of our own files.
-    if (!camera_->isInsideCoversFolder(address))
-        return {};
-    QUrl file = QUrl::fromLocalFile(address);
-    file.setQuery(QStringLiteral("v=%1").arg(coverVersion_));
-    return file;
-}
-
 QVariantMap BookDetailsController::bookMap() const
 {
     if (!book_)
@@ -258,11 +247,13 @@ QVariantList BookDetailsController::metadata() const
         return {};
     const Book& b = *book_;
     auto item = [this](const char* key, const QString& label, const QString& value) {
-        return QVariantMap{{"key", QString::fromLatin1(key)}, {"label", label.toUpper()}, {"value", value}};
+        return QVariantMap{
+            {"key", QString::fromLatin1(key)}, {"label", label.toUpper()}, {"value", value}};
     };
     QVariantList items;
     items.append(item("year", text("year_label"), BookDetailsRules::yearText(b.publicationYear())));
-    items.append(item("publisher", text("publisher_label"), BookDetailsRules::orDash(b.publisher())));
+    items.append(
+        item("publisher", text("publisher_label"), BookDetailsRules::orDash(b.publisher())));
     items.append(item("isbn", QStringLiteral("ISBN"), BookDetailsRules::orDash(b.isbn())));
     items.append(item("status", text("status_label"), QString()));
     items.append(item("rating", text("rating_label"), QString()));
@@ -363,7 +354,8 @@ QVariantList BookDetailsController::loanRows() const
     const QLocale locale(deps_.settings.locale().languageCode);
     QVariantList rows;
     for (const auto& row : BookLoanSection::rows(input, deps_.now()))
-        rows.append(BookLoanSection::toVariant(row, [this](const QString& k) { return text(k); }, locale));
+        rows.append(BookLoanSection::toVariant(
+            row, [this](const QString& k) { return text(k); }, locale));
     return rows;
 }
 
@@ -390,8 +382,9 @@ QCoro::Task<void> BookDetailsController::updateRating(std::optional<std::int64_t
     const auto previous = book_->userRating();
     book_ = book_->copyWithRating(rating);
     emit changed();
-    const auto change = BookDetailsValues::titled(
-        book_->title(), "user_rating", rating ? nlohmann::ordered_json(*rating) : nlohmann::ordered_json());
+    const auto change = BookDetailsValues::titled(book_->title(), "user_rating",
+                                                  rating ? nlohmann::ordered_json(*rating)
+                                                         : nlohmann::ordered_json());
     try {
         co_await deps_.books.updateBook(*book_->id(), change);
     } catch (const std::exception& e) {

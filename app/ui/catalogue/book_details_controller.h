@@ -2,6 +2,7 @@
 
 #include "models/book.h"
 #include "models/collection.h"
+#include "models/contact.h"
 #include "models/copy.h"
 #include "models/loan.h"
 #include "ui/catalogue/book_details_cover_actions.h"
@@ -11,8 +12,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
-#include <QUrl>
 #include <QPointer>
+#include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -34,6 +35,15 @@ class CoverCameraHelper;
 class LoanRepository;
 class ThemeProvider;
 class ViewImageFilePicker;
+
+// Whom the loan dialog lends to: a contact, or a peer library (its id, name and caption).
+struct BookLendRecipient
+{
+    std::optional<Contact> contact;
+    std::int64_t peerId = 0;
+    QString peerName;
+    QString peerDisplayName;
+};
 
 // Where the celebrations of reading and lending plug in; this one celebrates nothing.
 class BookCelebrations
@@ -65,7 +75,6 @@ class BookDetailsController : public QObject, public BookCoverHost
     Q_PROPERTY(bool showPrivateSwitch READ showPrivateSwitch NOTIFY changed)
     Q_PROPERTY(int coverVersion READ coverVersion NOTIFY changed)
     Q_PROPERTY(QString coverUrl READ coverUrl NOTIFY changed)
-    Q_PROPERTY(QUrl coverSource READ coverSource NOTIFY changed)
     Q_PROPERTY(QString headerBlurUrl READ headerBlurUrl NOTIFY changed)
     Q_PROPERTY(bool changedFlag READ changedFlag NOTIFY changed)
     Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
@@ -98,11 +107,10 @@ public:
         SnackBarHost& snackBars;
         PreferenceStore& prefs;
         Camera& camera;
-        QString coversFolder;
         CoverSearch coverSearch;
         // The metadata of an ISBN from the outside catalogues, or none.
         std::function<QCoro::Task<std::optional<nlohmann::ordered_json>>(QString isbn,
-                                                                          QString language)>
+                                                                         QString language)>
             lookupMetadata;
         BookCelebrations& celebrations;
         Navigation navigation;
@@ -147,9 +155,6 @@ public:
     QVariantList loanRows() const;
     bool showPrivateSwitch() const;
     QString coverUrl() const;
-    // The cover as an image address for the view; a file cover carries the cover version, so a
-    // replaced file shows at once.
-    QUrl coverSource() const;
     QString headerBlurUrl() const { return headerBlurUrl_; }
 
     // --- Loading ---
@@ -190,6 +195,8 @@ public:
     QCoro::Task<void> removeCopyQuickly();
     QCoro::Task<void> refreshBookMetadata();
     QCoro::Task<void> deleteBook();
+    // Lends a copy to the dialog's choice; the loan dialog itself comes with the loans screens.
+    QCoro::Task<void> lendTo(BookLendRecipient recipient);
     QCoro::Task<void> returnLentBook();
     QCoro::Task<void> borrowFromContact();
     QCoro::Task<void> giveBackBorrowed();

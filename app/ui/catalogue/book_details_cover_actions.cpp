@@ -154,8 +154,8 @@ QCoro::Task<void> BookCoverActions::captureCover(bool photo)
             path = co_await deps_.camera.pickFromGalleryAndSave(*book->id());
         if (!path || !self)
             co_return;
-        const QString textKey = photo ? QStringLiteral("cover_photo_saved")
-                                      : QStringLiteral("cover_updated");
+        const QString textKey =
+            photo ? QStringLiteral("cover_photo_saved") : QStringLiteral("cover_updated");
         co_await applyCover(*path, textKey);
     } catch (const std::exception& e) {
         if (photo)

@@ -46,7 +46,8 @@ QList<BookLoanSection::Row> BookLoanSection::rows(const Input& input, const QDat
         if (input.copies.size() > 1)
             row.copyNumber = int(position) + 1;
         row.contactName = loan.contactName();
-        if (const auto it = input.contactNotes.find(loan.contactId()); it != input.contactNotes.end())
+        if (const auto it = input.contactNotes.find(loan.contactId());
+            it != input.contactNotes.end())
             row.notes = *it;
         row.daysLeft = daysLeft(loan.dueDate(), now);
         if (row.daysLeft) {

@@ -48,9 +48,12 @@ QString fallbackStatusLabel(const std::optional<QString>& value,
     if (!value)
         return QStringLiteral("-");
     static const std::pair<const char*, const char*> kKeys[] = {
-        {"read", "reading_status_read"},       {"reading", "reading_status_reading"},
-        {"to_read", "reading_status_to_read"}, {"wanting", "reading_status_wanting"},
-        {"owned", "owned_status"},             {"loaned", "availability_loaned"},
+        {"read", "reading_status_read"},
+        {"reading", "reading_status_reading"},
+        {"to_read", "reading_status_to_read"},
+        {"wanting", "reading_status_wanting"},
+        {"owned", "owned_status"},
+        {"loaned", "availability_loaned"},
         {"borrowed", "borrowed_status"}};
     for (const auto& [status, key] : kKeys) {
         if (*value == QLatin1String(status))
@@ -66,8 +69,8 @@ nlohmann::ordered_json statusChange(const Book& book, const QString& status,
                                      {"reading_status", status.toStdString()}};
     if (!withDate)
         return change;
-    const char* field = status == QLatin1String("reading") ? "started_reading_at"
-                                                           : "finished_reading_at";
+    const char* field =
+        status == QLatin1String("reading") ? "started_reading_at" : "finished_reading_at";
     if (date)
         change[field] = DateFormat::format(date->toLocalTime()).toStdString();
     else

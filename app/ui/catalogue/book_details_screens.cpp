@@ -3,10 +3,10 @@
 #include "platform/camera.h"
 #include "providers/hub_catalog_sync.h"
 #include "services/api_service.h"
-#include "services/cover_camera_helper.h"
 #include "services/cover_header_blur.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/book_details_controller.h"
+#include "ui/catalogue/cover_style.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
 
@@ -39,9 +39,18 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
             if (bookArg.metaType() == QMetaType::fromType<Book>())
                 book = *static_cast<const Book*>(bookArg.constData());
             BookDetailsController::Deps deps{
-                s->books(), s->copies(), s->collections(), s->loans(), s->contacts(), s->api(),
-                s->settings(), s->bookRefresh(), hub, s->snackBars(), s->prefs(),
-                NoCamera::instance(), CoverCameraHelper::coversDir(),
+                s->books(),
+                s->copies(),
+                s->collections(),
+                s->loans(),
+                s->contacts(),
+                s->api(),
+                s->settings(),
+                s->bookRefresh(),
+                hub,
+                s->snackBars(),
+                s->prefs(),
+                NoCamera::instance(),
                 CoverSearch{[api](QString isbn) { return api->searchAllCoversForBook(isbn); },
                             [api](QString title, std::optional<QString> author, bool google) {
                                 return api->searchAllCoversByTitle(title, author, google);
@@ -59,7 +68,7 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
                 [settings = &s->settings()](const QString& key) {
                     return TranslationService::translate(*settings, key);
                 },
-                {},
+                [](const QString& address) { CoverStyle::evictCover(address); },
                 [] { return QDateTime::currentDateTime(); },
                 [](QString address, QString key) { return backdrops.backdropFor(address, key); }};
             return new BookDetailsController(std::move(deps),

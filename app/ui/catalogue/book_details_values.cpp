@@ -13,8 +13,8 @@ nlohmann::ordered_json titled(const QString& title, const char* field, nlohmann:
 nlohmann::ordered_json coverChange(const std::optional<QString>& address)
 {
     nlohmann::ordered_json change = nlohmann::ordered_json::object();
-    change["cover_url"] = address ? nlohmann::ordered_json(address->toStdString())
-                                  : nlohmann::ordered_json();
+    change["cover_url"] =
+        address ? nlohmann::ordered_json(address->toStdString()) : nlohmann::ordered_json();
     return change;
 }
 
@@ -72,6 +72,17 @@ QVariantMap confirmation(const QString& title, const QString& message, const QSt
     args.insert(QStringLiteral("confirmText"), confirm);
     args.insert(QStringLiteral("cancelText"), cancel);
     return args;
+}
+
+nlohmann::ordered_json newLoan(std::int64_t copyId, std::int64_t contactId, const QString& loanDate,
+                               const QString& dueDate)
+{
+    nlohmann::ordered_json loan = nlohmann::ordered_json::object();
+    loan["copy_id"] = copyId;
+    loan["contact_id"] = contactId;
+    loan["loan_date"] = loanDate.toStdString();
+    loan["due_date"] = dueDate.toStdString();
+    return loan;
 }
 
 QVariantMap single(const char* key, const QVariant& value)

@@ -16,7 +16,8 @@
 namespace vellumora::BookDetailsValues {
 
 // {title: the book's title, field: value}: partial updates always carry the title.
-nlohmann::ordered_json titled(const QString& title, const char* field, nlohmann::ordered_json value);
+nlohmann::ordered_json titled(const QString& title, const char* field,
+                              nlohmann::ordered_json value);
 nlohmann::ordered_json coverChange(const std::optional<QString>& address);
 nlohmann::ordered_json availableCopy(std::int64_t bookId);
 nlohmann::ordered_json borrowedCopy(std::int64_t bookId, const QString& lender);
@@ -28,5 +29,8 @@ QVariantMap dateRange(QDate first, QDate last, QDate initial);
 QVariantMap confirmation(const QString& title, const QString& message, const QString& confirm,
                          const QString& cancel);
 QVariantMap single(const char* key, const QVariant& value);
+// A loan of `copyId` to `contactId` from `loanDate` to `dueDate` (year-month-day texts).
+nlohmann::ordered_json newLoan(std::int64_t copyId, std::int64_t contactId, const QString& loanDate,
+                               const QString& dueDate);
 
 } // namespace vellumora::BookDetailsValues

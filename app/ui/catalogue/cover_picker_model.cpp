@@ -23,7 +23,7 @@ QColor CoverPickerModel::sourceColor(const QString& source)
         return QColor(0xFFFF9800); // orange
     if (source.contains(QLatin1String("Google")))
         return QColor(0xFFF44336); // red
-    return QColor(0xFF2196F3); // blue
+    return QColor(0xFF2196F3);     // blue
 }
 
 QVariantList CoverPickerModel::toVariant(const QList<CoverCandidate>& candidates)

@@ -35,7 +35,8 @@ MetadataRefreshModel::MetadataRefreshModel(const Book& book, const nlohmann::ord
         if (!found || found->isEmpty())
             continue;
         const auto current = currentValue(key);
-        selected_.append({key, !valuesEqual(key, current, found) && (!current || current->isEmpty())});
+        selected_.append(
+            {key, !valuesEqual(key, current, found) && (!current || current->isEmpty())});
     }
 }
 
@@ -91,31 +92,29 @@ QString MetadataRefreshModel::shorten(const QString& text)
 
 QVariantList MetadataRefreshModel::rows() const
 {
-    static const QHash<QString, QString> kLabels = {{"title", "refresh_field_title"},
-                                                    {"author", "refresh_field_author"},
-                                                    {"summary", "refresh_field_summary"},
-                                                    {"publisher", "refresh_field_publisher"},
-                                                    {"publication_year", "refresh_field_year"},
-                                                    {"cover_url", "refresh_field_cover"}};
+    static const QHash<QString, QString> kLabels = {
+        {"title", "refresh_field_title"},           {"author", "refresh_field_author"},
+        {"summary", "refresh_field_summary"},       {"publisher", "refresh_field_publisher"},
+        {"publication_year", "refresh_field_year"}, {"cover_url", "refresh_field_cover"}};
     QVariantList list;
     for (const auto& [key, selected] : selected_) {
         const auto current = currentValue(key);
         const auto found = fetchedValue(key);
         const bool same = valuesEqual(key, current, found);
-        const QString kind = same ? QStringLiteral("identical")
+        const QString kind = same                                ? QStringLiteral("identical")
                              : key == QLatin1String("cover_url") ? QStringLiteral("cover")
                                                                  : QStringLiteral("compare");
         const QString currentText = current.value_or(QString());
-        list.append(QVariantMap{
-            {"key", key},
-            {"label", tr(kLabels.value(key, key))},
-            {"kind", kind},
-            {"current", currentText},
-            {"found", found.value_or(QString())},
-            {"currentShort", currentText.isEmpty() ? "(" + tr("refresh_empty") + ")"
-                                                   : shorten(currentText)},
-            {"foundShort", shorten(found.value_or(QString()))},
-            {"selected", selected}});
+        list.append(
+            QVariantMap{{"key", key},
+                        {"label", tr(kLabels.value(key, key))},
+                        {"kind", kind},
+                        {"current", currentText},
+                        {"found", found.value_or(QString())},
+                        {"currentShort", currentText.isEmpty() ? "(" + tr("refresh_empty") + ")"
+                                                               : shorten(currentText)},
+                        {"foundShort", shorten(found.value_or(QString()))},
+                        {"selected", selected}});
     }
     return list;
 }

@@ -47,7 +47,8 @@ QList<ViewPrompts::Open> ViewPrompts::open() const
     QList<Open> list;
     for (auto it = pending_.cbegin(); it != pending_.cend(); ++it)
         list.append({it.key(), it.value()->kind, it.value()->args});
-    std::sort(list.begin(), list.end(), [](const Open& a, const Open& b) { return a.serial < b.serial; });
+    std::sort(list.begin(), list.end(),
+              [](const Open& a, const Open& b) { return a.serial < b.serial; });
     return list;
 }
 

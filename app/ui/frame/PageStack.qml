@@ -9,7 +9,7 @@ Item {
     id: stack
 
     required property PageStackModel pages
-    // The view of the page on top (the scaffold asks it whether it draws its own top bar).
+    // The view of the page on top, once loaded (the shell asks it whether it draws its own bar).
     property Item topItem: null
 
     Repeater {
@@ -24,10 +24,22 @@ Item {
 
             anchors.fill: parent
             visible: isTop
-            onIsTopChanged: if (loader.isTop) stack.topItem = loader.item
-            onLoaded: if (loader.isTop) stack.topItem = loader.item
             source: failed ? "qrc:/Vellumora/Ui/ui/frame/ReleaseErrorScreen.qml" : page.source
-            onStatusChanged: if (status === Loader.Error) failed = true
+            onStatusChanged: {
+                if (status === Loader.Error)
+                    failed = true
+                claimTop()
+            }
+            onIsTopChanged: claimTop()
+            Component.onDestruction: {
+                if (stack.topItem === item)
+                    stack.topItem = null
+            }
+
+            function claimTop() {
+                if (isTop && status === Loader.Ready)
+                    stack.topItem = item
+            }
 
             Binding {
                 target: loader.item

@@ -33,13 +33,13 @@ inline QByteArray twoColourImage(QSize size, const char* format = "jpeg")
 inline QByteArray withExifOrientation(const QByteArray& jpeg, quint16 orientation)
 {
     QByteArray exif("Exif\0\0", 6);
-    exif += QByteArray("MM\0\x2A\0\0\0\x08", 8);           // big-endian TIFF, first IFD at 8
-    exif += QByteArray("\0\x01", 2);                        // one entry
-    exif += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);      // orientation, SHORT, count 1
+    exif += QByteArray("MM\0\x2A\0\0\0\x08", 8);       // big-endian TIFF, first IFD at 8
+    exif += QByteArray("\0\x01", 2);                   // one entry
+    exif += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // orientation, SHORT, count 1
     exif += char(orientation >> 8);
     exif += char(orientation & 0xFF);
-    exif += QByteArray("\0\0", 2);                          // value padding
-    exif += QByteArray("\0\0\0\0", 4);                      // no next IFD
+    exif += QByteArray("\0\0", 2);     // value padding
+    exif += QByteArray("\0\0\0\0", 4); // no next IFD
     QByteArray segment("\xFF\xE1", 2);
     const int length = int(exif.size()) + 2;
     segment += char(length >> 8);

@@ -7,12 +7,15 @@
 #include "platform/camera.h"
 #include "platform/image_file_picker.h"
 #include "services/cover_camera_helper.h"
+#include "services/cover_header_blur.h"
 #include "services/cover_image_pipeline.h"
+#include "utils/cover_source.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -28,16 +31,14 @@ TEST(CoverImagePipeline, FitsWithinTheCoverBox)
         QSize in, out;
     };
     const Case cases[] = {
-        {{3000, 4000}, {300, 400}}, // the width binds
-        {{1000, 500}, {300, 150}},
-        {{200, 300}, {200, 300}},   // small enough: kept
-        {{300, 450}, {300, 450}},
-        {{10000, 10}, {300, 1}},    // a sliver keeps one row
-        {{10, 10000}, {1, 450}},
-        {{301, 450}, {300, 449}},
+        {{3000, 4000}, {300, 400}},                           // the width binds
+        {{1000, 500}, {300, 150}},  {{200, 300}, {200, 300}}, // small enough: kept
+        {{300, 450}, {300, 450}},   {{10000, 10}, {300, 1}},  // a sliver keeps one row
+        {{10, 10000}, {1, 450}},    {{301, 450}, {300, 449}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CoverImagePipeline::fitWithin(c.in), c.out) << c.in.width() << "x" << c.in.height();
+        EXPECT_EQ(CoverImagePipeline::fitWithin(c.in), c.out)
+            << c.in.width() << "x" << c.in.height();
 }
 
 TEST(CoverImagePipeline, DecodesUprightAndFitted)
@@ -63,8 +64,8 @@ TEST(CoverImagePipeline, DecodesUprightAndFitted)
 
 TEST(CoverImagePipeline, RefusesWhatNoDecoderReads)
 {
-    for (const QByteArray& junk : {QByteArray("not an image at all"), QByteArray(),
-                                   twoColourImage({50, 50}).left(40)}) {
+    for (const QByteArray& junk :
+         {QByteArray("not an image at all"), QByteArray(), twoColourImage({50, 50}).left(40)}) {
         try {
             CoverImagePipeline::process(junk);
             ADD_FAILURE() << "decoded " << junk.size() << " bytes of junk";
@@ -84,10 +85,10 @@ TEST(CoverImagePipeline, TakesTheFirstQualityThatIsSmallEnough)
     };
     const Case cases[] = {
         {{40000, 30000, 20000}, 85, {85}},
-        {{60000, 50000, 40000}, 75, {85, 75}},          // 65 is never tried
-        {{70000, 60000, 60000}, 75, {85, 75, 65}},      // a tie keeps the higher quality
+        {{60000, 50000, 40000}, 75, {85, 75}},     // 65 is never tried
+        {{70000, 60000, 60000}, 75, {85, 75, 65}}, // a tie keeps the higher quality
         {{70000, 65000, 60000}, 65, {85, 75, 65}},
-        {{51200, 1, 1}, 85, {85}},                      // the limit itself is small enough
+        {{51200, 1, 1}, 85, {85}}, // the limit itself is small enough
     };
     for (const Case& c : cases) {
         QList<int> tried;
@@ -123,8 +124,10 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         covers = dir.path() + "/support/covers";
-        helper = std::make_unique<CoverCameraHelper>(NoCamera::instance(), files, covers);
+        CoverSource::setCoversFolder(covers);
+        helper = std::make_unique<CoverCameraHelper>(NoCamera::instance(), files);
     }
+    void TearDown() override { CoverSource::setCoversFolder(QString()); }
     QString write(const QString& name, const QByteArray& bytes)
     {
         QFile f(dir.path() + "/" + name);
@@ -187,30 +190,24 @@ TEST_F(CoverFiles, TemporaryCoversAreRenamedOrCleanedUp)
     EXPECT_TRUE(QFile::exists(outside));
 }
 
-TEST_F(CoverFiles, OnlyFilesInsideTheCoversFolderCount)
+TEST_F(CoverFiles, TheHeaderBackdropIsMadeOncePerKey)
 {
-    QDir().mkpath(covers);
-    QDir().mkpath(dir.path() + "/support/covers-other");
-    QFile::link(dir.path(), covers + "/escape");
-    struct Case
-    {
-        QString path;
-        bool inside;
-    };
-    const Case cases[] = {
-        {covers + "/1.jpg", true},
-        {covers + "/sub/../1.jpg", false},
-        {covers + "/../secret.jpg", false},
-        {dir.path() + "/support/covers-other/1.jpg", false}, // a prefix is not the folder
-        {dir.path() + "/1.jpg", false},
-        {"//server/share/covers/1.jpg", false},
-        {"\\\\server\\share\\1.jpg", false},
-        {"covers/1.jpg", false},
-        {covers + "/escape/photo.jpg", false}, // through a link to the parent
-        {"", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(helper->isInsideCoversFolder(c.path), c.inside) << c.path.toStdString();
+    CoverHeaderBlur backdrops(dir.path() + "/backdrops");
+    QImage white(300, 450, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QString cover = dir.path() + "/white.png";
+    white.save(cover);
+    const auto url = awaitTask(backdrops.backdropFor(cover, "7#0#" + cover));
+    ASSERT_TRUE(url);
+    const QImage made(QUrl(*url).toLocalFile());
+    EXPECT_EQ(made.width(), CoverHeaderBlur::kWidth);
+    EXPECT_NEAR(made.pixelColor(60, 90).red(), 153, 4); // white under a 40 % black veil
+
+    // The same key is not made again, even when the cover went away; junk makes none.
+    QFile::remove(cover);
+    EXPECT_EQ(awaitTask(backdrops.backdropFor(cover, "7#0#" + cover)), url);
+    const QString junk = write("junk.png", "not a picture");
+    EXPECT_EQ(awaitTask(backdrops.backdropFor(junk, "8#0#" + junk)), std::nullopt);
 }
 
 } // namespace

@@ -43,27 +43,53 @@ TEST_P(CoverActions, SearchOutcomes)
     {
         const char* name;
         QList<CoverCandidate> isbn, title;
-        int pickerSize;              // 0: no picker
+        int pickerSize; // 0: no picker
         bool titleSearched;
         const char* message;
-        const char* applied;         // the cover stored, or null
+        const char* applied; // the cover stored, or null
     };
     const Case cases[] = {
-        {"one isbn, same by title", {candidate("https://c/1.jpg")}, {candidate("https://c/1.jpg")},
-         0, true, "info: cover_found", "https://c/1.jpg"},
-        {"one isbn, another by title", {candidate("https://c/1.jpg")},
-         {candidate("https://c/2.jpg", "BNF")}, 2, true, "info: cover_updated", "https://c/2.jpg"},
-        {"two isbn", {candidate("https://c/1.jpg"), candidate("https://c/2.jpg")}, {}, 2, false,
-         "info: cover_updated", "https://c/2.jpg"},
-        {"one by title only", {}, {candidate("https://c/3.jpg")}, 1, true, "info: cover_updated",
+        {"one isbn, same by title",
+         {candidate("https://c/1.jpg")},
+         {candidate("https://c/1.jpg")},
+         0,
+         true,
+         "info: cover_found",
+         "https://c/1.jpg"},
+        {"one isbn, another by title",
+         {candidate("https://c/1.jpg")},
+         {candidate("https://c/2.jpg", "BNF")},
+         2,
+         true,
+         "info: cover_updated",
          "https://c/2.jpg"},
-        {"the same new address twice", {}, {candidate("https://c/4.jpg"), candidate("https://c/4.jpg")},
-         2, true, "info: cover_updated", "https://c/2.jpg"},
+        {"two isbn",
+         {candidate("https://c/1.jpg"), candidate("https://c/2.jpg")},
+         {},
+         2,
+         false,
+         "info: cover_updated",
+         "https://c/2.jpg"},
+        {"one by title only",
+         {},
+         {candidate("https://c/3.jpg")},
+         1,
+         true,
+         "info: cover_updated",
+         "https://c/2.jpg"},
+        {"the same new address twice",
+         {},
+         {candidate("https://c/4.jpg"), candidate("https://c/4.jpg")},
+         2,
+         true,
+         "info: cover_updated",
+         "https://c/2.jpg"},
         {"none", {}, {}, 0, true, "info: cover_not_found", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto id = bookWith({{"title", "Ubik"}, {"author", "Philip K. Dick"}, {"isbn", "9780547572291"}});
+        const auto id =
+            bookWith({{"title", "Ubik"}, {"author", "Philip K. Dick"}, {"isbn", "9780547572291"}});
         byIsbn = c.isbn;
         byTitle = c.title;
         searches.clear();
@@ -75,8 +101,11 @@ TEST_P(CoverActions, SearchOutcomes)
             if (kind != "coverPicker")
                 return {};
             const auto list = args["candidates"].toList();
-            return list.value(list.size() > 1 ? 1 : 0).toMap()["coverUrl"].toString()
-                       .replace("3.jpg", "2.jpg").replace("4.jpg", "2.jpg");
+            return list.value(list.size() > 1 ? 1 : 0)
+                .toMap()["coverUrl"]
+                .toString()
+                .replace("3.jpg", "2.jpg")
+                .replace("4.jpg", "2.jpg");
         };
         open(id);
         ASSERT_TRUE(page->loaded());
@@ -88,8 +117,8 @@ TEST_P(CoverActions, SearchOutcomes)
         if (c.pickerSize)
             EXPECT_EQ(lastArgs["candidates"].toList().size(), c.pickerSize);
         EXPECT_EQ(messages.last(), QString::fromLatin1(c.message));
-        EXPECT_EQ(storedCover(id), c.applied ? std::optional(QString::fromLatin1(c.applied))
-                                             : std::nullopt);
+        EXPECT_EQ(storedCover(id),
+                  c.applied ? std::optional(QString::fromLatin1(c.applied)) : std::nullopt);
         EXPECT_EQ(hub.marked, c.applied ? 1 : 0);
         EXPECT_EQ(page->coverVersion(), c.applied ? 1 : 0);
         EXPECT_EQ(page->changedFlag(), c.applied != nullptr);
@@ -98,12 +127,14 @@ TEST_P(CoverActions, SearchOutcomes)
 
 TEST_P(CoverActions, TheSheetOffersWhatTheBookAllows)
 {
-    const auto withIsbn = bookWith({{"title", "A"}, {"isbn", "9780000000002"}, {"cover_url", "https://c/a.jpg"}});
+    const auto withIsbn =
+        bookWith({{"title", "A"}, {"isbn", "9780000000002"}, {"cover_url", "https://c/a.jpg"}});
     open(withIsbn);
     auto actions = [this] {
         QStringList list;
         for (const QVariant& e : page->coverActions().sheetEntries())
-            list.append(e.toMap()["action"].toString() + (e.toMap()["enabled"].toBool() ? "" : "(off)"));
+            list.append(e.toMap()["action"].toString() +
+                        (e.toMap()["enabled"].toBool() ? "" : "(off)"));
         return list;
     };
     EXPECT_EQ(actions(), QStringList({"search", "file", "remove"})); // no camera here
@@ -117,7 +148,8 @@ TEST_P(CoverActions, TheSheetOffersWhatTheBookAllows)
 TEST_P(CoverActions, AChosenFileBecomesTheCover)
 {
     const auto id = bookWith({{"title", "Photo"}});
-    const QString picture = writeFile("shot.jpg", withExifOrientation(twoColourImage({4000, 3000}), 6));
+    const QString picture =
+        writeFile("shot.jpg", withExifOrientation(twoColourImage({4000, 3000}), 6));
     answer = [&](const QString& kind, const QVariantMap&) -> QVariant {
         return kind == "chooseImageFile" ? QVariant(QUrl::fromLocalFile(picture)) : QVariant();
     };
@@ -159,7 +191,8 @@ TEST_P(CoverActions, RemovingDeletesOnlyOurOwnFiles)
         bool fileKept;
         bool evictedAsNetwork;
     };
-    const Case cases[] = {{own, false, false}, {foreign, true, false},
+    const Case cases[] = {{own, false, false},
+                          {foreign, true, false},
                           {path("covers") + "/../elsewhere.jpg", true, false},
                           {"https://c/net.jpg", true, true}};
     for (const Case& c : cases) {
@@ -211,12 +244,16 @@ TEST_P(HttpModeSearch, FindsNothing)
 {
     ASSERT_FALSE(api->useFfi());
     auto d = deps();
-    d.coverSearch = CoverSearch{
-        [this](QString isbn) { return api->searchAllCoversForBook(isbn); },
-        [this](QString t, std::optional<QString> a, bool g) { return api->searchAllCoversByTitle(t, a, g); }};
-    d.lookupMetadata = [this](QString isbn, QString lang) { return api->lookupBookMetadata(isbn, lang); };
+    d.coverSearch = CoverSearch{[this](QString isbn) { return api->searchAllCoversForBook(isbn); },
+                                [this](QString t, std::optional<QString> a, bool g) {
+                                    return api->searchAllCoversByTitle(t, a, g);
+                                }};
+    d.lookupMetadata = [this](QString isbn, QString lang) {
+        return api->lookupBookMetadata(isbn, lang);
+    };
     const auto id = awaitTask(api->createBook({{"title", "Offline"}, {"isbn", "9780000000002"}}))
-                        .data["id"].get<std::int64_t>();
+                        .data["id"]
+                        .get<std::int64_t>();
     page = std::make_unique<BookDetailsController>(std::move(d), id, std::nullopt);
     reload();
     awaitTask(page->coverActions().searchCoverOnline());

@@ -33,7 +33,8 @@ TEST_P(BookDetails, ShowsTheMetadataCardWithPricesAndMissingValues)
     awaitTask(settings->setCommerceEnabled(true));
     const auto id = bookWith({{"title", "Solaris"}, {"author", "Stanisław Lem"}});
     const auto first = copyIds(id);
-    awaitTask(copies->updateCopy(first.first(), {{"book_id", id}, {"price", 8.0}, {"status", "available"}}));
+    awaitTask(copies->updateCopy(first.first(),
+                                 {{"book_id", id}, {"price", 8.0}, {"status", "available"}}));
     createCopy(id, {{"price", 12.0}});
     createCopy(id, {{"price", 8.0}});
     open(id);
@@ -143,10 +144,10 @@ TEST_P(BookDetails, DismissedSheetsAndTheSameStatusWriteNothing)
     const auto id = bookWith({{"title", "Unchanged"}, {"reading_status", "to_read"}});
     for (auto script : std::vector<std::function<QVariant(const QString&, const QVariantMap&)>>{
              [](const QString&, const QVariantMap&) { return QVariant(); },
-             [](const QString& k, const QVariantMap&) {
+             [](const QString&k, const QVariantMap&) {
                  return k == "statusPicker" ? QVariant("to_read") : QVariant();
              },
-             [](const QString& k, const QVariantMap&) {
+             [](const QString&k, const QVariantMap&) {
                  return k == "statusPicker" ? QVariant("read")
                         : k == "dateChoice" ? QVariant("pick")
                                             : QVariant(); // the date picker is cancelled
@@ -182,10 +183,12 @@ TEST_P(BookDetails, LoanRowsAndDeleteBlockedWhileLent)
     const auto id = bookWith({{"title", "Lent out"}});
     const auto copy = copyIds(id).first();
     const auto ada = createContact("Lovelace");
-    awaitTask(api->updateContact(ada, {{"name", "Lovelace"}, {"type", "borrower"},
-                                       {"notes", "Keeps books for months"}}));
-    ASSERT_TRUE(awaitTask(api->createLoan({{"copy_id", copy}, {"contact_id", ada},
-                                           {"loan_date", "2025-01-10"}, {"due_date", "2025-01-31"}}))
+    awaitTask(api->updateContact(
+        ada, {{"name", "Lovelace"}, {"type", "borrower"}, {"notes", "Keeps books for months"}}));
+    ASSERT_TRUE(awaitTask(api->createLoan({{"copy_id", copy},
+                                           {"contact_id", ada},
+                                           {"loan_date", "2025-01-10"},
+                                           {"due_date", "2025-01-31"}}))
                     .isSuccess());
     open(id);
     const QVariantList rows = page->loanRows();
@@ -193,7 +196,7 @@ TEST_P(BookDetails, LoanRowsAndDeleteBlockedWhileLent)
     const QVariantMap row = rows.first().toMap();
     EXPECT_TRUE(row["lent"].toBool());
     EXPECT_EQ(row["notes"], QString("Keeps books for months"));
-    EXPECT_EQ(row["urgency"], QString("late"));   // due today, seen in the afternoon
+    EXPECT_EQ(row["urgency"], QString("late")); // due today, seen in the afternoon
     EXPECT_FALSE(row["overdue"].toBool());
     now = now.addDays(1);
     EXPECT_TRUE(page->loanRows().first().toMap()["overdue"].toBool());
@@ -290,9 +293,9 @@ TEST_P(BookDetails, MetadataRefreshOutcomes)
 
     metadata = nlohmann::ordered_json{{"title", "New title"}, {"publication_year", "1965"}};
     answer = [](const QString& k, const QVariantMap&) -> QVariant {
-        return k == "metadataRefresh" ? QVariant(QVariantMap{{"title", "New title"},
-                                                             {"publication_year", 1965LL}})
-                                      : QVariant();
+        return k == "metadataRefresh"
+                   ? QVariant(QVariantMap{{"title", "New title"}, {"publication_year", 1965LL}})
+                   : QVariant();
     };
     awaitTask(page->refreshBookMetadata());
     EXPECT_EQ(messages.last(), QString("info: refresh_metadata_applied"));
@@ -308,6 +311,44 @@ TEST_P(BookDetails, TagsAndCollectionsNavigate)
     open(id);
     page->openTag(QStringLiteral("Science Fiction > Classics"));
     EXPECT_EQ(replaced.last(), QString("/books?tag=Science%20Fiction%20%3E%20Classics"));
+}
+
+TEST_P(BookDetails, LendingToAContactRunsThreeWeeks)
+{
+    const auto id = bookWith({{"title", "Lent"}});
+    const auto first = copyIds(id).first();
+    const auto contactId = createContact("Achebe");
+    const Contact contact = awaitTask(contacts->getContact(contactId));
+    open(id);
+    awaitTask(page->lendTo(BookLendRecipient{contact}));
+    EXPECT_EQ(messages.last(), QString("info: book_lent_to Achebe"));
+    const QList<Loan> active = awaitTask(loans->getLoans(QStringLiteral("active")));
+    ASSERT_EQ(active.size(), 1);
+    EXPECT_EQ(active.first().copyId(), first);
+    EXPECT_EQ(active.first().loanDate(), QString("2025-01-31"));
+    EXPECT_EQ(active.first().dueDate(), QString("2025-02-21"));
+    EXPECT_EQ(celebrations.celebrated.size(), 1);
+    EXPECT_FALSE(page->changedFlag());
+
+    // With no copy available the first copy of the list is lent; without any copy nothing is.
+    const auto bare = bookWith({{"title", "No copies"}, {"owned", false}});
+    open(bare);
+    awaitTask(page->lendTo(BookLendRecipient{contact}));
+    EXPECT_EQ(messages.last(), QString("info: no_available_copies"));
+}
+
+TEST_P(BookDetails, OfferingToAnUnknownPeerFails)
+{
+    const auto id = bookWith({{"title", "Offered"}, {"isbn", "9780000000002"}});
+    open(id);
+    BookLendRecipient peer;
+    peer.peerId = 4242;
+    peer.peerName = QStringLiteral("Far Library");
+    awaitTask(page->lendTo(peer));
+    // The core's server does not know the peer: the failure is the lending error, with its text.
+    EXPECT_TRUE(messages.last().startsWith("error: error_lending_book: "))
+        << messages.last().toStdString();
+    EXPECT_TRUE(messages.last().contains("404")) << messages.last().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, BookDetails, ::testing::Values(true), modeName);

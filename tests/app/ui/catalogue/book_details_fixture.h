@@ -18,6 +18,7 @@
 #include "ui/catalogue/book_details_controller.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
+#include "utils/cover_source.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -44,7 +45,10 @@ public:
         ++snapshots;
         return QVariant(snapshots);
     }
-    void celebrate(const std::optional<QVariant>& snapshot) override { celebrated.append(snapshot); }
+    void celebrate(const std::optional<QVariant>& snapshot) override
+    {
+        celebrated.append(snapshot);
+    }
     int snapshots = 0;
     QList<std::optional<QVariant>> celebrated;
 };
@@ -65,10 +69,12 @@ protected:
         collections = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
         snackBars = std::make_unique<SnackBarHost>();
         connect(snackBars.get());
+        CoverSource::setCoversFolder(path("covers"));
     }
     void TearDown() override
     {
         page.reset();
+        CoverSource::setCoversFolder(QString());
         CoreModesTest::TearDown();
     }
 
@@ -86,8 +92,18 @@ protected:
     BookDetailsController::Deps deps()
     {
         return BookDetailsController::Deps{
-            *books, *copies, *collections, *loans, *contacts, *api, *settings, refresh, hub,
-            *snackBars, prefs(), NoCamera::instance(), path("covers"),
+            *books,
+            *copies,
+            *collections,
+            *loans,
+            *contacts,
+            *api,
+            *settings,
+            refresh,
+            hub,
+            *snackBars,
+            prefs(),
+            NoCamera::instance(),
             CoverSearch{[this](QString isbn) -> QCoro::Task<QList<CoverCandidate>> {
                             searches.append("isbn:" + isbn);
                             QList<CoverCandidate> found = byIsbn;
@@ -115,8 +131,10 @@ protected:
                 },
                 [this](QString location) { replaced.append(location); },
                 [this](QVariant result) { closedWith.append(result); }},
-            [](const QString& key) { return key; }, [this](const QString& a) { evicted.append(a); },
-            [this] { return now; }, nullptr};
+            [](const QString& key) { return key; },
+            [this](const QString& a) { evicted.append(a); },
+            [this] { return now; },
+            nullptr};
     }
 
     // Opens the page and waits for its first load.

@@ -42,9 +42,9 @@ TEST(BookDetailsRules, PriceRangeOfTheCopies)
     const Case cases[] = {
         {{12.5}, std::nullopt, "12.50 EUR"},
         {{8.0, 12.0, 8.0}, std::nullopt, "8.00 - 12.00 EUR"},
-        {{8.0, 8.0}, std::nullopt, "8.00 EUR"},             // one distinct price
-        {{0.0, 9.0, std::nullopt}, 30.0, "9.00 EUR"},       // priced copies win over the book
-        {{0.0, std::nullopt}, 30.0, "30.00 EUR"},           // 0 is no price
+        {{8.0, 8.0}, std::nullopt, "8.00 EUR"},       // one distinct price
+        {{0.0, 9.0, std::nullopt}, 30.0, "9.00 EUR"}, // priced copies win over the book
+        {{0.0, std::nullopt}, 30.0, "30.00 EUR"},     // 0 is no price
         {{}, 0.0, std::nullopt},
         {{}, std::nullopt, std::nullopt},
     };
@@ -138,14 +138,14 @@ TEST(BookLoanSection, DueDatesAgainstTheClock)
         U urgency;
     };
     const Case cases[] = {
-        {"2025-01-31", afternoon, 0, U::Late},                 // due today: not overdue
-        {"2025-01-30", afternoon, -1, U::Late},                // due yesterday: overdue
+        {"2025-01-31", afternoon, 0, U::Late},  // due today: not overdue
+        {"2025-01-30", afternoon, -1, U::Late}, // due yesterday: overdue
         {"2025-02-04", afternoon, 3, U::Late},
         {"2025-02-05", afternoon, 4, U::Soon},
         {"2025-02-05", justAfterMidnight, 4, U::Soon},
-        {"2025-02-08", justAfterMidnight, 7, U::Soon},         // 8 calendar days ahead
+        {"2025-02-08", justAfterMidnight, 7, U::Soon}, // 8 calendar days ahead
         {"2025-02-09", justAfterMidnight, 8, U::Comfortable},
-        {"2025-02-01T12:00:00", afternoon, 0, U::Late},        // a date and time
+        {"2025-02-01T12:00:00", afternoon, 0, U::Late}, // a date and time
         {"next week", afternoon, std::nullopt, U::None},
     };
     for (const Case& c : cases) {
@@ -158,9 +158,10 @@ TEST(BookLoanSection, DueDatesAgainstTheClock)
 TEST(BookLoanSection, RowsFollowTheCopiesAndSettings)
 {
     const QList<Copy> copies = {copy(1, "loaned"), copy(2, "borrowed")};
-    BookLoanSection::Input input{{loan(1, 7, "2025-01-30"), loan(2, 8, "soon"), loan(9, 7, "2025-01-30")},
-                                 copies,
-                                 {{7, QStringLiteral("Returns books late")}}};
+    BookLoanSection::Input input{
+        {loan(1, 7, "2025-01-30"), loan(2, 8, "soon"), loan(9, 7, "2025-01-30")},
+        copies,
+        {{7, QStringLiteral("Returns books late")}}};
     const QDateTime now(QDate(2025, 1, 31), QTime(15, 30));
     auto rows = BookLoanSection::rows(input, now);
     ASSERT_EQ(rows.size(), 2); // the loan of a copy not in the list is skipped

@@ -69,8 +69,14 @@ class NoShelves : public TagRepository
 {
 public:
     QCoro::Task<QList<Tag>> getTags() override { co_return QList<Tag>(); }
-    QCoro::Task<Tag> createTag(QString, std::optional<std::int64_t>) override { throw AppException("unused"); }
-    QCoro::Task<Tag> updateTag(std::int64_t, QString, std::optional<std::int64_t>) override { throw AppException("unused"); }
+    QCoro::Task<Tag> createTag(QString, std::optional<std::int64_t>) override
+    {
+        throw AppException("unused");
+    }
+    QCoro::Task<Tag> updateTag(std::int64_t, QString, std::optional<std::int64_t>) override
+    {
+        throw AppException("unused");
+    }
     QCoro::Task<void> deleteTag(std::int64_t) override { co_return; }
 };
 
@@ -146,7 +152,8 @@ TEST_F(BookListControllerTest, TheToolbarFollowsTheFiltersAndTheSettings)
     EXPECT_EQ(list->statusLabel(), "All");
     EXPECT_EQ(values(list->sortMenu(), "action"),
               QStringList({"authorAsc", "authorDesc", "titleAsc", "titleDesc"}));
-    EXPECT_EQ(values(list->sortMenu(), "checked"), QStringList({"true", "false", "false", "false"}));
+    EXPECT_EQ(values(list->sortMenu(), "checked"),
+              QStringList({"true", "false", "false", "false"}));
 
     list->chooseStatus("wanting");
     EXPECT_EQ(list->books()->shownIds(), QList<std::int64_t>{3});
@@ -161,9 +168,9 @@ TEST_F(BookListControllerTest, TheToolbarFollowsTheFiltersAndTheSettings)
 
     awaitTask(settings_->setCanBorrowBooks(false));
     awaitTask(settings_->setCanLendBooks(false));
-    EXPECT_EQ(values(list->statusMenu(), "value"),
-              QStringList({"header", "clear", "reading", "to_read", "read", "uncategorized",
-                           "wanting"}));
+    EXPECT_EQ(
+        values(list->statusMenu(), "value"),
+        QStringList({"header", "clear", "reading", "to_read", "read", "uncategorized", "wanting"}));
     awaitTask(settings_->setCanLendBooks(true));
     EXPECT_EQ(values(list->statusMenu(), "value").last(), "lent");
 
@@ -194,9 +201,8 @@ TEST_F(BookListControllerTest, ACatalogueChangeReloadsAtOnceAndSilentlyASecondLa
     auto list = loadedList();
     ASSERT_EQ(books_.reads, 1);
     int loadingShown = 0;
-    QObject::connect(list.get(), &BookListController::changed, [&] {
-        loadingShown += list->isLoading() ? 1 : 0;
-    });
+    QObject::connect(list.get(), &BookListController::changed,
+                     [&] { loadingShown += list->isLoading() ? 1 : 0; });
     books_.books.append(book(5, "Beloved", "Toni Morrison", "read"));
     notifier_.refresh();
     ASSERT_TRUE(waitFor([&] { return books_.reads == 2 && !list->isLoading(); }));

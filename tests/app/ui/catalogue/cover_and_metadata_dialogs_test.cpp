@@ -87,16 +87,16 @@ TEST(MetadataRefresh, ComparesFieldByField)
     for (const QVariant& r : m.rows())
         keys.append(r.toMap()["key"].toString());
     EXPECT_EQ(keys, QStringList({"title", "author", "summary", "publication_year"}));
-    EXPECT_EQ(row(m, "title")["kind"], QString("identical"));      // case and blanks only
+    EXPECT_EQ(row(m, "title")["kind"], QString("identical")); // case and blanks only
     EXPECT_EQ(row(m, "publication_year")["kind"], QString("identical"));
     EXPECT_EQ(row(m, "author")["kind"], QString("compare"));
-    EXPECT_FALSE(row(m, "author")["selected"].toBool());           // would overwrite: not ticked
-    EXPECT_TRUE(row(m, "summary")["selected"].toBool());           // the book has none
+    EXPECT_FALSE(row(m, "author")["selected"].toBool()); // would overwrite: not ticked
+    EXPECT_TRUE(row(m, "summary")["selected"].toBool()); // the book has none
     EXPECT_EQ(row(m, "summary")["currentShort"], QString("(refresh_empty)"));
     EXPECT_EQ(row(m, "summary")["foundShort"].toString().size(), 83);
     EXPECT_EQ(m.selectedCount(), 1);
     EXPECT_EQ(m.applyText(), QString("refresh_apply (1)"));
-    EXPECT_EQ(m.result()["summary"].toString().size(), 300);       // the whole text
+    EXPECT_EQ(m.result()["summary"].toString().size(), 300); // the whole text
 
     m.setSelected("summary", false);
     EXPECT_EQ(m.applyText(), QString("refresh_apply"));
@@ -112,7 +112,8 @@ TEST(MetadataRefresh, YearsBecomeNumbers)
         const char* fetched;
         QVariant expected;
     };
-    const Case cases[] = {{"1990", QVariant(qint64(1990))}, {"1990-01-02", QVariant(qint64(1990))},
+    const Case cases[] = {{"1990", QVariant(qint64(1990))},
+                          {"1990-01-02", QVariant(qint64(1990))},
                           {"c1990", QVariant()}};
     for (const Case& c : cases) {
         auto m = dialog({{"publication_year", c.fetched}}, Book(f));

@@ -1,0 +1,130 @@
+// The book details view offscreen over the real core: it shows the book, and a tap on the status
+// chip opens the status sheet whose row stores the new status.
+
+#include "app/ui/catalogue/book_details_fixture.h"
+#include "app/ui/theme/quiet_settings_link.h"
+
+#include "ui/frame/route_page.h"
+#include "ui/frame/texts.h"
+#include "ui/theme/theme.h"
+
+#include <QCoro/QCoroTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+
+namespace {
+
+class BookDetailsView : public BookDetailsTest
+{
+protected:
+    void SetUp() override
+    {
+        BookDetailsTest::SetUp();
+        theme_ = std::make_unique<Theme>(*settings);
+        texts_ = std::make_unique<Texts>(*settings);
+        Theme::setInstance(theme_.get());
+        Texts::setInstance(texts_.get());
+        engine_ = std::make_unique<QQmlEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/"));
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        engine_.reset();
+        routePage_.reset();
+        Theme::setInstance(nullptr);
+        Texts::setInstance(nullptr);
+        BookDetailsTest::TearDown();
+    }
+
+    void show()
+    {
+        RoutePage::Contents contents;
+        contents.screen = QStringLiteral("BookDetailsScreen");
+        routePage_ = std::make_unique<RoutePage>(contents);
+        // The page owns its controller, as the router's pages do.
+        routePage_->setController(page.release());
+        QQmlEngine::setObjectOwnership(routePage_.get(), QQmlEngine::CppOwnership);
+        QQmlComponent component(engine_.get());
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Vellumora.Ui
+            ApplicationWindow {
+                width: 800; height: 900; visible: true
+                property RoutePage routePage
+                BookDetailsScreen { anchors.fill: parent; page: routePage }
+            }
+        )",
+                          QUrl::fromLocalFile(path("Scene.qml")));
+        window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+            {{"routePage", QVariant::fromValue(routePage_.get())}})));
+        ASSERT_TRUE(window_) << component.errorString().toStdString();
+        settle();
+    }
+    static void settle(int ms = 300)
+    {
+        awaitTask([](int m) -> QCoro::Task<void> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
+        }(ms));
+    }
+    // The shown item with this name, in the page or in the overlay of sheets and dialogs.
+    QQuickItem* shown(const char* name) const { return find(window_->contentItem(), name); }
+    static QQuickItem* find(QQuickItem* item, const char* name)
+    {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName() == QLatin1String(name))
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<Theme> theme_;
+    std::unique_ptr<Texts> texts_;
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<RoutePage> routePage_;
+    std::unique_ptr<QQuickWindow> window_;
+};
+
+TEST_P(BookDetailsView, TheStatusChipOpensTheSheetThatStoresTheStatus)
+{
+    const auto id = awaitTask(api->createBook({{"title", "Kindred"},
+                                               {"author", "Octavia E. Butler"},
+                                               {"reading_status", "reading"}}))
+                        .data["id"]
+                        .get<std::int64_t>();
+    page = std::make_unique<BookDetailsController>(deps(), id, std::nullopt);
+    show();
+    for (int i = 0; i < 50 && !shown("bookTitle"); ++i)
+        settle(100);
+    QQuickItem* title = shown("bookTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(), QString("Kindred"));
+    ASSERT_NE(shown("deleteBookButton"), nullptr);
+    EXPECT_TRUE(shown("deleteBookButton")->property("enabled").toBool());
+
+    QQuickItem* chip = shown("statusChip");
+    ASSERT_NE(chip, nullptr);
+    QMetaObject::invokeMethod(chip, "clicked");
+    settle();
+    QQuickItem* row = shown("sheetEntry_to_read");
+    ASSERT_NE(row, nullptr) << "the status sheet did not open";
+    QMetaObject::invokeMethod(row, "clicked");
+    for (int i = 0; i < 50 && stored(id).readingStatus() != QString("to_read"); ++i)
+        settle(100);
+    EXPECT_EQ(stored(id).readingStatus(), QString("to_read"));
+    EXPECT_EQ(messages.last(), QString("info: status_updated"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Core, BookDetailsView, ::testing::Values(true), modeName);
+
+} // namespace
