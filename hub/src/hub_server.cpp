@@ -3,6 +3,7 @@
 #include "http/http_support.h"
 #include "routes/borrow_routes.h"
 #include "routes/catalog_routes.h"
+#include "routes/city_routes.h"
 #include "routes/directory_routes.h"
 #include "routes/feedback_routes.h"
 #include "routes/follow_routes.h"
@@ -117,6 +118,7 @@ void HubServer::installRoutes()
     installBorrowRoutes(*server_, context_);
     installRelayRoutes(*server_, context_);
     installFeedbackRoutes(*server_, context_);
+    installCityRoutes(*server_, options_.citiesDir);
 
     server_->set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {

@@ -26,6 +26,8 @@ struct HubServerOptions
     // only; neither, plain HTTP (for a hub behind a TLS front or on loopback).
     std::string tlsCertPath;
     std::string tlsKeyPath;
+    // The folder of the city files; empty: none are served.
+    std::string citiesDir;
 };
 
 // The hub service: its database, its routes and the HTTP server that carries them.

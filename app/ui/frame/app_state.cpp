@@ -7,6 +7,7 @@
 #include "data/repositories_impl/loan_repository_impl.h"
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "providers/book_refresh_notifier.h"
+#include "providers/hub_directory_provider.h"
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
 #include "providers/sort_preference_provider.h"
@@ -82,8 +83,12 @@ AppState::~AppState() = default;
 void AppState::startBackgroundTasks()
 {
     runDetached(fillMissingCovers(*api_, bookRefresh_.get()));
-    if (platformReady_)
+    if (platformReady_) {
         runDetached(prewarmLeaderboards());
+        // Registers silently (or loads the registration), publishes the relay mailbox, replays
+        // pending profile values and pushes the catalogue.
+        runDetached(hubDirectory().initAndSyncCatalog());
+    }
 }
 
 SortPreferenceProvider& AppState::sortPreference()
@@ -98,6 +103,18 @@ SortPreferenceProvider& AppState::sortPreference()
 void AppState::replaceSortPreference(std::unique_ptr<SortPreferenceProvider> provider)
 {
     sortPreference_ = std::move(provider);
+}
+
+HubDirectoryProvider& AppState::hubDirectory()
+{
+    if (!hubDirectory_) {
+        hubDirectory_ =
+            std::make_unique<HubDirectoryProvider>(*api_, FfiService::instance(), prefs_);
+        hubDirectory_->loadHubEnabled();
+        hubDirectory_->loadContactInfo();
+        hubDirectory_->loadCustomFollowNames();
+    }
+    return *hubDirectory_;
 }
 
 NotificationProvider& AppState::notifications()

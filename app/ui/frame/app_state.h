@@ -16,6 +16,7 @@ class BookRefreshNotifier;
 class BookRepository;
 class CollectionRepository;
 class ContactRepository;
+class HubDirectoryProvider;
 class CopyRepository;
 class LoanRepository;
 class NotificationProvider;
@@ -65,6 +66,9 @@ public:
     PendingPeersProvider& pendingPeers();
     void replacePendingPeers(std::unique_ptr<PendingPeersProvider> provider);
     SnackBarHost& snackBars() const { return *snackBars_; }
+    // First use: this library in the hub directory, with its switch, contact text and custom
+    // follow names loaded.
+    HubDirectoryProvider& hubDirectory();
 
     // The background work of the catalogue started with the root: covers filled in by the core
     // (the book lists reload once when any were) and the leaderboards warmed up.
@@ -89,6 +93,7 @@ private:
     std::unique_ptr<NotificationProvider> notifications_;
     std::unique_ptr<PendingPeersProvider> pendingPeers_;
     std::unique_ptr<SnackBarHost> snackBars_;
+    std::unique_ptr<HubDirectoryProvider> hubDirectory_;
 };
 
 } // namespace vellumora
