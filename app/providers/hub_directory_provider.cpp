@@ -6,7 +6,6 @@
 #include "services/device_service.h"
 #include "services/ffi_service.h"
 #include "services/ffi_service_policy.h"
-#include "services/http_client.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
 #include "src/native/api/core_hub.h"
@@ -52,24 +51,11 @@ bool isRefusedToken(const QString& text)
     return text.contains(QLatin1String("Hub error 401:"));
 }
 
-// Asks the core's local API for a relay mailbox on the hub; true when it reports one.
-QCoro::Task<bool> setUpLocalRelay()
+// A mailbox was made when the set-up answers 200 with its id.
+bool relaySetUp(const ApiResponse& answer)
 {
-    using namespace std::chrono_literals;
-    HttpClient client(QStringLiteral("http://127.0.0.1:%1").arg(ApiService::httpPort()), 5s, 15s);
-    nlohmann::ordered_json body;
-    body["relay_url"] = ApiService::hubUrl().toStdString();
-    HttpRequest request =
-        HttpRequest::make("POST", QStringLiteral("/api/peers/relay/setup"), std::move(body));
-    request.acceptStatus = [](int) { return true; };
-    const HttpResponse answer = co_await client.send(std::move(request));
-    const auto& data = answer.data;
-    const bool ok = answer.statusCode == 200 && data.is_object() && data.contains("mailbox_uuid") &&
-                    !data["mailbox_uuid"].is_null();
-    log(QStringLiteral("HubDirectory: local relay auto-setup ") +
-        (ok ? QStringLiteral("succeeded")
-            : QStringLiteral("non-OK status=%1").arg(answer.statusCode)));
-    co_return ok;
+    return answer.hasStatus(200) && answer.data.is_object() && answer.data.contains("mailbox_uuid") &&
+           !answer.data["mailbox_uuid"].is_null();
 }
 
 // Minutes to wait after the n-th refused registration in a row.
@@ -95,7 +81,14 @@ HubDirectoryProvider::HubDirectoryProvider(ApiService& api, FfiService& ffi,
             return native::hubDirectoryGetProfile(nodeId.toStdString());
         };
     if (!deps_.relaySetup)
-        deps_.relaySetup = &setUpLocalRelay;
+        deps_.relaySetup = [this]() -> QCoro::Task<bool> {
+            const ApiResponse answer = co_await api_.setupRelay(ApiService::hubUrl());
+            const bool made = relaySetUp(answer);
+            log(QStringLiteral("HubDirectory: local relay auto-setup ") +
+                (made ? QStringLiteral("succeeded")
+                      : QStringLiteral("non-OK status=%1").arg(answer.statusCode.value_or(0))));
+            co_return made;
+        };
     catalogSyncTimer_.setSingleShot(true);
     catalogSyncTimer_.setInterval(deps_.catalogDebounceMs);
     connect(&catalogSyncTimer_, &QTimer::timeout, this,
