@@ -227,3 +227,79 @@ TEST_F(CityPickerSheetTest, ATappedRowEndsThePickerWithItsCity)
     EXPECT_EQ(chosen->name, "Trois-Rivières");
     root_->setProperty("picker", QVariant::fromValue<QObject*>(nullptr));
 }
+
+#include "platform/in_memory_secure_store.h"
+#include "providers/hub_directory_provider.h"
+#include "services/api_service.h"
+#include "services/ffi_service.h"
+#include "ui/elements/snack_bar_host.h"
+#include "ui/network/location_screen_controller.h"
+
+namespace {
+
+// The location page over a provider whose core is not loaded: every push fails, so the values
+// chosen wait as pending values for the next start.
+class LocationScreenTest : public CityPickerTest
+{
+protected:
+    void SetUp() override
+    {
+        CityPickerTest::SetUp();
+        AuthService::setStorage(std::make_shared<InMemorySecureStore>());
+        settings_ = std::make_unique<ThemeProvider>(prefs(), AppLocale{"en", "US"},
+                                                    std::make_unique<QuietSettingsLink>());
+        awaitTask(settings_->loadSettings());
+        awaitTask(settings_->setCountry("fr"));
+        api_ = std::make_unique<ApiService>(AuthService(), QString(), false);
+        HubDirectoryDependencies deps;
+        deps.cityLookup = [this](std::int64_t id, std::optional<QString> country) {
+            return repository_->lookupById(id, std::move(country));
+        };
+        directory_ = std::make_unique<HubDirectoryProvider>(*api_, FfiService::instance(), prefs(),
+                                                            deps);
+        screen_ = std::make_unique<LocationScreenController>(*directory_, *repository_,
+                                                             *settings_, snackBars_);
+    }
+    void TearDown() override
+    {
+        screen_.reset();
+        directory_.reset();
+        AuthService::resetForTesting();
+        CityPickerTest::TearDown();
+    }
+
+    std::unique_ptr<ThemeProvider> settings_;
+    std::unique_ptr<ApiService> api_;
+    std::unique_ptr<HubDirectoryProvider> directory_;
+    SnackBarHost snackBars_;
+    std::unique_ptr<LocationScreenController> screen_;
+};
+
+} // namespace
+
+TEST_F(LocationScreenTest, APickedCityBecomesTheLibrarysCityAndWaitsForTheHub)
+{
+    EXPECT_EQ(screen_->countryCode(), "FR");
+    EXPECT_TRUE(screen_->canPickCity());
+    EXPECT_FALSE(screen_->hasCity());
+    auto picking = screen_->pickCity();
+    ASSERT_NE(screen_->cityPicker(), nullptr);
+    waitMs(300);
+    screen_->cityPicker()->choose(1); // Lyon
+    awaitTask(std::move(picking));
+    EXPECT_EQ(screen_->cityPicker(), nullptr);
+    EXPECT_TRUE(screen_->hasCity());
+    EXPECT_EQ(prefs().getInt("hub_local_location_city_id"), 2996944);
+    EXPECT_EQ(prefs().getString("hub_pending_location_city_id"), "2996944");
+    EXPECT_EQ(prefs().getString("hub_pending_location_city_country"), "FR");
+    awaitTask(screen_->label()->settled());
+    EXPECT_EQ(screen_->label()->text(), "FR · Lyon");
+
+    // Another country: the city goes, and its clearing waits too.
+    awaitTask(screen_->applyCountry(" be "));
+    EXPECT_EQ(settings_->country(), "BE");
+    EXPECT_FALSE(screen_->hasCity());
+    EXPECT_EQ(prefs().getString("hub_pending_location_city_id"), "");
+    EXPECT_EQ(prefs().getString("hub_pending_location_country"), "BE");
+    EXPECT_EQ(screen_->label()->text(), "BE");
+}
