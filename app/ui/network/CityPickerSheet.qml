@@ -10,11 +10,20 @@ import Vellumora.Ui
 BottomSheet {
     id: sheet
 
-    required property CityPickerController controller
+    // The picker of the current opening; none while the sheet is closed.
+    property CityPickerController controller: null
+    readonly property bool loading: controller !== null && controller.loading
+    readonly property bool available: controller !== null && controller.available
+    readonly property bool empty: controller === null || controller.empty
 
     objectName: "cityPickerSheet"
-    onOpened: search.forceActiveFocus()
+    onOpened: {
+        search.text = ""
+        search.forceActiveFocus()
+    }
     onFinished: value => {
+        if (!sheet.controller)
+            return
         if (value === undefined)
             sheet.controller.dismiss()
         else
@@ -47,7 +56,7 @@ BottomSheet {
                     id: code
                     objectName: "cityPickerCountry"
                     anchors.centerIn: parent
-                    text: sheet.controller.countryCode
+                    text: sheet.controller ? sheet.controller.countryCode : ""
                     font: Theme.text.labelLarge.font
                     color: Theme.primary
                 }
@@ -69,7 +78,7 @@ BottomSheet {
             topPadding: Theme.input.paddingV
             bottomPadding: Theme.input.paddingV
             inputMethodHints: Qt.ImhNoPredictiveText
-            onTextEdited: sheet.controller.setQuery(text)
+            onTextEdited: if (sheet.controller) sheet.controller.setQuery(text)
             background: Rectangle {
                 radius: 24
                 color: Theme.input.fill
@@ -93,18 +102,17 @@ BottomSheet {
             BusyIndicator {
                 objectName: "cityPickerLoading"
                 anchors.centerIn: parent
-                running: sheet.controller.loading
+                running: sheet.loading
                 visible: running
             }
             ColumnLayout {
                 anchors.centerIn: parent
                 width: parent.width - 64
-                visible: !sheet.controller.loading
-                         && (!sheet.controller.available || sheet.controller.empty)
+                visible: !sheet.loading && (!sheet.available || sheet.empty)
                 spacing: 8
                 MaterialIcon {
                     Layout.alignment: Qt.AlignHCenter
-                    name: sheet.controller.available ? "location_searching" : "cloud_off"
+                    name: sheet.available ? "location_searching" : "cloud_off"
                     size: 36
                     color: Theme.fade(Theme.onSurfaceVariant, 0.6)
                 }
@@ -113,7 +121,7 @@ BottomSheet {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: Texts.tr(sheet.controller.available ? "settings_city_no_match"
+                    text: Texts.tr(sheet.available ? "settings_city_no_match"
                                                               : "settings_city_unavailable",
                                    Texts.language)
                     font: Theme.text.bodyMedium.font
@@ -123,9 +131,9 @@ BottomSheet {
             ListView {
                 objectName: "cityList"
                 anchors.fill: parent
-                visible: sheet.controller.available && !sheet.controller.empty
+                visible: sheet.available && !sheet.empty
                 clip: true
-                model: sheet.controller.results
+                model: sheet.controller ? sheet.controller.results : null
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
                 delegate: ItemDelegate {

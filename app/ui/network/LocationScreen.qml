@@ -176,11 +176,8 @@ Page {
         }
     }
 
-    Loader {
-        active: screen.controller !== null && screen.controller.cityPicker !== null
-        sourceComponent: CityPickerSheet {
-            controller: screen.controller.cityPicker
-            Component.onCompleted: open()
-        }
+    CityPickerSheet {
+        controller: screen.controller ? screen.controller.cityPicker : null
+        onControllerChanged: if (controller) open()
     }
 }

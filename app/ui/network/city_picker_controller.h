@@ -25,7 +25,7 @@ class CityPickerController : public QObject
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool available READ available NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
-    Q_PROPERTY(CityResultsModel* results READ results CONSTANT)
+    Q_PROPERTY(vellumora::CityResultsModel* results READ results CONSTANT)
 
 public:
     static constexpr int kDebounceMs = 150;

@@ -3,6 +3,7 @@
 #include "models/city_record.h"
 
 #include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
 
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace vellumora {
 class CityResultsModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the city picker")
 
 public:
     enum Role { NameRole = Qt::UserRole + 1, SubtitleRole, CityIdRole };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "city_picker_controller.h"
+#include "location_label_controller.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -12,7 +13,6 @@ namespace vellumora {
 
 class CityRepository;
 class HubDirectoryProvider;
-class LocationLabelController;
 class SnackBarHost;
 class ThemeProvider;
 
@@ -28,8 +28,8 @@ class LocationScreenController : public QObject
     Q_PROPERTY(bool hasCity READ hasCity NOTIFY changed)
     Q_PROPERTY(bool shareCity READ shareCity NOTIFY changed)
     Q_PROPERTY(bool canPickCity READ canPickCity NOTIFY changed)
-    Q_PROPERTY(LocationLabelController* label READ label CONSTANT)
-    Q_PROPERTY(CityPickerController* cityPicker READ cityPicker NOTIFY cityPickerChanged)
+    Q_PROPERTY(vellumora::LocationLabelController* label READ label CONSTANT)
+    Q_PROPERTY(vellumora::CityPickerController* cityPicker READ cityPicker NOTIFY cityPickerChanged)
 
 public:
     LocationScreenController(HubDirectoryProvider& directory, CityRepository& cities,
