@@ -86,8 +86,12 @@ void AppState::startBackgroundTasks()
     if (platformReady_) {
         runDetached(prewarmLeaderboards());
         // Registers silently (or loads the registration), publishes the relay mailbox, replays
-        // pending profile values and pushes the catalogue.
-        runDetached(hubDirectory().initAndSyncCatalog());
+        // pending profile values and pushes the catalogue; every later change of the catalogue
+        // pushes it again once the changes pause.
+        HubDirectoryProvider& directory = hubDirectory();
+        runDetached(directory.initAndSyncCatalog());
+        connect(bookRefresh_.get(), &BookRefreshNotifier::changed, &directory,
+                &HubDirectoryProvider::markCatalogDirty);
     }
 }
 
