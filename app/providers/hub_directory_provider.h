@@ -292,6 +292,10 @@ private:
 
     // Follow helpers.
     void setBusy(const QString& key, bool busy);
+    // Answers or cancels a hub borrow request under its busy key; on success reloads the list it
+    // belongs to, on failure keeps it and leaves the reason in actionError.
+    QCoro::Task<bool> runHubBorrowAction(std::int64_t requestId, QCoro::Task<void> call,
+                                         bool incoming, const char* operation);
     QCoro::Task<void>
     loadHubRequests(QCoro::Task<std::vector<protocol::CoreHubBorrowRequest>> call,
                     std::vector<protocol::CoreHubBorrowRequest>& list);
@@ -313,6 +317,8 @@ private:
     QCoro::Task<std::optional<QString>> resolveCityCountry(std::optional<std::int64_t> cityId,
                                                            std::optional<QString> country);
     QCoro::Task<Location> currentLocation();
+    // Re-registers with this name, the current city and the given country (none: the current).
+    QCoro::Task<bool> pushWithCurrentCity(QString displayName, std::optional<QString> country);
     QCoro::Task<bool> pushDisplayName(QString name);
     // Pushes a display name or a country; one that cannot be pushed waits under `pendingKey`.
     QCoro::Task<bool> syncProfileValue(QString value, QString pendingKey, bool country);

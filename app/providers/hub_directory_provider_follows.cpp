@@ -402,35 +402,25 @@ QCoro::Task<bool> HubDirectoryProvider::createBorrowRequest(QString lenderNodeId
 
 QCoro::Task<bool> HubDirectoryProvider::cancelHubBorrowRequest(std::int64_t requestId)
 {
-    QPointer self(this);
-    const QString key = QStringLiteral("hub_borrow_%1").arg(requestId);
-    setBusy(key, true);
-    actionError_.reset();
-    notify();
-    std::exception_ptr failure;
-    try {
-        co_await ffi_.hubDirectoryCancelBorrowRequest(requestId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return false;
-    if (failure) {
-        // The hub still holds the request: it stays on the screen with the reason.
-        actionError_ = errorOf(failure);
-        log("HubDirectoryProvider cancelHubBorrowRequest error: " + *actionError_);
-    } else {
-        co_await loadOutgoingHubRequests();
-        if (!self)
-            co_return false;
-    }
-    setBusy(key, false);
-    notify();
-    co_return !failure;
+    // A refused cancel keeps the request on the screen with the reason.
+    return runHubBorrowAction(requestId, ffi_.hubDirectoryCancelBorrowRequest(requestId), false,
+                              "cancelHubBorrowRequest");
 }
 
 QCoro::Task<bool> HubDirectoryProvider::resolveHubBorrowRequest(std::int64_t requestId,
                                                                 QString status)
+{
+    auto answer = [](QCoro::Task<CoreHubBorrowRequest> call) -> QCoro::Task<void> {
+        co_await std::move(call);
+    };
+    return runHubBorrowAction(requestId,
+                              answer(ffi_.hubDirectoryResolveBorrowRequest(requestId, status)),
+                              true, "resolveHubBorrowRequest");
+}
+
+QCoro::Task<bool> HubDirectoryProvider::runHubBorrowAction(std::int64_t requestId,
+                                                           QCoro::Task<void> call, bool incoming,
+                                                           const char* operation)
 {
     QPointer self(this);
     const QString key = QStringLiteral("hub_borrow_%1").arg(requestId);
@@ -439,10 +429,7 @@ QCoro::Task<bool> HubDirectoryProvider::resolveHubBorrowRequest(std::int64_t req
     notify();
     std::exception_ptr failure;
     try {
-        co_await ffi_.hubDirectoryResolveBorrowRequest(requestId, status);
-        if (!self)
-            co_return false;
-        co_await loadIncomingHubRequests();
+        co_await std::move(call);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -450,7 +437,15 @@ QCoro::Task<bool> HubDirectoryProvider::resolveHubBorrowRequest(std::int64_t req
         co_return false;
     if (failure) {
         actionError_ = errorOf(failure);
-        log("HubDirectoryProvider resolveHubBorrowRequest error: " + *actionError_);
+        log(QStringLiteral("HubDirectoryProvider %1 error: %2")
+                .arg(QLatin1String(operation), *actionError_));
+    } else {
+        if (incoming)
+            co_await loadIncomingHubRequests();
+        else
+            co_await loadOutgoingHubRequests();
+        if (!self)
+            co_return false;
     }
     setBusy(key, false);
     notify();

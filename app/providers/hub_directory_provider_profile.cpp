@@ -83,7 +83,8 @@ QCoro::Task<HubDirectoryProvider::Location> HubDirectoryProvider::currentLocatio
 
 // --- Pushes ---
 
-QCoro::Task<bool> HubDirectoryProvider::pushDisplayName(QString name)
+QCoro::Task<bool> HubDirectoryProvider::pushWithCurrentCity(QString displayName,
+                                                            std::optional<QString> country)
 {
     if (!config_)
         co_return false;
@@ -91,20 +92,19 @@ QCoro::Task<bool> HubDirectoryProvider::pushDisplayName(QString name)
     const Location location = co_await currentLocation();
     if (!self)
         co_return false;
-    const bool ok = co_await reRegister(name, location.country, location.cityId, std::nullopt);
+    const bool ok = co_await reRegister(displayName, country ? country : location.country,
+                                        location.cityId, std::nullopt);
     co_return ok;
+}
+
+QCoro::Task<bool> HubDirectoryProvider::pushDisplayName(QString name)
+{
+    return pushWithCurrentCity(std::move(name), std::nullopt);
 }
 
 QCoro::Task<bool> HubDirectoryProvider::pushLocationCountry(QString country)
 {
-    if (!config_)
-        co_return false;
-    QPointer self(this);
-    const Location location = co_await currentLocation();
-    if (!self)
-        co_return false;
-    const bool ok = co_await reRegister(storedLibraryName(), country, location.cityId, std::nullopt);
-    co_return ok;
+    return pushWithCurrentCity(storedLibraryName(), std::move(country));
 }
 
 QCoro::Task<bool> HubDirectoryProvider::pushLocationCityId(std::optional<std::int64_t> cityId,
