@@ -3,8 +3,10 @@
 // the core's worker pool from a real hub on loopback that holds 10k libraries, and decoded into
 // CoreHubProfile records as the application does. Pages of 20 are requested in turn (from the
 // first to the short last one, then again), as the discover view pages; the counters give the
-// median and the 95th percentile per page in milliseconds.
+// median and the 95th percentile per page in milliseconds. Last, the catalogue push of a library
+// of 100k books to the same hub (hubDirectorySyncCatalog: read from the store, sent, stored).
 
+#include "catalogue_fill.h"
 #include "core_context.h"
 #include "hub_server.h"
 #include "native_lib_app.h"
@@ -193,11 +195,32 @@ void SameCityStripThroughTheCore(benchmark::State& state)
     pages(state, std::nullopt, std::nullopt, std::int64_t{5042}, 11);
 }
 
+// Runs last: it moves the core to a library of its own.
+void CataloguePushOf100kBooks(benchmark::State& state)
+{
+    constexpr int kBooks = 100'000;
+    Setup& shared = setup();
+    const auto file = shared.dir / "catalogue-push.db";
+    bench::fillCatalogue(file, kBooks);
+    call<protocol::InitBackend>(file.string());
+    protocol::CoreRegisterParams params{};
+    params.nodeId = "catalogue-push-library";
+    params.displayName = "Catalogue push";
+    params.bookCount = kBooks;
+    params.acceptFrom = "everyone";
+    call<protocol::HubDirectoryRegister>(params);
+    std::int32_t pushed = 0;
+    for (auto _ : state)
+        pushed = call<protocol::HubDirectorySyncCatalog>();
+    state.counters["isbns"] = pushed;
+}
+
 } // namespace
 
 BENCHMARK(SearchWithCountryThroughTheCore)->Unit(benchmark::kMillisecond)->Iterations(500);
 BENCHMARK(TwoWordSearchWithCountryThroughTheCore)->Unit(benchmark::kMillisecond)->Iterations(500);
 BENCHMARK(AllListedThroughTheCore)->Unit(benchmark::kMillisecond)->Iterations(500);
 BENCHMARK(SameCityStripThroughTheCore)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(CataloguePushOf100kBooks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 #include "core_context.h"
 
 #include "abi/core_error.h"
+#include "hub/follow_events.h"
 #include "hub/hub_address.h"
 #include "peers/peer_exchange.h"
 #include "store/schema_migrations.h"
@@ -35,6 +36,8 @@ std::string CoreContext::initBackend(const std::string& dbPath)
     identity_.reset();
     // Connection requests that arrive through the relay become pending peers.
     peers::installPeerRelayHandlers();
+    // Follow events the hub drops into the mailbox become notifications.
+    hub::installFollowEventHandlers();
     return "Backend initialized: " + file.string() + " (schema_version " +
            std::to_string(store::latestSchemaVersion()) + ")";
 }

@@ -36,7 +36,7 @@ HubOptions parseHubOptions(const std::vector<std::string>& args)
             continue;
         }
         if (name != "--port" && name != "--db" && name != "--bind" && name != "--tls-cert" &&
-            name != "--tls-key")
+            name != "--tls-key" && name != "--cities-dir")
             throw std::invalid_argument("unknown option \"" + name + "\"");
         if (!hasValue) {
             if (i + 1 >= args.size())
@@ -53,6 +53,8 @@ HubOptions parseHubOptions(const std::vector<std::string>& args)
             options.tlsCertPath = value;
         else if (name == "--tls-key")
             options.tlsKeyPath = value;
+        else if (name == "--cities-dir")
+            options.citiesDir = value;
         else
             options.bindAddress = value;
     }
@@ -64,13 +66,14 @@ HubOptions parseHubOptions(const std::vector<std::string>& args)
 const char* hubUsage()
 {
     return "usage: vellumora-hub [--port N] [--db PATH] [--bind ADDRESS]\n"
-           "                     [--tls-cert PEM --tls-key PEM]\n"
+           "                     [--tls-cert PEM --tls-key PEM] [--cities-dir PATH]\n"
            "  --port N        port to listen on; 0 takes a free port (default 8090)\n"
            "  --db PATH       the hub's database file (default vellumora-hub.db)\n"
            "  --bind ADDRESS  address to listen on (default 127.0.0.1)\n"
            "  --tls-cert PEM  serve HTTPS with this certificate (chain)\n"
            "  --tls-key PEM   and this private key; without them the hub speaks plain HTTP,\n"
-           "                  for loopback or a TLS front only\n";
+           "                  for loopback or a TLS front only\n"
+           "  --cities-dir PATH  folder of the city files served as /static/cities/CC.json.gz\n";
 }
 
 } // namespace vellumora::hub

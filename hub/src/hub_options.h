@@ -13,11 +13,13 @@ struct HubOptions
     // Both or neither: the hub then serves HTTPS with this certificate and key (PEM files).
     std::string tlsCertPath;
     std::string tlsKeyPath;
+    // The folder of the city files ("FR.json.gz" ...); none: no city files are served.
+    std::string citiesDir;
     bool help = false;
 };
 
-// Reads "--port N", "--db PATH", "--bind ADDRESS", "--tls-cert PATH", "--tls-key PATH" (each also
-// as "--name=value") and "--help".
+// Reads "--port N", "--db PATH", "--bind ADDRESS", "--tls-cert PATH", "--tls-key PATH",
+// "--cities-dir PATH" (each also as "--name=value") and "--help".
 // Throws std::invalid_argument with a message for the user on anything else.
 HubOptions parseHubOptions(const std::vector<std::string>& args);
 

@@ -3,6 +3,7 @@
 #include "http/http_support.h"
 #include "routes/borrow_routes.h"
 #include "routes/catalog_routes.h"
+#include "routes/city_routes.h"
 #include "routes/directory_routes.h"
 #include "routes/feedback_routes.h"
 #include "routes/follow_routes.h"
@@ -104,6 +105,9 @@ void HubServer::installRoutes()
     // Answers go out as headers and body in separate writes; without this, Nagle's algorithm
     // holds the body back until the client's delayed acknowledgement, some 40 ms per request.
     server_->set_tcp_nodelay(true);
+    // Owners of relay mailboxes hold a request open while they wait for a message; the pool is
+    // large enough that those waits do not starve the other requests.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     server_->set_pre_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) {
             return limitCreations(req, res);
@@ -117,6 +121,7 @@ void HubServer::installRoutes()
     installBorrowRoutes(*server_, context_);
     installRelayRoutes(*server_, context_);
     installFeedbackRoutes(*server_, context_);
+    installCityRoutes(*server_, options_.citiesDir);
 
     server_->set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {

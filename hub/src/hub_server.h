@@ -26,12 +26,17 @@ struct HubServerOptions
     // only; neither, plain HTTP (for a hub behind a TLS front or on loopback).
     std::string tlsCertPath;
     std::string tlsKeyPath;
+    // The folder of the city files; empty: none are served.
+    std::string citiesDir;
 };
 
 // The hub service: its database, its routes and the HTTP server that carries them.
 class HubServer
 {
 public:
+    // Request threads; waiting relay reads each hold one for up to 30 seconds.
+    static constexpr std::size_t kWorkerThreads = 64;
+
     explicit HubServer(HubServerOptions options);
     ~HubServer();
     HubServer(const HubServer&) = delete;

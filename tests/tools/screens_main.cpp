@@ -27,6 +27,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QPainter>
+#include <QFile>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QQuickItem>
@@ -185,6 +187,16 @@ QCoro::Task<void> addSampleBooks()
     }
 }
 
+void copySampleCities()
+{
+    const QString cache =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/cities");
+    QDir().mkpath(cache);
+    const QDir samples(QStringLiteral(VELLUMORA_SOURCE_DIR "/tests/fixtures/cities"));
+    for (const QString& file : samples.entryList({QStringLiteral("*.json")}, QDir::Files))
+        QFile::copy(samples.filePath(file), cache + QLatin1Char('/') + file);
+}
+
 // `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
 QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes,
                         bool peers)
@@ -202,6 +214,9 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
             std::fprintf(stderr, "sample library: %s\n", e.what());
         }
     }
+    // The sample library is in France, with the sample city files already in the city cache.
+    co_await result.settings->setCountry(QStringLiteral("FR"));
+    copySampleCities();
     // The pages themselves, not the tour that the first visit of the library would show.
     co_await WizardService::markOnboardingTourSeen(prefs);
     if (routes.isEmpty())

@@ -13,6 +13,7 @@
 #include "ui/frame/texts.h"
 #include "ui/shell/flash_bar_controller.h"
 #include "ui/shell/shell_controller.h"
+#include "ui/network/location_screens.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/theme/locale_binding.h"
 #include "ui/theme/theme.h"
@@ -57,6 +58,7 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
     gate_ = std::make_unique<LoginGate>(state_->settings(), prefs, options_.deviceName);
     RouteTable table;
     registerFrameRoutes(table, state_->settings());
+    registerLocationRoutes(table);
     ScreenRegistry screens;
     registerScreens(screens);
     router_ = std::make_unique<AppRouter>(
@@ -105,6 +107,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerAddBookScreens(screens, *state_, router_);
     registerLibraryScreens(screens, *state_, router_);
     registerBookDetailsScreens(screens, *state_, router_);
+    registerLocationScreens(screens, *state_);
 }
 
 QCoro::Task<void> AppRoot::start()

@@ -8,6 +8,7 @@
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/flash_message_provider.h"
+#include "providers/hub_directory_provider.h"
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
 #include "providers/sort_preference_provider.h"
@@ -83,8 +84,16 @@ AppState::~AppState() = default;
 void AppState::startBackgroundTasks()
 {
     runDetached(fillMissingCovers(*api_, bookRefresh_.get()));
-    if (platformReady_)
+    if (platformReady_) {
         runDetached(prewarmLeaderboards());
+        // Registers silently (or loads the registration), publishes the relay mailbox, replays
+        // pending profile values and pushes the catalogue; every later change of the catalogue
+        // pushes it again once the changes pause.
+        HubDirectoryProvider& directory = hubDirectory();
+        runDetached(directory.initAndSyncCatalog());
+        connect(bookRefresh_.get(), &BookRefreshNotifier::changed, &directory,
+                &HubDirectoryProvider::markCatalogDirty);
+    }
 }
 
 SortPreferenceProvider& AppState::sortPreference()
@@ -99,6 +108,18 @@ SortPreferenceProvider& AppState::sortPreference()
 void AppState::replaceSortPreference(std::unique_ptr<SortPreferenceProvider> provider)
 {
     sortPreference_ = std::move(provider);
+}
+
+HubDirectoryProvider& AppState::hubDirectory()
+{
+    if (!hubDirectory_) {
+        hubDirectory_ =
+            std::make_unique<HubDirectoryProvider>(*api_, FfiService::instance(), prefs_);
+        hubDirectory_->loadHubEnabled();
+        hubDirectory_->loadContactInfo();
+        hubDirectory_->loadCustomFollowNames();
+    }
+    return *hubDirectory_;
 }
 
 NotificationProvider& AppState::notifications()

@@ -17,6 +17,7 @@ class BookRepository;
 class CollectionRepository;
 class ContactRepository;
 class FlashMessageProvider;
+class HubDirectoryProvider;
 class CopyRepository;
 class LoanRepository;
 class NotificationProvider;
@@ -70,6 +71,9 @@ public:
     // reset resets it).
     FlashMessageProvider& flashMessages();
     void replaceFlashMessages(std::unique_ptr<FlashMessageProvider> provider);
+    // First use: this library in the hub directory, with its switch, contact text and custom
+    // follow names loaded.
+    HubDirectoryProvider& hubDirectory();
 
     // The background work of the catalogue started with the root: covers filled in by the core
     // (the book lists reload once when any were) and the leaderboards warmed up.
@@ -95,6 +99,7 @@ private:
     std::unique_ptr<PendingPeersProvider> pendingPeers_;
     std::unique_ptr<SnackBarHost> snackBars_;
     std::unique_ptr<FlashMessageProvider> flashMessages_;
+    std::unique_ptr<HubDirectoryProvider> hubDirectory_;
 };
 
 } // namespace vellumora

@@ -181,6 +181,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::peerRequestsStep(),
         schema::coverSearchStep(),
         schema::bookLookupStep(),
+        schema::catalogJournalStep(),
     };
     return list;
 }

@@ -6,6 +6,7 @@
 #include "http/http_support.h"
 #include "hub_context.h"
 #include "routes/route_paths.h"
+#include "security/credentials.h"
 #include "social/social_json.h"
 
 #include <SQLiteCpp/Transaction.h>
@@ -40,6 +41,32 @@ std::string requireNodeIdField(const Json& body)
     throw HttpError::notFound("follow_not_found", "follow " + id + " does not exist");
 }
 
+// Tells the followed library of a new follower (or of a request awaiting its answer) through the
+// relay mailbox its registration names, when that mailbox lives on this hub and the registration
+// holds the mailbox's own write token. A full or unknown mailbox only means no event.
+void depositFollowEvent(HubContext& context, const NodeRow& target, const FollowRow& row)
+{
+    const auto& f = target.fields;
+    if (!f.relayMailboxId || !f.relayWriteToken)
+        return;
+    const auto mailbox = context.relay.credentials(*f.relayMailboxId);
+    if (!mailbox || !sameDigest(relayTokenDigest(*f.relayMailboxId, "write", *f.relayWriteToken),
+                                mailbox->writeDigest.data(), mailbox->writeDigest.size()))
+        return;
+    Json event;
+    event["type"] = row.status == kFollowPending ? "follow_request" : "new_follower";
+    event["follow_id"] = row.id;
+    event["follower_node_id"] = row.followerNodeId;
+    event["follower_display_name"] = jsonOrNull(row.followerDisplayName);
+    const auto body = event.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const auto usage = context.relay.usage(mailbox->ref);
+    const auto& limits = context.relayLimits;
+    if (usage.messages >= limits.maxMessagesPerMailbox ||
+        usage.bytes + static_cast<std::int64_t>(body.size()) > limits.maxBytesPerMailbox)
+        return;
+    context.relay.insertMessage(mailbox->ref, body, context.nowText());
+}
+
 void follow(HubContext& context, const httplib::Request& req, httplib::Response& res)
 {
     const std::string nodeId = req.matches[1];
@@ -57,7 +84,9 @@ void follow(HubContext& context, const httplib::Request& req, httplib::Response&
     }
     const char* status = target.fields.requiresApproval ? kFollowPending : kFollowActive;
     const auto id = context.follows.insert(me, target.ref, status, context.nowText());
-    sendJson(res, 201, followJson(*context.follows.find(id)));
+    const auto created = *context.follows.find(id);
+    depositFollowEvent(context, target, created);
+    sendJson(res, 201, followJson(created));
 }
 
 void unfollow(HubContext& context, const httplib::Request& req, httplib::Response& res)

@@ -16,13 +16,15 @@ namespace vellumora::testing {
 class HubProgram
 {
 public:
-    HubProgram()
+    // `extraArgs` go after the port, address and database (for example "--cities-dir", a folder).
+    explicit HubProgram(const QStringList& extraArgs = {})
     {
         const QString program = QString::fromUtf8(VELLUMORA_TEST_BUILD_DIR) + "/bin/vellumora-hub";
         if (!dir_.isValid() || !QFile::exists(program))
             throw std::runtime_error("build the vellumora_hub target first");
-        process_.start(program,
-                       {"--port", "0", "--bind", "127.0.0.1", "--db", dir_.path() + "/hub.db"});
+        process_.start(program, QStringList{"--port", "0", "--bind", "127.0.0.1", "--db",
+                                            dir_.path() + "/hub.db"} +
+                                    extraArgs);
         if (!process_.waitForStarted(10000))
             throw std::runtime_error("vellumora-hub did not start");
         // The service announces the port it took on its first line.

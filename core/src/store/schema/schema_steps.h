@@ -26,5 +26,7 @@ std::string peerRequestsStep();
 std::string coverSearchStep();
 // 13: indexes of the ISBN and author look-ups of the add form.
 std::string bookLookupStep();
+// 14: the change journal of the own catalogue that peers read deltas from.
+std::string catalogJournalStep();
 
 } // namespace vellumora::core::store::schema

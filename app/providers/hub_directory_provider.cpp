@@ -1,0 +1,766 @@
+#include "providers/hub_directory_provider.h"
+
+#include "providers/relay_nudge_subscription.h"
+#include "services/api_service.h"
+#include "services/city_repository.h"
+#include "services/device_service.h"
+#include "services/ffi_service.h"
+#include "services/ffi_service_policy.h"
+#include "services/preference_store.h"
+#include "services/translation_service.h"
+#include "src/native/api/core_hub.h"
+#include "utils/detached.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDebug>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace vellumora {
+
+namespace {
+
+void log(const QString& line)
+{
+    qDebug().noquote() << line;
+}
+
+std::optional<std::string> stdText(const std::optional<QString>& value)
+{
+    if (!value)
+        return std::nullopt;
+    return value->toStdString();
+}
+
+std::optional<QString> nonEmpty(const std::optional<std::string>& value)
+{
+    if (!value || value->empty())
+        return std::nullopt;
+    return QString::fromStdString(*value);
+}
+
+QString failureText(std::exception_ptr error)
+{
+    return ffi_policy::errorText(std::move(error));
+}
+
+bool isRefusedToken(const QString& text)
+{
+    return text.contains(QLatin1String("Hub error 401:"));
+}
+
+// A mailbox was made when the set-up answers 200 with its id.
+bool relaySetUp(const ApiResponse& answer)
+{
+    return answer.hasStatus(200) && answer.data.is_object() && answer.data.contains("mailbox_uuid") &&
+           !answer.data["mailbox_uuid"].is_null();
+}
+
+// Minutes to wait after the n-th refused registration in a row.
+constexpr int kBackoffMinutes[] = {1, 5, 15};
+
+} // namespace
+
+HubDirectoryProvider::HubDirectoryProvider(ApiService& api, FfiService& ffi,
+                                           PreferenceStore& prefs, Dependencies deps,
+                                           QObject* parent)
+    : QObject(parent), api_(api), ffi_(ffi), prefs_(prefs), deps_(std::move(deps))
+{
+    if (!deps_.device)
+        deps_.device = std::make_shared<DeviceService>();
+    if (!deps_.cityLookup)
+        deps_.cityLookup = [](std::int64_t id, std::optional<QString> country) {
+            return CityRepository::shared().lookupById(id, std::move(country));
+        };
+    if (!deps_.clock)
+        deps_.clock = [] { return QDateTime::currentDateTime(); };
+    if (!deps_.profileLookup)
+        deps_.profileLookup = [](QString nodeId) {
+            return native::hubDirectoryGetProfile(nodeId.toStdString());
+        };
+    if (!deps_.relaySetup)
+        deps_.relaySetup = [this]() -> QCoro::Task<bool> {
+            const ApiResponse answer = co_await api_.setupRelay(ApiService::hubUrl());
+            const bool made = relaySetUp(answer);
+            log(QStringLiteral("HubDirectory: local relay auto-setup ") +
+                (made ? QStringLiteral("succeeded")
+                      : QStringLiteral("non-OK status=%1").arg(answer.statusCode.value_or(0))));
+            co_return made;
+        };
+    catalogSyncTimer_.setSingleShot(true);
+    catalogSyncTimer_.setInterval(deps_.catalogDebounceMs);
+    connect(&catalogSyncTimer_, &QTimer::timeout, this,
+            [this] { runDetached(syncCatalogIfDirty()); });
+    contactSyncTimer_.setSingleShot(true);
+    contactSyncTimer_.setInterval(deps_.contactDebounceMs);
+    connect(&contactSyncTimer_, &QTimer::timeout, this,
+            [this] { runDetached(syncContactToFollowers()); });
+}
+
+HubDirectoryProvider::~HubDirectoryProvider()
+{
+    dispose();
+}
+
+QDateTime HubDirectoryProvider::now() const
+{
+    return deps_.clock();
+}
+
+void HubDirectoryProvider::dispose()
+{
+    nudges_.reset();
+    catalogSyncTimer_.stop();
+    contactSyncTimer_.stop();
+}
+
+// --- Preferences ---
+
+void HubDirectoryProvider::loadHubEnabled()
+{
+    hubEnabled_ = prefs_.getBool("hub_directory_enabled").value_or(false);
+    directoryOnboardingSeen_ = prefs_.getBool("hub_directory_onboarding_seen").value_or(false);
+    notify();
+}
+
+void HubDirectoryProvider::loadContactInfo()
+{
+    contactInfo_ = prefs_.getString("hub_contact_info").value_or(QString());
+    notify();
+}
+
+void HubDirectoryProvider::loadWebsite()
+{
+    website_ = prefs_.getString("hub_website").value_or(QString());
+    notify();
+}
+
+void HubDirectoryProvider::loadShareCity()
+{
+    shareCity_ = prefs_.getBool("hub_share_city").value_or(false);
+    notify();
+}
+
+void HubDirectoryProvider::loadLocalCityId()
+{
+    const auto id = prefs_.getInt("hub_local_location_city_id");
+    localCityId_ = id && *id >= 1 ? id : std::nullopt;
+    notify();
+}
+
+void HubDirectoryProvider::loadCustomFollowNames()
+{
+    customFollowNames_.clear();
+    const auto text = prefs_.getString("hub_follow_custom_names");
+    if (!text || text->isEmpty())
+        return;
+    const auto json = nlohmann::json::parse(text->toStdString(), nullptr, false);
+    if (!json.is_object())
+        return;
+    for (const auto& [key, value] : json.items())
+        if (value.is_string())
+            customFollowNames_.insert(QString::fromStdString(key),
+                                      QString::fromStdString(value.get<std::string>()));
+}
+
+void HubDirectoryProvider::setHubEnabled(bool enabled)
+{
+    hubEnabled_ = enabled;
+    prefs_.setBool("hub_directory_enabled", enabled);
+    notify();
+}
+
+void HubDirectoryProvider::markDirectoryOnboardingSeen()
+{
+    directoryOnboardingSeen_ = true;
+    prefs_.setBool("hub_directory_onboarding_seen", true);
+    notify();
+}
+
+QString HubDirectoryProvider::storedLibraryName() const
+{
+    if (const auto name = prefs_.getString("libraryName"); name && !name->trimmed().isEmpty())
+        return *name;
+    const QString language = prefs_.getString("languageCode").value_or(QStringLiteral("en"));
+    return TranslationService::translateByLocale(language, QStringLiteral("my_library_title"));
+}
+
+// --- Registration ---
+
+QCoro::Task<protocol::CoreRegisterParams>
+HubDirectoryProvider::buildParams(HubRegistration r)
+{
+    if (!r.deviceModel)
+        r.deviceModel = co_await deps_.device->getDeviceModel();
+    if (!r.deviceFingerprint)
+        r.deviceFingerprint = co_await deps_.device->getDeviceFingerprint();
+    if (!r.appVersion)
+        r.appVersion = co_await deps_.device->getAppVersion();
+    protocol::CoreRegisterParams p;
+    p.nodeId = r.nodeId.toStdString();
+    p.displayName = r.displayName.toStdString();
+    p.bookCount = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(r.bookCount, 0, std::numeric_limits<std::int32_t>::max()));
+    p.isListed = r.isListed;
+    p.requiresApproval = r.requiresApproval;
+    p.acceptFrom = r.acceptFrom.toStdString();
+    p.locationCountry = stdText(r.locationCountry);
+    p.locationCityId = r.locationCityId;
+    p.allowBorrowing = r.allowBorrowing;
+    p.x25519PublicKey = stdText(r.x25519PublicKey);
+    p.website = stdText(r.website);
+    p.deviceModel = stdText(r.deviceModel);
+    p.deviceFingerprint = stdText(r.deviceFingerprint);
+    p.appVersion = stdText(r.appVersion);
+    p.relayUrl = stdText(r.relayUrl);
+    p.relayMailboxId = stdText(r.relayMailboxId);
+    p.relayWriteToken = stdText(r.relayWriteToken);
+    p.avatarConfig = stdText(prefs_.getString("avatarConfig"));
+    co_return p;
+}
+
+void HubDirectoryProvider::resetAfterSuccess(const protocol::CoreDirectoryConfig& config,
+                                             bool tokenBackedUp)
+{
+    config_ = DirectoryConfig::fromCore(config);
+    registerFailures401_ = 0;
+    last401At_.reset();
+    restoredFromSecureStore_ = false;
+    pendingWriteTokenBackup_ = !tokenBackedUp;
+}
+
+QCoro::Task<bool>
+HubDirectoryProvider::adoptRegistration(QCoro::Task<protocol::CoreDirectoryConfig> call,
+                                        std::exception_ptr& failure)
+{
+    QPointer self(this);
+    try {
+        const protocol::CoreDirectoryConfig result = co_await std::move(call);
+        if (!self)
+            co_return false;
+        const bool saved = co_await backupWriteToken();
+        if (!self)
+            co_return false;
+        resetAfterSuccess(result, saved);
+        co_await backupRecoveryCode();
+        co_return static_cast<bool>(self);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return false;
+}
+
+void HubDirectoryProvider::finishLoading(std::optional<QString> failure)
+{
+    error_ = std::move(failure);
+    if (error_)
+        log("HubDirectoryProvider register error: " + *error_);
+    isLoading_ = false;
+    notify();
+}
+
+QCoro::Task<bool> HubDirectoryProvider::registerLibrary(HubRegistration registration)
+{
+    QPointer self(this);
+    isLoading_ = true;
+    error_.reset();
+    notify();
+    if (pendingWriteTokenBackup_) {
+        const bool saved = co_await backupWriteToken();
+        if (!self)
+            co_return false;
+        if (saved)
+            pendingWriteTokenBackup_ = false;
+    }
+    const QString nodeIdArgument = registration.nodeId;
+    const protocol::CoreRegisterParams params = co_await buildParams(std::move(registration));
+    if (!self)
+        co_return false;
+
+    std::exception_ptr failure;
+    const bool registered = co_await adoptRegistration(ffi_.hubDirectoryRegister(params), failure);
+    if (!self)
+        co_return false;
+    if (registered) {
+        finishLoading();
+        co_return true;
+    }
+    const QString text = failureText(failure);
+    error_ = text;
+    if (isRefusedToken(text) && (registerFailures401_ == 0 || restoredFromSecureStore_)) {
+        // The stored credentials were refused: take the registration over with the recovery
+        // code when there is one, else start afresh under the same node id.
+        std::optional<QString> code = co_await ffi_.hubDirectoryGetRecoveryCode();
+        if (!self)
+            co_return false;
+        if (!code || code->isEmpty())
+            code = co_await auth_.getHubRecoveryCode();
+        if (!self)
+            co_return false;
+        if (code && !code->isEmpty()) {
+            const QString nodeId = config_ ? config_->nodeId() : nodeIdArgument;
+            std::exception_ptr recoverFailure;
+            const bool recovered = co_await adoptRegistration(
+                ffi_.hubDirectoryRecover(nodeId, *code), recoverFailure);
+            code->fill(QChar(0));
+            if (!self)
+                co_return false;
+            if (recovered) {
+                // The take-over only renewed the credentials: the values of this registration
+                // still have to reach the hub before it counts as done.
+                const bool resent = co_await resendAfterRecovery(params);
+                co_return resent;
+            }
+            log("HubDirectoryProvider: recovery with code failed: " + failureText(recoverFailure));
+        }
+        co_await ffi_.hubDirectoryPurgeConfig();
+        if (!self)
+            co_return false;
+        co_await auth_.deleteHubWriteToken();
+        if (!self)
+            co_return false;
+        config_.reset();
+        restoredFromSecureStore_ = false;
+        std::exception_ptr freshFailure;
+        const bool fresh =
+            co_await adoptRegistration(ffi_.hubDirectoryRegister(params), freshFailure);
+        if (!self)
+            co_return false;
+        if (fresh) {
+            finishLoading();
+            co_return true;
+        }
+        log("HubDirectoryProvider: fresh registration failed: " + failureText(freshFailure));
+    }
+    if (isRefusedToken(text)) {
+        ++registerFailures401_;
+        last401At_ = now();
+        const int index = std::clamp(registerFailures401_ - 1, 0, 2);
+        log(QStringLiteral("HubDirectoryProvider: 401 failure #%1, next retry after %2 min")
+                .arg(registerFailures401_)
+                .arg(kBackoffMinutes[index]));
+    }
+    finishLoading(text);
+    co_return false;
+}
+
+QCoro::Task<bool> HubDirectoryProvider::resendAfterRecovery(protocol::CoreRegisterParams params)
+{
+    QPointer self(this);
+    std::exception_ptr failure;
+    try {
+        const protocol::CoreDirectoryConfig result = co_await ffi_.hubDirectoryRegister(params);
+        if (!self)
+            co_return false;
+        config_ = DirectoryConfig::fromCore(result);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    finishLoading(failure ? std::optional<QString>(failureText(failure)) : std::nullopt);
+    co_return !failure;
+}
+
+bool HubDirectoryProvider::coolDownRunning() const
+{
+    if (registerFailures401_ <= 0 || !last401At_)
+        return false;
+    const int index = std::clamp(registerFailures401_ - 1, 0, 2);
+    const qint64 waitMicros = static_cast<qint64>(kBackoffMinutes[index]) * 60'000'000;
+    const qint64 elapsedMicros = last401At_->msecsTo(now()) * 1000;
+    return elapsedMicros < waitMicros;
+}
+
+QCoro::Task<bool> HubDirectoryProvider::ensureRegistered()
+{
+    if (config_)
+        co_return true;
+    if (coolDownRunning())
+        co_return false;
+    QPointer self(this);
+    const bool ok = co_await ensureSilentRegistration();
+    if (!self)
+        co_return false;
+    if (ok)
+        co_await loadConfig();
+    co_return ok;
+}
+
+QCoro::Task<std::optional<QString>> HubDirectoryProvider::ownX25519Key()
+{
+    auto key = co_await ffi_.getLocalX25519PublicKey();
+    if (key && key->isEmpty())
+        key.reset();
+    co_return key;
+}
+
+QCoro::Task<RelayCredentials> HubDirectoryProvider::readRelayCredentials()
+{
+    RelayCredentials credentials;
+    try {
+        const auto config = co_await ffi_.getRelayConfig();
+        if (config) {
+            credentials.relayUrl = nonEmpty(config->relayUrl);
+            credentials.mailboxId = nonEmpty(config->mailboxUuid);
+            credentials.writeToken = nonEmpty(config->writeToken);
+        }
+    } catch (...) {
+        credentials = {};
+    }
+    co_return credentials;
+}
+
+QCoro::Task<RelayCredentials> HubDirectoryProvider::fillKeyAndRelay(HubRegistration& registration)
+{
+    QPointer self(this);
+    std::optional<QString> key = co_await ownX25519Key();
+    if (!self)
+        co_return RelayCredentials{};
+    RelayCredentials relay = co_await readRelayCredentials();
+    if (!self)
+        co_return RelayCredentials{};
+    registration.x25519PublicKey = std::move(key);
+    registration.relayUrl = relay.relayUrl;
+    registration.relayMailboxId = relay.mailboxId;
+    registration.relayWriteToken = relay.writeToken;
+    co_return relay;
+}
+
+QCoro::Task<bool> HubDirectoryProvider::ensureSilentRegistration()
+{
+    QPointer self(this);
+    HubRegistration r;
+    try {
+        r.nodeId = co_await auth_.getOrCreateLibraryUuid();
+        if (!self)
+            co_return false;
+        r.displayName = storedLibraryName();
+        r.bookCount = co_await ffi_.countBooks();
+        if (!self)
+            co_return false;
+        r.isListed = false;
+        r.requiresApproval = false;
+        r.acceptFrom = QStringLiteral("anyone");
+        r.allowBorrowing = false;
+        co_await fillKeyAndRelay(r);
+        if (!self)
+            co_return false;
+        const Location location = co_await currentLocation();
+        if (!self)
+            co_return false;
+        r.locationCityId = location.cityId;
+        r.locationCountry = location.country;
+    } catch (const std::exception& e) {
+        log(QStringLiteral("HubDirectoryProvider _ensureSilentRegistration error: ") +
+            QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    const bool ok = co_await registerLibrary(std::move(r));
+    co_return ok;
+}
+
+QCoro::Task<bool> HubDirectoryProvider::reRegister(QString displayName,
+                                                   std::optional<QString> country,
+                                                   std::optional<std::int64_t> cityId,
+                                                   std::optional<QString> website,
+                                                   RelayCredentials* relayOut)
+{
+    if (!config_)
+        co_return false;
+    QPointer self(this);
+    const DirectoryConfig current = *config_;
+    HubRegistration r;
+    r.nodeId = current.nodeId();
+    r.isListed = current.isListed();
+    r.requiresApproval = current.requiresApproval();
+    r.acceptFrom = current.acceptFrom();
+    r.allowBorrowing = current.allowBorrowing();
+    r.displayName = std::move(displayName);
+    r.locationCountry = std::move(country);
+    r.locationCityId = cityId;
+    r.website = std::move(website);
+    r.bookCount = co_await ffi_.countBooks();
+    if (!self)
+        co_return false;
+    const RelayCredentials relay = co_await fillKeyAndRelay(r);
+    if (!self)
+        co_return false;
+    if (relayOut)
+        *relayOut = relay;
+    const bool ok = co_await registerLibrary(std::move(r));
+    co_return ok;
+}
+
+QCoro::Task<void> HubDirectoryProvider::loadConfig()
+{
+    QPointer self(this);
+    isLoading_ = true;
+    error_.reset();
+    notify();
+    std::exception_ptr failure;
+    try {
+        auto found = co_await ffi_.hubDirectoryGetConfig();
+        if (!self)
+            co_return;
+        if (!found) {
+            // The core lost its registration (a new database): the write token kept in the
+            // credential store brings it back.
+            try {
+                const auto token = co_await auth_.getHubWriteToken();
+                if (token && !token->isEmpty()) {
+                    const QString uuid = co_await auth_.getOrCreateLibraryUuid();
+                    const bool imported = co_await ffi_.hubDirectoryImportWriteToken(uuid, *token);
+                    if (imported && self) {
+                        restoredFromSecureStore_ = true;
+                        found = co_await ffi_.hubDirectoryGetConfig();
+                    }
+                }
+            } catch (const std::exception& e) {
+                log(QStringLiteral("HubDirectoryProvider: restoring the registration failed: ") +
+                    QString::fromUtf8(e.what()));
+            }
+            if (!self)
+                co_return;
+        }
+        if (found)
+            config_ = DirectoryConfig::fromCore(*found);
+        else
+            config_.reset();
+        if (config_) {
+            const auto stored = co_await auth_.getHubRecoveryCode();
+            if (!self)
+                co_return;
+            if (!stored || stored->isEmpty())
+                co_await backupRecoveryCode();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        error_ = failureText(failure);
+        log("HubDirectoryProvider loadConfig error: " + *error_);
+    }
+    isLoading_ = false;
+    notify();
+}
+
+QCoro::Task<bool> HubDirectoryProvider::backupWriteToken()
+{
+    try {
+        auto token = co_await ffi_.hubDirectoryExportWriteToken();
+        if (!token)
+            co_return false;
+        co_await auth_.saveHubWriteToken(*token);
+        token->fill(QChar(0));
+        co_return true;
+    } catch (const std::exception& e) {
+        log(QStringLiteral("HubDirectoryProvider: write token backup failed: ") +
+            QString::fromUtf8(e.what()));
+    }
+    co_return false;
+}
+
+QCoro::Task<void> HubDirectoryProvider::backupRecoveryCode()
+{
+    try {
+        auto code = co_await ffi_.hubDirectoryGetRecoveryCode();
+        if (code && !code->isEmpty()) {
+            co_await auth_.saveHubRecoveryCode(*code);
+            code->fill(QChar(0));
+        }
+    } catch (const std::exception& e) {
+        log(QStringLiteral("HubDirectoryProvider: recovery code backup failed: ") +
+            QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<std::optional<QString>> HubDirectoryProvider::getRecoveryCode()
+{
+    return ffi_.hubDirectoryGetRecoveryCode();
+}
+
+QCoro::Task<bool> HubDirectoryProvider::recoverWithCode(QString nodeId, QString code)
+{
+    QPointer self(this);
+    isLoading_ = true;
+    error_.reset();
+    notify();
+    std::exception_ptr failure;
+    const bool recovered =
+        co_await adoptRegistration(ffi_.hubDirectoryRecover(nodeId, code), failure);
+    code.fill(QChar(0));
+    if (!self)
+        co_return false;
+    finishLoading(recovered ? std::nullopt : std::optional<QString>(failureText(failure)));
+    co_return recovered;
+}
+
+QString HubDirectoryProvider::formatRecoveryCode(const QString& code)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s-]"));
+    QString cleaned = code;
+    cleaned.remove(separators);
+    cleaned = cleaned.toUpper();
+    if (cleaned.size() != 12)
+        return cleaned;
+    return cleaned.left(4) + QLatin1Char('-') + cleaned.mid(4, 4) + QLatin1Char('-') +
+           cleaned.mid(8);
+}
+
+// --- Relay and keys ---
+
+QCoro::Task<bool> HubDirectoryProvider::ensureLocalRelaySetup()
+{
+    if (prefs_.getBool("remoteReachableEnabled") == std::optional<bool>(false))
+        co_return false;
+    try {
+        const bool ok = co_await deps_.relaySetup();
+        co_return ok;
+    } catch (const std::exception& e) {
+        log(QStringLiteral("HubDirectory: local relay auto-setup failed: ") +
+            QString::fromUtf8(e.what()));
+    }
+    co_return false;
+}
+
+QCoro::Task<void> HubDirectoryProvider::ensureRelayPublished()
+{
+    if (!config_)
+        co_return;
+    QPointer self(this);
+    RelayCredentials relay = co_await readRelayCredentials();
+    if (!self)
+        co_return;
+    if (!relay.relayUrl) {
+        const bool made = co_await ensureLocalRelaySetup();
+        if (!self || !made)
+            co_return;
+        relay = co_await readRelayCredentials();
+        if (!self || !relay.relayUrl)
+            co_return;
+    }
+    relayPublishedAt_ = now();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const RelayCredentials current = co_await readRelayCredentials();
+        if (!self || !current.relayUrl)
+            co_return;
+        const Location location = co_await currentLocation();
+        if (!self)
+            co_return;
+        const bool ok =
+            co_await reRegister(storedLibraryName(), location.country, location.cityId, {});
+        if (!self)
+            co_return;
+        if (ok) {
+            relayPublished_ = true;
+            log(QStringLiteral("HubDirectory: relay credentials published successfully"));
+            co_return;
+        }
+        if (error_ && isRefusedToken(*error_)) {
+            log(QStringLiteral("HubDirectory: relay publish got 401, aborting retries"));
+            co_return;
+        }
+        if (attempt < 3) {
+            log(QStringLiteral("HubDirectory: relay publish failed, retrying in 5s..."));
+            QTimer wait;
+            wait.setSingleShot(true);
+            wait.start(deps_.relayRetryDelayMs);
+            co_await qCoro(&wait, &QTimer::timeout);
+            if (!self)
+                co_return;
+        }
+    }
+    log(QStringLiteral(
+        "HubDirectory: relay publish failed after 3 attempts, will retry on next catalog sync"));
+}
+
+QCoro::Task<void> HubDirectoryProvider::ensureKeysPublished(QString displayName)
+{
+    if (!hubEnabled_)
+        co_return;
+    if (!config_) {
+        log(QStringLiteral("[CONTACT-SYNC] ensureKeysPublished: config is null, skip"));
+        co_return;
+    }
+    QPointer self(this);
+    const auto key = co_await ownX25519Key();
+    if (!self)
+        co_return;
+    if (!key) {
+        log(QStringLiteral("[CONTACT-SYNC] ensureKeysPublished: no local X25519 key, skip"));
+        co_return;
+    }
+    const Location location = co_await currentLocation();
+    if (!self)
+        co_return;
+    RelayCredentials relay;
+    const std::optional<QString> site =
+        website_.isEmpty() ? std::nullopt : std::optional<QString>(website_);
+    co_await reRegister(displayName, location.country, location.cityId, site, &relay);
+    if (!self)
+        co_return;
+    if (relay.relayUrl)
+        relayPublished_ = true;
+    if (!contactInfo_.isEmpty())
+        co_await syncContactToFollowers();
+}
+
+QCoro::Task<bool> HubDirectoryProvider::enableAndPublish(QString displayName,
+                                                         std::optional<QString> country)
+{
+    QPointer self(this);
+    setHubEnabled(true);
+    HubRegistration r;
+    if (config_) {
+        r.nodeId = config_->nodeId();
+    } else {
+        QString uuid = co_await auth_.getOrCreateLibraryUuid();
+        if (!self)
+            co_return false;
+        r.nodeId = std::move(uuid);
+    }
+    r.acceptFrom = config_ ? config_->acceptFrom() : QStringLiteral("everyone");
+    r.allowBorrowing = config_ ? config_->allowBorrowing() : false;
+    r.requiresApproval = config_ ? config_->requiresApproval() : true;
+    r.isListed = true;
+    r.displayName = displayName;
+    r.bookCount = co_await ffi_.countBooks();
+    if (!self)
+        co_return false;
+    const Location location = co_await currentLocation();
+    if (!self)
+        co_return false;
+    const QString given = country.value_or(QString()).trimmed();
+    r.locationCountry = given.isEmpty() ? location.country : std::optional<QString>(given);
+    r.locationCityId = location.cityId;
+    if (!website_.isEmpty())
+        r.website = website_;
+    const RelayCredentials relay = co_await fillKeyAndRelay(r);
+    if (!self)
+        co_return false;
+    const bool ok = co_await registerLibrary(std::move(r));
+    if (!self)
+        co_return false;
+    if (ok) {
+        if (relay.relayUrl)
+            relayPublished_ = true;
+        co_await syncCatalog();
+        if (!self)
+            co_return ok;
+        subscribeNudges();
+    }
+    co_return ok;
+}
+
+void HubDirectoryProvider::subscribeNudges()
+{
+    subscribeRelayNudges(nudges_, this, QStringLiteral("HubDirectoryProvider"),
+                         [this] { onNudge(); });
+}
+
+} // namespace vellumora
