@@ -1,5 +1,7 @@
 // Runs the interface tests inside a QGuiApplication on the offscreen platform, with the QML module
 // of the interface linked in.
+#include "support/build_tree.h"
+
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
@@ -18,7 +20,7 @@ void setDefault(const char* name, const QByteArray& value)
 
 int main(int argc, char** argv)
 {
-    const QByteArray build = VELLUMORA_TEST_BUILD_DIR;
+    const QByteArray build = QByteArray::fromStdString(vellumora::testing::buildDir().string());
     setDefault("QT_QPA_PLATFORM", "offscreen");
     setDefault("VELLUMORA_CORE_DIR", build + "/bin");
     QGuiApplication app(argc, argv);

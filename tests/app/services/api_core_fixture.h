@@ -6,6 +6,7 @@
 
 #include "app/native/bridge_fixture.h"
 #include "app/services/api_service_fixture.h"
+#include "app/support/build_paths.h"
 
 #include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
@@ -23,7 +24,7 @@ public:
     // `extra` is added to the arguments (--library-uuid, --hub-url).
     explicit CoreProgram(const QString& database, const QStringList& extra = {})
     {
-        process_.setProgram(QStringLiteral(VELLUMORA_TEST_BUILD_DIR "/bin/vellumora-core"));
+        process_.setProgram(buildPath("bin/vellumora-core"));
         process_.setArguments(QStringList{"--db", database, "--port", "0", "--print-port"} +
                               extra);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/native/bridge_fixture.h"
+#include "app/support/build_paths.h"
 #include "services/ffi_service.h"
 #include "src/native/api/core_system.h"
 
@@ -70,7 +71,7 @@ protected:
     {
         BridgeTest::SetUp();
         // Other tests point the bridge at fixture cores; these talk to the real one.
-        initFrom(QStringLiteral(VELLUMORA_TEST_BUILD_DIR "/bin"));
+        initFrom(buildPath("bin"));
         ASSERT_TRUE(dir_.isValid());
         awaitTask(native::initBackend((dir_.path() + "/vellumora.db").toStdString()));
     }

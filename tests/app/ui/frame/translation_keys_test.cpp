@@ -1,6 +1,8 @@
 #include "services/translation_service.h"
 #include "utils/book_status.h"
 
+#include "app/support/build_paths.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -21,7 +23,7 @@ QSet<QString> keysUsedInSources()
     const QRegularExpression cpp(QString::fromLatin1(
         R"re((?:translate|translateByLocale|text)\(\s*(?:[\w.]+,\s*)?(?:QStringLiteral\()?"([a-z0-9_]+)")re"));
     QSet<QString> keys;
-    QDirIterator it(QStringLiteral(VELLUMORA_SOURCE_DIR "/app"), {"*.qml", "*.cpp"}, QDir::Files,
+    QDirIterator it(vellumora::testing::sourcePath("app"), {"*.qml", "*.cpp"}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
@@ -47,7 +49,7 @@ TEST(TranslationFiles, EveryKeyInUseExistsInEveryLanguage)
     ASSERT_TRUE(keys.contains("login_local_password_subtitle")) << "keys split over lines count";
 
     for (const QString& language : supportedUiLanguages()) {
-        QFile file(QStringLiteral(VELLUMORA_SOURCE_DIR "/app/assets/i18n/") + language + ".po");
+        QFile file(vellumora::testing::sourcePath("app/assets/i18n/" + language + ".po"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
         const QHash<QString, QString> table =
             TranslationService::parsePo(QString::fromUtf8(file.readAll()));
