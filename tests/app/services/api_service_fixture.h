@@ -172,7 +172,7 @@ protected:
         ApiService::resetServerStateForTests();
         RetryInterceptor::resetForTests();
         FfiService::replaceInstanceForTests(nullptr);
-        AuthService::resetForTesting();
+        AuthService::resetForTests();
         AppServicesTest::TearDown();
     }
 

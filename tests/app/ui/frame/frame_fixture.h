@@ -34,7 +34,7 @@ protected:
         router_.reset();
         gate_.reset();
         settings_.reset();
-        AuthService::resetForTesting();
+        AuthService::resetForTests();
         AvatarConfig::setImageServiceBaseUrl(
             QString::fromLatin1(AvatarConfig::kDefaultImageServiceBaseUrl));
         AppServicesTest::TearDown();
