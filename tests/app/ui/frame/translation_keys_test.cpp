@@ -16,12 +16,13 @@ namespace {
 
 // Every key the sources ask the translation service for: in views Texts.tr("key") or
 // Texts.trSystem("key"), in C++ the
-// text key passed to translate(), translateByLocale() or a controller's text() helper.
+// text key passed to translate() (after the locale), translateByLocale() or a controller's text()
+// helper.
 QSet<QString> keysUsedInSources()
 {
     const QRegularExpression qml(QString::fromLatin1(R"re(Texts\.tr(?:System)?\(\s*"([a-z0-9_]+)")re"));
     const QRegularExpression cpp(QString::fromLatin1(
-        R"re((?:translate|translateByLocale|text)\(\s*(?:[\w.]+,\s*)?(?:QStringLiteral\()?"([a-z0-9_]+)")re"));
+        R"re((?:translate|translateByLocale|text)\(\s*(?:[\w.]+(?:\(\))?,\s*)?(?:QStringLiteral\()?"([a-z0-9_]+)")re"));
     QSet<QString> keys;
     QDirIterator it(vellumora::testing::sourcePath("app"), {"*.qml", "*.cpp"}, QDir::Files,
                     QDirIterator::Subdirectories);
