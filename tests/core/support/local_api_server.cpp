@@ -4,22 +4,24 @@
 
 namespace vellumora::testing {
 
-ApiReply requestLocalApi(std::uint16_t port, const std::string& method, const std::string& target,
-                         const std::string& body)
+ApiReply httpRequest(const std::string& host, std::uint16_t port, const std::string& method,
+                     const std::string& target, const std::string& body,
+                     const httplib::Headers& headers)
 {
-    httplib::Client client("127.0.0.1", port);
+    httplib::Client client(host, port);
+    client.set_connection_timeout(5, 0);
     client.set_read_timeout(60, 0);
     httplib::Result result{nullptr, httplib::Error::Unknown};
     if (method == "GET")
-        result = client.Get(target);
+        result = client.Get(target, headers);
     else if (method == "DELETE")
-        result = client.Delete(target);
+        result = client.Delete(target, headers);
     else if (method == "POST")
-        result = client.Post(target, body, "application/json");
+        result = client.Post(target, headers, body, "application/json");
     else if (method == "PUT")
-        result = client.Put(target, body, "application/json");
+        result = client.Put(target, headers, body, "application/json");
     else if (method == "PATCH")
-        result = client.Patch(target, body, "application/json");
+        result = client.Patch(target, headers, body, "application/json");
     ApiReply reply;
     if (!result)
         return reply;
