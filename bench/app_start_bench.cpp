@@ -7,6 +7,7 @@
 // unmeasured first start (first-launch set-up, identity keys), then the measured restarts.
 
 #include "catalogue_fill.h"
+#include "support/build_tree.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -67,7 +68,7 @@ Start startOnce(const Profile& profile)
     app.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer clock;
     clock.start();
-    app.start(QStringLiteral(VELLUMORA_BUILD_DIR "/bin/vellumora"), {});
+    app.start(QString::fromStdString((vellumora::testing::buildDir() / "bin/vellumora").string()), {});
     const QRegularExpression line("First frame drawn after (\\d+) ms, peak RSS (\\d+) KiB, now "
                                   "anonymous (\\d+) KiB, file-backed (\\d+) KiB");
     QString log;

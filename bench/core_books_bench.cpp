@@ -1,4 +1,4 @@
-// links: native_lib_app_obj
+// links: native_lib_app_obj vellumora_core_harness
 // The book list through the core: getAllBooks and countBooks dispatched through the C exports,
 // answered by the worker pool from the SQLite file, and decoded into records as the application
 // does; plus the store's list alone, to tell the query from the bridge. Catalogues of 10k and
@@ -6,74 +6,39 @@
 
 #include "catalogue_fill.h"
 #include "core_context.h"
-#include "native_lib_app.h"
 #include "protocol/calls/book_calls.h"
 #include "protocol/calls/system_calls.h"
 #include "store/book_repository.h"
+#include "support/core_harness.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 
-#include <condition_variable>
-#include <cstring>
 #include <filesystem>
 #include <map>
-#include <mutex>
 
 using namespace vellumora;
 
 namespace {
 
-std::mutex g_mutex;
-std::condition_variable g_arrived;
-std::map<std::int64_t, std::vector<std::uint8_t>> g_replies;
-std::int64_t g_nextPort = 1;
-
-bool deliver(std::int64_t port, std::uint8_t* message, std::int32_t length)
+// Calls through the C exports as the application makes them (the core tests' harness).
+testing::CoreHarness& core()
 {
-    {
-        std::lock_guard lock(g_mutex);
-        g_replies[port].assign(message, message + length);
-    }
-    vl_core_buffer_release(message);
-    g_arrived.notify_all();
-    return true;
+    static testing::CoreHarness harness;
+    return harness;
 }
 
-// Dispatches a call through the C exports and waits for its reply bytes.
+template <class C, class... A> typename C::result_type call(A&&... args)
+{
+    return core().call<C>(std::forward<A>(args)...);
+}
+
+// The reply bytes only, undecoded.
 template <class C, class... A> std::vector<std::uint8_t> callForBytes(const A&... args)
 {
     wire::VectorWriter w(8);
     protocol::encodeAll(w, args...);
-    const auto bytes = w.take();
-    std::int64_t port = 0;
-    {
-        std::lock_guard lock(g_mutex);
-        port = g_nextPort++;
-    }
-    const auto capacity = static_cast<std::int32_t>(std::max<std::size_t>(bytes.size(), 8));
-    auto* buffer = vl_core_buffer_alloc(capacity);
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    vl_core_dispatch(C::functionId, port, buffer, capacity,
-                     static_cast<std::int32_t>(bytes.size()));
-    std::vector<std::uint8_t> reply;
-    {
-        std::unique_lock lock(g_mutex);
-        g_arrived.wait(lock, [&] { return g_replies.count(port) > 0; });
-        reply = std::move(g_replies[port]);
-        g_replies.erase(port);
-    }
-    return reply;
-}
-
-// The same, decoding the result as the application does.
-template <class C, class... A> typename C::result_type call(const A&... args)
-{
-    const auto reply = callForBytes<C>(args...);
-    wire::Reader r(reply);
-    if (r.byte() != 0)
-        throw std::runtime_error("core call failed: " + protocol::decode<std::string>(r));
-    return protocol::decode<typename C::result_type>(r);
+    return core().callRaw(C::functionId, w.take());
 }
 
 // Opens (building it on first use) the catalogue of `count` books as the core's database.
@@ -91,7 +56,6 @@ void useCatalogue(int count)
         bench::fillCatalogue(file, count);
         built[count] = file;
     }
-    vl_core_set_delivery(&deliver);
     call<protocol::InitBackend>(built[count].string());
 }
 

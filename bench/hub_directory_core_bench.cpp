@@ -1,4 +1,4 @@
-// links: native_lib_app_obj vellumora_hub_service
+// links: native_lib_app_obj vellumora_hub_service vellumora_core_harness
 // Directory pages through the core: hubDirectoryList dispatched through the C exports, answered by
 // the core's worker pool from a real hub on loopback that holds 10k libraries, and decoded into
 // CoreHubProfile records as the application does. Pages of 20 are requested in turn (from the
@@ -9,21 +9,18 @@
 #include "catalogue_fill.h"
 #include "core_context.h"
 #include "hub_server.h"
-#include "native_lib_app.h"
 #include "protocol/calls/hub_calls.h"
 #include "protocol/calls/system_calls.h"
 #include "security/credentials.h"
+#include "support/core_harness.h"
 
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <random>
 
 using namespace vellumora;
@@ -32,47 +29,12 @@ namespace {
 
 constexpr int kLibraries = 10'000;
 
-std::mutex g_mutex;
-std::condition_variable g_arrived;
-std::map<std::int64_t, std::vector<std::uint8_t>> g_replies;
-std::int64_t g_nextPort = 1;
-
-bool deliver(std::int64_t port, std::uint8_t* message, std::int32_t length)
+// One call through the C exports as the application makes it (the core tests' harness), its
+// reply decoded.
+template <class C, class... A> typename C::result_type call(A&&... args)
 {
-    {
-        std::lock_guard lock(g_mutex);
-        g_replies[port].assign(message, message + length);
-    }
-    vl_core_buffer_release(message);
-    g_arrived.notify_all();
-    return true;
-}
-
-// One call through the C exports, its reply decoded.
-template <class C, class... A> typename C::result_type call(const A&... args)
-{
-    wire::VectorWriter w(8);
-    protocol::encodeAll(w, args...);
-    const auto bytes = w.take();
-    std::int64_t port = 0;
-    {
-        std::lock_guard lock(g_mutex);
-        port = g_nextPort++;
-    }
-    const auto capacity = static_cast<std::int32_t>(std::max<std::size_t>(bytes.size(), 8));
-    auto* buffer = vl_core_buffer_alloc(capacity);
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    vl_core_dispatch(C::functionId, port, buffer, capacity,
-                     static_cast<std::int32_t>(bytes.size()));
-    std::unique_lock lock(g_mutex);
-    g_arrived.wait(lock, [&] { return g_replies.count(port) > 0; });
-    const auto reply = std::move(g_replies[port]);
-    g_replies.erase(port);
-    lock.unlock();
-    wire::Reader r(reply);
-    if (r.byte() != 0)
-        throw std::runtime_error("core call failed: " + protocol::decode<std::string>(r));
-    return protocol::decode<typename C::result_type>(r);
+    static testing::CoreHarness harness;
+    return harness.call<C>(std::forward<A>(args)...);
 }
 
 // A hub with 10k libraries (one in eight unlisted, 24 countries, 300 cities) and a core pointed
@@ -94,7 +56,6 @@ struct Setup
         server->bind("127.0.0.1", 0);
         server->start();
 
-        vl_core_set_delivery(&deliver);
         call<protocol::InitBackend>((dir / "vellumora.db").string());
         call<protocol::SetHubUrlFfi>("http://127.0.0.1:" + std::to_string(server->port()));
     }

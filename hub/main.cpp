@@ -1,9 +1,8 @@
+#include "base/program_main.h"
 #include "hub_options.h"
 #include "hub_server.h"
 
-#include <csignal>
 #include <iostream>
-#include <pthread.h>
 #include <thread>
 
 using namespace vellumora::hub;
@@ -24,11 +23,7 @@ int main(int argc, char** argv)
 
     // SIGINT and SIGTERM are taken by one thread that stops the server; blocking them before any
     // other thread starts keeps them away from the server's workers.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    const sigset_t signals = vellumora::base::blockStopSignals();
 
     try {
         HubServerOptions serverOptions;
@@ -48,8 +43,7 @@ int main(int argc, char** argv)
                   << options.bindAddress << ":" << port << std::endl;
 
         std::thread waiter([&server, &signals] {
-            int received = 0;
-            sigwait(&signals, &received);
+            vellumora::base::waitForStopSignal(signals);
             server.stop();
         });
         waiter.detach();

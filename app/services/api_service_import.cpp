@@ -5,6 +5,7 @@
 // by one through the bridge when the server is not running).
 
 #include "services/api_service.h"
+#include "services/ffi_wire_values.h"
 
 #include "booklist/book_list_text.h"
 #include "booklist/csv_book_list.h"
@@ -18,6 +19,8 @@
 #include <deque>
 
 namespace vellumora {
+
+using ffi_wire::qtext;
 
 using namespace api_support;
 using booklist::BookListError;
@@ -33,11 +36,6 @@ const QString kBridgePath = QStringLiteral("/api/import");
 constexpr std::size_t kBooksInFlight = 1;
 // A large list takes the core a while to write in one go.
 constexpr std::chrono::minutes kBatchTimeout{10};
-
-QString text(const std::string& utf8Text)
-{
-    return QString::fromStdString(utf8Text);
-}
 
 // The whole file; BookListError (unreadable) when it is too large or cannot be read.
 QByteArray readListFile(const QString& path)
@@ -133,10 +131,10 @@ QCoro::Task<ApiResponse> importCsv(QString path)
                                          booklist::kCsvNoTitleMessage);
     } catch (const BookListError& e) {
         if (e.kind() == BookListError::Kind::Rejected)
-            co_return ApiResponse::withError(400, kBridgePath, text(e.what()));
-        log(QStringLiteral("FFI import error: ") + text(e.what()));
+            co_return ApiResponse::withError(400, kBridgePath, qtext(e.what()));
+        log(QStringLiteral("FFI import error: ") + qtext(e.what()));
         co_return ApiResponse::withError(500, kBridgePath,
-                                         QStringLiteral("Import failed: ") + text(e.what()));
+                                         QStringLiteral("Import failed: ") + qtext(e.what()));
     }
 
     std::optional<ordered_json> batch;
@@ -149,7 +147,7 @@ QCoro::Task<ApiResponse> importCsv(QString path)
     }
     if (batch) {
         for (const auto& error : valueOf(*batch, "errors"))
-            log(QStringLiteral("Error importing book at ") + text(error.get<std::string>()));
+            log(QStringLiteral("Error importing book at ") + qtext(error.get<std::string>()));
         co_return ApiResponse::withData(200, kBridgePath,
                                         {{"imported", valueOf(*batch, "imported")},
                                          {"failed", valueOf(*batch, "failed")},
@@ -166,9 +164,9 @@ QCoro::Task<ApiResponse> importCsv(QString path)
         const QString line = QString::number(row.line);
         if (row.error) {
             log(QStringLiteral("Error importing book at line ") + line + QStringLiteral(": ") +
-                text(*row.error));
+                qtext(*row.error));
             unreadable.append(QStringLiteral("line ") + line + QStringLiteral(": ") +
-                              text(*row.error));
+                              qtext(*row.error));
             continue;
         }
         CoreBook book;
@@ -208,7 +206,7 @@ QCoro::Task<int> createMissingShelves(std::vector<std::string> wanted, QStringLi
         for (const Tag& tag : tags)
             existing.push_back(booklist::lowerCase(utf8(tag.name())));
         for (const auto& name : booklist::shelvesToCreate(wanted, existing)) {
-            const QString shelf = text(name);
+            const QString shelf = qtext(name);
             try {
                 co_await FfiService::instance().createTag(shelf);
                 ++created;
@@ -238,10 +236,10 @@ QCoro::Task<ApiResponse> importXlsx(QString path)
             booklist::readFirstSheet(std::string_view(bytes.constData(), bytes.size())));
     } catch (const BookListError& e) {
         if (e.kind() == BookListError::Kind::Rejected)
-            co_return ApiResponse::withError(400, kBridgePath, text(e.what()));
-        log(QStringLiteral("XLSX import error: ") + text(e.what()));
+            co_return ApiResponse::withError(400, kBridgePath, qtext(e.what()));
+        log(QStringLiteral("XLSX import error: ") + qtext(e.what()));
         co_return ApiResponse::withError(500, kBridgePath,
-                                         QStringLiteral("XLSX import failed: ") + text(e.what()));
+                                         QStringLiteral("XLSX import failed: ") + qtext(e.what()));
     }
 
     QStringList errors;
@@ -272,7 +270,7 @@ QCoro::Task<ApiResponse> importXlsx(QString path)
     }
     if (batch) {
         for (const auto& error : valueOf(*batch, "errors")) {
-            const QString line = text(error.get<std::string>());
+            const QString line = qtext(error.get<std::string>());
             // The shelves are made by now: the core found them all and reports none.
             if (line.startsWith(QStringLiteral("shelf ")))
                 continue;
@@ -325,7 +323,7 @@ QCoro::Task<ApiResponse> ApiService::importBooks(QString filePath)
         co_return ApiResponse::withError(
             500, QStringLiteral("/api/import/file"),
             (workbook ? QStringLiteral("XLSX import failed: ") : QStringLiteral("Import failed: ")) +
-                text(e.what()));
+                qtext(e.what()));
     }
     HttpMultipartBody form;
     form.addFile(QStringLiteral("file"), fileNameOf(filePath), std::move(content));

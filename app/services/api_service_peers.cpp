@@ -26,7 +26,8 @@ bool isRelayAddress(const QString& url)
     return url.startsWith(QLatin1String("relay://"));
 }
 
-QString text(const ordered_json& value)
+// A JSON value as text: a text as itself, null as "null", anything else as JSON.
+QString jsonText(const ordered_json& value)
 {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
@@ -229,9 +230,9 @@ QCoro::Task<ApiResponse> ApiService::getPendingPeers()
                     .arg(total));
             for (const auto& entry : pending)
                 log(QStringLiteral("  📚 Peer: id=%1, name=\"%2\", url=%3, auto_approve=%4")
-                        .arg(text(valueOf(entry, "id")), text(valueOf(entry, "name")),
-                             redactForLog(text(valueOf(entry, "url"))),
-                             text(valueOf(entry, "auto_approve"))));
+                        .arg(jsonText(valueOf(entry, "id")), jsonText(valueOf(entry, "name")),
+                             redactForLog(jsonText(valueOf(entry, "url"))),
+                             jsonText(valueOf(entry, "auto_approve"))));
         }
         co_return ApiResponse::withData(200, path, {{"requests", std::move(pending)}});
     } catch (...) {
@@ -332,7 +333,7 @@ QCoro::Task<ApiResponse> ApiService::requestBookByUrl(QString peerUrl, QString i
     const ApiResponse response = co_await sendPeerApi(std::move(request), LocalHost::Loopback,
                                                       std::nullopt, std::nullopt);
     const QString message =
-        response.data.is_object() ? text(valueOf(response.data, "message")) : QString();
+        response.data.is_object() ? jsonText(valueOf(response.data, "message")) : QString();
     log(QStringLiteral("📡 Loan request result (%1): %2")
             .arg(response.statusCode.value_or(0))
             .arg(message == QLatin1String("null") ? QString() : message));

@@ -157,11 +157,11 @@ SecureStore& AuthService::storage()
 
 void AuthService::setStorage(std::shared_ptr<SecureStore> store)
 {
-    resetForTesting();
+    resetForTests();
     state().storage = std::move(store);
 }
 
-void AuthService::resetForTesting()
+void AuthService::resetForTests()
 {
     auto& s = state();
     s.storage.reset();

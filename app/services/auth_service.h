@@ -44,7 +44,7 @@ public:
     static SecureStore& storage();
     // Replaces the store and forgets the cached UUID and any pending request (tests).
     static void setStorage(std::shared_ptr<SecureStore> store);
-    static void resetForTesting();
+    static void resetForTests();
 
     // The library UUID; creates and stores one on first demand. Simultaneous first requests
     // share one read (and one write).

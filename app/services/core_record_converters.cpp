@@ -1,5 +1,6 @@
 #include "services/core_record_converters.h"
 
+#include "services/ffi_wire_values.h"
 #include "utils/date_format.h"
 #include "utils/json_errors.h"
 
@@ -7,19 +8,9 @@
 
 namespace vellumora {
 
+using ffi_wire::qtext;
+
 namespace {
-
-QString text(const std::string& value)
-{
-    return QString::fromStdString(value);
-}
-
-std::optional<QString> text(const std::optional<std::string>& value)
-{
-    if (!value)
-        return std::nullopt;
-    return QString::fromStdString(*value);
-}
 
 template <class T> std::optional<std::int64_t> wide(const std::optional<T>& value)
 {
@@ -66,10 +57,10 @@ Book CoreRecordConverters::coreBookToBook(const protocol::CoreBook& r, ListTexts
     };
     Book::Fields f;
     f.id = wide(r.id);
-    f.title = text(r.title);
+    f.title = qtext(r.title);
     f.author = sharedText(shared.authors, r.author);
-    f.isbn = text(r.isbn);
-    f.summary = text(r.summary);
+    f.isbn = qtext(r.isbn);
+    f.summary = qtext(r.summary);
     f.publisher = sharedText(shared.publishers, r.publisher);
     f.publicationYear = wide(r.publicationYear);
     f.readingStatus = r.readingStatus ? shared.statuses.text(*r.readingStatus)
@@ -78,7 +69,7 @@ Book CoreRecordConverters::coreBookToBook(const protocol::CoreBook& r, ListTexts
     f.startedReadingAt = lenientDate(r.startedReadingAt);
     if (r.subjects)
         f.subjects = shared.subjects.subjects(*r.subjects);
-    f.storedCoverUrl = text(r.coverUrl);
+    f.storedCoverUrl = qtext(r.coverUrl);
     f.userRating = wide(r.userRating);
     f.owned = r.owned;
     f.price = r.price;
@@ -94,19 +85,19 @@ Contact CoreRecordConverters::coreContactToContact(const protocol::CoreContact& 
 {
     return Contact(Contact::Fields{
         .id = wide(r.id),
-        .type = text(r.contactType),
-        .name = text(r.name),
-        .firstName = text(r.firstName),
-        .email = text(r.email),
-        .phone = text(r.phone),
-        .address = text(r.address),
-        .streetAddress = text(r.streetAddress),
-        .postalCode = text(r.postalCode),
-        .city = text(r.city),
-        .country = text(r.country),
+        .type = qtext(r.contactType),
+        .name = qtext(r.name),
+        .firstName = qtext(r.firstName),
+        .email = qtext(r.email),
+        .phone = qtext(r.phone),
+        .address = qtext(r.address),
+        .streetAddress = qtext(r.streetAddress),
+        .postalCode = qtext(r.postalCode),
+        .city = qtext(r.city),
+        .country = qtext(r.country),
         .latitude = r.latitude,
         .longitude = r.longitude,
-        .notes = text(r.notes),
+        .notes = qtext(r.notes),
         .userId = wide(r.userId),
         .libraryOwnerId = wide(r.libraryOwnerId),
         .isActive = r.isActive,
@@ -117,12 +108,12 @@ Contact CoreRecordConverters::coreContactToContact(const protocol::CoreContact& 
 Collection CoreRecordConverters::coreCollectionToCollection(const protocol::CoreCollection& r)
 {
     return Collection(Collection::Fields{
-        .id = text(r.id),
-        .name = text(r.name),
-        .description = text(r.description),
-        .source = text(r.source),
-        .createdAt = text(r.createdAt),
-        .updatedAt = text(r.updatedAt),
+        .id = qtext(r.id),
+        .name = qtext(r.name),
+        .description = qtext(r.description),
+        .source = qtext(r.source),
+        .createdAt = qtext(r.createdAt),
+        .updatedAt = qtext(r.updatedAt),
         .totalBooks = r.totalBooks,
         .ownedBooks = r.ownedBooks,
     });
@@ -135,10 +126,10 @@ CoreRecordConverters::coreCollectionBookToCollectionBook(const protocol::CoreCol
     DateFormat::parseStrict(QString::fromStdString(r.addedAt));
     return CollectionBook(CollectionBook::Fields{
         .bookId = r.bookId,
-        .title = text(r.title),
-        .author = text(r.author),
-        .coverUrl = text(r.coverUrl),
-        .publisher = text(r.publisher),
+        .title = qtext(r.title),
+        .author = qtext(r.author),
+        .coverUrl = qtext(r.coverUrl),
+        .publisher = qtext(r.publisher),
         .publicationYear = wide(r.publicationYear),
         .owned = r.owned,
     });
@@ -208,7 +199,7 @@ Tag CoreRecordConverters::coreTagToTag(const protocol::CoreTag& r)
 {
     return Tag(Tag::Fields{
         .id = r.id,
-        .name = text(r.name),
+        .name = qtext(r.name),
         .parentId = wide(r.parentId),
         .path = QString(),
         .count = r.count,
@@ -219,7 +210,7 @@ Tag CoreRecordConverters::coreTagToTag(const protocol::CoreTag& r)
 CoverCandidate
 CoreRecordConverters::coreCoverCandidateToCoverCandidate(const protocol::CoreCoverCandidate& r)
 {
-    return CoverCandidate(text(r.url), text(r.source));
+    return CoverCandidate(qtext(r.url), qtext(r.source));
 }
 
 nlohmann::ordered_json CoreRecordConverters::bookMetadataToMap(const protocol::CoreBookMetadata& r)

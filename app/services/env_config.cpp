@@ -136,7 +136,7 @@ bool EnvConfig::showDevTools()
     return setting && setting->toLower() == QLatin1String("true");
 }
 
-void EnvConfig::setValuesForTesting(QMap<QString, QString> values)
+void EnvConfig::setValuesForTests(QMap<QString, QString> values)
 {
     table() = std::move(values);
 }

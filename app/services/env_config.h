@@ -38,7 +38,7 @@ public:
     // On only when SHOW_DEV_TOOLS, lower-cased, is "true".
     static bool showDevTools();
 
-    static void setValuesForTesting(QMap<QString, QString> values);
+    static void setValuesForTests(QMap<QString, QString> values);
     static void reset();
 };
 

@@ -1,6 +1,7 @@
 #include "services/ffi_service.h"
 
 #include "services/ffi_service_policy.h"
+#include "services/ffi_wire_values.h"
 #include "src/native/api/core_books.h"
 #include "src/native/api/core_notes.h"
 #include "src/native/api/core_system.h"
@@ -19,6 +20,9 @@
 namespace vellumora {
 
 using namespace ffi_policy;
+using ffi_wire::qtext;
+using ffi_wire::text;
+using ffi_wire::wire32;
 using protocol::CoreBook;
 using protocol::CoreBookNote;
 
@@ -28,47 +32,6 @@ std::unique_ptr<FfiService>& instanceSlot()
 {
     static std::unique_ptr<FfiService> slot;
     return slot;
-}
-
-// The wire carries ids, pages and parents as 32-bit numbers. Cutting a wider value would address
-// another record (id 2^32 + 5 would become 5), so such a value fails the method instead.
-std::int32_t wire32(std::int64_t value)
-{
-    if (value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max())
-        throw std::out_of_range("Number out of range for the core: " + std::to_string(value));
-    return static_cast<std::int32_t>(value);
-}
-
-std::optional<std::int32_t> wire32(const std::optional<std::int64_t>& value)
-{
-    if (!value)
-        return std::nullopt;
-    return wire32(*value);
-}
-
-std::string text(const QString& value)
-{
-    return value.toStdString();
-}
-
-std::optional<std::string> text(const std::optional<QString>& value)
-{
-    if (!value)
-        return std::nullopt;
-    return value->toStdString();
-}
-
-std::optional<QString> qtext(const std::optional<std::string>& value)
-{
-    if (!value)
-        return std::nullopt;
-    return QString::fromStdString(*value);
-}
-
-QString qtext(const std::string& value)
-{
-    return QString::fromStdString(value);
 }
 
 // The whole catalogue (or a shelf, or a title) as books: each record is turned into a book as it

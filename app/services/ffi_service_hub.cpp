@@ -3,13 +3,15 @@
 
 #include "services/ffi_service.h"
 #include "services/ffi_service_policy.h"
+#include "services/ffi_wire_values.h"
 #include "src/native/api/core_hub.h"
-
-#include <limits>
 
 namespace vellumora {
 
 using namespace ffi_policy;
+using ffi_wire::qtext;
+using ffi_wire::signedCount;
+using ffi_wire::text;
 using protocol::CoreCatalogEntry;
 using protocol::CoreDirectoryConfig;
 using protocol::CoreHubBorrowRequest;
@@ -18,24 +20,9 @@ using protocol::CoreHubProfile;
 
 namespace {
 
-std::string text(const QString& value)
-{
-    return value.toStdString();
-}
-
-std::optional<std::string> text(const std::optional<QString>& value)
-{
-    if (!value)
-        return std::nullopt;
-    return value->toStdString();
-}
-
-std::optional<QString> qtext(const std::optional<std::string>& value)
-{
-    if (!value)
-        return std::nullopt;
-    return QString::fromStdString(*value);
-}
+// An optional wire text as an optional Qt text, as one function to hand on.
+constexpr auto optionalText =
+    static_cast<std::optional<QString> (*)(const std::optional<std::string>&)>(&qtext);
 
 // For the writes whose caller only learns whether they went through.
 QCoro::Task<bool> succeeded(QCoro::Task<void> call)
@@ -49,14 +36,6 @@ template <class T> std::optional<T> present(T value)
     return std::optional<T>(std::move(value));
 }
 
-// The core counts deletions unsigned; callers read a signed count, and the largest one stands for
-// anything beyond it rather than a negative number.
-std::int64_t signedCount(std::uint64_t count)
-{
-    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    return static_cast<std::int64_t>(count > largest ? largest : count);
-}
-
 } // namespace
 
 // --- Hub directory ---
@@ -65,7 +44,7 @@ QCoro::Task<std::optional<QString>> FfiService::hubDirectoryExportWriteToken()
 {
     return withFallback(
         "hubDirectoryExportWriteToken", std::nullopt,
-        [] { return native::hubDirectoryExportWriteToken(); }, &qtext);
+        [] { return native::hubDirectoryExportWriteToken(); }, optionalText);
 }
 
 QCoro::Task<CoreHubFollow> FfiService::hubDirectoryFollow(QString nodeId)
@@ -97,7 +76,7 @@ QCoro::Task<std::optional<QString>> FfiService::hubDirectoryGetRecoveryCode()
 {
     return withFallback(
         "hubDirectoryGetRecoveryCode", std::nullopt,
-        [] { return native::hubDirectoryGetRecoveryCode(); }, &qtext);
+        [] { return native::hubDirectoryGetRecoveryCode(); }, optionalText);
 }
 
 QCoro::Task<bool> FfiService::hubDirectoryImportWriteToken(QString nodeId, QString writeToken)

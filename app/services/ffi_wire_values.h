@@ -1,7 +1,7 @@
 #pragma once
 
 // Conversions between the facade's Qt values and the bridge's wire values, for the facade families
-// that share them.
+// that share them: text() goes from Qt to the wire, qtext() back.
 
 #include <QString>
 #include <QStringList>
@@ -42,6 +42,24 @@ inline std::optional<std::string> text(const std::optional<QString>& value)
     if (!value)
         return std::nullopt;
     return value->toStdString();
+}
+
+// The other way: wire text to Qt text.
+inline QString qtext(const std::string& value)
+{
+    return QString::fromStdString(value);
+}
+
+inline QString qtext(const char* value)
+{
+    return QString::fromUtf8(value);
+}
+
+inline std::optional<QString> qtext(const std::optional<std::string>& value)
+{
+    if (!value)
+        return std::nullopt;
+    return QString::fromStdString(*value);
 }
 
 inline std::vector<std::string> texts(const QStringList& values)

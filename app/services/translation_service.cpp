@@ -1,6 +1,5 @@
 #include "services/translation_service.h"
 
-#include "providers/theme_provider.h"
 #include "services/app_assets.h"
 #include "services/preference_store.h"
 
@@ -193,12 +192,6 @@ QCoro::Task<void> TranslationService::loadTranslations(QString folder)
         poTranslations().insert(tag, std::move(table));
     }
     co_return;
-}
-
-QString TranslationService::translate(const ThemeProvider& settings, const QString& key,
-                                      const TranslationParams& params)
-{
-    return translate(settings.locale(), key, params);
 }
 
 QString TranslationService::translate(const AppLocale& locale, const QString& key,

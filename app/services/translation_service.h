@@ -11,8 +11,6 @@
 
 namespace vellumora {
 
-class ThemeProvider;
-
 // Named values for "{name}" placeholders, applied in this order.
 using TranslationParams = std::vector<std::pair<QString, QString>>;
 // Language tag → key → text.
@@ -37,9 +35,7 @@ public:
     // empty.
     static QCoro::Task<void> loadTranslations(QString folder = QString::fromLatin1(kFilesFolder));
 
-    // The text of `key` in the UI language of `settings`.
-    static QString translate(const ThemeProvider& settings, const QString& key,
-                             const TranslationParams& params = {});
+    // The text of `key` in the UI language `locale` (the settings' locale()).
     static QString translate(const AppLocale& locale, const QString& key,
                              const TranslationParams& params = {});
 

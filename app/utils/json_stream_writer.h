@@ -28,6 +28,8 @@ public:
     void value(std::int64_t v);
     // NaN and infinities have no JSON form and are written as null.
     void value(double v);
+    // Text as UTF-8 with the shared JSON text rules: what cannot be encoded (a lone surrogate, a
+    // byte that is not UTF-8) becomes U+FFFD.
     void value(const QString& v);
     void value(std::string_view utf8);
 

@@ -2,15 +2,13 @@
 // HTTP API on the loopback address and waits for SIGINT or SIGTERM. Tests start it as a separate
 // process; users can run it as the server that the application's API_BASE_URL points at.
 
+#include "base/program_main.h"
 #include "core_context.h"
 #include "http/local_server.h"
 
-#include <charconv>
-#include <csignal>
 #include <cstdint>
 #include <iostream>
 #include <optional>
-#include <pthread.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,15 +38,6 @@ const char* usage()
            "                  which linked devices and peers need\n";
 }
 
-std::uint16_t parsePort(const std::string& text)
-{
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value > 65535)
-        throw std::invalid_argument("--port needs a number from 0 to 65535, not \"" + text + "\"");
-    return static_cast<std::uint16_t>(value);
-}
-
 Options parseOptions(const std::vector<std::string>& args)
 {
     Options options;
@@ -62,7 +51,7 @@ Options parseOptions(const std::vector<std::string>& args)
         if (arg == "--db")
             options.databasePath = value();
         else if (arg == "--port")
-            options.port = parsePort(value());
+            options.port = vellumora::base::parsePortArgument(value());
         else if (arg == "--library-uuid")
             options.libraryUuid = value();
         else if (arg == "--hub-url")
@@ -97,11 +86,7 @@ int main(int argc, char** argv)
 
     // SIGINT and SIGTERM are blocked before any thread starts, so that no server thread takes
     // them; the main thread waits for them below.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    const sigset_t signals = vellumora::base::blockStopSignals();
 
     using vellumora::core::CoreContext;
     using vellumora::core::http::LocalServer;
@@ -123,8 +108,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    int received = 0;
-    sigwait(&signals, &received);
+    vellumora::base::waitForStopSignal(signals);
     LocalServer::instance().stop();
     // Closing the database here checkpoints its journal, so the file is whole once we exit.
     CoreContext::instance().reset();

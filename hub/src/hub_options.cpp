@@ -1,23 +1,10 @@
 #include "hub_options.h"
 
-#include <charconv>
+#include "base/program_main.h"
+
 #include <stdexcept>
 
 namespace vellumora::hub {
-
-namespace {
-
-int parsePort(const std::string& text)
-{
-    int port = -1;
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, port);
-    if (ec != std::errc() || ptr != end || port < 0 || port > 65535)
-        throw std::invalid_argument("--port needs a number from 0 to 65535, got \"" + text + "\"");
-    return port;
-}
-
-} // namespace
 
 HubOptions parseHubOptions(const std::vector<std::string>& args)
 {
@@ -44,7 +31,7 @@ HubOptions parseHubOptions(const std::vector<std::string>& args)
             value = args[++i];
         }
         if (name == "--port")
-            options.port = parsePort(value);
+            options.port = base::parsePortArgument(value);
         else if (value.empty())
             throw std::invalid_argument(name + " needs a value");
         else if (name == "--db")

@@ -4,6 +4,7 @@
 
 #include "fake_discovery_platform.h"
 #include "services/app_services_fixture.h"
+#include "app/support/build_paths.h"
 #include "support/await_task.h"
 
 #include <QDeadlineTimer>
@@ -45,7 +46,7 @@ class PeerProcess
 public:
     explicit PeerProcess(const QStringList& arguments)
     {
-        process_.setProgram(QStringLiteral(VELLUMORA_TEST_BUILD_DIR "/tests/fixtures/mdns_peer"));
+        process_.setProgram(vellumora::testing::buildPath("tests/fixtures/mdns_peer"));
         process_.setArguments(arguments);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();

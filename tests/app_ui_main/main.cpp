@@ -1,5 +1,7 @@
 // Runs the interface tests inside a QGuiApplication on the offscreen platform, with the QML module
 // of the interface linked in.
+#include "app/support/test_environment.h"
+
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
@@ -8,19 +10,9 @@
 
 Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
 
-namespace {
-void setDefault(const char* name, const QByteArray& value)
-{
-    if (!qEnvironmentVariableIsSet(name))
-        qputenv(name, value);
-}
-} // namespace
-
 int main(int argc, char** argv)
 {
-    const QByteArray build = VELLUMORA_TEST_BUILD_DIR;
-    setDefault("QT_QPA_PLATFORM", "offscreen");
-    setDefault("VELLUMORA_CORE_DIR", build + "/bin");
+    vellumora::testing::setTestEnvironmentDefaults();
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     ::testing::InitGoogleTest(&argc, argv);

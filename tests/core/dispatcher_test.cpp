@@ -30,17 +30,37 @@ std::vector<std::uint8_t> runCall(std::int32_t id, const std::vector<std::uint8_
     const auto p = ++port;
     core::ReplyChannel::setDelivery(&capture);
     core::Dispatcher::run(id, p, args.data(), static_cast<std::int32_t>(args.size()));
+    core::ReplyChannel::setDelivery(nullptr);
     std::lock_guard lock(g_mutex);
     return g_replies.at(p);
 }
+
+// A handler in the process-wide table for one test; what was there before comes back after.
+class ScopedHandler
+{
+public:
+    ScopedHandler(std::int32_t id, core::CallRegistry::Handler handler) : id_(id)
+    {
+        if (const auto* old = core::CallRegistry::instance().find(id))
+            previous_ = *old;
+        core::CallRegistry::instance().set(id, std::move(handler));
+    }
+    ~ScopedHandler() { core::CallRegistry::instance().set(id_, std::move(previous_)); }
+    ScopedHandler(const ScopedHandler&) = delete;
+    ScopedHandler& operator=(const ScopedHandler&) = delete;
+
+private:
+    std::int32_t id_;
+    core::CallRegistry::Handler previous_;
+};
 } // namespace
 
 TEST(CoreDispatcher, AnswersEveryCallExactlyOnce)
 {
-    core::CallRegistry::instance().set(200, [](wire::Reader&, wire::Writer&) {
+    const ScopedHandler refused(200, [](wire::Reader&, wire::Writer&) {
         throw core::CoreError("Book 9 not found");
     });
-    core::CallRegistry::instance().set(201, [](wire::Reader&, wire::Writer&) {
+    const ScopedHandler failing(201, [](wire::Reader&, wire::Writer&) {
         throw std::runtime_error("disk on fire");
     });
 

@@ -24,23 +24,23 @@ LoginController::LoginController(ThemeProvider& settings, ApiService& api, Login
 
 QString LoginController::text(const char* key) const
 {
-    return TranslationService::translate(settings_, QString::fromLatin1(key));
+    return TranslationService::translate(settings_.locale(), QString::fromLatin1(key));
 }
 
 QString LoginController::storeError() const
 {
     if (!gate_ || gate_->storeError().isEmpty())
         return {};
-    return TranslationService::translate(settings_, QStringLiteral("login_store_error")) + '\n' +
+    return TranslationService::translate(settings_.locale(), QStringLiteral("login_store_error")) + '\n' +
            gate_->storeError();
 }
 
 QString LoginController::subtitle() const
 {
     return localPasswordMode_
-               ? TranslationService::translate(settings_,
+               ? TranslationService::translate(settings_.locale(),
                                                QStringLiteral("login_local_password_subtitle"))
-               : TranslationService::translate(settings_, QStringLiteral("login_subtitle"));
+               : TranslationService::translate(settings_.locale(), QStringLiteral("login_subtitle"));
 }
 
 void LoginController::set(bool loading, QString error)

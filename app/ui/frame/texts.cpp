@@ -52,7 +52,7 @@ QString Texts::language() const
 
 QString Texts::tr(const QString& key, const QString&) const
 {
-    return TranslationService::translate(settings_, key);
+    return TranslationService::translate(settings_.locale(), key);
 }
 
 } // namespace vellumora

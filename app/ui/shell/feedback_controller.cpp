@@ -49,7 +49,7 @@ FeedbackController::FeedbackController(HttpClient client, QString hubUrl, QStrin
 
 QString FeedbackController::text(const char* key) const
 {
-    return TranslationService::translate(settings_, QString::fromLatin1(key));
+    return TranslationService::translate(settings_.locale(), QString::fromLatin1(key));
 }
 
 QString FeedbackController::languageCode() const

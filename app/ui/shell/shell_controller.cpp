@@ -22,7 +22,7 @@ ShellController::ShellController(ThemeProvider& settings, AppRouter& router,
       pendingPeers_(&pendingPeers), snackBars_(&snackBars),
       now_([] { return QDateTime::currentDateTime(); }),
       translate_([&settings](const QString& key) {
-          return TranslationService::translate(settings, key);
+          return TranslationService::translate(settings.locale(), key);
       })
 {
     connect(&router, &AppRouter::locationChanged, this, &ShellController::navigationChanged);

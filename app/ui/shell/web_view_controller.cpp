@@ -1,6 +1,7 @@
 #include "ui/shell/web_view_controller.h"
 
 #include "platform/url_launcher.h"
+#include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/elements/snack_bar_host.h"
 
@@ -20,7 +21,7 @@ WebViewController::WebViewController(QString url, QString title, UrlLauncher& la
 
 QString WebViewController::text(const char* key) const
 {
-    return TranslationService::translate(settings_, QString::fromLatin1(key));
+    return TranslationService::translate(settings_.locale(), QString::fromLatin1(key));
 }
 
 QString WebViewController::host() const

@@ -1,6 +1,7 @@
 #include "backup/file_ops.h"
 
 #include "abi/core_error.h"
+#include "base/secret_file.h"
 #include "crypto/sodium_support.h"
 
 #include <openssl/evp.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -179,19 +181,11 @@ void syncFolder(const std::filesystem::path& folder)
 void writeFileAtomically(const std::filesystem::path& target, const std::uint8_t* bytes,
                          std::size_t size)
 {
-    const auto part = partPathFor(target);
-    RemoveOnExit cleanup(part);
-    {
-        OutputFile out(part);
-        std::filesystem::permissions(part, std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_write);
-        out.write(bytes, size);
-        out.sync();
-        out.close();
+    try {
+        base::writeSecretFile(target, {bytes, size});
+    } catch (const std::system_error& e) {
+        throw CoreError(std::string("Cannot write ") + target.string() + ": " + e.what());
     }
-    std::filesystem::rename(part, target);
-    cleanup.release();
-    syncFolder(target.parent_path());
 }
 
 struct Sha256::Context

@@ -91,7 +91,8 @@ void syncFile(const std::filesystem::path& file);
 // Makes a rename inside `folder` durable (POSIX; a no-op where folders cannot be synced).
 void syncFolder(const std::filesystem::path& folder);
 
-// Replaces `target` with `bytes` through a temporary file and a rename; owner-only permissions.
+// Replaces `target` with `bytes` through a temporary file and a rename; owner-only permissions
+// (the key files' writer).
 void writeFileAtomically(const std::filesystem::path& target, const std::uint8_t* bytes,
                          std::size_t size);
 

@@ -1,20 +1,13 @@
 #include "crypto/identity_vault.h"
 
 #include "abi/core_error.h"
+#include "base/secret_file.h"
 #include "crypto/sodium_support.h"
 #include "store/sql_values.h"
 
 #include <sodium.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace vellumora::core::crypto {
 
@@ -43,52 +36,12 @@ CoreError decryptFailed(const std::string& libraryUuid, const std::string& why)
                      " cannot be decrypted (" + why + ")");
 }
 
-// Writes the key to a temporary name readable by the user only, then renames it into place, so
-// that a crash never leaves a half-written key file.
-void writeKeyFile(const std::filesystem::path& file, const SecretBytes& key)
-{
-    std::filesystem::create_directories(file.parent_path());
-    const auto temporary = file.string() + ".tmp";
-    std::remove(temporary.c_str());
-#ifdef _WIN32
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(key.data()),
-                  static_cast<std::streamsize>(key.size()));
-        if (!out)
-            throw CoreError("Cannot write the identity key file " + file.string());
-    }
-#else
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw CoreError("Cannot create the identity key file " + file.string());
-    const bool written =
-        ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written) {
-        std::remove(temporary.c_str());
-        throw CoreError("Cannot write the identity key file " + file.string());
-    }
-#endif
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    if (error) {
-        std::remove(temporary.c_str());
-        throw CoreError("Cannot write the identity key file " + file.string() + ": " +
-                        error.message());
-    }
-}
-
 } // namespace
 
 std::optional<SecretBytes> IdentityVault::readKey() const
 {
-    std::ifstream in(keyFile_, std::ios::binary);
-    if (!in)
-        return std::nullopt;
     SecretBytes key(kKeySize);
-    in.read(reinterpret_cast<char*>(key.data()), static_cast<std::streamsize>(key.size()));
-    if (in.gcount() != static_cast<std::streamsize>(kKeySize) || in.peek() != EOF)
+    if (!base::readSecretFile(keyFile_, {key.data(), key.size()}))
         return std::nullopt;
     return key;
 }
@@ -97,7 +50,12 @@ SecretBytes IdentityVault::writeNewKey() const
 {
     SecretBytes key(kKeySize);
     crypto_aead_xchacha20poly1305_ietf_keygen(key.data());
-    writeKeyFile(keyFile_, key);
+    try {
+        base::writeSecretFile(keyFile_, {key.data(), key.size()});
+    } catch (const std::exception& e) {
+        throw CoreError("Cannot write the identity key file " + keyFile_.string() + " (" +
+                        e.what() + ")");
+    }
     return key;
 }
 

@@ -7,6 +7,7 @@
 #include "core_context.h"
 #include "gamification/gamification_json.h"
 #include "gamification/gamification_service.h"
+#include "http/failure_reply.h"
 #include "http/json_reply.h"
 #include "http/route_table.h"
 
@@ -19,12 +20,9 @@ namespace {
 // has its database, 403 while switched off, 400 for any other refusal of the core.
 template <class F> void reply(httplib::Response& response, F&& answer)
 {
-    std::shared_ptr<store::Database> db;
-    try {
-        db = CoreContext::instance().database();
-    } catch (const CoreError& e) {
-        return http::replyError(response, 503, e.what());
-    }
+    const auto db = http::databaseOrReply503(response);
+    if (!db)
+        return;
     try {
         GamificationService service(*db);
         http::replyJson(response, 200, answer(service));

@@ -1,6 +1,7 @@
 #include "http/local_server.h"
 
 #include "abi/core_error.h"
+#include "http/failure_reply.h"
 #include "http/json_reply.h"
 #include "http/loopback_guard.h"
 
@@ -96,15 +97,14 @@ std::unique_ptr<httplib::Server> LocalServer::makeServer(std::shared_ptr<int> so
         });
     server->set_exception_handler(
         [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
-            std::string message = "Internal error";
             try {
                 if (error)
                     std::rethrow_exception(error);
             } catch (const std::exception& e) {
-                message = e.what();
+                return replyFailure(response, e);
             } catch (...) {
             }
-            replyError(response, 500, message);
+            replyError(response, 500, "Internal error");
         });
     routes_.installOn(*server);
     return server;

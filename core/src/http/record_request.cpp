@@ -1,7 +1,6 @@
 #include "http/record_request.h"
 
-#include "core_context.h"
-#include "http/json_reply.h"
+#include "http/failure_reply.h"
 #include "store/record_errors.h"
 
 #include <charconv>
@@ -13,20 +12,13 @@ using nlohmann::ordered_json;
 
 void withDatabase(httplib::Response& response, const std::function<void(store::Database&)>& work)
 {
-    std::shared_ptr<store::Database> db;
-    try {
-        db = CoreContext::instance().database();
-    } catch (const CoreError& e) {
-        return replyError(response, 503, e.what());
-    }
+    const auto db = databaseOrReply503(response);
+    if (!db)
+        return;
     try {
         work(*db);
-    } catch (const store::MissingRecord& e) {
-        replyError(response, 404, e.what());
-    } catch (const store::RecordConflict& e) {
-        replyError(response, 409, e.what());
-    } catch (const CoreError& e) {
-        replyError(response, 400, e.what());
+    } catch (const std::exception& e) {
+        replyFailure(response, e);
     }
 }
 

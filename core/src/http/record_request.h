@@ -24,10 +24,9 @@ public:
     using CoreError::CoreError;
 };
 
-// Runs `work` with the core's database. Answers 503 before the core has its database, 404 for a
-// MissingRecord, 409 for a RecordConflict and 400 for any other CoreError (invalid input), each
-// with {"error": message}; other failures reach the server's 500. Whatever `work` wrote to the
-// response stands only when it returns normally.
+// Runs `work` with the core's database. Answers 503 before the core has its database and a failure
+// by the local API's one mapping (http/failure_reply.h). Whatever `work` wrote to the response
+// stands only when it returns normally.
 void withDatabase(httplib::Response& response, const std::function<void(store::Database&)>& work);
 
 // The body as a JSON object; BadRequest for anything else.

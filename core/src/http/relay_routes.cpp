@@ -4,6 +4,7 @@
 
 #include "abi/core_error.h"
 #include "core_context.h"
+#include "http/failure_reply.h"
 #include "http/json_reply.h"
 #include "http/route_table.h"
 #include "relay/relay_inbox.h"
@@ -30,11 +31,8 @@ template <class T> Json orNull(const std::optional<T>& value)
 // Runs `work`; a core without a database answers 503 with its reason, any other failure `status`.
 template <class Work> void answer(httplib::Response& response, int status, Work work)
 {
-    try {
-        CoreContext::instance().database();
-    } catch (const CoreError& e) {
-        return http::replyError(response, 503, e.what());
-    }
+    if (!http::databaseOrReply503(response))
+        return;
     try {
         work();
     } catch (const std::exception& e) {

@@ -1,8 +1,7 @@
 #include "http/request_body.h"
 
 #include "abi/core_error.h"
-#include "core_context.h"
-#include "http/json_reply.h"
+#include "http/failure_reply.h"
 
 #include <cmath>
 #include <cstdint>
@@ -113,17 +112,12 @@ const RequestBody::Json* RequestBody::array(const char* key) const
 
 void answer(httplib::Response& response, const std::function<void()>& work)
 {
-    try {
-        CoreContext::instance().database();
-    } catch (const CoreError& e) {
-        return replyError(response, 503, e.what());
-    }
+    if (!databaseOrReply503(response))
+        return;
     try {
         work();
-    } catch (const HttpFailure& e) {
-        replyError(response, e.status, e.what());
     } catch (const std::exception& e) {
-        replyError(response, 500, e.what());
+        replyFailure(response, e);
     }
 }
 

@@ -61,8 +61,8 @@ private:
     Json json_;
 };
 
-// Runs `work`, answering a failure as {"error": message}: HttpFailure with its status, a core
-// without a database 503, anything else 500.
+// Runs `work`, answering 503 before the core has its database and a failure by the local API's one
+// mapping (http/failure_reply.h).
 void answer(httplib::Response& response, const std::function<void()>& work);
 
 } // namespace vellumora::core::http

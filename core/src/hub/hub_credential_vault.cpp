@@ -1,19 +1,13 @@
 #include "hub/hub_credential_vault.h"
 
 #include "abi/core_error.h"
+#include "base/secret_file.h"
 #include "crypto/secret_bytes.h"
 #include "crypto/sodium_support.h"
 
 #include <sodium.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace vellumora::core::hub {
 
@@ -30,46 +24,21 @@ std::string associatedData(const std::string& context)
 
 std::optional<crypto::SecretBytes> readKey(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
     crypto::SecretBytes key(kKeySize);
-    in.read(reinterpret_cast<char*>(key.data()), static_cast<std::streamsize>(key.size()));
-    if (in.gcount() != static_cast<std::streamsize>(kKeySize) || in.peek() != EOF)
+    if (!base::readSecretFile(file, {key.data(), key.size()}))
         return std::nullopt;
     return key;
 }
 
-// Written under a temporary name readable by the user only, then renamed into place.
 crypto::SecretBytes writeNewKey(const std::filesystem::path& file)
 {
     crypto::SecretBytes key(kKeySize);
     crypto_aead_xchacha20poly1305_ietf_keygen(key.data());
-    std::filesystem::create_directories(file.parent_path());
-    const auto temporary = file.string() + ".tmp";
-    std::remove(temporary.c_str());
-    bool written = false;
-#ifdef _WIN32
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(key.data()),
-                  static_cast<std::streamsize>(key.size()));
-        written = static_cast<bool>(out);
-    }
-#else
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
-                  ::fsync(fd) == 0;
-        ::close(fd);
-    }
-#endif
-    std::error_code error;
-    if (written)
-        std::filesystem::rename(temporary, file, error);
-    if (!written || error) {
-        std::remove(temporary.c_str());
-        throw CoreError("Cannot write the hub credential key file " + file.string());
+    try {
+        base::writeSecretFile(file, {key.data(), key.size()});
+    } catch (const std::exception& e) {
+        throw CoreError("Cannot write the hub credential key file " + file.string() + " (" +
+                        e.what() + ")");
     }
     return key;
 }

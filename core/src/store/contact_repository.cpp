@@ -18,14 +18,6 @@ constexpr const char* kContactColumns =
     "id, contact_type, name, first_name, email, phone, address, street_address, postal_code, "
     "city, country, latitude, longitude, notes, user_id, library_owner_id, is_active";
 
-std::optional<double> columnReal(const SQLite::Statement& s, int index)
-{
-    const auto column = s.getColumn(index);
-    if (column.isNull())
-        return std::nullopt;
-    return column.getDouble();
-}
-
 CoreContact readContact(const SQLite::Statement& s)
 {
     CoreContact c;

@@ -11,14 +11,6 @@ namespace {
 constexpr const char* kLibraryNameSetting = "library_name";
 constexpr const char* kDefaultName = "My Library";
 
-std::optional<double> columnReal(const SQLite::Statement& stmt, int index)
-{
-    const auto column = stmt.getColumn(index);
-    if (column.isNull())
-        return std::nullopt;
-    return column.getDouble();
-}
-
 std::optional<LibraryRecord> findCurrent(SQLite::Database& db)
 {
     SQLite::Statement query(db, "SELECT id, name, description, profile_type, theme, latitude, "

@@ -1,10 +1,9 @@
 #pragma once
 
-// Small helpers shared by the repositories: binding optional values, reading nullable columns and
-// the time texts the store writes.
+// The time texts the store writes, beside the shared helpers for optional values and nullable
+// columns.
 
-#include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Statement.h>
+#include "base/sql_values.h"
 
 #include <chrono>
 #include <optional>
@@ -20,33 +19,10 @@ inline std::string utcNowText()
     return utcText(std::chrono::system_clock::now());
 }
 
-template <class T> void bindOptional(SQLite::Statement& stmt, int index, const std::optional<T>& v)
-{
-    if (v)
-        stmt.bind(index, *v);
-    else
-        stmt.bind(index);
-}
-
-inline void bindBool(SQLite::Statement& stmt, int index, bool v)
-{
-    stmt.bind(index, v ? 1 : 0);
-}
-
-inline std::optional<std::string> columnText(const SQLite::Statement& stmt, int index)
-{
-    const auto column = stmt.getColumn(index);
-    if (column.isNull())
-        return std::nullopt;
-    return column.getString();
-}
-
-inline std::optional<std::int32_t> columnInt(const SQLite::Statement& stmt, int index)
-{
-    const auto column = stmt.getColumn(index);
-    if (column.isNull())
-        return std::nullopt;
-    return column.getInt();
-}
+using base::bindBool;
+using base::bindOptional;
+using base::columnInt;
+using base::columnReal;
+using base::columnText;
 
 } // namespace vellumora::core::store

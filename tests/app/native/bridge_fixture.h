@@ -3,6 +3,7 @@
 #include "protocol/calls/ping.h"
 #include "src/native/call_frame.h"
 #include "src/native/core_stream.h"
+#include "app/support/build_paths.h"
 #include "support/await_task.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ struct ScriptedStream : protocol::StreamCall<static_cast<protocol::CallId>(Id), 
 // The freshly built core of this build folder (tests move VELLUMORA_CORE_DIR around).
 inline QString realCoreDir()
 {
-    return QString::fromUtf8(VELLUMORA_TEST_BUILD_DIR) + "/bin";
+    return buildPath("bin");
 }
 
 inline QString fixtureDir(const char* variant)

@@ -100,8 +100,8 @@ TEST_F(ScriptedCoreTest, ManyPendingCallsCompleteOutOfOrder)
 TEST_F(ScriptedCoreTest, StreamBuffersItemsUntilTheFirstListener)
 {
     auto stream = subscribeCore<ScriptedStream<20>>();
-    // Let everything arrive before anyone listens.
-    spinUntil([] { return false; }, 100);
+    // Everything arrives before anyone listens: the end item, sent last, closes the port.
+    ASSERT_TRUE(spinUntil([&] { return !ReplyPorts::instance().isOpen(stream.port()); }));
     std::vector<std::int32_t> items;
     bool done = false;
     stream.listen([&](std::int32_t n) { items.push_back(n); }, {}, [&] { done = true; });

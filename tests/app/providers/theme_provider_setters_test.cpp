@@ -476,7 +476,7 @@ TEST_F(ThemeProviderSettersTest, AvatarIsStoredThenHandedToTheProfileAndAFailure
     awaitTask(p->setAvatarConfig(AvatarConfig::defaultConfig(), api));
     EXPECT_EQ(log.count("Error syncing avatar config: "), 1);
     EXPECT_EQ(p->avatarConfig()->toJson(), AvatarConfig::defaultConfig().toJson());
-    AuthService::resetForTesting();
+    AuthService::resetForTests();
 }
 
 // The core's own link: the module list reaches the real core, which then refuses what is off.
@@ -487,7 +487,7 @@ class CoreSettingsLinkTest : public ApiCoreTest
 TEST_P(CoreSettingsLinkTest, TheCoreObeysTheModuleListTheSettingsSend)
 {
     if (!bridgeMode()) {
-        EnvConfig::setValuesForTesting({{"API_BASE_URL", server.baseUrl()}});
+        EnvConfig::setValuesForTests({{"API_BASE_URL", server.baseUrl()}});
     }
     ThemeProvider p(prefs(), {"en", "US"}, std::make_unique<CoreSettingsLink>());
     awaitTask(p.loadSettings());

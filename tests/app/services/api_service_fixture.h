@@ -162,18 +162,7 @@ protected:
         auto fake = std::make_unique<FakeFfiService>();
         ffi = fake.get();
         FfiService::replaceInstanceForTests(std::move(fake));
-        ApiService::resetServerStateForTests();
-        RetryInterceptor::resetForTests();
         RetryInterceptor::setProbePortsForTests({});
-    }
-    void TearDown() override
-    {
-        ApiService::setClockForTests(nullptr);
-        ApiService::resetServerStateForTests();
-        RetryInterceptor::resetForTests();
-        FfiService::replaceInstanceForTests(nullptr);
-        AuthService::resetForTesting();
-        AppServicesTest::TearDown();
     }
 
     // A clock the test moves by hand.

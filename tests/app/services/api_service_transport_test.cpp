@@ -37,7 +37,7 @@ TEST_F(ApiTransportTest, DefaultAddressesComeFromTheEnvironmentFileWhenItHasThem
          "https://hub.test"},
     };
     for (const Case& c : cases) {
-        EnvConfig::setValuesForTesting(c.env);
+        EnvConfig::setValuesForTests(c.env);
         EXPECT_EQ(ApiService::defaultBaseUrl(), c.base);
         EXPECT_EQ(ApiService::hubUrl(), c.hub);
         EXPECT_EQ(ApiService(AuthService()).baseUrl(), c.base);
@@ -49,7 +49,7 @@ TEST_F(ApiTransportTest, DefaultAddressesComeFromTheEnvironmentFileWhenItHasThem
     const auto configured = ApiService::forApplication(AuthService(), false);
     EXPECT_FALSE(configured->useFfi());
     EXPECT_EQ(configured->baseUrl(), "http://10.0.0.2:9000");
-    EnvConfig::setValuesForTesting({});
+    EnvConfig::setValuesForTests({});
     EXPECT_EQ(ApiService::forApplication(AuthService(), false)->baseUrl(), "http://localhost:8001");
     EXPECT_EQ(log.count("Using FFI mode for local database operations"), 2);
     EXPECT_EQ(log.count("Using API_BASE_URL from .env: http://10.0.0.2:9000"), 1);

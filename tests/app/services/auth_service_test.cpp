@@ -22,7 +22,7 @@ protected:
     }
     void TearDown() override
     {
-        AuthService::resetForTesting();
+        AuthService::resetForTests();
         AppServicesTest::TearDown();
     }
 

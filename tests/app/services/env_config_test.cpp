@@ -24,7 +24,7 @@ TEST_F(EnvConfigTest, MissingOrEmptyFileGivesAnEmptyEnvironmentAndTheDefaults)
     const QString missing = path("no-such/.env");
     const QString empty = writeEnv("");
     for (const QString& file : {missing, empty}) {
-        EnvConfig::setValuesForTesting({{"HUB_URL", "http://stale"}});
+        EnvConfig::setValuesForTests({{"HUB_URL", "http://stale"}});
         LogCapture log;
         EXPECT_TRUE(EnvConfig::load(file).isEmpty());
         EXPECT_EQ(log.count("No .env file found, using default configuration"), 1);
@@ -89,7 +89,7 @@ TEST_F(EnvConfigTest, SwitchValuesAreComparedInLowerCase)
         {"1", false, false},  {"", false, false},   {"yes", false, false},
     };
     for (const auto& [text, cache, devTools] : cases) {
-        EnvConfig::setValuesForTesting({{"ENABLE_SEARCH_CACHE", text}, {"SHOW_DEV_TOOLS", text}});
+        EnvConfig::setValuesForTests({{"ENABLE_SEARCH_CACHE", text}, {"SHOW_DEV_TOOLS", text}});
         EXPECT_EQ(EnvConfig::searchCacheEnabled(), cache) << text.toStdString();
         EXPECT_EQ(EnvConfig::showDevTools(), devTools) << text.toStdString();
     }

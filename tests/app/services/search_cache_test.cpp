@@ -46,14 +46,14 @@ TEST_F(SearchCacheTest, EntryLivesFiveMinutesAndIsSharedByNormalisedQueries)
 
 TEST_F(SearchCacheTest, SwitchedOffByTheEnvironment)
 {
-    EnvConfig::setValuesForTesting({{QStringLiteral("ENABLE_SEARCH_CACHE"), QStringLiteral("FALSE")}});
+    EnvConfig::setValuesForTests({{QStringLiteral("ENABLE_SEARCH_CACHE"), QStringLiteral("FALSE")}});
     cache.set(QStringLiteral("dune"), results);
-    EnvConfig::setValuesForTesting({});
+    EnvConfig::setValuesForTests({});
     EXPECT_FALSE(cache.get(QStringLiteral("dune"))) << "nothing was stored while off";
     cache.set(QStringLiteral("dune"), results);
-    EnvConfig::setValuesForTesting({{QStringLiteral("ENABLE_SEARCH_CACHE"), QStringLiteral("no")}});
+    EnvConfig::setValuesForTests({{QStringLiteral("ENABLE_SEARCH_CACHE"), QStringLiteral("no")}});
     EXPECT_FALSE(cache.get(QStringLiteral("dune")));
-    EnvConfig::setValuesForTesting({{QStringLiteral("ENABLE_SEARCH_CACHE"), QStringLiteral("True")}});
+    EnvConfig::setValuesForTests({{QStringLiteral("ENABLE_SEARCH_CACHE"), QStringLiteral("True")}});
     EXPECT_EQ(cache.get(QStringLiteral("dune")), results);
 }
 

@@ -3,6 +3,8 @@
 // bin/vellumora-hub of this build on its own database in a temporary folder, on a free loopback
 // port, stopped when this goes away.
 
+#include "app/support/build_paths.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -19,7 +21,7 @@ public:
     // `extraArgs` go after the port, address and database (for example "--cities-dir", a folder).
     explicit HubProgram(const QStringList& extraArgs = {})
     {
-        const QString program = QString::fromUtf8(VELLUMORA_TEST_BUILD_DIR) + "/bin/vellumora-hub";
+        const QString program = buildPath("bin/vellumora-hub");
         if (!dir_.isValid() || !QFile::exists(program))
             throw std::runtime_error("build the vellumora_hub target first");
         process_.start(program, QStringList{"--port", "0", "--bind", "127.0.0.1", "--db",

@@ -3,9 +3,7 @@
 // The core with its local server on an ephemeral loopback port, and JSON requests to it, for the
 // catalogue endpoints (books, copies, shelves).
 
-#include "http/httplib_config.h"
-#include "http/local_server.h"
-#include "support/core_fixture.h"
+#include "support/local_api_server.h"
 
 #include <SQLiteCpp/Database.h>
 #include <nlohmann/json.hpp>
@@ -21,43 +19,15 @@ struct JsonReply
     std::string text;
 };
 
-class CatalogueApiFixture : public CoreFixture
+class CatalogueApiFixture : public LocalApiServerFixture
 {
 protected:
-    void SetUp() override
-    {
-        CoreFixture::SetUp();
-        port = core.call<protocol::StartServer>(std::uint16_t{0});
-    }
-    void TearDown() override
-    {
-        core::http::LocalServer::instance().stop();
-        CoreFixture::TearDown();
-    }
-
     // `method` with `body` as the raw request body (sent as JSON when not empty).
     JsonReply sendRaw(const std::string& method, const std::string& target,
                       const std::string& body = {})
     {
-        httplib::Client client("127.0.0.1", port);
-        httplib::Result result{nullptr, httplib::Error::Unknown};
-        if (method == "GET")
-            result = client.Get(target);
-        else if (method == "DELETE")
-            result = client.Delete(target);
-        else if (method == "POST")
-            result = client.Post(target, body, "application/json");
-        else if (method == "PUT")
-            result = client.Put(target, body, "application/json");
-        else if (method == "PATCH")
-            result = client.Patch(target, body, "application/json");
-        JsonReply reply;
-        if (!result)
-            return reply;
-        reply.status = result->status;
-        reply.text = result->body;
-        reply.body = nlohmann::ordered_json::parse(result->body, nullptr, false);
-        return reply;
+        ApiReply reply = requestLocalApi(port, method, target, body);
+        return {reply.status, std::move(reply.body), std::move(reply.raw)};
     }
     JsonReply send(const std::string& method, const std::string& target,
                    const nlohmann::ordered_json& body)
@@ -97,8 +67,6 @@ protected:
         db.exec("INSERT INTO libraries (id) VALUES (1)");
         return 1;
     }
-
-    std::uint16_t port = 0;
 };
 
 } // namespace vellumora::testing

@@ -1,7 +1,6 @@
 #include "local_api/local_api_fixture.h"
 
 #include "core_context.h"
-#include "http/local_server.h"
 #include "transfer/catalogue_tables.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -9,43 +8,6 @@
 #include <algorithm>
 
 namespace vellumora::testing {
-
-void LocalApiFixture::SetUp()
-{
-    CoreFixture::SetUp();
-    // The production settings, whatever an earlier test set on the process-wide server.
-    core::http::LocalServer::instance().setSettings(core::http::LocalServerSettings{});
-    port = core.call<protocol::StartServer>(std::uint16_t{0});
-}
-
-void LocalApiFixture::TearDown()
-{
-    core::http::LocalServer::instance().stop();
-    CoreFixture::TearDown();
-}
-
-ApiReply LocalApiFixture::send(const std::string& method, const std::string& path,
-                               const std::string& body)
-{
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(60, 0);
-    httplib::Result result{nullptr, httplib::Error::Unknown};
-    if (method == "GET")
-        result = client.Get(path);
-    else if (method == "POST")
-        result = client.Post(path, body, "application/json");
-    else if (method == "PUT")
-        result = client.Put(path, body, "application/json");
-    else if (method == "DELETE")
-        result = client.Delete(path);
-    ApiReply reply;
-    if (!result)
-        return reply;
-    reply.status = result->status;
-    reply.raw = result->body;
-    reply.body = nlohmann::ordered_json::parse(result->body, nullptr, false);
-    return reply;
-}
 
 std::string LocalApiFixture::snapshot(bool catalogueOnly)
 {

@@ -2,8 +2,7 @@
 
 // A fresh core with its local API on an ephemeral loopback port, and plain HTTP calls to it.
 
-#include "http/httplib_config.h"
-#include "support/core_fixture.h"
+#include "support/local_api_server.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,22 +11,15 @@
 
 namespace vellumora::testing {
 
-struct ApiReply
-{
-    int status = 0;
-    nlohmann::ordered_json body;
-    std::string raw;
-};
-
-class LocalApiFixture : public CoreFixture
+class LocalApiFixture : public LocalApiServerFixture
 {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    // `method` is GET, POST, PUT or DELETE; `body` goes out as it is, as JSON.
+    // `method` is GET, POST, PUT, PATCH or DELETE; `body` goes out as it is, as JSON.
     ApiReply send(const std::string& method, const std::string& path,
-                  const std::string& body = {});
+                  const std::string& body = {})
+    {
+        return requestLocalApi(port, method, path, body);
+    }
     ApiReply get(const std::string& path) { return send("GET", path); }
     ApiReply post(const std::string& path, const nlohmann::ordered_json& body)
     {
@@ -43,8 +35,6 @@ protected:
     // Runs SQL on the core's database in one write.
     void exec(const std::string& sql);
     bool hasTable(const std::string& table);
-
-    std::uint16_t port = 0;
 };
 
 } // namespace vellumora::testing

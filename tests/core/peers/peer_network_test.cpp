@@ -31,23 +31,9 @@ Answer call(const std::string& host, std::uint16_t port, const std::string& meth
             const std::string& path, const Json& body = nullptr,
             const httplib::Headers& headers = {})
 {
-    httplib::Client client(host, port);
-    client.set_read_timeout(std::chrono::seconds(30));
-    const std::string text = body.is_null() ? std::string() : body.dump();
-    httplib::Result result{nullptr, httplib::Error::Unknown};
-    if (method == "GET")
-        result = client.Get(path, headers);
-    else if (method == "POST")
-        result = client.Post(path, headers, text, "application/json");
-    else if (method == "PUT")
-        result = client.Put(path, headers, text, "application/json");
-    else if (method == "PATCH")
-        result = client.Patch(path, headers, text, "application/json");
-    else if (method == "DELETE")
-        result = client.Delete(path, headers);
-    if (!result)
-        return {};
-    return {result->status, Json::parse(result->body, nullptr, false)};
+    ApiReply reply = vellumora::testing::httpRequest(
+        host, port, method, path, body.is_null() ? std::string() : body.dump(), headers);
+    return {reply.status, std::move(reply.body)};
 }
 
 class PeerNetwork : public RelayCoreTest

@@ -45,23 +45,10 @@ void RelayCoreTest::TearDown()
 HubReply RelayCoreTest::local(const std::string& method, const std::string& path,
                               const std::string& body)
 {
-    httplib::Client client("127.0.0.1", localPort);
-    client.set_read_timeout(std::chrono::seconds(30));
-    httplib::Result result{nullptr, httplib::Error::Unknown};
-    if (method == "GET")
-        result = client.Get(path);
-    else if (method == "POST")
-        result = client.Post(path, body, "application/json");
-    else if (method == "DELETE")
-        result = client.Delete(path);
-    HubReply reply;
-    if (!result) {
-        ADD_FAILURE() << method << " " << path << ": " << httplib::to_string(result.error());
-        return reply;
-    }
-    reply.status = result->status;
-    reply.body = Json::parse(result->body, nullptr, false);
-    return reply;
+    ApiReply reply = requestLocalApi(localPort, method, path, body);
+    if (reply.status == 0)
+        ADD_FAILURE() << method << " " << path << ": no answer";
+    return {reply.status, std::move(reply.body)};
 }
 
 std::string RelayCoreTest::setUpRelay()

@@ -1,5 +1,7 @@
 #include "support/core_process.h"
 
+#include "support/build_tree.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
@@ -59,7 +61,7 @@ int exitCode(int status)
 
 std::filesystem::path CoreProcess::program()
 {
-    return std::filesystem::path(VELLUMORA_TEST_BUILD_DIR) / "bin" / "vellumora-core";
+    return buildDir() / "bin" / "vellumora-core";
 }
 
 CoreProcess::CoreProcess(const std::vector<std::string>& args, std::chrono::milliseconds timeout)

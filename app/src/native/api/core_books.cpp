@@ -26,12 +26,6 @@ QCoro::Task<std::int32_t> enrichMissingCovers()
     return callCore<EnrichMissingCovers>();
 }
 
-QCoro::Task<std::vector<CoreBook>> getAllBooks(const std::optional<std::string>& title,
-                                               const std::optional<std::string>& tag)
-{
-    return callCore<GetAllBooks>(Unset{}, title, tag);
-}
-
 QCoro::Task<CoreBook> getBookById(std::int32_t bookId)
 {
     return callCore<GetBookById>(bookId);

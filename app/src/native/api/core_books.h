@@ -20,10 +20,6 @@ QCoro::Task<protocol::CoreBook> createBook(const protocol::CoreBook& book);
 QCoro::Task<void> deleteBook(std::int32_t bookId);
 // How many books got a cover from the outside catalogues.
 QCoro::Task<std::int32_t> enrichMissingCovers();
-// `title` is an exact book title, `tag` a shelf name; neither gives the whole catalogue. The
-// leading option of the call is always sent unset.
-QCoro::Task<std::vector<protocol::CoreBook>> getAllBooks(const std::optional<std::string>& title,
-                                                         const std::optional<std::string>& tag);
 // An unknown id is an error reply.
 QCoro::Task<protocol::CoreBook> getBookById(std::int32_t bookId);
 // A JSON object {"total_peer", "total_follower", "total", "daily"}.

@@ -1,4 +1,5 @@
 #include "app/ui/frame/frame_fixture.h"
+#include "app/support/build_paths.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -39,12 +40,12 @@ protected:
         return QString::fromUtf8(app.readAll());
     }
 
-    static QString application() { return QStringLiteral(VELLUMORA_TEST_BUILD_DIR "/bin/vellumora"); }
+    static QString application() { return buildPath("bin/vellumora"); }
     static QString keyringSession()
     {
-        return QStringLiteral(VELLUMORA_SOURCE_DIR "/scripts/keyring-session");
+        return sourcePath("scripts/keyring-session");
     }
-    static QString coreDir() { return QStringLiteral(VELLUMORA_TEST_BUILD_DIR "/bin"); }
+    static QString coreDir() { return buildPath("bin"); }
 
     QTemporaryDir home_;
     QTemporaryDir runtime_;

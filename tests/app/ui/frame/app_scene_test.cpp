@@ -56,7 +56,7 @@ TEST_F(AppScene, TheLoginPageOpensTheLibraryWithTheRightPassword)
     ASSERT_TRUE(waitUntil([this] { return loginIdle(); }));
     EXPECT_EQ(root_->router().location(), "/login");
     EXPECT_EQ(shown("loginError")->property("text").toString(),
-              TranslationService::translate(root_->state().settings(), "password_incorrect"));
+              TranslationService::translate(root_->state().settings().locale(), "password_incorrect"));
 
     shown("passwordField")->setProperty("text", "correct horse");
     click("loginButton");

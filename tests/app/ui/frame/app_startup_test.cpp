@@ -37,7 +37,7 @@ protected:
         for (const char* key : {AuthService::kAuthToken, AuthService::kUsername,
                                 AuthService::kLibraryUuid})
             awaitTask(store_->remove(key));
-        AuthService::resetForTesting();
+        AuthService::resetForTests();
         AppServicesTest::TearDown();
     }
 

@@ -34,9 +34,6 @@ protected:
         router_.reset();
         gate_.reset();
         settings_.reset();
-        AuthService::resetForTesting();
-        AvatarConfig::setImageServiceBaseUrl(
-            QString::fromLatin1(AvatarConfig::kDefaultImageServiceBaseUrl));
         AppServicesTest::TearDown();
     }
 

@@ -128,11 +128,11 @@ TEST_F(LoginControllerTest, LocalModePaths)
     ASSERT_TRUE(controller_->localPasswordMode()) << "a set password asks for it in any mode";
     const int readsBefore = store->reads;
     awaitTask(controller_->login({}, {}));
-    EXPECT_EQ(controller_->error(), TranslationService::translate(*settings_, "password_required"));
+    EXPECT_EQ(controller_->error(), TranslationService::translate(settings_->locale(), "password_required"));
     EXPECT_EQ(store->reads, readsBefore) << "no store access for an empty password";
 
     awaitTask(controller_->login({}, " s3cret"));
-    EXPECT_EQ(controller_->error(), TranslationService::translate(*settings_, "password_incorrect"));
+    EXPECT_EQ(controller_->error(), TranslationService::translate(settings_->locale(), "password_incorrect"));
 
     store->failReads = 1;
     awaitTask(controller_->login({}, "s3cret"));

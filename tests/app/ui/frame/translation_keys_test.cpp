@@ -3,6 +3,8 @@
 #include "ui/shell/quick_action_registry.h"
 #include "utils/book_status.h"
 
+#include "app/support/build_paths.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -16,14 +18,15 @@ namespace {
 
 // Every key the sources ask the translation service for: in views Texts.tr("key") or
 // Texts.trSystem("key"), in C++ the
-// text key passed to translate(), translateByLocale() or a controller's text() helper.
+// text key passed to translate() (after the locale), translateByLocale() or a controller's text()
+// helper.
 QSet<QString> keysUsedInSources()
 {
     const QRegularExpression qml(QString::fromLatin1(R"re(Texts\.tr(?:System)?\(\s*"([a-z0-9_]+)")re"));
     const QRegularExpression cpp(QString::fromLatin1(
-        R"re((?:translate|translateByLocale|text)\(\s*(?:[\w.]+,\s*)?(?:QStringLiteral\()?"([a-z0-9_]+)")re"));
+        R"re((?:translate|translateByLocale|text)\(\s*(?:[\w.]+(?:\(\))?,\s*)?(?:QStringLiteral\()?"([a-z0-9_]+)")re"));
     QSet<QString> keys;
-    QDirIterator it(QStringLiteral(VELLUMORA_SOURCE_DIR "/app"), {"*.qml", "*.cpp"}, QDir::Files,
+    QDirIterator it(vellumora::testing::sourcePath("app"), {"*.qml", "*.cpp"}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
@@ -63,7 +66,7 @@ TEST(TranslationFiles, EveryKeyInUseExistsInEveryLanguage)
     ASSERT_TRUE(keys.contains("login_local_password_subtitle")) << "keys split over lines count";
 
     for (const QString& language : supportedUiLanguages()) {
-        QFile file(QStringLiteral(VELLUMORA_SOURCE_DIR "/app/assets/i18n/") + language + ".po");
+        QFile file(vellumora::testing::sourcePath("app/assets/i18n/" + language + ".po"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
         const QHash<QString, QString> table =
             TranslationService::parsePo(QString::fromUtf8(file.readAll()));

@@ -3,6 +3,8 @@
 #include "ui/shell/notification_texts.h"
 #include "utils/language_tags.h"
 
+#include "app/support/build_paths.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -206,7 +208,7 @@ TEST(NavigationTexts, EveryTableKeyHasATextInEveryLanguage)
                              "book_reclaimed", "wishlist_match", "welcome"})
         keys << QStringLiteral("notif_") + type;
     for (const QString& language : supportedUiLanguages()) {
-        QFile file(QStringLiteral(VELLUMORA_SOURCE_DIR "/app/assets/i18n/") + language + ".po");
+        QFile file(vellumora::testing::sourcePath("app/assets/i18n/" + language + ".po"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const auto table = TranslationService::parsePo(QString::fromUtf8(file.readAll()));
         for (const QString& key : keys)

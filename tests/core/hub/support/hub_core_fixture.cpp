@@ -63,30 +63,14 @@ protocol::CoreDirectoryConfig HubCoreTest::registerLibrary(const std::string& na
 HubReply HubCoreTest::http(const std::string& method, const std::string& path, const Json* body,
                            const std::string& token)
 {
-    httplib::Client client("127.0.0.1", hub->port());
-    client.set_connection_timeout(5);
-    client.set_read_timeout(30);
     httplib::Headers headers;
     if (!token.empty())
         headers.emplace("Authorization", "Bearer " + token);
-    const std::string text = body ? body->dump() : std::string();
-    httplib::Result result{nullptr, httplib::Error::Unknown};
-    if (method == "GET")
-        result = client.Get(path, headers);
-    else if (method == "POST")
-        result = client.Post(path, headers, text, "application/json");
-    else if (method == "PUT")
-        result = client.Put(path, headers, text, "application/json");
-    else if (method == "DELETE")
-        result = client.Delete(path, headers);
-    HubReply reply;
-    if (!result) {
-        ADD_FAILURE() << method << " " << path << ": " << httplib::to_string(result.error());
-        return reply;
-    }
-    reply.status = result->status;
-    reply.body = Json::parse(result->body, nullptr, false);
-    return reply;
+    ApiReply reply =
+        httpRequest("127.0.0.1", hub->port(), method, path, body ? body->dump() : "", headers);
+    if (reply.status == 0)
+        ADD_FAILURE() << method << " " << path << ": no answer";
+    return {reply.status, std::move(reply.body)};
 }
 
 OtherLibrary HubCoreTest::registerOther(const std::string& nodeId, const std::string& name,

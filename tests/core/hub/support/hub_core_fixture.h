@@ -5,6 +5,7 @@
 // core would.
 
 #include "support/core_fixture.h"
+#include "support/local_api_server.h"
 
 #include "hub_server.h"
 #include "protocol/calls/hub_calls.h"

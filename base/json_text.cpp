@@ -1,16 +1,15 @@
-#include "transfer/json_text.h"
+#include "base/json_text.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace vellumora::core::transfer {
+namespace vellumora::base {
 
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// The length of the UTF-8 sequence starting at `i`, or 0 when it is not a valid one (overlong
-// forms, surrogates and values above U+10FFFF included).
+// The length of the UTF-8 sequence starting at `i`, or 0 when it is not a valid one.
 std::size_t utf8Length(std::string_view s, std::size_t i)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -98,6 +97,14 @@ void appendJsonString(std::string& out, std::string_view text)
     out.push_back('"');
 }
 
+void appendJsonOptional(std::string& out, const std::optional<std::string>& text)
+{
+    if (text)
+        appendJsonString(out, *text);
+    else
+        out.append("null");
+}
+
 void appendJsonNumber(std::string& out, double value)
 {
     if (!std::isfinite(value)) {
@@ -106,9 +113,8 @@ void appendJsonNumber(std::string& out, double value)
     }
     char buffer[32];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
     out.append(text);
-    // Written with a fraction or exponent so that it reads back as a real, not an integer.
     if (text.find_first_of(".eE") == std::string_view::npos)
         out.append(".0");
 }
@@ -120,4 +126,4 @@ void appendJsonNumber(std::string& out, std::int64_t value)
     out.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
-} // namespace vellumora::core::transfer
+} // namespace vellumora::base
