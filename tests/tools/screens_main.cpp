@@ -8,6 +8,7 @@
 // "--flashes" shows the banners a new user meets once a book was added; "--peers" adds four
 // libraries asking to connect.
 
+#include "app/support/build_paths.h"
 #include "providers/flash_message_provider.h"
 #include "providers/theme_provider.h"
 #include "services/auth_service.h"
@@ -192,7 +193,7 @@ void copySampleCities()
     const QString cache =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/cities");
     QDir().mkpath(cache);
-    const QDir samples(QStringLiteral(VELLUMORA_SOURCE_DIR "/tests/fixtures/cities"));
+    const QDir samples(vellumora::testing::sourcePath("tests/fixtures/cities"));
     for (const QString& file : samples.entryList({QStringLiteral("*.json")}, QDir::Files))
         QFile::copy(samples.filePath(file), cache + QLatin1Char('/') + file);
 }

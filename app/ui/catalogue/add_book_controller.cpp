@@ -94,7 +94,7 @@ void AddBookController::start()
 
 QString AddBookController::text(const char* key) const
 {
-    return TranslationService::translate(s_.settings, QString::fromLatin1(key));
+    return TranslationService::translate(s_.settings.locale(), QString::fromLatin1(key));
 }
 
 QString AddBookController::screenTitle() const

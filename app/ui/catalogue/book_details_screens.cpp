@@ -4,6 +4,7 @@
 #include "providers/hub_catalog_sync.h"
 #include "services/api_service.h"
 #include "services/cover_header_blur.h"
+#include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/book_details_controller.h"
 #include "ui/catalogue/cover_style.h"
@@ -66,7 +67,7 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
                     [nav](QString location) { nav->navigate(location); },
                     [nav](QVariant result) { nav->pop(result); }},
                 [settings = &s->settings()](const QString& key) {
-                    return TranslationService::translate(*settings, key);
+                    return TranslationService::translate(settings->locale(), key);
                 },
                 [](const QString& address) { CoverStyle::evictCover(address); },
                 [] { return QDateTime::currentDateTime(); },

@@ -53,7 +53,7 @@ BookListController::~BookListController() = default;
 
 QString BookListController::text(const char* key) const
 {
-    return TranslationService::translate(s_.settings, QString::fromLatin1(key));
+    return TranslationService::translate(s_.settings.locale(), QString::fromLatin1(key));
 }
 
 void BookListController::start(const std::optional<QString>& locationTag,

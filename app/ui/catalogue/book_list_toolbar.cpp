@@ -136,7 +136,7 @@ QVariantMap BookListController::statusBadge(const QString& value) const
 {
     const auto status =
         getStatusFromValue(s_.settings.locale(), value, s_.settings.inventoryStatusesEnabled());
-    return {{"label", TranslationService::translate(s_.settings, QStringLiteral("reading_status_%1").arg(value))
+    return {{"label", TranslationService::translate(s_.settings.locale(), QStringLiteral("reading_status_%1").arg(value))
                    .toUpper()},
             {"color", status ? status->color : QColor()},
             {"known", status.has_value()}};

@@ -40,7 +40,7 @@ LocationScreenController::~LocationScreenController()
 
 QString LocationScreenController::text(const char* key) const
 {
-    return TranslationService::translate(settings_, QString::fromLatin1(key));
+    return TranslationService::translate(settings_.locale(), QString::fromLatin1(key));
 }
 
 QString LocationScreenController::countryCode() const

@@ -217,7 +217,7 @@ QCoro::Task<void> FlashBarController::applyPresetNow(QString key)
     if (!self)
         co_return; // the selector is no longer shown
     if (snackBars)
-        snackBars->info(TranslationService::translate(settings, "preset_applied"));
+        snackBars->info(TranslationService::translate(settings.locale(), "preset_applied"));
     co_await flashes.dismiss(QString::fromLatin1(kPresetFlash));
 }
 

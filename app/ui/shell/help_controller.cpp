@@ -1,5 +1,6 @@
 #include "ui/shell/help_controller.h"
 
+#include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/frame/app_router.h"
 #include "ui/shell/help_registry.h"
@@ -76,7 +77,7 @@ void HelpController::startTour()
 QUrl HelpController::contactAddress() const
 {
     QUrl url(QStringLiteral("mailto:") + QLatin1String(kSupportAddress));
-    const QString subject = TranslationService::translate(settings_, "help_contact_subject");
+    const QString subject = TranslationService::translate(settings_.locale(), "help_contact_subject");
     url.setQuery(QStringLiteral("subject=") +
                      QString::fromLatin1(QUrl::toPercentEncoding(subject)),
                  QUrl::StrictMode);

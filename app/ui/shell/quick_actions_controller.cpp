@@ -2,6 +2,7 @@
 
 #include "data/repositories/tag_repository.h"
 #include "services/preference_store.h"
+#include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_router.h"
@@ -83,7 +84,7 @@ QStringList QuickActionsController::resultIdsFor(const QString& text)
 
 QString QuickActionsController::text(const char* key) const
 {
-    return TranslationService::translate(settings_, QString::fromLatin1(key));
+    return TranslationService::translate(settings_.locale(), QString::fromLatin1(key));
 }
 
 void QuickActionsController::setContext(const QVariantMap& context)

@@ -86,7 +86,7 @@ protected:
         FfiCoreTest::SetUp();
         hub_ = std::make_unique<HubProgram>();
         awaitTask(native::setHubUrlFfi(hub_->url().toStdString()));
-        EnvConfig::setValuesForTesting({{"HUB_URL", hub_->url()}});
+        EnvConfig::setValuesForTests({{"HUB_URL", hub_->url()}});
         // The relay mailbox is set up through the core's local API.
         const std::optional<int> port = awaitTask(ffi.startServer(0));
         ASSERT_TRUE(port.has_value());
@@ -103,7 +103,7 @@ protected:
     {
         provider_.reset();
         hub_.reset();
-        AuthService::resetForTesting();
+        AuthService::resetForTests();
         EnvConfig::reset();
         FfiCoreTest::TearDown();
     }

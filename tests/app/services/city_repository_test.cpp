@@ -1,6 +1,7 @@
 // City files: the file format and the folding rules on their own, then the repository against the
 // hub of this build serving the sample files of tests/fixtures/cities, and against a stalled server.
 
+#include "app/support/build_paths.h"
 #include "app/support/await_task.h"
 #include "app/support/hub_program.h"
 #include "services/city_file.h"
@@ -40,7 +41,7 @@ QByteArray gzipped(const QByteArray& data)
 
 QByteArray sample(const QString& code)
 {
-    QFile file(QStringLiteral(VELLUMORA_SOURCE_DIR "/tests/fixtures/cities/") + code + ".json");
+    QFile file(vellumora::testing::sourcePath("tests/fixtures/cities/") + code + ".json");
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("missing city sample " + code.toStdString());
     return file.readAll();

@@ -14,6 +14,7 @@
 #include "providers/book_refresh_notifier.h"
 #include "providers/theme_provider.h"
 #include "services/cover_camera_helper.h"
+#include "utils/cover_source.h"
 #include "services/translation_service.h"
 #include "utils/detached.h"
 #include "ui/catalogue/add_book_controller.h"
@@ -112,7 +113,8 @@ protected:
 
     static QCoro::Task<std::optional<QString>> pickWith(ImageFilePicker* files, QString folder)
     {
-        CoverCameraHelper helper(NoCamera::instance(), *files, folder);
+        CoverSource::setCoversFolder(folder);
+        CoverCameraHelper helper(NoCamera::instance(), *files);
         std::optional<QString> picked = co_await helper.pickFromGalleryAndSave();
         co_return picked;
     }
@@ -120,14 +122,16 @@ protected:
                                                           std::int64_t id)
     {
         ChosenImage none;
-        CoverCameraHelper helper(NoCamera::instance(), none, folder);
+        CoverSource::setCoversFolder(folder);
+        CoverCameraHelper helper(NoCamera::instance(), none);
         std::optional<QString> renamed = co_await helper.renameTempCover(temp, id);
         co_return renamed;
     }
     static QCoro::Task<void> discardWith(QString folder, QString temp)
     {
         ChosenImage none;
-        CoverCameraHelper helper(NoCamera::instance(), none, folder);
+        CoverSource::setCoversFolder(folder);
+        CoverCameraHelper helper(NoCamera::instance(), none);
         co_await helper.cleanupTempCover(temp);
     }
 
@@ -179,7 +183,7 @@ protected:
 
     QString tr(const char* key) const
     {
-        return TranslationService::translate(*settings, QString::fromLatin1(key));
+        return TranslationService::translate(settings->locale(), QString::fromLatin1(key));
     }
 
     std::unique_ptr<ThemeProvider> settings;

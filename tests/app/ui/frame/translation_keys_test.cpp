@@ -84,7 +84,7 @@ TEST(TranslationFiles, NoCatalogueHoldsAKeyTwice)
     const QRegularExpression msgid(QStringLiteral(R"re(^msgid "(.+)"$)re"),
                                    QRegularExpression::MultilineOption);
     for (const QString& language : supportedUiLanguages()) {
-        QFile file(QStringLiteral(VELLUMORA_SOURCE_DIR "/app/assets/i18n/") + language + ".po");
+        QFile file(vellumora::testing::sourcePath("app/assets/i18n/" + language + ".po"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
         QSet<QString> seen;
         for (auto m = msgid.globalMatch(QString::fromUtf8(file.readAll())); m.hasNext();) {

@@ -1,6 +1,7 @@
 // The city picker and the location label over a real city repository whose disk cache holds the
 // sample files (so nothing is downloaded), and whose hub is a closed port.
 
+#include "app/support/build_paths.h"
 #include "app/services/app_services_fixture.h"
 #include "app/services/closed_port.h"
 #include "app/ui/theme/quiet_settings_link.h"
@@ -42,7 +43,7 @@ protected:
         AppServicesTest::SetUp();
         ASSERT_TRUE(cache_.isValid());
         for (const QString code : {"FR", "CA"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(VELLUMORA_SOURCE_DIR "/tests/fixtures/cities/") +
+            ASSERT_TRUE(QFile::copy(vellumora::testing::sourcePath("tests/fixtures/cities/") +
                                         code + ".json",
                                     cache_.filePath(code + ".json")));
         const QString offline = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
@@ -264,7 +265,7 @@ protected:
     {
         screen_.reset();
         directory_.reset();
-        AuthService::resetForTesting();
+        AuthService::resetForTests();
         CityPickerTest::TearDown();
     }
 

@@ -315,7 +315,7 @@ TEST_F(FlashTest, ClosingWithANewNameSavesItSaysSoAndRetriesTheCore)
     EXPECT_EQ(log.count("FFI library name update attempt 1 failed: core busy"), 1);
     EXPECT_EQ(snackBars_.kind(), "info");
     EXPECT_EQ(snackBars_.message(),
-              TranslationService::translate(*names_, "flash_library_name_saved"));
+              TranslationService::translate(names_->locale(), "flash_library_name_saved"));
 
     // The shell going away in the middle of a save does not stop it.
     coreFailures = 1;
@@ -336,7 +336,7 @@ TEST_F(FlashTest, ChoosingAPresetAppliesItAndDismissesTheFlash)
     ASSERT_EQ(shownOn("/books"), QStringList({kPresets}));
     awaitTask(bar_->applyPresetNow("reader"));
     EXPECT_TRUE(names_->audioEnabled());
-    EXPECT_EQ(snackBars_.message(), TranslationService::translate(*names_, "preset_applied"));
+    EXPECT_EQ(snackBars_.message(), TranslationService::translate(names_->locale(), "preset_applied"));
     EXPECT_TRUE(shownOn("/books").isEmpty());
     EXPECT_EQ(prefs().getBool(kPresets + "_dismissed"), true);
 }

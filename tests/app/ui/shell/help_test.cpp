@@ -172,7 +172,7 @@ TEST_F(HelpTest, ShortcutsAndCallsToAction)
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(mails[0].scheme(), "mailto");
     EXPECT_EQ(mails[0].path(), HelpController::kSupportAddress);
-    const QString subject = TranslationService::translate(*modules_, "help_contact_subject");
+    const QString subject = TranslationService::translate(modules_->locale(), "help_contact_subject");
     EXPECT_EQ(mails[0].query(QUrl::FullyEncoded),
               "subject=" + QString::fromLatin1(QUrl::toPercentEncoding(subject)));
 }

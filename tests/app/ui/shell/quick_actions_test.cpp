@@ -253,13 +253,13 @@ TEST_P(QuickActionsTest, CreatingAShelfChecksTheNameAndStoresItInTheCore)
     EXPECT_FALSE(controller->parentChoiceShown()) << "no shelves yet";
 
     EXPECT_EQ(controller->shelfNameError("   "),
-              TranslationService::translate(*settings, "field_required"));
+              TranslationService::translate(settings->locale(), "field_required"));
     EXPECT_FALSE(controller->createShelf("  ", 0));
     EXPECT_TRUE(controller->createShelf("  Poetry ", 0));
     settle(300);
     EXPECT_EQ(shelfNames(), QStringList({"Poetry"}));
     EXPECT_EQ(snackBars.kind(), "success");
-    EXPECT_EQ(snackBars.message(), TranslationService::translate(*settings, "shelf_created"));
+    EXPECT_EQ(snackBars.message(), TranslationService::translate(settings->locale(), "shelf_created"));
     EXPECT_EQ(created.count(), 1);
 
     // With nesting on, a parent can be chosen among the loaded shelves.

@@ -60,7 +60,7 @@ TEST_F(ShellBannersScene, TheQuickActionsSheetSearchesAndRemembersTheThirdTile)
         return prefs().getString("quick_action_custom_slot") == QStringLiteral("inventory");
     }));
     EXPECT_EQ(shown("quickSlotTile")->property("label").toString(),
-              TranslationService::translate(root_->state().settings(), "quick_inventory"));
+              TranslationService::translate(root_->state().settings().locale(), "quick_inventory"));
 
     search->setProperty("text", "hello world");
     emitSignal("quickActionSearchField", "accepted");
@@ -79,7 +79,7 @@ TEST_F(ShellBannersScene, TheShelfDialogsOfTheThirdTile)
     click("quickSlotTile");
     ASSERT_TRUE(waitUntil([&] { return shown("noShelvesNote") != nullptr; }));
     EXPECT_EQ(text("noShelvesNote"),
-              TranslationService::translate(root_->state().settings(), "no_shelves_for_inventory"));
+              TranslationService::translate(root_->state().settings().locale(), "no_shelves_for_inventory"));
     EXPECT_EQ(root_->router().location(), "/books") << "the scanner never opens";
     click("noShelvesOk");
     ASSERT_TRUE(waitUntil([&] { return shown("noShelvesNote") == nullptr; }));
@@ -95,7 +95,7 @@ TEST_F(ShellBannersScene, TheShelfDialogsOfTheThirdTile)
     QQuickItem* field = shown("shelfNameField");
     ASSERT_NE(field, nullptr) << "the dialog stays open";
     EXPECT_EQ(field->property("error").toString(),
-              TranslationService::translate(root_->state().settings(), "field_required"));
+              TranslationService::translate(root_->state().settings().locale(), "field_required"));
 }
 
 TEST_F(ShellBannersScene, TheHelpPageOpensAndShowsTheRequestedTopic)
