@@ -9,6 +9,7 @@
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
 #include "ui/shell/shell_controller.h"
+#include "ui/network/notifications_screens.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/theme/locale_binding.h"
 #include "ui/theme/theme.h"
@@ -96,6 +97,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
                                    state_->pendingPeers(), state_->snackBars());
     });
     registerShellScreens(screens, *state_, router_);
+    registerNotificationsScreens(screens, *state_, router_);
 }
 
 QCoro::Task<void> AppRoot::start()
