@@ -24,6 +24,8 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 using namespace vellumora;
@@ -55,6 +57,12 @@ public:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         bench::fillCatalogue(file(), books);
+        // A public catalogue of about 300 bytes of JSON per book, as a typical library's: short
+        // descriptions, no summaries.
+        {
+            SQLite::Database db(file().string(), SQLite::OPEN_READWRITE);
+            db.exec("UPDATE books SET summary = NULL, publisher = NULL");
+        }
         process_.setProgram(QCoreApplication::applicationDirPath() +
                             QStringLiteral("/../bin/vellumora-core"));
         process_.setArguments({"--db", QString::fromStdString(file().string()), "--port", "0",
@@ -110,6 +118,18 @@ PeerLibrary& library(int books)
     return *slot;
 }
 
+// Fetches through the cache; a failure ends the program with its reason.
+QCoro::Task<bool> fetch(ApiService& api, QString url)
+{
+    try {
+        co_await api.getPeerBooksDelta(url);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fetch failed: %s\n", e.what());
+        std::exit(1);
+    }
+    co_return true;
+}
+
 // Measures the longest pause of the event loop while `run` works.
 template <class Run> double maxStallWhile(Run run)
 {
@@ -135,7 +155,7 @@ void CacheFullFetch(benchmark::State& state)
     double ratio = 0;
     for (auto _ : state) {
         ApiService api(AuthService(), QStringLiteral("http://127.0.0.1:1"));
-        stall = std::max(stall, maxStallWhile([&] { runToEnd(api.getPeerBooksDelta(peer.url())); }));
+        stall = std::max(stall, maxStallWhile([&] { runToEnd(fetch(api, peer.url())); }));
         state.PauseTiming();
         httplib::Client listener("127.0.0.1", peer.port());
         const auto json = listener.Get("/api/books")->body.size();
@@ -153,9 +173,9 @@ void CacheRevisitNotModified(benchmark::State& state)
     auto& peer = library(static_cast<int>(state.range(0)));
     ApiService api(AuthService(), QStringLiteral("http://127.0.0.1:1"));
     // A peer cursor so that the revisit asks for changes first, as the application does.
-    runToEnd(api.getPeerBooksDelta(peer.url()));
+    runToEnd(fetch(api, peer.url()));
     for (auto _ : state)
-        runToEnd(api.getPeerBooksDelta(peer.url()));
+        runToEnd(fetch(api, peer.url()));
 }
 BENCHMARK(CacheRevisitNotModified)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -164,13 +184,13 @@ void CacheDeltaOf100Changes(benchmark::State& state)
     app();
     auto& peer = library(static_cast<int>(state.range(0)));
     ApiService api(AuthService(), QStringLiteral("http://127.0.0.1:1"));
-    runToEnd(api.getPeerBooksDelta(peer.url()));
+    runToEnd(fetch(api, peer.url()));
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         peer.change(100, ++round);
         state.ResumeTiming();
-        runToEnd(api.getPeerBooksDelta(peer.url()));
+        runToEnd(fetch(api, peer.url()));
     }
 }
 BENCHMARK(CacheDeltaOf100Changes)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -164,6 +164,7 @@ QCoro::Task<DeltaOutcome> followDeltas(HttpClient client, PeerCatalogCache& cach
             "GET", PeerCatalogCache::appendQueryParam(key, QStringLiteral("since"),
                                                       QString::number(*entry.latestCursor)));
         request.responseType = HttpResponseType::Bytes;
+        request.setHeader("Accept-Encoding", "identity");
         request.acceptStatus = [](int status) { return status < 400 || status == 410; };
         request.maxResponseBytes = kMaxCatalogueBytes - received;
         const HttpResponse delta = co_await client.send(std::move(request));
@@ -216,6 +217,8 @@ QCoro::Task<ApiResponse> ApiService::fetchPeerCatalogWithEtag(QString url)
 
     HttpRequest request = HttpRequest::make("GET", url);
     request.responseType = HttpResponseType::Bytes;
+    // Unpacked: a listener compresses a large catalogue far slower than the network carries it.
+    request.setHeader("Accept-Encoding", "identity");
     request.acceptStatus = [](int status) { return status < 400; };
     request.maxResponseBytes = kMaxCatalogueBytes;
     if (entry)
