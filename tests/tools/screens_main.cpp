@@ -5,7 +5,10 @@
 //
 // A route may be followed by "+name" parts: the buttons with those object names are clicked in
 // turn before the picture is taken ("/onboarding+onboardingNextButton" shows the second slide).
+// "--flashes" shows the banners a new user meets once a book was added; "--peers" adds four
+// libraries asking to connect.
 
+#include "providers/flash_message_provider.h"
 #include "providers/theme_provider.h"
 #include "services/auth_service.h"
 #include "services/ffi_service.h"
@@ -14,6 +17,7 @@
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
 #include "ui/frame/app_startup.h"
+#include "ui/frame/app_state.h"
 #include "ui/frame/platform_initializer.h"
 #include "utils/detached.h"
 
@@ -153,7 +157,8 @@ void addSampleNotifications()
 }
 
 // `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
-QCoro::Task<int> render(QString outDir, QStringList routes, QString theme)
+QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes,
+                        bool peers)
 {
     PreferenceStore& prefs = PreferenceStore::instance();
     AppStartup startup(prefs, {});
@@ -183,6 +188,20 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme)
     root.loadScene();
     co_await root.start();
     QQuickWindow* window = root.window();
+    co_await sleepMs(100); // the first frame registers the banners
+    if (flashes)
+        root.state().flashMessages().markHasBooks();
+    if (peers) {
+        const char* names[] = {"Maple Street Readers", "Atelier des livres", "Casa del Libro Ana",
+                               "Northside Book Club"};
+        for (int i = 0; i < 4; ++i) {
+            EphemeralPeerFlash flash;
+            flash.peerId = i + 1;
+            flash.name = QString::fromUtf8(names[i]);
+            flash.isPending = true;
+            root.state().flashMessages().addEphemeralPeer(flash);
+        }
+    }
     if (!window) {
         std::fprintf(stderr, "the scene did not load\n");
         co_return 1;
@@ -240,8 +259,13 @@ int main(int argc, char** argv)
     }
     QStringList routes = args.mid(2);
     QString theme;
+    bool flashes = false;
+    bool peers = false;
     for (auto it = routes.begin(); it != routes.end();) {
-        if (it->startsWith(QLatin1String("--theme="))) {
+        if (*it == QLatin1String("--flashes") || *it == QLatin1String("--peers")) {
+            (*it == QLatin1String("--flashes") ? flashes : peers) = true;
+            it = routes.erase(it);
+        } else if (it->startsWith(QLatin1String("--theme="))) {
             theme = it->mid(8);
             it = routes.erase(it);
         } else {
@@ -249,10 +273,12 @@ int main(int argc, char** argv)
         }
     }
     int code = 1;
-    runDetached([](QString out, QStringList routes, QString theme, int& result) -> QCoro::Task<void> {
-        result = co_await render(std::move(out), std::move(routes), std::move(theme));
+    runDetached([](QString out, QStringList routes, QString theme, bool flashes, bool peers,
+                   int& result) -> QCoro::Task<void> {
+        result = co_await render(std::move(out), std::move(routes), std::move(theme), flashes,
+                                 peers);
         QCoreApplication::exit(0);
-    }(args[1], routes, theme, code));
+    }(args[1], routes, theme, flashes, peers, code));
     QGuiApplication::exec();
     return code;
 }

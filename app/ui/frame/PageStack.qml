@@ -7,6 +7,8 @@ Item {
     id: stack
 
     required property PageStackModel pages
+    // The view of the page on top.
+    property Item topItem: null
 
     Repeater {
         model: stack.pages
@@ -24,7 +26,10 @@ Item {
             onStatusChanged: {
                 if (status === Loader.Error)
                     failed = true
+                if (isTop)
+                    stack.topItem = item
             }
+            onIsTopChanged: if (isTop) stack.topItem = item
 
             Binding {
                 target: loader.item

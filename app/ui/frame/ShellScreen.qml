@@ -13,10 +13,12 @@ Page {
 
     ScaffoldWithNav {
         anchors.fill: parent
+        currentPage: shellStack.topItem
         controller: shell.page ? shell.page.controller as ShellController : null
         router: shell.router
 
         PageStack {
+            id: shellStack
             objectName: "shellStack"
             anchors.fill: parent
             pages: shell.page ? shell.page.pages : null

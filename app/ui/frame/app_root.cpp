@@ -8,6 +8,7 @@
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
+#include "ui/shell/flash_bar_controller.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/network/notifications_screens.h"
 #include "ui/shell/shell_screens.h"
@@ -93,8 +94,10 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
                 });
     // The frame around the main pages (its view is the shell page's own).
     screens.add(QStringLiteral("ScaffoldWithNav"), {}, [this](const RoutePage::Contents&) -> QObject* {
-        return new ShellController(state_->settings(), *router_, state_->notifications(),
-                                   state_->pendingPeers(), state_->snackBars());
+        auto* shell = new ShellController(state_->settings(), *router_, state_->notifications(),
+                                          state_->pendingPeers(), state_->snackBars());
+        attachShellParts(*shell, *state_, *router_);
+        return shell;
     });
     registerShellScreens(screens, *state_, router_);
     registerNotificationsScreens(screens, *state_, router_);
@@ -147,7 +150,8 @@ void AppRoot::runFirstFrameTasks()
     // Task A.
     runDetached(triggerAutoBackup());
     maybeShowIdentityRecovery();
-    // Task B: the flash messages register themselves with the shell once it has them.
+    // Task B.
+    registerFlashMessages(state_->flashMessages(), state_->settings(), state_->pendingPeers());
 }
 
 QCoro::Task<void> AppRoot::triggerAutoBackup()

@@ -7,6 +7,7 @@
 #include "data/repositories_impl/loan_repository_impl.h"
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "providers/book_refresh_notifier.h"
+#include "providers/flash_message_provider.h"
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
 #include "providers/sort_preference_provider.h"
@@ -119,6 +120,18 @@ PendingPeersProvider& AppState::pendingPeers()
     if (!pendingPeers_)
         pendingPeers_ = std::make_unique<PendingPeersProvider>(PendingPeersProvider::localApiSource());
     return *pendingPeers_;
+}
+
+FlashMessageProvider& AppState::flashMessages()
+{
+    if (!flashMessages_)
+        flashMessages_ = std::make_unique<FlashMessageProvider>(prefs_);
+    return *flashMessages_;
+}
+
+void AppState::replaceFlashMessages(std::unique_ptr<FlashMessageProvider> provider)
+{
+    flashMessages_ = std::move(provider);
 }
 
 void AppState::replacePendingPeers(std::unique_ptr<PendingPeersProvider> provider)

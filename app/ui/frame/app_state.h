@@ -16,6 +16,7 @@ class BookRefreshNotifier;
 class BookRepository;
 class CollectionRepository;
 class ContactRepository;
+class FlashMessageProvider;
 class CopyRepository;
 class LoanRepository;
 class NotificationProvider;
@@ -65,6 +66,10 @@ public:
     PendingPeersProvider& pendingPeers();
     void replacePendingPeers(std::unique_ptr<PendingPeersProvider> provider);
     SnackBarHost& snackBars() const { return *snackBars_; }
+    // First use: the banners above the pages (book-adding flows mark that books exist, the data
+    // reset resets it).
+    FlashMessageProvider& flashMessages();
+    void replaceFlashMessages(std::unique_ptr<FlashMessageProvider> provider);
 
     // The background work of the catalogue started with the root: covers filled in by the core
     // (the book lists reload once when any were) and the leaderboards warmed up.
@@ -89,6 +94,7 @@ private:
     std::unique_ptr<NotificationProvider> notifications_;
     std::unique_ptr<PendingPeersProvider> pendingPeers_;
     std::unique_ptr<SnackBarHost> snackBars_;
+    std::unique_ptr<FlashMessageProvider> flashMessages_;
 };
 
 } // namespace vellumora

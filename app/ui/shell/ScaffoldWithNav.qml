@@ -11,7 +11,8 @@ Item {
 
     required property ShellController controller
     required property AppRouter router
-    // The page on top; a page with `ownTopBar: true` draws its own bar.
+    // The page on top; a page with `ownTopBar: true` draws its own bar, and its
+    // `quickActionContext` (see QuickActionsSheet) goes to the quick actions.
     property Item currentPage: null
     default property alias content: pageArea.data
     readonly property string form: controller.bottomNavEnabled, controller.formFor(width)
@@ -48,7 +49,12 @@ Item {
                 router: scaffold.router
                 windowWidth: scaffold.width
                 title: Texts.tr(scaffold.controller.pageTitleKey, Texts.language)
-                onQuickActionsRequested: quickSheet.open()
+            }
+            FlashMessageBar {
+                Layout.fillWidth: true
+                Layout.topMargin: visible ? 8 : 0
+                controller: scaffold.controller.flashBar
+                keepClearOfTopInset: scaffold.form !== "rail"
             }
             Item {
                 id: pageArea
@@ -83,30 +89,15 @@ Item {
         }
     }
 
-    // Until the quick actions exist, their sheet says what it will hold.
-    BottomSheet {
+    // Opened from any top bar, the shell's or a page's own.
+    QuickActionsSheet {
         id: quickSheet
-        objectName: "quickActionsSheet"
-        ColumnLayout {
-            width: quickSheet.width
-            spacing: 8
-            Label {
-                Layout.fillWidth: true
-                Layout.leftMargin: 24
-                Layout.rightMargin: 24
-                text: Texts.tr("quick_actions_title", Texts.language)
-                font: Theme.text.titleLarge.font
-                color: Theme.onSurface
-            }
-            Label {
-                Layout.fillWidth: true
-                Layout.leftMargin: 24
-                Layout.rightMargin: 24
-                Layout.bottomMargin: 24
-                text: Texts.tr("placeholder_screen_message", Texts.language)
-                font: Theme.text.bodyMedium.font
-                color: Theme.onSurfaceVariant
-                wrapMode: Text.Wrap
+        controller: scaffold.controller.quickActions
+        Connections {
+            target: scaffold.controller
+            function onQuickActionsOpened() {
+                quickSheet.openWith(scaffold.currentPage ? scaffold.currentPage.quickActionContext
+                                                         : undefined)
             }
         }
     }

@@ -18,8 +18,6 @@ Item {
     default property alias actions: pageActions.data
     property real windowWidth: width
 
-    signal quickActionsRequested()
-
     objectName: "zorbelAppBar"
     implicitHeight: 56
 
@@ -125,7 +123,7 @@ Item {
             Layout.rightMargin: 4
             padding: 8
             Accessible.name: Texts.tr("quick_actions_title", Texts.language)
-            onClicked: bar.quickActionsRequested()
+            onClicked: bar.controller.openQuickActions()
             background: Rectangle {
                 radius: 16
                 gradient: Gradient {

@@ -300,4 +300,16 @@ QString ShellController::pendingText() const
                          : QString();
 }
 
+void ShellController::setQuickActions(QuickActionsController* controller)
+{
+    quickActions_ = controller;
+    controller->setParent(this);
+}
+
+void ShellController::setFlashBar(FlashBarController* controller)
+{
+    flashBar_ = controller;
+    controller->setParent(this);
+}
+
 } // namespace vellumora

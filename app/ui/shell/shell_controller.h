@@ -3,6 +3,8 @@
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
 #include "ui/elements/snack_bar_host.h"
+#include "ui/shell/flash_bar_controller.h"
+#include "ui/shell/quick_actions_controller.h"
 #include "ui/shell/navigation_destinations.h"
 
 #include <QColor>
@@ -47,6 +49,8 @@ class ShellController : public QObject
     Q_PROPERTY(QVariantList popoverTiles READ popoverTiles NOTIFY popoverChanged)
     Q_PROPERTY(QString unreadText READ unreadText NOTIFY popoverChanged)
     Q_PROPERTY(QString pendingText READ pendingText NOTIFY pendingChanged)
+    Q_PROPERTY(vellumora::QuickActionsController* quickActions READ quickActions CONSTANT)
+    Q_PROPERTY(vellumora::FlashBarController* flashBar READ flashBar CONSTANT)
 
 public:
     static constexpr int kPopoverTiles = 5;
@@ -75,6 +79,8 @@ public:
     // A tile: marks an unread notification read (not awaited) and opens its page on top.
     Q_INVOKABLE void notificationTapped(int id);
     Q_INVOKABLE void markAllRead();
+    // Any top bar's quick-actions button: the shell opens its sheet for the page on top.
+    Q_INVOKABLE void openQuickActions() { emit quickActionsOpened(); }
     // Saves a new library name; false (nothing done) when it is blank.
     Q_INVOKABLE bool renameLibrary(const QString& text);
 
@@ -99,6 +105,11 @@ public:
     QVariantList popoverTiles() const;
     QString unreadText() const;
     QString pendingText() const;
+    QuickActionsController* quickActions() const { return quickActions_; }
+    // The shell's parts with services of their own; set once, before the view is made.
+    void setQuickActions(QuickActionsController* controller);
+    FlashBarController* flashBar() const { return flashBar_; }
+    void setFlashBar(FlashBarController* controller);
 
     // Tests: a fixed clock for the tiles' times and the translator for their texts.
     void setClockForTests(std::function<QDateTime()> now) { now_ = std::move(now); }
@@ -113,6 +124,7 @@ signals:
     void gameResetRequested(const QString& route);
     // The menu button asks the shell to open its drawer.
     void drawerRequested();
+    void quickActionsOpened();
 
 private:
     NavSwitches switches() const;
@@ -125,6 +137,8 @@ private:
     QPointer<SnackBarHost> snackBars_;
     std::function<QDateTime()> now_;
     Translate translate_;
+    QuickActionsController* quickActions_ = nullptr;
+    FlashBarController* flashBar_ = nullptr;
 };
 
 } // namespace vellumora

@@ -2,14 +2,23 @@
 
 #include "platform/share_sheet.h"
 #include "platform/url_launcher.h"
+#include "providers/flash_message_provider.h"
 #include "services/api_service.h"
+#include "services/env_config.h"
+#include "services/ffi_service.h"
 #include "ui/frame/app_router.h"
+#include "ui/frame/app_startup.h"
 #include "ui/frame/app_state.h"
 #include "ui/shell/feedback_controller.h"
+#include "ui/shell/help_controller.h"
 #include "ui/shell/onboarding_tour_controller.h"
+#include "ui/shell/quick_actions_controller.h"
+#include "ui/shell/shell_controller.h"
 #include "ui/shell/web_view_controller.h"
+#include "utils/detached.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 
 namespace vellumora {
 
@@ -53,6 +62,39 @@ void registerShellScreens(ScreenRegistry& screens, AppState& state,
                                                  UrlLauncher::instance(), s->settings(),
                                                  s->snackBars());
                 });
+    screens.add(QStringLiteral("HelpScreen"), shellView("HelpScreen.qml"),
+                [s, r](const RoutePage::Contents& contents) -> QObject* {
+                    const QVariant topic = contents.args.value(QStringLiteral("topic"));
+                    return new HelpController(
+                        s->settings(), **r,
+                        topic.isNull() || !topic.isValid() ? std::nullopt
+                                                           : std::optional(topic.toString()),
+                        EnvConfig::showDevTools(),
+                        // Only the support mail address built by the page comes here: the
+                        // outside-address launcher takes web addresses only.
+                        [](const QUrl& mail) {
+                            return mail.scheme() == QLatin1String("mailto") &&
+                                   QDesktopServices::openUrl(mail);
+                        });
+                });
+}
+
+void attachShellParts(ShellController& shell, AppState& state, AppRouter& router)
+{
+    AppRouter* r = &router;
+    shell.setQuickActions(new QuickActionsController(
+        router, state.tags(), state.prefs(), state.snackBars(), state.settings(),
+        [] { return FrameGlobals::hierarchicalTagsEnabled(); },
+        [r] { openInviteShare(*r); }));
+    shell.setFlashBar(new FlashBarController(
+        state.flashMessages(), state.settings(), state.prefs(), state.snackBars(), router,
+        [](QString name) { return FfiService::instance().updateLibraryName(std::move(name)); }));
+}
+
+void openInviteShare(AppRouter& router)
+{
+    // The sheet's own page is not part of this build yet: its placeholder stands in.
+    runDetached(router.pushPage(QStringLiteral("InviteShareSheet")));
 }
 
 } // namespace vellumora

@@ -1,4 +1,6 @@
 #include "services/translation_service.h"
+#include "ui/shell/help_registry.h"
+#include "ui/shell/quick_action_registry.h"
 #include "utils/book_status.h"
 
 #include <QDirIterator>
@@ -36,6 +38,20 @@ QSet<QString> keysUsedInSources()
     // Keys reached through tables rather than literals at the call.
     for (const BookStatus& status : inventoryStatuses() + readingStatuses())
         keys.insert(status.label);
+    for (const QuickActionDef& action : QuickActionRegistry::all())
+        keys.insert(action.labelKey);
+    for (const auto& entry : HelpRegistry::all()) {
+        keys << entry.topic.titleKey << entry.topic.descriptionKey;
+        if (entry.topic.ctaLabelKey)
+            keys << *entry.topic.ctaLabelKey;
+    }
+    for (const char* page : {"dashboard", "library", "settings", "network", "discover"}) {
+        const QVariantMap help = HelpRegistry::pageHelp(QString::fromLatin1(page));
+        keys << help.value("titleKey").toString() << help.value("contentKey").toString();
+        for (const QVariant& tip : help.value("tips").toList())
+            keys << tip.toMap().value("titleKey").toString()
+                 << tip.toMap().value("descriptionKey").toString();
+    }
     return keys;
 }
 
