@@ -10,6 +10,8 @@
 
 #include <QUrlQuery>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace vellumora {
@@ -87,8 +89,14 @@ DeltaStep applyDelta(const QByteArray& bytes, const ParsedPeerCatalog& cached)
     const auto more = valueOf(answer, "has_more");
     step.hasMore = more.is_boolean() && more.get<bool>();
     step.body = cached;
-    step.body.bookList = std::make_shared<const PeerBookList>(PeerCatalogCache::applyBookDeltas(
-        *cached.bookList, ops.is_array() ? ops : ordered_json::array()));
+    const auto& list = *cached.bookList;
+    const bool noChange = (!ops.is_array() || ops.empty()) &&
+                          std::all_of(list.begin(), list.end(),
+                                      [](const PeerCatalogBook& book) { return book.hasId; });
+    // Without a change the cached list is shared as it is instead of copied.
+    if (!noChange)
+        step.body.bookList = std::make_shared<const PeerBookList>(PeerCatalogCache::applyBookDeltas(
+            list, ops.is_array() ? ops : ordered_json::array()));
     if (step.body.bodyIsMap)
         step.body.rest["total"] = step.body.bookList->size();
     return step;
