@@ -201,7 +201,10 @@ void RelayPoller::run()
         lock.lock();
         record(outcome);
         const auto pause = backoff_.after(outcome);
-        const bool again = waited && !outcome.error && (held || outcome.received > 0);
+        // A read cut short by a wake, or a relay that once answers early, is followed by the
+        // next waiting read at once; one that keeps answering at once gets the back-off.
+        quickRounds_ = held || outcome.received > 0 ? 0 : quickRounds_ + 1;
+        const bool again = waited && !outcome.error && quickRounds_ <= 2;
         nextPoll_ = std::chrono::steady_clock::now() + (again ? std::chrono::milliseconds(0) : pause);
     }
 }
