@@ -112,6 +112,8 @@ private:
     std::mutex waitMutex_;
     httplib::Client* waiting_ = nullptr;
     bool interrupted_ = false;
+    // The last waiting read was cut short by a wake, a poll-now or a stop.
+    bool lastWaitCut_ = false;
 };
 
 } // namespace vellumora::core::relay
