@@ -24,6 +24,8 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 using namespace vellumora;
@@ -55,6 +57,12 @@ public:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         bench::fillCatalogue(file(), books);
+        // A public catalogue of about 300 bytes of JSON per book, as a typical library's: short
+        // descriptions, no summaries.
+        {
+            SQLite::Database db(file().string(), SQLite::OPEN_READWRITE);
+            db.exec("UPDATE books SET summary = NULL, publisher = NULL");
+        }
         process_.setProgram(QCoreApplication::applicationDirPath() +
                             QStringLiteral("/../bin/vellumora-core"));
         process_.setArguments({"--db", QString::fromStdString(file().string()), "--port", "0",
@@ -110,6 +118,18 @@ PeerLibrary& library(int books)
     return *slot;
 }
 
+// Fetches through the cache; a failure ends the program with its reason.
+QCoro::Task<bool> fetch(ApiService& api, QString url)
+{
+    try {
+        co_await api.getPeerBooksDelta(url);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fetch failed: %s\n", e.what());
+        std::exit(1);
+    }
+    co_return true;
+}
+
 // Measures the longest pause of the event loop while `run` works.
 template <class Run> double maxStallWhile(Run run)
 {
@@ -135,7 +155,7 @@ void CacheFullFetch(benchmark::State& state)
     double ratio = 0;
     for (auto _ : state) {
         ApiService api(AuthService(), QStringLiteral("http://127.0.0.1:1"));
-        stall = std::max(stall, maxStallWhile([&] { runToEnd(api.getPeerBooksDelta(peer.url())); }));
+        stall = std::max(stall, maxStallWhile([&] { runToEnd(fetch(api, peer.url())); }));
         state.PauseTiming();
         httplib::Client listener("127.0.0.1", peer.port());
         const auto json = listener.Get("/api/books")->body.size();
@@ -153,9 +173,9 @@ void CacheRevisitNotModified(benchmark::State& state)
     auto& peer = library(static_cast<int>(state.range(0)));
     ApiService api(AuthService(), QStringLiteral("http://127.0.0.1:1"));
     // A peer cursor so that the revisit asks for changes first, as the application does.
-    runToEnd(api.getPeerBooksDelta(peer.url()));
+    runToEnd(fetch(api, peer.url()));
     for (auto _ : state)
-        runToEnd(api.getPeerBooksDelta(peer.url()));
+        runToEnd(fetch(api, peer.url()));
 }
 BENCHMARK(CacheRevisitNotModified)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -164,13 +184,13 @@ void CacheDeltaOf100Changes(benchmark::State& state)
     app();
     auto& peer = library(static_cast<int>(state.range(0)));
     ApiService api(AuthService(), QStringLiteral("http://127.0.0.1:1"));
-    runToEnd(api.getPeerBooksDelta(peer.url()));
+    runToEnd(fetch(api, peer.url()));
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         peer.change(100, ++round);
         state.ResumeTiming();
-        runToEnd(api.getPeerBooksDelta(peer.url()));
+        runToEnd(fetch(api, peer.url()));
     }
 }
 BENCHMARK(CacheDeltaOf100Changes)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -198,6 +218,101 @@ void ListenerNotModified(benchmark::State& state)
         benchmark::DoNotOptimize(listener.Get("/api/books", {{"If-None-Match", tag}})->status);
 }
 BENCHMARK(ListenerNotModified)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// A program of this build with its own folder, stopped at the end; answers what it printed first.
+class Program
+{
+public:
+    Program(const QString& name, QStringList args, const QString& firstLinePart)
+    {
+        process_.setProgram(QCoreApplication::applicationDirPath() + "/../bin/" + name);
+        process_.setArguments(std::move(args));
+        process_.start();
+        while (!output_.contains(firstLinePart.toUtf8()) && process_.waitForReadyRead(60000))
+            output_ += process_.readAllStandardOutput();
+    }
+    ~Program()
+    {
+        process_.terminate();
+        process_.waitForFinished(10000);
+    }
+    const QByteArray& output() const { return output_; }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+nlohmann::ordered_json call(httplib::Client& client, const char* method, const std::string& path,
+                            const nlohmann::ordered_json& body = nullptr)
+{
+    const auto text = body.is_null() ? std::string() : body.dump();
+    const auto result = std::string(method) == "GET"
+                            ? client.Get(path)
+                            : client.Post(path, text, "application/json");
+    return result ? nlohmann::ordered_json::parse(result->body, nullptr, false)
+                  : nlohmann::ordered_json();
+}
+
+// One page of 50 books asked through the relay: library A's core deposits the request in B's
+// mailbox on a hub process, B's core answers into A's mailbox, A's core hands the page back.
+void RelayPageRoundTrip(benchmark::State& state)
+{
+    app();
+    // Both cores and the hub run on loopback.
+    qputenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1");
+    const auto dir = std::filesystem::temp_directory_path() / "vellumora-relay-bench";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const QString folder = QString::fromStdString(dir.string());
+    bench::fillCatalogue(dir / "b.db", 1000);
+    Program hub("vellumora-hub", {"--port", "0", "--bind", "127.0.0.1", "--db", folder + "/hub.db"},
+                "listening on");
+    const auto at = hub.output().indexOf("http://");
+    const std::string hubUrl = hub.output().mid(at).split('\n').first().trimmed().toStdString();
+    auto core = [&](const char* db, const char* uuid) {
+        return std::make_unique<Program>(
+            "vellumora-core",
+            QStringList{"--db", folder + "/" + db, "--port", "0", "--print-port",
+                        "--library-uuid", uuid, "--hub-url", QString::fromStdString(hubUrl)},
+            "\n");
+    };
+    const auto a = core("a.db", "library-a");
+    const auto b = core("b.db", "library-b");
+    const auto port = [](const Program& p) { return p.output().mid(5).split('\n').first().trimmed().toInt(); };
+    httplib::Client onA("127.0.0.1", port(*a));
+    httplib::Client onB("127.0.0.1", port(*b));
+    onA.set_read_timeout(std::chrono::seconds(120));
+    for (auto* client : {&onA, &onB}) {
+        call(*client, "POST", "/api/setup", {{"library_name", "Bench"}});
+        call(*client, "POST", "/api/peers/relay/setup", {{"relay_url", hubUrl}});
+    }
+    const auto configA = call(onA, "GET", "/api/config");
+    const auto configB = call(onB, "GET", "/api/config");
+    const auto save = [](const nlohmann::ordered_json& config, const char* name) {
+        return nlohmann::ordered_json{{"name", name},
+                                      {"url", ""},
+                                      {"ed25519_public_key", config["ed25519_public_key"]},
+                                      {"relay_url", config["relay_url"]},
+                                      {"mailbox_id", config["mailbox_id"]},
+                                      {"relay_write_token", config["relay_write_token"]}};
+    };
+    const auto savedB = call(onA, "POST", "/api/peers/connect", save(configB, "B"));
+    call(onB, "POST", "/api/peers/connect", save(configA, "A"));
+    const auto peerId = savedB.value("id", 0);
+    std::size_t books = 0;
+    for (auto _ : state) {
+        const auto page = call(onA, "POST", "/api/peers/relay/library_request",
+                               {{"peer_id", peerId}, {"request_type", "page"}, {"limit", 50}});
+        books = page.contains("books") ? page["books"].size() : 0;
+        if (books == 0) {
+            std::fprintf(stderr, "no page: %s\n", page.dump().c_str());
+            break;
+        }
+    }
+    state.counters["books"] = static_cast<double>(books);
+}
+BENCHMARK(RelayPageRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

@@ -202,9 +202,19 @@ QCoro::Task<void> NotificationProvider::dismiss(int id)
 QCoro::Task<void> NotificationProvider::clearAll()
 {
     QPointer self(this);
-    co_await ffi_.notificationsDismissAll();
+    const bool listed = !list_.empty();
+    const std::int32_t removed = co_await ffi_.notificationsDismissAll();
     if (!self)
         co_return;
+    if (removed == 0 && listed) {
+        // The core removed nothing although notifications were shown: it refused (the facade
+        // answers 0 for a failure). Show what the core still holds instead of an empty list.
+        co_await silentReloadList();
+        if (!self)
+            co_return;
+        co_await refreshUnreadCount();
+        co_return;
+    }
     list_.clear();
     unreadCount_ = 0;
     emit changed();

@@ -10,6 +10,8 @@
 
 #include <QUrlQuery>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace vellumora {
@@ -87,8 +89,14 @@ DeltaStep applyDelta(const QByteArray& bytes, const ParsedPeerCatalog& cached)
     const auto more = valueOf(answer, "has_more");
     step.hasMore = more.is_boolean() && more.get<bool>();
     step.body = cached;
-    step.body.bookList = std::make_shared<const PeerBookList>(PeerCatalogCache::applyBookDeltas(
-        *cached.bookList, ops.is_array() ? ops : ordered_json::array()));
+    const auto& list = *cached.bookList;
+    const bool noChange = (!ops.is_array() || ops.empty()) &&
+                          std::all_of(list.begin(), list.end(),
+                                      [](const PeerCatalogBook& book) { return book.hasId; });
+    // Without a change the cached list is shared as it is instead of copied.
+    if (!noChange)
+        step.body.bookList = std::make_shared<const PeerBookList>(PeerCatalogCache::applyBookDeltas(
+            list, ops.is_array() ? ops : ordered_json::array()));
     if (step.body.bodyIsMap)
         step.body.rest["total"] = step.body.bookList->size();
     return step;
@@ -164,6 +172,7 @@ QCoro::Task<DeltaOutcome> followDeltas(HttpClient client, PeerCatalogCache& cach
             "GET", PeerCatalogCache::appendQueryParam(key, QStringLiteral("since"),
                                                       QString::number(*entry.latestCursor)));
         request.responseType = HttpResponseType::Bytes;
+        request.setHeader("Accept-Encoding", "identity");
         request.acceptStatus = [](int status) { return status < 400 || status == 410; };
         request.maxResponseBytes = kMaxCatalogueBytes - received;
         const HttpResponse delta = co_await client.send(std::move(request));
@@ -216,6 +225,8 @@ QCoro::Task<ApiResponse> ApiService::fetchPeerCatalogWithEtag(QString url)
 
     HttpRequest request = HttpRequest::make("GET", url);
     request.responseType = HttpResponseType::Bytes;
+    // Unpacked: a listener compresses a large catalogue far slower than the network carries it.
+    request.setHeader("Accept-Encoding", "identity");
     request.acceptStatus = [](int status) { return status < 400; };
     request.maxResponseBytes = kMaxCatalogueBytes;
     if (entry)

@@ -7,6 +7,8 @@
 
 #include <map>
 #include <stdexcept>
+#include <thread>
+#include <algorithm>
 
 namespace vellumora {
 
@@ -277,10 +279,25 @@ ordered_json PeerCatalogCache::bodyJson(const ParsedPeerCatalog& body)
 {
     if (!body.bookList)
         return body.rest;
+    const PeerBookList& list = *body.bookList;
     ordered_json books = ordered_json::array();
-    books.get_ref<ordered_json::array_t&>().reserve(body.bookList->size());
-    for (const auto& book : *body.bookList)
-        books.push_back(ordered_json::parse(book.json, nullptr, false));
+    auto& array = books.get_ref<ordered_json::array_t&>();
+    array.resize(list.size());
+    // A large catalogue is decoded in parallel slices: each book is its own small document.
+    const auto decode = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            array[i] = ordered_json::parse(list[i].json, nullptr, false);
+    };
+    const std::size_t workers =
+        list.size() < 4000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const std::size_t slice = (list.size() + workers - 1) / std::max<std::size_t>(workers, 1);
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < workers; ++w)
+        threads.emplace_back(decode, std::min(list.size(), w * slice),
+                             std::min(list.size(), (w + 1) * slice));
+    decode(0, std::min(list.size(), slice));
+    for (auto& thread : threads)
+        thread.join();
     if (!body.bodyIsMap)
         return books;
     ordered_json out = ordered_json::object();

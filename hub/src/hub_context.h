@@ -43,6 +43,8 @@ public:
     // Rung on every relay deposit, so that a waiting read of a mailbox wakes at once. Waited on
     // with the database lock released.
     std::condition_variable relayDeposited;
+    // Set (under the database lock) when the server stops: waiting reads answer at once.
+    bool relayClosing = false;
 
     // The node of that id, or 404.
     NodeRow requireNode(const std::string& nodeId);

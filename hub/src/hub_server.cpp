@@ -182,6 +182,10 @@ int HubServer::bind(const std::string& host, int port)
 
 bool HubServer::serve()
 {
+    {
+        const auto lock = context_.database.lock();
+        context_.relayClosing = false;
+    }
     return server_->listen_after_bind();
 }
 
@@ -200,6 +204,12 @@ bool HubServer::start()
 
 void HubServer::stop()
 {
+    {
+        // Waiting relay reads end now rather than hold the stop for their whole wait.
+        const auto lock = context_.database.lock();
+        context_.relayClosing = true;
+    }
+    context_.relayDeposited.notify_all();
     server_->stop();
     if (thread_.joinable())
         thread_.join();

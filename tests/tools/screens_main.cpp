@@ -20,6 +20,7 @@
 #include "ui/frame/app_startup.h"
 #include "ui/frame/app_state.h"
 #include "utils/cover_source.h"
+#include "ui/frame/platform_initializer.h"
 #include "utils/detached.h"
 
 #include "sample_book_details.h"
@@ -37,7 +38,10 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cstdio>
+
+#include <sqlite3.h>
 
 Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
 
@@ -198,6 +202,63 @@ void copySampleCities()
         QFile::copy(samples.filePath(file), cache + QLatin1Char('/') + file);
 }
 
+// A few notifications of every kind in the library file, for the notification centre's picture
+// (the core only makes them on real events).
+void addSampleNotifications()
+{
+    const QString file = PlatformInitializer::standardFolders().support + QStringLiteral("/") +
+                         QString::fromLatin1(PlatformInitializer::kDatabaseFileName);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) {
+        std::fprintf(stderr, "sample notifications: %s\n", sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    const struct
+    {
+        const char* type;
+        const char* category;
+        const char* title;
+        const char* body;
+        int minutesAgo;
+    } samples[] = {
+        {"connection_request", "connections", "Bibliothèque des Tilleuls", nullptr, 2},
+        {"borrow_request", "loans", "The Left Hand of Darkness", "Maison du Livre", 38},
+        {"wishlist_match", "discoveries", "Middlemarch", "Rue des Livres", 185},
+        {"borrow_accepted", "loans", "Beloved", "Atelier Lumière", 60 * 26},
+        {"book_returned", "loans", "The Name of the Rose", "Les Amis de la Lecture", 60 * 74},
+        {"new_follower", "connections", "Librairie du Port", nullptr, 60 * 24 * 9},
+        {"loan_due_today", "loans", "Loan due today", "\"Pedro Páramo\" is due back today",
+         60 * 24 * 12},
+    };
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO notifications (event_type, category, title, body, "
+                       "entity_type, entity_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                       -1, &insert, nullptr);
+    for (const auto& n : samples) {
+        const QByteArray created = QDateTime::currentDateTimeUtc()
+                                       .addSecs(-60LL * n.minutesAgo)
+                                       .toString(Qt::ISODateWithMs)
+                                       .toUtf8();
+        sqlite3_bind_text(insert, 1, n.type, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, n.category, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, n.title, -1, SQLITE_TRANSIENT);
+        if (n.body)
+            sqlite3_bind_text(insert, 4, n.body, -1, SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(insert, 4);
+        sqlite3_bind_null(insert, 5);
+        sqlite3_bind_null(insert, 6);
+        sqlite3_bind_text(insert, 7, created.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+}
+
 // `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
 QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes,
                         bool peers)
@@ -214,6 +275,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         } catch (const std::exception& e) {
             std::fprintf(stderr, "sample library: %s\n", e.what());
         }
+        if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+                return r.startsWith(QLatin1String("/notifications"));
+            }))
+            addSampleNotifications();
     }
     // The sample library is in France, with the sample city files already in the city cache.
     co_await result.settings->setCountry(QStringLiteral("FR"));

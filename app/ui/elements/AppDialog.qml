@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vellumora.Ui
 
@@ -18,6 +19,8 @@ Dialog {
     property string cancelText: Texts.tr("cancel", Texts.language)
     property bool showCancel: kind !== "alert"
     property bool dismissible: true
+    // The confirming button in the error colour, for a step that removes something.
+    property bool destructive: false
     property var options: []
     // Form: the field's start text, hint, length limit and check (returns an error text or "").
     property alias fieldText: field.text
@@ -116,6 +119,10 @@ Dialog {
             objectName: "dialogConfirm"
             visible: dialog.kind !== "choice"
             highlighted: true
+            Binding on Material.accent {
+                when: dialog.destructive
+                value: Theme.error
+            }
             text: dialog.confirmText
             onClicked: dialog.submit()
         }

@@ -14,6 +14,7 @@
 #include "ui/shell/flash_bar_controller.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/network/location_screens.h"
+#include "ui/network/notifications_screens.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/theme/locale_binding.h"
 #include "ui/theme/theme.h"
@@ -108,6 +109,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerLibraryScreens(screens, *state_, router_);
     registerBookDetailsScreens(screens, *state_, router_);
     registerLocationScreens(screens, *state_);
+    registerNotificationsScreens(screens, *state_, router_);
 }
 
 QCoro::Task<void> AppRoot::start()

@@ -47,10 +47,8 @@ EventStyle styleFor(const QString& eventType)
     return styles.value(eventType, {QStringLiteral("notifications"), QStringLiteral("/notifications")});
 }
 
-namespace {
-
 // Fills the placeholders in one pass, so a name that itself reads "{book}" stays as it is.
-QString fill(const QString& text, const QList<std::pair<QString, QString>>& values)
+QString fillPlaceholders(const QString& text, const QList<std::pair<QString, QString>>& values)
 {
     QString out;
     out.reserve(text.size());
@@ -71,6 +69,8 @@ QString fill(const QString& text, const QList<std::pair<QString, QString>>& valu
     return out;
 }
 
+namespace {
+
 bool isLoanEvent(const QString& eventType)
 {
     static const QStringList loans{"borrow_request", "borrow_accepted", "borrow_rejected",
@@ -88,11 +88,11 @@ QString formatTitle(const QString& eventType, const QString& subject,
     const QString key = QStringLiteral("notif_") + eventType;
     if (eventType == QLatin1String("connection_request") ||
         eventType == QLatin1String("connection_accepted"))
-        return fill(translate(key), {{"{name}", subject}});
+        return fillPlaceholders(translate(key), {{"{name}", subject}});
     if (isLoanEvent(eventType))
-        return fill(translate(key), {{"{name}", name}, {"{book}", subject}});
+        return fillPlaceholders(translate(key), {{"{name}", name}, {"{book}", subject}});
     if (eventType == QLatin1String("wishlist_match"))
-        return fill(translate("notif_wishlist_match"), {{"{book}", subject}, {"{source}", name}});
+        return fillPlaceholders(translate("notif_wishlist_match"), {{"{book}", subject}, {"{source}", name}});
     if (eventType == QLatin1String("welcome"))
         return translate("notif_welcome");
     return subject;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace vellumora::notification_texts {
 
@@ -25,6 +27,10 @@ EventStyle styleFor(const QString& eventType);
 QString formatTitle(const QString& eventType, const QString& subject,
                     const std::optional<QString>& actor,
                     const std::function<QString(const QString&)>& translate);
+
+// `text` with each placeholder ("{name}") replaced by its value, in one pass, so that a value that
+// itself reads like a placeholder stays as it is.
+QString fillPlaceholders(const QString& text, const QList<std::pair<QString, QString>>& values);
 
 // A count badge's label: empty for 0 and below (no label), "99+" from 100 on when capped.
 QString badgeText(int count, bool capped = true);

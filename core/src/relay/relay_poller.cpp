@@ -201,7 +201,16 @@ void RelayPoller::run()
         lock.lock();
         record(outcome);
         const auto pause = backoff_.after(outcome);
-        const bool again = waited && !outcome.error && (held || outcome.received > 0);
+        // A read cut short by a wake, or a relay that once answers early, is followed by the
+        // next waiting read at once; one that keeps answering at once gets the back-off.
+        bool cut = false;
+        {
+            std::lock_guard waitLock(waitMutex_);
+            cut = waiting && lastWaitCut_;
+        }
+        if (!cut)
+            quickRounds_ = held || outcome.received > 0 ? 0 : quickRounds_ + 1;
+        const bool again = waited && !outcome.error && quickRounds_ <= 2;
         nextPoll_ = std::chrono::steady_clock::now() + (again ? std::chrono::milliseconds(0) : pause);
     }
 }
@@ -249,8 +258,10 @@ bool RelayPoller::waitForMail(std::chrono::milliseconds wait)
         std::lock_guard lock(waitMutex_);
         if (interrupted_) {
             interrupted_ = false;
+            lastWaitCut_ = true;
             return true;
         }
+        lastWaitCut_ = false;
         waiting_ = &client;
     }
     const auto prefix = pathStart == std::string::npos ? std::string() : url.substr(pathStart);
@@ -264,8 +275,9 @@ bool RelayPoller::waitForMail(std::chrono::milliseconds wait)
         sodium_memzero(value.data(), value.size());
     std::lock_guard lock(waitMutex_);
     waiting_ = nullptr;
+    lastWaitCut_ = interrupted_;
     interrupted_ = false;
-    return static_cast<bool>(result) && result->status == 200;
+    return lastWaitCut_ || (static_cast<bool>(result) && result->status == 200);
 }
 
 PollOutcome RelayPoller::pollOnce(std::chrono::seconds wait)

@@ -100,6 +100,8 @@ private:
     bool stopping_ = false;
     bool wakeRequested_ = false;
     PollBackoff backoff_;
+    // Waiting reads in a row that came back early without a message.
+    int quickRounds_ = 0;
     std::chrono::steady_clock::time_point nextPoll_{};
     std::optional<std::string> lastPollAt_;
     std::optional<std::string> lastError_;
@@ -110,6 +112,8 @@ private:
     std::mutex waitMutex_;
     httplib::Client* waiting_ = nullptr;
     bool interrupted_ = false;
+    // The last waiting read was cut short by a wake, a poll-now or a stop.
+    bool lastWaitCut_ = false;
 };
 
 } // namespace vellumora::core::relay

@@ -139,7 +139,7 @@ void readMessages(HubContext& context, const httplib::Request& req, httplib::Res
     bool hasMore = false;
     auto rows = context.relay.messages(mailbox.ref, after, static_cast<int>(limit),
                                        context.relayLimits.maxReadBytes, hasMore);
-    while (rows.empty() && std::chrono::steady_clock::now() < deadline) {
+    while (rows.empty() && !context.relayClosing && std::chrono::steady_clock::now() < deadline) {
         context.relayDeposited.wait_until(lock, deadline);
         // The mailbox may have gone meanwhile.
         if (!context.relay.credentials(std::string(req.matches[1])))

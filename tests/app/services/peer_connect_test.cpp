@@ -171,12 +171,12 @@ TEST_P(PeerConnect, PathTable)
     EXPECT_TRUE(peersOf(server).empty());
     EXPECT_TRUE(peersOf(onB).empty());
 
-    // No own address with the relay: the request waits in B's mailbox until B reads it.
+    // No own address with the relay: the request reaches B through its mailbox (B's waiting
+    // read may already have taken it; reading now makes sure).
     answer = awaitTask(api->connectPeer(withRelayOfB(urlB)));
     ASSERT_EQ(answer.statusCode, 201) << answer.data.dump();
     EXPECT_EQ(answer.data["url"], "");
     EXPECT_EQ(answer.data["relay_delivery"], "delivered");
-    EXPECT_TRUE(peersOf(onB).empty());
     awaitTask(onB.post("/api/relay/poll_now"));
     auto theirs = peersOf(onB);
     ASSERT_EQ(theirs.size(), 1u);

@@ -32,7 +32,8 @@ protected:
         FrameTest::TearDown();
     }
 
-    void startRoot()
+    // `beforeScene` may replace shared state objects of the root before its scene loads.
+    void startRoot(const std::function<void(AppRoot&)>& beforeScene = {})
     {
         StartupResult startup;
         startup.settings = std::make_unique<ThemeProvider>(prefs());
@@ -41,6 +42,8 @@ protected:
         options.lifecycle = &lifecycle_;
         options.deviceName = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         root_ = std::make_unique<AppRoot>(std::move(startup), prefs(), options);
+        if (beforeScene)
+            beforeScene(*root_);
         QObject::connect(root_.get(), &AppRoot::firstFrameDrawn, [this] { firstFrame_ = true; });
         root_->loadScene();
         ASSERT_NE(root_->window(), nullptr);

@@ -1,4 +1,5 @@
 #include "app/support/await_task.h"
+#include "app/ui/shell/scripted_notifications.h"
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
 #include "services/ffi_service.h"
@@ -17,74 +18,6 @@ using namespace vellumora::testing;
 using protocol::CoreNotification;
 
 namespace {
-
-// The core's notification store as the facade shows it (the core cannot be made to create
-// arbitrary notifications from outside): lists by category, counts, marks, dismisses.
-class ScriptedNotifications : public FfiService
-{
-public:
-    std::vector<CoreNotification> stored;
-    int unreadCalls = 0;
-    std::vector<std::optional<QString>> listed;
-    std::vector<int> dismissed;
-    QStringList reminderLanguages;
-
-    static CoreNotification make(int id, const char* type, const char* category, bool unread)
-    {
-        CoreNotification n;
-        n.id = id;
-        n.eventType = type;
-        n.category = category;
-        n.title = "Dune";
-        n.body = "Ann";
-        if (!unread)
-            n.readAt = "2026-01-01T10:00:00";
-        n.createdAt = "2026-01-01T09:00:00";
-        return n;
-    }
-
-    QCoro::Task<std::vector<CoreNotification>> notificationsList(std::optional<QString> category) override
-    {
-        listed.push_back(category);
-        std::vector<CoreNotification> out;
-        for (const auto& n : stored)
-            if (!category || QString::fromStdString(n.category) == *category)
-                out.push_back(n);
-        co_return out;
-    }
-    QCoro::Task<std::int32_t> notificationsUnreadCount() override
-    {
-        ++unreadCalls;
-        co_return std::int32_t(std::count_if(stored.begin(), stored.end(),
-                                             [](const auto& n) { return !n.readAt; }));
-    }
-    QCoro::Task<bool> notificationsMarkRead(std::int32_t id) override
-    {
-        for (auto& n : stored)
-            if (n.id == id)
-                n.readAt = "2026-01-02T10:00:00";
-        co_return true;
-    }
-    QCoro::Task<std::int32_t> notificationsMarkAllRead() override
-    {
-        for (auto& n : stored)
-            n.readAt = "2026-01-02T10:00:00";
-        co_return 0;
-    }
-    QCoro::Task<bool> notificationsDismiss(std::int32_t id) override
-    {
-        dismissed.push_back(id);
-        std::erase_if(stored, [id](const auto& n) { return n.id == id; });
-        co_return true;
-    }
-    QCoro::Task<std::int32_t> notificationsDismissAll() override { co_return 0; } // "failed"
-    QCoro::Task<std::int32_t> notificationsPrune() override { co_return 0; }
-    QCoro::Task<std::int64_t> checkLoanReminders(QString language) override
-    {
-        reminderLanguages << language;
-        co_return 0;
-    }
-};
 
 class NotificationState : public ::testing::Test
 {
@@ -172,13 +105,17 @@ TEST_F(NotificationState, MarksAndDismissalsAdjustTheCountOnlyForUnreadEntries)
     awaitTask(state_->markAllRead());
     EXPECT_EQ(state_->unreadCount(), 0);
 
-    // The core reports a failure, the local state empties anyway; the next refresh brings
-    // the core's count back.
+    // The core refuses to clear (it removes nothing): the list shows what it still holds
+    // instead of an empty page.
+    ffi_.stored[0].readAt.reset();
+    awaitTask(state_->clearAll());
+    EXPECT_EQ(ids(), (std::vector<int>{2}));
+    EXPECT_EQ(state_->unreadCount(), 1);
+
+    ffi_.dismissAllWorks = true;
     awaitTask(state_->clearAll());
     EXPECT_TRUE(state_->notifications().empty());
-    ffi_.stored[0].readAt.reset();
-    awaitTask(state_->refreshTick());
-    EXPECT_EQ(state_->unreadCount(), 1);
+    EXPECT_EQ(state_->unreadCount(), 0);
 }
 
 TEST_F(NotificationState, NudgesReloadTheListOnlyAfterAnExplicitLoadAndKeepItsCategory)
