@@ -36,6 +36,7 @@ int main(int argc, char** argv)
         serverOptions.log = [](const std::string& line) { std::clog << line << std::endl; };
         serverOptions.tlsCertPath = options.tlsCertPath;
         serverOptions.tlsKeyPath = options.tlsKeyPath;
+        serverOptions.publicUrl = options.publicUrl;
         HubServer server(std::move(serverOptions));
         const int port = server.bind(options.bindAddress, options.port);
         if (port < 0) {

@@ -36,7 +36,7 @@ HubOptions parseHubOptions(const std::vector<std::string>& args)
             continue;
         }
         if (name != "--port" && name != "--db" && name != "--bind" && name != "--tls-cert" &&
-            name != "--tls-key")
+            name != "--tls-key" && name != "--public-url")
             throw std::invalid_argument("unknown option \"" + name + "\"");
         if (!hasValue) {
             if (i + 1 >= args.size())
@@ -53,6 +53,13 @@ HubOptions parseHubOptions(const std::vector<std::string>& args)
             options.tlsCertPath = value;
         else if (name == "--tls-key")
             options.tlsKeyPath = value;
+        else if (name == "--public-url") {
+            if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
+                throw std::invalid_argument("--public-url needs an http or https address");
+            while (value.size() > 1 && value.back() == '/')
+                value.pop_back();
+            options.publicUrl = value;
+        }
         else
             options.bindAddress = value;
     }
@@ -64,13 +71,15 @@ HubOptions parseHubOptions(const std::vector<std::string>& args)
 const char* hubUsage()
 {
     return "usage: vellumora-hub [--port N] [--db PATH] [--bind ADDRESS]\n"
-           "                     [--tls-cert PEM --tls-key PEM]\n"
+           "                     [--tls-cert PEM --tls-key PEM] [--public-url URL]\n"
            "  --port N        port to listen on; 0 takes a free port (default 8090)\n"
            "  --db PATH       the hub's database file (default vellumora-hub.db)\n"
            "  --bind ADDRESS  address to listen on (default 127.0.0.1)\n"
            "  --tls-cert PEM  serve HTTPS with this certificate (chain)\n"
            "  --tls-key PEM   and this private key; without them the hub speaks plain HTTP,\n"
-           "                  for loopback or a TLS front only\n";
+           "                  for loopback or a TLS front only\n"
+           "  --public-url URL  the address short invite links are built on (default: the\n"
+           "                  address each request was sent to)\n";
 }
 
 } // namespace vellumora::hub

@@ -13,10 +13,13 @@ struct HubOptions
     // Both or neither: the hub then serves HTTPS with this certificate and key (PEM files).
     std::string tlsCertPath;
     std::string tlsKeyPath;
+    // The address short invite links are built on ("https://hub.example.org").
+    std::string publicUrl;
     bool help = false;
 };
 
-// Reads "--port N", "--db PATH", "--bind ADDRESS", "--tls-cert PATH", "--tls-key PATH" (each also
+// Reads "--port N", "--db PATH", "--bind ADDRESS", "--tls-cert PATH", "--tls-key PATH",
+// "--public-url URL" (each also
 // as "--name=value") and "--help".
 // Throws std::invalid_argument with a message for the user on anything else.
 HubOptions parseHubOptions(const std::vector<std::string>& args);

@@ -6,6 +6,7 @@
 #include "routes/directory_routes.h"
 #include "routes/feedback_routes.h"
 #include "routes/follow_routes.h"
+#include "routes/invite_routes.h"
 #include "routes/relay_routes.h"
 #include "routes/route_paths.h"
 #include "security/credentials.h"
@@ -47,6 +48,8 @@ std::optional<Creation> creationOf(const std::string& method, std::string_view p
         return Creation::Mailbox;
     if (path == kFeedbackPath)
         return Creation::Feedback;
+    if (path == kInvitesPath)
+        return Creation::Invite;
     const std::string_view nodes = kNodesPath;
     if (path.substr(0, nodes.size() + 1) != std::string(nodes) + "/")
         return std::nullopt;
@@ -84,6 +87,8 @@ HubServer::HubServer(HubServerOptions options)
     } else {
         server_ = std::make_unique<httplib::Server>();
     }
+    context_.publicUrl = options_.publicUrl;
+    context_.scheme = tls_ ? "https" : "http";
     installRoutes();
 }
 
@@ -117,6 +122,7 @@ void HubServer::installRoutes()
     installBorrowRoutes(*server_, context_);
     installRelayRoutes(*server_, context_);
     installFeedbackRoutes(*server_, context_);
+    installInviteRoutes(*server_, context_);
 
     server_->set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {

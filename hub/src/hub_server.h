@@ -26,6 +26,8 @@ struct HubServerOptions
     // only; neither, plain HTTP (for a hub behind a TLS front or on loopback).
     std::string tlsCertPath;
     std::string tlsKeyPath;
+    // The address short invite links are built on; empty: the address each request was sent to.
+    std::string publicUrl;
 };
 
 // The hub service: its database, its routes and the HTTP server that carries them.
