@@ -248,14 +248,14 @@ std::optional<QString> invalidReason(const Payload& p)
         return it != p.end() && !it->is_null();
     };
     const auto isText = [&p](const char* key) { return p.at(key).is_string(); };
-    const auto text = [&p](const char* key) {
+    const auto member = [&p](const char* key) {
         return QString::fromStdString(p.at(key).get<std::string>());
     };
 
     if (present("name")) {
         if (!isText("name"))
             return QStringLiteral("the name is not a text");
-        const QString name = text("name");
+        const QString name = member("name");
         if (name.toUcs4().size() > kMaxNameLength)
             return QStringLiteral("the name is longer than %1 characters").arg(kMaxNameLength);
         for (const char32_t c : name.toUcs4())
@@ -267,7 +267,7 @@ std::optional<QString> invalidReason(const Payload& p)
     if (present("url")) {
         if (!isText("url"))
             return QStringLiteral("the address is not a text");
-        const QString url = text("url");
+        const QString url = member("url");
         if (url.startsWith(QLatin1String("relay://"))) {
             if (!matches(url.mid(8), idPattern()))
                 return QStringLiteral("the relay address is malformed");
@@ -275,18 +275,18 @@ std::optional<QString> invalidReason(const Payload& p)
             return QStringLiteral("the address is not one a library may give");
         }
     }
-    if (present("relay_url") && (!isText("relay_url") || !isPeerAddress(text("relay_url"))))
+    if (present("relay_url") && (!isText("relay_url") || !isPeerAddress(member("relay_url"))))
         return QStringLiteral("the relay address is not one a library may give");
     static const QRegularExpression key(QStringLiteral("^[0-9A-Fa-f]{64}$"));
     for (const char* name : {"ed25519_public_key", "x25519_public_key"})
-        if (present(name) && (!isText(name) || !matches(text(name), key)))
+        if (present(name) && (!isText(name) || !matches(member(name), key)))
             return QStringLiteral("%1 is not 64 hexadecimal digits").arg(QLatin1String(name));
     for (const char* name : {"library_uuid", "mailbox_id"})
-        if (present(name) && (!isText(name) || !matches(text(name), idPattern())))
+        if (present(name) && (!isText(name) || !matches(member(name), idPattern())))
             return QStringLiteral("%1 is malformed").arg(QLatin1String(name));
     static const QRegularExpression token(QStringLiteral("^[A-Za-z0-9_+/=-]{1,256}$"));
     if (present("relay_write_token") &&
-        (!isText("relay_write_token") || !matches(text("relay_write_token"), token)))
+        (!isText("relay_write_token") || !matches(member("relay_write_token"), token)))
         return QStringLiteral("the relay write token is malformed");
     return std::nullopt;
 }

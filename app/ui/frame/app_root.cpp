@@ -5,9 +5,12 @@
 #include "services/mdns_service.h"
 #include "services/preference_store.h"
 #include "src/native/api/core_devices.h"
+#include "ui/elements/sheet_host.h"
+#include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
+#include "ui/network/invite_screens.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/theme/locale_binding.h"
@@ -61,6 +64,8 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
     AppRouter::setActive(router_.get());
     // Every change of a setting re-runs the redirects: a module switched off leaves its page.
     connect(&state_->settings(), &ThemeProvider::changed, router_.get(), &AppRouter::refresh);
+    // A sheet belongs to the page it was opened over.
+    connect(router_.get(), &AppRouter::locationChanged, &state_->sheets(), &SheetHost::dismiss);
 
     deepLinks_ = std::make_unique<DeepLinkHandler>([this](const QVariantMap& payload) {
         runDetached(router_->go(QStringLiteral("/invite"), payload));
@@ -96,6 +101,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
                                    state_->pendingPeers(), state_->snackBars());
     });
     registerShellScreens(screens, *state_, router_);
+    registerInviteScreens(screens, *state_, router_);
 }
 
 QCoro::Task<void> AppRoot::start()
@@ -119,7 +125,10 @@ QQmlApplicationEngine& AppRoot::loadScene()
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/"));
     locale_->setEngine(engine_.get());
-    engine_->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(router_.get())}});
+    engine_->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(router_.get())},
+                                   {QStringLiteral("sheets"), QVariant::fromValue(&state_->sheets())},
+                                   {QStringLiteral("snackBars"),
+                                    QVariant::fromValue(&state_->snackBars())}});
     engine_->load(ScreenRegistry::frameView(QStringLiteral("Main.qml")));
     if (QQuickWindow* w = window()) {
         connect(w, &QQuickWindow::frameSwapped, this, [this] {

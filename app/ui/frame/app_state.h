@@ -20,6 +20,7 @@ class CopyRepository;
 class LoanRepository;
 class NotificationProvider;
 class PendingPeersProvider;
+class SheetHost;
 class SnackBarHost;
 class PreferenceStore;
 class SortPreferenceProvider;
@@ -65,6 +66,8 @@ public:
     PendingPeersProvider& pendingPeers();
     void replacePendingPeers(std::unique_ptr<PendingPeersProvider> provider);
     SnackBarHost& snackBars() const { return *snackBars_; }
+    // The sheet opened over the current page from outside any view.
+    SheetHost& sheets() const { return *sheets_; }
 
     // The background work of the catalogue started with the root: covers filled in by the core
     // (the book lists reload once when any were) and the leaderboards warmed up.
@@ -89,6 +92,7 @@ private:
     std::unique_ptr<NotificationProvider> notifications_;
     std::unique_ptr<PendingPeersProvider> pendingPeers_;
     std::unique_ptr<SnackBarHost> snackBars_;
+    std::unique_ptr<SheetHost> sheets_;
 };
 
 } // namespace vellumora

@@ -1,7 +1,7 @@
 // Invite payloads and links: the compact form, long links and their strict decoding, scanned
 // texts, and short links against the real hub and against scripted pages.
 
-#include "app/services/app_services_fixture.h"
+#include "app/services/api_service_fixture.h"
 #include "app/services/closed_port.h"
 #include "app/support/hub_program.h"
 
@@ -10,7 +10,6 @@
 #include <gmock/gmock.h>
 #include <httplib.h>
 
-#include <thread>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -49,31 +48,15 @@ QString encoded(const std::string& json, QByteArray::Base64Options options)
     return QString::fromLatin1(QByteArray::fromStdString(json).toBase64(options));
 }
 
-// A scripted page server on loopback.
-class PageServer
+// A loopback server answering every GET and POST with `handler`.
+std::unique_ptr<LoopbackServer>
+pageServer(std::function<void(const httplib::Request&, httplib::Response&)> handler)
 {
-public:
-    explicit PageServer(std::function<void(const httplib::Request&, httplib::Response&)> handler)
-    {
-        server_.Get(".*", handler);
-        server_.Post(".*", handler);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~PageServer()
-    {
-        server_.stop();
-        thread_.join();
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
-
-private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-};
+    return std::make_unique<LoopbackServer>([handler](httplib::Server& s) {
+        s.Get(".*", handler);
+        s.Post(".*", handler);
+    });
+}
 
 } // namespace
 
@@ -262,13 +245,13 @@ TEST(InvitePayload, AShortLinkThatCannotBeMadeFallsBackToTheLongLink)
         {"201 with a script url", 201, R"x({"url":"javascript:alert(1)"})x"},
     };
     for (const auto& reply : replies) {
-        PageServer server([&](const httplib::Request&, httplib::Response& res) {
+        const auto server = pageServer([&](const httplib::Request&, httplib::Response& res) {
             res.status = reply.status;
             res.set_content(reply.body, "application/json");
         });
         LogCapture log;
-        EXPECT_EQ(awaitTask(createInviteLink(payload, server.url())),
-                  encodeInviteLink(payload, server.url()))
+        EXPECT_EQ(awaitTask(createInviteLink(payload, server->base())),
+                  encodeInviteLink(payload, server->base()))
             << reply.name;
         EXPECT_EQ(log.count("createInviteLink"), 0) << reply.name;
     }
@@ -298,10 +281,10 @@ TEST(InvitePayload, ShortLinkPagesAreSearchedInOrderAndBounded)
          std::nullopt},
     };
     for (const auto& page : pages) {
-        PageServer server([&](const httplib::Request&, httplib::Response& res) {
+        const auto server = pageServer([&](const httplib::Request&, httplib::Response& res) {
             res.set_content(page.page, "text/html");
         });
-        const auto result = awaitTask(resolveShortInvite(server.url() + "/i/abc"));
+        const auto result = awaitTask(resolveShortInvite(server->base() + "/i/abc"));
         EXPECT_EQ(result.has_value(), page.expected.has_value()) << page.name;
         if (result && page.expected)
             EXPECT_EQ((*result)["name"], *page.expected) << page.name;
