@@ -26,6 +26,8 @@ struct ApiResponse
     std::optional<QByteArray> bytes;
     std::optional<QString> statusMessage;
     QString requestPath;
+    // The answer's headers (HTTP answers only).
+    QList<std::pair<QByteArray, QByteArray>> headers;
 
     bool hasStatus(int status) const { return statusCode && *statusCode == status; }
     bool isSuccess() const { return statusCode && *statusCode >= 200 && *statusCode <= 299; }
@@ -42,6 +44,7 @@ struct ApiResponse
         if (!response.statusMessage.isEmpty())
             out.statusMessage = response.statusMessage;
         out.requestPath = response.requestPath;
+        out.headers = response.headers;
         return out;
     }
 

@@ -110,7 +110,8 @@ QCoro::Task<HttpErrorOutcome> retryLocalRequest(ApiRequestError error, HttpClien
 } // namespace
 
 ApiService::ApiService(AuthService auth, QString baseUrl, bool useFfi)
-    : auth_(auth), useFfi_(useFfi), main_(baseUrl.isEmpty() ? defaultBaseUrl() : baseUrl)
+    : auth_(auth), useFfi_(useFfi), main_(baseUrl.isEmpty() ? defaultBaseUrl() : baseUrl),
+      peerCatalogs_(std::make_unique<PeerCatalogCache>())
 {
     main_.addRequestHook(HttpClient::bearerTokenHook([auth]() mutable { return auth.getToken(); }));
     main_.addErrorHook(RetryInterceptor::hook());

@@ -9,6 +9,7 @@
 #include "services/auth_service.h"
 #include "services/book_search.h"
 #include "services/http_client.h"
+#include "services/peer_catalog_cache.h"
 #include "utils/language_tags.h"
 
 #include <QByteArray>
@@ -331,7 +332,55 @@ public:
     // Start-up calls it while local-network discovery is on.
     QCoro::Task<std::optional<int>> startPeerListener(int preferredPort);
 
+    // --- Peer catalogues (api_service_peer_catalogue.cpp) ---
+    // A peer's public catalogue. Bridge mode asks the core's proxy search (which keeps the stored
+    // copy up to date); HTTP mode asks the peer through the catalogue cache. Failures are logged
+    // and raised.
+    QCoro::Task<ApiResponse> getPeerBooksByUrl(QString peerUrl);
+    // One page (from 0) of 20 books, the same ways.
+    QCoro::Task<ApiResponse> getPeerBooksPage(QString peerUrl, int page);
+    // The catalogue through the cache in both modes (a "not modified" or a delta when the peer
+    // can); failures raised.
+    QCoro::Task<ApiResponse> getPeerBooksDelta(QString peerUrl);
+    // The core's stored copy of the peer's catalogue {"books", "last_synced"}; failures logged
+    // and raised.
+    QCoro::Task<ApiResponse> getCachedPeerBooks(QString peerUrl);
+    // Stores `books` as the core's copy of the peer's catalogue; failures logged and raised.
+    QCoro::Task<void> cachePeerBooks(std::int64_t peerId, QList<Book> books);
+    // Asks the core to drop stale stored copies; never fails.
+    QCoro::Task<void> cleanupStalePeerBooksCache();
+    // The catalogue cache of this client.
+    PeerCatalogCache& peerCatalogCache() { return *peerCatalogs_; }
+
+    // --- Relay mailbox and library requests through it (api_service_relay.cpp) ---
+    // Set-up, configuration and removal of this library's mailbox; failures raised (set-up
+    // failures logged first).
+    QCoro::Task<ApiResponse> setupRelay(QString relayUrl);
+    QCoro::Task<ApiResponse> getRelayConfig();
+    QCoro::Task<ApiResponse> disconnectRelay();
+    // Asks the peer through the relay ("manifest" or "page"); waits up to 110 s for the answer
+    // the core receives. Failures raised unchanged.
+    QCoro::Task<ApiResponse> relayLibraryRequest(std::int64_t peerId, QString requestType,
+                                                 std::optional<std::int64_t> cursor = std::nullopt,
+                                                 std::optional<int> limit = std::nullopt);
+    // The peer's manifest, {"error": "peer_unreachable"} when the relay could not reach it, or
+    // none when no answer came; never raises.
+    QCoro::Task<std::optional<nlohmann::ordered_json>> requestPeerManifest(std::int64_t peerId);
+    // One page of at most 50 books after `cursor` (the first without); none on any failure.
+    QCoro::Task<std::optional<nlohmann::ordered_json>>
+    requestPeerPage(std::int64_t peerId, std::optional<std::int64_t> cursor = std::nullopt);
+    // Makes the core read its mailbox now; failures logged and raised.
+    QCoro::Task<ApiResponse> pollRelayNow();
+    // Logs how the core's mailbox reading goes; never raises.
+    QCoro::Task<void> logRelayStatus();
+
 private:
+    // The catalogue at `url` through the cache: a delta from the cached cursor when there is
+    // one, else a full fetch with the cached entity tag.
+    QCoro::Task<ApiResponse> fetchPeerCatalogWithEtag(QString url);
+    // The client of the relay endpoints of the core's local server.
+    HttpClient relayConfigClient() const;
+
     QCoro::Task<ApiResponse> sendMain(HttpRequest request) const;
     // The client that reaches the core's peer endpoints: a local server client in bridge mode,
     // the main client in HTTP mode.
@@ -356,6 +405,7 @@ private:
     AuthService auth_;
     bool useFfi_;
     HttpClient main_;
+    std::unique_ptr<PeerCatalogCache> peerCatalogs_;
 };
 
 } // namespace vellumora

@@ -2,6 +2,7 @@
 
 #include "platform/keychain_secure_store.h"
 #include "services/preference_store.h"
+#include "utils/off_loop.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -30,39 +31,6 @@ public:
 signals:
     void done();
 };
-
-// Fires on the event loop when work handed to the thread pool is done.
-class WorkDone : public QObject
-{
-    Q_OBJECT
-
-signals:
-    void fired();
-};
-
-template <class T>
-QCoro::Task<T> awaitWork(std::shared_ptr<WorkDone> done, std::shared_ptr<std::optional<T>> result)
-{
-    co_await qCoro(done.get(), &WorkDone::fired);
-    co_return T(std::move(**result));
-}
-
-// Runs `work` (which must not throw) on the thread pool; the task resumes on the event loop with
-// its result. A QFuture is not awaited directly: with QCoro 0.8 its watcher may resume twice.
-template <class T, class Work> QCoro::Task<T> runOffLoop(Work work)
-{
-    auto done = std::make_shared<WorkDone>();
-    auto result = std::make_shared<std::optional<T>>();
-    QThreadPool::globalInstance()->start([work = std::move(work), result, notify = done]() mutable {
-        *result = work();
-        // Delivered through the application object: the notifier may die as soon as the awaiting
-        // coroutine has run, which must not happen inside an event addressed to the notifier.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [notify = std::move(notify)] { emit notify->fired(); },
-            Qt::QueuedConnection);
-    });
-    return awaitWork<T>(std::move(done), std::move(result));
-}
 
 struct AuthState
 {

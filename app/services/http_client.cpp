@@ -141,6 +141,8 @@ HttpResponse readResponse(QNetworkReply& reply, const HttpRequest& request)
     response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.statusMessage = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     response.requestPath = request.path;
+    for (const auto& [name, value] : reply.rawHeaderPairs())
+        response.headers.append({name, value});
     response.bytes = reply.readAll();
     if (request.responseType == HttpResponseType::Json && !response.bytes.isEmpty()) {
         auto parsed = nlohmann::ordered_json::parse(response.bytes.cbegin(), response.bytes.cend(),

@@ -3,7 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <optional>
+#include <utility>
 
 namespace vellumora {
 
@@ -18,6 +22,18 @@ struct HttpResponse
     QString statusMessage;
     // The path the request was made with (relative or absolute, as the caller gave it).
     QString requestPath;
+    // The answer's headers as received.
+    QList<std::pair<QByteArray, QByteArray>> headers;
+
+    // Header names compare without regard to case.
+    std::optional<QByteArray> header(const QByteArray& name) const
+    {
+        for (const auto& [key, value] : headers) {
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return value;
+        }
+        return std::nullopt;
+    }
 
     bool isSuccess() const { return statusCode >= 200 && statusCode <= 299; }
 };

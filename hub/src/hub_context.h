@@ -13,6 +13,7 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,6 +46,10 @@ public:
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 
     std::string nowText() const { return utcText(clock()); }
+
+    // Rung on every relay deposit, so that a waiting read of a mailbox wakes at once. Waited on
+    // with the database lock released.
+    std::condition_variable relayDeposited;
 
     // The node of that id, or 404.
     NodeRow requireNode(const std::string& nodeId);

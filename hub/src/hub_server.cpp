@@ -109,6 +109,9 @@ void HubServer::installRoutes()
     // Answers go out as headers and body in separate writes; without this, Nagle's algorithm
     // holds the body back until the client's delayed acknowledgement, some 40 ms per request.
     server_->set_tcp_nodelay(true);
+    // Owners of relay mailboxes hold a request open while they wait for a message; the pool is
+    // large enough that those waits do not starve the other requests.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     server_->set_pre_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) {
             return limitCreations(req, res);

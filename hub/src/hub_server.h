@@ -34,6 +34,9 @@ struct HubServerOptions
 class HubServer
 {
 public:
+    // Request threads; waiting relay reads each hold one for up to 30 seconds.
+    static constexpr std::size_t kWorkerThreads = 64;
+
     explicit HubServer(HubServerOptions options);
     ~HubServer();
     HubServer(const HubServer&) = delete;

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 using namespace vellumora::hub::test;
 using ::testing::HasSubstr;
@@ -260,4 +261,37 @@ TEST_F(RelayTest, TheHubKeepsNoTokenInClear)
     EXPECT_THAT(stored, HasSubstr(box.id));
     EXPECT_EQ(stored.find(box.writeToken), std::string::npos);
     EXPECT_EQ(stored.find(box.readToken), std::string::npos);
+}
+
+TEST_F(RelayTest, AWaitingReadAnswersAsSoonAsAMessageArrivesAndIsBounded)
+{
+    const auto box = create();
+    using Clock = std::chrono::steady_clock;
+
+    // Nothing arrives: the read is held for the time asked, then answers an empty list.
+    auto start = Clock::now();
+    EXPECT_TRUE(bodies(box, "?wait=1").empty());
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(900));
+
+    // A deposit during the wait ends it at once, while other requests go on meanwhile.
+    std::string read;
+    start = Clock::now();
+    std::thread reader([&] {
+        httplib::Client own("127.0.0.1", server->port());
+        own.set_read_timeout(std::chrono::seconds(30));
+        const auto answer = own.Get(box.path() + "/messages?wait=20",
+                                    {{"Authorization", "Bearer " + box.readToken}});
+        if (answer)
+            read = answer->body;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(bodies(box).empty()) << "the wait holds no lock";
+    ASSERT_EQ(deposit(box, "hello").status, 201);
+    reader.join();
+    const auto messages = Json::parse(read, nullptr, false).value("messages", Json::array());
+    ASSERT_EQ(messages.size(), 1u) << read;
+    EXPECT_EQ(fromBase64(messages[0].at("body").get<std::string>()), "hello");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+
+    EXPECT_EQ(get(box.path() + "/messages?wait=31", box.readToken).status, 400);
 }

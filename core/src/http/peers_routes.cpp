@@ -24,6 +24,7 @@
 
 #include "core_context.h"
 #include "http/json_reply.h"
+#include "http/peer_call_answer.h"
 #include "http/request_body.h"
 #include "http/route_table.h"
 #include "peers/peer_address.h"
@@ -97,18 +98,10 @@ peers::PeerRow requirePeer(std::int64_t id)
     return std::move(*peer);
 }
 
-// A route whose work may call a peer: a peer that cannot be reached is 502.
+// A route whose work may call a peer.
 void answer(httplib::Response& response, const std::function<void()>& work)
 {
-    http::answer(response, [&] {
-        try {
-            work();
-        } catch (const peers::PeerCallError& e) {
-            throw HttpFailure(e.status == 403 ? 403 : 502, e.what());
-        } catch (const peers::PeerRequests::NoAvailableCopy& e) {
-            throw HttpFailure::conflict(e.what());
-        }
-    });
+    http::answerPeerCall(response, work);
 }
 
 void listPeers(const httplib::Request&, httplib::Response& response)

@@ -205,6 +205,11 @@ std::string PeerCatalogStore::tryApplyDelta(std::int64_t peerId)
             ++applied;
         }
         writeCursor(c, peerId, reach);
+        SQLite::Statement synced(c, "UPDATE peer_catalog_state SET last_synced = ? "
+                                    "WHERE peer_id = ?");
+        synced.bind(1, store::utcNowText());
+        synced.bind(2, peerId);
+        synced.exec();
         return "applied:" + std::to_string(applied);
     });
 }
@@ -235,6 +240,58 @@ std::vector<Json> PeerCatalogStore::books(std::int64_t peerId) const
 std::optional<std::int64_t> PeerCatalogStore::cursor(std::int64_t peerId) const
 {
     return db_.read([peerId](SQLite::Database& c) { return storedCursor(c, peerId); });
+}
+
+std::size_t PeerCatalogStore::bookCount(std::int64_t peerId) const
+{
+    return db_.read([peerId](SQLite::Database& c) {
+        SQLite::Statement s(c, "SELECT count(*) FROM peer_catalog_books WHERE peer_id = ?");
+        s.bind(1, peerId);
+        s.executeStep();
+        return static_cast<std::size_t>(s.getColumn(0).getInt64());
+    });
+}
+
+std::optional<std::string> PeerCatalogStore::lastSynced(std::int64_t peerId) const
+{
+    return db_.read([peerId](SQLite::Database& c) -> std::optional<std::string> {
+        SQLite::Statement s(c, "SELECT last_synced FROM peer_catalog_state WHERE peer_id = ?");
+        s.bind(1, peerId);
+        if (!s.executeStep() || s.getColumn(0).isNull())
+            return std::nullopt;
+        return s.getColumn(0).getString();
+    });
+}
+
+int PeerCatalogStore::dropStale(int maxAgeDays)
+{
+    const auto cutoff =
+        store::utcText(std::chrono::system_clock::now() - std::chrono::hours(24 * maxAgeDays));
+    return db_.write([&](SQLite::Database& c) {
+        const char* stale = "SELECT peer_id FROM peer_catalog_state s WHERE NOT EXISTS (SELECT 1 "
+                            "FROM peers p WHERE p.id = s.peer_id AND p.status = 'active') OR "
+                            "ifnull(s.last_synced, '') < ?1 "
+                            "UNION SELECT DISTINCT peer_id FROM peer_catalog_books b WHERE NOT "
+                            "EXISTS (SELECT 1 FROM peers p WHERE p.id = b.peer_id AND "
+                            "p.status = 'active')";
+        std::vector<std::int64_t> ids;
+        {
+            SQLite::Statement s(c, stale);
+            s.bind(1, cutoff);
+            while (s.executeStep())
+                ids.push_back(s.getColumn(0).getInt64());
+        }
+        for (const auto id : ids) {
+            for (const char* sql : {"DELETE FROM peer_catalog_books WHERE peer_id = ?",
+                                    "DELETE FROM peer_catalog_deltas WHERE peer_id = ?",
+                                    "DELETE FROM peer_catalog_state WHERE peer_id = ?"}) {
+                SQLite::Statement s(c, sql);
+                s.bind(1, id);
+                s.exec();
+            }
+        }
+        return static_cast<int>(ids.size());
+    });
 }
 
 } // namespace vellumora::core::peers

@@ -68,6 +68,12 @@ public:
 
     std::vector<Json> books(std::int64_t peerId) const;
     std::optional<std::int64_t> cursor(std::int64_t peerId) const;
+    std::size_t bookCount(std::int64_t peerId) const;
+    // When the copy was last brought up to date (UTC text), nothing before the first copy.
+    std::optional<std::string> lastSynced(std::int64_t peerId) const;
+    // Drops the copies of peers that are gone or no longer active, and those not refreshed for
+    // `maxAgeDays`; answers how many copies were dropped.
+    int dropStale(int maxAgeDays);
 
 private:
     store::Database& db_;

@@ -6,6 +6,8 @@
 #include "peers/peer_address.h"
 
 #include <simdjson.h>
+
+#include <charconv>
 #include <sodium.h>
 
 namespace vellumora::core::peers {
@@ -59,7 +61,8 @@ std::string PeerClient::challengeMessage(const std::string& challenge,
     return "vellumora-peer-identity-v1\n" + challenge + "\n" + libraryUuid;
 }
 
-std::string PeerClient::get(const std::string& path, std::size_t maxBytes, int& status) const
+std::string PeerClient::get(const std::string& path, std::size_t maxBytes, int& status,
+                            httplib::Headers* answerHeaders) const
 {
     auto client = clientFor(origin_, timeout_);
     std::string body;
@@ -72,6 +75,8 @@ std::string PeerClient::get(const std::string& path, std::size_t maxBytes, int& 
                 response.get_header_value("Content-Length").c_str(), nullptr, 10);
             if (length > 0 && length <= maxBytes)
                 body.reserve(length);
+            if (answerHeaders)
+                *answerHeaders = response.headers;
             return true;
         },
         [&](const char* data, std::size_t length) {
@@ -117,8 +122,23 @@ void PeerClient::verifyIdentity(const std::string& ed25519Hex) const
 
 std::vector<RawCatalogBook> PeerClient::catalogue() const
 {
+    std::optional<std::int64_t> cursor;
+    return catalogue(cursor);
+}
+
+std::vector<RawCatalogBook> PeerClient::catalogue(std::optional<std::int64_t>& cursor) const
+{
     int status = 0;
-    auto text = get("/api/books", kMaxCatalogueBytes, status);
+    httplib::Headers headers;
+    auto text = get("/api/books", kMaxCatalogueBytes, status, &headers);
+    cursor.reset();
+    if (const auto it = headers.find("X-Catalog-Cursor"); it != headers.end()) {
+        std::int64_t value = -1;
+        const auto& v = it->second;
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+        if (ec == std::errc() && end == v.data() + v.size() && value >= 0)
+            cursor = value;
+    }
     if (status != 200)
         throw PeerCallError(status, "The peer answered " + std::to_string(status) +
                                         " for its catalogue");
@@ -145,6 +165,42 @@ std::vector<RawCatalogBook> PeerClient::catalogue() const
         books.push_back({id, simdjson::minify(book)});
     }
     return books;
+}
+
+std::optional<PeerClient::Delta> PeerClient::delta(std::int64_t since) const
+{
+    int status = 0;
+    const auto text =
+        get("/api/books?since=" + std::to_string(since), kMaxCatalogueBytes, status);
+    if (status == 410)
+        return std::nullopt;
+    if (status != 200)
+        throw PeerCallError(status, "The peer answered " + std::to_string(status) +
+                                        " for its catalogue changes");
+    const auto body = Json::parse(text, nullptr, false);
+    if (!body.is_object() || !body.contains("latest_cursor") ||
+        !body["latest_cursor"].is_number_integer())
+        throw PeerCallError(200, "The peer's catalogue changes are not readable");
+    Delta delta;
+    delta.latestCursor = body["latest_cursor"].get<std::int64_t>();
+    delta.hasMore = body.value("has_more", false);
+    const auto ops = body.find("operations");
+    if (ops != body.end() && ops->is_array()) {
+        for (const auto& op : *ops) {
+            if (!op.is_object())
+                continue;
+            const auto kind = op.value("op", std::string());
+            if (kind == "delete" && op.contains("book_id") && op["book_id"].is_number_integer()) {
+                delta.operations.push_back(
+                    {CatalogOperation::Kind::Delete, op["book_id"].get<std::int64_t>(), {}});
+            } else if (kind == "upsert" && op.contains("book") && op["book"].is_object() &&
+                       op["book"].contains("id") && op["book"]["id"].is_number_integer()) {
+                delta.operations.push_back({CatalogOperation::Kind::Upsert,
+                                            op["book"]["id"].get<std::int64_t>(), op["book"]});
+            }
+        }
+    }
+    return delta;
 }
 
 PeerAnswer PeerClient::signedPost(const devices::DeviceKeys& keys,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/device_keys.h"
+#include "http/httplib_config.h"
 #include "peers/peer_catalog_store.h"
 
 #include <nlohmann/json.hpp>
@@ -56,6 +57,18 @@ public:
     // The peer's public catalogue (its owned books that are not private): each book with a
     // numeric "id", as compact JSON text.
     std::vector<RawCatalogBook> catalogue() const;
+    // The same with the catalogue cursor the peer gave with it ("X-Catalog-Cursor").
+    std::vector<RawCatalogBook> catalogue(std::optional<std::int64_t>& cursor) const;
+
+    // The changes of the peer's catalogue after `since`; nothing when the peer no longer knows
+    // that cursor (410). Throws PeerCallError for other failures.
+    struct Delta
+    {
+        std::vector<CatalogOperation> operations;
+        std::int64_t latestCursor = 0;
+        bool hasMore = false;
+    };
+    std::optional<Delta> delta(std::int64_t since) const;
     // A call signed with this library's keys for the peer known by `peerEd25519Hex`; the answer
     // must carry that key's signature.
     PeerAnswer signedPost(const devices::DeviceKeys& keys, const std::string& peerEd25519Hex,
@@ -66,7 +79,8 @@ public:
                                         const std::string& libraryUuid);
 
 private:
-    std::string get(const std::string& path, std::size_t maxBytes, int& status) const;
+    std::string get(const std::string& path, std::size_t maxBytes, int& status,
+                    httplib::Headers* answerHeaders = nullptr) const;
 
     std::string url_;
     std::string origin_;

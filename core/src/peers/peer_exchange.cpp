@@ -7,6 +7,7 @@
 #include "peers/peer_address.h"
 #include "peers/peer_catalog_store.h"
 #include "peers/peer_client.h"
+#include "peers/relay_library.h"
 #include "relay/relay_inbox.h"
 #include "relay/relay_mailbox_store.h"
 #include "store/library_repository.h"
@@ -16,6 +17,8 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <iostream>
+#include <map>
+#include <set>
 
 namespace vellumora::core::peers {
 
@@ -211,10 +214,81 @@ std::size_t PeerExchange::pullCatalogue(const PeerRow& peer)
     requireReachable(peer);
     PeerClient client(peer.url, std::chrono::seconds(30));
     client.verifyIdentity(*peer.ed25519PublicKey);
-    const auto books = client.catalogue();
-    PeerCatalogStore(db()).receiveFullCopyText(peer.id, books, std::nullopt);
+    PeerCatalogStore copies(db());
+    const auto cursor = copies.cursor(peer.id);
+    if (!cursor || !pullChanges(client, peer.id, *cursor)) {
+        std::optional<std::int64_t> fullCursor;
+        const auto books = client.catalogue(fullCursor);
+        copies.receiveFullCopyText(peer.id, books, fullCursor);
+    }
     PeerStore(db()).touch(peer.id);
-    return books.size();
+    announceWishlistMatches(peer);
+    return copies.bookCount(peer.id);
+}
+
+void PeerExchange::announceWishlistMatches(const PeerRow& peer)
+{
+    // The wish list is short; the peer's copy is read once, whatever its size.
+    const auto wanted = db().read([](SQLite::Database& c) {
+        std::map<std::string, std::string> byIsbn;
+        SQLite::Statement s(c, "SELECT trim(isbn), title FROM books WHERE reading_status = "
+                               "'wanting' AND trim(ifnull(isbn, '')) <> ''");
+        while (s.executeStep())
+            byIsbn.emplace(s.getColumn(0).getString(), s.getColumn(1).getString());
+        return byIsbn;
+    });
+    if (wanted.empty())
+        return;
+    const auto found = db().read([&](SQLite::Database& c) {
+        std::set<std::string> isbns;
+        SQLite::Statement s(c, "SELECT trim(json_extract(book_json, '$.isbn')) FROM "
+                               "peer_catalog_books WHERE peer_id = ? AND "
+                               "json_extract(book_json, '$.isbn') IS NOT NULL");
+        s.bind(1, peer.id);
+        while (s.executeStep()) {
+            auto isbn = s.getColumn(0).getString();
+            if (wanted.count(isbn))
+                isbns.insert(std::move(isbn));
+        }
+        return isbns;
+    });
+    for (const auto& isbn : found) {
+        store::NewNotification n;
+        n.eventType = "wishlist_match";
+        n.category = "discoveries";
+        n.title = wanted.at(isbn);
+        n.body = peerName(peer);
+        n.entityType = "peer";
+        n.entityId = std::to_string(peer.id) + ":" + isbn;
+        // Once per book and peer, also after the notification was dismissed.
+        n.dedupeKey = "wishlist_match:" + std::to_string(peer.id) + ":" + isbn;
+        store::NotificationRepository(db()).add(n);
+    }
+}
+
+bool PeerExchange::pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor)
+{
+    // A peer that keeps saying "has more" without moving its cursor, or sends more than a whole
+    // catalogue's worth of passes, gets a full fetch instead.
+    constexpr int kMaxPasses = 50;
+    PeerCatalogStore copies(db());
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        const auto delta = client.delta(cursor);
+        if (!delta || delta->latestCursor < cursor)
+            return false;
+        if (delta->latestCursor == cursor) {
+            if (delta->hasMore || !delta->operations.empty())
+                return false;
+            return true;
+        }
+        copies.receiveDelta(peerId, cursor, delta->latestCursor, delta->operations);
+        if (copies.tryApplyDelta(peerId).rfind("applied:", 0) != 0)
+            return false;
+        cursor = delta->latestCursor;
+        if (!delta->hasMore)
+            return true;
+    }
+    return false;
 }
 
 std::pair<int, Json> PeerExchange::requestBook(const PeerRow& peer, const RequestedBook& book)
@@ -504,6 +578,7 @@ int PeerExchange::retryOutbox()
 
 void installPeerRelayHandlers()
 {
+    RelayLibrary::installHandlers();
     relay::RelayInbox::setHandler("connection_request", [](const relay::InboxMessage& message) {
         const auto body = Json::parse(message.body, nullptr, false);
         try {

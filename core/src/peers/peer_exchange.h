@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/local_installation.h"
+#include "peers/peer_client.h"
 #include "peers/peer_requests.h"
 #include "peers/peer_store.h"
 
@@ -49,7 +50,8 @@ public:
     // The narrow configuration of the peer listener: UUID and public keys only.
     Json ownPublicConfig() const;
 
-    // Replaces the stored copy of the peer's catalogue with a full pull; answers the number of
+    // Brings the stored copy of the peer's catalogue up to date: the changes since the copy's
+    // cursor when it has one and the peer still knows it, else a full pull. Answers the number of
     // books. The peer's address must pass its identity challenge first.
     std::size_t pullCatalogue(const PeerRow& peer);
 
@@ -77,11 +79,19 @@ public:
     std::pair<int, Json> depositConnectionRequest(const PeerRow& peer);
     // Tries the waiting deposits whose time has come; answers how many were delivered.
     int retryOutbox();
+    // One deposit of `bytes` into the peer's mailbox with the write token stored for it. Answers
+    // "" when the relay took it, "404" (mailbox gone), "401" (token refused: marked invalid) or
+    // the reason it could not be delivered.
+    std::string attemptDeposit(std::int64_t peerId, const std::string& bytes);
 
 private:
     store::Database& db() const { return *installation_.database; }
+    // Applies the peer's changes after `cursor` to the stored copy; false when a full pull must
+    // follow (cursor unknown to the peer, a gap, a cursor that does not advance).
+    bool pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor);
+    // A "wishlist_match" notification for each wanted book (by ISBN) the peer's copy holds.
+    void announceWishlistMatches(const PeerRow& peer);
     std::string ownName() const;
-    std::string attemptDeposit(std::int64_t peerId, const std::string& bytes);
     Json ownConfigForMessage() const;
 
     devices::LocalInstallation installation_;

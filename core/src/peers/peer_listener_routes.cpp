@@ -6,12 +6,14 @@
 #include "http/book_json.h"
 #include "http/json_reply.h"
 #include "http/request_body.h"
+#include "peers/catalog_journal.h"
 #include "peers/peer_address.h"
 #include "peers/peer_client.h"
 #include "peers/peer_exchange.h"
 #include "store/book_extras.h"
 #include "store/book_repository.h"
 
+#include <atomic>
 #include <charconv>
 #include <iostream>
 
@@ -44,25 +46,85 @@ std::string dump(const Json& json)
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void publicCatalogue(store::Database& db, std::optional<std::int64_t> limit,
+// A whole number of 0 or more from the query, or nothing when absent; 400 for anything else.
+std::optional<std::int64_t> wholeParam(const httplib::Request& request, const char* name)
+{
+    if (!request.has_param(name))
+        return std::nullopt;
+    const auto text = request.get_param_value(name);
+    std::int64_t value = -1;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+        throw http::HttpFailure::badRequest(std::string(name) +
+                                            " must be a whole number of 0 or more");
+    return value;
+}
+
+// Drops the oldest journal rows now and then (at most once an hour per process).
+void pruneJournalNowAndThen(store::Database& db)
+{
+    static std::atomic<std::int64_t> lastPrune{0};
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    auto last = lastPrune.load();
+    if (last != 0 && now - last < 3600)
+        return;
+    if (!lastPrune.compare_exchange_strong(last, now))
+        return;
+    db.write([](SQLite::Database& c) { CatalogJournal::prune(c); });
+}
+
+// GET /api/books: the public catalogue (owned books that are not private) with its entity tag and
+// catalogue cursor, 304 when the caller's tag is still current, or the changes since a cursor
+// ("since"), 410 when the journal no longer reaches back that far.
+void publicCatalogue(store::Database& db, const httplib::Request& request,
                      httplib::Response& response)
 {
+    const auto limit = wholeParam(request, "limit");
+    const auto page = wholeParam(request, "page");
+    if (const auto since = wholeParam(request, "since")) {
+        const auto delta =
+            db.read([&](SQLite::Database& c) { return CatalogJournal::deltaSince(c, *since); });
+        if (!delta)
+            return replyError(response, 410, "The catalogue cursor is no longer known");
+        response.status = 200;
+        response.set_content(*delta, "application/json");
+        return;
+    }
+    pruneJournalNowAndThen(db);
+    const auto offset = page && limit ? *page * *limit : 0;
     std::string body = R"({"books":[)";
     std::size_t count = 0;
-    db.read([&](SQLite::Database& connection) {
+    std::int64_t seen = 0;
+    std::int64_t cursor = 0;
+    const auto ifNoneMatch = request.get_header_value("If-None-Match");
+    const bool unchanged = db.read([&](SQLite::Database& connection) {
+        cursor = CatalogJournal::latestCursor(connection);
+        if (!ifNoneMatch.empty() && ifNoneMatch == CatalogJournal::entityTag(cursor, page, limit))
+            return true;
         const auto extras = store::BookExtras::all(connection);
         const store::BookExtras none;
         store::BookRepository::forEachIn(
             connection, store::BookQuery{}, [&](std::size_t total) { body.reserve(total * 600); },
             [&](const protocol::CoreBook& book) {
-                if (!book.owned || book.isPrivate || (limit && static_cast<std::int64_t>(count) >= *limit))
+                if (!book.owned || book.isPrivate)
+                    return;
+                if (seen++ < offset || (limit && static_cast<std::int64_t>(count) >= *limit))
                     return;
                 if (count++ > 0)
                     body.push_back(',');
                 const auto it = extras.find(*book.id);
                 body += dump(http::BookJson::fromCore(book, it == extras.end() ? none : it->second));
             });
+        return false;
     });
+    response.set_header("ETag", CatalogJournal::entityTag(cursor, page, limit));
+    response.set_header("X-Catalog-Cursor", std::to_string(cursor));
+    if (unchanged) {
+        response.status = 304;
+        return;
+    }
     body += "],\"total\":" + std::to_string(count) + "}";
     response.status = 200;
     response.set_content(std::move(body), "application/json");
@@ -78,17 +140,8 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
         });
     });
     server.Get("/api/books", [this](const httplib::Request& request, httplib::Response& response) {
-        std::optional<std::int64_t> limit;
-        if (request.has_param("limit")) {
-            const auto text = request.get_param_value("limit");
-            std::int64_t value = -1;
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (ec != std::errc() || end != text.data() + text.size() || value < 0)
-                return replyError(response, 400, "limit must be a whole number of 0 or more");
-            limit = value;
-        }
         withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
-            publicCatalogue(*i.database, limit, response);
+            publicCatalogue(*i.database, request, response);
         });
     });
     server.Get("/api/peers/identity",

@@ -13,7 +13,12 @@ namespace vellumora::core::peers {
 // The routes other libraries call on the peer listener (beside the device routes):
 //
 //   GET  /api/config              {"library_uuid", "ed25519_public_key", "x25519_public_key"}
-//   GET  /api/books[?limit=n]     the public catalogue: owned books that are not private
+//   GET  /api/books[?page=p&limit=n][&since=c]
+//                                 the public catalogue (owned books that are not private) with
+//                                 "ETag" and "X-Catalog-Cursor"; 304 for a current
+//                                 "If-None-Match"; with "since" the changes after that cursor
+//                                 {"operations", "latest_cursor", "has_more"}, 410 when the
+//                                 cursor is no longer known
 //   GET  /api/peers/identity?challenge=<32 hex digits>
 //                                 {"library_uuid", "ed25519_public_key", "signature"}: the
 //                                 library's signature of the challenge (PeerClient)

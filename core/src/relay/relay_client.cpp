@@ -49,12 +49,13 @@ CreatedMailbox RelayClient::createMailbox() const
 }
 
 RelayPage RelayClient::read(const std::string& mailboxId, const SecretText& readToken,
-                            std::int64_t afterId, int limit) const
+                            std::int64_t afterId, int limit, int waitSeconds) const
 {
-    const auto answer =
-        client_.get(mailboxPath(mailboxId) + "/messages?after=" + std::to_string(afterId) +
-                        "&limit=" + std::to_string(limit),
-                    &readToken);
+    std::string target = mailboxPath(mailboxId) + "/messages?after=" + std::to_string(afterId) +
+                         "&limit=" + std::to_string(limit);
+    if (waitSeconds > 0)
+        target += "&wait=" + std::to_string(waitSeconds);
+    const auto answer = client_.get(target, &readToken);
     RelayPage page;
     page.hasMore = answer.value("has_more", false);
     const auto messages = answer.find("messages");

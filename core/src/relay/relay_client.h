@@ -40,8 +40,10 @@ public:
     explicit RelayClient(const std::string& relayUrl) : client_(relayUrl) {}
 
     CreatedMailbox createMailbox() const;
+    // `waitSeconds` above 0 lets the relay hold an empty answer until a message arrives or that
+    // time is up (it stays below the hub client's read time-out).
     RelayPage read(const std::string& mailboxId, const SecretText& readToken, std::int64_t afterId,
-                   int limit) const;
+                   int limit, int waitSeconds = 0) const;
     void acknowledge(const std::string& mailboxId, const SecretText& readToken,
                      std::int64_t upToId) const;
     void deleteMailbox(const std::string& mailboxId, const SecretText& readToken) const;

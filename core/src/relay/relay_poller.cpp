@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <sodium.h>
+
 namespace vellumora::core::relay {
 
 namespace {
@@ -33,13 +35,14 @@ std::chrono::milliseconds doubled(std::chrono::milliseconds base, int times,
 // Reads the mailbox page by page into the inbox, acknowledging each page on the relay. The
 // inbox records what was read, so a lost acknowledgement never brings a message twice.
 std::size_t readMailbox(const RelayMailbox& mailbox, RelayInbox& inbox,
-                        RelayMailboxStore& mailboxes)
+                        RelayMailboxStore& mailboxes, int waitSeconds)
 {
     const RelayClient client(mailbox.relayUrl);
     std::size_t received = 0;
     std::int64_t after = mailbox.lastMessageId;
     for (int page = 0; page < kMaxPagesPerRead; ++page) {
-        const auto got = client.read(mailbox.mailboxId, mailbox.readToken, after, kPageSize);
+        const auto got = client.read(mailbox.mailboxId, mailbox.readToken, after, kPageSize,
+                                     page == 0 ? waitSeconds : 0);
         if (got.messages.empty())
             break;
         received += inbox.keep(mailbox.mailboxId, got.messages);
@@ -105,6 +108,7 @@ void RelayPoller::ensureRunning()
 
 void RelayPoller::wake()
 {
+    interruptWait();
     {
         std::lock_guard lock(stateMutex_);
         wakeRequested_ = true;
@@ -123,6 +127,7 @@ void RelayPoller::stop()
         stopping_ = true;
         thread = std::move(thread_);
     }
+    interruptWait();
     changed_.notify_all();
     if (thread.joinable())
         thread.join();
@@ -157,9 +162,11 @@ PollerStatus RelayPoller::status() const
     return status;
 }
 
-PollOutcome RelayPoller::pollNow()
+PollOutcome RelayPoller::pollNow(std::chrono::seconds wait)
 {
-    auto outcome = pollOnce();
+    // A waiting read of the background reader would hold the reads back for its whole wait.
+    interruptWait();
+    auto outcome = pollOnce(wait);
     {
         std::lock_guard lock(stateMutex_);
         record(outcome);
@@ -180,11 +187,22 @@ void RelayPoller::run()
         if (stopping_)
             break;
         wakeRequested_ = false;
+        const auto waitingRead = backoff_.timing().waitingRead;
+        const bool waiting = waitingRead.count() > 0 && backoff_.failures() == 0;
         lock.unlock();
+        // A waiting read that could not be made is followed by a plain one, which reports why.
+        const auto waitStart = std::chrono::steady_clock::now();
+        const bool waited = waiting && waitForMail(waitingRead);
+        // A relay that answers at once without holding the read (or an interruption) must not
+        // turn this into a busy loop: the next wait follows at once only after a real one or a
+        // message.
+        const bool held = std::chrono::steady_clock::now() - waitStart >= waitingRead / 2;
         const auto outcome = pollOnce();
         lock.lock();
         record(outcome);
-        nextPoll_ = std::chrono::steady_clock::now() + backoff_.after(outcome);
+        const auto pause = backoff_.after(outcome);
+        const bool again = waited && !outcome.error && (held || outcome.received > 0);
+        nextPoll_ = std::chrono::steady_clock::now() + (again ? std::chrono::milliseconds(0) : pause);
     }
 }
 
@@ -196,7 +214,61 @@ void RelayPoller::record(const PollOutcome& outcome)
     }
 }
 
-PollOutcome RelayPoller::pollOnce()
+void RelayPoller::interruptWait()
+{
+    std::lock_guard lock(waitMutex_);
+    interrupted_ = true;
+    if (waiting_)
+        waiting_->stop();
+}
+
+bool RelayPoller::waitForMail(std::chrono::milliseconds wait)
+{
+    std::optional<RelayMailbox> mailbox;
+    try {
+        mailbox = RelayMailboxStore(*CoreContext::instance().database()).load();
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!mailbox)
+        return false;
+    const auto& url = mailbox->relayUrl;
+    const auto authority = url.find("://");
+    const auto pathStart = authority == std::string::npos ? std::string::npos
+                                                          : url.find('/', authority + 3);
+    httplib::Client client(url.substr(0, pathStart));
+    if (!client.is_valid())
+        return false;
+    const auto seconds = std::max<std::int64_t>(
+        1, std::chrono::duration_cast<std::chrono::seconds>(wait).count());
+    client.set_connection_timeout(std::chrono::seconds(5));
+    client.set_read_timeout(std::chrono::seconds(seconds + 10));
+    client.set_keep_alive(false);
+    client.enable_server_certificate_verification(true);
+    {
+        std::lock_guard lock(waitMutex_);
+        if (interrupted_) {
+            interrupted_ = false;
+            return true;
+        }
+        waiting_ = &client;
+    }
+    const auto prefix = pathStart == std::string::npos ? std::string() : url.substr(pathStart);
+    // Only a sign that something is there: one message at most, read again by the plain read.
+    httplib::Headers headers{{"Authorization", "Bearer " + mailbox->readToken.reveal()}};
+    const auto result = client.Get(
+        prefix + RelayClient::mailboxPath(mailbox->mailboxId) + "/messages?limit=1&after=" +
+            std::to_string(mailbox->lastMessageId) + "&wait=" + std::to_string(seconds),
+        headers);
+    for (auto& [name, value] : headers)
+        sodium_memzero(value.data(), value.size());
+    std::lock_guard lock(waitMutex_);
+    waiting_ = nullptr;
+    interrupted_ = false;
+    return static_cast<bool>(result) && result->status == 200;
+}
+
+PollOutcome RelayPoller::pollOnce(std::chrono::seconds wait)
 {
     std::lock_guard work(workMutex_);
     PollOutcome outcome;
@@ -220,7 +292,8 @@ PollOutcome RelayPoller::pollOnce()
         outcome.configured = true;
         outcome.mailboxId = mailbox->mailboxId;
         try {
-            outcome.received = readMailbox(*mailbox, inbox, mailboxes);
+            outcome.received =
+                readMailbox(*mailbox, inbox, mailboxes, static_cast<int>(wait.count()));
         } catch (const hub::HubRequestError& e) {
             if (e.status() != 404 && e.status() != 401)
                 throw;

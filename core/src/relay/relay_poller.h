@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http/httplib_config.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -13,11 +15,17 @@ namespace vellumora::core::relay {
 // How often the own mailbox is read. After a read that brought something the next one follows
 // after `base`; every empty read doubles the wait up to `idleMax`, every failed one up to
 // `failureMax`. A wake (set-up, poll-now) starts over at `base`.
+//
+// With `waitingRead` above 0 the background reader instead waits at the relay for the next
+// message (a waiting read of that length, cut short by a wake, a poll-now or a stop) and reads as
+// soon as one arrives, so that a peer's message is handled within moments; failures still back
+// off as above.
 struct PollTiming
 {
     std::chrono::milliseconds base{5000};
     std::chrono::milliseconds idleMax{60000};
     std::chrono::milliseconds failureMax{300000};
+    std::chrono::milliseconds waitingRead{20000};
 };
 
 struct PollOutcome
@@ -67,8 +75,9 @@ public:
     void ensureRunning();
     // The next read happens now and the back-off starts over.
     void wake();
-    // One read on the calling thread (reads never overlap); the back-off starts over.
-    PollOutcome pollNow();
+    // One read on the calling thread (reads never overlap); the back-off starts over. With
+    // `wait` the relay may hold an empty answer that long for a message to arrive.
+    PollOutcome pollNow(std::chrono::seconds wait = std::chrono::seconds(0));
     void stop();
 
     PollerStatus status() const;
@@ -77,7 +86,11 @@ public:
 private:
     RelayPoller() = default;
     void run();
-    PollOutcome pollOnce();
+    PollOutcome pollOnce(std::chrono::seconds wait = std::chrono::seconds(0));
+    // Waits at the relay until a message is there for the own mailbox, up to `wait`; false when
+    // the relay could not be asked (no mailbox, an error).
+    bool waitForMail(std::chrono::milliseconds wait);
+    void interruptWait();
     void record(const PollOutcome& outcome);
 
     mutable std::mutex stateMutex_;
@@ -93,6 +106,10 @@ private:
 
     // Serialises reads of the mailbox (background and poll-now).
     std::mutex workMutex_;
+    // The client of a waiting read in progress, so that it can be cut short.
+    std::mutex waitMutex_;
+    httplib::Client* waiting_ = nullptr;
+    bool interrupted_ = false;
 };
 
 } // namespace vellumora::core::relay

@@ -180,6 +180,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::devicesStep(),
         schema::peerRequestsStep(),
         schema::coverSearchStep(),
+        schema::catalogJournalStep(),
     };
     return list;
 }

@@ -16,6 +16,8 @@ const std::string kMailboxPath = kMailboxesPath + "/([A-Za-z0-9-]{1,64})";
 
 constexpr std::int64_t kDefaultReadLimit = 50;
 constexpr std::int64_t kMaxReadLimit = 100;
+// The longest a reader may ask to wait for a message ("wait", in seconds).
+constexpr std::int64_t kMaxReadWaitSeconds = 30;
 
 std::string newMailboxId()
 {
@@ -113,6 +115,7 @@ void deposit(HubContext& context, const httplib::Request& req, httplib::Response
         throw HttpError(429, "mailbox_full", "the mailbox is full; try again later");
     const auto now = context.nowText();
     const auto id = context.relay.insertMessage(mailbox.ref, req.body, now);
+    context.relayDeposited.notify_all();
     sendJson(res, 201,
              Json{{"id", id},
                   {"mailbox_id", std::string(req.matches[1])},
@@ -120,15 +123,31 @@ void deposit(HubContext& context, const httplib::Request& req, httplib::Response
                   {"size", req.body.size()}});
 }
 
-void readMessages(HubContext& context, const httplib::Request& req, httplib::Response& res)
+// GET messages: what arrived after "after". With "wait" (seconds), an empty mailbox holds the
+// answer until a message arrives or the time is up, so that its owner hears of a message at
+// once without asking again and again. Runs under the database lock, which it gives up while it
+// waits.
+void readMessages(HubContext& context, const httplib::Request& req, httplib::Response& res,
+                  std::unique_lock<std::mutex>& lock)
 {
     dropExpired(context);
     const auto mailbox = authoriseMailbox(context, req, "read");
     const auto after = queryInteger(req, "after", 0, INT64_MAX).value_or(0);
     const auto limit = queryInteger(req, "limit", 1, kMaxReadLimit).value_or(kDefaultReadLimit);
+    const auto wait = queryInteger(req, "wait", 0, kMaxReadWaitSeconds).value_or(0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
     bool hasMore = false;
-    const auto rows = context.relay.messages(mailbox.ref, after, static_cast<int>(limit),
-                                             context.relayLimits.maxReadBytes, hasMore);
+    auto rows = context.relay.messages(mailbox.ref, after, static_cast<int>(limit),
+                                       context.relayLimits.maxReadBytes, hasMore);
+    while (rows.empty() && std::chrono::steady_clock::now() < deadline) {
+        context.relayDeposited.wait_until(lock, deadline);
+        // The mailbox may have gone meanwhile.
+        if (!context.relay.credentials(std::string(req.matches[1])))
+            throw HttpError::notFound("mailbox_not_found",
+                                      "mailbox " + std::string(req.matches[1]) + " does not exist");
+        rows = context.relay.messages(mailbox.ref, after, static_cast<int>(limit),
+                                      context.relayLimits.maxReadBytes, hasMore);
+    }
     context.relay.markRead(mailbox.ref, context.nowText());
     Json messages = Json::array();
     for (const auto& row : rows)
@@ -172,7 +191,15 @@ void installRelayRoutes(httplib::Server& server, HubContext& context)
 {
     server.Post(kMailboxesPath, route(context, createMailbox));
     server.Post(kMailboxPath + "/messages", route(context, deposit));
-    server.Get(kMailboxPath + "/messages", route(context, readMessages));
+    server.Get(kMailboxPath + "/messages",
+               [&context](const httplib::Request& req, httplib::Response& res) {
+                   try {
+                       auto lock = context.database.lock();
+                       readMessages(context, req, res, lock);
+                   } catch (const HttpError& e) {
+                       sendError(res, e.status(), e.code(), e.what());
+                   }
+               });
     server.Post(kMailboxPath + "/ack", route(context, acknowledge));
     server.Delete(kMailboxPath, route(context, deleteMailbox));
 }

@@ -408,3 +408,75 @@ TEST_F(PeerNetwork, RelayConnectionRequestReachesTheMailboxOrReportsItGone)
     EXPECT_EQ(later.status, 202) << later.body.dump();
     EXPECT_EQ(later.body["pending"], true);
 }
+
+TEST_F(PeerNetwork, StoredCopyFollowsThePeersChangesAndAnnouncesWishedBooks)
+{
+    const auto dune = bookOnB("Dune", "9780441013593");
+    const auto emma = bookOnB("Emma", "9780141439587");
+    bookOnB("Ulysses", "9780199535675");
+    ASSERT_EQ(onA("POST", "/api/books",
+                  {{"title", "Dune"}, {"isbn", "9780441013593"}, {"owned", false},
+                   {"reading_status", "wanting"}})
+                  .status,
+              201);
+    const auto idOfB = connectAtoB();
+
+    auto found = onA("POST", "/api/peers/proxy_search", {{"peer_url", urlB()}, {"query", ""}});
+    ASSERT_EQ(found.status, 200) << found.body.dump();
+    EXPECT_EQ(found.body["total"], 3);
+    const auto db = core::CoreContext::instance().database();
+    const core::peers::PeerCatalogStore copies(*db);
+    const auto firstCursor = copies.cursor(idOfB);
+    ASSERT_TRUE(firstCursor) << "a full copy records the peer's cursor";
+
+    // B edits one book and hides another: the next search brings the changes in.
+    ASSERT_EQ(onB("PUT", "/api/books/" + std::to_string(dune), {{"title", "Dune (revised)"}}).status,
+              200);
+    ASSERT_EQ(onB("PUT", "/api/books/" + std::to_string(emma), {{"private", true}}).status, 200);
+    found = onA("POST", "/api/peers/proxy_search",
+                {{"peer_url", urlB()}, {"query", "DUNE"}, {"page", 0}, {"limit", 20}});
+    ASSERT_EQ(found.status, 200) << found.body.dump();
+    EXPECT_EQ(found.body["total"], 1);
+    EXPECT_THAT(titlesOf(copies.books(idOfB)), ElementsAre("Dune (revised)", "Ulysses"))
+        << "the edited book keeps its place";
+    EXPECT_GT(*copies.cursor(idOfB), *firstCursor);
+
+    // The wished book was announced once, pointing at the peer.
+    const auto notifications = core.call<protocol::NotificationsList>(
+        std::optional<std::string>("discoveries"), std::uint64_t{0}, std::uint64_t{20});
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(notifications[0].eventType, "wishlist_match");
+    EXPECT_EQ(notifications[0].entityType, std::optional<std::string>("peer"));
+    EXPECT_EQ(notifications[0].entityId,
+              std::optional<std::string>(std::to_string(idOfB) + ":9780441013593"));
+
+    const auto cached = onA("POST", "/api/peers/cached_books_by_url", {{"url", urlB()}});
+    ASSERT_EQ(cached.status, 200);
+    EXPECT_EQ(cached.body["books"].size(), 2u);
+    EXPECT_TRUE(cached.body["last_synced"].is_string());
+
+    // A copy of a peer that is gone is dropped by the clean-up.
+    ASSERT_EQ(onA("PUT", "/api/peers/" + std::to_string(idOfB) + "/status",
+                  {{"status", "blocked"}}).status,
+              200);
+    const auto cleaned = onA("POST", "/api/peers/cleanup_stale_cache");
+    EXPECT_EQ(cleaned.body["dropped"], 1);
+    EXPECT_TRUE(copies.books(idOfB).empty());
+}
+
+TEST_F(PeerNetwork, ListenerAnswersNotModifiedAndRefusesUnknownCursors)
+{
+    bookOnB("Dune", "9780441013593");
+    httplib::Client listener("127.0.0.2", listenerB);
+    const auto full = listener.Get("/api/books");
+    ASSERT_TRUE(full);
+    const auto tag = full->get_header_value("ETag");
+    const auto cursor = full->get_header_value("X-Catalog-Cursor");
+    ASSERT_FALSE(tag.empty());
+    EXPECT_EQ(listener.Get("/api/books", {{"If-None-Match", tag}})->status, 304);
+    EXPECT_EQ(listener.Get("/api/books?since=" + cursor)->body,
+              R"({"operations":[],"latest_cursor":)" + cursor + R"(,"has_more":false})");
+    EXPECT_EQ(listener.Get("/api/books?since=" + std::to_string(std::stoll(cursor) + 5))->status,
+              410);
+    EXPECT_EQ(listener.Get("/api/books?since=-1")->status, 400);
+}

@@ -33,7 +33,8 @@ protected:
 
     // The poller reads only when asked (or woken), so that tests decide when.
     static constexpr core::relay::PollTiming kManualPolling{
-        std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1)};
+        std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1),
+        std::chrono::milliseconds(0)};
 
     std::uint16_t localPort = 0;
 };

@@ -119,7 +119,7 @@ TEST_F(RelayPolling, MessagesOfAHandledTypeGoToTheirHandlerOthersWait)
                                         });
     const std::string request = R"({"type":"connection_request","name":"Atelier","url":""})";
     ASSERT_EQ(deposit(mailboxId, request, token), 201);
-    ASSERT_EQ(deposit(mailboxId, R"({"type":"library_request"})", token), 201);
+    ASSERT_EQ(deposit(mailboxId, R"({"type":"catalog_request"})", token), 201);
     ASSERT_EQ(deposit(mailboxId, std::string("\x00\x01 not json", 11), token), 201);
     EXPECT_EQ(pollNow().body.at("received"), 3);
 

@@ -24,5 +24,7 @@ std::string devicesStep();
 std::string peerRequestsStep();
 // 12: an index of the books the cover search still has to look up.
 std::string coverSearchStep();
+// 13: the change journal of the own catalogue that peers read deltas from.
+std::string catalogJournalStep();
 
 } // namespace vellumora::core::store::schema

@@ -1,0 +1,362 @@
+// Peers' catalogues: through the core's proxy search and stored copies, or straight from the
+// peer's listener through the per-client cache (entity tags, catalogue cursors and deltas), so
+// that an unchanged catalogue costs a "not modified" and a changed one only its changes.
+
+#include "services/api_service.h"
+
+#include "services/api_service_support.h"
+#include "utils/log_redaction.h"
+#include "utils/off_loop.h"
+
+#include <QUrlQuery>
+
+using namespace std::chrono_literals;
+
+namespace vellumora {
+
+using namespace api_support;
+using nlohmann::ordered_json;
+
+namespace {
+
+// A whole catalogue, and all the changes of one fetch together, are read up to this size.
+constexpr qint64 kMaxCatalogueBytes = 64ll * 1024 * 1024;
+// A peer that keeps answering "has more" is asked this many times at most; a full fetch follows.
+constexpr int kMaxDeltaPasses = 20;
+constexpr int kPageSize = 20;
+
+QString withoutTrailingSlash(QString address)
+{
+    if (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    return address;
+}
+
+std::optional<std::int64_t> cursorHeader(const HttpResponse& response)
+{
+    const auto value = response.header("x-catalog-cursor");
+    if (!value)
+        return std::nullopt;
+    bool ok = false;
+    const auto cursor = value->trimmed().toLongLong(&ok);
+    return ok ? std::optional<std::int64_t>(cursor) : std::nullopt;
+}
+
+// The answer of `response` (its headers and request) with `status` and `data`.
+ApiResponse answerWith(const HttpResponse& response, int status, ordered_json data)
+{
+    ApiResponse out;
+    out.statusCode = status;
+    out.data = std::move(data);
+    if (!response.statusMessage.isEmpty())
+        out.statusMessage = response.statusMessage;
+    out.requestPath = response.requestPath;
+    out.headers = response.headers;
+    return out;
+}
+
+// The decoded body of an answer read as bytes; a text that is not JSON stays a JSON text.
+ordered_json decoded(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return nullptr;
+    auto parsed = ordered_json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
+    return parsed.is_discarded() ? ordered_json(bytes.toStdString()) : parsed;
+}
+
+struct DeltaStep
+{
+    bool usable = false;
+    ParsedPeerCatalog body;
+    std::optional<std::int64_t> cursor;
+    bool hasMore = false;
+};
+
+// Applies one delta answer to the cached body, off the event loop.
+DeltaStep applyDelta(const QByteArray& bytes, const ParsedPeerCatalog& cached)
+{
+    DeltaStep step;
+    const auto answer = ordered_json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
+    if (!answer.is_object())
+        return step;
+    step.usable = true;
+    const auto ops = valueOf(answer, "operations");
+    const auto cursor = valueOf(answer, "latest_cursor");
+    if (cursor.is_number())
+        step.cursor = cursor.get<std::int64_t>();
+    const auto more = valueOf(answer, "has_more");
+    step.hasMore = more.is_boolean() && more.get<bool>();
+    step.body = cached;
+    step.body.bookList = std::make_shared<const PeerBookList>(PeerCatalogCache::applyBookDeltas(
+        *cached.bookList, ops.is_array() ? ops : ordered_json::array()));
+    if (step.body.bodyIsMap)
+        step.body.rest["total"] = step.body.bookList->size();
+    return step;
+}
+
+QCoro::Task<ApiResponse> sendTo(HttpClient client, HttpRequest request)
+{
+    const HttpResponse response = co_await client.send(std::move(request));
+    co_return ApiResponse::fromHttp(response);
+}
+
+// The work off the event loop. Each task is made by a plain function and bound to a local before
+// it is awaited: GCC 12 mishandles a lambda temporary inside an awaited expression.
+QCoro::Task<DeltaStep> applyDeltaOffLoop(QByteArray bytes, ParsedPeerCatalog cached)
+{
+    return runOffLoop<DeltaStep>([bytes = std::move(bytes), cached = std::move(cached)] {
+        return applyDelta(bytes, cached);
+    });
+}
+
+QCoro::Task<ordered_json> bodyJsonOffLoop(ParsedPeerCatalog body)
+{
+    return runOffLoop<ordered_json>(
+        [body = std::move(body)] { return PeerCatalogCache::bodyJson(body); });
+}
+
+QCoro::Task<ordered_json> decodeOffLoop(QByteArray bytes)
+{
+    return runOffLoop<ordered_json>([bytes = std::move(bytes)] { return decoded(bytes); });
+}
+
+// One parse of a full answer gives both the cached books and the answer's data.
+struct FullRead
+{
+    std::optional<ParsedPeerCatalog> parsed;
+    ordered_json data;
+};
+
+QCoro::Task<FullRead> readFullOffLoop(QByteArray bytes)
+{
+    return runOffLoop<FullRead>([bytes = std::move(bytes)] {
+        FullRead out;
+        try {
+            out.parsed = PeerCatalogCache::parseBody(
+                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+            out.data = PeerCatalogCache::bodyJson(*out.parsed);
+        } catch (const std::exception&) {
+            out.data = decoded(bytes);
+        }
+        return out;
+    });
+}
+
+// What following a cached catalogue's changes gave: the answer when the changes settled it, and
+// the entry to ask the full catalogue with otherwise (kept after a 410, which removes it from the
+// cache).
+struct DeltaOutcome
+{
+    std::optional<ApiResponse> answer;
+    std::optional<PeerCatalogCacheEntry> entry;
+};
+
+// Asks for the changes since the entry's cursor, as long as the peer's cursor moves forward, the
+// passes and bytes stay within bounds and the answers are usable.
+QCoro::Task<DeltaOutcome> followDeltas(HttpClient client, PeerCatalogCache& cache, QString key,
+                                       PeerCatalogCacheEntry entry)
+{
+    DeltaOutcome outcome;
+    outcome.entry = entry;
+    qint64 received = 0;
+    for (int pass = 0; pass < kMaxDeltaPasses && received < kMaxCatalogueBytes; ++pass) {
+        HttpRequest request = HttpRequest::make(
+            "GET", PeerCatalogCache::appendQueryParam(key, QStringLiteral("since"),
+                                                      QString::number(*entry.latestCursor)));
+        request.responseType = HttpResponseType::Bytes;
+        request.acceptStatus = [](int status) { return status < 400 || status == 410; };
+        request.maxResponseBytes = kMaxCatalogueBytes - received;
+        const HttpResponse delta = co_await client.send(std::move(request));
+        received += delta.bytes.size();
+        if (delta.statusCode == 410) {
+            cache.remove(key);
+            co_return outcome;
+        }
+        if (delta.statusCode != 200)
+            co_return outcome;
+        const ParsedPeerCatalog cached = entry.body;
+        const QByteArray bytes = delta.bytes;
+        QCoro::Task<DeltaStep> applying = applyDeltaOffLoop(bytes, cached);
+        DeltaStep step = co_await std::move(applying);
+        const auto before = *entry.latestCursor;
+        const auto cursor = step.cursor.value_or(before);
+        // An unusable answer, or a peer that does not advance: a full fetch settles it.
+        if (!step.usable || (step.hasMore && cursor <= before))
+            co_return outcome;
+        entry = entry.copyWith(cursor, std::move(step.body));
+        cache.put(key, entry);
+        outcome.entry = entry;
+        if (!step.hasMore) {
+            const ParsedPeerCatalog body = entry.body;
+            QCoro::Task<ordered_json> building = bodyJsonOffLoop(body);
+            ordered_json data = co_await std::move(building);
+            outcome.answer = answerWith(delta, 200, std::move(data));
+            co_return outcome;
+        }
+    }
+    co_return outcome;
+}
+
+} // namespace
+
+QCoro::Task<ApiResponse> ApiService::fetchPeerCatalogWithEtag(QString url)
+{
+    const QString key = PeerCatalogCache::stripSinceParam(url);
+    const bool paged = QUrlQuery(QUrl(url)).hasQueryItem(QStringLiteral("page"));
+    const HttpClient client({}, 5s, 10s);
+    std::optional<PeerCatalogCacheEntry> entry = peerCatalogs_->find(key);
+    if (!paged && entry && entry->latestCursor && entry->bookList()) {
+        DeltaOutcome outcome = co_await followDeltas(client, *peerCatalogs_, key, *entry);
+        if (outcome.answer) {
+            ApiResponse answer = std::move(*outcome.answer);
+            co_return answer;
+        }
+        entry = std::move(outcome.entry);
+    }
+
+    HttpRequest request = HttpRequest::make("GET", url);
+    request.responseType = HttpResponseType::Bytes;
+    request.acceptStatus = [](int status) { return status < 400; };
+    request.maxResponseBytes = kMaxCatalogueBytes;
+    if (entry)
+        request.setHeader("If-None-Match", entry->entityTag);
+    const HttpResponse full = co_await client.send(std::move(request));
+    const auto cursor = cursorHeader(full);
+    if (full.statusCode == 304 && entry) {
+        const auto kept = entry->copyWith(cursor ? cursor : entry->latestCursor);
+        peerCatalogs_->put(key, kept);
+        const ParsedPeerCatalog body = kept.body;
+        QCoro::Task<ordered_json> building = bodyJsonOffLoop(body);
+        ordered_json data = co_await std::move(building);
+        co_return answerWith(full, 200, std::move(data));
+    }
+    const auto tag = full.header("etag");
+    const QByteArray bytes = full.bytes;
+    if (full.statusCode == 200 && tag) {
+        QCoro::Task<FullRead> reading = readFullOffLoop(bytes);
+        FullRead read = co_await std::move(reading);
+        if (read.parsed) {
+            PeerCatalogCacheEntry fresh;
+            fresh.entityTag = *tag;
+            fresh.body = std::move(*read.parsed);
+            fresh.latestCursor = cursor;
+            peerCatalogs_->put(key, std::move(fresh));
+        }
+        co_return answerWith(full, full.statusCode, std::move(read.data));
+    }
+    QCoro::Task<ordered_json> decoding = decodeOffLoop(bytes);
+    ordered_json data = co_await std::move(decoding);
+    co_return answerWith(full, full.statusCode, std::move(data));
+}
+
+QCoro::Task<ApiResponse> ApiService::getPeerBooksByUrl(QString peerUrl)
+{
+    if (useFfi_) {
+        log(QStringLiteral("📡 Fetching peer books via local backend for ") +
+            redactForLog(peerUrl));
+        std::exception_ptr failure;
+        try {
+            HttpRequest request = HttpRequest::make(
+                "POST", QStringLiteral("/api/peers/proxy_search"),
+                ordered_json{{"peer_url", utf8(peerUrl)}, {"query", ""}});
+            request.maxResponseBytes = kMaxCatalogueBytes;
+            const HttpResponse response =
+                co_await localServerClient(LocalHost::Loopback, 5s, 15s).send(std::move(request));
+            const auto books = response.data.is_object() ? valueOf(response.data, "books")
+                                                         : ordered_json();
+            log(QStringLiteral("📡 Peer books result: %1 books")
+                    .arg(books.is_array() ? books.size() : 0));
+            co_return ApiResponse::fromHttp(response);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        log(QStringLiteral("📡 Peer books via backend failed: ") + errorText(failure));
+        std::rethrow_exception(failure);
+    }
+    const QString url = withoutTrailingSlash(peerUrl) + QStringLiteral("/api/books?owned_only=true");
+    log(QStringLiteral("P2P: Fetching books from ") + redactForLog(url));
+    const QString prefix =
+        QStringLiteral("P2P: Error fetching books from ") + redactForLog(peerUrl) + " - ";
+    ApiResponse response = co_await rethrowLogged(prefix, fetchPeerCatalogWithEtag(url));
+    co_return response;
+}
+
+QCoro::Task<ApiResponse> ApiService::getPeerBooksPage(QString peerUrl, int page)
+{
+    if (useFfi_) {
+        HttpRequest request = HttpRequest::make("POST", QStringLiteral("/api/peers/proxy_search"),
+                                                ordered_json{{"peer_url", utf8(peerUrl)},
+                                                             {"query", ""},
+                                                             {"page", page},
+                                                             {"limit", kPageSize}});
+        request.maxResponseBytes = kMaxCatalogueBytes;
+        const HttpClient local = localServerClient(LocalHost::Loopback, 5s, 15s);
+        std::exception_ptr failure;
+        try {
+            const HttpResponse response = co_await local.send(std::move(request));
+            co_return ApiResponse::fromHttp(response);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        log(QStringLiteral("Paginated peer books via backend failed: ") + errorText(failure));
+        std::rethrow_exception(failure);
+    }
+    const QString url = withoutTrailingSlash(peerUrl) +
+                        QStringLiteral("/api/books?owned_only=true&page=%1&limit=%2")
+                            .arg(page)
+                            .arg(kPageSize);
+    const QString prefix = QStringLiteral("P2P paginated: Error fetching books from ") +
+                           redactForLog(peerUrl) + " - ";
+    ApiResponse response = co_await rethrowLogged(prefix, fetchPeerCatalogWithEtag(url));
+    co_return response;
+}
+
+QCoro::Task<ApiResponse> ApiService::getPeerBooksDelta(QString peerUrl)
+{
+    const QString url = withoutTrailingSlash(peerUrl) + QStringLiteral("/api/books?owned_only=true");
+    log(QStringLiteral("P2P delta: fetching catalog from ") + redactForLog(url));
+    ApiResponse response = co_await fetchPeerCatalogWithEtag(url);
+    co_return response;
+}
+
+QCoro::Task<ApiResponse> ApiService::getCachedPeerBooks(QString peerUrl)
+{
+    HttpRequest request = HttpRequest::make("POST", QStringLiteral("/api/peers/cached_books_by_url"),
+                                            ordered_json{{"url", utf8(peerUrl)}});
+    request.maxResponseBytes = kMaxCatalogueBytes;
+    const HttpClient local = localServerClient(LocalHost::Localhost, 5s, 5s);
+    const QString prefix = QStringLiteral("Error fetching cached peer books: ");
+    ApiResponse response = co_await rethrowLogged(prefix, sendTo(local, std::move(request)));
+    co_return response;
+}
+
+QCoro::Task<void> ApiService::cachePeerBooks(std::int64_t peerId, QList<Book> books)
+{
+    ordered_json list = ordered_json::array();
+    for (const Book& book : books)
+        list.push_back(book.toJson());
+    HttpRequest request =
+        HttpRequest::make("POST", QStringLiteral("/api/peers/%1/cache_books").arg(peerId),
+                          ordered_json{{"books", std::move(list)}});
+    const HttpClient local = localServerClient(LocalHost::Localhost, 10s, 30s);
+    std::exception_ptr failure;
+    try {
+        co_await local.send(std::move(request));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    log(QStringLiteral("Error caching peer books: ") + errorText(failure));
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> ApiService::cleanupStalePeerBooksCache()
+{
+    try {
+        const HttpClient local = localServerClient(LocalHost::Localhost, 10s, std::nullopt);
+        co_await local.send(HttpRequest::make("POST", QStringLiteral("/api/peers/cleanup_stale_cache")));
+    } catch (...) {
+    }
+}
+
+} // namespace vellumora

@@ -1,0 +1,220 @@
+// Peers' catalogues between real installations: A is the application with its core loaded
+// through the bridge, B a vellumora-core process with its peer listener on 127.0.0.2, and a
+// vellumora-hub process carries the relay mailboxes.
+
+#include "app/services/api_core_fixture.h"
+#include "app/support/hub_program.h"
+
+#include "platform/peer_network.h"
+#include "src/native/api/core_relay.h"
+
+#include <gmock/gmock.h>
+
+#include <sqlite3.h>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+using nlohmann::ordered_json;
+
+namespace {
+
+class OwnAddress : public PeerNetwork
+{
+public:
+    QCoro::Task<std::optional<QString>> wifiIpv4() override
+    {
+        std::optional<QString> ip = QStringLiteral("127.0.0.1");
+        co_return ip;
+    }
+    QCoro::Task<QStringList> connectionKinds() override { co_return QStringList{"wifi"}; }
+    std::optional<QString> discoveryLanIp() override { return std::nullopt; }
+};
+
+std::vector<std::string> titlesIn(const ordered_json& body)
+{
+    std::vector<std::string> out;
+    for (const auto& book : body["books"])
+        out.push_back(book["title"]);
+    return out;
+}
+
+class PeerCatalogue : public ApiCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1");
+        ApiCoreTest::SetUp();
+        PeerNetwork::replaceInstanceForTests(std::make_unique<OwnAddress>());
+        PreferenceStore::instance().setString(QStringLiteral("libraryName"),
+                                              QStringLiteral("Library A"));
+        hub = std::make_unique<HubProgram>();
+        awaitTask(native::setHubUrlFfi(hub->url().toStdString()));
+        awaitTask(native::initIdentityFfi("library-a"));
+        awaitTask(server.post("/api/setup", ordered_json{{"library_name", "Library A"}}));
+        awaitTask(server.post("/api/devices/listener",
+                              ordered_json{{"address", "127.0.0.1"}, {"port", 0}}));
+
+        bDatabase = path(QStringLiteral("b.db"));
+        b = std::make_unique<CoreProgram>(bDatabase, QStringList{"--library-uuid", "library-b",
+                                                                 "--hub-url", hub->url()});
+        onB = HttpClient(QStringLiteral("http://127.0.0.1:%1").arg(b->port()));
+        awaitTask(onB.post("/api/setup", ordered_json{{"library_name", "Library B"}}));
+        const HttpResponse listener = awaitTask(onB.post(
+            "/api/devices/listener", ordered_json{{"address", "127.0.0.2"}, {"port", 0}}));
+        urlB = QStringLiteral("http://127.0.0.2:%1").arg(listener.data["port"].get<int>());
+    }
+
+    void TearDown() override
+    {
+        onB = HttpClient();
+        api.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        b.reset();
+        hub.reset();
+        PeerNetwork::replaceInstanceForTests(nullptr);
+        ApiCoreTest::TearDown();
+        qunsetenv("VELLUMORA_ALLOW_LOOPBACK_PEERS");
+        qunsetenv("VELLUMORA_RELAY_REPLY_WAIT_MS");
+    }
+
+    std::int64_t addOnB(const std::string& title, bool isPrivate = false)
+    {
+        const HttpResponse created = awaitTask(onB.post(
+            "/api/books", ordered_json{{"title", title}, {"owned", true}, {"private", isPrivate}}));
+        return created.data.contains("id") ? created.data["id"].get<std::int64_t>()
+                                           : created.data["book"]["id"].get<std::int64_t>();
+    }
+
+    // A and B connected both ways through the relay, B reached by relay only; answers B's id in
+    // A's peer list.
+    std::int64_t connectByRelayOnly()
+    {
+        EXPECT_TRUE(awaitTask(api->setupRelay(hub->url())).isSuccess());
+        EXPECT_TRUE(awaitTask(onB.post("/api/peers/relay/setup",
+                                       ordered_json{{"relay_url", hub->url().toStdString()}}))
+                        .isSuccess());
+        const ordered_json configB = awaitTask(onB.get("/api/config")).data;
+        ApiService::PeerConnection c;
+        c.name = QStringLiteral("Library B");
+        c.ed25519PublicKey = QString::fromStdString(configB["ed25519_public_key"]);
+        c.relayUrl = QString::fromStdString(configB["relay_url"]);
+        c.mailboxId = QString::fromStdString(configB["mailbox_id"]);
+        c.relayWriteToken = QString::fromStdString(configB["relay_write_token"]);
+        const ApiResponse connected = awaitTask(api->connectPeer(c));
+        EXPECT_EQ(connected.statusCode, 201) << connected.data.dump();
+        // B reads the request and accepts A.
+        awaitTask(onB.post("/api/relay/poll_now"));
+        const auto theirs = awaitTask(onB.get("/api/peers")).data["data"];
+        EXPECT_EQ(theirs.size(), 1u);
+        awaitTask(onB.put(QStringLiteral("/api/peers/%1/status").arg(theirs[0]["id"].get<int>()),
+                          ordered_json{{"status", "active"}}));
+        return connected.data["id"].get<std::int64_t>();
+    }
+
+    void execOnB(const char* sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(bDatabase.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << error;
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    std::unique_ptr<HubProgram> hub;
+    std::unique_ptr<CoreProgram> b;
+    QString bDatabase;
+    HttpClient onB;
+    QString urlB;
+};
+
+INSTANTIATE_TEST_SUITE_P(Bridge, PeerCatalogue, ::testing::Values(true));
+
+} // namespace
+
+TEST_P(PeerCatalogue, CacheFollowsTheListenerWithNotModifiedAndDeltas)
+{
+    const auto first = addOnB("First");
+    const auto edited = addOnB("Second");
+    const auto deleted = addOnB("Third");
+    const auto hidden = addOnB("Fourth");
+    addOnB("Secret", true);
+
+    ApiResponse answer = awaitTask(api->getPeerBooksDelta(urlB));
+    ASSERT_EQ(answer.statusCode, 200);
+    EXPECT_THAT(titlesIn(answer.data), ::testing::ElementsAre("First", "Second", "Third", "Fourth"));
+    const QString key = urlB + "/api/books?owned_only=true";
+    const auto stored = api->peerCatalogCache().find(key);
+    ASSERT_TRUE(stored && stored->latestCursor);
+
+    // Unchanged: the peer answers "not modified" and the cache serves the books.
+    answer = awaitTask(api->getPeerBooksDelta(urlB));
+    EXPECT_EQ(answer.statusCode, 200);
+    EXPECT_EQ(answer.data["total"], 4);
+
+    awaitTask(onB.put(QStringLiteral("/api/books/%1").arg(edited),
+                      ordered_json{{"title", "Second, revised"}}));
+    awaitTask(onB.deleteResource(QStringLiteral("/api/books/%1").arg(deleted)));
+    awaitTask(onB.put(QStringLiteral("/api/books/%1").arg(hidden), ordered_json{{"private", true}}));
+    addOnB("Fifth");
+    addOnB("Sixth");
+    answer = awaitTask(api->getPeerBooksDelta(urlB));
+    EXPECT_THAT(answer.requestPath.toStdString(), ::testing::HasSubstr("since="))
+        << "a delta, not the whole catalogue";
+    EXPECT_THAT(titlesIn(answer.data),
+                ::testing::ElementsAre("First", "Second, revised", "Fifth", "Sixth"));
+    EXPECT_EQ(answer.data["total"], 4);
+    EXPECT_GT(*api->peerCatalogCache().find(key)->latestCursor, *stored->latestCursor);
+
+    // B's journal pruned past A's cursor: the delta is refused and a full fetch follows at once.
+    execOnB("DELETE FROM catalog_journal");
+    awaitTask(onB.put(QStringLiteral("/api/books/%1").arg(first), ordered_json{{"title", "One"}}));
+    execOnB("DELETE FROM catalog_journal");
+    answer = awaitTask(api->getPeerBooksDelta(urlB));
+    EXPECT_EQ(answer.statusCode, 200);
+    EXPECT_THAT(answer.requestPath.toStdString(), ::testing::Not(::testing::HasSubstr("since=")));
+    EXPECT_THAT(titlesIn(answer.data), ::testing::ElementsAre("One", "Second, revised", "Fifth", "Sixth"));
+}
+
+TEST_P(PeerCatalogue, RelayOnlyPeerGivesManifestAndPagesAndReportsAStoppedHub)
+{
+    for (int i = 0; i < 120; ++i)
+        addOnB("Book " + std::to_string(i));
+    const auto peerB = connectByRelayOnly();
+
+    const auto manifest = awaitTask(api->requestPeerManifest(peerB));
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ((*manifest)["library_uuid"], "library-b");
+    EXPECT_EQ((*manifest)["total_books"], 120);
+
+    std::vector<std::size_t> sizes;
+    std::optional<std::int64_t> cursor;
+    do {
+        const auto page = awaitTask(api->requestPeerPage(peerB, cursor));
+        ASSERT_TRUE(page);
+        sizes.push_back((*page)["books"].size());
+        cursor.reset();
+        if (page->contains("next_cursor") && (*page)["next_cursor"].is_number())
+            cursor = (*page)["next_cursor"].get<std::int64_t>();
+    } while (cursor && sizes.size() < 5);
+    EXPECT_THAT(sizes, ::testing::ElementsAre(50u, 50u, 20u));
+
+    hub->stop();
+    const auto unreachable = awaitTask(api->requestPeerManifest(peerB));
+    ASSERT_TRUE(unreachable);
+    EXPECT_EQ(*unreachable, (ordered_json{{"error", "peer_unreachable"}}));
+}
+
+TEST_P(PeerCatalogue, RequestSignedByAnUnknownLibraryGetsNoAnswer)
+{
+    const auto peerB = connectByRelayOnly();
+    // B forgets A: A's requests are no longer signed by an active peer of B.
+    const auto theirs = awaitTask(onB.get("/api/peers")).data["data"];
+    awaitTask(onB.deleteResource(QStringLiteral("/api/peers/%1").arg(theirs[0]["id"].get<int>())));
+    qputenv("VELLUMORA_RELAY_REPLY_WAIT_MS", "4000");
+    EXPECT_EQ(awaitTask(api->requestPeerManifest(peerB)), std::nullopt);
+    EXPECT_EQ(awaitTask(api->requestPeerPage(peerB)), std::nullopt);
+}
