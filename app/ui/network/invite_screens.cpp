@@ -4,6 +4,7 @@
 #include "ui/frame/app_state.h"
 #include "platform/camera_qr_scanner.h"
 #include "platform/timer_scheduler.h"
+#include "providers/network/invite_catalogue_prefetch.h"
 #include "ui/network/invite_acceptance_controller.h"
 #include "ui/network/invite_share_sheet.h"
 #include "ui/network/qr_scan_controller.h"
@@ -30,7 +31,9 @@ void registerInviteScreens(ScreenRegistry& screens, AppState& state,
                 [s, r](const RoutePage::Contents& contents) -> QObject* {
                     return new InviteAcceptanceController(
                         contents.args.value(QStringLiteral("payload")).toMap(), s->api(),
-                        s->settings(), **r, nullptr);
+                        s->settings(), **r, [s](std::int64_t peerId) {
+                            runDetached(invite_prefetch::prefetchPeerCatalogue(s->api(), peerId));
+                        });
                 });
     screens.add(QStringLiteral("ScanQrScreen"), networkView("ScanQrScreen.qml"),
                 [s, r](const RoutePage::Contents&) -> QObject* {
