@@ -75,21 +75,22 @@ Page {
                 color: Theme.onSurfaceVariant
                 wrapMode: Text.Wrap
             }
-            Flow {
-                readonly property bool both: encryptedBadge.visible && remoteBadge.visible
+            // Side by side when both fit, else one under the other, centred either way.
+            GridLayout {
+                readonly property real bothWidth: encryptedBadge.implicitWidth
+                                                  + remoteBadge.implicitWidth + columnSpacing
                 Layout.topMargin: 20
                 Layout.alignment: Qt.AlignHCenter
-                // One row when both badges fit, else one under the other.
-                Layout.preferredWidth: Math.min(parent.width,
-                    (encryptedBadge.visible ? encryptedBadge.implicitWidth : 0)
-                    + (remoteBadge.visible ? remoteBadge.implicitWidth : 0) + (both ? spacing : 0))
-                spacing: 8
+                columns: bothWidth <= parent.width ? 2 : 1
+                columnSpacing: 8
+                rowSpacing: 8
                 visible: screen.controller && (screen.controller.encrypted
                                                || screen.controller.remoteReady)
 
                 InviteBadge {
                     id: encryptedBadge
                     objectName: "inviteEncryptedBadge"
+                    Layout.alignment: Qt.AlignHCenter
                     visible: screen.controller ? screen.controller.encrypted : false
                     iconName: "lock"
                     text: Texts.tr("invite_encrypted", Texts.language)
@@ -97,6 +98,7 @@ Page {
                 InviteBadge {
                     id: remoteBadge
                     objectName: "inviteRemoteBadge"
+                    Layout.alignment: Qt.AlignHCenter
                     visible: screen.controller ? screen.controller.remoteReady : false
                     iconName: "cloud"
                     text: Texts.tr("invite_remote_ready", Texts.language)

@@ -36,4 +36,5 @@ TEST_F(InviteScene, TheSheetOpensOverThePageAndTheScannerExplainsAMissingCamera)
     ASSERT_TRUE(waitUntil([this] { return shown("cameraErrorState") != nullptr; }));
     EXPECT_TRUE(shown("cameraErrorText")->property("text").toString().startsWith("Camera init failed: "));
     EXPECT_NE(shown("cameraRetryBtn"), nullptr);
+    EXPECT_EQ(shown("zorbelAppBar")->property("title").toString(), "Scan QR code");
 }
