@@ -36,7 +36,7 @@ Item {
         function onChanged() {
             if (!sheetLayer.host)
                 return
-            if (sheetLayer.host.source.toString().length === 0) {
+            if (!sheetLayer.host.showing) {
                 sheet.close()
                 return
             }

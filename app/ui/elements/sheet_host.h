@@ -18,6 +18,7 @@ class SheetHost : public QObject
     Q_PROPERTY(QUrl source READ source NOTIFY changed)
     Q_PROPERTY(QObject* controller READ controller NOTIFY changed)
     Q_PROPERTY(int serial READ serial NOTIFY changed)
+    Q_PROPERTY(bool showing READ showing NOTIFY changed)
 
 public:
     explicit SheetHost(QObject* parent = nullptr);

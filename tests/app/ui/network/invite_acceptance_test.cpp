@@ -32,6 +32,31 @@ RouteScreen plainScreen(const char* name)
     return RouteScreen{QString::fromLatin1(name), {}, {}, false};
 }
 
+// A camera that is running at once and reports what the test shows it.
+class ShownCodes : public QrScanner
+{
+public:
+    QCoro::Task<void> start() override
+    {
+        emit runningChanged(true);
+        co_return;
+    }
+    void stop() override {}
+    bool running() const override { return true; }
+    void setPreview(QVideoSink*) override {}
+};
+
+class ImmediateTimers : public TimerScheduler
+{
+public:
+    Id start(std::chrono::milliseconds, std::function<void()> fire) override
+    {
+        QTimer::singleShot(0, std::move(fire));
+        return 0;
+    }
+    void cancel(Id) override {}
+};
+
 class InviteBetweenLibraries : public TwoLibraries
 {
 protected:
@@ -98,37 +123,30 @@ protected:
         return awaitTask(client.get("/api/peers")).data["data"];
     }
 
+    // The scanner page with a camera that is running; `camera` shows it codes.
+    std::unique_ptr<QrScanController> scanning()
+    {
+        auto scanner = std::make_unique<QrScanController>(
+            [this]() -> std::unique_ptr<QrScanner> {
+                auto c = std::make_unique<ShownCodes>();
+                camera = c.get();
+                return c;
+            },
+            timers, *api, *settings, snackBars, *router);
+        for (int i = 0; i < 500 && !(camera && scanner->cameraReady()); ++i)
+            QTest::qWait(10);
+        return scanner;
+    }
+
     std::unique_ptr<ThemeProvider> settings;
     std::unique_ptr<AppRouter> router;
     std::vector<std::int64_t> prefetchedFor;
+    SnackBarHost snackBars;
+    ImmediateTimers timers;
+    ShownCodes* camera = nullptr;
 };
 
 INSTANTIATE_TEST_SUITE_P(Bridge, InviteBetweenLibraries, ::testing::Values(true));
-
-// A camera that is running at once and reports what the test shows it.
-class ShownCodes : public QrScanner
-{
-public:
-    QCoro::Task<void> start() override
-    {
-        emit runningChanged(true);
-        co_return;
-    }
-    void stop() override {}
-    bool running() const override { return true; }
-    void setPreview(QVideoSink*) override {}
-};
-
-class ImmediateTimers : public TimerScheduler
-{
-public:
-    Id start(std::chrono::milliseconds, std::function<void()> fire) override
-    {
-        QTimer::singleShot(0, std::move(fire));
-        return 0;
-    }
-    void cancel(Id) override {}
-};
 
 } // namespace
 
@@ -216,21 +234,29 @@ TEST_P(InviteBetweenLibraries, ScanningTheCodeOfALibraryConnectsAndClosesThePage
         closedWith = value;
         closed = true;
     });
-    SnackBarHost snackBars;
-    ShownCodes* camera = nullptr;
-    ImmediateTimers timers;
-    QrScanController scanner(
-        [&]() -> std::unique_ptr<QrScanner> {
-            auto c = std::make_unique<ShownCodes>();
-            camera = c.get();
-            return c;
-        },
-        timers, *api, *settings, snackBars, *router);
-    QTRY_VERIFY(camera != nullptr && scanner.cameraReady());
+    const auto scanner = scanning();
+    ASSERT_NE(camera, nullptr);
     emit camera->detected(seen);
     QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
     EXPECT_EQ(closedWith, QVariant(true));
     const auto mine = peersOf(server);
     ASSERT_EQ(mine.size(), 1u);
     EXPECT_EQ(mine[0]["mailbox_id"], awaitTask(onB.get("/api/config")).data["mailbox_id"]);
+}
+
+TEST_P(InviteBetweenLibraries, ScanningThisLibrarysOwnCodeIsRefused)
+{
+    setUpRelays();
+    const ordered_json own = awaitTask(server.get("/api/config")).data;
+    InviteFields mine;
+    mine.name = QStringLiteral("Library A");
+    mine.relayUrl = QString::fromStdString(own["relay_url"]);
+    mine.mailboxId = QString::fromStdString(own["mailbox_id"]);
+    mine.relayWriteToken = QString::fromStdString(own["relay_write_token"]);
+    const auto scanner = scanning();
+    ASSERT_NE(camera, nullptr);
+    emit camera->detected({QString::fromStdString(buildInvitePayload(mine).dump())});
+    QTRY_VERIFY(!scanner->processing() && snackBars.showing());
+    EXPECT_EQ(snackBars.message(), TranslationService::translate(*settings, "invite_self_error"));
+    EXPECT_TRUE(peersOf(server).empty());
 }
