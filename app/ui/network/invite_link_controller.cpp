@@ -37,16 +37,23 @@ QString InviteLinkController::shownLink() const
     return whole.left(kShownLinkLength - 3) + QStringLiteral("...");
 }
 
+QString InviteLinkController::inviteMessage(const ThemeProvider& settings,
+                                            const std::optional<QString>& name,
+                                            const QString& link)
+{
+    const QString shownName =
+        name && !name->isEmpty() ? *name : QString::fromLatin1(invite_payload::kProductName);
+    // The link goes in first, so that a name holding "{link}" stays as it is.
+    return TranslationService::translate(settings, QStringLiteral("invite_share_message"),
+                                         {{QStringLiteral("link"), link},
+                                          {QStringLiteral("name"), shownName}});
+}
+
 QString InviteLinkController::shareText() const
 {
     if (form_ == Form::ContactCode)
         return link();
-    const QString name =
-        libraryName_ ? *libraryName_ : QString::fromLatin1(invite_payload::kProductName);
-    // The link goes in first, so that a name holding "{link}" stays as it is.
-    return TranslationService::translate(settings_, QStringLiteral("invite_share_message"),
-                                         {{QStringLiteral("link"), link()},
-                                          {QStringLiteral("name"), name}});
+    return inviteMessage(settings_, libraryName_, link());
 }
 
 QCoro::Task<void> InviteLinkController::load()

@@ -52,6 +52,10 @@ public:
     QString shownLink() const;
     // What is handed to the share sheet.
     QString shareText() const;
+    // The message around an invite link: "invite_share_message" with the library's name (the
+    // product's name when there is none) and the link.
+    static QString inviteMessage(const ThemeProvider& settings, const std::optional<QString>& name,
+                                 const QString& link);
 
     QCoro::Task<void> load();
 

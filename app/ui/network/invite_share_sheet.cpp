@@ -55,37 +55,36 @@ void showInviteShareSheet(AppState& state)
 
 QCoro::Task<void> shareInviteLinkDirect(AppState& state)
 {
-    SnackBarHost& snackBars = state.snackBars();
-    const ThemeProvider& settings = state.settings();
-    const QString name = settings.libraryName();
-    snackBars.loading(TranslationService::translate(settings, "generating_invite_link"));
+    co_await shareInviteLinkDirect(DirectShare{
+        gatherFor(state, invite_data::AddressWithoutLan::Empty), makeLink(), state.settings(),
+        state.snackBars(), ShareSheet::instance(), [&state] { showInviteShareSheet(state); }});
+}
+
+QCoro::Task<void> shareInviteLinkDirect(DirectShare share)
+{
+    const auto text = [&share](const char* key) {
+        return TranslationService::translate(share.settings, QString::fromLatin1(key));
+    };
+    share.snackBars.loading(text("generating_invite_link"));
     try {
-        const auto invite =
-            co_await gatherFor(state, invite_data::AddressWithoutLan::Empty)();
-        if (!invite) {
-            snackBars.hide();
-            showInviteShareSheet(state);
+        const auto invite = co_await share.gather();
+        if (invite) {
+            const QString link =
+                co_await share.makeLink(invite_payload::buildInvitePayload(*invite));
+            share.snackBars.hide();
+            const QString message =
+                InviteLinkController::inviteMessage(share.settings, invite->name, link);
+            if (share.shareSheet.share(message, text("invite_share_title")) ==
+                ShareSheet::Outcome::Copied)
+                share.snackBars.success(text("invite_link_copied"), 2000);
             co_return;
         }
-        const QString link =
-            co_await makeLink()(invite_payload::buildInvitePayload(*invite));
-        snackBars.hide();
-        const QString message = TranslationService::translate(
-            settings, QStringLiteral("invite_share_message"),
-            {{QStringLiteral("link"), link},
-             {QStringLiteral("name"),
-              name.isEmpty() ? QString::fromLatin1(invite_payload::kProductName) : name}});
-        if (ShareSheet::instance().share(
-                message, TranslationService::translate(settings, "invite_share_title")) ==
-            ShareSheet::Outcome::Copied)
-            snackBars.success(TranslationService::translate(settings, "invite_link_copied"),
-                              2000);
-        co_return;
     } catch (const std::exception& e) {
         qDebug().noquote() << "shareInviteLinkDirect: error: " + QString::fromUtf8(e.what());
     }
-    snackBars.hide();
-    showInviteShareSheet(state);
+    // No invite could be made, or it could not be shared: the sheet shows why, or tries again.
+    share.snackBars.hide();
+    share.openSheet();
 }
 
 } // namespace vellumora

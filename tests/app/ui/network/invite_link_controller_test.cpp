@@ -6,6 +6,7 @@
 #include "platform/share_sheet.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/network/invite_link_controller.h"
+#include "ui/network/invite_share_sheet.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -46,19 +47,27 @@ protected:
                                                InviteLinkController::Form form =
                                                    InviteLinkController::Form::Sheet)
     {
-        auto gather = [invite]() -> QCoro::Task<std::optional<InviteFields>> {
+        return std::make_unique<InviteLinkController>(form, gatherOf(invite), makeLinkOf(link),
+                                                      *settings_, snackBars, shareSheet);
+    }
+
+    static InviteLinkController::Gather gatherOf(std::optional<InviteFields> invite)
+    {
+        return [invite]() -> QCoro::Task<std::optional<InviteFields>> {
             std::optional<InviteFields> copy = invite;
             co_return copy;
         };
-        auto makeLink = [this, link](Payload payload) -> QCoro::Task<QString> {
+    }
+    // Makes `link`, or fails when it is empty.
+    InviteLinkController::MakeLink makeLinkOf(QString link)
+    {
+        return [this, link](Payload payload) -> QCoro::Task<QString> {
             payloads.push_back(payload);
             if (link.isEmpty())
                 throw std::runtime_error("hub exploded");
             QString copy = link;
             co_return copy;
         };
-        return std::make_unique<InviteLinkController>(form, gather, makeLink, *settings_,
-                                                      snackBars, shareSheet);
     }
 
     static InviteFields lan()
@@ -154,4 +163,38 @@ TEST_F(InviteLinkSheet, TheContactCodeSharesTheBareLinkAndOnlyLogsFailures)
     const auto none = make(std::nullopt, {}, InviteLinkController::Form::ContactCode);
     awaitTask(none->load());
     EXPECT_EQ(log.count("⚠️ QR: No valid LAN IP and no relay configured"), 1);
+}
+
+TEST_F(InviteLinkSheet, TheDirectShareFallsBackToTheSheet)
+{
+    struct Row
+    {
+        const char* name;
+        std::optional<InviteFields> invite;
+        QString link; // empty: making the link fails
+        bool shareFails;
+        bool sheetOpened;
+    };
+    const Row rows[] = {
+        {"shared", lan(), "https://hub.example.org/i/Ab3dEf7h", false, false},
+        {"no invite", std::nullopt, "https://hub.example.org/i/Ab3dEf7h", false, true},
+        {"link failure", lan(), QString(), false, true},
+        {"share failure", lan(), "https://hub.example.org/i/Ab3dEf7h", true, true},
+    };
+    for (const Row& row : rows) {
+        shareSheet.shared.clear();
+        shareSheet.fail = row.shareFails;
+        bool opened = false;
+        awaitTask(shareInviteLinkDirect(DirectShare{gatherOf(row.invite), makeLinkOf(row.link),
+                                                    *settings_, snackBars, shareSheet,
+                                                    [&] { opened = true; }}));
+        EXPECT_EQ(opened, row.sheetOpened) << row.name;
+        EXPECT_FALSE(snackBars.showing() && snackBars.kind() == "loading")
+            << row.name << ": the progress message is gone";
+        EXPECT_EQ(shareSheet.shared,
+                  row.sheetOpened ? QStringList()
+                                  : QStringList{"Connect with my library “Les Lilas” on Vellumora: "
+                                                "https://hub.example.org/i/Ab3dEf7h"})
+            << row.name;
+    }
 }
