@@ -32,6 +32,7 @@ int main(int argc, char** argv)
         serverOptions.tlsCertPath = options.tlsCertPath;
         serverOptions.tlsKeyPath = options.tlsKeyPath;
         serverOptions.citiesDir = options.citiesDir;
+        serverOptions.publicUrl = options.publicUrl;
         HubServer server(std::move(serverOptions));
         const int port = server.bind(options.bindAddress, options.port);
         if (port < 0) {

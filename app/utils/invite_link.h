@@ -16,13 +16,8 @@ class InviteLink
 public:
     InviteLink() = delete;
 
-    // Version-4 payloads use short keys; this gives them their long names (other keys are kept,
-    // other versions returned unchanged). Never throws.
-    static QVariantMap normalizeInvitePayload(const QVariantMap& payload);
-
-    // Decodes a "d" value: base64url (standard-alphabet characters accepted, "=" padding
-    // completed), UTF-8, a JSON object, then normalised. Throws std::runtime_error naming what
-    // was wrong.
+    // Decodes a "d" value strictly and normalises it (invite_payload::decodePayload). Throws
+    // std::runtime_error naming what was wrong.
     static QVariantMap decodePayload(const QString& d);
 
     // True for "vellumora://invite…" and for links whose path is "/invite" with a "d" parameter.

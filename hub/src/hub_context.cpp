@@ -17,7 +17,7 @@ constexpr auto kSeenResolution = std::chrono::seconds(60);
 
 HubContext::HubContext(HubDatabase& db)
     : database(db), nodes(db.db()), catalogs(db.db()), follows(db.db()), borrows(db.db()),
-      views(db.db()), relay(db.db()), feedback(db.db())
+      views(db.db()), relay(db.db()), feedback(db.db()), invites(db.db())
 {
 }
 

@@ -4,6 +4,7 @@
 #include "directory/node_store.h"
 #include "directory/view_store.h"
 #include "feedback/feedback_store.h"
+#include "invites/invite_store.h"
 #include "relay/relay_store.h"
 #include "social/borrow_store.h"
 #include "social/follow_store.h"
@@ -33,6 +34,12 @@ public:
     ViewStore views;
     RelayStore relay;
     FeedbackStore feedback;
+    InviteStore invites;
+    // The address short links are built on ("https://hub.example.org"); empty: the address the
+    // request was sent to.
+    std::string publicUrl;
+    // "https" when the hub itself speaks TLS.
+    std::string scheme = "http";
     // Replaceable so that tests can use small limits.
     RelayLimits relayLimits;
     // Replaceable so that tests can move time.

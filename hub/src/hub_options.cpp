@@ -23,7 +23,7 @@ HubOptions parseHubOptions(const std::vector<std::string>& args)
             continue;
         }
         if (name != "--port" && name != "--db" && name != "--bind" && name != "--tls-cert" &&
-            name != "--tls-key" && name != "--cities-dir")
+            name != "--tls-key" && name != "--cities-dir" && name != "--public-url")
             throw std::invalid_argument("unknown option \"" + name + "\"");
         if (!hasValue) {
             if (i + 1 >= args.size())
@@ -42,6 +42,13 @@ HubOptions parseHubOptions(const std::vector<std::string>& args)
             options.tlsKeyPath = value;
         else if (name == "--cities-dir")
             options.citiesDir = value;
+        else if (name == "--public-url") {
+            if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
+                throw std::invalid_argument("--public-url needs an http or https address");
+            while (value.size() > 1 && value.back() == '/')
+                value.pop_back();
+            options.publicUrl = value;
+        }
         else
             options.bindAddress = value;
     }
@@ -54,13 +61,16 @@ const char* hubUsage()
 {
     return "usage: vellumora-hub [--port N] [--db PATH] [--bind ADDRESS]\n"
            "                     [--tls-cert PEM --tls-key PEM] [--cities-dir PATH]\n"
+           "                     [--public-url URL]\n"
            "  --port N        port to listen on; 0 takes a free port (default 8090)\n"
            "  --db PATH       the hub's database file (default vellumora-hub.db)\n"
            "  --bind ADDRESS  address to listen on (default 127.0.0.1)\n"
            "  --tls-cert PEM  serve HTTPS with this certificate (chain)\n"
            "  --tls-key PEM   and this private key; without them the hub speaks plain HTTP,\n"
            "                  for loopback or a TLS front only\n"
-           "  --cities-dir PATH  folder of the city files served as /static/cities/CC.json.gz\n";
+           "  --cities-dir PATH  folder of the city files served as /static/cities/CC.json.gz\n"
+           "  --public-url URL  the address short invite links are built on (default: the\n"
+           "                  address each request was sent to)\n";
 }
 
 } // namespace vellumora::hub

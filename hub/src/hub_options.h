@@ -15,11 +15,13 @@ struct HubOptions
     std::string tlsKeyPath;
     // The folder of the city files ("FR.json.gz" ...); none: no city files are served.
     std::string citiesDir;
+    // The address short invite links are built on ("https://hub.example.org").
+    std::string publicUrl;
     bool help = false;
 };
 
 // Reads "--port N", "--db PATH", "--bind ADDRESS", "--tls-cert PATH", "--tls-key PATH",
-// "--cities-dir PATH" (each also as "--name=value") and "--help".
+// "--cities-dir PATH", "--public-url URL" (each also as "--name=value") and "--help".
 // Throws std::invalid_argument with a message for the user on anything else.
 HubOptions parseHubOptions(const std::vector<std::string>& args);
 

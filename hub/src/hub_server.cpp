@@ -7,6 +7,7 @@
 #include "routes/directory_routes.h"
 #include "routes/feedback_routes.h"
 #include "routes/follow_routes.h"
+#include "routes/invite_routes.h"
 #include "routes/relay_routes.h"
 #include "routes/route_paths.h"
 #include "security/credentials.h"
@@ -48,6 +49,8 @@ std::optional<Creation> creationOf(const std::string& method, std::string_view p
         return Creation::Mailbox;
     if (path == kFeedbackPath)
         return Creation::Feedback;
+    if (path == kInvitesPath)
+        return Creation::Invite;
     const std::string_view nodes = kNodesPath;
     if (path.substr(0, nodes.size() + 1) != std::string(nodes) + "/")
         return std::nullopt;
@@ -85,6 +88,8 @@ HubServer::HubServer(HubServerOptions options)
     } else {
         server_ = std::make_unique<httplib::Server>();
     }
+    context_.publicUrl = options_.publicUrl;
+    context_.scheme = tls_ ? "https" : "http";
     installRoutes();
 }
 
@@ -122,6 +127,7 @@ void HubServer::installRoutes()
     installRelayRoutes(*server_, context_);
     installFeedbackRoutes(*server_, context_);
     installCityRoutes(*server_, options_.citiesDir);
+    installInviteRoutes(*server_, context_);
 
     server_->set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {

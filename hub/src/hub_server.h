@@ -28,6 +28,8 @@ struct HubServerOptions
     std::string tlsKeyPath;
     // The folder of the city files; empty: none are served.
     std::string citiesDir;
+    // The address short invite links are built on; empty: the address each request was sent to.
+    std::string publicUrl;
 };
 
 // The hub service: its database, its routes and the HTTP server that carries them.

@@ -18,10 +18,12 @@ TEST(HubOptions, ReadsPortDatabaseAndBindAddress)
     const auto tls = parseHubOptions({"--tls-cert", "/etc/hub/cert.pem", "--tls-key=/k.pem"});
     EXPECT_EQ(tls.tlsCertPath, "/etc/hub/cert.pem");
     EXPECT_EQ(tls.tlsKeyPath, "/k.pem");
+    EXPECT_EQ(parseHubOptions({"--public-url", "https://hub.example.org/"}).publicUrl,
+              "https://hub.example.org");
 
     for (const auto& bad : std::vector<std::vector<std::string>>{
              {"--port"}, {"--port", "70000"}, {"--port", "12ab"}, {"--db="}, {"--verbose"},
-             {"--tls-cert", "c.pem"}, {"--tls-key", "k.pem"}}) {
+             {"--tls-cert", "c.pem"}, {"--tls-key", "k.pem"}, {"--public-url", "ftp://h"}}) {
         EXPECT_THROW(parseHubOptions(bad), std::invalid_argument) << bad[0];
     }
 }

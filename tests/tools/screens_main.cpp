@@ -7,6 +7,7 @@
 // turn before the picture is taken ("/onboarding+onboardingNextButton" shows the second slide).
 // "--flashes" shows the banners a new user meets once a book was added; "--peers" adds four
 // libraries asking to connect.
+// "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet.
 
 #include "app/support/build_paths.h"
 #include "providers/flash_message_provider.h"
@@ -17,10 +18,12 @@
 #include "services/wizard_service.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
+#include "services/api_service.h"
 #include "ui/frame/app_startup.h"
 #include "ui/frame/app_state.h"
 #include "utils/cover_source.h"
 #include "ui/frame/platform_initializer.h"
+#include "ui/network/invite_share_sheet.h"
 #include "utils/detached.h"
 
 #include "sample_book_details.h"
@@ -70,6 +73,7 @@ QString fileNameOf(const QString& route)
 {
     QString name = route.mid(1);
     name.replace(QRegularExpression("[^A-Za-z0-9_-]+"), "_");
+    name.truncate(80); // a long query would make too long a file name
     return name.isEmpty() ? QStringLiteral("root") : name;
 }
 
@@ -320,6 +324,16 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         co_await root.router().go(parts.first());
         for (const QString& name : parts.mid(1)) {
             co_await sleepMs(150);
+            if (name.startsWith(QLatin1String("page:"))) {
+                runDetached(root.router().pushPage(name.mid(5)));
+                continue;
+            }
+            if (name == QLatin1String("sheet:invite")) {
+                // Other libraries reach this one on its peer listener.
+                co_await root.state().api().startPeerListener(0);
+                showInviteShareSheet(root.state());
+                continue;
+            }
             QQuickItem* button = findShown(window->contentItem(), name);
             if (!button || !QMetaObject::invokeMethod(button, "clicked")) {
                 std::fprintf(stderr, "%s: no button named %s\n", qPrintable(route),

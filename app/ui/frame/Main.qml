@@ -8,6 +8,9 @@ ApplicationWindow {
     id: window
 
     required property AppRouter router
+    // Sheets opened from outside any view, and the snack bar shown above them.
+    property SheetHost sheets: null
+    property SnackBarHost snackBars: null
 
     width: 1280
     height: 800
@@ -26,5 +29,15 @@ ApplicationWindow {
         objectName: "rootStack"
         anchors.fill: parent
         pages: window.router.rootPages
+    }
+
+    // Given by the application root; a window made without them has no hosted sheets.
+    Loader {
+        anchors.fill: parent
+        active: window.sheets !== null && window.snackBars !== null
+        sourceComponent: SheetLayer {
+            host: window.sheets
+            snackBars: window.snackBars
+        }
     }
 }

@@ -8,9 +8,12 @@
 #include "ui/catalogue/book_details_screens.h"
 #include "ui/catalogue/catalogue_add_screens.h"
 #include "ui/catalogue/library_screens.h"
+#include "ui/elements/sheet_host.h"
+#include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
+#include "ui/network/invite_screens.h"
 #include "ui/shell/flash_bar_controller.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/network/location_screens.h"
@@ -68,6 +71,8 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
     AppRouter::setActive(router_.get());
     // Every change of a setting re-runs the redirects: a module switched off leaves its page.
     connect(&state_->settings(), &ThemeProvider::changed, router_.get(), &AppRouter::refresh);
+    // A sheet belongs to the page it was opened over.
+    connect(router_.get(), &AppRouter::locationChanged, &state_->sheets(), &SheetHost::dismiss);
 
     deepLinks_ = std::make_unique<DeepLinkHandler>([this](const QVariantMap& payload) {
         runDetached(router_->go(QStringLiteral("/invite"), payload));
@@ -110,6 +115,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerBookDetailsScreens(screens, *state_, router_);
     registerLocationScreens(screens, *state_);
     registerNotificationsScreens(screens, *state_, router_);
+    registerInviteScreens(screens, *state_, router_);
 }
 
 QCoro::Task<void> AppRoot::start()
@@ -133,7 +139,10 @@ QQmlApplicationEngine& AppRoot::loadScene()
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/"));
     locale_->setEngine(engine_.get());
-    engine_->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(router_.get())}});
+    engine_->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(router_.get())},
+                                   {QStringLiteral("sheets"), QVariant::fromValue(&state_->sheets())},
+                                   {QStringLiteral("snackBars"),
+                                    QVariant::fromValue(&state_->snackBars())}});
     engine_->load(ScreenRegistry::frameView(QStringLiteral("Main.qml")));
     if (QQuickWindow* w = window()) {
         connect(w, &QQuickWindow::frameSwapped, this, [this] {

@@ -18,6 +18,7 @@
 #include "services/preference_store.h"
 #include "src/native/api/core_gamification.h"
 #include "ui/elements/snack_bar_host.h"
+#include "ui/elements/sheet_host.h"
 #include "utils/detached.h"
 
 #include <QDebug>
@@ -77,6 +78,7 @@ AppState::AppState(StartupResult startup, PreferenceStore& prefs, QObject* paren
     copies_ = std::make_unique<CopyRepositoryImpl>(*api_);
     loans_ = std::make_unique<LoanRepositoryImpl>(*api_);
     snackBars_ = std::make_unique<SnackBarHost>();
+    sheets_ = std::make_unique<SheetHost>();
 }
 
 AppState::~AppState() = default;

@@ -22,6 +22,7 @@ class CopyRepository;
 class LoanRepository;
 class NotificationProvider;
 class PendingPeersProvider;
+class SheetHost;
 class SnackBarHost;
 class PreferenceStore;
 class SortPreferenceProvider;
@@ -74,6 +75,8 @@ public:
     // First use: this library in the hub directory, with its switch, contact text and custom
     // follow names loaded.
     HubDirectoryProvider& hubDirectory();
+    // The sheet opened over the current page from outside any view.
+    SheetHost& sheets() const { return *sheets_; }
 
     // The background work of the catalogue started with the root: covers filled in by the core
     // (the book lists reload once when any were) and the leaderboards warmed up.
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<SnackBarHost> snackBars_;
     std::unique_ptr<FlashMessageProvider> flashMessages_;
     std::unique_ptr<HubDirectoryProvider> hubDirectory_;
+    std::unique_ptr<SheetHost> sheets_;
 };
 
 } // namespace vellumora

@@ -111,6 +111,8 @@ QString ShellController::pageTitleKey() const
         return QStringLiteral("notifications_title");
     if (p.startsWith(QLatin1String("/feedback")))
         return QStringLiteral("feedback_title");
+    if (p.startsWith(QLatin1String("/scan-qr")))
+        return QStringLiteral("scan_qr_code");
     const auto rail = navigation::railDestinations(switches());
     return rail[std::size_t(navigation::railIndex(p, rail))].labelKey;
 }

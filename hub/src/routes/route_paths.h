@@ -10,5 +10,6 @@ inline const std::string kNodesPath = "/api/directory/nodes";
 inline const std::string kNodePath = kNodesPath + "/([A-Za-z0-9_-]{1,64})";
 inline const std::string kIdSegment = "([0-9]{1,19})";
 inline const std::string kFeedbackPath = "/api/feedback";
+inline const std::string kInvitesPath = "/api/invite";
 
 } // namespace vellumora::hub

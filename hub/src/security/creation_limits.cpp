@@ -30,6 +30,8 @@ const CreationRule& CreationRules::of(Creation kind) const
         return borrowRequest;
     case Creation::Feedback:
         return feedback;
+    case Creation::Invite:
+        return invite;
     }
     return node;
 }
@@ -37,7 +39,7 @@ const CreationRule& CreationRules::of(Creation kind) const
 CreationRules CreationRules::unlimited()
 {
     const CreationRule none{{1e9, 1e9}, {1e9, 1e9}};
-    return {none, none, none, none, none, none};
+    return {none, none, none, none, none, none, none};
 }
 
 void CreationLimiter::setRules(CreationRules rules)

@@ -15,7 +15,7 @@ namespace vellumora::hub {
 // What a client may create on the hub. Each kind has a bucket per client and one for everybody:
 // a bucket holds `burst` creations and refills at `perHour`; a creation that finds either bucket
 // empty is refused with the time until it would pass.
-enum class Creation { Node, Recovery, Mailbox, Follow, BorrowRequest, Feedback };
+enum class Creation { Node, Recovery, Mailbox, Follow, BorrowRequest, Feedback, Invite };
 
 struct CreationRate
 {
@@ -40,6 +40,8 @@ struct CreationRules
     CreationRule borrowRequest{{200, 1200}, {5000, 20000}};
     // Anyone may send a report, without registering: a few an hour per client.
     CreationRule feedback{{5, 10}, {500, 2000}};
+    // Every opening of the invite sheet asks for a new short link.
+    CreationRule invite{{60, 240}, {5000, 20000}};
 
     const CreationRule& of(Creation kind) const;
     // Rules no test or run ever meets.

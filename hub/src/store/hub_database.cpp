@@ -145,6 +145,15 @@ CREATE TABLE feedback_reports (
     received_at TEXT NOT NULL
 );
 )sql",
+    // 4: invite payloads behind the short codes of invite links.
+    R"sql(
+CREATE TABLE invite_links (
+    id INTEGER PRIMARY KEY,
+    code TEXT NOT NULL UNIQUE,
+    payload TEXT NOT NULL,
+    created_at TEXT NOT NULL
+);
+)sql",
 };
 
 } // namespace

@@ -89,7 +89,8 @@ TEST_F(AppScene, AnInviteOpensWithoutLoginAndAResumeChecksTheServer)
     root_->deepLinks().handle(QUrl("vellumora://invite?d=" +
                                    base64Url({{"v", 4}, {"n", "Ada"}}, false)));
     EXPECT_TRUE(waitUntil([this] { return root_->router().location() == "/invite"; }));
-    EXPECT_EQ(shown("placeholderTitle")->property("text").toString(), "InviteAcceptanceScreen");
+    EXPECT_TRUE(waitUntil([this] { return shown("inviteLibraryName") != nullptr; }));
+    EXPECT_EQ(shown("inviteLibraryName")->property("text").toString(), "Ada");
 
     // The local server's port is one where nobody listens, and there is no core to restart it.
     ApiService::resetServerStateForTests();

@@ -45,16 +45,6 @@ TEST(InviteLink, DecodesPaddedUnpaddedAndStandardAlphabetPayloads)
     }
 }
 
-TEST(InviteLink, OtherVersionsKeepTheirKeys)
-{
-    const QVariantMap v3{{"v", 3}, {"n", "x"}};
-    EXPECT_EQ(InviteLink::normalizeInvitePayload(v3), v3);
-    const QVariantMap textFour{{"version", "4"}, {"n", "x"}};
-    EXPECT_EQ(InviteLink::normalizeInvitePayload(textFour), textFour);
-    const QVariantMap longFour{{"version", 4}, {"n", "x"}};
-    EXPECT_EQ(InviteLink::normalizeInvitePayload(longFour).value("name").toString(), "x");
-}
-
 TEST(InviteLink, BadPayloadsAndOtherLinksGiveNothing)
 {
     const QString array = QString::fromLatin1(QByteArray("[1,2]").toBase64(

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import Vellumora.Ui
+
+// Shows the sheet host's current sheet over the window: its body is loaded with the host's
+// controller; closing the sheet tells the host. The snack bar shows above the sheet while it is
+// open.
+Item {
+    id: sheetLayer
+
+    required property SheetHost host
+    required property SnackBarHost snackBars
+
+    anchors.fill: parent
+
+    BottomSheet {
+        id: sheet
+        objectName: "hostedSheet"
+        property int shownSerial: 0
+
+        Loader {
+            id: body
+            width: sheet.width
+            source: sheetLayer.host ? sheetLayer.host.source : ""
+            onLoaded: item.controller = Qt.binding(() => sheetLayer.host ? sheetLayer.host.controller : null)
+        }
+
+        onClosed: {
+            if (sheetLayer.host)
+                sheetLayer.host.closed(shownSerial)
+        }
+    }
+
+    Connections {
+        target: sheetLayer.host
+        function onChanged() {
+            if (!sheetLayer.host)
+                return
+            if (!sheetLayer.host.showing) {
+                sheet.close()
+                return
+            }
+            if (sheet.shownSerial === sheetLayer.host.serial)
+                return
+            sheet.shownSerial = sheetLayer.host.serial
+            sheet.open()
+        }
+    }
+
+    AppSnackBar {
+        objectName: "sheetSnackBar"
+        parent: Overlay.overlay
+        host: sheetLayer.snackBars
+        visible: sheet.opened && host.showing
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom
+                  bottomMargin: 16 }
+        z: 1000
+    }
+}

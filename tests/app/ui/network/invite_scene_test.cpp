@@ -1,0 +1,40 @@
+// The invite views in the real window: the invite sheet opens over the page and closes with a
+// navigation; the scanner page, on a machine without a camera, says why with retry.
+
+#include "app/ui/frame/app_scene_fixture.h"
+
+#include "ui/elements/sheet_host.h"
+#include "ui/frame/app_state.h"
+#include "ui/network/invite_share_sheet.h"
+
+using namespace vellumora;
+using namespace vellumora::testing;
+
+namespace {
+
+using InviteScene = AppScene;
+
+} // namespace
+
+TEST_F(InviteScene, TheSheetOpensOverThePageAndTheScannerExplainsAMissingCamera)
+{
+    store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
+    startRoot();
+    ASSERT_TRUE(waitUntil([this] { return root_->router().location() == "/books"; }));
+
+    showInviteShareSheet(root_->state());
+    ASSERT_TRUE(waitUntil([this] { return shown("inviteShareSheet") != nullptr; }));
+    // Without a core nothing can reach this library: the sheet says so once loaded.
+    EXPECT_TRUE(waitUntil([this] { return shown("inviteShareError") != nullptr; }));
+    EXPECT_EQ(shown("inviteShareLoading"), nullptr);
+    EXPECT_EQ(shown("copyInviteLinkBtn"), nullptr);
+
+    root_->router().open("/scan-qr");
+    EXPECT_TRUE(waitUntil([this] { return shown("inviteShareSheet") == nullptr; }))
+        << "a navigation closes the sheet";
+    EXPECT_FALSE(root_->state().sheets().showing());
+    ASSERT_TRUE(waitUntil([this] { return shown("cameraErrorState") != nullptr; }));
+    EXPECT_TRUE(shown("cameraErrorText")->property("text").toString().startsWith("Camera init failed: "));
+    EXPECT_NE(shown("cameraRetryBtn"), nullptr);
+    EXPECT_EQ(shown("zorbelAppBar")->property("title").toString(), "Scan QR code");
+}

@@ -1,0 +1,223 @@
+// The QR scanner's camera life (start delay, the 10 s watchdog, retry, a camera that cannot be
+// made) on a fake clock and a fake scanner, and what it does with detected codes: unrelated codes
+// are ignored, a failing invite or an unresolvable short link says so and scans again.
+
+#include "app/services/api_service_fixture.h"
+#include "app/ui/frame/frame_fixture.h"
+
+#include "platform/qr_scanner.h"
+#include "platform/timer_scheduler.h"
+#include "services/api_service.h"
+#include "ui/elements/snack_bar_host.h"
+#include "ui/network/qr_scan_controller.h"
+
+#include <QCoro/QCoroSignal>
+#include <QTest>
+
+#include <map>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+using namespace vellumora::invite_payload;
+
+namespace {
+
+class FakeTimers : public TimerScheduler
+{
+public:
+    Id start(std::chrono::milliseconds delay, std::function<void()> fire) override
+    {
+        pending_[++last_] = {now_ + delay.count(), std::move(fire)};
+        return last_;
+    }
+    void cancel(Id id) override { pending_.erase(id); }
+
+    void advance(qint64 ms)
+    {
+        const qint64 until = now_ + ms;
+        for (;;) {
+            auto next = pending_.end();
+            for (auto it = pending_.begin(); it != pending_.end(); ++it)
+                if (it->second.first <= until &&
+                    (next == pending_.end() || it->second.first < next->second.first))
+                    next = it;
+            if (next == pending_.end())
+                break;
+            now_ = next->second.first;
+            auto fire = std::move(next->second.second);
+            pending_.erase(next);
+            fire();
+        }
+        now_ = until;
+    }
+    std::size_t pendingCount() const { return pending_.size(); }
+
+private:
+    Id last_ = 0;
+    qint64 now_ = 0;
+    std::map<Id, std::pair<qint64, std::function<void()>>> pending_;
+};
+
+// Its start stays pending until released (a camera that never answers) unless told otherwise.
+class FakeScanner : public QrScanner
+{
+    Q_OBJECT
+
+public:
+    QCoro::Task<void> start() override
+    {
+        ++starts;
+        active = true;
+        if (!completeStart)
+            co_await qCoro(this, &FakeScanner::released);
+    }
+    void stop() override
+    {
+        ++stops;
+        active = false;
+    }
+    bool running() const override { return active; }
+    void setPreview(QVideoSink*) override {}
+
+    int starts = 0;
+    int stops = 0;
+    bool active = false;
+    bool completeStart = false;
+
+signals:
+    void released();
+};
+
+class QrScan : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        awaitTask(TranslationService::loadTranslations());
+        build();
+        local = std::make_unique<LoopbackServer>([](httplib::Server& s) {
+            s.Get("/api/config", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content("{}", "application/json");
+            });
+            s.Get("/api/devices/listener", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content(R"({"running":false})", "application/json");
+            });
+            s.Get("/i/.*", [](const httplib::Request&, httplib::Response& res) {
+                res.status = 404;
+            });
+        });
+        api = std::make_unique<ApiService>(AuthService(), local->base());
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        api.reset();
+        local.reset();
+        FrameTest::TearDown();
+    }
+
+    void make(bool cameraExists = true)
+    {
+        controller = std::make_unique<QrScanController>(
+            [this, cameraExists]() -> std::unique_ptr<QrScanner> {
+                ++made;
+                if (!cameraExists)
+                    throw std::runtime_error("No camera found");
+                auto s = std::make_unique<FakeScanner>();
+                scanner = s.get();
+                return s;
+            },
+            timers, *api, *settings_, snackBars, *router_);
+    }
+
+    FakeTimers timers;
+    SnackBarHost snackBars;
+    std::unique_ptr<LoopbackServer> local;
+    std::unique_ptr<ApiService> api;
+    std::unique_ptr<QrScanController> controller;
+    FakeScanner* scanner = nullptr;
+    int made = 0;
+};
+
+} // namespace
+
+TEST_F(QrScan, TheCameraTimesOutAfterTenSecondsAndRetryStartsItAgain)
+{
+    make();
+    timers.advance(499);
+    EXPECT_EQ(made, 0) << "the camera waits half a second";
+    timers.advance(1);
+    ASSERT_NE(scanner, nullptr);
+    EXPECT_EQ(scanner->starts, 1);
+    EXPECT_FALSE(controller->cameraReady());
+
+    timers.advance(9999);
+    EXPECT_EQ(controller->errorText(), "");
+    timers.advance(1);
+    EXPECT_EQ(controller->errorText(), "Camera initialization timed out after 10s");
+
+    controller->retry();
+    EXPECT_EQ(scanner->starts, 2);
+    EXPECT_EQ(controller->errorText(), "") << "a new attempt clears the error";
+    emit scanner->runningChanged(true);
+    EXPECT_TRUE(controller->cameraReady());
+    timers.advance(20000);
+    EXPECT_EQ(controller->errorText(), "") << "a running camera has no watchdog";
+    EXPECT_EQ(timers.pendingCount(), 0u);
+
+    // A start that completes cancels the watchdog too; the scanner's own failure is shown.
+    scanner->completeStart = true;
+    controller->retry();
+    EXPECT_EQ(timers.pendingCount(), 0u);
+    emit scanner->failed("CameraError");
+    EXPECT_EQ(controller->scannerError(), "Error: CameraError");
+}
+
+TEST_F(QrScan, ACameraThatCannotBeMadeOffersRetry)
+{
+    make(false);
+    timers.advance(500);
+    EXPECT_EQ(controller->errorText(), "Camera init failed: No camera found");
+    EXPECT_FALSE(controller->hasScanner());
+    controller->retry();
+    EXPECT_EQ(made, 2);
+}
+
+TEST_F(QrScan, OnlyInvitesAreUsedAndFailuresScanAgain)
+{
+    make();
+    timers.advance(500);
+    scanner->completeStart = true;
+    emit scanner->runningChanged(true);
+
+    // Unrelated codes: nothing happens.
+    emit scanner->detected({"9782070612758", "https://example.org/books"});
+    EXPECT_FALSE(controller->processing());
+    EXPECT_EQ(scanner->stops, 0);
+
+    // An ISBN, then an invite this library cannot reach: the invite is used, the failure shown.
+    InviteFields f;
+    f.name = QStringLiteral("Les Lilas");
+    f.url = QStringLiteral("http://192.168.1.20:8471");
+    const QString link = encodeInviteLink(buildInvitePayload(f), "https://hub.example.org");
+    emit scanner->detected({"9782070612758", link});
+    EXPECT_TRUE(controller->processing());
+    EXPECT_EQ(scanner->stops, 1);
+    emit scanner->detected({link}); // ignored while processing
+    QTRY_VERIFY(!controller->processing());
+    EXPECT_EQ(snackBars.kind(), "error");
+    EXPECT_EQ(snackBars.message(),
+              "Connection failed: Exception: No valid LAN IP available for P2P handshake");
+    EXPECT_EQ(scanner->starts, 2) << "scanning starts again";
+
+    // A short link that does not resolve.
+    emit scanner->detected({local->base() + "/i/Missing1"});
+    EXPECT_TRUE(controller->processing());
+    QTRY_VERIFY(!controller->processing());
+    EXPECT_EQ(snackBars.message(), "Connection failed");
+    EXPECT_EQ(scanner->starts, 3);
+    EXPECT_EQ(local->hits("/i/Missing1"), 1);
+}
+
+#include "qr_scan_controller_test.moc"
