@@ -1,22 +1,18 @@
 #include "providers/hub_catalog_sync.h"
 
-#include "services/ffi_service.h"
+#include "providers/hub_directory_provider.h"
 #include "utils/detached.h"
-
-#include <QDebug>
 
 namespace vellumora {
 
-void CoreHubCatalogSync::syncCatalogIfDirty()
+void DirectoryHubCatalogSync::markCatalogDirty()
 {
-    if (!dirty_)
-        return;
-    dirty_ = false;
-    runDetached([]() -> QCoro::Task<void> {
-        const std::int32_t published = co_await FfiService::instance().hubDirectorySyncCatalog();
-        if (published < 0)
-            qDebug().noquote() << "HubDirectoryProvider: catalogue sync failed";
-    }());
+    directory_().markCatalogDirty();
+}
+
+void DirectoryHubCatalogSync::syncCatalogIfDirty()
+{
+    runDetached(directory_().syncCatalogIfDirty());
 }
 
 } // namespace vellumora

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
+
 namespace vellumora {
+
+class HubDirectoryProvider;
 
 // This library's catalogue as the hub directory publishes it: screens that change what the
 // directory shows (a deleted book, a new cover) mark it stale, and may ask for it to be sent.
@@ -14,17 +18,21 @@ public:
     virtual void syncCatalogIfDirty() = 0;
 };
 
-// Publishes through the core's directory client.
-class CoreHubCatalogSync : public HubCatalogSync
+// Publishes through the application's hub directory provider, reached only when a screen marks
+// the catalogue (the provider registers and loads its settings on first use).
+class DirectoryHubCatalogSync : public HubCatalogSync
 {
 public:
-    void markCatalogDirty() override { dirty_ = true; }
+    explicit DirectoryHubCatalogSync(std::function<HubDirectoryProvider&()> directory)
+        : directory_(std::move(directory))
+    {
+    }
+
+    void markCatalogDirty() override;
     void syncCatalogIfDirty() override;
 
-    bool dirty() const { return dirty_; }
-
 private:
-    bool dirty_ = false;
+    std::function<HubDirectoryProvider&()> directory_;
 };
 
 } // namespace vellumora

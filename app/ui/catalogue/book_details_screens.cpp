@@ -30,7 +30,6 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
     screens.add(
         QStringLiteral("BookDetailsScreen"), catalogueView("BookDetailsScreen.qml"),
         [s, r](const RoutePage::Contents& contents) -> QObject* {
-            static CoreHubCatalogSync hub;
             static BookCelebrations celebrations;
             static CoverHeaderBlur backdrops;
             AppRouter* nav = r->get();
@@ -48,7 +47,7 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
                 s->api(),
                 s->settings(),
                 s->bookRefresh(),
-                hub,
+                s->hubCatalog(),
                 s->snackBars(),
                 s->prefs(),
                 NoCamera::instance(),

@@ -2,6 +2,7 @@
 
 #include "platform/camera.h"
 #include "platform/image_file_picker.h"
+#include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
@@ -66,7 +67,6 @@ void registerAddBookScreens(ScreenRegistry& screens, AppState& state,
         QStringLiteral("AddBookScreen"),
         QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/AddBookScreen.qml")),
         [s, r](const RoutePage::Contents& contents) -> QObject* {
-            static CoreHubCatalogSync hub;
             QPointer<AppRouter> nav = r->get();
             AddBookServices services{
                 s->books(),
@@ -89,13 +89,13 @@ void registerAddBookScreens(ScreenRegistry& screens, AppState& state,
                 [](ImageFilePicker& files) { return pickCoverFile(&files); },
                 [](QString path, std::int64_t id) { return renameCoverFile(path, id); },
                 [](QString path) { runDetached(discardCoverFile(path)); },
-                [] {
-                    hub.markCatalogDirty();
-                    hub.syncCatalogIfDirty();
+                [s] {
+                    s->hubCatalog().markCatalogDirty();
+                    s->hubCatalog().syncCatalogIfDirty();
                 },
-                // The peer sync and the flash messages are not part of this build yet.
+                // The peer sync is not part of this build yet.
                 [] {},
-                [] {},
+                [s] { s->flashMessages().markHasBooks(); },
             };
             auto* controller =
                 new AddBookController(AddBookArgs::fromMap(contents.args), std::move(services));

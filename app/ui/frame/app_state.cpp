@@ -8,6 +8,7 @@
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/flash_message_provider.h"
+#include "providers/hub_catalog_sync.h"
 #include "providers/hub_directory_provider.h"
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
@@ -122,6 +123,14 @@ HubDirectoryProvider& AppState::hubDirectory()
         hubDirectory_->loadCustomFollowNames();
     }
     return *hubDirectory_;
+}
+
+HubCatalogSync& AppState::hubCatalog()
+{
+    if (!hubCatalog_)
+        hubCatalog_ = std::make_unique<DirectoryHubCatalogSync>(
+            [this]() -> HubDirectoryProvider& { return hubDirectory(); });
+    return *hubCatalog_;
 }
 
 NotificationProvider& AppState::notifications()

@@ -17,6 +17,7 @@ class BookRepository;
 class CollectionRepository;
 class ContactRepository;
 class FlashMessageProvider;
+class HubCatalogSync;
 class HubDirectoryProvider;
 class CopyRepository;
 class LoanRepository;
@@ -75,6 +76,8 @@ public:
     // First use: this library in the hub directory, with its switch, contact text and custom
     // follow names loaded.
     HubDirectoryProvider& hubDirectory();
+    // What catalogue screens mark when they change what the directory shows.
+    HubCatalogSync& hubCatalog();
     // The sheet opened over the current page from outside any view.
     SheetHost& sheets() const { return *sheets_; }
 
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<SnackBarHost> snackBars_;
     std::unique_ptr<FlashMessageProvider> flashMessages_;
     std::unique_ptr<HubDirectoryProvider> hubDirectory_;
+    std::unique_ptr<HubCatalogSync> hubCatalog_;
     std::unique_ptr<SheetHost> sheets_;
 };
 

@@ -3,6 +3,7 @@
 #include "providers/network/invite_connection.h"
 #include "services/api_service.h"
 #include "services/app_exception.h"
+#include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/frame/app_router.h"
 #include "utils/detached.h"
@@ -37,7 +38,7 @@ std::optional<QString> InviteAcceptanceController::url() const
 
 QString InviteAcceptanceController::text(const QString& key) const
 {
-    return TranslationService::translate(settings_, key);
+    return TranslationService::translate(settings_.locale(), key);
 }
 
 void InviteAcceptanceController::fail(const QString& error)

@@ -1,6 +1,7 @@
 #include "ui/network/invite_link_controller.h"
 
 #include "platform/share_sheet.h"
+#include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/elements/snack_bar_host.h"
 
@@ -26,7 +27,7 @@ InviteLinkController::InviteLinkController(Form form, Gather gather, MakeLink ma
 
 QString InviteLinkController::text(const char* key) const
 {
-    return TranslationService::translate(settings_, QString::fromLatin1(key));
+    return TranslationService::translate(settings_.locale(), QString::fromLatin1(key));
 }
 
 QString InviteLinkController::shownLink() const
@@ -44,7 +45,7 @@ QString InviteLinkController::inviteMessage(const ThemeProvider& settings,
     const QString shownName =
         name && !name->isEmpty() ? *name : QString::fromLatin1(invite_payload::kProductName);
     // The link goes in first, so that a name holding "{link}" stays as it is.
-    return TranslationService::translate(settings, QStringLiteral("invite_share_message"),
+    return TranslationService::translate(settings.locale(), QStringLiteral("invite_share_message"),
                                          {{QStringLiteral("link"), link},
                                           {QStringLiteral("name"), shownName}});
 }

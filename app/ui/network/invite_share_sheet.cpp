@@ -63,7 +63,7 @@ QCoro::Task<void> shareInviteLinkDirect(AppState& state)
 QCoro::Task<void> shareInviteLinkDirect(DirectShare share)
 {
     const auto text = [&share](const char* key) {
-        return TranslationService::translate(share.settings, QString::fromLatin1(key));
+        return TranslationService::translate(share.settings.locale(), QString::fromLatin1(key));
     };
     share.snackBars.loading(text("generating_invite_link"));
     try {

@@ -38,7 +38,7 @@ NotificationsController::NotificationsController(NotificationProvider& notificat
     : QObject(parent), notifications_(&notifications), settings_(settings),
       peers_(std::move(peers)), navigate_(std::move(navigate)),
       translate_([&settings](const QString& key) {
-          return TranslationService::translate(settings, key);
+          return TranslationService::translate(settings.locale(), key);
       }),
       now_([] { return QDateTime::currentDateTimeUtc(); })
 {

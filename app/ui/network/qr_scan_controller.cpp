@@ -3,6 +3,7 @@
 #include "providers/network/invite_connection.h"
 #include "services/api_service.h"
 #include "services/app_exception.h"
+#include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_router.h"
@@ -62,7 +63,7 @@ QrScanController::~QrScanController()
 
 QString QrScanController::text(const QString& key) const
 {
-    return TranslationService::translate(settings_, key);
+    return TranslationService::translate(settings_.locale(), key);
 }
 
 void QrScanController::initCamera()

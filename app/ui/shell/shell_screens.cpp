@@ -1,5 +1,7 @@
 #include "ui/shell/shell_screens.h"
 
+#include "ui/network/invite_share_sheet.h"
+
 #include "platform/share_sheet.h"
 #include "platform/url_launcher.h"
 #include "providers/flash_message_provider.h"
@@ -9,6 +11,7 @@
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_startup.h"
 #include "ui/frame/app_state.h"
+#include "ui/network/invite_share_sheet.h"
 #include "ui/shell/feedback_controller.h"
 #include "ui/shell/help_controller.h"
 #include "ui/shell/onboarding_tour_controller.h"
@@ -81,20 +84,13 @@ void registerShellScreens(ScreenRegistry& screens, AppState& state,
 
 void attachShellParts(ShellController& shell, AppState& state, AppRouter& router)
 {
-    AppRouter* r = &router;
     shell.setQuickActions(new QuickActionsController(
         router, state.tags(), state.prefs(), state.snackBars(), state.settings(),
         [] { return FrameGlobals::hierarchicalTagsEnabled(); },
-        [r] { openInviteShare(*r); }));
+        [s = &state] { showInviteShareSheet(*s); }));
     shell.setFlashBar(new FlashBarController(
         state.flashMessages(), state.settings(), state.prefs(), state.snackBars(), router,
         [](QString name) { return FfiService::instance().updateLibraryName(std::move(name)); }));
-}
-
-void openInviteShare(AppRouter& router)
-{
-    // The sheet's own page is not part of this build yet: its placeholder stands in.
-    runDetached(router.pushPage(QStringLiteral("InviteShareSheet")));
 }
 
 } // namespace vellumora

@@ -17,7 +17,4 @@ void registerShellScreens(ScreenRegistry& screens, AppState& state,
 // Gives the navigation shell its quick actions (and the parts that follow the shell's pages).
 void attachShellParts(ShellController& shell, AppState& state, AppRouter& router);
 
-// The invite share sheet, opened from the quick actions.
-void openInviteShare(AppRouter& router);
-
 } // namespace vellumora

@@ -2,6 +2,7 @@
 // chip opens the status sheet whose row stores the new status.
 
 #include "app/ui/catalogue/book_details_fixture.h"
+#include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
 #include "ui/frame/route_page.h"
@@ -25,20 +26,13 @@ protected:
     void SetUp() override
     {
         BookDetailsTest::SetUp();
-        theme_ = std::make_unique<Theme>(*settings);
-        texts_ = std::make_unique<Texts>(*settings);
-        Theme::setInstance(theme_.get());
-        Texts::setInstance(texts_.get());
-        engine_ = std::make_unique<QQmlEngine>();
-        engine_->addImportPath(QStringLiteral("qrc:/"));
+        scene_ = std::make_unique<ViewScene>(*settings);
     }
     void TearDown() override
     {
         window_.reset();
-        engine_.reset();
+        scene_.reset();
         routePage_.reset();
-        Theme::setInstance(nullptr);
-        Texts::setInstance(nullptr);
         BookDetailsTest::TearDown();
     }
 
@@ -50,7 +44,7 @@ protected:
         // The page owns its controller, as the router's pages do.
         routePage_->setController(page.release());
         QQmlEngine::setObjectOwnership(routePage_.get(), QQmlEngine::CppOwnership);
-        QQmlComponent component(engine_.get());
+        QQmlComponent component(scene_->engine());
         component.setData(R"(
             import QtQuick
             import QtQuick.Controls
@@ -88,9 +82,7 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<Theme> theme_;
-    std::unique_ptr<Texts> texts_;
-    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<ViewScene> scene_;
     std::unique_ptr<RoutePage> routePage_;
     std::unique_ptr<QQuickWindow> window_;
 };

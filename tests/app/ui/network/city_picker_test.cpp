@@ -4,6 +4,7 @@
 #include "app/support/build_paths.h"
 #include "app/services/app_services_fixture.h"
 #include "app/services/closed_port.h"
+#include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
 #include "providers/theme_provider.h"
 #include "services/city_repository.h"
@@ -156,13 +157,8 @@ protected:
         settings_ = std::make_unique<ThemeProvider>(prefs(), AppLocale{"en", "US"},
                                                     std::make_unique<QuietSettingsLink>());
         awaitTask(settings_->loadSettings());
-        theme_ = std::make_unique<Theme>(*settings_);
-        texts_ = std::make_unique<Texts>(*settings_);
-        Theme::setInstance(theme_.get());
-        Texts::setInstance(texts_.get());
-        engine_ = std::make_unique<QQmlEngine>();
-        engine_->addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(engine_.get());
+        scene_ = std::make_unique<ViewScene>(*settings_);
+        QQmlComponent component(scene_->engine());
         component.setData(R"(
             import QtQuick
             import QtQuick.Controls
@@ -186,15 +182,11 @@ protected:
     void TearDown() override
     {
         root_.reset();
-        engine_.reset();
-        Theme::setInstance(nullptr);
-        Texts::setInstance(nullptr);
+        scene_.reset();
         CityPickerTest::TearDown();
     }
     std::unique_ptr<ThemeProvider> settings_;
-    std::unique_ptr<Theme> theme_;
-    std::unique_ptr<Texts> texts_;
-    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<ViewScene> scene_;
     std::unique_ptr<QObject> root_;
 };
 

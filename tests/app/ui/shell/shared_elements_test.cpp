@@ -1,4 +1,5 @@
 #include "app/services/app_services_fixture.h"
+#include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
 #include "providers/theme_provider.h"
@@ -29,13 +30,8 @@ protected:
         settings_ = std::make_unique<ThemeProvider>(prefs(), AppLocale{"en", "US"},
                                                     std::make_unique<QuietSettingsLink>());
         awaitTask(settings_->loadSettings());
-        theme_ = std::make_unique<Theme>(*settings_);
-        texts_ = std::make_unique<Texts>(*settings_);
-        Theme::setInstance(theme_.get());
-        Texts::setInstance(texts_.get());
-        engine_ = std::make_unique<QQmlEngine>();
-        engine_->addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(engine_.get());
+        scene_ = std::make_unique<ViewScene>(*settings_);
+        QQmlComponent component(scene_->engine());
         component.setData(R"(
             import QtQuick
             import QtQuick.Controls
@@ -65,9 +61,7 @@ protected:
     void TearDown() override
     {
         root_.reset();
-        engine_.reset();
-        Theme::setInstance(nullptr);
-        Texts::setInstance(nullptr);
+        scene_.reset();
         AppServicesTest::TearDown();
     }
     QObject* part(const char* name) const { return root_->property(name).value<QObject*>(); }
@@ -80,9 +74,7 @@ protected:
     }
 
     std::unique_ptr<ThemeProvider> settings_;
-    std::unique_ptr<Theme> theme_;
-    std::unique_ptr<Texts> texts_;
-    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<ViewScene> scene_;
     std::unique_ptr<QObject> root_;
 };
 
