@@ -46,7 +46,6 @@ void registerEditBookScreens(ScreenRegistry& screens, AppState& state,
         QStringLiteral("EditBookScreen"),
         QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/EditBookScreen.qml")),
         [s, r](const RoutePage::Contents& contents) -> QObject* {
-            static CoreHubCatalogSync hub;
             static BookCelebrations celebrations;
             QPointer<AppRouter> nav = r->get();
             const QVariant bookArg = contents.args.value(QStringLiteral("book"));
@@ -68,9 +67,9 @@ void registerEditBookScreens(ScreenRegistry& screens, AppState& state,
                     if (nav)
                         nav->open(location);
                 },
-                [] {
-                    hub.markCatalogDirty();
-                    hub.syncCatalogIfDirty();
+                [s] {
+                    s->hubCatalog().markCatalogDirty();
+                    s->hubCatalog().syncCatalogIfDirty();
                 },
                 // The finished-book overlay is not part of this build yet.
                 [](QString) {},

@@ -94,8 +94,9 @@ TEST_P(EditBook, OpensWithTheBooksFieldsSplitAndFormatted)
                               {"author", "A, B,C"},
                               {"price", 12},
                               {"publication_year", 1979},
-                              {"reading_status", "wanted"},
-                              {"started_reading_at", "2024-03-05T10:00:00.000"}});
+                              {"reading_status", "wanted"}});
+    // Over the bridge a new book takes no reading dates: they are set by an update.
+    awaitTask(books->updateBook(id, {{"started_reading_at", "2024-03-05T10:00:00.000"}}));
     auto f = edit(id);
     EXPECT_EQ(f->authorField()->authors(), QStringList({"A", "B", "C"}));
     EXPECT_EQ(f->price(), "12.0");
