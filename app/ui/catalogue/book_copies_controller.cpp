@@ -13,6 +13,12 @@ namespace vellumora {
 
 namespace {
 
+// The translation key of a copy status: "status_" and the value.
+QString statusKey(const QString& status)
+{
+    return QStringLiteral("status_") + status;
+}
+
 QString errorText(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
@@ -88,7 +94,7 @@ QVariantList BookCopiesController::rows() const
             {QStringLiteral("number"), number},
             {QStringLiteral("title"),
              text(QStringLiteral("copy_label")) + QStringLiteral(" #") + QString::number(number)},
-            {QStringLiteral("statusLabel"), text(QStringLiteral("status_") + copy.status())},
+            {QStringLiteral("statusLabel"), text(statusKey(copy.status()))},
             {QStringLiteral("priceText"), priceLine(copy)},
             {QStringLiteral("notes"), copy.notes().value_or(QString())},
             {QStringLiteral("temporary"), copy.isTemporary()}});
@@ -142,7 +148,7 @@ QVariantList BookCopiesController::sheetStatusOptions() const
             continue;
         const QString value = QString::fromLatin1(entry.value);
         options.append(QVariantMap{{QStringLiteral("value"), value},
-                                   {QStringLiteral("label"), text(QStringLiteral("status_") + value)},
+                                   {QStringLiteral("label"), text(statusKey(value))},
                                    {QStringLiteral("selected"), value == sheetStatus_}});
     }
     return options;
