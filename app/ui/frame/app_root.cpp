@@ -6,6 +6,7 @@
 #include "services/preference_store.h"
 #include "src/native/api/core_devices.h"
 #include "ui/catalogue/book_details_screens.h"
+#include "ui/catalogue/edit_book_screens.h"
 #include "ui/catalogue/catalogue_add_screens.h"
 #include "ui/catalogue/library_screens.h"
 #include "ui/elements/sheet_host.h"
@@ -113,6 +114,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerAddBookScreens(screens, *state_, router_);
     registerLibraryScreens(screens, *state_, router_);
     registerBookDetailsScreens(screens, *state_, router_);
+    registerEditBookScreens(screens, *state_, router_);
     registerLocationScreens(screens, *state_);
     registerNotificationsScreens(screens, *state_, router_);
     registerInviteScreens(screens, *state_, router_);
