@@ -64,7 +64,7 @@ constexpr std::array<const char*, 6> kSelfPublishingMarkers{
     "createspace",  "independently published", "autopublié",
     "auto-édition", "lulu.com",                "kindle direct"};
 
-QString text(const QVariantMap& item, const QString& key)
+QString field(const QVariantMap& item, const QString& key)
 {
     const QVariant value = item.value(key);
     return value.isNull() ? QString() : value.toString();
@@ -151,8 +151,8 @@ Year yearOf(const QVariantMap& edition, qint64& year)
 QStringList editionKeys(const QVariantMap& edition)
 {
     QStringList keys;
-    const QString isbn = text(edition, QStringLiteral("isbn")).trimmed();
-    const QString cover = text(edition, QStringLiteral("cover_url")).trimmed();
+    const QString isbn = field(edition, QStringLiteral("isbn")).trimmed();
+    const QString cover = field(edition, QStringLiteral("cover_url")).trimmed();
     if (isbn.size() >= 10)
         keys << QStringLiteral("isbn:") + normalizeIsbn(isbn);
     if (!cover.isEmpty())
@@ -161,10 +161,10 @@ QStringList editionKeys(const QVariantMap& edition)
         qint64 year = 0;
         const QString yearText = yearOf(edition, year) == Year::Whole
                                      ? QString::number(year)
-                                     : text(edition, QStringLiteral("publication_year"));
+                                     : field(edition, QStringLiteral("publication_year"));
         keys << QStringLiteral("visual:") +
-                    text(edition, QStringLiteral("title")).trimmed().toLower() + u'|' +
-                    text(edition, QStringLiteral("publisher")).trimmed().toLower() + u'|' +
+                    field(edition, QStringLiteral("title")).trimmed().toLower() + u'|' +
+                    field(edition, QStringLiteral("publisher")).trimmed().toLower() + u'|' +
                     yearText;
     }
     return keys;
@@ -333,7 +333,7 @@ int editionScore(const QVariantMap& edition, const QStringList& languages)
 {
     int score = 0;
     if (!languages.isEmpty()) {
-        const QString language = text(edition, QStringLiteral("language")).toLower();
+        const QString language = field(edition, QStringLiteral("language")).toLower();
         if (!language.isEmpty()) {
             const bool fits = std::any_of(languages.begin(), languages.end(), [&](const QString& l) {
                 return languagesMatch(language, l);
@@ -341,18 +341,18 @@ int editionScore(const QVariantMap& edition, const QStringList& languages)
             score += fits ? 100 : -50;
         }
     }
-    if (!text(edition, QStringLiteral("cover_url")).isEmpty())
+    if (!field(edition, QStringLiteral("cover_url")).isEmpty())
         score += 80;
-    if (!text(edition, QStringLiteral("isbn")).isEmpty())
+    if (!field(edition, QStringLiteral("isbn")).isEmpty())
         score += 10;
-    const QString publisher = text(edition, QStringLiteral("publisher")).toLower().trimmed();
+    const QString publisher = field(edition, QStringLiteral("publisher")).toLower().trimmed();
     if (!publisher.isEmpty()) {
         const bool selfPublished =
             std::any_of(kSelfPublishingMarkers.begin(), kSelfPublishingMarkers.end(),
                         [&](const char* m) { return publisher.contains(QString::fromUtf8(m)); });
         score += selfPublished ? -150 : 20;
     }
-    if (text(edition, QStringLiteral("source")) == QLatin1String("Google"))
+    if (field(edition, QStringLiteral("source")) == QLatin1String("Google"))
         score -= 25;
     return score;
 }
@@ -364,16 +364,16 @@ std::optional<QVariantList> groupResultsByWork(const QVariantList& items,
     QHash<QString, qsizetype> byKey;
     for (const QVariant& v : items) {
         const QVariantMap item = v.toMap();
-        const QString key = normalizeTitle(text(item, QStringLiteral("title"))) + u'|' +
-                            normalizeAuthorForGrouping(text(item, QStringLiteral("author")));
+        const QString key = normalizeTitle(field(item, QStringLiteral("title"))) + u'|' +
+                            normalizeAuthorForGrouping(field(item, QStringLiteral("author")));
         const auto found = byKey.constFind(key);
         if (found != byKey.constEnd()) {
             works[*found].editions.append(item);
             continue;
         }
-        const QString author = text(item, QStringLiteral("author"));
+        const QString author = field(item, QStringLiteral("author"));
         byKey.insert(key, works.size());
-        works.append(Work{key, text(item, QStringLiteral("title")),
+        works.append(Work{key, field(item, QStringLiteral("title")),
                           author.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(author), {item}});
     }
 
