@@ -40,16 +40,18 @@ Page {
             FormTextField {
                 id: pageField
                 Layout.preferredWidth: 72
-                placeholderText: "p."
+                Layout.maximumWidth: 72
+                placeholderText: Texts.tr("note_page_hint", Texts.language)
                 inputMethodHints: Qt.ImhDigitsOnly
             }
             FormTextField {
                 id: noteField
                 objectName: "noteField"
                 Layout.fillWidth: true
+                Layout.minimumWidth: 120
                 multiline: true
                 placeholderText: Texts.tr("add_note_placeholder", Texts.language)
-                Component.onCompleted: input.maximumLength = 2000
+                maximumLength: 2000
             }
             ToolButton {
                 objectName: "dictateButton"
@@ -187,6 +189,7 @@ Page {
             FormTextField {
                 id: editText
                 Layout.fillWidth: true
+                Layout.minimumWidth: 120
                 multiline: true
                 lines: 4
                 placeholderText: Texts.tr("add_note_placeholder", Texts.language)
