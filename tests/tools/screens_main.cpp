@@ -206,19 +206,29 @@ void copySampleCities()
         QFile::copy(samples.filePath(file), cache + QLatin1Char('/') + file);
 }
 
-// A few notifications of every kind in the library file, for the notification centre's picture
-// (the core only makes them on real events).
-void addSampleNotifications()
+// The library file of the profile, opened beside the core for sample rows it cannot make;
+// null (and a line naming `what`) when it does not open.
+sqlite3* openLibraryFile(const char* what)
 {
     const QString file = PlatformInitializer::standardFolders().support + QStringLiteral("/") +
                          QString::fromLatin1(PlatformInitializer::kDatabaseFileName);
     sqlite3* db = nullptr;
     if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) {
-        std::fprintf(stderr, "sample notifications: %s\n", sqlite3_errmsg(db));
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
         sqlite3_close(db);
-        return;
+        return nullptr;
     }
     sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+// A few notifications of every kind in the library file, for the notification centre's picture
+// (the core only makes them on real events).
+void addSampleNotifications()
+{
+    sqlite3* db = openLibraryFile("sample notifications");
+    if (!db)
+        return;
     const struct
     {
         const char* type;
@@ -263,6 +273,59 @@ void addSampleNotifications()
     sqlite3_close(db);
 }
 
+// Six notes on the first sample book, written over the last weeks, for its page and its notes
+// screen (the core stamps new notes with the present time, so the file is given older ones).
+QCoro::Task<void> addSampleNotes()
+{
+    const struct
+    {
+        const char* content;
+        int page;
+        int minutesAgo;
+    } samples[] = {
+        {"Gethen counts every year as Year One; the others are counted back or forward from it.",
+         12, 60 * 24 * 41},
+        {"Estraven's first dinner with Genly reads completely differently the second time. "
+         "Everything he says is a warning.",
+         14, 60 * 24 * 20},
+        {"The Handdara teach ignorance as a discipline: to learn which questions are "
+         "unanswerable, and not to answer them.",
+         71, 60 * 24 * 6},
+        {"Shifgrethor: prestige, face, the shadow a person casts. The book never translates it, "
+         "and is right not to.",
+         0, 60 * 26},
+        {"The crossing of the Gobrin Ice is the best eighty pages I have read this year.", 220,
+         60 * 3},
+        {"Lend my copy to Amara once she is done with the Sebald.", 0, 12},
+    };
+    std::vector<std::pair<std::int64_t, int>> made;
+    for (const auto& n : samples) {
+        const std::optional<std::int64_t> page =
+            n.page > 0 ? std::optional<std::int64_t>(n.page) : std::nullopt;
+        const protocol::CoreBookNote note = co_await FfiService::instance().createBookNote(
+            1, QString::fromUtf8(n.content), page);
+        made.emplace_back(note.id, n.minutesAgo);
+    }
+    sqlite3* db = openLibraryFile("sample notes");
+    if (!db)
+        co_return;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE book_notes SET created_at = ?1, updated_at = ?1 WHERE id = ?2",
+                       -1, &update, nullptr);
+    for (const auto& [id, minutesAgo] : made) {
+        const QByteArray created = QDateTime::currentDateTimeUtc()
+                                       .addSecs(-60LL * minutesAgo)
+                                       .toString(Qt::ISODate)
+                                       .toUtf8();
+        sqlite3_bind_text(update, 1, created.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(update, 2, id);
+        sqlite3_step(update);
+        sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+}
+
 // `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
 QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes,
                         bool peers)
@@ -283,6 +346,15 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
                 return r.startsWith(QLatin1String("/notifications"));
             }))
             addSampleNotifications();
+        if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+                return r.startsWith(QLatin1String("/books/1"));
+            })) {
+            try {
+                co_await addSampleNotes();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "sample notes: %s\n", e.what());
+            }
+        }
     }
     // The sample library is in France, with the sample city files already in the city cache.
     co_await result.settings->setCountry(QStringLiteral("FR"));

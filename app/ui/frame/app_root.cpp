@@ -7,6 +7,7 @@
 #include "src/native/api/core_devices.h"
 #include "ui/catalogue/book_details_screens.h"
 #include "ui/catalogue/edit_book_screens.h"
+#include "ui/catalogue/book_notes_screens.h"
 #include "ui/catalogue/catalogue_add_screens.h"
 #include "ui/catalogue/library_screens.h"
 #include "ui/elements/sheet_host.h"
@@ -115,6 +116,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerLibraryScreens(screens, *state_, router_);
     registerBookDetailsScreens(screens, *state_, router_);
     registerEditBookScreens(screens, *state_, router_);
+    registerBookNotesScreens(screens, *state_, router_);
     registerLocationScreens(screens, *state_);
     registerNotificationsScreens(screens, *state_, router_);
     registerInviteScreens(screens, *state_, router_);

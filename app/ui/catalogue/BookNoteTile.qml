@@ -1,0 +1,132 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// One note: its text, the page it refers to and how long ago it was written. A tap asks to edit
+// it; a swipe towards the start asks before the note goes, and puts the tile back otherwise.
+SwipeDelegate {
+    id: tile
+
+    // {id, content, pageText, when}
+    required property var note
+
+    signal editRequested()
+    signal deleteConfirmed()
+
+    objectName: "noteTile_" + note.id
+    padding: 0
+    topPadding: 0
+    bottomPadding: 0
+    hoverEnabled: true
+    Accessible.name: note.content
+
+    swipe.left: null
+    swipe.right: Rectangle {
+        width: tile.width
+        height: tile.height
+        radius: 14
+        color: Theme.error
+        MaterialIcon {
+            anchors { right: parent.right; rightMargin: 24; verticalCenter: parent.verticalCenter }
+            name: "delete_outline"
+            color: "white"
+        }
+    }
+    swipe.transition: Transition { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    swipe.onCompleted: confirm.open()
+    onClicked: tile.editRequested()
+
+    background: Rectangle {
+        radius: 14
+        color: tile.hovered ? Qt.tint(Theme.card.background, Theme.fade(Theme.primary, 0.04))
+                            : Theme.card.background
+        border.width: 1
+        border.color: Theme.outlineVariant
+    }
+
+    contentItem: RowLayout {
+        spacing: 0
+
+        // A thin ribbon of the primary colour on notes tied to a page.
+        Rectangle {
+            Layout.fillHeight: true
+            Layout.topMargin: 14
+            Layout.bottomMargin: 14
+            Layout.leftMargin: 1
+            implicitWidth: 3
+            radius: 1.5
+            color: tile.note.pageText !== "" ? Theme.primary : Theme.outlineVariant
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.margins: 14
+            Layout.leftMargin: 14
+            spacing: 8
+
+            Label {
+                objectName: "noteText"
+                Layout.fillWidth: true
+                text: tile.note.content
+                font: Theme.text.bodyLarge.font
+                lineHeight: 1.25
+                color: Theme.onSurface
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                spacing: 6
+                Rectangle {
+                    visible: tile.note.pageText !== ""
+                    implicitWidth: pageRow.implicitWidth + 14
+                    implicitHeight: 22
+                    radius: 11
+                    color: Theme.fade(Theme.primary, Theme.dark ? 0.2 : 0.1)
+                    Row {
+                        id: pageRow
+                        anchors.centerIn: parent
+                        spacing: 3
+                        MaterialIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "bookmark"
+                            size: 13
+                            color: Theme.primary
+                        }
+                        Label {
+                            objectName: "notePage"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "p. " + tile.note.pageText
+                            font.family: Theme.text.labelMedium.font.family
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                            color: Theme.primary
+                        }
+                    }
+                }
+                Label {
+                    objectName: "noteWhen"
+                    visible: text !== ""
+                    text: tile.note.when
+                    font: Theme.text.bodySmall.font
+                    color: Theme.fade(Theme.onSurfaceVariant, 0.8)
+                }
+            }
+        }
+    }
+
+    AppDialog {
+        id: confirm
+        objectName: "deleteNoteDialog"
+        kind: "alert"
+        showCancel: true
+        destructive: true
+        title: Texts.tr("delete_note_confirm", Texts.language)
+        onFinished: (value) => {
+            if (value === true)
+                tile.deleteConfirmed()
+            else
+                tile.swipe.close()
+        }
+    }
+}
