@@ -7,7 +7,8 @@
 // turn before the picture is taken ("/onboarding+onboardingNextButton" shows the second slide).
 // "--flashes" shows the banners a new user meets once a book was added; "--peers" adds four
 // libraries asking to connect.
-// "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet.
+// "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet,
+// "+reveal:name" scrolls the page to the item of that object name.
 
 #include "app/support/build_paths.h"
 #include "providers/flash_message_provider.h"
@@ -89,6 +90,23 @@ QQuickItem* findShown(QQuickItem* item, const QString& name)
             return found;
     }
     return nullptr;
+}
+
+// Scrolls the view holding the shown item of this name so that the item starts near its top.
+bool reveal(QQuickItem* root, const QString& name)
+{
+    QQuickItem* item = findShown(root, name);
+    for (QQuickItem* view = item ? item->parentItem() : nullptr; view; view = view->parentItem()) {
+        if (!view->inherits("QQuickFlickable"))
+            continue;
+        auto* content = view->property("contentItem").value<QQuickItem*>();
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y() - 72;
+        const qreal most =
+            std::max<qreal>(0, view->property("contentHeight").toReal() - view->height());
+        view->setProperty("contentY", std::clamp<qreal>(top, 0, most));
+        return true;
+    }
+    return false;
 }
 
 QCoro::Task<void> sleepMs(int ms)
@@ -394,8 +412,13 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     for (const QString& route : routes) {
         const QStringList parts = route.split('+');
         co_await root.router().go(parts.first());
+        QStringList reveals;
         for (const QString& name : parts.mid(1)) {
             co_await sleepMs(150);
+            if (name.startsWith(QLatin1String("reveal:"))) {
+                reveals << name.mid(7);
+                continue;
+            }
             if (name.startsWith(QLatin1String("page:"))) {
                 runDetached(root.router().pushPage(name.mid(5)));
                 continue;
@@ -423,6 +446,15 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         for (const int width : kWidths) {
             window->resize(width, kHeight);
             co_await sleepMs(150);
+            for (const QString& name : reveals) {
+                if (!reveal(window->contentItem(), name)) {
+                    std::fprintf(stderr, "%s: nothing to scroll to named %s\n", qPrintable(route),
+                                 qPrintable(name));
+                    ++failures;
+                }
+            }
+            if (!reveals.isEmpty())
+                co_await sleepMs(150);
             const QImage image = window->grabWindow();
             const QString file =
                 QStringLiteral("%1/%2%3%4.png")

@@ -15,11 +15,59 @@ Page {
     readonly property BookNotesPage controller: page ? page.controller as BookNotesPage : null
     readonly property BookNoteProvider notes: controller ? controller.notes : null
 
+    // A plain bar of its own: back and the title.
+    readonly property bool ownTopBar: true
+
     objectName: "bookNotesScreen"
     title: Texts.tr("notes_section_title", Texts.language)
     background: PageGradient {}
+    focus: true
 
-    Component.onCompleted: if (controller) notes.load(controller.bookId)
+    Keys.onBackPressed: (event) => { event.accepted = true; screen.back() }
+    Keys.onEscapePressed: (event) => { event.accepted = true; screen.back() }
+
+    function back() {
+        if (router)
+            router.pop()
+    }
+
+    property bool started: false
+
+    // The notes load once, as soon as the page has its controller (the page stack hands it
+    // over after the view is made).
+    function start() {
+        if (!started && controller) {
+            started = true
+            controller.notes.load(controller.bookId)
+        }
+    }
+    Component.onCompleted: start()
+    onControllerChanged: start()
+
+    header: Item {
+        implicitHeight: 56
+        HeaderGradient { anchors.fill: parent; Accessible.ignored: true }
+        RowLayout {
+            anchors { fill: parent; leftMargin: 4; rightMargin: 16 }
+            spacing: 4
+            ToolButton {
+                objectName: "bookNotesBack"
+                ToolTip.text: Texts.tr("back", Texts.language)
+                ToolTip.visible: hovered
+                ToolTip.delay: 1000
+                contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
+                onClicked: screen.back()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: screen.title
+                elide: Text.ElideRight
+                color: "white"
+                font: Theme.text.titleLarge.font
+                Accessible.role: Accessible.Heading
+            }
+        }
+    }
 
     BusyIndicator {
         anchors.centerIn: parent
@@ -52,33 +100,36 @@ Page {
             color: Theme.outlineVariant
         }
 
-        ColumnLayout {
+        Item {
             objectName: "noNotesYet"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: screen.notes !== null && screen.notes.count === 0
-            spacing: 12
-            Item { Layout.fillHeight: true }
-            Rectangle {
-                Layout.alignment: Qt.AlignHCenter
-                implicitWidth: 88
-                implicitHeight: 88
-                radius: 44
-                color: Theme.fade(Theme.primary, Theme.dark ? 0.18 : 0.09)
-                MaterialIcon {
-                    anchors.centerIn: parent
-                    name: "edit_note"
-                    size: 44
-                    color: Theme.primary
+
+            Column {
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: -40
+                spacing: 16
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 88
+                    height: 88
+                    radius: 44
+                    color: Theme.fade(Theme.primary, Theme.dark ? 0.18 : 0.09)
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: "edit_note"
+                        size: 44
+                        color: Theme.primary
+                    }
+                }
+                Label {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: Texts.tr("no_notes_yet", Texts.language)
+                    font: Theme.text.titleMedium.font
+                    color: Theme.fade(Theme.onSurface, 0.6)
                 }
             }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                text: Texts.tr("no_notes_yet", Texts.language)
-                font: Theme.text.titleMedium.font
-                color: Theme.fade(Theme.onSurface, 0.6)
-            }
-            Item { Layout.fillHeight: true; Layout.preferredHeight: 2 }
         }
 
         ListView {

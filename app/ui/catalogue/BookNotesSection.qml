@@ -18,7 +18,17 @@ ColumnLayout {
     objectName: "bookNotesSection"
     spacing: 0
 
-    Component.onCompleted: if (notesPage) notes.load(notesPage.bookId)
+    property bool started: false
+
+    // The notes load once, when the page's state reaches the section.
+    function start() {
+        if (!started && notesPage) {
+            started = true
+            notesPage.notes.load(notesPage.bookId)
+        }
+    }
+    Component.onCompleted: start()
+    onNotesPageChanged: start()
 
     RowLayout {
         Layout.fillWidth: true

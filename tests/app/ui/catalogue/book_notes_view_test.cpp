@@ -85,9 +85,10 @@ protected:
                               .arg(screen)
                               .toUtf8(),
                           QUrl::fromLocalFile(path("Scene.qml")));
-        window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-            {{"routePage", QVariant::fromValue(routePage_.get())}})));
+        window_.reset(qobject_cast<QQuickWindow*>(component.create()));
         ASSERT_TRUE(window_) << component.errorString().toStdString();
+        // As the page stack does: the view first, then its page.
+        window_->setProperty("routePage", QVariant::fromValue(routePage_.get()));
     }
     static void settle(int ms = 100)
     {
