@@ -39,7 +39,7 @@ Page {
         anchors.fill: parent
         visible: screen.controller !== null && screen.controller.loaded
         contentWidth: width
-        contentHeight: column.height + 48
+        contentHeight: column.y + column.height + 48
         boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar {}
 

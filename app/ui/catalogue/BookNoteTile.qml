@@ -47,66 +47,65 @@ SwipeDelegate {
         border.color: Theme.outlineVariant
     }
 
-    contentItem: RowLayout {
-        spacing: 0
+    contentItem: ColumnLayout {
+        spacing: 8
 
-        // A thin ribbon of the primary colour on notes tied to a page.
-        Rectangle {
-            Layout.fillHeight: true
-            Layout.topMargin: 14
-            Layout.bottomMargin: 14
-            Layout.leftMargin: 1
-            implicitWidth: 3
-            radius: 1.5
-            color: tile.note.pageText !== "" ? Theme.primary : Theme.outlineVariant
-        }
-        ColumnLayout {
+        Label {
+            objectName: "noteText"
             Layout.fillWidth: true
-            Layout.margins: 14
-            Layout.leftMargin: 14
+            Layout.topMargin: 14
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            text: tile.note.content
+            font: Theme.text.bodyLarge.font
+            lineHeight: 1.25
+            color: Theme.onSurface
+            wrapMode: Text.Wrap
+        }
+        RowLayout {
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 12
             spacing: 8
-
-            Label {
-                objectName: "noteText"
-                Layout.fillWidth: true
-                text: tile.note.content
-                font: Theme.text.bodyLarge.font
-                lineHeight: 1.25
-                color: Theme.onSurface
-                wrapMode: Text.Wrap
-            }
-            RowLayout {
-                spacing: 6
-                Rectangle {
-                    visible: tile.note.pageText !== ""
-                    implicitWidth: pageRow.implicitWidth + 14
-                    implicitHeight: 22
-                    radius: 11
-                    color: Theme.fade(Theme.primary, Theme.dark ? 0.2 : 0.1)
-                    Row {
-                        id: pageRow
-                        anchors.centerIn: parent
-                        spacing: 3
-                        MaterialIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "bookmark"
-                            size: 13
-                            color: Theme.primary
-                        }
-                        Label {
-                            objectName: "notePage"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: "p. " + tile.note.pageText
-                            font.family: Theme.text.labelMedium.font.family
-                            font.pixelSize: 12
-                            font.weight: Font.DemiBold
-                            color: Theme.primary
-                        }
+            Rectangle {
+                visible: tile.note.pageText !== ""
+                implicitWidth: pageRow.implicitWidth + 14
+                implicitHeight: 22
+                radius: 11
+                color: Theme.fade(Theme.primary, Theme.dark ? 0.2 : 0.1)
+                Row {
+                    id: pageRow
+                    anchors.centerIn: parent
+                    spacing: 3
+                    MaterialIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "bookmark"
+                        size: 13
+                        color: Theme.primary
                     }
+                    Label {
+                        objectName: "notePage"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "p. " + tile.note.pageText
+                        font.family: Theme.text.labelMedium.font.family
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: Theme.primary
+                    }
+                }
+            }
+            Row {
+                visible: tile.note.when !== ""
+                spacing: 4
+                MaterialIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "schedule"
+                    size: 13
+                    color: Theme.fade(Theme.onSurfaceVariant, 0.7)
                 }
                 Label {
                     objectName: "noteWhen"
-                    visible: text !== ""
+                    anchors.verticalCenter: parent.verticalCenter
                     text: tile.note.when
                     font: Theme.text.bodySmall.font
                     color: Theme.fade(Theme.onSurfaceVariant, 0.8)
