@@ -43,6 +43,7 @@ Page {
     }
     Component.onCompleted: start()
     onControllerChanged: start()
+    onVisibleChanged: if (visible && started) controller.resume()
 
     header: Item {
         implicitHeight: 56
@@ -104,7 +105,7 @@ Page {
             objectName: "noNotesYet"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: screen.notes !== null && screen.notes.count === 0
+            visible: screen.controller !== null && screen.controller.count === 0
 
             Column {
                 anchors.centerIn: parent
@@ -137,12 +138,12 @@ Page {
             objectName: "notesList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: screen.notes !== null && screen.notes.count > 0
+            visible: screen.controller !== null && screen.controller.count > 0
             clip: true
             spacing: 10
             topMargin: 16
             bottomMargin: 24
-            model: screen.notes ? screen.notes.rows : []
+            model: screen.controller ? screen.controller.rows : []
             ScrollBar.vertical: ScrollBar {}
             delegate: Item {
                 id: slot

@@ -29,6 +29,7 @@ ColumnLayout {
     }
     Component.onCompleted: start()
     onNotesPageChanged: start()
+    onVisibleChanged: if (visible && started) notesPage.resume()
 
     RowLayout {
         Layout.fillWidth: true
@@ -42,7 +43,7 @@ ColumnLayout {
             Accessible.role: Accessible.Heading
         }
         Rectangle {
-            visible: section.notes !== null && section.notes.count > 0
+            visible: section.notesPage !== null && section.notesPage.count > 0
             implicitWidth: countLabel.implicitWidth + 16
             implicitHeight: 22
             radius: 11
@@ -50,7 +51,7 @@ ColumnLayout {
             Label {
                 id: countLabel
                 anchors.centerIn: parent
-                text: section.notes ? section.notes.count : ""
+                text: section.notesPage ? section.notesPage.count : ""
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
                 color: Theme.primary
@@ -85,7 +86,7 @@ ColumnLayout {
         objectName: "sectionNotes"
         Layout.fillWidth: true
         Layout.topMargin: 16
-        visible: section.notes !== null && !section.notes.loading && section.notes.count > 0
+        visible: section.notes !== null && !section.notes.loading && section.notesPage.count > 0
         spacing: 10
 
         Repeater {
@@ -122,7 +123,7 @@ ColumnLayout {
         objectName: "noNotesYet"
         Layout.fillWidth: true
         Layout.topMargin: 16
-        visible: section.notes !== null && !section.notes.loading && section.notes.count === 0
+        visible: section.notes !== null && !section.notes.loading && section.notesPage.count === 0
         implicitHeight: 64
         radius: 14
         color: Theme.fade(Theme.onSurface, Theme.dark ? 0.04 : 0.025)

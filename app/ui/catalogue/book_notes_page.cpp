@@ -11,9 +11,21 @@ void BookNotesPage::add(const QString& text, const QString& page)
     runDetached(addNote(text, page));
 }
 
+void BookNotesPage::resume()
+{
+    if (!showsOwnBook())
+        notes_->load(bookId_);
+}
+
 QCoro::Task<bool> BookNotesPage::addNote(QString text, QString page)
 {
     QPointer self(this);
+    // A new note goes to the book of the list: make sure that is this view's book.
+    if (!showsOwnBook()) {
+        co_await notes_->loadNotes(bookId_);
+        if (!self)
+            co_return false;
+    }
     const bool stored = co_await notes_->addNote(std::move(text), std::move(page));
     if (stored && self)
         emit added();

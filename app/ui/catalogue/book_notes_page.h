@@ -12,7 +12,9 @@
 namespace vellumora {
 
 // What a notes view works with: the shared notes of the application, the book shown, its own
-// dictation button, and the way to the notes screen for the details page's section.
+// dictation button, and the way to the notes screen for the details page's section. The shared
+// list holds the book loaded last, which may be another page's book: a view shows it only when
+// it is its own, and loads its own again when it comes back on top or writes a note.
 class BookNotesPage : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,9 @@ class BookNotesPage : public QObject
     Q_PROPERTY(qint64 bookId READ bookId CONSTANT)
     Q_PROPERTY(bool speechEnabled READ speechEnabled CONSTANT)
     Q_PROPERTY(vellumora::SpeechNoteButton* speech READ speech CONSTANT)
+    // This book's notes ([{id, content, pageText, when}]) and their number.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(int count READ count NOTIFY changed)
     // The details page's section: the first notes, and whether there are more.
     Q_PROPERTY(QVariantList sectionRows READ sectionRows NOTIFY changed)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
@@ -46,8 +51,14 @@ public:
     qint64 bookId() const { return bookId_; }
     bool speechEnabled() const { return speechEnabled_; }
     SpeechNoteButton* speech() const { return speech_; }
-    QVariantList sectionRows() const { return notes_->rows().mid(0, kSectionNotes); }
-    bool hasMore() const { return notes_->count() > kSectionNotes; }
+    bool showsOwnBook() const { return notes_->currentBookId() == bookId_; }
+    QVariantList rows() const { return showsOwnBook() ? notes_->rows() : QVariantList(); }
+    int count() const { return showsOwnBook() ? notes_->count() : 0; }
+    QVariantList sectionRows() const { return rows().mid(0, kSectionNotes); }
+    bool hasMore() const { return count() > kSectionNotes; }
+
+    // The view is shown again: the shared list gets this book back if another page took it.
+    Q_INVOKABLE void resume();
 
     // The composer's send: a note stored from this view empties this view's fields only.
     Q_INVOKABLE void add(const QString& text, const QString& page);
