@@ -101,6 +101,7 @@ RowLayout {
         target: composer.notesPage
         function onAdded() {
             noteField.text = ""
+            noteField.maximumLength = 2000
             pageField.text = ""
             noteField.input.focus = false
             pageField.input.focus = false
@@ -110,7 +111,10 @@ RowLayout {
     Connections {
         target: composer.speech
         function onRecognised(words) {
-            noteField.text = composer.speech.joined(noteField.text, words)
+            // The length limit is for typing: dictated words are kept whole.
+            const text = composer.speech.joined(noteField.text, words)
+            noteField.maximumLength = Math.max(2000, text.length)
+            noteField.text = text
             noteField.input.cursorPosition = noteField.text.length
         }
     }

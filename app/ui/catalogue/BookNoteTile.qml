@@ -67,31 +67,27 @@ SwipeDelegate {
             Layout.rightMargin: 16
             Layout.bottomMargin: 12
             spacing: 8
-            Rectangle {
+            Label {
+                objectName: "notePage"
                 visible: tile.note.pageText !== ""
-                implicitWidth: pageRow.implicitWidth + 14
-                implicitHeight: 22
-                radius: 11
-                color: Theme.fade(Theme.primary, Theme.dark ? 0.2 : 0.1)
-                Row {
-                    id: pageRow
-                    anchors.centerIn: parent
-                    spacing: 3
-                    MaterialIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "bookmark"
-                        size: 13
-                        color: Theme.primary
-                    }
-                    Label {
-                        objectName: "notePage"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "p. " + tile.note.pageText
-                        font.family: Theme.text.labelMedium.font.family
-                        font.pixelSize: 12
-                        font.weight: Font.DemiBold
-                        color: Theme.primary
-                    }
+                leftPadding: 22
+                rightPadding: 8
+                topPadding: 3
+                bottomPadding: 3
+                text: "p. " + tile.note.pageText
+                font.family: Theme.text.labelMedium.font.family
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: Theme.primary
+                background: Rectangle {
+                    radius: height / 2
+                    color: Theme.fade(Theme.primary, Theme.dark ? 0.2 : 0.1)
+                }
+                MaterialIcon {
+                    anchors { left: parent.left; leftMargin: 7; verticalCenter: parent.verticalCenter }
+                    name: "bookmark"
+                    size: 13
+                    color: Theme.primary
                 }
             }
             Row {
