@@ -1,6 +1,6 @@
 #include "core/catalogues/catalogue_http.h"
 
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // path, and records the requests it got.
 
 #include "core/catalogues/catalogue_settings.h"
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -4,7 +4,7 @@
 #include "core/circulation/book_list_file.h"
 #include "circulation/circulation_fixture.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/catalogues/catalogue_settings.h"
 
 #include <gmock/gmock.h>

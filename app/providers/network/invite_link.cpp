@@ -1,4 +1,4 @@
-#include "utils/invite_link.h"
+#include "providers/network/invite_link.h"
 
 #include "providers/network/invite_payload.h"
 

@@ -1,4 +1,4 @@
-#include "operation_log/operation_log_fixture.h"
+#include "store/operation_log_fixture.h"
 
 #include "core/core_context.h"
 #include "core/store/sql_values.h"

@@ -1,7 +1,7 @@
 #include "core/abi/call_registry.h"
 #include "core/abi/dispatcher.h"
-#include "core/abi/core_error.h"
-#include "core/abi/reply_channel.h"
+#include "core/base/core_error.h"
+#include "core/base/reply_channel.h"
 #include "protocol/interface_constant.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // log, written in the write's own transaction; a write that fails leaves none. The library reset
 // empties the log.
 
-#include "operation_log/operation_log_fixture.h"
+#include "store/operation_log_fixture.h"
 
 #include "core/core_context.h"
 #include "protocol/calls/note_calls.h"

@@ -2,7 +2,7 @@
 
 #include "core/catalogues/catalogue_settings.h"
 #include "core/catalogues/search_sources.h"
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 #include "core/store/missing_covers.h"
 
 #include <SQLiteCpp/Database.h>

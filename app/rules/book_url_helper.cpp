@@ -1,4 +1,4 @@
-#include "utils/book_url_helper.h"
+#include "rules/book_url_helper.h"
 
 #include "platform/connectivity.h"
 

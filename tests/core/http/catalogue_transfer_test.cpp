@@ -1,6 +1,6 @@
 // GET /api/export and POST /api/import: the whole catalogue as one document, and back.
 
-#include "local_api/local_api_fixture.h"
+#include "http/local_api_fixture.h"
 
 #include "core/core_context.h"
 #include "protocol/calls/note_calls.h"

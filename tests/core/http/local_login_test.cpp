@@ -1,7 +1,7 @@
 // Log-in on the local API: no session without the optional local account, the password checked
 // against its Argon2id verifier, and two-factor authentication with time-based codes.
 
-#include "local_api/local_api_fixture.h"
+#include "http/local_api_fixture.h"
 
 #include "core/account/local_account.h"
 #include "core/account/totp.h"

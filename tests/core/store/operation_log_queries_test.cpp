@@ -1,7 +1,7 @@
 // Reading the operation log: filters combined, search, pages, entity types, counters, and the
 // argument bytes the log viewer sends.
 
-#include "operation_log/operation_log_fixture.h"
+#include "store/operation_log_fixture.h"
 
 #include "core/core_context.h"
 #include "protocol/call_args.h"

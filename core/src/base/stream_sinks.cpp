@@ -1,4 +1,4 @@
-#include "core/abi/stream_sinks.h"
+#include "core/base/stream_sinks.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "utils/loan_statistics.h"
+#include "rules/loan_statistics.h"
 
 #include "utils/date_format.h"
 

@@ -1,6 +1,6 @@
 // Recording sales and the sales statistics on the local API.
 
-#include "local_api/local_api_fixture.h"
+#include "http/local_api_fixture.h"
 
 #include "core/core_context.h"
 

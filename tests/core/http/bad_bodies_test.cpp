@@ -1,7 +1,7 @@
 // Bodies that are not JSON, miss a required key or hold a value of the wrong kind get 400 with an
 // "error" text from every endpoint that takes a body, and change nothing in the database.
 
-#include "local_api/local_api_fixture.h"
+#include "http/local_api_fixture.h"
 
 using namespace vellumora;
 using Json = nlohmann::ordered_json;

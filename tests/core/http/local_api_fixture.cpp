@@ -1,4 +1,4 @@
-#include "local_api/local_api_fixture.h"
+#include "http/local_api_fixture.h"
 
 #include "core/core_context.h"
 #include "core/transfer/catalogue_tables.h"

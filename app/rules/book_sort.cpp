@@ -1,4 +1,4 @@
-#include "utils/book_sort.h"
+#include "rules/book_sort.h"
 
 #include <QRegularExpression>
 

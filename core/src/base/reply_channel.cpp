@@ -1,4 +1,4 @@
-#include "core/abi/reply_channel.h"
+#include "core/base/reply_channel.h"
 
 #include "protocol/codec.h"
 

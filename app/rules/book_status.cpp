@@ -1,4 +1,4 @@
-#include "utils/book_status.h"
+#include "rules/book_status.h"
 
 #include "services/translation_service.h"
 

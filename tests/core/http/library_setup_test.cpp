@@ -1,6 +1,6 @@
 // First-run set-up, the library configuration and the profile on the local API.
 
-#include "local_api/local_api_fixture.h"
+#include "http/local_api_fixture.h"
 
 #include "core/account/profile_settings.h"
 #include "core/core_context.h"

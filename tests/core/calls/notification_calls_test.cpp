@@ -3,7 +3,7 @@
 
 #include "support/core_fixture.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "protocol/calls/notification_calls.h"
 #include "core/store/notification_repository.h"

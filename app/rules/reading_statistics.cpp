@@ -1,4 +1,4 @@
-#include "utils/reading_statistics.h"
+#include "rules/reading_statistics.h"
 
 namespace vellumora {
 

@@ -4,12 +4,12 @@
 #include "app/services/app_services_fixture.h"
 
 #include "platform/connectivity.h"
-#include "utils/book_sort.h"
-#include "utils/book_status.h"
-#include "utils/book_url_helper.h"
+#include "rules/book_sort.h"
+#include "rules/book_status.h"
+#include "rules/book_url_helper.h"
 #include "utils/isbn_validator.h"
-#include "utils/loan_statistics.h"
-#include "utils/reading_statistics.h"
+#include "rules/loan_statistics.h"
+#include "rules/reading_statistics.h"
 
 #include <QDir>
 #include <QFile>
