@@ -40,6 +40,7 @@ CatalogueSettings CatalogueSettings::fromEnvironment()
     overrideText(s.openLibraryCoversUrl, "VELLUMORA_OPENLIBRARY_COVERS_URL");
     overrideText(s.googleBooksUrl, "VELLUMORA_GOOGLE_BOOKS_URL");
     overrideText(s.inventaireUrl, "VELLUMORA_INVENTAIRE_URL");
+    overrideText(s.bnfUrl, "VELLUMORA_BNF_URL");
     overrideText(s.caCertFile, "VELLUMORA_CATALOGUE_CA_FILE");
     overrideMillis(s.connectTimeout, "VELLUMORA_CATALOGUE_CONNECT_TIMEOUT_MS");
     overrideMillis(s.readTimeout, "VELLUMORA_CATALOGUE_READ_TIMEOUT_MS");

@@ -15,6 +15,8 @@ struct CatalogueSettings
         "https://covers.openlibrary.org";                      // VELLUMORA_OPENLIBRARY_COVERS_URL
     std::string googleBooksUrl = "https://www.googleapis.com"; // VELLUMORA_GOOGLE_BOOKS_URL
     std::string inventaireUrl = "https://inventaire.io";       // VELLUMORA_INVENTAIRE_URL
+    // The national library's catalogue: its SRU service and its record pages.
+    std::string bnfUrl = "https://catalogue.bnf.fr"; // VELLUMORA_BNF_URL
 
     // Per request: establishing the connection, and each wait for data.
     std::chrono::milliseconds connectTimeout{4000}; // VELLUMORA_CATALOGUE_CONNECT_TIMEOUT_MS
