@@ -50,10 +50,13 @@ CatalogueSettings CatalogueSettings::fromEnvironment()
 
 CatalogueSettings CatalogueSettings::current()
 {
-    std::lock_guard lock(g_mutex);
-    if (!g_current)
-        g_current = fromEnvironment();
-    return *g_current;
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_current)
+            return *g_current;
+    }
+    // Read afresh each time: a handful of variables, against a look-up over the network.
+    return fromEnvironment();
 }
 
 void CatalogueSettings::set(const CatalogueSettings& settings)

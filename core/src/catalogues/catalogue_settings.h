@@ -7,7 +7,8 @@ namespace vellumora::core::catalogues {
 
 // Where the outside book catalogues are reached and how long the core waits for them. The
 // defaults are the public services; tests and deployments point them elsewhere, at run time with
-// set() or before the first look-up with the environment variables named below.
+// set() or with the environment variables named below (read at each look-up until set() is
+// called).
 struct CatalogueSettings
 {
     std::string openLibraryUrl = "https://openlibrary.org"; // VELLUMORA_OPENLIBRARY_URL
@@ -28,7 +29,7 @@ struct CatalogueSettings
     // Certificate authorities trusted for https (a PEM file); empty means the system's store.
     std::string caCertFile; // VELLUMORA_CATALOGUE_CA_FILE
 
-    // The settings in force: the defaults with the environment's overrides, or the last set().
+    // The settings in force: the last set(), else the defaults with the environment's overrides.
     static CatalogueSettings current();
     static void set(const CatalogueSettings& settings);
     // The defaults with the environment's overrides applied.
