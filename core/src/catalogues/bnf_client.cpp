@@ -33,7 +33,7 @@ std::vector<BnfRecord> BnfClient::records(const std::string& cql, std::size_t li
 {
     const std::string target = "/api/SRU?version=1.2&operation=searchRetrieve&query=" +
                                CatalogueHttp::encode(cql) +
-                               "&recordSchema=unimarcXchange&maximumRecords=" +
+                               "&recordSchema=unimarcxchange&maximumRecords=" +
                                std::to_string(limit) + "&startRecord=1";
     const auto body =
         http_.getBody(http_.settings().bnfUrl, target, "application/xml, text/xml;q=0.9");

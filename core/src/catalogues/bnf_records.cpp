@@ -218,7 +218,8 @@ std::optional<BnfRecord> readRecord(const pugi::xml_node& marc)
     r.summary = Fields::subfield(fields.first("330"), 'a');
     for (const auto& field : fields.all("010"))
         for (const auto& isbn : Fields::subfields(field, 'a')) {
-            auto clean = cleanIsbn(isbn);
+            // The number, without a qualifier or price written after it ("2-07-036822-X (br.)").
+            auto clean = cleanIsbn(isbn.substr(0, isbn.find_first_not_of("0123456789Xx- ")));
             if ((clean.size() == 10 || clean.size() == 13) &&
                 std::find(r.isbns.begin(), r.isbns.end(), clean) == r.isbns.end())
                 r.isbns.push_back(std::move(clean));

@@ -94,11 +94,11 @@ inline const char* kNovelFields = R"(
             <mxc:subfield code="4">730</mxc:subfield>
           </mxc:datafield>)";
 
-// A newer record: publication in 214, several 010 fields (an ISBN-10, the ISBN-13 of another
-// binding, and one with a cancelled number in $z only), no 7XX author but a statement in 200 $f.
+// A newer record: publication in 214, several 010 fields (an ISBN-10 with its binding and price
+// written after it, the ISBN-13 of another binding, and one with a cancelled number in $z only), no 7XX author but a statement in 200 $f.
 inline const char* kSeveralIsbnFields = R"(
           <mxc:datafield tag="010" ind1=" " ind2=" ">
-            <mxc:subfield code="a">2-253-00001-X</mxc:subfield><mxc:subfield code="b">rel.</mxc:subfield>
+            <mxc:subfield code="a">2-253-00001-X (rel.) : 12 EUR</mxc:subfield>
           </mxc:datafield>
           <mxc:datafield tag="010" ind1=" " ind2=" ">
             <mxc:subfield code="a">978-2-253-00002-7</mxc:subfield><mxc:subfield code="b">br.</mxc:subfield>

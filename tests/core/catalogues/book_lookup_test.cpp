@@ -366,7 +366,7 @@ TEST_F(BookLookup, BnfIsbnIsAskedOfTheSruServiceAndItsRecordFillsTheBook)
     EXPECT_EQ(param(asked, "operation"), "searchRetrieve");
     EXPECT_EQ(param(asked, "version"), "1.2");
     EXPECT_EQ(param(asked, "query"), R"(bib.isbn all "9782070368228")");
-    EXPECT_EQ(param(asked, "recordSchema"), "unimarcXchange");
+    EXPECT_EQ(param(asked, "recordSchema"), "unimarcxchange");
 
     // Switched off, the service is not asked.
     useSources(false, false, false, false);
