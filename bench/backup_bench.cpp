@@ -4,14 +4,14 @@
 // with the interactive limits (64 MiB, 2 passes): a fixed cost per archive, measured on its own,
 // that dominates small libraries. The covers folder is empty: only the database is measured.
 
-#include "backup/archive_format.h"
-#include "backup/backup_restorer.h"
-#include "backup/backup_writer.h"
-#include "backup/file_ops.h"
-#include "backup/rollback_points.h"
-#include "backup/sqlite_copy.h"
-#include "core_context.h"
-#include "store/database.h"
+#include "core/backup/archive_format.h"
+#include "core/backup/backup_restorer.h"
+#include "core/backup/backup_writer.h"
+#include "core/backup/file_ops.h"
+#include "core/backup/rollback_points.h"
+#include "core/backup/sqlite_copy.h"
+#include "core/core_context.h"
+#include "core/store/database.h"
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>

@@ -5,11 +5,11 @@
 // every tenth book and a sale every fiftieth, built once per size in a temporary folder. The
 // rates are in bytes of the document per second.
 
-#include "core_context.h"
-#include "http/httplib_config.h"
-#include "http/local_server.h"
-#include "transfer/catalogue_export.h"
-#include "transfer/catalogue_import.h"
+#include "core/core_context.h"
+#include "core/http/httplib_config.h"
+#include "core/http/local_server.h"
+#include "core/transfer/catalogue_export.h"
+#include "core/transfer/catalogue_import.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // A library file with a catalogue of realistic books, written straight into the core's store in
 // one transaction, for the benchmarks of the book list.
 
-#include "store/database.h"
+#include "core/store/database.h"
 
 #include <SQLiteCpp/Statement.h>
 

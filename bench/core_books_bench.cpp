@@ -5,10 +5,10 @@
 // 100k realistic books, built once per size in a temporary folder.
 
 #include "catalogue_fill.h"
-#include "core_context.h"
+#include "core/core_context.h"
 #include "protocol/calls/book_calls.h"
 #include "protocol/calls/system_calls.h"
-#include "store/book_repository.h"
+#include "core/store/book_repository.h"
 #include "support/core_harness.h"
 
 #include <SQLiteCpp/Statement.h>

@@ -3,9 +3,9 @@
 // third of them read with reading dates, one note per ten books and one logged edit per book:
 // what the profile screen waits for when it opens.
 
-#include "gamification/gamification_service.h"
-#include "store/database.h"
-#include "store/sql_values.h"
+#include "core/gamification/gamification_service.h"
+#include "core/store/database.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>

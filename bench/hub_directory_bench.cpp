@@ -4,8 +4,8 @@
 // same-city strip, the unfiltered first page). Each request's latency is kept; the counters give
 // the median and the 95th percentile per page in milliseconds.
 
-#include "hub_server.h"
-#include "security/credentials.h"
+#include "hub/hub_server.h"
+#include "hub/security/credentials.h"
 
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>

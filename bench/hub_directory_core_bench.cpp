@@ -7,11 +7,11 @@
 // of 100k books to the same hub (hubDirectorySyncCatalog: read from the store, sent, stored).
 
 #include "catalogue_fill.h"
-#include "core_context.h"
-#include "hub_server.h"
+#include "core/core_context.h"
+#include "hub/hub_server.h"
 #include "protocol/calls/hub_calls.h"
 #include "protocol/calls/system_calls.h"
-#include "security/credentials.h"
+#include "hub/security/credentials.h"
 #include "support/core_harness.h"
 
 #include <SQLiteCpp/Transaction.h>

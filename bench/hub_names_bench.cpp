@@ -5,7 +5,7 @@
 
 #include "qt_bench_main.h"
 #include "run_to_end.h"
-#include "hub_server.h"
+#include "hub/hub_server.h"
 #include "providers/hub_directory_provider.h"
 #include "services/api_service.h"
 #include "services/ffi_service.h"

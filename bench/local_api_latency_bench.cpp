@@ -5,8 +5,8 @@
 // median and the 95th percentile in milliseconds.
 
 #include "catalogue_fill.h"
-#include "core_context.h"
-#include "http/local_server.h"
+#include "core/core_context.h"
+#include "core/http/local_server.h"
 #include "run_to_end.h"
 #include "services/http_client.h"
 

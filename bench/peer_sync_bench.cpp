@@ -7,8 +7,8 @@
 // wall time and growth of the resident set.
 
 #include "catalogue_fill.h"
-#include "core_context.h"
-#include "peers/peer_exchange.h"
+#include "core/core_context.h"
+#include "core/peers/peer_exchange.h"
 #include "platform/in_memory_secure_store.h"
 #include "services/auth_service.h"
 #include "run_to_end.h"

@@ -12,3 +12,13 @@ endfunction()
 # Standard precompiled headers, shared by the targets that use them.
 set(VELLUMORA_STD_PCH <string> <string_view> <vector> <optional> <memory> <functional>
     <map> <unordered_map> <tuple> <cstdint> <stdexcept> <mutex> <atomic>)
+
+# Gives a target's sources the include prefix `prefix`: "core/store/x.h" for core/src/store/x.h. The
+# prefix is a link in a folder of the build, so the sources stay where they are and two trees with
+# alike folder names (both sides have store/, http/, relay/) never shadow each other.
+function(vellumora_include_root target scope prefix dir)
+  set(root ${CMAKE_CURRENT_BINARY_DIR}/include_root)
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${dir} ${root}/${prefix} SYMBOLIC)
+  target_include_directories(${target} ${scope} ${root})
+endfunction()

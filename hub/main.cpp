@@ -1,6 +1,6 @@
 #include "base/program_main.h"
-#include "hub_options.h"
-#include "hub_server.h"
+#include "hub/hub_options.h"
+#include "hub/hub_server.h"
 
 #include <iostream>
 #include <thread>

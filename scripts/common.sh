@@ -4,7 +4,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# Room for several checkouts of a growing tree: at 5 GB, work trees built side by side evicted each
+# other's entries before a CI clone could use them.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-15G}"
 # Paths below the checkout are hashed relative to it and the working directory is left out, so a
 # clone in another folder (CI's, a second work tree) reuses what this one compiled.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"

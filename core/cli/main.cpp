@@ -3,8 +3,8 @@
 // process; users can run it as the server that the application's API_BASE_URL points at.
 
 #include "base/program_main.h"
-#include "core_context.h"
-#include "http/local_server.h"
+#include "core/core_context.h"
+#include "core/http/local_server.h"
 
 #include <cstdint>
 #include <iostream>

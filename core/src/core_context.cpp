@@ -1,11 +1,11 @@
-#include "core_context.h"
+#include "core/core_context.h"
 
-#include "abi/core_error.h"
-#include "hub/follow_events.h"
-#include "hub/hub_address.h"
-#include "peers/peer_exchange.h"
-#include "store/schema_migrations.h"
-#include "store/settings_repository.h"
+#include "core/abi/core_error.h"
+#include "core/hub/follow_events.h"
+#include "core/hub/hub_address.h"
+#include "core/peers/peer_exchange.h"
+#include "core/store/schema_migrations.h"
+#include "core/store/settings_repository.h"
 
 #include <thread>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "crypto/identity_service.h"
-#include "store/database.h"
+#include "core/crypto/identity_service.h"
+#include "core/store/database.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,8 +1,8 @@
-#include "hub_context.h"
+#include "hub/hub_context.h"
 
-#include "http/http_error.h"
-#include "http/http_support.h"
-#include "security/credentials.h"
+#include "hub/http/http_error.h"
+#include "hub/http/http_support.h"
+#include "hub/security/credentials.h"
 
 #include <charconv>
 

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "directory/catalog_store.h"
-#include "directory/node_store.h"
-#include "directory/view_store.h"
-#include "feedback/feedback_store.h"
-#include "invites/invite_store.h"
-#include "relay/relay_store.h"
-#include "social/borrow_store.h"
-#include "social/follow_store.h"
-#include "store/hub_database.h"
-#include "util/time_text.h"
+#include "hub/directory/catalog_store.h"
+#include "hub/directory/node_store.h"
+#include "hub/directory/view_store.h"
+#include "hub/feedback/feedback_store.h"
+#include "hub/invites/invite_store.h"
+#include "hub/relay/relay_store.h"
+#include "hub/social/borrow_store.h"
+#include "hub/social/follow_store.h"
+#include "hub/store/hub_database.h"
+#include "hub/util/time_text.h"
 
 #include <httplib.h>
 

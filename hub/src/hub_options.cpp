@@ -1,4 +1,4 @@
-#include "hub_options.h"
+#include "hub/hub_options.h"
 
 #include "base/program_main.h"
 

@@ -1,16 +1,16 @@
-#include "hub_server.h"
+#include "hub/hub_server.h"
 
-#include "http/http_support.h"
-#include "routes/borrow_routes.h"
-#include "routes/catalog_routes.h"
-#include "routes/city_routes.h"
-#include "routes/directory_routes.h"
-#include "routes/feedback_routes.h"
-#include "routes/follow_routes.h"
-#include "routes/invite_routes.h"
-#include "routes/relay_routes.h"
-#include "routes/route_paths.h"
-#include "security/credentials.h"
+#include "hub/http/http_support.h"
+#include "hub/routes/borrow_routes.h"
+#include "hub/routes/catalog_routes.h"
+#include "hub/routes/city_routes.h"
+#include "hub/routes/directory_routes.h"
+#include "hub/routes/feedback_routes.h"
+#include "hub/routes/follow_routes.h"
+#include "hub/routes/invite_routes.h"
+#include "hub/routes/relay_routes.h"
+#include "hub/routes/route_paths.h"
+#include "hub/security/credentials.h"
 
 #include <chrono>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "hub_context.h"
-#include "security/creation_limits.h"
-#include "store/hub_database.h"
+#include "hub/hub_context.h"
+#include "hub/security/creation_limits.h"
+#include "hub/store/hub_database.h"
 
 #include <httplib.h>
 

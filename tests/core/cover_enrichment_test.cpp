@@ -1,9 +1,9 @@
 #include "support/core_fixture.h"
 
-#include "catalogues/catalogue_settings.h"
-#include "catalogues/search_sources.h"
-#include "http/httplib_config.h"
-#include "store/missing_covers.h"
+#include "core/catalogues/catalogue_settings.h"
+#include "core/catalogues/search_sources.h"
+#include "core/http/httplib_config.h"
+#include "core/store/missing_covers.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,7 +1,7 @@
-#include "abi/call_registry.h"
-#include "abi/dispatcher.h"
-#include "abi/core_error.h"
-#include "abi/reply_channel.h"
+#include "core/abi/call_registry.h"
+#include "core/abi/dispatcher.h"
+#include "core/abi/core_error.h"
+#include "core/abi/reply_channel.h"
 #include "protocol/interface_constant.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "support/core_fixture.h"
 
-#include "core_context.h"
+#include "core/core_context.h"
 
 #include <SQLiteCpp/Database.h>
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "support/core_fixture.h"
 
-#include "core_context.h"
-#include "store/settings_repository.h"
+#include "core/core_context.h"
+#include "core/store/settings_repository.h"
 
 #include <SQLiteCpp/Database.h>
 #include <gmock/gmock.h>

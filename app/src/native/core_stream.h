@@ -60,6 +60,9 @@ public:
 
     bool isDone() const { return state_->done; }
 
+    // True once the core has taken the sink: events published from then on reach this stream.
+    bool isSubscribed() const { return *state_->acknowledged; }
+
 private:
     struct Pending
     {
@@ -71,6 +74,7 @@ private:
     struct State
     {
         std::int64_t port = 0;
+        std::shared_ptr<bool> acknowledged = std::make_shared<bool>(false);
         bool listening = false;
         bool paused = false;
         bool done = false;
@@ -153,15 +157,30 @@ private:
 
     CoreStream() : state_(std::make_shared<State>()) {}
     std::shared_ptr<State> state_;
+
+    template <class C> friend CoreStream<typename C::event_type> subscribeCore();
 };
 
+namespace detail {
+
+template <class C> QCoro::Task<void> subscribeSink(std::int64_t port, std::shared_ptr<bool> acknowledged)
+{
+    protocol::StreamSinkPort sink;
+    sink.port = port;
+    co_await callCore<C>(sink);
+    *acknowledged = true;
+}
+
+} // namespace detail
+
 // Opens a stream call's sink and subscribes it. Returns at once; the subscription call is not
-// awaited, so a refusal surfaces only as a logged uncaught error.
+// awaited (`isSubscribed` tells when the core has the sink), so a refusal surfaces only as a
+// logged uncaught error.
 template <class C> CoreStream<typename C::event_type> subscribeCore()
 {
     auto stream = CoreStream<typename C::event_type>::open();
     NativeLib::instance().library(); // not initialised: fail at once, before anything is sent
-    runDetached(callCore<C>(protocol::StreamSinkPort{stream.port()}));
+    runDetached(detail::subscribeSink<C>(stream.port(), stream.state_->acknowledged));
     return stream;
 }
 

@@ -10,7 +10,8 @@ import Vellumora.Ui
 ColumnLayout {
     id: section
 
-    required property AddBookController controller
+    // The add or the edit form.
+    required property QtObject controller
 
     spacing: 10
 

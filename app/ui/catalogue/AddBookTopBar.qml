@@ -8,8 +8,10 @@ import Vellumora.Ui
 Item {
     id: bar
 
-    required property AddBookController controller
+    // The add or the edit form.
+    required property QtObject controller
     readonly property bool narrow: width < 600
+    property string saveKey: "save_book"
 
     implicitHeight: 56
 
@@ -88,7 +90,7 @@ Item {
                 opacity: parent.enabled ? 1 : 0.6
                 MaterialIcon { visible: !bar.narrow; name: "check"; size: 18; color: "white" }
                 Label {
-                    text: Texts.tr(bar.narrow ? "save" : "save_book", Texts.language)
+                    text: Texts.tr(bar.narrow ? "save" : bar.saveKey, Texts.language)
                     color: "white"
                     font.family: Theme.fontFamily
                     font.pixelSize: 14

@@ -6,6 +6,7 @@
 #include "services/app_exception.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/author_field_controller.h"
+#include "ui/catalogue/edit_book_values.h"
 #include "ui/catalogue/view_image_file_picker.h"
 #include "ui/frame/app_startup.h"
 #include "ui/shelves/hierarchical_tag_selector_controller.h"
@@ -27,13 +28,7 @@ QString argText(const QVariantMap& args, const char* key)
     return value.isValid() && !value.isNull() ? value.toString() : QString();
 }
 
-// A whole number as the book stores it; null for anything else.
-nlohmann::ordered_json wholeNumber(const QString& text)
-{
-    bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok);
-    return ok ? nlohmann::ordered_json(value) : nlohmann::ordered_json();
-}
+using EditBookValues::wholeNumber;
 
 } // namespace
 

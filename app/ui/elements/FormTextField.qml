@@ -18,6 +18,8 @@ ColumnLayout {
     property string suffix
     property bool highlighted: false
     property bool multiline: false
+    // Longest text the field takes (0: no limit); longer input, typed or pasted, is cut there.
+    property int maximumLength: 0
     property int lines: 1
     default property alias trailing: trailingRow.data
     property alias leading: leadingRow.data
@@ -75,7 +77,15 @@ ColumnLayout {
                         field.accepted()
                     }
                 }
-                onTextChanged: field.edited(text)
+                onTextChanged: {
+                    if (field.maximumLength > 0 && length > field.maximumLength) {
+                        const cursor = cursorPosition
+                        remove(field.maximumLength, length)
+                        cursorPosition = Math.min(cursor, field.maximumLength)
+                        return // the cut text calls back here once more
+                    }
+                    field.edited(text)
+                }
             }
             Label {
                 visible: field.suffix.length > 0

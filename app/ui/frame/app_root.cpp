@@ -7,6 +7,7 @@
 #include "src/native/api/core_devices.h"
 #include "ui/acquisition/scan_screens.h"
 #include "ui/catalogue/book_details_screens.h"
+#include "ui/catalogue/edit_book_screens.h"
 #include "ui/catalogue/catalogue_add_screens.h"
 #include "ui/catalogue/library_screens.h"
 #include "ui/elements/sheet_host.h"
@@ -114,6 +115,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerAddBookScreens(screens, *state_, router_);
     registerLibraryScreens(screens, *state_, router_);
     registerBookDetailsScreens(screens, *state_, router_);
+    registerEditBookScreens(screens, *state_, router_);
     registerLocationScreens(screens, *state_);
     registerNotificationsScreens(screens, *state_, router_);
     registerInviteScreens(screens, *state_, router_);

@@ -5,6 +5,7 @@
 #include "platform/share_sheet.h"
 #include "platform/url_launcher.h"
 #include "providers/flash_message_provider.h"
+#include "providers/hub_directory_provider.h"
 #include "services/api_service.h"
 #include "services/env_config.h"
 #include "services/ffi_service.h"
@@ -82,6 +83,18 @@ void registerShellScreens(ScreenRegistry& screens, AppState& state,
                 });
 }
 
+namespace {
+
+// The library's name in the core, then in the hub directory; a name the directory cannot take now
+// is kept by it and sent at the next start, so that step never fails the save.
+QCoro::Task<void> updateLibraryName(AppState& state, QString name)
+{
+    co_await FfiService::instance().updateLibraryName(name);
+    runDetached(state.hubDirectory().syncDisplayName(std::move(name)));
+}
+
+} // namespace
+
 void attachShellParts(ShellController& shell, AppState& state, AppRouter& router)
 {
     shell.setQuickActions(new QuickActionsController(
@@ -90,7 +103,7 @@ void attachShellParts(ShellController& shell, AppState& state, AppRouter& router
         [s = &state] { showInviteShareSheet(*s); }));
     shell.setFlashBar(new FlashBarController(
         state.flashMessages(), state.settings(), state.prefs(), state.snackBars(), router,
-        [](QString name) { return FfiService::instance().updateLibraryName(std::move(name)); }));
+        [s = &state](QString name) { return updateLibraryName(*s, std::move(name)); }));
 }
 
 } // namespace vellumora

@@ -1,4 +1,4 @@
-#include "abi/call_registry.h"
+#include "core/abi/call_registry.h"
 
 #include <mutex>
 #include <stdexcept>

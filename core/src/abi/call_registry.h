@@ -1,6 +1,6 @@
 #pragma once
 
-#include "abi/stream_sinks.h"
+#include "core/abi/stream_sinks.h"
 #include "protocol/call.h"
 
 #include <array>

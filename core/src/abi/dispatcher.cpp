@@ -1,9 +1,9 @@
-#include "abi/dispatcher.h"
+#include "core/abi/dispatcher.h"
 
-#include "abi/call_registry.h"
-#include "abi/core_error.h"
-#include "abi/reply_channel.h"
-#include "abi/worker_pool.h"
+#include "core/abi/call_registry.h"
+#include "core/abi/core_error.h"
+#include "core/abi/reply_channel.h"
+#include "core/abi/worker_pool.h"
 
 #include <algorithm>
 #include <sodium.h>

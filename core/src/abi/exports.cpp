@@ -2,11 +2,11 @@
 
 #include "native_lib_app.h"
 
-#include "abi/dispatcher.h"
-#include "abi/reply_channel.h"
-#include "http/local_server.h"
+#include "core/abi/dispatcher.h"
+#include "core/abi/reply_channel.h"
+#include "core/http/local_server.h"
 #include "protocol/interface_constant.h"
-#include "relay/relay_poller.h"
+#include "core/relay/relay_poller.h"
 
 #include <atomic>
 #include <sodium.h>

@@ -1,4 +1,4 @@
-#include "abi/reply_channel.h"
+#include "core/abi/reply_channel.h"
 
 #include "protocol/codec.h"
 

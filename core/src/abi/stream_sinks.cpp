@@ -1,4 +1,4 @@
-#include "abi/stream_sinks.h"
+#include "core/abi/stream_sinks.h"
 
 #include <algorithm>
 

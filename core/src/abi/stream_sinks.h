@@ -1,6 +1,6 @@
 #pragma once
 
-#include "abi/reply_channel.h"
+#include "core/abi/reply_channel.h"
 #include "protocol/codec.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "abi/worker_pool.h"
+#include "core/abi/worker_pool.h"
 
 namespace vellumora::core {
 

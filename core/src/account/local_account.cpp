@@ -1,9 +1,9 @@
-#include "account/local_account.h"
+#include "core/account/local_account.h"
 
-#include "abi/core_error.h"
-#include "account/sealed_settings.h"
-#include "account/totp.h"
-#include "crypto/sodium_support.h"
+#include "core/abi/core_error.h"
+#include "core/account/sealed_settings.h"
+#include "core/account/totp.h"
+#include "core/crypto/sodium_support.h"
 
 #include <sodium.h>
 

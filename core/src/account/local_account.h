@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hub/secret_text.h"
-#include "store/database.h"
+#include "core/hub/secret_text.h"
+#include "core/store/database.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "account/profile_settings.h"
+#include "core/account/profile_settings.h"
 
-#include "account/sealed_settings.h"
+#include "core/account/sealed_settings.h"
 
 namespace vellumora::core::account {
 

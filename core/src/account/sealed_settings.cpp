@@ -1,7 +1,7 @@
-#include "account/sealed_settings.h"
+#include "core/account/sealed_settings.h"
 
-#include "crypto/sodium_support.h"
-#include "hub/hub_credential_vault.h"
+#include "core/crypto/sodium_support.h"
+#include "core/hub/hub_credential_vault.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,6 +1,6 @@
-#include "account/totp.h"
+#include "core/account/totp.h"
 
-#include "crypto/sodium_support.h"
+#include "core/crypto/sodium_support.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>

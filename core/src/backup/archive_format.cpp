@@ -1,6 +1,6 @@
-#include "backup/archive_format.h"
+#include "core/backup/archive_format.h"
 
-#include "crypto/sodium_support.h"
+#include "core/crypto/sodium_support.h"
 
 #include <algorithm>
 #include <cstring>

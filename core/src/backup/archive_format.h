@@ -20,9 +20,9 @@
 // The decrypted stream is a sequence of entries (kind u8, name u32+UTF-8, size u64, data) closed
 // by an End entry.
 
-#include "abi/core_error.h"
-#include "backup/file_ops.h"
-#include "crypto/secret_bytes.h"
+#include "core/abi/core_error.h"
+#include "core/backup/file_ops.h"
+#include "core/crypto/secret_bytes.h"
 
 #include <sodium.h>
 

@@ -1,6 +1,6 @@
-#include "backup/backup_manifest.h"
+#include "core/backup/backup_manifest.h"
 
-#include "abi/core_error.h"
+#include "core/abi/core_error.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/library_counts.h"
+#include "core/backup/library_counts.h"
 
 #include <cstdint>
 #include <string>

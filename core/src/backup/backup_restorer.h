@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/live_swap.h"
+#include "core/backup/live_swap.h"
 #include "protocol/records/backup_records.h"
 
 #include <cstdint>

@@ -1,12 +1,12 @@
-#include "backup/backup_writer.h"
+#include "core/backup/backup_writer.h"
 
-#include "backup/backup_manifest.h"
-#include "backup/cover_files.h"
-#include "backup/file_ops.h"
-#include "backup/library_files.h"
-#include "backup/sqlite_copy.h"
-#include "crypto/secret_bytes.h"
-#include "store/sql_values.h"
+#include "core/backup/backup_manifest.h"
+#include "core/backup/cover_files.h"
+#include "core/backup/file_ops.h"
+#include "core/backup/library_files.h"
+#include "core/backup/sqlite_copy.h"
+#include "core/crypto/secret_bytes.h"
+#include "core/store/sql_values.h"
 
 #include <future>
 

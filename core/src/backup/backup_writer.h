@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/archive_format.h"
+#include "core/backup/archive_format.h"
 #include "protocol/records/backup_records.h"
 
 #include <cstdint>

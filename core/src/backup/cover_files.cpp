@@ -1,7 +1,7 @@
-#include "backup/cover_files.h"
+#include "core/backup/cover_files.h"
 
-#include "abi/core_error.h"
-#include "backup/file_ops.h"
+#include "core/abi/core_error.h"
+#include "core/backup/file_ops.h"
 
 #include <algorithm>
 

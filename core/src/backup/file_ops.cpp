@@ -1,8 +1,8 @@
-#include "backup/file_ops.h"
+#include "core/backup/file_ops.h"
 
-#include "abi/core_error.h"
+#include "core/abi/core_error.h"
 #include "base/secret_file.h"
-#include "crypto/sodium_support.h"
+#include "core/crypto/sodium_support.h"
 
 #include <openssl/evp.h>
 #include <sodium.h>

@@ -1,4 +1,4 @@
-#include "backup/library_counts.h"
+#include "core/backup/library_counts.h"
 
 #include <SQLiteCpp/Statement.h>
 

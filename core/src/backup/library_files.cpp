@@ -1,7 +1,7 @@
-#include "backup/library_files.h"
+#include "core/backup/library_files.h"
 
-#include "abi/core_error.h"
-#include "backup/file_ops.h"
+#include "core/abi/core_error.h"
+#include "core/backup/file_ops.h"
 
 
 namespace vellumora::core::backup {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crypto/secret_bytes.h"
+#include "core/crypto/secret_bytes.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,9 +1,9 @@
-#include "backup/library_merge.h"
+#include "core/backup/library_merge.h"
 
-#include "backup/library_counts.h"
-#include "backup/sqlite_copy.h"
-#include "backup/table_merge.h"
-#include "store/text_fold.h"
+#include "core/backup/library_counts.h"
+#include "core/backup/sqlite_copy.h"
+#include "core/backup/table_merge.h"
+#include "core/store/text_fold.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,7 +1,7 @@
-#include "backup/live_swap.h"
+#include "core/backup/live_swap.h"
 
-#include "backup/file_ops.h"
-#include "backup/sqlite_copy.h"
+#include "core/backup/file_ops.h"
+#include "core/backup/sqlite_copy.h"
 
 namespace fs = std::filesystem;
 

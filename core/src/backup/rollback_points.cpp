@@ -1,11 +1,11 @@
-#include "backup/rollback_points.h"
+#include "core/backup/rollback_points.h"
 
-#include "abi/core_error.h"
-#include "backup/file_ops.h"
-#include "backup/library_files.h"
-#include "backup/sqlite_copy.h"
-#include "store/schema_migrations.h"
-#include "store/sql_values.h"
+#include "core/abi/core_error.h"
+#include "core/backup/file_ops.h"
+#include "core/backup/library_files.h"
+#include "core/backup/sqlite_copy.h"
+#include "core/store/schema_migrations.h"
+#include "core/store/sql_values.h"
 
 #include <algorithm>
 #include <optional>

@@ -6,7 +6,7 @@
 // with ".identity-key" added) and are kept for 24 hours: older ones are deleted when points are
 // listed or after a restore, and at most three recent ones are kept.
 
-#include "backup/live_swap.h"
+#include "core/backup/live_swap.h"
 #include "protocol/records/backup_records.h"
 
 #include <chrono>

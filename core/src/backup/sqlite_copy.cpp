@@ -1,6 +1,6 @@
-#include "backup/sqlite_copy.h"
+#include "core/backup/sqlite_copy.h"
 
-#include "abi/core_error.h"
+#include "core/abi/core_error.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
-#include "backup/table_merge.h"
+#include "core/backup/table_merge.h"
 
-#include "backup/library_counts.h"
+#include "core/backup/library_counts.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>

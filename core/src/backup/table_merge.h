@@ -3,7 +3,7 @@
 // The table-driven half of the library merge: one user table of the archive merged into the live
 // library by its MergeRule, with the ids of earlier tables mapped to the library's own.
 
-#include "backup/library_merge.h"
+#include "core/backup/library_merge.h"
 
 #include <SQLiteCpp/Database.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core_context.h"
+#include "core/core_context.h"
 
 #include <utility>
 

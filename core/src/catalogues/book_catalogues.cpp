@@ -1,11 +1,11 @@
-#include "catalogues/book_catalogues.h"
+#include "core/catalogues/book_catalogues.h"
 
-#include "catalogues/bounded_tasks.h"
-#include "catalogues/catalogue_http.h"
-#include "catalogues/catalogue_json.h"
-#include "catalogues/google_books_client.h"
-#include "catalogues/inventaire_client.h"
-#include "catalogues/open_library_client.h"
+#include "core/catalogues/bounded_tasks.h"
+#include "core/catalogues/catalogue_http.h"
+#include "core/catalogues/catalogue_json.h"
+#include "core/catalogues/google_books_client.h"
+#include "core/catalogues/inventaire_client.h"
+#include "core/catalogues/open_library_client.h"
 
 #include <algorithm>
 #include <memory>

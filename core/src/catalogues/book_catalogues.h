@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogues/catalogue_settings.h"
-#include "catalogues/search_sources.h"
+#include "core/catalogues/catalogue_settings.h"
+#include "core/catalogues/search_sources.h"
 #include "protocol/records/book_records.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "catalogues/bounded_tasks.h"
+#include "core/catalogues/bounded_tasks.h"
 
 #include <thread>
 

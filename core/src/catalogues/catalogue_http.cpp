@@ -1,6 +1,6 @@
-#include "catalogues/catalogue_http.h"
+#include "core/catalogues/catalogue_http.h"
 
-#include "http/httplib_config.h"
+#include "core/http/httplib_config.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogues/catalogue_settings.h"
+#include "core/catalogues/catalogue_settings.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "catalogues/catalogue_json.h"
+#include "core/catalogues/catalogue_json.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,11 +1,11 @@
-#include "catalogues/catalogue_search.h"
+#include "core/catalogues/catalogue_search.h"
 
-#include "catalogues/bounded_tasks.h"
-#include "catalogues/catalogue_http.h"
-#include "catalogues/google_books_client.h"
-#include "catalogues/inventaire_client.h"
-#include "catalogues/open_library_client.h"
-#include "store/text_fold.h"
+#include "core/catalogues/bounded_tasks.h"
+#include "core/catalogues/catalogue_http.h"
+#include "core/catalogues/google_books_client.h"
+#include "core/catalogues/inventaire_client.h"
+#include "core/catalogues/open_library_client.h"
+#include "core/store/text_fold.h"
 
 #include <algorithm>
 #include <memory>

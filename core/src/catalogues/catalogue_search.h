@@ -1,8 +1,8 @@
 #pragma once
 
-#include "catalogues/catalogue_settings.h"
-#include "catalogues/search_hit.h"
-#include "catalogues/search_sources.h"
+#include "core/catalogues/catalogue_settings.h"
+#include "core/catalogues/search_hit.h"
+#include "core/catalogues/search_sources.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "catalogues/catalogue_settings.h"
+#include "core/catalogues/catalogue_settings.h"
 
 #include <charconv>
 #include <cstdlib>

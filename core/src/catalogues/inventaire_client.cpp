@@ -1,6 +1,6 @@
-#include "catalogues/inventaire_client.h"
+#include "core/catalogues/inventaire_client.h"
 
-#include "catalogues/catalogue_json.h"
+#include "core/catalogues/catalogue_json.h"
 
 namespace vellumora::core::catalogues {
 

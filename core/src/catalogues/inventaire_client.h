@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogues/catalogue_http.h"
-#include "catalogues/search_hit.h"
+#include "core/catalogues/catalogue_http.h"
+#include "core/catalogues/search_hit.h"
 #include "protocol/records/book_records.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
-#include "catalogues/open_library_client.h"
+#include "core/catalogues/open_library_client.h"
 
-#include "catalogues/catalogue_json.h"
+#include "core/catalogues/catalogue_json.h"
 
 namespace vellumora::core::catalogues {
 

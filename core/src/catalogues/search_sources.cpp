@@ -1,7 +1,7 @@
-#include "catalogues/search_sources.h"
+#include "core/catalogues/search_sources.h"
 
-#include "core_context.h"
-#include "store/search_settings.h"
+#include "core/core_context.h"
+#include "core/store/search_settings.h"
 
 #include <mutex>
 

@@ -1,9 +1,9 @@
-#include "circulation/book_list_file.h"
+#include "core/circulation/book_list_file.h"
 
-#include "abi/core_error.h"
+#include "core/abi/core_error.h"
 #include "booklist/csv_book_list.h"
-#include "store/isbn_text.h"
-#include "store/text_fold.h"
+#include "core/store/isbn_text.h"
+#include "core/store/text_fold.h"
 
 #include <nlohmann/json.hpp>
 

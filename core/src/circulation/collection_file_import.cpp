@@ -1,12 +1,12 @@
-#include "circulation/collection_file_import.h"
+#include "core/circulation/collection_file_import.h"
 
-#include "abi/core_error.h"
-#include "catalogues/book_catalogues.h"
-#include "store/book_repository.h"
-#include "store/collection_repository.h"
-#include "store/copy_repository.h"
-#include "store/isbn_text.h"
-#include "store/text_fold.h"
+#include "core/abi/core_error.h"
+#include "core/catalogues/book_catalogues.h"
+#include "core/store/book_repository.h"
+#include "core/store/collection_repository.h"
+#include "core/store/copy_repository.h"
+#include "core/store/isbn_text.h"
+#include "core/store/text_fold.h"
 
 #include <SQLiteCpp/Statement.h>
 

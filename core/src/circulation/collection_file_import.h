@@ -1,8 +1,8 @@
 #pragma once
 
-#include "circulation/book_list_file.h"
+#include "core/circulation/book_list_file.h"
 #include "protocol/records/book_records.h"
-#include "store/database.h"
+#include "core/store/database.h"
 
 #include <functional>
 #include <optional>

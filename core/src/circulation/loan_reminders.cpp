@@ -1,9 +1,9 @@
-#include "circulation/loan_reminders.h"
+#include "core/circulation/loan_reminders.h"
 
-#include "circulation/loan_settings.h"
-#include "store/calendar_day.h"
-#include "store/loan_repository.h"
-#include "store/notification_repository.h"
+#include "core/circulation/loan_settings.h"
+#include "core/store/calendar_day.h"
+#include "core/store/loan_repository.h"
+#include "core/store/notification_repository.h"
 
 #include <array>
 #include <string_view>

@@ -1,7 +1,7 @@
-#include "circulation/loan_settings.h"
+#include "core/circulation/loan_settings.h"
 
-#include "abi/core_error.h"
-#include "store/settings_repository.h"
+#include "core/abi/core_error.h"
+#include "core/store/settings_repository.h"
 
 #include <nlohmann/json.hpp>
 

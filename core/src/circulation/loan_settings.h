@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/records/loan_records.h"
-#include "store/database.h"
+#include "core/store/database.h"
 
 namespace vellumora::core::circulation {
 

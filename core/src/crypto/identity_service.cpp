@@ -1,7 +1,7 @@
-#include "crypto/identity_service.h"
+#include "core/crypto/identity_service.h"
 
-#include "abi/core_error.h"
-#include "crypto/sodium_support.h"
+#include "core/abi/core_error.h"
+#include "core/crypto/sodium_support.h"
 #include "protocol/wire.h"
 
 #include <sodium.h>

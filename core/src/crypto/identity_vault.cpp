@@ -1,9 +1,9 @@
-#include "crypto/identity_vault.h"
+#include "core/crypto/identity_vault.h"
 
-#include "abi/core_error.h"
+#include "core/abi/core_error.h"
 #include "base/secret_file.h"
-#include "crypto/sodium_support.h"
-#include "store/sql_values.h"
+#include "core/crypto/sodium_support.h"
+#include "core/store/sql_values.h"
 
 #include <sodium.h>
 

@@ -1,6 +1,6 @@
-#include "crypto/secret_bytes.h"
+#include "core/crypto/secret_bytes.h"
 
-#include "crypto/sodium_support.h"
+#include "core/crypto/sodium_support.h"
 
 #include <sodium.h>
 

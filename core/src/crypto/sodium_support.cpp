@@ -1,4 +1,4 @@
-#include "crypto/sodium_support.h"
+#include "core/crypto/sodium_support.h"
 
 #include <sodium.h>
 

@@ -1,6 +1,6 @@
-#include "devices/device_key_json.h"
+#include "core/devices/device_key_json.h"
 
-#include "devices/linked_device_repository.h"
+#include "core/devices/linked_device_repository.h"
 
 namespace vellumora::core::devices {
 

@@ -1,9 +1,9 @@
-#include "devices/device_keys.h"
+#include "core/devices/device_keys.h"
 
-#include "abi/core_error.h"
-#include "crypto/identity_vault.h"
-#include "crypto/sodium_support.h"
-#include "store/identity_repository.h"
+#include "core/abi/core_error.h"
+#include "core/crypto/identity_vault.h"
+#include "core/crypto/sodium_support.h"
+#include "core/store/identity_repository.h"
 
 #include <sodium.h>
 

@@ -1,7 +1,7 @@
-#include "devices/device_peer_server.h"
+#include "core/devices/device_peer_server.h"
 
-#include "abi/core_error.h"
-#include "http/json_reply.h"
+#include "core/abi/core_error.h"
+#include "core/http/json_reply.h"
 
 #include <chrono>
 

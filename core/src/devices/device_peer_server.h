@@ -1,8 +1,8 @@
 #pragma once
 
-#include "devices/device_peer_routes.h"
-#include "devices/local_installation.h"
-#include "peers/peer_listener_routes.h"
+#include "core/devices/device_peer_routes.h"
+#include "core/devices/local_installation.h"
+#include "core/peers/peer_listener_routes.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "devices/device_sync_client.h"
+#include "core/devices/device_sync_client.h"
 
-#include "devices/linked_device_repository.h"
-#include "devices/sync_exchange.h"
-#include "devices/sync_queue.h"
-#include "devices/sync_signature.h"
-#include "http/httplib_config.h"
+#include "core/devices/linked_device_repository.h"
+#include "core/devices/sync_exchange.h"
+#include "core/devices/sync_queue.h"
+#include "core/devices/sync_signature.h"
+#include "core/http/httplib_config.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "abi/core_error.h"
-#include "devices/local_installation.h"
+#include "core/abi/core_error.h"
+#include "core/devices/local_installation.h"
 #include "protocol/records/device_records.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
-#include "devices/linked_device_repository.h"
+#include "core/devices/linked_device_repository.h"
 
-#include "abi/core_error.h"
-#include "store/sql_values.h"
+#include "core/abi/core_error.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

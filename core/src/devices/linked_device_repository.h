@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/records/device_records.h"
-#include "store/database.h"
+#include "core/store/database.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "devices/local_installation.h"
+#include "core/devices/local_installation.h"
 
-#include "abi/core_error.h"
-#include "core_context.h"
+#include "core/abi/core_error.h"
+#include "core/core_context.h"
 
 namespace vellumora::core::devices {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/device_keys.h"
-#include "store/database.h"
+#include "core/devices/device_keys.h"
+#include "core/store/database.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "devices/operation_applier.h"
+#include "core/devices/operation_applier.h"
 
-#include "abi/core_error.h"
-#include "store/book_repository.h"
-#include "store/text_fold.h"
+#include "core/abi/core_error.h"
+#include "core/store/book_repository.h"
+#include "core/store/text_fold.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <nlohmann/json.hpp>

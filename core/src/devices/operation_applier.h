@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/synced_tables.h"
+#include "core/devices/synced_tables.h"
 
 #include <SQLiteCpp/Database.h>
 

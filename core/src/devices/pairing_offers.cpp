@@ -1,8 +1,8 @@
-#include "devices/pairing_offers.h"
+#include "core/devices/pairing_offers.h"
 
-#include "crypto/sodium_support.h"
-#include "devices/linked_device_repository.h"
-#include "store/sql_values.h"
+#include "core/crypto/sodium_support.h"
+#include "core/devices/linked_device_repository.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sodium.h>

@@ -1,7 +1,7 @@
-#include "devices/sync_backfill.h"
+#include "core/devices/sync_backfill.h"
 
-#include "devices/synced_tables.h"
-#include "store/sql_values.h"
+#include "core/devices/synced_tables.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

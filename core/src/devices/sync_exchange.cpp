@@ -1,8 +1,8 @@
-#include "devices/sync_exchange.h"
+#include "core/devices/sync_exchange.h"
 
-#include "abi/core_error.h"
-#include "devices/linked_device_repository.h"
-#include "devices/sync_queue.h"
+#include "core/abi/core_error.h"
+#include "core/devices/linked_device_repository.h"
+#include "core/devices/sync_queue.h"
 
 #include <set>
 

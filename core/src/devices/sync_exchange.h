@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/local_installation.h"
-#include "devices/operation_applier.h"
+#include "core/devices/local_installation.h"
+#include "core/devices/operation_applier.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
-#include "devices/sync_queue.h"
+#include "core/devices/sync_queue.h"
 
-#include "store/sql_values.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

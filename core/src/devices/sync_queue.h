@@ -1,8 +1,8 @@
 #pragma once
 
-#include "devices/operation_applier.h"
+#include "core/devices/operation_applier.h"
 #include "protocol/records/device_records.h"
-#include "store/database.h"
+#include "core/store/database.h"
 
 #include <cstdint>
 #include <string>

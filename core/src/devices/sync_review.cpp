@@ -1,8 +1,8 @@
-#include "devices/sync_review.h"
+#include "core/devices/sync_review.h"
 
-#include "abi/core_error.h"
-#include "devices/operation_applier.h"
-#include "store/sql_values.h"
+#include "core/abi/core_error.h"
+#include "core/devices/operation_applier.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

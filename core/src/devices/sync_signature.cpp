@@ -1,6 +1,6 @@
-#include "devices/sync_signature.h"
+#include "core/devices/sync_signature.h"
 
-#include "crypto/sodium_support.h"
+#include "core/crypto/sodium_support.h"
 
 #include <sodium.h>
 

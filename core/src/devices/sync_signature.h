@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/device_keys.h"
+#include "core/devices/device_keys.h"
 
 #include <cstdint>
 #include <optional>

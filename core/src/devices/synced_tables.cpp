@@ -1,4 +1,4 @@
-#include "devices/synced_tables.h"
+#include "core/devices/synced_tables.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,4 +1,4 @@
-#include "games/game_achievements.h"
+#include "core/games/game_achievements.h"
 
 namespace vellumora::core::games {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "games/game_result.h"
+#include "core/games/game_result.h"
 
 #include <string>
 #include <vector>

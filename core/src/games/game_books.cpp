@@ -1,6 +1,6 @@
-#include "games/game_books.h"
+#include "core/games/game_books.h"
 
-#include "store/sql_values.h"
+#include "core/store/sql_values.h"
 
 namespace vellumora::core::games {
 

@@ -1,4 +1,4 @@
-#include "games/game_random.h"
+#include "core/games/game_random.h"
 
 namespace vellumora::core::games {
 

@@ -1,4 +1,4 @@
-#include "games/game_result.h"
+#include "core/games/game_result.h"
 
 namespace vellumora::core::games {
 

@@ -1,6 +1,6 @@
-#include "games/game_score_store.h"
+#include "core/games/game_score_store.h"
 
-#include "store/sql_values.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "games/game_result.h"
-#include "store/database.h"
+#include "core/games/game_result.h"
+#include "core/store/database.h"
 
 #include <string>
 #include <utility>

@@ -1,8 +1,8 @@
-#include "games/hangman_game.h"
+#include "core/games/hangman_game.h"
 
-#include "abi/core_error.h"
-#include "games/difficulty_lookup.h"
-#include "games/hangman_word.h"
+#include "core/abi/core_error.h"
+#include "core/games/difficulty_lookup.h"
+#include "core/games/hangman_word.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "games/game_books.h"
-#include "games/game_random.h"
+#include "core/games/game_books.h"
+#include "core/games/game_random.h"
 #include "protocol/records/game_records.h"
 
 #include <SQLiteCpp/Database.h>

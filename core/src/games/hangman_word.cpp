@@ -1,4 +1,4 @@
-#include "games/hangman_word.h"
+#include "core/games/hangman_word.h"
 
 #include <cctype>
 

@@ -1,8 +1,8 @@
-#include "games/memory_game.h"
+#include "core/games/memory_game.h"
 
-#include "abi/core_error.h"
-#include "games/difficulty_lookup.h"
-#include "games/game_books.h"
+#include "core/abi/core_error.h"
+#include "core/games/difficulty_lookup.h"
+#include "core/games/game_books.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "games/game_random.h"
+#include "core/games/game_random.h"
 #include "protocol/records/game_records.h"
 
 #include <SQLiteCpp/Database.h>

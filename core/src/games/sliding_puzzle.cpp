@@ -1,8 +1,8 @@
-#include "games/sliding_puzzle.h"
+#include "core/games/sliding_puzzle.h"
 
-#include "abi/core_error.h"
-#include "games/difficulty_lookup.h"
-#include "games/game_books.h"
+#include "core/abi/core_error.h"
+#include "core/games/difficulty_lookup.h"
+#include "core/games/game_books.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "gamification/achievement_rules.h"
+#include "core/gamification/achievement_rules.h"
 
-#include "gamification/progress_rules.h"
+#include "core/gamification/progress_rules.h"
 
 namespace vellumora::core::gamification {
 

@@ -1,4 +1,4 @@
-#include "gamification/gamification_json.h"
+#include "core/gamification/gamification_json.h"
 
 #include <cmath>
 #include <limits>

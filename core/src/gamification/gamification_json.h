@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gamification/progress_rules.h"
+#include "core/gamification/progress_rules.h"
 #include "protocol/records/gamification_records.h"
 
 #include <nlohmann/json.hpp>

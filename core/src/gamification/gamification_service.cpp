@@ -1,14 +1,14 @@
-#include "gamification/gamification_service.h"
+#include "core/gamification/gamification_service.h"
 
-#include "abi/core_error.h"
-#include "abi/stream_sinks.h"
-#include "gamification/achievement_rules.h"
-#include "gamification/gamification_settings.h"
-#include "gamification/peer_standing_client.h"
-#include "gamification/progress_counts.h"
-#include "gamification/progress_rules.h"
+#include "core/abi/core_error.h"
+#include "core/abi/stream_sinks.h"
+#include "core/gamification/achievement_rules.h"
+#include "core/gamification/gamification_settings.h"
+#include "core/gamification/peer_standing_client.h"
+#include "core/gamification/progress_counts.h"
+#include "core/gamification/progress_rules.h"
 #include "protocol/calls/gamification_calls.h"
-#include "store/sql_values.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,4 +1,4 @@
-#include "gamification/gamification_settings.h"
+#include "core/gamification/gamification_settings.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <nlohmann/json.hpp>

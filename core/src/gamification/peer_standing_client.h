@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gamification/peer_standings.h"
+#include "core/gamification/peer_standings.h"
 
 #include <chrono>
 #include <map>

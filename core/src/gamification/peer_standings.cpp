@@ -1,6 +1,6 @@
-#include "gamification/peer_standings.h"
+#include "core/gamification/peer_standings.h"
 
-#include "gamification/progress_counts.h"
+#include "core/gamification/progress_counts.h"
 
 #include <SQLiteCpp/Statement.h>
 

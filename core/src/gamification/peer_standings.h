@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gamification/gamification_json.h"
+#include "core/gamification/gamification_json.h"
 
 #include <SQLiteCpp/Database.h>
 

@@ -1,4 +1,4 @@
-#include "gamification/progress_counts.h"
+#include "core/gamification/progress_counts.h"
 
 #include <SQLiteCpp/Statement.h>
 

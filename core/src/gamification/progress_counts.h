@@ -2,7 +2,7 @@
 
 #include <SQLiteCpp/Database.h>
 
-#include "gamification/reading_streak.h"
+#include "core/gamification/reading_streak.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "gamification/progress_rules.h"
+#include "core/gamification/progress_rules.h"
 
 #include <algorithm>
 #include <cctype>

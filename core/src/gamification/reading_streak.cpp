@@ -1,4 +1,4 @@
-#include "gamification/reading_streak.h"
+#include "core/gamification/reading_streak.h"
 
 #include <algorithm>
 #include <charconv>

@@ -10,13 +10,13 @@
 //   POST /api/auth/2fa/verify    {"secret", "code"} → turns two-factor authentication on
 // A token is 32 random bytes, new for every log-in; nothing is granted by holding it.
 
-#include "account/local_account.h"
-#include "core_context.h"
-#include "crypto/sodium_support.h"
-#include "http/json_reply.h"
-#include "http/request_body.h"
-#include "http/route_table.h"
-#include "store/library_repository.h"
+#include "core/account/local_account.h"
+#include "core/core_context.h"
+#include "core/crypto/sodium_support.h"
+#include "core/http/json_reply.h"
+#include "core/http/request_body.h"
+#include "core/http/route_table.h"
+#include "core/store/library_repository.h"
 
 #include <sodium.h>
 

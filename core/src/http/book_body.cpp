@@ -1,6 +1,6 @@
-#include "http/book_body.h"
+#include "core/http/book_body.h"
 
-#include "http/record_request.h"
+#include "core/http/record_request.h"
 
 #include <charconv>
 #include <cmath>

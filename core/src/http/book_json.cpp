@@ -1,7 +1,7 @@
-#include "http/book_json.h"
+#include "core/http/book_json.h"
 
 #include "protocol/wire.h"
-#include "transfer/json_text.h"
+#include "core/transfer/json_text.h"
 
 namespace vellumora::core::http {
 

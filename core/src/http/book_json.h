@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/records/book_records.h"
-#include "store/book_extras.h"
+#include "core/store/book_extras.h"
 
 #include <nlohmann/json.hpp>
 

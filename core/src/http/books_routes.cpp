@@ -1,18 +1,18 @@
 // /api/books: the catalogue's books in the book form of the local API, as the application's HTTP
 // mode reads and writes them (and its port probe, GET /api/books?limit=1).
 
-#include "abi/core_error.h"
-#include "core_context.h"
-#include "http/book_body.h"
-#include "http/book_json.h"
-#include "http/json_reply.h"
-#include "http/record_request.h"
-#include "http/route_table.h"
-#include "store/book_extras.h"
-#include "store/book_lookups.h"
-#include "store/book_repository.h"
-#include "store/list_order.h"
-#include "store/record_errors.h"
+#include "core/abi/core_error.h"
+#include "core/core_context.h"
+#include "core/http/book_body.h"
+#include "core/http/book_json.h"
+#include "core/http/json_reply.h"
+#include "core/http/record_request.h"
+#include "core/http/route_table.h"
+#include "core/store/book_extras.h"
+#include "core/store/book_lookups.h"
+#include "core/store/book_repository.h"
+#include "core/store/list_order.h"
+#include "core/store/record_errors.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "http/circulation_json.h"
+#include "core/http/circulation_json.h"
 
-#include "http/record_request.h"
+#include "core/http/record_request.h"
 
 namespace vellumora::core::http {
 

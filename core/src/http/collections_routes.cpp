@@ -1,14 +1,14 @@
 // /api/collections: collections, their books, and book list files imported into one.
 
-#include "circulation/book_list_file.h"
-#include "circulation/collection_file_import.h"
-#include "http/book_json.h"
-#include "http/circulation_json.h"
-#include "http/json_reply.h"
-#include "http/record_request.h"
-#include "http/route_table.h"
-#include "store/book_repository.h"
-#include "store/collection_repository.h"
+#include "core/circulation/book_list_file.h"
+#include "core/circulation/collection_file_import.h"
+#include "core/http/book_json.h"
+#include "core/http/circulation_json.h"
+#include "core/http/json_reply.h"
+#include "core/http/record_request.h"
+#include "core/http/route_table.h"
+#include "core/store/book_repository.h"
+#include "core/store/collection_repository.h"
 
 using namespace vellumora::core;
 using nlohmann::ordered_json;

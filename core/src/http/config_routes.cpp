@@ -9,13 +9,13 @@
 // them would hide the borrowed books whenever the library is renamed. Set-up takes
 // "share_location".
 
-#include "core_context.h"
-#include "http/json_reply.h"
-#include "http/library_change_body.h"
-#include "http/library_config_json.h"
-#include "http/request_body.h"
-#include "http/route_table.h"
-#include "store/library_repository.h"
+#include "core/core_context.h"
+#include "core/http/json_reply.h"
+#include "core/http/library_change_body.h"
+#include "core/http/library_config_json.h"
+#include "core/http/request_body.h"
+#include "core/http/route_table.h"
+#include "core/store/library_repository.h"
 
 using namespace vellumora::core;
 using Json = nlohmann::ordered_json;

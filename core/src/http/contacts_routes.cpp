@@ -1,10 +1,10 @@
 // /api/contacts: the local address book.
 
-#include "http/circulation_json.h"
-#include "http/json_reply.h"
-#include "http/record_request.h"
-#include "http/route_table.h"
-#include "store/contact_repository.h"
+#include "core/http/circulation_json.h"
+#include "core/http/json_reply.h"
+#include "core/http/record_request.h"
+#include "core/http/route_table.h"
+#include "core/store/contact_repository.h"
 
 #include <charconv>
 

@@ -1,10 +1,10 @@
 // The copies of the books: /api/books/<id>/copies, /api/copies, the copies this library borrowed
 // (/api/copies/borrowed) and giving one back (/api/peers/return_book).
 
-#include "http/json_reply.h"
-#include "http/record_request.h"
-#include "http/route_table.h"
-#include "store/copy_repository.h"
+#include "core/http/json_reply.h"
+#include "core/http/record_request.h"
+#include "core/http/route_table.h"
+#include "core/store/copy_repository.h"
 
 using namespace vellumora::core;
 using nlohmann::ordered_json;

@@ -9,12 +9,12 @@
 //   POST   /api/devices/listener  {"address"?, "port"?} → {"running", "address", "port"}
 //   DELETE /api/devices/listener
 
-#include "devices/device_key_json.h"
-#include "devices/device_peer_server.h"
-#include "devices/device_sync_client.h"
-#include "devices/linked_device_repository.h"
-#include "http/json_reply.h"
-#include "http/route_table.h"
+#include "core/devices/device_key_json.h"
+#include "core/devices/device_peer_server.h"
+#include "core/devices/device_sync_client.h"
+#include "core/devices/linked_device_repository.h"
+#include "core/http/json_reply.h"
+#include "core/http/route_table.h"
 
 using namespace vellumora::core;
 using http::replyError;

@@ -2,12 +2,12 @@
 //   GET  /api/export        the catalogue document (transfer/catalogue_document.h)
 //   POST /api/import        a catalogue document: replaces the catalogue, or changes nothing (400)
 
-#include "core_context.h"
-#include "http/json_reply.h"
-#include "http/request_body.h"
-#include "http/route_table.h"
-#include "transfer/catalogue_export.h"
-#include "transfer/catalogue_import.h"
+#include "core/core_context.h"
+#include "core/http/json_reply.h"
+#include "core/http/request_body.h"
+#include "core/http/route_table.h"
+#include "core/transfer/catalogue_export.h"
+#include "core/transfer/catalogue_import.h"
 
 using namespace vellumora::core;
 using Json = nlohmann::ordered_json;

@@ -1,10 +1,10 @@
-#include "http/failure_reply.h"
+#include "core/http/failure_reply.h"
 
-#include "abi/core_error.h"
-#include "core_context.h"
-#include "http/json_reply.h"
-#include "http/request_body.h"
-#include "store/record_errors.h"
+#include "core/abi/core_error.h"
+#include "core/core_context.h"
+#include "core/http/json_reply.h"
+#include "core/http/request_body.h"
+#include "core/store/record_errors.h"
 
 namespace vellumora::core::http {
 

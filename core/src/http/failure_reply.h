@@ -2,8 +2,8 @@
 
 // How the local API answers a failure: one mapping for every route.
 
-#include "http/httplib_config.h"
-#include "store/database.h"
+#include "core/http/httplib_config.h"
+#include "core/store/database.h"
 
 #include <exception>
 #include <memory>

@@ -1,7 +1,7 @@
 // GET /api/health: the application's health check before it reuses the server or restarts it.
 
-#include "http/json_reply.h"
-#include "http/route_table.h"
+#include "core/http/json_reply.h"
+#include "core/http/route_table.h"
 
 VL_HTTP_ROUTES(health)
 {

@@ -1,10 +1,10 @@
 // POST /api/import/file: a book list file (CSV, text or xlsx) uploaded as the multipart field
 // "file"; its books join the catalogue (transfer/book_list_import.h).
 
-#include "http/json_reply.h"
-#include "http/record_request.h"
-#include "http/route_table.h"
-#include "transfer/book_list_import.h"
+#include "core/http/json_reply.h"
+#include "core/http/record_request.h"
+#include "core/http/route_table.h"
+#include "core/transfer/book_list_import.h"
 
 using namespace vellumora::core;
 

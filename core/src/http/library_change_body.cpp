@@ -1,4 +1,4 @@
-#include "http/library_change_body.h"
+#include "core/http/library_change_body.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "http/request_body.h"
-#include "store/library_repository.h"
+#include "core/http/request_body.h"
+#include "core/store/library_repository.h"
 
 namespace vellumora::core::http {
 

@@ -1,9 +1,9 @@
-#include "http/library_config_json.h"
+#include "core/http/library_config_json.h"
 
-#include "core_context.h"
-#include "crypto/sodium_support.h"
-#include "relay/relay_service.h"
-#include "store/library_repository.h"
+#include "core/core_context.h"
+#include "core/crypto/sodium_support.h"
+#include "core/relay/relay_service.h"
+#include "core/store/library_repository.h"
 
 #include <SQLiteCpp/Statement.h>
 

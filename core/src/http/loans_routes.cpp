@@ -1,11 +1,11 @@
 // /api/loans: lending copies to contacts and their return.
 
-#include "http/circulation_json.h"
-#include "http/json_reply.h"
-#include "http/record_request.h"
-#include "http/route_table.h"
-#include "store/calendar_day.h"
-#include "store/loan_repository.h"
+#include "core/http/circulation_json.h"
+#include "core/http/json_reply.h"
+#include "core/http/record_request.h"
+#include "core/http/route_table.h"
+#include "core/store/calendar_day.h"
+#include "core/store/loan_repository.h"
 
 using namespace vellumora::core;
 using nlohmann::ordered_json;

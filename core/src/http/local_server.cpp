@@ -1,9 +1,9 @@
-#include "http/local_server.h"
+#include "core/http/local_server.h"
 
-#include "abi/core_error.h"
-#include "http/failure_reply.h"
-#include "http/json_reply.h"
-#include "http/loopback_guard.h"
+#include "core/abi/core_error.h"
+#include "core/http/failure_reply.h"
+#include "core/http/json_reply.h"
+#include "core/http/loopback_guard.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http/route_table.h"
+#include "core/http/route_table.h"
 
 #include <atomic>
 #include <cstdint>

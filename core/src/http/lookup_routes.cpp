@@ -1,10 +1,10 @@
 // GET /api/lookup/<isbn>: a book's metadata by ISBN from the outside catalogues switched on, in
 // the form the application's add-by-ISBN flow reads.
 
-#include "catalogues/book_catalogues.h"
-#include "catalogues/catalogue_json.h"
-#include "http/json_reply.h"
-#include "http/route_table.h"
+#include "core/catalogues/book_catalogues.h"
+#include "core/catalogues/catalogue_json.h"
+#include "core/http/json_reply.h"
+#include "core/http/route_table.h"
 
 #include <charconv>
 

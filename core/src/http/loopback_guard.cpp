@@ -1,4 +1,4 @@
-#include "http/loopback_guard.h"
+#include "core/http/loopback_guard.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
-#include "http/peer_call_answer.h"
+#include "core/http/peer_call_answer.h"
 
-#include "http/request_body.h"
-#include "peers/peer_client.h"
-#include "peers/peer_requests.h"
+#include "core/http/request_body.h"
+#include "core/peers/peer_client.h"
+#include "core/peers/peer_requests.h"
 
 namespace vellumora::core::http {
 

@@ -11,17 +11,17 @@
 //                                           asks the peer through the relay and answers its
 //                                           reply (502 unreachable, 504 no answer in time)
 
-#include "core_context.h"
-#include "http/json_reply.h"
-#include "http/peer_call_answer.h"
-#include "http/request_body.h"
-#include "http/route_table.h"
-#include "peers/peer_address.h"
-#include "peers/peer_catalog_store.h"
-#include "peers/peer_client.h"
-#include "peers/peer_exchange.h"
-#include "peers/relay_library.h"
-#include "store/text_fold.h"
+#include "core/core_context.h"
+#include "core/http/json_reply.h"
+#include "core/http/peer_call_answer.h"
+#include "core/http/request_body.h"
+#include "core/http/route_table.h"
+#include "core/peers/peer_address.h"
+#include "core/peers/peer_catalog_store.h"
+#include "core/peers/peer_client.h"
+#include "core/peers/peer_exchange.h"
+#include "core/peers/relay_library.h"
+#include "core/store/text_fold.h"
 
 #include <charconv>
 

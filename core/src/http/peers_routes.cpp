@@ -22,15 +22,15 @@
 //
 // Peer records never carry the peer's relay write token (only whether one is stored).
 
-#include "core_context.h"
-#include "http/json_reply.h"
-#include "http/peer_call_answer.h"
-#include "http/request_body.h"
-#include "http/route_table.h"
-#include "peers/peer_address.h"
-#include "peers/peer_client.h"
-#include "peers/peer_exchange.h"
-#include "store/record_errors.h"
+#include "core/core_context.h"
+#include "core/http/json_reply.h"
+#include "core/http/peer_call_answer.h"
+#include "core/http/request_body.h"
+#include "core/http/route_table.h"
+#include "core/peers/peer_address.h"
+#include "core/peers/peer_client.h"
+#include "core/peers/peer_exchange.h"
+#include "core/store/record_errors.h"
 
 #include <charconv>
 

@@ -5,12 +5,12 @@
 //   PUT /api/user/config   {"reading_goal_yearly": books per year}, the goal gamification reads
 // Both store every part of the body in one transaction, or nothing.
 
-#include "account/profile_settings.h"
-#include "core_context.h"
-#include "gamification/gamification_settings.h"
-#include "http/json_reply.h"
-#include "http/request_body.h"
-#include "http/route_table.h"
+#include "core/account/profile_settings.h"
+#include "core/core_context.h"
+#include "core/gamification/gamification_settings.h"
+#include "core/http/json_reply.h"
+#include "core/http/request_body.h"
+#include "core/http/route_table.h"
 
 using namespace vellumora::core;
 using Json = nlohmann::ordered_json;

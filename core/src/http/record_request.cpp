@@ -1,7 +1,7 @@
-#include "http/record_request.h"
+#include "core/http/record_request.h"
 
-#include "http/failure_reply.h"
-#include "store/record_errors.h"
+#include "core/http/failure_reply.h"
+#include "core/store/record_errors.h"
 
 #include <charconv>
 #include <limits>

@@ -4,9 +4,9 @@
 // and turns the store's failures into statuses, and typed readers for JSON bodies that answer 400
 // naming the key at fault.
 
-#include "abi/core_error.h"
-#include "http/httplib_config.h"
-#include "store/database.h"
+#include "core/abi/core_error.h"
+#include "core/http/httplib_config.h"
+#include "core/store/database.h"
 
 #include <nlohmann/json.hpp>
 

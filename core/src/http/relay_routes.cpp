@@ -2,14 +2,14 @@
 // (/api/peers/relay/...), and reading it now or asking how the reading goes (/api/relay/...).
 // Answers never hold the mailbox's tokens.
 
-#include "abi/core_error.h"
-#include "core_context.h"
-#include "http/failure_reply.h"
-#include "http/json_reply.h"
-#include "http/route_table.h"
-#include "relay/relay_inbox.h"
-#include "relay/relay_poller.h"
-#include "relay/relay_service.h"
+#include "core/abi/core_error.h"
+#include "core/core_context.h"
+#include "core/http/failure_reply.h"
+#include "core/http/json_reply.h"
+#include "core/http/route_table.h"
+#include "core/relay/relay_inbox.h"
+#include "core/relay/relay_poller.h"
+#include "core/relay/relay_service.h"
 
 using namespace vellumora::core;
 using Json = nlohmann::ordered_json;

@@ -1,7 +1,7 @@
-#include "http/request_body.h"
+#include "core/http/request_body.h"
 
-#include "abi/core_error.h"
-#include "http/failure_reply.h"
+#include "core/abi/core_error.h"
+#include "core/http/failure_reply.h"
 
 #include <cmath>
 #include <cstdint>

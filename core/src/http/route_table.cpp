@@ -1,4 +1,4 @@
-#include "http/route_table.h"
+#include "core/http/route_table.h"
 
 #include <mutex>
 

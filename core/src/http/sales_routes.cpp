@@ -3,11 +3,11 @@
 //                                and marks the copy sold; 201 {"sale": sale}
 //   GET  /api/statistics/sales   {"sales_count", "total_revenue", "average_price"}
 
-#include "core_context.h"
-#include "http/json_reply.h"
-#include "http/request_body.h"
-#include "http/route_table.h"
-#include "store/sales_repository.h"
+#include "core/core_context.h"
+#include "core/http/json_reply.h"
+#include "core/http/request_body.h"
+#include "core/http/route_table.h"
+#include "core/store/sales_repository.h"
 
 #include <cmath>
 

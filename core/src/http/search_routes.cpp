@@ -1,8 +1,8 @@
 // GET /api/integrations/search_unified: the online search of the outside catalogues.
 
-#include "catalogues/catalogue_search.h"
-#include "http/json_reply.h"
-#include "http/route_table.h"
+#include "core/catalogues/catalogue_search.h"
+#include "core/http/json_reply.h"
+#include "core/http/route_table.h"
 
 using namespace vellumora::core;
 

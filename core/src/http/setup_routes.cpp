@@ -2,14 +2,14 @@
 //   POST /api/setup   creates (or updates) the library row; answers the owner's and the library's ids
 //   POST /api/reset   deletes the whole catalogue; settings, identity and the library row stay
 
-#include "core_context.h"
-#include "http/json_reply.h"
-#include "http/library_change_body.h"
-#include "http/request_body.h"
-#include "http/route_table.h"
-#include "store/library_data.h"
-#include "store/library_repository.h"
-#include "transfer/catalogue_tables.h"
+#include "core/core_context.h"
+#include "core/http/json_reply.h"
+#include "core/http/library_change_body.h"
+#include "core/http/request_body.h"
+#include "core/http/route_table.h"
+#include "core/store/library_data.h"
+#include "core/store/library_repository.h"
+#include "core/transfer/catalogue_tables.h"
 
 using namespace vellumora::core;
 using Json = nlohmann::ordered_json;

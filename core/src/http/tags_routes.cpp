@@ -1,11 +1,11 @@
 // The shelves (hierarchical tags): the list at /api/books/tags and /api/tags to change them. The
 // rules are the shelf repository's, the same the bridge's shelf calls follow.
 
-#include "http/json_reply.h"
-#include "http/record_request.h"
-#include "http/route_table.h"
-#include "store/record_errors.h"
-#include "store/shelf_repository.h"
+#include "core/http/json_reply.h"
+#include "core/http/record_request.h"
+#include "core/http/route_table.h"
+#include "core/store/record_errors.h"
+#include "core/store/shelf_repository.h"
 
 #include <unordered_map>
 

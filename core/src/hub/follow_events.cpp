@@ -1,8 +1,8 @@
-#include "hub/follow_events.h"
+#include "core/hub/follow_events.h"
 
-#include "devices/local_installation.h"
-#include "relay/relay_inbox.h"
-#include "store/notification_repository.h"
+#include "core/devices/local_installation.h"
+#include "core/relay/relay_inbox.h"
+#include "core/store/notification_repository.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "hub/hub_address.h"
+#include "core/hub/hub_address.h"
 
 #include <algorithm>
 #include <cctype>

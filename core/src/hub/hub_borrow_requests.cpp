@@ -1,6 +1,6 @@
-#include "hub/hub_borrow_requests.h"
+#include "core/hub/hub_borrow_requests.h"
 
-#include "hub/hub_json.h"
+#include "core/hub/hub_json.h"
 
 namespace vellumora::core::hub {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hub/hub_session.h"
+#include "core/hub/hub_session.h"
 #include "protocol/records/hub_records.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "hub/hub_client.h"
+#include "core/hub/hub_client.h"
 
-#include "catalogues/catalogue_http.h"
-#include "http/httplib_config.h"
+#include "core/catalogues/catalogue_http.h"
+#include "core/http/httplib_config.h"
 
 #include <mutex>
 

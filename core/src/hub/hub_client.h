@@ -1,7 +1,7 @@
 #pragma once
 
-#include "abi/core_error.h"
-#include "hub/secret_text.h"
+#include "core/abi/core_error.h"
+#include "core/hub/secret_text.h"
 
 #include <nlohmann/json.hpp>
 

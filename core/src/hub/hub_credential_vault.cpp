@@ -1,9 +1,9 @@
-#include "hub/hub_credential_vault.h"
+#include "core/hub/hub_credential_vault.h"
 
-#include "abi/core_error.h"
+#include "core/abi/core_error.h"
 #include "base/secret_file.h"
-#include "crypto/secret_bytes.h"
-#include "crypto/sodium_support.h"
+#include "core/crypto/secret_bytes.h"
+#include "core/crypto/sodium_support.h"
 
 #include <sodium.h>
 

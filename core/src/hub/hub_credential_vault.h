@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hub/secret_text.h"
+#include "core/hub/secret_text.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "hub/hub_directory.h"
+#include "core/hub/hub_directory.h"
 
-#include "hub/hub_json.h"
-#include "hub/own_catalog.h"
+#include "core/hub/hub_json.h"
+#include "core/hub/own_catalog.h"
 
 namespace vellumora::core::hub {
 

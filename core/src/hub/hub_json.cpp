@@ -1,4 +1,4 @@
-#include "hub/hub_json.h"
+#include "core/hub/hub_json.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "hub/hub_registration_service.h"
+#include "core/hub/hub_registration_service.h"
 
-#include "hub/hub_json.h"
+#include "core/hub/hub_json.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "hub/hub_registration_store.h"
+#include "core/hub/hub_registration_store.h"
 
-#include "store/sql_values.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "hub/hub_credential_vault.h"
+#include "core/hub/hub_credential_vault.h"
 #include "protocol/records/hub_records.h"
-#include "store/database.h"
+#include "core/store/database.h"
 
 #include <optional>
 #include <string>

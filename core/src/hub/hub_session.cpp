@@ -1,6 +1,6 @@
-#include "hub/hub_session.h"
+#include "core/hub/hub_session.h"
 
-#include "core_context.h"
+#include "core/core_context.h"
 
 namespace vellumora::core::hub {
 

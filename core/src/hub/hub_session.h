@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hub/hub_client.h"
-#include "hub/hub_registration_store.h"
+#include "core/hub/hub_client.h"
+#include "core/hub/hub_registration_store.h"
 
 #include <memory>
 #include <optional>

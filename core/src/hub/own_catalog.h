@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hub/hub_client.h"
-#include "store/database.h"
+#include "core/hub/hub_client.h"
+#include "core/store/database.h"
 
 namespace vellumora::core::hub {
 

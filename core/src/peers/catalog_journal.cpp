@@ -1,8 +1,8 @@
-#include "peers/catalog_journal.h"
+#include "core/peers/catalog_journal.h"
 
-#include "http/book_json.h"
-#include "store/book_extras.h"
-#include "store/book_repository.h"
+#include "core/http/book_json.h"
+#include "core/store/book_extras.h"
+#include "core/store/book_repository.h"
 
 #include <SQLiteCpp/Statement.h>
 

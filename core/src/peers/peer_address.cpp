@@ -1,4 +1,4 @@
-#include "peers/peer_address.h"
+#include "core/peers/peer_address.h"
 
 #include <arpa/inet.h>
 

@@ -1,9 +1,9 @@
-#include "peers/peer_catalog_store.h"
+#include "core/peers/peer_catalog_store.h"
 
-#include "abi/core_error.h"
-#include "peers/peer_events.h"
-#include "peers/peer_store.h"
-#include "store/sql_values.h"
+#include "core/abi/core_error.h"
+#include "core/peers/peer_events.h"
+#include "core/peers/peer_store.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

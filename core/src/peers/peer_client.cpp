@@ -1,9 +1,9 @@
-#include "peers/peer_client.h"
+#include "core/peers/peer_client.h"
 
-#include "crypto/sodium_support.h"
-#include "devices/sync_signature.h"
-#include "http/httplib_config.h"
-#include "peers/peer_address.h"
+#include "core/crypto/sodium_support.h"
+#include "core/devices/sync_signature.h"
+#include "core/http/httplib_config.h"
+#include "core/peers/peer_address.h"
 
 #include <simdjson.h>
 

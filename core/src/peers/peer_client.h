@@ -1,8 +1,8 @@
 #pragma once
 
-#include "devices/device_keys.h"
-#include "http/httplib_config.h"
-#include "peers/peer_catalog_store.h"
+#include "core/devices/device_keys.h"
+#include "core/http/httplib_config.h"
+#include "core/peers/peer_catalog_store.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
-#include "peers/peer_events.h"
+#include "core/peers/peer_events.h"
 
-#include "abi/stream_sinks.h"
-#include "peers/peer_store.h"
+#include "core/abi/stream_sinks.h"
+#include "core/peers/peer_store.h"
 #include "protocol/calls/relay_calls.h"
 
 namespace vellumora::core::peers {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "devices/local_installation.h"
-#include "peers/peer_client.h"
-#include "peers/peer_requests.h"
-#include "peers/peer_store.h"
+#include "core/devices/local_installation.h"
+#include "core/peers/peer_client.h"
+#include "core/peers/peer_requests.h"
+#include "core/peers/peer_store.h"
 
 #include <nlohmann/json.hpp>
 

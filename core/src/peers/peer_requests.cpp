@@ -1,11 +1,11 @@
-#include "peers/peer_requests.h"
+#include "core/peers/peer_requests.h"
 
-#include "abi/core_error.h"
-#include "store/calendar_day.h"
-#include "store/contact_repository.h"
-#include "store/loan_repository.h"
-#include "store/record_errors.h"
-#include "store/sql_values.h"
+#include "core/abi/core_error.h"
+#include "core/store/calendar_day.h"
+#include "core/store/contact_repository.h"
+#include "core/store/loan_repository.h"
+#include "core/store/record_errors.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,8 +1,8 @@
-#include "peers/peer_store.h"
+#include "core/peers/peer_store.h"
 
-#include "abi/core_error.h"
-#include "relay/credential_key_file.h"
-#include "store/sql_values.h"
+#include "core/abi/core_error.h"
+#include "core/relay/credential_key_file.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

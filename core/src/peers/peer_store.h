@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hub/hub_credential_vault.h"
-#include "store/database.h"
+#include "core/hub/hub_credential_vault.h"
+#include "core/store/database.h"
 
 #include <cstdint>
 #include <optional>

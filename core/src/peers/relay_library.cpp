@@ -1,12 +1,12 @@
-#include "peers/relay_library.h"
+#include "core/peers/relay_library.h"
 
-#include "crypto/sodium_support.h"
-#include "devices/sync_signature.h"
-#include "peers/catalog_journal.h"
-#include "peers/peer_exchange.h"
-#include "relay/relay_inbox.h"
-#include "relay/relay_poller.h"
-#include "relay/relay_service.h"
+#include "core/crypto/sodium_support.h"
+#include "core/devices/sync_signature.h"
+#include "core/peers/catalog_journal.h"
+#include "core/peers/peer_exchange.h"
+#include "core/relay/relay_inbox.h"
+#include "core/relay/relay_poller.h"
+#include "core/relay/relay_service.h"
 
 #include <sodium.h>
 

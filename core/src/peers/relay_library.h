@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/local_installation.h"
-#include "peers/peer_store.h"
+#include "core/devices/local_installation.h"
+#include "core/peers/peer_store.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "relay/relay_client.h"
+#include "core/relay/relay_client.h"
 
 #include <sodium.h>
 

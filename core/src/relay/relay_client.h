@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hub/hub_client.h"
+#include "core/hub/hub_client.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "relay/relay_inbox.h"
+#include "core/relay/relay_inbox.h"
 
-#include "relay/relay_mailbox_store.h"
-#include "store/sql_values.h"
+#include "core/relay/relay_mailbox_store.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "relay/relay_client.h"
-#include "store/database.h"
+#include "core/relay/relay_client.h"
+#include "core/store/database.h"
 
 #include <cstdint>
 #include <functional>

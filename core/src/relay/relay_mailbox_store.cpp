@@ -1,7 +1,7 @@
-#include "relay/relay_mailbox_store.h"
+#include "core/relay/relay_mailbox_store.h"
 
-#include "relay/credential_key_file.h"
-#include "store/sql_values.h"
+#include "core/relay/credential_key_file.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

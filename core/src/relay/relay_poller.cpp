@@ -1,14 +1,14 @@
-#include "relay/relay_poller.h"
+#include "core/relay/relay_poller.h"
 
-#include "abi/stream_sinks.h"
-#include "core_context.h"
-#include "peers/peer_exchange.h"
+#include "core/abi/stream_sinks.h"
+#include "core/core_context.h"
+#include "core/peers/peer_exchange.h"
 #include "protocol/calls/relay_calls.h"
-#include "relay/relay_client.h"
-#include "relay/relay_inbox.h"
-#include "relay/relay_mailbox_store.h"
-#include "relay/relay_service.h"
-#include "store/sql_values.h"
+#include "core/relay/relay_client.h"
+#include "core/relay/relay_inbox.h"
+#include "core/relay/relay_mailbox_store.h"
+#include "core/relay/relay_service.h"
+#include "core/store/sql_values.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "relay/relay_service.h"
+#include "core/relay/relay_service.h"
 
-#include "core_context.h"
-#include "hub/hub_address.h"
-#include "relay/relay_client.h"
-#include "relay/relay_poller.h"
+#include "core/core_context.h"
+#include "core/hub/hub_address.h"
+#include "core/relay/relay_client.h"
+#include "core/relay/relay_poller.h"
 
 #include <mutex>
 

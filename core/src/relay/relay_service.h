@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/records/relay_records.h"
-#include "relay/relay_mailbox_store.h"
+#include "core/relay/relay_mailbox_store.h"
 
 #include <optional>
 #include <string>

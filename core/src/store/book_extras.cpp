@@ -1,6 +1,6 @@
-#include "store/book_extras.h"
+#include "core/store/book_extras.h"
 
-#include "store/sql_values.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

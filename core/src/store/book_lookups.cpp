@@ -1,4 +1,4 @@
-#include "store/book_lookups.h"
+#include "core/store/book_lookups.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,8 +1,8 @@
-#include "store/book_repository.h"
+#include "core/store/book_repository.h"
 
-#include "store/shelf_tree.h"
-#include "store/sql_values.h"
-#include "store/text_fold.h"
+#include "core/store/shelf_tree.h"
+#include "core/store/sql_values.h"
+#include "core/store/text_fold.h"
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>

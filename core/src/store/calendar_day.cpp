@@ -1,4 +1,4 @@
-#include "store/calendar_day.h"
+#include "core/store/calendar_day.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "store/collection_repository.h"
+#include "core/store/collection_repository.h"
 
-#include "crypto/sodium_support.h"
-#include "store/blank_text.h"
-#include "store/record_errors.h"
-#include "store/sql_text.h"
-#include "store/sql_values.h"
+#include "core/crypto/sodium_support.h"
+#include "core/store/blank_text.h"
+#include "core/store/record_errors.h"
+#include "core/store/sql_text.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <nlohmann/json.hpp>

@@ -1,10 +1,10 @@
-#include "store/contact_repository.h"
+#include "core/store/contact_repository.h"
 
-#include "store/blank_text.h"
-#include "store/isbn_text.h"
-#include "store/record_errors.h"
-#include "store/sql_text.h"
-#include "store/sql_values.h"
+#include "core/store/blank_text.h"
+#include "core/store/isbn_text.h"
+#include "core/store/record_errors.h"
+#include "core/store/sql_text.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,7 +1,7 @@
-#include "store/copy_repository.h"
+#include "core/store/copy_repository.h"
 
-#include "store/record_errors.h"
-#include "store/sql_values.h"
+#include "core/store/record_errors.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "abi/core_error.h"
-#include "store/database.h"
+#include "core/abi/core_error.h"
+#include "core/store/database.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "store/database.h"
+#include "core/store/database.h"
 
-#include "abi/core_error.h"
-#include "store/schema_migrations.h"
+#include "core/abi/core_error.h"
+#include "core/store/schema_migrations.h"
 
 #include <SQLiteCpp/Exception.h>
 

@@ -1,4 +1,4 @@
-#include "store/identity_repository.h"
+#include "core/store/identity_repository.h"
 
 #include <SQLiteCpp/Statement.h>
 

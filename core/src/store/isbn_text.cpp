@@ -1,4 +1,4 @@
-#include "store/isbn_text.h"
+#include "core/store/isbn_text.h"
 
 namespace vellumora::core::store {
 

@@ -1,6 +1,6 @@
-#include "store/library_data.h"
+#include "core/store/library_data.h"
 
-#include "store/operation_log_repository.h"
+#include "core/store/operation_log_repository.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,6 +1,6 @@
-#include "store/library_repository.h"
+#include "core/store/library_repository.h"
 
-#include "store/sql_values.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

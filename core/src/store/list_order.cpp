@@ -1,4 +1,4 @@
-#include "store/list_order.h"
+#include "core/store/list_order.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "store/loan_repository.h"
+#include "core/store/loan_repository.h"
 
-#include "store/calendar_day.h"
-#include "store/record_errors.h"
-#include "store/sql_text.h"
-#include "store/sql_values.h"
+#include "core/store/calendar_day.h"
+#include "core/store/record_errors.h"
+#include "core/store/sql_text.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

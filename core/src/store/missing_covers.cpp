@@ -1,6 +1,6 @@
-#include "store/missing_covers.h"
+#include "core/store/missing_covers.h"
 
-#include "store/sql_values.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

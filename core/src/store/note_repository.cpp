@@ -1,6 +1,6 @@
-#include "store/note_repository.h"
+#include "core/store/note_repository.h"
 
-#include "store/sql_values.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,7 +1,7 @@
-#include "store/notification_repository.h"
+#include "core/store/notification_repository.h"
 
-#include "abi/core_error.h"
-#include "store/sql_values.h"
+#include "core/abi/core_error.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,7 +1,7 @@
-#include "store/operation_log_repository.h"
+#include "core/store/operation_log_repository.h"
 
-#include "store/sql_values.h"
-#include "store/text_fold.h"
+#include "core/store/sql_values.h"
+#include "core/store/text_fold.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "abi/core_error.h"
+#include "core/abi/core_error.h"
 
 namespace vellumora::core::store {
 

@@ -1,6 +1,6 @@
-#include "store/sales_repository.h"
+#include "core/store/sales_repository.h"
 
-#include "store/sql_values.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

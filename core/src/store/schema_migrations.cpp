@@ -1,8 +1,8 @@
-#include "store/schema_migrations.h"
+#include "core/store/schema_migrations.h"
 
-#include "abi/core_error.h"
-#include "store/schema/schema_steps.h"
-#include "store/schema_sql.h"
+#include "core/abi/core_error.h"
+#include "core/store/schema/schema_steps.h"
+#include "core/store/schema_sql.h"
 
 #include <string>
 #include <vector>

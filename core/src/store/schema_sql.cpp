@@ -1,4 +1,4 @@
-#include "store/schema_sql.h"
+#include "core/store/schema_sql.h"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
-#include "store/search_settings.h"
+#include "core/store/search_settings.h"
 
-#include "store/settings_repository.h"
+#include "core/store/settings_repository.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/records/system_records.h"
-#include "store/database.h"
+#include "core/store/database.h"
 
 namespace vellumora::core::store {
 

@@ -1,4 +1,4 @@
-#include "store/settings_repository.h"
+#include "core/store/settings_repository.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,10 +1,10 @@
-#include "store/shelf_repository.h"
+#include "core/store/shelf_repository.h"
 
-#include "abi/core_error.h"
-#include "store/book_repository.h"
-#include "store/shelf_tree.h"
-#include "store/sql_values.h"
-#include "store/text_fold.h"
+#include "core/abi/core_error.h"
+#include "core/store/book_repository.h"
+#include "core/store/shelf_tree.h"
+#include "core/store/sql_values.h"
+#include "core/store/text_fold.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <nlohmann/json.hpp>

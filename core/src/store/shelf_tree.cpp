@@ -1,6 +1,6 @@
-#include "store/shelf_tree.h"
+#include "core/store/shelf_tree.h"
 
-#include "store/text_fold.h"
+#include "core/store/text_fold.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,4 +1,4 @@
-#include "store/sql_values.h"
+#include "core/store/sql_values.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "store/text_fold.h"
+#include "core/store/text_fold.h"
 
 #include <cstdint>
 

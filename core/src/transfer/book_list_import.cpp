@@ -1,10 +1,10 @@
-#include "transfer/book_list_import.h"
+#include "core/transfer/book_list_import.h"
 
 #include "booklist/book_list_text.h"
 #include "booklist/csv_book_list.h"
 #include "booklist/sheet_book_list.h"
-#include "store/book_repository.h"
-#include "store/shelf_repository.h"
+#include "core/store/book_repository.h"
+#include "core/store/shelf_repository.h"
 
 #include <SQLiteCpp/Database.h>
 

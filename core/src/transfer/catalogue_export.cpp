@@ -1,11 +1,11 @@
-#include "transfer/catalogue_export.h"
+#include "core/transfer/catalogue_export.h"
 
-#include "crypto/sodium_support.h"
-#include "store/schema_migrations.h"
-#include "store/sql_values.h"
-#include "transfer/catalogue_document.h"
-#include "transfer/catalogue_tables.h"
-#include "transfer/json_text.h"
+#include "core/crypto/sodium_support.h"
+#include "core/store/schema_migrations.h"
+#include "core/store/sql_values.h"
+#include "core/transfer/catalogue_document.h"
+#include "core/transfer/catalogue_tables.h"
+#include "core/transfer/json_text.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>

@@ -1,8 +1,8 @@
-#include "transfer/catalogue_import.h"
+#include "core/transfer/catalogue_import.h"
 
-#include "crypto/sodium_support.h"
-#include "transfer/catalogue_document.h"
-#include "transfer/catalogue_tables.h"
+#include "core/crypto/sodium_support.h"
+#include "core/transfer/catalogue_document.h"
+#include "core/transfer/catalogue_tables.h"
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,6 +1,6 @@
-#include "transfer/catalogue_tables.h"
+#include "core/transfer/catalogue_tables.h"
 
-#include "store/book_repository.h"
+#include "core/store/book_repository.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,7 +1,7 @@
-#include "directory/catalog_json.h"
+#include "hub/directory/catalog_json.h"
 
-#include "http/http_error.h"
-#include "http/json_text.h"
+#include "hub/http/http_error.h"
+#include "hub/http/json_text.h"
 
 #include <simdjson.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "directory/catalog_store.h"
+#include "hub/directory/catalog_store.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "directory/catalog_store.h"
+#include "hub/directory/catalog_store.h"
 
-#include "store/sql_values.h"
+#include "hub/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

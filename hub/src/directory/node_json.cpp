@@ -1,7 +1,7 @@
-#include "directory/node_json.h"
+#include "hub/directory/node_json.h"
 
-#include "http/field_reader.h"
-#include "http/http_error.h"
+#include "hub/http/field_reader.h"
+#include "hub/http/http_error.h"
 
 #include <cctype>
 #include <limits>

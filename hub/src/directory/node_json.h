@@ -1,7 +1,7 @@
 #pragma once
 
-#include "directory/node_record.h"
-#include "http/json.h"
+#include "hub/directory/node_record.h"
+#include "hub/http/json.h"
 
 #include <string_view>
 

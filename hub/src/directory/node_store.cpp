@@ -1,7 +1,7 @@
-#include "directory/node_store.h"
+#include "hub/directory/node_store.h"
 
-#include "directory/search_expression.h"
-#include "store/sql_values.h"
+#include "hub/directory/search_expression.h"
+#include "hub/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "directory/node_record.h"
-#include "security/credentials.h"
+#include "hub/directory/node_record.h"
+#include "hub/security/credentials.h"
 
 #include <SQLiteCpp/Database.h>
 

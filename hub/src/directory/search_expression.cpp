@@ -1,4 +1,4 @@
-#include "directory/search_expression.h"
+#include "hub/directory/search_expression.h"
 
 #include <cctype>
 #include <vector>

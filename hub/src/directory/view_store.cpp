@@ -1,4 +1,4 @@
-#include "directory/view_store.h"
+#include "hub/directory/view_store.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,6 +1,6 @@
-#include "feedback/feedback_store.h"
+#include "hub/feedback/feedback_store.h"
 
-#include "store/sql_values.h"
+#include "hub/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

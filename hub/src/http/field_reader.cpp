@@ -1,6 +1,6 @@
-#include "http/field_reader.h"
+#include "hub/http/field_reader.h"
 
-#include "http/http_error.h"
+#include "hub/http/http_error.h"
 
 namespace vellumora::hub {
 

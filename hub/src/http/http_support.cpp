@@ -1,6 +1,6 @@
-#include "http/http_support.h"
+#include "hub/http/http_support.h"
 
-#include "http/http_error.h"
+#include "hub/http/http_error.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http/json.h"
+#include "hub/http/json.h"
 
 #include <httplib.h>
 

@@ -1,4 +1,4 @@
-#include "invites/invite_store.h"
+#include "hub/invites/invite_store.h"
 
 #include <SQLiteCpp/Statement.h>
 

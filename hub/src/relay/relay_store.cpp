@@ -1,4 +1,4 @@
-#include "relay/relay_store.h"
+#include "hub/relay/relay_store.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "security/credentials.h"
+#include "hub/security/credentials.h"
 
 #include <SQLiteCpp/Database.h>
 

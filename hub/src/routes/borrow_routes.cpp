@@ -1,12 +1,12 @@
-#include "routes/borrow_routes.h"
+#include "hub/routes/borrow_routes.h"
 
-#include "directory/node_json.h"
-#include "http/field_reader.h"
-#include "http/http_error.h"
-#include "http/http_support.h"
-#include "hub_context.h"
-#include "routes/route_paths.h"
-#include "social/social_json.h"
+#include "hub/directory/node_json.h"
+#include "hub/http/field_reader.h"
+#include "hub/http/http_error.h"
+#include "hub/http/http_support.h"
+#include "hub/hub_context.h"
+#include "hub/routes/route_paths.h"
+#include "hub/social/social_json.h"
 
 namespace vellumora::hub {
 

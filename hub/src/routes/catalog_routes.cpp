@@ -1,11 +1,11 @@
-#include "routes/catalog_routes.h"
+#include "hub/routes/catalog_routes.h"
 
-#include "directory/catalog_json.h"
-#include "http/http_error.h"
-#include "http/http_support.h"
-#include "hub_context.h"
-#include "routes/route_paths.h"
-#include "social/follow_store.h"
+#include "hub/directory/catalog_json.h"
+#include "hub/http/http_error.h"
+#include "hub/http/http_support.h"
+#include "hub/hub_context.h"
+#include "hub/routes/route_paths.h"
+#include "hub/social/follow_store.h"
 
 #include <SQLiteCpp/Transaction.h>
 

@@ -1,6 +1,6 @@
-#include "routes/city_routes.h"
+#include "hub/routes/city_routes.h"
 
-#include "http/http_support.h"
+#include "hub/http/http_support.h"
 
 #include <filesystem>
 #include <fstream>

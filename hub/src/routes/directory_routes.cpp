@@ -1,12 +1,12 @@
-#include "routes/directory_routes.h"
+#include "hub/routes/directory_routes.h"
 
-#include "directory/node_json.h"
-#include "http/field_reader.h"
-#include "http/http_error.h"
-#include "http/http_support.h"
-#include "hub_context.h"
-#include "routes/route_paths.h"
-#include "security/credentials.h"
+#include "hub/directory/node_json.h"
+#include "hub/http/field_reader.h"
+#include "hub/http/http_error.h"
+#include "hub/http/http_support.h"
+#include "hub/hub_context.h"
+#include "hub/routes/route_paths.h"
+#include "hub/security/credentials.h"
 
 #include <SQLiteCpp/Transaction.h>
 

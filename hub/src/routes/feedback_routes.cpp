@@ -1,11 +1,11 @@
-#include "routes/feedback_routes.h"
+#include "hub/routes/feedback_routes.h"
 
-#include "feedback/feedback_store.h"
-#include "http/field_reader.h"
-#include "http/http_error.h"
-#include "http/http_support.h"
-#include "hub_context.h"
-#include "routes/route_paths.h"
+#include "hub/feedback/feedback_store.h"
+#include "hub/http/field_reader.h"
+#include "hub/http/http_error.h"
+#include "hub/http/http_support.h"
+#include "hub/hub_context.h"
+#include "hub/routes/route_paths.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "routes/follow_routes.h"
+#include "hub/routes/follow_routes.h"
 
-#include "directory/node_json.h"
-#include "http/field_reader.h"
-#include "http/http_error.h"
-#include "http/http_support.h"
-#include "hub_context.h"
-#include "routes/route_paths.h"
-#include "security/credentials.h"
-#include "social/social_json.h"
+#include "hub/directory/node_json.h"
+#include "hub/http/field_reader.h"
+#include "hub/http/http_error.h"
+#include "hub/http/http_support.h"
+#include "hub/hub_context.h"
+#include "hub/routes/route_paths.h"
+#include "hub/security/credentials.h"
+#include "hub/social/social_json.h"
 
 #include <SQLiteCpp/Transaction.h>
 

@@ -1,9 +1,9 @@
-#include "routes/invite_routes.h"
+#include "hub/routes/invite_routes.h"
 
-#include "http/http_error.h"
-#include "http/http_support.h"
-#include "hub_context.h"
-#include "routes/route_paths.h"
+#include "hub/http/http_error.h"
+#include "hub/http/http_support.h"
+#include "hub/hub_context.h"
+#include "hub/routes/route_paths.h"
 
 #include <sodium.h>
 

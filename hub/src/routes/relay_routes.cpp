@@ -1,9 +1,9 @@
-#include "routes/relay_routes.h"
+#include "hub/routes/relay_routes.h"
 
-#include "http/http_error.h"
-#include "http/http_support.h"
-#include "hub_context.h"
-#include "security/credentials.h"
+#include "hub/http/http_error.h"
+#include "hub/http/http_support.h"
+#include "hub/hub_context.h"
+#include "hub/security/credentials.h"
 
 #include <sodium.h>
 

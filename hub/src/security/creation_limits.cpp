@@ -1,4 +1,4 @@
-#include "security/creation_limits.h"
+#include "hub/security/creation_limits.h"
 
 #include <arpa/inet.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/time_text.h"
+#include "hub/util/time_text.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "security/credentials.h"
+#include "hub/security/credentials.h"
 
 #include <sodium.h>
 

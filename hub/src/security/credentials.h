@@ -1,6 +1,6 @@
 #pragma once
 
-#include "security/secret.h"
+#include "hub/security/secret.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "security/secret.h"
+#include "hub/security/secret.h"
 
 #include <sodium.h>
 

@@ -1,6 +1,6 @@
-#include "social/borrow_store.h"
+#include "hub/social/borrow_store.h"
 
-#include "store/sql_values.h"
+#include "hub/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

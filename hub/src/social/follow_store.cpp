@@ -1,6 +1,6 @@
-#include "social/follow_store.h"
+#include "hub/social/follow_store.h"
 
-#include "store/sql_values.h"
+#include "hub/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,4 +1,4 @@
-#include "social/social_json.h"
+#include "hub/social/social_json.h"
 
 namespace vellumora::hub {
 

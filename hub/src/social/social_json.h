@@ -1,8 +1,8 @@
 #pragma once
 
-#include "http/json.h"
-#include "social/borrow_store.h"
-#include "social/follow_store.h"
+#include "hub/http/json.h"
+#include "hub/social/borrow_store.h"
+#include "hub/social/follow_store.h"
 
 namespace vellumora::hub {
 

@@ -1,4 +1,4 @@
-#include "store/hub_database.h"
+#include "hub/store/hub_database.h"
 
 #include <SQLiteCpp/Transaction.h>
 

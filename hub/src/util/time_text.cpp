@@ -1,4 +1,4 @@
-#include "util/time_text.h"
+#include "hub/util/time_text.h"
 
 #include <cstdio>
 #include <ctime>

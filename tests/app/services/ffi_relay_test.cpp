@@ -128,6 +128,7 @@ TEST_F(FfiRelayTest, NudgesReachEveryListeningSubscriberUntilItCancels)
         ++first;
     });
     b.listen([&](const protocol::CoreNudgeEvent&) { ++second; });
+    ASSERT_TRUE(spinUntil([&] { return a.isSubscribed() && b.isSubscribed(); }));
 
     relay.deposit();
     ASSERT_EQ(localPost("/api/relay/poll_now"), 200);

@@ -239,6 +239,11 @@ TEST_P(PeerConnect, SyncPeerFillsTheStoredCopyAndTellsTheCatalogueStream)
     std::vector<protocol::CoreCatalogChangedEvent> events;
     auto stream = native::subscribeCatalogChanges();
     stream.listen([&](const protocol::CoreCatalogChangedEvent& e) { events.push_back(e); });
+    QElapsedTimer subscribing;
+    subscribing.start();
+    while (!stream.isSubscribed() && subscribing.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(stream.isSubscribed());
     const ApiResponse answer = awaitTask(api->syncPeer(urlB));
     EXPECT_EQ(answer.statusCode, 200) << answer.data.dump();
     QElapsedTimer timer;

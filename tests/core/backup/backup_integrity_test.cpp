@@ -1,11 +1,11 @@
 #include "backup/backup_fixture.h"
 
-#include "backup/archive_format.h"
-#include "backup/backup_manifest.h"
-#include "backup/backup_writer.h"
-#include "backup/cover_files.h"
-#include "backup/sqlite_copy.h"
-#include "store/schema_migrations.h"
+#include "core/backup/archive_format.h"
+#include "core/backup/backup_manifest.h"
+#include "core/backup/backup_writer.h"
+#include "core/backup/cover_files.h"
+#include "core/backup/sqlite_copy.h"
+#include "core/store/schema_migrations.h"
 
 #include <SQLiteCpp/Database.h>
 #include <gmock/gmock.h>

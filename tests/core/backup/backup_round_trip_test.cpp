@@ -1,8 +1,8 @@
 #include "backup/backup_fixture.h"
 
-#include "core_context.h"
+#include "core/core_context.h"
 #include "protocol/calls/system_calls.h"
-#include "store/schema_migrations.h"
+#include "core/store/schema_migrations.h"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>

@@ -2,11 +2,11 @@
 // found by their key, rows whose parent did not come across left out, and rules that cannot apply
 // skipped without harm. Also the counts of a library file whatever tables it has.
 
-#include "backup/library_counts.h"
-#include "backup/library_merge.h"
-#include "backup/sqlite_copy.h"
-#include "store/database.h"
-#include "store/schema_sql.h"
+#include "core/backup/library_counts.h"
+#include "core/backup/library_merge.h"
+#include "core/backup/sqlite_copy.h"
+#include "core/store/database.h"
+#include "core/store/schema_sql.h"
 #include "support/core_fixture.h"
 
 #include <gmock/gmock.h>

@@ -4,9 +4,9 @@
 
 #include "backup/backup_fixture.h"
 
-#include "abi/core_error.h"
-#include "core_context.h"
-#include "store/book_repository.h"
+#include "core/abi/core_error.h"
+#include "core/core_context.h"
+#include "core/store/book_repository.h"
 
 #include <gmock/gmock.h>
 

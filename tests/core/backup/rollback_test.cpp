@@ -1,7 +1,7 @@
 #include "backup/backup_fixture.h"
 
-#include "backup/rollback_points.h"
-#include "store/schema_migrations.h"
+#include "core/backup/rollback_points.h"
+#include "core/store/schema_migrations.h"
 
 #include <SQLiteCpp/Database.h>
 #include <gmock/gmock.h>

@@ -4,9 +4,9 @@
 
 #include "fixtures/book_lists/xlsx_writer.h"
 
-#include "store/book_repository.h"
-#include "store/database.h"
-#include "transfer/book_list_import.h"
+#include "core/store/book_repository.h"
+#include "core/store/database.h"
+#include "core/transfer/book_list_import.h"
 
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // its own path prefix ("/ol", "/gb", "/inv", "/covers"), answers what the test scripted for a
 // path, and records the requests it got.
 
-#include "catalogues/catalogue_settings.h"
-#include "http/httplib_config.h"
+#include "core/catalogues/catalogue_settings.h"
+#include "core/http/httplib_config.h"
 
 #include <chrono>
 #include <condition_variable>

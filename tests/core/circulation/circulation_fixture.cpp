@@ -1,8 +1,8 @@
 #include "circulation/circulation_fixture.h"
 
-#include "core_context.h"
-#include "http/local_server.h"
-#include "store/sql_values.h"
+#include "core/core_context.h"
+#include "core/http/local_server.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -3,7 +3,7 @@
 
 #include "circulation/circulation_fixture.h"
 
-#include "core_context.h"
+#include "core/core_context.h"
 
 #include <SQLiteCpp/Database.h>
 

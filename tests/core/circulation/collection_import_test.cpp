@@ -1,11 +1,11 @@
 // Book list files imported into a collection: the three formats the collection screen offers
 // (CSV, JSON, plain text), read on their own and then through POST /api/collections/<id>/books.
 
-#include "circulation/book_list_file.h"
+#include "core/circulation/book_list_file.h"
 #include "circulation/circulation_fixture.h"
 
-#include "abi/core_error.h"
-#include "catalogues/catalogue_settings.h"
+#include "core/abi/core_error.h"
+#include "core/catalogues/catalogue_settings.h"
 
 #include <gmock/gmock.h>
 

@@ -3,9 +3,9 @@
 
 #include "circulation/circulation_fixture.h"
 
-#include "core_context.h"
+#include "core/core_context.h"
 #include "protocol/calls/notification_calls.h"
-#include "store/calendar_day.h"
+#include "core/store/calendar_day.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <gmock/gmock.h>

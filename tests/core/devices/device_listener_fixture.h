@@ -3,9 +3,9 @@
 // The core with its local API and its device listener on loopback ports, and a second
 // installation beside it. "Office PC" is the core's installation, "Laptop" the second one.
 
-#include "devices/device_peer_server.h"
+#include "core/devices/device_peer_server.h"
 #include "devices/second_installation.h"
-#include "http/local_server.h"
+#include "core/http/local_server.h"
 #include "protocol/calls/device_calls.h"
 #include "protocol/calls/system_calls.h"
 

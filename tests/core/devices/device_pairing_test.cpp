@@ -3,9 +3,9 @@
 
 #include "devices/device_listener_fixture.h"
 
-#include "core_context.h"
-#include "crypto/sodium_support.h"
-#include "devices/sync_signature.h"
+#include "core/core_context.h"
+#include "core/crypto/sodium_support.h"
+#include "core/devices/sync_signature.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <gmock/gmock.h>

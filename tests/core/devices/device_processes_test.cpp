@@ -4,8 +4,8 @@
 
 #include "devices/device_listener_fixture.h"
 
-#include "crypto/sodium_support.h"
-#include "devices/sync_queue.h"
+#include "core/crypto/sodium_support.h"
+#include "core/devices/sync_queue.h"
 #include "support/core_process.h"
 
 #include <gmock/gmock.h>

@@ -3,13 +3,13 @@
 
 #include "devices/device_listener_fixture.h"
 
-#include "core_context.h"
-#include "devices/linked_device_repository.h"
-#include "devices/sync_queue.h"
-#include "devices/sync_review.h"
-#include "devices/sync_signature.h"
-#include "store/book_repository.h"
-#include "store/note_repository.h"
+#include "core/core_context.h"
+#include "core/devices/linked_device_repository.h"
+#include "core/devices/sync_queue.h"
+#include "core/devices/sync_review.h"
+#include "core/devices/sync_signature.h"
+#include "core/store/book_repository.h"
+#include "core/store/note_repository.h"
 
 #include <gmock/gmock.h>
 

@@ -1,11 +1,11 @@
 // Applying other devices' operations to the user's tables, and which tables device sync knows.
 
-#include "devices/linked_device_repository.h"
-#include "devices/operation_applier.h"
-#include "devices/sync_queue.h"
-#include "devices/sync_review.h"
-#include "store/schema_sql.h"
-#include "store/shelf_repository.h"
+#include "core/devices/linked_device_repository.h"
+#include "core/devices/operation_applier.h"
+#include "core/devices/sync_queue.h"
+#include "core/devices/sync_review.h"
+#include "core/store/schema_sql.h"
+#include "core/store/shelf_repository.h"
 #include "support/core_fixture.h"
 
 #include <SQLiteCpp/Statement.h>

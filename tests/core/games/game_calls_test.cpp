@@ -2,10 +2,10 @@
 
 #include "support/core_fixture.h"
 
-#include "core_context.h"
-#include "games/hangman_game.h"
-#include "games/memory_game.h"
-#include "games/sliding_puzzle.h"
+#include "core/core_context.h"
+#include "core/games/hangman_game.h"
+#include "core/games/memory_game.h"
+#include "core/games/sliding_puzzle.h"
 #include "protocol/calls/game_calls.h"
 
 #include <gmock/gmock.h>

@@ -1,5 +1,5 @@
-#include "games/hangman_game.h"
-#include "games/hangman_word.h"
+#include "core/games/hangman_game.h"
+#include "core/games/hangman_word.h"
 
 #include <gtest/gtest.h>
 

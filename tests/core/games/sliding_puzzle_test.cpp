@@ -1,4 +1,4 @@
-#include "games/sliding_puzzle.h"
+#include "core/games/sliding_puzzle.h"
 
 #include <gtest/gtest.h>
 

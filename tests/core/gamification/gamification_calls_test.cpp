@@ -4,10 +4,10 @@
 
 #include "support/core_fixture.h"
 
-#include "core_context.h"
-#include "http/httplib_config.h"
+#include "core/core_context.h"
+#include "core/http/httplib_config.h"
 #include "protocol/calls/gamification_calls.h"
-#include "store/sql_values.h"
+#include "core/store/sql_values.h"
 
 #include <gmock/gmock.h>
 

@@ -1,8 +1,8 @@
 // The rules behind the tracks, the overall rank, the streak and the achievements.
 
-#include "gamification/achievement_rules.h"
-#include "gamification/progress_rules.h"
-#include "gamification/reading_streak.h"
+#include "core/gamification/achievement_rules.h"
+#include "core/gamification/progress_rules.h"
+#include "core/gamification/reading_streak.h"
 
 #include <gmock/gmock.h>
 

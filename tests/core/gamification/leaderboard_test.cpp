@@ -4,11 +4,11 @@
 #include "catalogues/fake_catalogues.h"
 #include "support/core_fixture.h"
 
-#include "core_context.h"
-#include "http/httplib_config.h"
-#include "http/local_server.h"
+#include "core/core_context.h"
+#include "core/http/httplib_config.h"
+#include "core/http/local_server.h"
 #include "protocol/calls/gamification_calls.h"
-#include "store/sql_values.h"
+#include "core/store/sql_values.h"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>

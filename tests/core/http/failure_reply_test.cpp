@@ -1,9 +1,9 @@
-#include "http/failure_reply.h"
+#include "core/http/failure_reply.h"
 
-#include "abi/core_error.h"
-#include "http/record_request.h"
-#include "http/request_body.h"
-#include "store/record_errors.h"
+#include "core/abi/core_error.h"
+#include "core/http/record_request.h"
+#include "core/http/request_body.h"
+#include "core/store/record_errors.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 // The core's local HTTP server, started through the C exports as the application starts it.
 
-#include "http/local_server.h"
+#include "core/http/local_server.h"
 #include "http/raw_http.h"
 #include "protocol/calls/system_calls.h"
 #include "support/core_harness.h"

@@ -3,7 +3,7 @@
 
 #include "hub/support/hub_core_fixture.h"
 
-#include "crypto/sodium_support.h"
+#include "core/crypto/sodium_support.h"
 
 #include <gmock/gmock.h>
 #include <sodium.h>

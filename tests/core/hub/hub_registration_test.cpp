@@ -4,7 +4,7 @@
 #include "hub/support/hub_core_fixture.h"
 #include "hub/support/self_signed_certificate.h"
 
-#include "core_context.h"
+#include "core/core_context.h"
 #include "protocol/record.h"
 
 #include <gmock/gmock.h>

@@ -3,8 +3,8 @@
 
 #include "hub/support/hub_core_fixture.h"
 
-#include "core_context.h"
-#include "hub/hub_client.h"
+#include "core/core_context.h"
+#include "core/hub/hub_client.h"
 
 #include <gmock/gmock.h>
 #include <netinet/in.h>

@@ -2,7 +2,7 @@
 
 #include "local_api/local_api_fixture.h"
 
-#include "core_context.h"
+#include "core/core_context.h"
 #include "protocol/calls/note_calls.h"
 
 #include <SQLiteCpp/Statement.h>

@@ -2,11 +2,11 @@
 
 #include "local_api/local_api_fixture.h"
 
-#include "account/profile_settings.h"
-#include "core_context.h"
-#include "gamification/gamification_settings.h"
-#include "store/search_settings.h"
-#include "store/settings_repository.h"
+#include "core/account/profile_settings.h"
+#include "core/core_context.h"
+#include "core/gamification/gamification_settings.h"
+#include "core/store/search_settings.h"
+#include "core/store/settings_repository.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "local_api/local_api_fixture.h"
 
-#include "core_context.h"
-#include "transfer/catalogue_tables.h"
+#include "core/core_context.h"
+#include "core/transfer/catalogue_tables.h"
 
 #include <SQLiteCpp/Statement.h>
 

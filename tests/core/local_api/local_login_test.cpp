@@ -3,9 +3,9 @@
 
 #include "local_api/local_api_fixture.h"
 
-#include "account/local_account.h"
-#include "account/totp.h"
-#include "core_context.h"
+#include "core/account/local_account.h"
+#include "core/account/totp.h"
+#include "core/core_context.h"
 
 #include <chrono>
 

@@ -3,11 +3,11 @@
 
 #include "support/core_fixture.h"
 
-#include "abi/core_error.h"
-#include "core_context.h"
+#include "core/abi/core_error.h"
+#include "core/core_context.h"
 #include "protocol/calls/notification_calls.h"
-#include "store/notification_repository.h"
-#include "store/sql_values.h"
+#include "core/store/notification_repository.h"
+#include "core/store/sql_values.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 #include "operation_log/operation_log_fixture.h"
 
-#include "core_context.h"
-#include "store/sql_values.h"
+#include "core/core_context.h"
+#include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -3,9 +3,9 @@
 
 #include "operation_log/operation_log_fixture.h"
 
-#include "core_context.h"
+#include "core/core_context.h"
 #include "protocol/call_args.h"
-#include "store/sql_values.h"
+#include "core/store/sql_values.h"
 
 #include <gmock/gmock.h>
 

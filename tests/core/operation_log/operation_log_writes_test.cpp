@@ -4,7 +4,7 @@
 
 #include "operation_log/operation_log_fixture.h"
 
-#include "core_context.h"
+#include "core/core_context.h"
 #include "protocol/calls/note_calls.h"
 #include "protocol/calls/system_calls.h"
 

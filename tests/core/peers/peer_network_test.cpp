@@ -4,9 +4,9 @@
 
 #include "relay/relay_fixture.h"
 
-#include "core_context.h"
-#include "devices/device_peer_server.h"
-#include "peers/peer_catalog_store.h"
+#include "core/core_context.h"
+#include "core/devices/device_peer_server.h"
+#include "core/peers/peer_catalog_store.h"
 #include "protocol/calls/notification_calls.h"
 #include "support/core_process.h"
 

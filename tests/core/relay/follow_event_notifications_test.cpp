@@ -2,7 +2,7 @@
 
 #include "relay/relay_fixture.h"
 
-#include "hub/follow_events.h"
+#include "core/hub/follow_events.h"
 #include "protocol/calls/notification_calls.h"
 
 using namespace vellumora;

@@ -3,11 +3,11 @@
 
 #include "relay/relay_fixture.h"
 
-#include "abi/stream_sinks.h"
-#include "core_context.h"
-#include "peers/peer_catalog_store.h"
-#include "peers/peer_profile_store.h"
-#include "peers/peer_store.h"
+#include "core/abi/stream_sinks.h"
+#include "core/core_context.h"
+#include "core/peers/peer_catalog_store.h"
+#include "core/peers/peer_profile_store.h"
+#include "core/peers/peer_store.h"
 #include "protocol/calls/relay_calls.h"
 
 #include <gmock/gmock.h>

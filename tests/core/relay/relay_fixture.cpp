@@ -1,8 +1,8 @@
 #include "relay/relay_fixture.h"
 
-#include "abi/stream_sinks.h"
-#include "http/local_server.h"
-#include "relay/relay_inbox.h"
+#include "core/abi/stream_sinks.h"
+#include "core/http/local_server.h"
+#include "core/relay/relay_inbox.h"
 
 #include <fstream>
 #include <iterator>

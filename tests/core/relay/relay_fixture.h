@@ -6,7 +6,7 @@
 #include "hub/support/hub_core_fixture.h"
 
 #include "protocol/calls/relay_calls.h"
-#include "relay/relay_poller.h"
+#include "core/relay/relay_poller.h"
 
 #include <optional>
 

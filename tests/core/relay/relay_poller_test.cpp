@@ -4,8 +4,8 @@
 
 #include "relay/relay_fixture.h"
 
-#include "abi/stream_sinks.h"
-#include "relay/relay_inbox.h"
+#include "core/abi/stream_sinks.h"
+#include "core/relay/relay_inbox.h"
 
 #include <gmock/gmock.h>
 

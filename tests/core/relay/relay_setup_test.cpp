@@ -3,8 +3,8 @@
 
 #include "relay/relay_fixture.h"
 
-#include "core_context.h"
-#include "hub/hub_client.h"
+#include "core/core_context.h"
+#include "core/hub/hub_client.h"
 #include "protocol/record.h"
 
 #include <gmock/gmock.h>

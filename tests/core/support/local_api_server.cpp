@@ -1,6 +1,6 @@
 #include "support/local_api_server.h"
 
-#include "http/local_server.h"
+#include "core/http/local_server.h"
 
 namespace vellumora::testing {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hub_server.h"
+#include "hub/hub_server.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -1,7 +1,7 @@
-#include "store/schema/schema_steps.h"
+#include "core/store/schema/schema_steps.h"
 
-#include "store/schema/engagement_schema.h"
-#include "store/schema_sql.h"
+#include "core/store/schema/engagement_schema.h"
+#include "core/store/schema_sql.h"
 
 namespace vellumora::core::store::schema {
 

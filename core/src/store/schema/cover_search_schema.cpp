@@ -1,4 +1,4 @@
-#include "store/schema/schema_steps.h"
+#include "core/store/schema/schema_steps.h"
 
 namespace vellumora::core::store::schema {
 

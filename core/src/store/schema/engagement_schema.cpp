@@ -1,6 +1,6 @@
-#include "store/schema/engagement_schema.h"
+#include "core/store/schema/engagement_schema.h"
 
-#include "store/schema_sql.h"
+#include "core/store/schema_sql.h"
 
 namespace vellumora::core::store::schema {
 

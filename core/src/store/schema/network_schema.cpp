@@ -1,6 +1,6 @@
-#include "store/schema/schema_steps.h"
+#include "core/store/schema/schema_steps.h"
 
-#include "store/schema_sql.h"
+#include "core/store/schema_sql.h"
 
 namespace vellumora::core::store::schema {
 

@@ -154,9 +154,7 @@ protected:
     void SetUp() override
     {
         CityPickerTest::SetUp();
-        settings_ = std::make_unique<ThemeProvider>(prefs(), AppLocale{"en", "US"},
-                                                    std::make_unique<QuietSettingsLink>());
-        awaitTask(settings_->loadSettings());
+        settings_ = loadedQuietSettings(prefs());
         scene_ = std::make_unique<ViewScene>(*settings_);
         QQmlComponent component(scene_->engine());
         component.setData(R"(
@@ -239,9 +237,7 @@ protected:
     {
         CityPickerTest::SetUp();
         AuthService::setStorage(std::make_shared<InMemorySecureStore>());
-        settings_ = std::make_unique<ThemeProvider>(prefs(), AppLocale{"en", "US"},
-                                                    std::make_unique<QuietSettingsLink>());
-        awaitTask(settings_->loadSettings());
+        settings_ = loadedQuietSettings(prefs());
         awaitTask(settings_->setCountry("fr"));
         api_ = std::make_unique<ApiService>(AuthService(), QString(), false);
         HubDirectoryDependencies deps;

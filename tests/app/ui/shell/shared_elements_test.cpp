@@ -27,9 +27,7 @@ protected:
     void SetUp() override
     {
         AppServicesTest::SetUp();
-        settings_ = std::make_unique<ThemeProvider>(prefs(), AppLocale{"en", "US"},
-                                                    std::make_unique<QuietSettingsLink>());
-        awaitTask(settings_->loadSettings());
+        settings_ = loadedQuietSettings(prefs());
         scene_ = std::make_unique<ViewScene>(*settings_);
         QQmlComponent component(scene_->engine());
         component.setData(R"(

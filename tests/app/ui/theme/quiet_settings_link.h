@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/support/await_task.h"
 #include "providers/settings_link.h"
+#include "providers/theme_provider.h"
+
+#include <memory>
 
 namespace vellumora::testing {
 
@@ -16,5 +20,14 @@ struct QuietSettingsLink : SettingsLink
     QCoro::Task<void> startDiscovery(QString, qint64, QString) override { co_return; }
     QCoro::Task<void> stopDiscovery() override { co_return; }
 };
+
+// English (US) settings over `prefs` with a quiet link, already loaded.
+inline std::unique_ptr<ThemeProvider> loadedQuietSettings(PreferenceStore& prefs)
+{
+    auto settings = std::make_unique<ThemeProvider>(prefs, AppLocale{"en", "US"},
+                                                    std::make_unique<QuietSettingsLink>());
+    awaitTask(settings->loadSettings());
+    return settings;
+}
 
 } // namespace vellumora::testing

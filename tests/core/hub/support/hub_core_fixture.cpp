@@ -1,6 +1,6 @@
 #include "hub/support/hub_core_fixture.h"
 
-#include "hub/hub_client.h"
+#include "core/hub/hub_client.h"
 
 namespace vellumora::testing {
 

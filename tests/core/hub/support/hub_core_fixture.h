@@ -7,7 +7,7 @@
 #include "support/core_fixture.h"
 #include "support/local_api_server.h"
 
-#include "hub_server.h"
+#include "hub/hub_server.h"
 #include "protocol/calls/hub_calls.h"
 
 #include <httplib.h>

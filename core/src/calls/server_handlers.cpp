@@ -1,5 +1,5 @@
-#include "abi/call_registry.h"
-#include "http/local_server.h"
+#include "core/abi/call_registry.h"
+#include "core/http/local_server.h"
 #include "protocol/calls/system_calls.h"
 
 VL_CORE_CALLS(server)

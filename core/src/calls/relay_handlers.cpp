@@ -1,12 +1,12 @@
 #include "protocol/calls/relay_calls.h"
-#include "abi/call_registry.h"
-#include "abi/core_error.h"
-#include "core_context.h"
-#include "peers/peer_catalog_store.h"
-#include "peers/peer_profile_store.h"
-#include "peers/peer_store.h"
-#include "relay/relay_poller.h"
-#include "relay/relay_service.h"
+#include "core/abi/call_registry.h"
+#include "core/abi/core_error.h"
+#include "core/core_context.h"
+#include "core/peers/peer_catalog_store.h"
+#include "core/peers/peer_profile_store.h"
+#include "core/peers/peer_store.h"
+#include "core/relay/relay_poller.h"
+#include "core/relay/relay_service.h"
 
 using namespace vellumora;
 using namespace vellumora::core;

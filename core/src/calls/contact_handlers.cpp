@@ -1,10 +1,10 @@
 // The contact family: the local address book.
 
 #include "protocol/calls/contact_calls.h"
-#include "abi/call_registry.h"
-#include "abi/core_error.h"
-#include "core_context.h"
-#include "store/contact_repository.h"
+#include "core/abi/call_registry.h"
+#include "core/abi/core_error.h"
+#include "core/core_context.h"
+#include "core/store/contact_repository.h"
 
 using namespace vellumora;
 using core::CoreContext;

@@ -1,9 +1,9 @@
 // The identity family: the library's end-to-end keys and sealed blobs. Public keys travel as
 // lower-case hexadecimal, sealed blobs as standard base64 (crypto::IdentityService).
 
-#include "abi/call_registry.h"
-#include "core_context.h"
-#include "crypto/sodium_support.h"
+#include "core/abi/call_registry.h"
+#include "core/core_context.h"
+#include "core/crypto/sodium_support.h"
 #include "protocol/calls/system_calls.h"
 
 #include <nlohmann/json.hpp>

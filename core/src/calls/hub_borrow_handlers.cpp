@@ -1,7 +1,7 @@
 // The hub borrow request family: requests between libraries of the directory, through the hub.
 
-#include "abi/call_registry.h"
-#include "hub/hub_borrow_requests.h"
+#include "core/abi/call_registry.h"
+#include "core/hub/hub_borrow_requests.h"
 #include "protocol/calls/hub_calls.h"
 
 using namespace vellumora;

@@ -1,11 +1,11 @@
 // Filling the covers that books lack from the outside catalogues; the application starts it once
 // at start-up and does not wait for it.
 
-#include "abi/call_registry.h"
-#include "catalogues/book_catalogues.h"
-#include "core_context.h"
+#include "core/abi/call_registry.h"
+#include "core/catalogues/book_catalogues.h"
+#include "core/core_context.h"
 #include "protocol/calls/book_calls.h"
-#include "store/missing_covers.h"
+#include "core/store/missing_covers.h"
 
 #include <atomic>
 #include <chrono>

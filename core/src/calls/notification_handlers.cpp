@@ -3,9 +3,9 @@
 // (store::NotificationRepository::add).
 
 #include "protocol/calls/notification_calls.h"
-#include "abi/call_registry.h"
-#include "calls/with_store.h"
-#include "store/notification_repository.h"
+#include "core/abi/call_registry.h"
+#include "core/calls/with_store.h"
+#include "core/store/notification_repository.h"
 
 using namespace vellumora;
 using core::store::NotificationRepository;

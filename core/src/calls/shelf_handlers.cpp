@@ -1,11 +1,11 @@
 // The tag family: shelves, whose book counts and memberships come from the books' subjects
 // (store::ShelfRepository).
 
-#include "abi/call_registry.h"
-#include "abi/core_error.h"
-#include "core_context.h"
+#include "core/abi/call_registry.h"
+#include "core/abi/core_error.h"
+#include "core/core_context.h"
 #include "protocol/calls/note_calls.h"
-#include "store/shelf_repository.h"
+#include "core/store/shelf_repository.h"
 
 using namespace vellumora;
 using core::CoreContext;

@@ -5,15 +5,15 @@
 // cached board from the rows it already holds and this library's own best result.
 
 #include "protocol/calls/game_calls.h"
-#include "abi/call_registry.h"
-#include "abi/core_error.h"
-#include "core_context.h"
-#include "games/game_achievements.h"
-#include "games/game_random.h"
-#include "games/game_score_store.h"
-#include "games/hangman_game.h"
-#include "games/memory_game.h"
-#include "games/sliding_puzzle.h"
+#include "core/abi/call_registry.h"
+#include "core/abi/core_error.h"
+#include "core/core_context.h"
+#include "core/games/game_achievements.h"
+#include "core/games/game_random.h"
+#include "core/games/game_score_store.h"
+#include "core/games/hangman_game.h"
+#include "core/games/memory_game.h"
+#include "core/games/sliding_puzzle.h"
 
 #include <cmath>
 #include <limits>

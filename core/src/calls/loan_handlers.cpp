@@ -1,12 +1,12 @@
 // The loan family: lending copies to contacts, their return, the loan settings and reminders.
 
 #include "protocol/calls/loan_calls.h"
-#include "abi/call_registry.h"
-#include "circulation/loan_reminders.h"
-#include "circulation/loan_settings.h"
-#include "core_context.h"
-#include "store/calendar_day.h"
-#include "store/loan_repository.h"
+#include "core/abi/call_registry.h"
+#include "core/circulation/loan_reminders.h"
+#include "core/circulation/loan_settings.h"
+#include "core/core_context.h"
+#include "core/store/calendar_day.h"
+#include "core/store/loan_repository.h"
 
 using namespace vellumora;
 using core::CoreContext;

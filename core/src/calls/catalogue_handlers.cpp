@@ -1,7 +1,7 @@
 // Book metadata and covers from the outside catalogues.
 
-#include "abi/call_registry.h"
-#include "catalogues/book_catalogues.h"
+#include "core/abi/call_registry.h"
+#include "core/catalogues/book_catalogues.h"
 #include "protocol/calls/book_calls.h"
 
 using namespace vellumora;

@@ -3,15 +3,15 @@
 // API's device routes).
 
 #include "protocol/calls/device_calls.h"
-#include "abi/call_registry.h"
-#include "abi/core_error.h"
-#include "core_context.h"
-#include "devices/linked_device_repository.h"
-#include "devices/pairing_offers.h"
-#include "devices/sync_backfill.h"
-#include "devices/sync_queue.h"
-#include "devices/sync_review.h"
-#include "devices/sync_signature.h"
+#include "core/abi/call_registry.h"
+#include "core/abi/core_error.h"
+#include "core/core_context.h"
+#include "core/devices/linked_device_repository.h"
+#include "core/devices/pairing_offers.h"
+#include "core/devices/sync_backfill.h"
+#include "core/devices/sync_queue.h"
+#include "core/devices/sync_review.h"
+#include "core/devices/sync_signature.h"
 
 using namespace vellumora;
 using core::CoreContext;

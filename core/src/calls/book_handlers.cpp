@@ -2,11 +2,11 @@
 // clients.
 
 #include "protocol/calls/book_calls.h"
-#include "abi/call_registry.h"
-#include "abi/core_error.h"
-#include "core_context.h"
-#include "store/book_repository.h"
-#include "store/list_order.h"
+#include "core/abi/call_registry.h"
+#include "core/abi/core_error.h"
+#include "core/core_context.h"
+#include "core/store/book_repository.h"
+#include "core/store/list_order.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // The operation log family: the log viewer's pages, its entity type choices and its counters.
 
 #include "protocol/calls/operation_log_calls.h"
-#include "abi/call_registry.h"
-#include "core_context.h"
-#include "store/operation_log_repository.h"
+#include "core/abi/call_registry.h"
+#include "core/core_context.h"
+#include "core/store/operation_log_repository.h"
 
 using namespace vellumora;
 using core::CoreContext;

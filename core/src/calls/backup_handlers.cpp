@@ -2,13 +2,13 @@
 // rollback points kept beside the live database.
 
 #include "protocol/calls/backup_calls.h"
-#include "abi/call_registry.h"
-#include "abi/core_error.h"
-#include "backup/backup_restorer.h"
-#include "backup/backup_writer.h"
-#include "backup/library_files.h"
-#include "backup/rollback_points.h"
-#include "core_context.h"
+#include "core/abi/call_registry.h"
+#include "core/abi/core_error.h"
+#include "core/backup/backup_restorer.h"
+#include "core/backup/backup_writer.h"
+#include "core/backup/library_files.h"
+#include "core/backup/rollback_points.h"
+#include "core/core_context.h"
 
 #include <sodium.h>
 

@@ -2,10 +2,10 @@
 // libraries, its refresh and its change stream.
 
 #include "protocol/calls/gamification_calls.h"
-#include "abi/call_registry.h"
-#include "calls/with_store.h"
-#include "core_context.h"
-#include "gamification/gamification_service.h"
+#include "core/abi/call_registry.h"
+#include "core/calls/with_store.h"
+#include "core/core_context.h"
+#include "core/gamification/gamification_service.h"
 
 using namespace vellumora;
 using core::CoreContext;

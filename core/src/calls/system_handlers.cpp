@@ -2,11 +2,11 @@
 // change watermark and the search-source settings.
 
 #include "protocol/calls/system_calls.h"
-#include "abi/call_registry.h"
-#include "abi/core_error.h"
-#include "core_context.h"
-#include "store/library_data.h"
-#include "store/search_settings.h"
+#include "core/abi/call_registry.h"
+#include "core/abi/core_error.h"
+#include "core/core_context.h"
+#include "core/store/library_data.h"
+#include "core/store/search_settings.h"
 
 using namespace vellumora;
 using core::CoreContext;

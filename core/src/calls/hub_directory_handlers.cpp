@@ -2,9 +2,9 @@
 // directory pages, profiles, catalogues, follows and sealed contacts, against the hub whose
 // address setHubUrlFfi gave. A refusal of the hub reads "Hub error <status>: <text>".
 
-#include "abi/call_registry.h"
-#include "hub/hub_directory.h"
-#include "hub/hub_registration_service.h"
+#include "core/abi/call_registry.h"
+#include "core/hub/hub_directory.h"
+#include "core/hub/hub_registration_service.h"
 #include "protocol/calls/hub_calls.h"
 
 using namespace vellumora;

@@ -1,0 +1,267 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The copies of one book: numbered cards with status, price and notes, the sheet that adds or
+// edits a copy, and the confirmation before one is deleted.
+Page {
+    id: screen
+
+    property RoutePage page
+    property AppRouter router
+    readonly property BookCopiesController controller:
+        page ? page.controller as BookCopiesController : null
+
+    objectName: "bookCopiesScreen"
+    title: controller ? controller.bookTitle : ""
+    background: PageGradient {}
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: screen.controller !== null && screen.controller.loading
+        running: visible
+    }
+
+    ColumnLayout {
+        objectName: "copiesEmpty"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 360)
+        visible: screen.controller !== null && !screen.controller.loading
+                 && screen.controller.rows.length === 0
+        spacing: 12
+        MaterialIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "library_books"
+            size: 72
+            color: Theme.fade(Theme.onSurface, 0.3)
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: Texts.tr("no_copies_found", Texts.language)
+            font: Theme.text.titleLarge.font
+            color: Theme.fade(Theme.onSurface, 0.6)
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: Texts.tr("add_copy_hint", Texts.language)
+            color: Theme.fade(Theme.onSurface, 0.6)
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "copiesList"
+        anchors { fill: parent; margins: 16 }
+        visible: screen.controller !== null && screen.controller.rows.length > 0
+        spacing: 10
+        model: screen.controller ? screen.controller.rows : []
+        delegate: Rectangle {
+            id: card
+            required property var modelData
+            required property int index
+            width: ListView.view.width
+            implicitHeight: row.implicitHeight + 24
+            radius: 12
+            color: Theme.surface
+            border.width: 1
+            border.color: Theme.divider.color
+            RowLayout {
+                id: row
+                anchors { fill: parent; margins: 12 }
+                spacing: 12
+                Rectangle {
+                    Layout.alignment: Qt.AlignTop
+                    width: 40
+                    height: 40
+                    radius: 20
+                    color: card.modelData.temporary ? "#FB8C00" : Theme.primary
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: card.modelData.temporary ? "schedule" : "menu_book"
+                        color: "white"
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Label {
+                        text: card.modelData.title
+                        font.bold: true
+                    }
+                    AppChip {
+                        text: card.modelData.statusLabel
+                    }
+                    Label {
+                        visible: text !== ""
+                        text: card.modelData.priceText
+                        font.bold: true
+                        color: Theme.primary
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        visible: card.modelData.notes !== ""
+                        text: card.modelData.notes
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
+                    }
+                }
+                ToolButton {
+                    Layout.alignment: Qt.AlignTop
+                    contentItem: MaterialIcon { name: "more_vert"; color: Theme.onSurface }
+                    onClicked: menu.open()
+                    Menu {
+                        id: menu
+                        MenuItem {
+                            text: Texts.tr("edit", Texts.language)
+                            onTriggered: screen.controller.openSheet(card.index)
+                        }
+                        MenuItem {
+                            text: Texts.tr("delete", Texts.language)
+                            palette.windowText: Theme.error
+                            onTriggered: screen.controller.deleteRow(card.index)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    RoundButton {
+        objectName: "addCopyFab"
+        anchors { right: parent.right; bottom: parent.bottom; margins: 24 }
+        width: 56
+        height: 56
+        highlighted: true
+        contentItem: MaterialIcon { name: "add"; color: "white" }
+        onClicked: screen.controller.openSheet(-1)
+    }
+
+    Popup {
+        id: sheet
+        objectName: "copySheet"
+        parent: Overlay.overlay
+        modal: true
+        visible: screen.controller !== null && screen.controller.sheetOpen
+        width: parent ? Math.min(parent.width, 560) : 360
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? parent.height - height : 0
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onClosed: if (screen.controller && screen.controller.sheetOpen)
+                      screen.controller.cancelSheet()
+        background: Rectangle { color: Theme.background; radius: 16 }
+        contentItem: ColumnLayout {
+            spacing: 12
+            RowLayout {
+                Layout.fillWidth: true
+                Button {
+                    flat: true
+                    text: Texts.tr("cancel", Texts.language)
+                    onClicked: screen.controller.cancelSheet()
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: screen.controller ? screen.controller.sheetTitle : ""
+                    font.bold: true
+                }
+                Button {
+                    objectName: "saveCopyButton"
+                    flat: true
+                    font.bold: true
+                    text: Texts.tr("save", Texts.language)
+                    onClicked: screen.controller.saveSheet()
+                }
+            }
+            Label { text: Texts.tr("copy_status", Texts.language) }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: screen.controller ? screen.controller.sheetStatusOptions : []
+                    delegate: AppChip {
+                        required property var modelData
+                        checkable: true
+                        checked: modelData.selected
+                        text: modelData.label
+                        onClicked: screen.controller.sheetStatus = modelData.value
+                    }
+                }
+            }
+            FormTextField {
+                objectName: "copyPriceField"
+                Layout.fillWidth: true
+                visible: screen.controller !== null && screen.controller.commerceEnabled
+                placeholderText: Texts.tr("price_label", Texts.language)
+                suffix: screen.controller ? " " + screen.controller.currency : ""
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+                error: screen.controller && screen.controller.priceInvalid ? " " : ""
+                text: screen.controller ? screen.controller.sheetPrice : ""
+                onEdited: value => screen.controller.sheetPrice = value
+            }
+            FormTextField {
+                Layout.fillWidth: true
+                placeholderText: Texts.tr("acquisition_date", Texts.language)
+                text: screen.controller ? screen.controller.sheetDate : ""
+                Component.onCompleted: input.readOnly = true
+                MouseArea { anchors.fill: parent; onClicked: datePicker.open() }
+            }
+            FormTextField {
+                Layout.fillWidth: true
+                multiline: true
+                lines: 3
+                placeholderText: Texts.tr("notes_label", Texts.language)
+                text: screen.controller ? screen.controller.sheetNotes : ""
+                onEdited: value => screen.controller.sheetNotes = value
+            }
+        }
+    }
+
+    BookDatePickerDialog {
+        id: datePicker
+        first: new Date(1900, 0, 1)
+        last: new Date()
+        initial: new Date()
+        onFinished: value => {
+            if (value !== undefined && value !== null)
+                screen.controller.setSheetDate(value)
+        }
+    }
+
+    AppDialog {
+        id: deleteDialog
+        objectName: "deleteCopyDialog"
+        property int serial: 0
+        kind: "alert"
+        showCancel: true
+        destructive: true
+        title: Texts.tr("delete_copy_title", Texts.language)
+        message: Texts.tr("delete_copy_confirm", Texts.language)
+        confirmText: Texts.tr("delete_copy_btn", Texts.language)
+        onFinished: value => {
+            if (value === true)
+                screen.controller.prompts.answer(serial, true)
+            else
+                screen.controller.prompts.dismiss(serial)
+        }
+    }
+
+    Connections {
+        target: screen.controller ? screen.controller.prompts : null
+        function onRequested(serial, kind) {
+            if (kind !== "deleteCopy") {
+                screen.controller.prompts.dismiss(serial)
+                return
+            }
+            deleteDialog.serial = serial
+            deleteDialog.open()
+        }
+    }
+}

@@ -1,0 +1,112 @@
+#include "ui/catalogue/edit_book_screens.h"
+
+#include "platform/camera.h"
+#include "platform/image_file_picker.h"
+#include "providers/hub_catalog_sync.h"
+#include "services/cover_camera_helper.h"
+#include "ui/catalogue/book_copies_controller.h"
+#include "ui/catalogue/book_details_controller.h"
+#include "ui/catalogue/book_notes_page.h"
+#include "platform/speech_recognizer.h"
+#include "providers/theme_provider.h"
+#include "services/ffi_service.h"
+#include "ui/catalogue/cover_style.h"
+#include "ui/catalogue/edit_book_controller.h"
+#include "ui/frame/app_router.h"
+#include "ui/frame/app_state.h"
+
+namespace vellumora {
+
+namespace {
+
+// The helper lives in the coroutine, as long as the pick.
+QCoro::Task<std::optional<QString>> newCoverFile(ImageFilePicker* files, std::int64_t bookId,
+                                                 bool camera)
+{
+    CoverCameraHelper helper(NoCamera::instance(), *files);
+    std::optional<QString> path;
+    if (camera) {
+        std::optional<QString> taken = co_await helper.takePhotoAndSave(bookId);
+        path = taken;
+    } else {
+        std::optional<QString> picked = co_await helper.pickFromGalleryAndSave(bookId);
+        path = picked;
+    }
+    co_return path;
+}
+
+} // namespace
+
+void registerEditBookScreens(ScreenRegistry& screens, AppState& state,
+                             const std::unique_ptr<AppRouter>& router)
+{
+    AppState* s = &state;
+    const std::unique_ptr<AppRouter>* r = &router;
+    screens.add(
+        QStringLiteral("EditBookScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/EditBookScreen.qml")),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            static BookCelebrations celebrations;
+            QPointer<AppRouter> nav = r->get();
+            const QVariant bookArg = contents.args.value(QStringLiteral("book"));
+            if (bookArg.metaType() != QMetaType::fromType<Book>())
+                return nullptr;
+            EditBookServices services{
+                s->books(),
+                s->copies(),
+                s->collections(),
+                s->tags(),
+                s->settings(),
+                s->snackBars(),
+                celebrations,
+                [nav](QVariant result) {
+                    if (nav)
+                        nav->pop(result);
+                },
+                [nav](QString location) {
+                    if (nav)
+                        nav->open(location);
+                },
+                [s] {
+                    s->hubCatalog().markCatalogDirty();
+                    s->hubCatalog().syncCatalogIfDirty();
+                },
+                // The finished-book overlay is not part of this build yet.
+                [](QString) {},
+                [](ImageFilePicker& files, std::int64_t bookId, bool camera) {
+                    return newCoverFile(&files, bookId, camera);
+                },
+                [](QString address) { CoverStyle::evictCover(address); },
+                NoCamera::instance().isAvailable(),
+            };
+            auto* controller = new EditBookController(
+                *static_cast<const Book*>(bookArg.constData()), std::move(services));
+            controller->start();
+            return controller;
+        });
+    screens.add(QStringLiteral("BookCopiesScreen"),
+                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/BookCopiesScreen.qml")),
+                [s](const RoutePage::Contents& contents) -> QObject* {
+                    auto* controller = new BookCopiesController(
+                        s->copies(), s->settings(), s->snackBars(),
+                        contents.args.value(QStringLiteral("bookId")).toLongLong(),
+                        contents.args.value(QStringLiteral("bookTitle")).toString());
+                    controller->start();
+                    return controller;
+                });
+    screens.add(QStringLiteral("BookNotesScreen"),
+                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/BookNotesScreen.qml")),
+                [s](const RoutePage::Contents& contents) -> QObject* {
+                    // One list of notes for the whole application.
+                    static BookNoteProvider notes(FfiService::instance());
+                    const ThemeProvider* settings = &s->settings();
+                    auto* speech = new SpeechNoteButton(UnavailableSpeechRecognizer::instance(),
+                                                        s->snackBars(),
+                                                        [settings] { return settings->locale(); });
+                    return new BookNotesPage(
+                        notes, contents.args.value(QStringLiteral("bookId")).toLongLong(),
+                        settings->speechToTextEnabled(), speech);
+                });
+}
+
+} // namespace vellumora

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+namespace vellumora {
+
+class AppRouter;
+class AppState;
+class ScreenRegistry;
+
+// The edit form, the copies screen and the notes screen of a book.
+void registerEditBookScreens(ScreenRegistry& screens, AppState& state,
+                             const std::unique_ptr<AppRouter>& router);
+
+} // namespace vellumora

@@ -1,0 +1,299 @@
+// The edit form over the real core: what it opens with, the update it sends, the copies a save
+// keeps, creates or removes, the finished-book news, the cover replaced at once, and the delete.
+
+#include "app/ui/catalogue/add_book_fixture.h"
+
+#include "ui/catalogue/book_details_controller.h"
+#include "ui/catalogue/edit_book_controller.h"
+#include "ui/catalogue/edit_book_values.h"
+
+#include <algorithm>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+
+namespace {
+
+class EditBook : public AddBookTest
+{
+protected:
+    std::int64_t bookWith(nlohmann::ordered_json fields)
+    {
+        return *awaitTask(books->createBook(std::move(fields))).id();
+    }
+    // The book's copies replaced by one copy per status.
+    void setCopies(std::int64_t id, const QStringList& statuses)
+    {
+        for (const Copy& c : awaitTask(copies->getBookCopies(id)))
+            awaitTask(copies->deleteCopy(*c.id()));
+        for (const QString& status : statuses)
+            awaitTask(copies->createCopy({{"book_id", id}, {"status", status.toStdString()}}));
+    }
+    QStringList copyStatuses(std::int64_t id)
+    {
+        QStringList statuses;
+        for (const Copy& c : awaitTask(copies->getBookCopies(id)))
+            statuses << c.status();
+        std::sort(statuses.begin(), statuses.end());
+        return statuses;
+    }
+
+    std::unique_ptr<EditBookController> edit(std::int64_t id)
+    {
+        EditBookServices services{
+            *books,
+            *copies,
+            *collections,
+            *tags,
+            *settings,
+            snacks,
+            celebrations,
+            [this](QVariant result) {
+                closed = true;
+                closedWith = result;
+            },
+            [this](QString location) { opened << location; },
+            [this] { ++hubMarks; },
+            [this](QString title) { finished << title; },
+            [this](ImageFilePicker&, std::int64_t, bool) -> QCoro::Task<std::optional<QString>> {
+                std::optional<QString> picked = nextCover;
+                co_return picked;
+            },
+            [this](QString address) { evicted << address; },
+            false,
+        };
+        auto f = std::make_unique<EditBookController>(awaitTask(books->getBook(id)),
+                                                      std::move(services));
+        QObject::connect(f->prompts(), &ViewPrompts::requested,
+                         [this, p = f->prompts()](int serial, const QString& kind,
+                                                  const QVariantMap&) {
+                             asked << kind;
+                             QTimer::singleShot(0, p, [p, serial, this] {
+                                 if (promptAnswer)
+                                     p->answer(serial, *promptAnswer);
+                                 else
+                                     p->dismiss(serial);
+                             });
+                         });
+        awaitTask(f->load());
+        return f;
+    }
+
+    BookCelebrations celebrations;
+    QStringList finished;
+    QStringList evicted;
+    QStringList asked;
+    std::optional<QVariant> promptAnswer;
+    std::optional<QString> nextCover;
+};
+
+TEST_P(EditBook, OpensWithTheBooksFieldsSplitAndFormatted)
+{
+    awaitTask(settings->setCommerceEnabled(true));
+    const auto id = bookWith({{"title", "Kindred"},
+                              {"author", "A, B,C"},
+                              {"price", 12},
+                              {"publication_year", 1979},
+                              {"reading_status", "wanted"}});
+    // Over the bridge a new book takes no reading dates: they are set by an update.
+    awaitTask(books->updateBook(id, {{"started_reading_at", "2024-03-05T10:00:00.000"}}));
+    auto f = edit(id);
+    EXPECT_EQ(f->authorField()->authors(), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(f->price(), "12.0");
+    EXPECT_EQ(f->year(), "1979");
+    EXPECT_EQ(f->readingStatus(), "wanting");
+    EXPECT_EQ(f->startedDate(), "2024-03-05");
+    EXPECT_EQ(f->startedDateShown(), "05/03/2024");
+    EXPECT_FALSE(f->showsStartedDate());
+
+    // Tapping the selected chip clears the status; going back unchanged answers false.
+    f->toggleStatus("wanting");
+    EXPECT_EQ(f->readingStatus(), "");
+    f->back();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(closedWith, QVariant(false));
+}
+
+TEST_P(EditBook, SaveSendsTheEditAndCelebratesAFinishedBookOnce)
+{
+    const auto id = bookWith({{"title", "Dune"}, {"reading_status", "reading"}});
+    auto f = edit(id);
+    f->setYear("19x4");
+    f->setPrice("12,5");
+    f->authorField()->setInput("  Frank Herbert ");
+    f->toggleStatus("read");
+    f->setDate("finished", QDate(2024, 3, 5));
+    awaitTask(f->saveBook());
+    ASSERT_TRUE(closed) << snacks.message().toStdString();
+    EXPECT_EQ(closedWith, QVariant(true));
+    EXPECT_EQ(finished, QStringList({"Dune"}));
+    EXPECT_EQ(snacks.message(), tr("book_updated"));
+    EXPECT_EQ(hubMarks, 1);
+
+    const Book stored = awaitTask(books->getBook(id));
+    EXPECT_EQ(stored.author().value_or(""), "Frank Herbert");
+    EXPECT_FALSE(stored.publicationYear().has_value());
+    EXPECT_DOUBLE_EQ(stored.price().value_or(0), 12.5);
+    EXPECT_EQ(stored.readingStatus().value_or(""), "read");
+    ASSERT_TRUE(stored.finishedReadingAt().has_value());
+    EXPECT_EQ(stored.finishedReadingAt()->date(), QDate(2024, 3, 5));
+
+    // Saved again while already read: no second overlay.
+    closed = false;
+    auto again = edit(id);
+    awaitTask(again->saveBook());
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(finished.size(), 1);
+}
+
+TEST_P(EditBook, ABadPriceOrAnEmptyTitleKeepsTheFormAndWritesNothing)
+{
+    const auto id = bookWith({{"title", "Dune"}});
+    auto f = edit(id);
+    f->setTitle("Dune Messiah");
+    f->setPrice("1,234.5");
+    awaitTask(f->saveBook());
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(f->saving());
+    EXPECT_TRUE(snacks.message().startsWith(tr("error_updating_book") + ": "));
+    EXPECT_EQ(awaitTask(books->getBook(id)).title(), "Dune");
+
+    f->setPrice("");
+    f->setTitle("");
+    awaitTask(f->saveBook());
+    EXPECT_EQ(f->titleError(), tr("enter_title_error"));
+    EXPECT_FALSE(closed);
+}
+
+// What the copies are after a save, by the owned flag before and after and the copies' statuses.
+TEST_P(EditBook, SaveKeepsCreatesOrRemovesCopiesAsOwnershipChanged)
+{
+    struct Case
+    {
+        const char* name;
+        bool ownedAtOpen;
+        bool ownedNow;
+        QStringList copies;
+        QString chosenStatus; // availability chip, "" leaves it
+        std::optional<QVariant> answer; // to the removal question
+        QStringList after;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"owned off removes owned copies", true, false, {"available", "lost"}, "", true, {}, true},
+        {"lent copy stays", true, false, {"available", "loaned"}, "", true, {"loaned"}, true},
+        {"declined keeps all", true, false, {"available"}, "", false, {"available"}, true},
+        {"borrowed book marked read keeps its copy", false, false, {"borrowed"}, "", {},
+         {"borrowed"}, false},
+        {"owned on without copies creates one", false, true, {}, "lost", {}, {"lost"}, false},
+        {"owned copy takes the chosen status", true, true, {"available"}, "lost", {}, {"lost"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closed = false;
+        asked.clear();
+        const auto id = bookWith({{"title", "Copies"}, {"owned", c.ownedAtOpen},
+                                  {"reading_status", "reading"}});
+        setCopies(id, c.copies);
+        promptAnswer = c.answer;
+        auto f = edit(id);
+        f->setOwned(c.ownedNow);
+        f->toggleStatus("read");
+        if (!c.chosenStatus.isEmpty())
+            f->setCopyStatus(c.chosenStatus);
+        awaitTask(f->saveBook());
+        EXPECT_EQ(copyStatuses(id), c.after);
+        EXPECT_EQ(!asked.isEmpty(), c.asks);
+        const bool declined = c.asks && !(c.answer && c.answer->toBool());
+        EXPECT_EQ(closed, !declined);
+        EXPECT_EQ(awaitTask(books->getBook(id)).readingStatus().value_or(""),
+                  declined ? "reading" : "read");
+    }
+}
+
+TEST_P(EditBook, AReplacedCoverIsStoredAtOnceAndGoingBackAnswersTrue)
+{
+    const auto id = bookWith({{"title", "Cover"}, {"cover_url", "/covers/old.jpg"}});
+    auto f = edit(id);
+    nextCover = std::nullopt; // cancelled: nothing happens
+    awaitTask(f->replaceCoverWith(false));
+    EXPECT_EQ(f->coverVersion(), 0);
+    nextCover = path("covers/1.jpg");
+    awaitTask(f->replaceCoverWith(false));
+    awaitTask(f->replaceCoverWith(true));
+    EXPECT_EQ(f->coverVersion(), 2);
+    EXPECT_EQ(evicted, QStringList({"/covers/old.jpg", *nextCover}));
+    EXPECT_EQ(awaitTask(books->getBook(id)).storedCoverUrl().value_or(""), *nextCover);
+    EXPECT_EQ(snacks.message(), tr("cover_photo_saved"));
+    f->back();
+    EXPECT_EQ(closedWith, QVariant(true));
+}
+
+TEST_P(EditBook, DeleteRunsOnlyAfterConfirmation)
+{
+    const auto id = bookWith({{"title", "Gone"}});
+    auto f = edit(id);
+    promptAnswer.reset(); // dismissed
+    awaitTask(f->deleteBook());
+    promptAnswer = false;
+    awaitTask(f->deleteBook());
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(awaitTask(books->getBook(id)).title(), "Gone");
+    promptAnswer = true;
+    awaitTask(f->deleteBook());
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(awaitTask(books->getBooks()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EditBook, kBothModes, modeName);
+
+TEST(EditBookValues, DatesPricesAndAuthorsReadAsTheFormShowsThem)
+{
+    namespace V = EditBookValues;
+    EXPECT_EQ(V::displayDate("2024-03-05"), "05/03/2024");
+    EXPECT_EQ(V::displayDate("someday"), "someday");
+    EXPECT_EQ(V::displayDate(""), "");
+    const QDate today(2026, 12, 17);
+    EXPECT_EQ(V::pickerStart("2010-06-01", today), QDate(2010, 6, 1));
+    EXPECT_EQ(V::pickerStart("", today), today);
+    EXPECT_EQ(V::pickerStart("nope", today), today);
+    EXPECT_EQ(V::storedDate("2024-03-05"), "2024-03-05T00:00:00.000");
+    EXPECT_TRUE(V::storedDate("").is_null());
+    EXPECT_THROW(V::storedDate("05/03/2024"), std::exception);
+
+    const struct
+    {
+        const char* text;
+        std::optional<double> value; // none: rejected
+    } prices[] = {{"12,5", 12.5}, {"12.50", 12.5}, {" 7 ", 7.0}, {"1,234.5", std::nullopt},
+                  {"12 EUR", std::nullopt}, {"abc", std::nullopt}};
+    for (const auto& p : prices) {
+        SCOPED_TRACE(p.text);
+        if (p.value)
+            EXPECT_DOUBLE_EQ(V::parsePrice(p.text).get<double>(), *p.value);
+        else
+            EXPECT_THROW(V::parsePrice(p.text), std::exception);
+    }
+    EXPECT_TRUE(V::parsePrice("").is_null());
+    EXPECT_EQ(V::priceText(12.5), "12.5");
+    EXPECT_EQ(V::priceText(12), "12.0");
+    EXPECT_EQ(V::priceText(0.1), "0.1");
+    EXPECT_EQ(V::splitAuthors("A, B,C,"), QStringList({"A", "B", "C"}));
+    EXPECT_TRUE(V::splitAuthors("").isEmpty());
+}
+
+TEST(EditBookValues, ATemporaryCopyIsNeverRemoved)
+{
+    auto copy = [](std::int64_t id, bool temporary) {
+        Copy::Fields f;
+        f.id = id;
+        f.isTemporary = temporary;
+        return Copy(f);
+    };
+    const auto removed = EditBookValues::copiesToRemove(true, false, {copy(1, true), copy(2, false)});
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(*removed.first().id(), 2);
+}
+
+} // namespace
