@@ -51,6 +51,8 @@ nlohmann::ordered_json textOrNull(const QString& text)
 
 QCoro::Task<void> pause(int ms)
 {
+    if (ms <= 0)
+        co_return;
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(ms);
@@ -101,11 +103,27 @@ QString ScanScreenController::destinationLabel() const
 QVariantList ScanScreenController::queue() const
 {
     QVariantList rows;
-    for (const BatchedBook& entry : batch_)
-        rows << QVariantMap{{QStringLiteral("isbn"), entry.isbn},
-                            {QStringLiteral("title"), entry.title},
-                            {QStringLiteral("coverUrl"), entry.coverUrl.value_or(QString())},
-                            {QStringLiteral("existing"), entry.existingBook.has_value()}};
+    for (const BatchedBook& entry : batch_) {
+        QVariantMap row{{QStringLiteral("isbn"), entry.isbn},
+                        {QStringLiteral("title"), entry.title},
+                        {QStringLiteral("coverUrl"), entry.coverUrl.value_or(QString())},
+                        {QStringLiteral("existing"), entry.existingBook.has_value()}};
+        // What the review sheet's fields start from.
+        if (entry.bookData) {
+            const nlohmann::ordered_json& data = *entry.bookData;
+            const nlohmann::ordered_json year = valueOf(data, "publication_year");
+            row.insert(QStringLiteral("fieldTitle"), jsonText(data, "title").value_or(QString()));
+            row.insert(QStringLiteral("author"), jsonText(data, "author").value_or(QString()));
+            row.insert(QStringLiteral("publisher"),
+                       jsonText(data, "publisher").value_or(QString()));
+            row.insert(QStringLiteral("year"), year.is_number_integer()
+                                                   ? QString::number(year.get<qint64>())
+                                                   : QString());
+        } else if (entry.existingBook) {
+            row.insert(QStringLiteral("author"), entry.existingBook->author().value_or(QString()));
+        }
+        rows << row;
+    }
     return rows;
 }
 
@@ -123,7 +141,7 @@ void ScanScreenController::submit()
     if (text.isEmpty())
         return;
     if (!IsbnValidator::isValid(text)) {
-        runDetached(prompts_->ask(QStringLiteral("invalidIsbn")));
+        runDetached(askAfterInvalid());
         return;
     }
     setIsbnText(QString());
@@ -131,6 +149,24 @@ void ScanScreenController::submit()
         runDetached(handleBatchScan(text));
     else
         s_.close(text);
+}
+
+QCoro::Task<void> ScanScreenController::askAfterInvalid()
+{
+    QPointer<ScanScreenController> self = this;
+    QString kind = QStringLiteral("invalidIsbn");
+    const auto choice = co_await prompts_->ask(kind);
+    if (!self || !choice)
+        co_return;
+    const QString action = choice->toString();
+    if (action == QLatin1String("addManually")) {
+        addManually(QString());
+    } else if (action == QLatin1String("enterIsbn")) {
+        QString inputKind = QStringLiteral("isbnInput");
+        const auto typed = co_await prompts_->ask(inputKind);
+        if (self && typed)
+            self->submitTyped(typed->toString());
+    }
 }
 
 void ScanScreenController::submitTyped(const QString& text)
@@ -236,7 +272,7 @@ QCoro::Task<void> ScanScreenController::handleBatchScan(QString isbn)
         if (self)
             s_.snackBars.error(QStringLiteral("Erreur: ") + error);
     }
-    co_await pause(kPauseMs);
+    co_await pause(pauseMs_);
     if (!self)
         co_return;
     processing_ = false;
@@ -276,7 +312,9 @@ QCoro::Task<void> ScanScreenController::processIsbn(QString isbn)
         if (!found || !found->is_object()) {
             const QString kind = offline_ ? QStringLiteral("offline") : QStringLiteral("notFound");
             QVariantMap args{{QStringLiteral("isbn"), isbn}};
-            co_await prompts_->ask(kind, args);
+            const auto action = co_await prompts_->ask(kind, args);
+            if (self && action && action->toString() == QLatin1String("addManually"))
+                addManually(isbn);
             co_return;
         }
         entry.title = jsonText(*found, "title").value_or(QStringLiteral("Unknown Title"));

@@ -84,10 +84,15 @@ class ScanScreenController : public QObject
     Q_PROPERTY(double saveProgress READ saveProgress NOTIFY changed)
     Q_PROPERTY(int addedCount READ addedCount NOTIFY changed)
     Q_PROPERTY(QString lastAddedTitle READ lastAddedTitle NOTIFY changed)
-    // [{isbn, title, coverUrl, existing}] in entry order.
+    // [{isbn, title, coverUrl, existing, author, and for a new book fieldTitle, publisher,
+    // year}] in entry order.
     Q_PROPERTY(QVariantList queue READ queue NOTIFY changed)
     Q_PROPERTY(int queueLength READ queueLength NOTIFY changed)
     Q_PROPERTY(QString isbnText READ isbnText WRITE setIsbnText NOTIFY isbnTextChanged)
+    // The dialogs, by kind and answer: "invalidIsbn" ("enterIsbn" | "addManually"), "isbnInput"
+    // (the typed text), "existingBook" {title, coverUrl} ("addCopy" | "skip"), "offline" and
+    // "notFound" {isbn} ("addManually"), "discard" {count} (true to throw the queue away).
+    // Dismissed dialogs answer none.
     Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
 
 public:
@@ -118,7 +123,7 @@ public:
     // The field's submission (Enter or the search button).
     Q_INVOKABLE void submit();
     // The ISBN input dialog's text, taken as it is.
-    Q_INVOKABLE void submitTyped(const QString& text);
+    void submitTyped(const QString& text);
     // The bottom button: the add form in single mode; in batch mode the commit, or closing
     // with false when the queue is empty.
     Q_INVOKABLE void bottomAction();
@@ -130,8 +135,10 @@ public:
     Q_INVOKABLE void commit();
     // Back: true when the screen may close now. Batch mode with entries asks first.
     Q_INVOKABLE bool requestBack();
-    // The invalid, offline and not-found dialogs' "add_book_manually".
-    Q_INVOKABLE void addManually(const QString& isbn);
+    // The add form over the screen, with the ISBN and the destination when there is an ISBN.
+    void addManually(const QString& isbn);
+    // The pause after each batch ISBN, in which further ISBNs are dropped.
+    void setPauseMs(int ms) { pauseMs_ = ms; }
 
     QCoro::Task<void> handleBatchScan(QString isbn);
     QCoro::Task<void> commitBatch();
@@ -143,6 +150,7 @@ signals:
 private:
     QCoro::Task<void> processIsbn(QString isbn);
     QCoro::Task<void> askDiscard();
+    QCoro::Task<void> askAfterInvalid();
     nlohmann::ordered_json newBookData(const QString& isbn,
                                        const nlohmann::ordered_json& found) const;
     QString text(const char* key) const { return s_.translate(key); }
@@ -151,6 +159,7 @@ private:
     ScanServices s_;
     ViewPrompts* prompts_;
     QString isbnText_;
+    int pauseMs_ = kPauseMs;
     bool offline_ = false;
     bool processing_ = false;
     bool saving_ = false;

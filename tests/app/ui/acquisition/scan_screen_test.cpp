@@ -1,109 +1,12 @@
 // The ISBN capture screen over the real core: typed ISBNs in single mode, the batch queue with
 // its dialogs, and filing the queue onto a shelf and into a collection.
 
-#include "app/ui/catalogue/add_book_fixture.h"
-
-#include "ui/acquisition/scan_screen_controller.h"
+#include "app/ui/acquisition/scan_screen_fixture.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;
 
 namespace {
-
-const QString kNewA = QStringLiteral("9780000000019");
-const QString kNewB = QStringLiteral("9780000000026");
-const QString kOwned = QStringLiteral("9780000000033");
-const QString kNotOwned = QStringLiteral("9780000000040");
-const QString kUnknown = QStringLiteral("9780000000057");
-
-class ScanScreenTest : public AddBookTest
-{
-protected:
-    std::unique_ptr<ScanScreenController> screen(QVariantMap args = {})
-    {
-        ScanServices services{
-            *books,
-            *copies,
-            snacks,
-            [this](const char* key) { return tr(key); },
-            [this](QString isbn) { return lookupApi->lookupBook(isbn); },
-            [this]() -> QCoro::Task<bool> {
-                const bool answer = online;
-                co_return answer;
-            },
-            [this](QString collectionId, std::int64_t bookId) -> QCoro::Task<void> {
-                QList<Collection> joined = awaitTask(collections->getBookCollections(bookId));
-                QStringList ids;
-                for (const Collection& c : joined)
-                    ids << c.id();
-                ids << collectionId;
-                co_await collections->updateBookCollections(bookId, ids);
-            },
-            [this](QString location, QVariantMap args) {
-                opened << location;
-                openedArgs << args;
-            },
-            [this](QVariant result) {
-                closed = true;
-                closedWith = result;
-            },
-            [this] { ++hubMarks; },
-            [this] { refresh.refresh(); },
-            [this] { ++hasBooksMarks; },
-        };
-        auto s = std::make_unique<ScanScreenController>(ScanArgs::fromMap(args),
-                                                        std::move(services));
-        QObject::connect(s.get(), &ScanScreenController::changed, [this, raw = s.get()] {
-            if (raw->saving() && (progress.isEmpty() || progress.last() != raw->saveProgress()))
-                progress << raw->saveProgress();
-        });
-        s->start();
-        return s;
-    }
-
-    // Waits for the screen's question and answers it (none: dismissed); returns its kind.
-    static QString reply(ScanScreenController& s, std::optional<QVariant> value = std::nullopt)
-    {
-        if (!QTest::qWaitFor([&] { return !s.prompts()->open().isEmpty(); }, 5000))
-            return {};
-        const ViewPrompts::Open question = s.prompts()->open().first();
-        if (value)
-            s.prompts()->answer(question.serial, *value);
-        else
-            s.prompts()->dismiss(question.serial);
-        return question.kind;
-    }
-
-    // Types one ISBN and waits until the screen takes the next one.
-    static void enter(ScanScreenController& s, const QString& isbn)
-    {
-        s.setIsbnText(isbn);
-        s.submit();
-    }
-    static void settle(ScanScreenController& s)
-    {
-        QTest::qWaitFor([&] { return !s.processing(); }, 5000);
-    }
-
-    void answerFound(const QString& isbn, const std::string& body)
-    {
-        answer(isbn.toStdString(), body);
-    }
-
-    Book stored(const QString& isbn)
-    {
-        std::optional<Book> book = awaitTask(books->findBookByIsbn(isbn));
-        if (!book)
-            throw std::runtime_error("no book with ISBN " + isbn.toStdString());
-        return *book;
-    }
-
-    bool online = true;
-    QList<QVariantMap> openedArgs;
-    QList<double> progress;
-};
-
-} // namespace
 
 TEST_P(ScanScreenTest, SingleModeClosesWithTheTypedIsbnAndRejectsInvalidOnes)
 {
@@ -124,11 +27,16 @@ TEST_P(ScanScreenTest, SingleModeClosesWithTheTypedIsbnAndRejectsInvalidOnes)
         EXPECT_FALSE(closed);
     }
 
-    // The input dialog's text opens the add form and returns nothing to the caller.
-    s->submitTyped("");
-    s->submitTyped("12345");
-    EXPECT_EQ(opened, QStringList({"/books/add"}));
-    EXPECT_EQ(openedArgs.value(0), QVariantMap({{"isbn", "12345"}}));
+    // From the invalid dialog: the input dialog, whose text (unchecked) opens the add form and
+    // returns nothing to the caller; or the add form without an ISBN.
+    s->submit();
+    EXPECT_EQ(reply(*s, QVariant("enterIsbn")), "invalidIsbn");
+    EXPECT_EQ(reply(*s, QVariant("12345")), "isbnInput");
+    s->submit();
+    EXPECT_EQ(reply(*s, QVariant("addManually")), "invalidIsbn");
+    QTRY_COMPARE(opened.size(), 2);
+    EXPECT_EQ(opened, QStringList({"/books/add", "/books/add"}));
+    EXPECT_EQ(openedArgs, QList<QVariantMap>({{{"isbn", "12345"}}, {}}));
     EXPECT_FALSE(closed);
 
     s->setIsbnText(" 978-2-07-036822-8 ");
@@ -159,9 +67,9 @@ TEST_P(ScanScreenTest, FilesTheQueueOntoAShelfAndIntoACollection)
                                                        {"subjects", {shelf.toStdString()}}}));
     const int ownedCopies = int(awaitTask(copies->getBookCopies(*owned.id())).size());
     const int notOwnedCopies = int(awaitTask(copies->getBookCopies(*notOwned.id())).size());
-    answerFound(kNewA, R"({"title":"Dune","author":"Frank Herbert","publisher":"Chilton",
-                          "year":1965,"cover_url":null,"summary":"Sand."})");
-    answerFound(kNewB, R"({"year":"19x5"})");
+    answerFound(kNewA, R"({"title":"Dune","authors":["Frank Herbert"],"publisher":"Chilton",
+                          "publication_year":"1965","cover_url":null,"summary":"Sand."})");
+    answerFound(kNewB, R"({"publication_year":"19x5"})");
 
     auto s = screen({{"batch", true},
                      {"shelfId", shelf},
@@ -170,26 +78,19 @@ TEST_P(ScanScreenTest, FilesTheQueueOntoAShelfAndIntoACollection)
     ASSERT_TRUE(s->batchMode());
     EXPECT_EQ(s->destinationLabel(), "Attic");
 
-    enter(*s, kNewA);
-    settle(*s);
-    enter(*s, kNewB);
-    settle(*s);
-    enter(*s, kOwned);
-    EXPECT_EQ(reply(*s, QVariant("addCopy")), "existingBook");
-    settle(*s);
-    enter(*s, kNotOwned);
-    EXPECT_EQ(reply(*s, QVariant("addCopy")), "existingBook");
-    settle(*s);
+    enterFound(*s, {kNewA, kNewB});
+    EXPECT_TRUE(enterForCopy(*s, kOwned));
+    EXPECT_TRUE(enterForCopy(*s, kNotOwned));
     // Unknown online: the not-found dialog; unknown offline: the offline one. Neither queues.
     enter(*s, kUnknown);
     EXPECT_EQ(reply(*s), "notFound");
     settle(*s);
     online = false;
     enter(*s, kUnknown);
-    EXPECT_EQ(reply(*s), "offline");
+    EXPECT_EQ(reply(*s, QVariant("addManually")), "offline");
     settle(*s);
     EXPECT_TRUE(s->offline());
-    s->addManually(kUnknown);
+    QTRY_COMPARE(opened, QStringList({"/books/add"}));
     EXPECT_EQ(openedArgs.last(), QVariantMap({{"isbn", kUnknown},
                                               {"shelfId", shelf},
                                               {"collectionId", classics.id()}}));
@@ -215,6 +116,8 @@ TEST_P(ScanScreenTest, FilesTheQueueOntoAShelfAndIntoACollection)
 
     const Book dune = stored(kNewA);
     EXPECT_EQ(dune.title(), "Dune");
+    EXPECT_EQ(dune.author(), std::optional<QString>("Frank Herbert"));
+    EXPECT_EQ(dune.publicationYear(), std::optional<std::int64_t>(1965));
     EXPECT_EQ(dune.subjects().value_or(QStringList()), QStringList({shelf}));
     EXPECT_EQ(stored(kNewB).title(), "Unknown Title");
     EXPECT_EQ(stored(kOwned).subjects().value_or(QStringList()), QStringList({shelf}));
@@ -304,4 +207,53 @@ TEST_P(ScanScreenTest, SkippedExistingBookIsAskedAgainAndAnEmptyQueueClosesWithF
     EXPECT_EQ(hubMarks, 0);
 }
 
+// A book queued for a copy and deleted elsewhere before the filing: its entry fails, the others
+// are filed, and the result tells both counts. When every entry fails nothing is announced.
+TEST_P(ScanScreenTest, EntriesThatFailToFileAreCountedAndReported)
+{
+    struct Case
+    {
+        const char* name;
+        bool withNewBooks;
+        QString result;
+        bool closesWith;
+    };
+    const Case cases[] = {
+        {"one of three fails", true, QStringLiteral(": 2 ✓, 1 ✗"), true},
+        {"all fail", false, QStringLiteral(": 0 ✓, 1 ✗"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closed = false;
+        hubMarks = 0;
+        hasBooksMarks = 0;
+        snackLog.clear();
+        const int refreshesBefore = refresh.refreshCount();
+        const Book gone = awaitTask(books->createBook(
+            {{"title", "Gone"}, {"isbn", kOwned.toStdString()}, {"owned", true}}));
+        answerFound(kNewA, R"({"title":"Dune"})");
+        answerFound(kNewB, R"({"title":"Emma"})");
+
+        auto s = screen({{"batch", true}, {"shelfId", "Attic"}});
+        if (c.withNewBooks)
+            enterFound(*s, {kNewA, kNewB});
+        EXPECT_TRUE(enterForCopy(*s, kOwned));
+        awaitTask(books->deleteBook(*gone.id()));
+
+        awaitTask(s->commitBatch());
+        ASSERT_TRUE(closed);
+        EXPECT_EQ(closedWith, QVariant(c.closesWith));
+        EXPECT_EQ(snackLog.value(snackLog.size() - 1), tr("batch_scan_result") + c.result);
+        const bool filed = c.withNewBooks;
+        EXPECT_EQ(hubMarks, filed ? 1 : 0);
+        EXPECT_EQ(hasBooksMarks, filed ? 1 : 0);
+        EXPECT_EQ(refresh.refreshCount() - refreshesBefore, filed ? 1 : 0);
+        EXPECT_EQ(awaitTask(books->getBooks()).size(), filed ? 2 : 0);
+        for (const Book& book : awaitTask(books->getBooks()))
+            awaitTask(books->deleteBook(*book.id()));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ScanScreenTest, kBothModes, modeName);
+
+} // namespace
