@@ -128,19 +128,12 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            Rectangle {
+            CoverImage {
                 visible: (prompts.args.coverUrl ?? "").length > 0
                 implicitWidth: 50
                 implicitHeight: 70
+                coverUrl: prompts.args.coverUrl ?? ""
                 radius: 6
-                color: "transparent"
-                clip: true
-                Image {
-                    anchors.fill: parent
-                    source: prompts.args.coverUrl ?? ""
-                    fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
-                }
             }
             Label {
                 objectName: "existingBookTitle"

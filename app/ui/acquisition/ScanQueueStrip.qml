@@ -14,6 +14,7 @@ Rectangle {
     signal openEntry(int position)
 
     width: 74
+    implicitHeight: list.contentHeight + 8
     radius: 14
     color: Theme.fade(Theme.surface, 0.85)
     border.width: 1
@@ -49,11 +50,10 @@ Rectangle {
                 background: Rectangle {
                     radius: 6
                     color: "#607D8B"
-                    clip: true
 
                     Label {
                         anchors { fill: parent; margins: 4 }
-                        visible: cover.status !== Image.Ready
+                        visible: cover.status !== CoverImage.Ready
                         text: thumb.modelData.title
                         color: "white"
                         font.family: Theme.fontFamily
@@ -64,13 +64,12 @@ Rectangle {
                         verticalAlignment: Text.AlignVCenter
                         horizontalAlignment: Text.AlignHCenter
                     }
-                    Image {
+                    CoverImage {
                         id: cover
                         anchors.fill: parent
-                        source: thumb.modelData.coverUrl
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                        visible: status === Image.Ready
+                        coverUrl: thumb.modelData.coverUrl
+                        radius: 6
+                        opacity: status === CoverImage.Ready ? 1 : 0
                     }
                 }
             }

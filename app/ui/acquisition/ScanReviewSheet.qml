@@ -90,21 +90,19 @@ BottomSheet {
                 implicitHeight: 100
                 radius: 8
                 color: Theme.fade(Theme.onSurface, 0.12)
-                clip: true
                 MaterialIcon {
                     anchors.centerIn: parent
-                    visible: cover.status !== Image.Ready
+                    visible: cover.status !== CoverImage.Ready
                     name: "book"
                     size: 30
                     color: Theme.fade(Theme.onSurface, 0.45)
                 }
-                Image {
+                CoverImage {
                     id: cover
                     anchors.fill: parent
-                    source: sheet.entry.coverUrl ?? ""
-                    fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
-                    visible: status === Image.Ready
+                    coverUrl: sheet.entry.coverUrl ?? ""
+                    radius: 8
+                    opacity: status === CoverImage.Ready ? 1 : 0
                 }
             }
             ColumnLayout {

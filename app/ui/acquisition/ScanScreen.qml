@@ -111,8 +111,10 @@ Page {
         ScanQueueStrip {
             id: strip
             objectName: "queueStrip"
-            anchors { left: parent.left; leftMargin: 8; top: parent.top; bottom: parent.bottom
-                      topMargin: screen.batchTop; bottomMargin: bottomArea.height + 16 }
+            anchors { left: parent.left; leftMargin: 8; bottom: parent.bottom
+                      bottomMargin: bottomArea.height + 16 }
+            // As tall as its entries, up to the space between the top area and the bottom.
+            height: Math.min(implicitHeight, parent.height - screen.batchTop - bottomArea.height - 16)
             visible: screen.batch && screen.queued
             controller: screen.controller
             onOpenEntry: (position) => review.show(position, false)
