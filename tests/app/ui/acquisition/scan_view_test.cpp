@@ -1,6 +1,7 @@
 // The scan screen's view offscreen over the real core: an invalid ISBN typed into the field opens
 // the invalid dialog, whose way to the input dialog opens the add form; in batch mode a new and
-// an owned ISBN fill the queue strip, the second through the existing-book dialog's add copy.
+// an owned ISBN fill the queue strip, the second through the existing-book dialog's add copy; the
+// review sheet edits the queue and files it.
 
 #include "app/ui/acquisition/scan_screen_fixture.h"
 #include "app/ui/support/view_scene.h"
@@ -132,6 +133,48 @@ TEST_P(ScanView, BatchEntriesFillTheQueueStripThroughTheExistingBookDialog)
     }
     QTRY_COMPARE(controller()->queueLength(), 1);
     EXPECT_EQ(controller()->lastAddedTitle(), "Dune");
+}
+
+// The review sheet writes an entry back when the user steps on, drops the shown entry's edits
+// when it is dismissed, and files the queue from its last entry.
+TEST_P(ScanView, TheReviewSheetWritesBackOnStepsAndFilesFromTheLastEntry)
+{
+    answerFound(kNewA, R"({"title":"Dune","authors":["Frank Herbert"]})");
+    answerFound(kNewB, R"({"title":"Emma","publication_year":"1815"})");
+    show({{"batch", true}});
+    for (const QString& isbn : {kNewA, kNewB}) {
+        type("isbnFieldInput", isbn);
+        click("searchIsbnButton");
+        QTRY_VERIFY(!controller()->processing());
+    }
+    ASSERT_EQ(controller()->queueLength(), 2);
+
+    click("reviewButton");
+    ASSERT_TRUE(opens("reviewSheet"));
+    EXPECT_EQ(shown("reviewPosition")->property("text").toString(), "1/2");
+    EXPECT_EQ(shown("reviewAuthorInput")->property("text").toString(), "Frank Herbert");
+    type("reviewTitleInput", "Dune Messiah");
+    click("reviewNext");
+    QTRY_COMPARE(shown("reviewPosition")->property("text").toString(), QString("2/2"));
+    EXPECT_EQ(controller()->batch()[0].title, "Dune Messiah");
+    EXPECT_EQ(shown("reviewYearInput")->property("text").toString(), "1815");
+
+    // Dismissed: the shown entry keeps what it had.
+    type("reviewTitleInput", "Persuasion");
+    QObject* sheet = window_->findChild<QObject*>(QStringLiteral("reviewSheet"));
+    QMetaObject::invokeMethod(sheet, "close");
+    QTRY_VERIFY(!sheet->property("visible").toBool());
+    EXPECT_EQ(controller()->batch()[1].title, "Emma");
+
+    click("reviewButton");
+    ASSERT_TRUE(opens("reviewSheet"));
+    click("reviewNext");
+    type("reviewYearInput", "1816");
+    click("reviewSave");
+    QTRY_VERIFY(closed);
+    EXPECT_EQ(closedWith, QVariant(true));
+    EXPECT_EQ(stored(kNewA).title(), "Dune Messiah");
+    EXPECT_EQ(stored(kNewB).publicationYear(), std::optional<std::int64_t>(1816));
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, ScanView, ::testing::Values(true), modeName);
