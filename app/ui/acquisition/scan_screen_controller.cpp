@@ -19,6 +19,7 @@ namespace vellumora {
 namespace {
 
 constexpr int kQueuedSnackMs = 1000;
+constexpr int kDuplicateSnackMs = 1000;
 constexpr int kResultSnackMs = 2000;
 
 using ffi_policy::errorText;
@@ -253,7 +254,7 @@ QCoro::Task<void> ScanScreenController::handleBatchScan(QString isbn)
     if (processing_ || saving_)
         co_return;
     if (scanned_.contains(isbn)) {
-        s_.snackBars.info(text("batch_scan_duplicate"));
+        s_.snackBars.info(text("batch_scan_duplicate"), kDuplicateSnackMs);
         emit changed();
         co_return;
     }
@@ -434,10 +435,11 @@ QCoro::Task<void> ScanScreenController::commitBatch()
         s_.markHasBooks();
     }
     if (failed > 0)
-        s_.snackBars.info(QStringLiteral("%1: %2 ✓, %3 ✗")
-                              .arg(text("batch_scan_result"))
-                              .arg(filed)
-                              .arg(failed));
+        s_.snackBars.warning(QStringLiteral("%1: %2 ✓, %3 ✗")
+                                 .arg(text("batch_scan_result"))
+                                 .arg(filed)
+                                 .arg(failed),
+                             kResultSnackMs);
     s_.close(filed > 0);
 }
 

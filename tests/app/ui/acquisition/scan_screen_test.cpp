@@ -244,6 +244,7 @@ TEST_P(ScanScreenTest, EntriesThatFailToFileAreCountedAndReported)
         ASSERT_TRUE(closed);
         EXPECT_EQ(closedWith, QVariant(c.closesWith));
         EXPECT_EQ(snackLog.value(snackLog.size() - 1), tr("batch_scan_result") + c.result);
+        EXPECT_EQ(snacks.kind(), "warning");
         const bool filed = c.withNewBooks;
         EXPECT_EQ(hubMarks, filed ? 1 : 0);
         EXPECT_EQ(hasBooksMarks, filed ? 1 : 0);
