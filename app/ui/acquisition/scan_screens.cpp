@@ -4,12 +4,12 @@
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
+#include "rules/book_url_helper.h"
 #include "services/api_service.h"
 #include "services/translation_service.h"
 #include "ui/acquisition/scan_screen_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
-#include "utils/book_url_helper.h"
 #include "utils/detached.h"
 
 #include <QPointer>
