@@ -9,6 +9,7 @@
 // libraries asking to connect.
 // "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet,
 // "+reveal:name" scrolls the page to the item of that object name.
+// "+type:field=text" types the text into the shown input named "field".
 
 #include "app/support/build_paths.h"
 #include "providers/flash_message_provider.h"
@@ -195,9 +196,14 @@ QCoro::Task<void> addSampleBooks()
         protocol::CoreBook book{};
         book.title = s.title;
         book.author = std::string(s.author);
-        // One catalogued ISBN, for the add form's warning ("/books/add?isbn=9780441478125").
+        // Catalogued ISBNs: the add form's warning ("/books/add?isbn=9780441478125") and the
+        // batch scan's queue of known books.
         if (index == 0)
             book.isbn = std::string("9780441478125");
+        else if (index == 1)
+            book.isbn = std::string("9780141439549");
+        else if (index == 5)
+            book.isbn = std::string("9780441172719");
         book.owned = true;
         book.publisher = std::string(s.publisher);
         if (*s.status)
@@ -421,6 +427,21 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
             }
             if (name.startsWith(QLatin1String("page:"))) {
                 runDetached(root.router().pushPage(name.mid(5)));
+                continue;
+            }
+            if (name.startsWith(QLatin1String("type:"))) {
+                // "type:field=text" fills the shown text input named "field".
+                const QString assignment = name.mid(5);
+                const qsizetype equals = assignment.indexOf('=');
+                QQuickItem* field =
+                    findShown(window->contentItem(), assignment.left(equals));
+                if (!field || equals < 0) {
+                    std::fprintf(stderr, "%s: no field for %s\n", qPrintable(route),
+                                 qPrintable(name));
+                    ++failures;
+                } else {
+                    field->setProperty("text", assignment.mid(equals + 1));
+                }
                 continue;
             }
             if (name == QLatin1String("sheet:invite")) {

@@ -5,6 +5,7 @@
 #include "services/mdns_service.h"
 #include "services/preference_store.h"
 #include "src/native/api/core_devices.h"
+#include "ui/acquisition/scan_screens.h"
 #include "ui/catalogue/book_details_screens.h"
 #include "ui/catalogue/edit_book_screens.h"
 #include "ui/catalogue/book_notes_screens.h"
@@ -120,6 +121,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerLocationScreens(screens, *state_);
     registerNotificationsScreens(screens, *state_, router_);
     registerInviteScreens(screens, *state_, router_);
+    registerScanScreens(screens, *state_, router_);
 }
 
 QCoro::Task<void> AppRoot::start()
