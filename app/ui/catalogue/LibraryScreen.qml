@@ -20,7 +20,7 @@ Page {
         shelfName: controller.currentTab === 1 ? controller.shelfTag : "",
         contextActions: controller.currentTab <= 1 ? libraryActions : null,
         onBookAdded: function() { screen.controller.refreshBookLists() },
-        onShelfCreated: function() {}
+        onShelfCreated: function() { screen.controller.refreshBookLists() }
     })
 
     objectName: "libraryScreen"

@@ -13,15 +13,24 @@ QVariant ShelfCardsModel::data(const QModelIndex& index, int role) const
         return {};
     const Card& c = cards_[index.row()];
     switch (role) {
-    case TagIdRole: return qint64(c.tagId);
-    case NameRole: return c.name;
-    case HasChildrenRole: return c.hasChildren;
-    case TotalRole: return qint64(c.total);
-    case CountLineRole: return c.countLine;
-    case ColorRole: return c.color;
-    case AccessibleNameRole: return c.accessibleName;
-    case ViewAccessibleNameRole: return c.viewAccessibleName;
-    default: return {};
+    case TagIdRole:
+        return qint64(c.tagId);
+    case NameRole:
+        return c.name;
+    case HasChildrenRole:
+        return c.hasChildren;
+    case TotalRole:
+        return qint64(c.total);
+    case CountLineRole:
+        return c.countLine;
+    case ColorRole:
+        return c.color;
+    case AccessibleNameRole:
+        return c.accessibleName;
+    case ViewAccessibleNameRole:
+        return c.viewAccessibleName;
+    default:
+        return {};
     }
 }
 

@@ -125,10 +125,14 @@ void ShelfManagementController::remove(int row)
 QString ShelfManagementController::kind(Prompt prompt)
 {
     switch (prompt) {
-    case Prompt::Form: return QString::fromLatin1("shelfForm");
-    case Prompt::Actions: return QString::fromLatin1("shelfActions");
-    case Prompt::Move: return QString::fromLatin1("moveShelf");
-    case Prompt::Delete: return QString::fromLatin1("confirmDelete");
+    case Prompt::Form:
+        return QString::fromLatin1("shelfForm");
+    case Prompt::Actions:
+        return QString::fromLatin1("shelfActions");
+    case Prompt::Move:
+        return QString::fromLatin1("moveShelf");
+    case Prompt::Delete:
+        return QString::fromLatin1("confirmDelete");
     }
     return {};
 }
@@ -161,16 +165,16 @@ QVariantMap ShelfManagementController::moveArgs(const Tag& shelf,
     for (const Tag& t : candidates)
         shown.append(QVariantMap{{QString::fromLatin1("path"), t.fullPath()},
                                  {QString::fromLatin1("hasChildren"), hasChildren(t)}});
-    return {{QString::fromLatin1("moving"), text("moving") + QString::fromLatin1(": ") + shelf.name()},
-            {QString::fromLatin1("candidates"), shown}};
+    return {
+        {QString::fromLatin1("moving"), text("moving") + QString::fromLatin1(": ") + shelf.name()},
+        {QString::fromLatin1("candidates"), shown}};
 }
 
 QVariantMap ShelfManagementController::deleteArgs(const Tag& shelf) const
 {
     return {{QString::fromLatin1("title"), text("delete_shelf")},
-            {QString::fromLatin1("message"),
-             text("confirm_delete") + QString::fromLatin1(" \"") + shelf.name() +
-                 QString::fromLatin1("\"?")},
+            {QString::fromLatin1("message"), text("confirm_delete") + QString::fromLatin1(" \"") +
+                                                 shelf.name() + QString::fromLatin1("\"?")},
             {QString::fromLatin1("confirm"), text("delete")},
             {QString::fromLatin1("warning"),
              hasChildren(shelf) ? text("delete_with_children_warning") : QString()}};
@@ -220,11 +224,20 @@ QCoro::Task<void> ShelfManagementController::actionsFor(Tag shelf)
     if (!self)
         co_return;
     switch (actionOf(answer)) {
-    case ShelfAction::Edit: co_await renameShelf(shelf); break;
-    case ShelfAction::Move: co_await moveShelf(shelf); break;
-    case ShelfAction::AddChild: co_await createShelf(shelf); break;
-    case ShelfAction::Delete: co_await deleteShelf(shelf); break;
-    case ShelfAction::None: break;
+    case ShelfAction::Edit:
+        co_await renameShelf(shelf);
+        break;
+    case ShelfAction::Move:
+        co_await moveShelf(shelf);
+        break;
+    case ShelfAction::AddChild:
+        co_await createShelf(shelf);
+        break;
+    case ShelfAction::Delete:
+        co_await deleteShelf(shelf);
+        break;
+    case ShelfAction::None:
+        break;
     }
 }
 

@@ -89,12 +89,18 @@ QVariant ShelfTreeRowsModel::data(const QModelIndex& index, int role) const
     const Row& r = rows_[index.row()];
     const Tag& t = tags_[r.tagIndex];
     switch (role) {
-    case TagIdRole: return qint64(t.id());
-    case NameRole: return t.name();
-    case DepthRole: return r.depth;
-    case HasChildrenRole: return r.hasChildren;
-    case ShownCountRole: return qint64(r.shownCount);
-    default: return {};
+    case TagIdRole:
+        return qint64(t.id());
+    case NameRole:
+        return t.name();
+    case DepthRole:
+        return r.depth;
+    case HasChildrenRole:
+        return r.hasChildren;
+    case ShownCountRole:
+        return qint64(r.shownCount);
+    default:
+        return {};
     }
 }
 

@@ -71,7 +71,8 @@ QString ShelvesScreenController::countLabel() const
 QString ShelvesScreenController::countAccessibleName() const
 {
     const int n = visibleCount();
-    return QString::number(n) + (n == 1 ? QString::fromLatin1(" etagere") : QString::fromLatin1(" etageres"));
+    return QString::number(n) +
+           (n == 1 ? QString::fromLatin1(" etagere") : QString::fromLatin1(" etageres"));
 }
 
 QColor ShelvesScreenController::cardColor(int position, bool dark)
@@ -129,16 +130,17 @@ void ShelvesScreenController::rebuild()
         c.total = t.count() + childBooks.value(t.id());
         c.countLine = QString::number(t.count()) + ' ' + (t.count() == 1 ? book : books);
         c.color = cardColor(int(i), dark);
-        c.accessibleName = t.name() + QString::fromLatin1(", ") + QString::number(c.total) +
-                           (c.total == 1 ? QString::fromLatin1(" livre") : QString::fromLatin1(" livres"));
+        c.accessibleName =
+            t.name() + QString::fromLatin1(", ") + QString::number(c.total) +
+            (c.total == 1 ? QString::fromLatin1(" livre") : QString::fromLatin1(" livres"));
         c.viewAccessibleName = text("view") + ' ' + t.name();
         cards.append(std::move(c));
     }
     cards_.setCards(std::move(cards));
 
     // A level without shelves shows its shelf's books instead, once the page has settled.
-    const bool leave = current_ && visible_.isEmpty() && !loading_ && !loadFailed_ &&
-                       !lastLoadEmpty_;
+    const bool leave =
+        current_ && visible_.isEmpty() && !loading_ && !loadFailed_ && !lastLoadEmpty_;
     if (leave && !leaving_) {
         const QString location = bookListLocation(current_->name());
         QTimer::singleShot(0, this, [this, location] {

@@ -25,19 +25,16 @@ QCoro::Task<QVariant> pushOn(QPointer<AppRouter> router, QString location, QVari
 ShelfScreenDeps depsOf(AppState& state, AppRouter* router)
 {
     QPointer<AppRouter> nav = router;
-    return ShelfScreenDeps{
-        state.tags(),
-        state.settings(),
-        state.snackBars(),
-        [] { return FrameGlobals::hierarchicalTagsEnabled(); },
-        ShelfScreenDeps::Navigation{
-            [nav](QString location, QVariant extra) {
-                return pushOn(nav, std::move(location), std::move(extra));
-            },
-            [nav](QString location) {
-                if (nav)
-                    nav->navigate(location);
-            }}};
+    return ShelfScreenDeps{state.tags(), state.settings(), state.snackBars(),
+                           [] { return FrameGlobals::hierarchicalTagsEnabled(); },
+                           ShelfScreenDeps::Navigation{[nav](QString location, QVariant extra) {
+                                                           return pushOn(nav, std::move(location),
+                                                                         std::move(extra));
+                                                       },
+                                                       [nav](QString location) {
+                                                           if (nav)
+                                                               nav->navigate(location);
+                                                       }}};
 }
 
 } // namespace

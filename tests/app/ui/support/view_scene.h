@@ -5,6 +5,7 @@
 #include "ui/theme/theme.h"
 
 #include <QQmlEngine>
+#include <QQuickItem>
 
 namespace vellumora::testing {
 
@@ -29,6 +30,21 @@ public:
     ViewScene& operator=(const ViewScene&) = delete;
 
     QQmlEngine* engine() { return &engine_; }
+
+    // The shown item with this object name at or below `item` (hidden items and what lies
+    // under them do not count).
+    static QQuickItem* find(QQuickItem* item, const char* name)
+    {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName() == QLatin1String(name))
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
 
 private:
     Theme theme_;
