@@ -111,6 +111,7 @@ AbstractButton {
         }
         RowLayout {
             Layout.fillWidth: true
+            Layout.preferredHeight: 26
             Label {
                 objectName: "shelfCountLine"
                 Layout.fillWidth: true
@@ -142,7 +143,7 @@ AbstractButton {
                         Label {
                             text: Texts.tr("view", Texts.language)
                             color: "white"
-                            font: Theme.text.labelSmall.font
+                            font: Theme.text.labelMedium.font
                             anchors.verticalCenter: parent.verticalCenter
                         }
                     }

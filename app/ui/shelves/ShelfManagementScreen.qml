@@ -108,7 +108,9 @@ Page {
         ListView {
             id: tree
             objectName: "shelfTree"
-            anchors.fill: parent
+            // Wide windows keep the rows at a readable length, centred.
+            anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
+            width: Math.min(parent.width, 800)
             visible: screen.controller && screen.controller.state === "ready"
             topMargin: 16
             bottomMargin: 16

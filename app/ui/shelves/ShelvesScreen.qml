@@ -84,7 +84,7 @@ Item {
         }
         Rectangle {
             objectName: "shelvesCountPill"
-            Layout.leftMargin: 16
+            Layout.leftMargin: Math.max(16, (tab.width - 960) / 2 + 8)
             Layout.topMargin: 12
             visible: tab.controller.visibleCount > 0
             implicitWidth: countRow.implicitWidth + 24
@@ -116,9 +116,12 @@ Item {
             id: grid
             objectName: "shelvesGrid"
             readonly property int columns: tab.width <= 600 ? 2 : 3
-            Layout.fillWidth: true
+            // Wide windows keep the cards at a comfortable size, centred.
+            Layout.preferredWidth: Math.min(tab.width - 16, 960)
+            Layout.alignment: Qt.AlignHCenter
             Layout.fillHeight: true
-            Layout.margins: 8
+            Layout.topMargin: 8
+            bottomMargin: 88 // the last row scrolls clear of the add button
             clip: true
             cellWidth: width / columns
             cellHeight: cellWidth
