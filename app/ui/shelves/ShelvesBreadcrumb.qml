@@ -16,7 +16,12 @@ Rectangle {
     color: Theme.fade(Theme.surface, 0.9)
 
     Flickable {
-        anchors { fill: parent; leftMargin: 12; rightMargin: 12 }
+        // In line with the cards, which keep to 960 pixels in wide windows.
+        anchors {
+            fill: parent
+            leftMargin: Math.max(12, (crumbs.width - 960) / 2 + 8)
+            rightMargin: 12
+        }
         contentWidth: row.implicitWidth
         flickableDirection: Flickable.HorizontalFlick
         clip: true
