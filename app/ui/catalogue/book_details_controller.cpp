@@ -15,7 +15,7 @@
 #include "ui/catalogue/view_image_file_picker.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
-#include "utils/book_status.h"
+#include "rules/book_status.h"
 #include "utils/cover_url_resolver.h"
 #include "utils/detached.h"
 

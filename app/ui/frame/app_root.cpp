@@ -24,7 +24,7 @@
 #include "ui/theme/locale_binding.h"
 #include "ui/theme/theme.h"
 #include "utils/detached.h"
-#include "utils/invite_link.h"
+#include "providers/network/invite_link.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
