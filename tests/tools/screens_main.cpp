@@ -220,6 +220,27 @@ QCoro::Task<void> addSampleBooks()
     }
 }
 
+// Shelves for the shelves tab and the shelf manager: the sample books' shelves, one of them
+// nested two deep, and a few more at the top. Each entry: name, then the index of its parent
+// in this list (-1 for none). Kept out of the coroutine: GCC 12 mis-compiles literals there.
+QList<QPair<QString, int>> sampleShelves()
+{
+    return {{"Fiction", -1}, {"Classics", 0}, {"19th century", 1}, {"SF", 0},
+            {"Poetry", -1}, {"Travel", -1}, {"Kitchen & Garden", -1}, {"To sort", -1}};
+}
+
+QCoro::Task<void> addSampleShelves()
+{
+    FfiService& core = FfiService::instance();
+    QList<std::int64_t> ids;
+    for (const auto& [name, parent] : sampleShelves()) {
+        const std::optional<std::int64_t> parentId =
+            parent < 0 ? std::nullopt : std::optional(ids[parent]);
+        const Tag made = co_await core.createTag(name, parentId);
+        ids << made.id();
+    }
+}
+
 void copySampleCities()
 {
     const QString cache =
@@ -363,6 +384,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         try {
             co_await addSampleBooks();
             co_await screens::addSampleBookDetails();
+            co_await addSampleShelves();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "sample library: %s\n", e.what());
         }

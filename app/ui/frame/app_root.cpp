@@ -22,6 +22,7 @@
 #include "ui/network/location_screens.h"
 #include "ui/network/notifications_screens.h"
 #include "ui/shell/shell_screens.h"
+#include "ui/shelves/shelves_screens.h"
 #include "ui/theme/locale_binding.h"
 #include "ui/theme/theme.h"
 #include "utils/detached.h"
@@ -122,6 +123,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerNotificationsScreens(screens, *state_, router_);
     registerInviteScreens(screens, *state_, router_);
     registerScanScreens(screens, *state_, router_);
+    registerShelvesScreens(screens, *state_, router_);
 }
 
 QCoro::Task<void> AppRoot::start()
