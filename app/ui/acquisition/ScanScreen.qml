@@ -150,6 +150,8 @@ Page {
 
         Label {
             objectName: "scanInstruction"
+            // The camera instruction belongs over a preview; ISBNs are typed here.
+            visible: false
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: parent.width
             Layout.bottomMargin: screen.batch ? 4 : 8
