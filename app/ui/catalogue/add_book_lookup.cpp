@@ -36,24 +36,6 @@ using ffi_policy::errorText;
 
 } // namespace
 
-QString AddBookController::cleanedIsbn(const QString& text)
-{
-    QString cleaned;
-    for (const QChar c : IsbnValidator::clean(text))
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('X'))
-            cleaned.append(c);
-    return cleaned;
-}
-
-void AddBookController::setIsbn(const QString& text)
-{
-    if (text == isbn_)
-        return;
-    isbn_ = text;
-    emit fieldsChanged();
-    onIsbnChanged();
-}
-
 void AddBookController::onIsbnChanged()
 {
     if (closed_ || saving_)

@@ -5,12 +5,9 @@
 #include "data/repositories/copy_repository.h"
 #include "providers/theme_provider.h"
 #include "services/app_exception.h"
-#include "services/translation_service.h"
 #include "ui/catalogue/book_details_controller.h"
 #include "ui/catalogue/edit_book_values.h"
-#include "ui/catalogue/view_image_file_picker.h"
 #include "ui/elements/snack_bar_host.h"
-#include "ui/frame/app_startup.h"
 #include "utils/book_status.h"
 #include "utils/cover_url_resolver.h"
 #include "utils/detached.h"
@@ -35,15 +32,11 @@ QString numberText(const std::optional<std::int64_t>& number)
 } // namespace
 
 EditBookController::EditBookController(Book book, EditBookServices services, QObject* parent)
-    : QObject(parent),
+    : BookFormState(services.settings, services.tags, services.snackBars, parent),
       book_(std::move(book)),
-      s_(std::move(services)),
-      authors_(new AuthorFieldController(this)),
-      shelves_(new HierarchicalTagSelectorController(
-          s_.tags, s_.snackBars, [] { return FrameGlobals::hierarchicalTagsEnabled(); }, this)),
-      prompts_(new ViewPrompts(this)),
-      files_(std::make_unique<ViewImageFilePicker>(*prompts_))
+      s_(std::move(services))
 {
+    readingStatus_ = QStringLiteral("to_read");
     fillFrom(book_);
     digitalFormats_ = book_.digitalFormats().value_or(QStringList());
     startedDate_ = EditBookValues::dateText(book_.startedReadingAt());
@@ -63,12 +56,6 @@ EditBookController::EditBookController(Book book, EditBookServices services, QOb
     owned_ = ownedAtOpen_ = book_.owned();
     private_ = book_.isPrivate();
 
-    connect(&s_.settings, &ThemeProvider::changed, this, [this] {
-        emit settingsChanged();
-        emit fieldsChanged();
-    });
-    connect(authors_, &AuthorFieldController::authorsChanged, this,
-            &EditBookController::fieldsChanged);
     connect(shelves_, &HierarchicalTagSelectorController::selectionEdited, this,
             [this](const QStringList&) { hasChanges_ = true; });
 }
@@ -146,45 +133,11 @@ QCoro::Task<void> EditBookController::load()
     emit fieldsChanged();
 }
 
-QString EditBookController::text(const char* key) const
+void EditBookController::setCopyStatus(const QString& status)
 {
-    return TranslationService::translate(s_.settings.locale(), QString::fromLatin1(key));
-}
-
-#define VELLUMORA_FIELD_SETTER(Name, member)                                                      \
-    void EditBookController::Name(const QString& text)                                            \
-    {                                                                                             \
-        if (member == text)                                                                       \
-            return;                                                                               \
-        member = text;                                                                            \
-        emit fieldsChanged();                                                                     \
-    }
-VELLUMORA_FIELD_SETTER(setIsbn, isbn_)
-VELLUMORA_FIELD_SETTER(setPublisher, publisher_)
-VELLUMORA_FIELD_SETTER(setYear, year_)
-VELLUMORA_FIELD_SETTER(setSummary, summary_)
-VELLUMORA_FIELD_SETTER(setPageCount, pageCount_)
-VELLUMORA_FIELD_SETTER(setPrice, price_)
-VELLUMORA_FIELD_SETTER(setCopyStatus, copyStatus_)
-#undef VELLUMORA_FIELD_SETTER
-
-void EditBookController::setTitle(const QString& text)
-{
-    title_ = text;
-    if (!text.isEmpty())
-        titleError_.clear();
-    emit fieldsChanged();
-}
-
-void EditBookController::setOwned(bool owned)
-{
-    owned_ = owned;
-    emit fieldsChanged();
-}
-
-void EditBookController::setIsPrivate(bool hidden)
-{
-    private_ = hidden;
+    if (status == copyStatus_)
+        return;
+    copyStatus_ = status;
     emit fieldsChanged();
 }
 
@@ -222,13 +175,6 @@ QVariantList EditBookController::statusOptions() const
 void EditBookController::toggleStatus(const QString& value)
 {
     readingStatus_ = value == readingStatus_ ? QString() : value;
-    emit fieldsChanged();
-}
-
-void EditBookController::toggleFormat(const QString& format)
-{
-    if (!digitalFormats_.removeOne(format))
-        digitalFormats_.append(format);
     emit fieldsChanged();
 }
 
@@ -301,26 +247,6 @@ void EditBookController::setDate(const QString& which, const QDate& date)
     (which == QLatin1String("finished") ? finishedDate_ : startedDate_) =
         date.toString(Qt::ISODate);
     emit fieldsChanged();
-}
-
-bool EditBookController::commerceEnabled() const
-{
-    return s_.settings.commerceEnabled();
-}
-
-bool EditBookController::digitalFormatsEnabled() const
-{
-    return s_.settings.digitalFormatsEnabled();
-}
-
-bool EditBookController::allowPrivateBooks() const
-{
-    return s_.settings.allowPrivateBooks();
-}
-
-QString EditBookController::currency() const
-{
-    return s_.settings.currency();
 }
 
 nlohmann::ordered_json EditBookController::updateRecord() const
