@@ -47,6 +47,7 @@ Page {
             FormTextField {
                 objectName: "titleField"
                 Layout.fillWidth: true
+                highlighted: screen.controller.autoFilledFields.indexOf("title") >= 0
                 placeholderText: Texts.tr("enter_book_title", Texts.language)
                 text: screen.controller.title
                 error: screen.controller.titleError
@@ -81,6 +82,13 @@ Page {
                 font.letterSpacing: 2
                 text: screen.controller.isbn
                 onEdited: value => screen.controller.isbn = value
+                BusyIndicator {
+                    objectName: "isbnLookupBusy"
+                    width: 24
+                    height: 24
+                    visible: screen.controller.fetchingDetails
+                    running: visible
+                }
             }
             DottedDivider { Layout.fillWidth: true }
 

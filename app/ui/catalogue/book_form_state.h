@@ -41,6 +41,9 @@ class BookFormState : public QObject
     Q_PROPERTY(QStringList digitalFormats READ digitalFormats NOTIFY fieldsChanged)
     Q_PROPERTY(QString readingStatus READ readingStatus NOTIFY fieldsChanged)
     Q_PROPERTY(QString coverAddress READ coverAddress NOTIFY fieldsChanged)
+    // Keys of the fields ("title", "publisher", "year", "summary", "author") the last look-up
+    // filled in, drawn highlighted for a moment.
+    Q_PROPERTY(QStringList autoFilledFields READ autoFilledFields NOTIFY fieldsChanged)
     Q_PROPERTY(bool fetchingDetails READ fetchingDetails NOTIFY busyChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY busyChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY busyChanged)
@@ -81,6 +84,7 @@ public:
     const QStringList& digitalFormats() const { return digitalFormats_; }
     const QString& readingStatus() const { return readingStatus_; }
     const QString& coverAddress() const { return coverAddress_; }
+    const QStringList& autoFilledFields() const { return autoFilledFields_; }
     const QList<Collection>& selectedCollections() const { return selectedCollections_; }
     bool fetchingDetails() const { return fetchingDetails_ > 0; }
     bool saving() const { return saving_; }
@@ -126,6 +130,7 @@ protected:
     QString readingStatus_;
     QString coverAddress_;
     QStringList digitalFormats_;
+    QStringList autoFilledFields_;
     QList<Collection> selectedCollections_;
     bool owned_ = true;
     bool private_ = false;

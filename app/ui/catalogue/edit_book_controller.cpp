@@ -5,6 +5,7 @@
 #include "data/repositories/copy_repository.h"
 #include "providers/theme_provider.h"
 #include "services/app_exception.h"
+#include "services/ffi_service_policy.h"
 #include "ui/catalogue/book_details_controller.h"
 #include "ui/catalogue/edit_book_values.h"
 #include "ui/elements/snack_bar_host.h"
@@ -58,6 +59,12 @@ EditBookController::EditBookController(Book book, EditBookServices services, QOb
 
     connect(shelves_, &HierarchicalTagSelectorController::selectionEdited, this,
             [this](const QStringList&) { hasChanges_ = true; });
+    highlightTimer_.setSingleShot(true);
+    highlightTimer_.setInterval(kHighlightMs);
+    connect(&highlightTimer_, &QTimer::timeout, this, [this] {
+        autoFilledFields_.clear();
+        emit fieldsChanged();
+    });
 }
 
 EditBookController::~EditBookController()
@@ -490,6 +497,73 @@ QCoro::Task<void> EditBookController::replaceCoverWith(bool camera)
     }
 }
 
+void EditBookController::isbnEdited()
+{
+    if (closed_ || saving_)
+        return;
+    const QString cleaned = cleanedIsbn(isbn_);
+    if ((cleaned.size() != 10 && cleaned.size() != 13) || fetchingDetails())
+        return;
+    if (!IsbnValidator::isValid(cleaned) && lastWarnedIsbn_ != cleaned) {
+        lastWarnedIsbn_ = cleaned;
+        s_.snackBars.info(text("isbn_checksum_warning"));
+    }
+    runDetached(fetchBookDetails(cleaned));
+}
+
+QCoro::Task<void> EditBookController::fetchBookDetails(QString isbn)
+{
+    if (closed_ || !s_.lookup)
+        co_return;
+    QPointer self(this);
+    ++fetchingDetails_;
+    emit busyChanged();
+    std::exception_ptr failure;
+    try {
+        auto finding = s_.lookup(isbn);
+        const std::optional<nlohmann::ordered_json> result = co_await std::move(finding);
+        if (!self)
+            co_return;
+        if (result)
+            fillFromLookup(*result);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        qDebug().noquote() << "Error fetching ISBN: " + ffi_policy::errorText(failure);
+    --fetchingDetails_;
+    emit busyChanged();
+}
+
+void EditBookController::fillFromLookup(const nlohmann::ordered_json& result)
+{
+    using EditBookValues::jsonText;
+    QStringList filled;
+    auto fill = [&](QString& field, const char* key) {
+        const QString value = jsonText(result, key);
+        if (!field.isEmpty() || value.isEmpty())
+            return;
+        field = value;
+        filled << QString::fromLatin1(key);
+    };
+    fill(title_, "title");
+    // The answer's author text stays one chip, as the catalogue gave it; an empty one adds none.
+    const QString author = jsonText(result, "author").trimmed();
+    if (authors_->authors().isEmpty() && !author.isEmpty()) {
+        authors_->setAuthors({author});
+        filled << QStringLiteral("author");
+    }
+    fill(publisher_, "publisher");
+    fill(year_, "year");
+    fill(summary_, "summary");
+    autoFilledFields_ = filled;
+    highlightTimer_.start();
+    emit fieldsChanged();
+    s_.snackBars.success(text("book_details_found"));
+}
+
 void EditBookController::back()
 {
     closeWith(hasChanges_);
@@ -506,6 +580,7 @@ void EditBookController::closeWith(const QVariant& result)
     if (closed_)
         return;
     closed_ = true;
+    highlightTimer_.stop();
     if (s_.close)
         s_.close(result);
 }

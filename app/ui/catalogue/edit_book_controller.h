@@ -7,9 +7,12 @@
 #include <QDate>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <memory>
@@ -53,6 +56,8 @@ struct EditBookServices
     // Forgets the decoded picture of a cover address, so that a file replaced in place shows anew.
     std::function<void(QString address)> evictCover;
     bool cameraAvailable = false;
+    // The metadata of an ISBN from the outside catalogues; none when nothing was found.
+    std::function<QCoro::Task<std::optional<nlohmann::ordered_json>>(QString isbn)> lookup;
 };
 
 // The edit form of one book: its fields, authors, status and reading dates, the availability of
@@ -82,6 +87,9 @@ class EditBookController : public BookFormState
     Q_PROPERTY(bool cameraAvailable READ cameraAvailable CONSTANT)
 
 public:
+    // How long the fields a look-up filled stay highlighted.
+    static constexpr int kHighlightMs = 2500;
+
     EditBookController(Book book, EditBookServices services, QObject* parent = nullptr);
     ~EditBookController() override;
 
@@ -126,8 +134,15 @@ public:
     QCoro::Task<void> saveBook();
     QCoro::Task<void> deleteBook();
     QCoro::Task<void> replaceCoverWith(bool camera);
+    // Looks the cleaned ISBN up and fills the fields that are still empty.
+    QCoro::Task<void> fetchBookDetails(QString isbn);
+
+protected:
+    // A complete ISBN typed is looked up at once (no pause, no memory of earlier look-ups).
+    void isbnEdited() override;
 
 private:
+    void fillFromLookup(const nlohmann::ordered_json& result);
     void fillFrom(const Book& book);
     void replaceCover(bool camera);
     void closeWith(const QVariant& result);
@@ -145,6 +160,8 @@ private:
     bool ownedAtOpen_ = true;
     bool hasChanges_ = false;
     bool closed_ = false;
+    std::optional<QString> lastWarnedIsbn_;
+    QTimer highlightTimer_;
 };
 
 } // namespace vellumora
