@@ -36,7 +36,8 @@ AddBookArgs AddBookArgs::fromMap(const QVariantMap& args)
 }
 
 AddBookController::AddBookController(AddBookArgs args, AddBookServices services, QObject* parent)
-    : BookFormState(services.settings, services.tags, services.snackBars, parent),
+    : BookFormState(services.settings, services.tags, services.collections, services.snackBars,
+                    parent),
       args_(std::move(args)),
       s_(std::move(services))
 {
@@ -116,6 +117,7 @@ QCoro::Task<void> AddBookController::loadPreSelectedCollection()
             [&](const Collection& c) { return c.id() == collection.id(); });
         if (!already) {
             selectedCollections_.append(collection);
+            collectionSelector_->setSelection(selectedCollections_);
             emit fieldsChanged();
         }
         break;

@@ -9,12 +9,15 @@
 namespace vellumora {
 
 BookFormState::BookFormState(const ThemeProvider& settings, TagRepository& tags,
-                             SnackBarHost& snackBars, QObject* parent)
+                             CollectionRepository& collections, SnackBarHost& snackBars,
+                             QObject* parent)
     : QObject(parent),
       settings_(settings),
       authors_(new AuthorFieldController(this)),
       shelves_(new HierarchicalTagSelectorController(
           tags, snackBars, [] { return FrameGlobals::hierarchicalTagsEnabled(); }, this)),
+      collectionSelector_(new CollectionSelectorController(
+          collections, snackBars, [this](const char* key) { return text(key); }, this)),
       prompts_(new ViewPrompts(this)),
       files_(std::make_unique<ViewImageFilePicker>(*prompts_))
 {
@@ -24,6 +27,12 @@ BookFormState::BookFormState(const ThemeProvider& settings, TagRepository& tags,
     });
     connect(authors_, &AuthorFieldController::authorsChanged, this,
             &BookFormState::fieldsChanged);
+    connect(collectionSelector_, &CollectionSelectorController::selectionEdited, this,
+            [this](const QList<Collection>& chosen) {
+                selectedCollections_ = chosen;
+                collectionsEdited();
+                emit fieldsChanged();
+            });
 }
 
 BookFormState::~BookFormState() = default;

@@ -2,6 +2,7 @@
 
 #include "models/collection.h"
 #include "ui/catalogue/author_field_controller.h"
+#include "ui/collections/collection_selector_controller.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/shelves/hierarchical_tag_selector_controller.h"
 
@@ -15,6 +16,7 @@
 
 namespace vellumora {
 
+class CollectionRepository;
 class ImageFilePicker;
 class SnackBarHost;
 class TagRepository;
@@ -53,11 +55,13 @@ class BookFormState : public QObject
     Q_PROPERTY(QString currency READ currency NOTIFY settingsChanged)
     Q_PROPERTY(vellumora::AuthorFieldController* authorField READ authorField CONSTANT)
     Q_PROPERTY(vellumora::HierarchicalTagSelectorController* shelves READ shelves CONSTANT)
+    Q_PROPERTY(vellumora::CollectionSelectorController* collections READ collectionSelector CONSTANT)
     // The questions and file dialogs the form asks its view for.
     Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
 
 public:
-    BookFormState(const ThemeProvider& settings, TagRepository& tags, SnackBarHost& snackBars,
+    BookFormState(const ThemeProvider& settings, TagRepository& tags,
+                  CollectionRepository& collections, SnackBarHost& snackBars,
                   QObject* parent = nullptr);
     ~BookFormState() override;
 
@@ -95,6 +99,7 @@ public:
     QString currency() const;
     AuthorFieldController* authorField() const { return authors_; }
     HierarchicalTagSelectorController* shelves() const { return shelves_; }
+    CollectionSelectorController* collectionSelector() const { return collectionSelector_; }
     ViewPrompts* prompts() const { return prompts_; }
 
     // The ISBN reduced to what a look-up takes: digits and capital X.
@@ -110,12 +115,15 @@ signals:
 protected:
     // Called after the ISBN field's text changed.
     virtual void isbnEdited() {}
+    // Called after the user changed the collections.
+    virtual void collectionsEdited() {}
     // The text of a translation key in the current language.
     QString text(const char* key) const;
 
     const ThemeProvider& settings_;
     AuthorFieldController* authors_;
     HierarchicalTagSelectorController* shelves_;
+    CollectionSelectorController* collectionSelector_;
     ViewPrompts* prompts_;
     std::unique_ptr<ImageFilePicker> files_;
 

@@ -33,7 +33,8 @@ QString numberText(const std::optional<std::int64_t>& number)
 } // namespace
 
 EditBookController::EditBookController(Book book, EditBookServices services, QObject* parent)
-    : BookFormState(services.settings, services.tags, services.snackBars, parent),
+    : BookFormState(services.settings, services.tags, services.collections, services.snackBars,
+                    parent),
       book_(std::move(book)),
       s_(std::move(services))
 {
@@ -116,6 +117,7 @@ QCoro::Task<void> EditBookController::load()
             if (!present)
                 selectedCollections_.append(collection);
         }
+        collectionSelector_->setSelection(selectedCollections_);
     } catch (const std::exception& e) {
         if (!self)
             co_return;
@@ -145,13 +147,6 @@ void EditBookController::setCopyStatus(const QString& status)
     if (status == copyStatus_)
         return;
     copyStatus_ = status;
-    emit fieldsChanged();
-}
-
-void EditBookController::setSelectedCollections(QList<Collection> collections)
-{
-    selectedCollections_ = std::move(collections);
-    hasChanges_ = true;
     emit fieldsChanged();
 }
 

@@ -114,7 +114,6 @@ public:
     QDate earliestDate() const;
     int coverVersion() const { return coverVersion_; }
     bool cameraAvailable() const { return s_.cameraAvailable; }
-    void setSelectedCollections(QList<Collection> collections);
     bool hasChanges() const { return hasChanges_; }
 
     // The update sent to the catalogue. Throws for a price or a date that does not read.
@@ -140,6 +139,8 @@ public:
 protected:
     // A complete ISBN typed is looked up at once (no pause, no memory of earlier look-ups).
     void isbnEdited() override;
+    // Going back after changing the collections answers true, though nothing was stored.
+    void collectionsEdited() override { hasChanges_ = true; }
 
 private:
     void fillFromLookup(const nlohmann::ordered_json& result);

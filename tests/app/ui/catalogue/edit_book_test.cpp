@@ -313,6 +313,37 @@ TEST_P(EditBook, IsbnLookupWarnsOnABadCheckDigitAndSkipsWhatItCannotUse)
     EXPECT_EQ(f->autoFilledFields(), QStringList({"title", "publisher"}));
 }
 
+TEST_P(EditBook, CollectionsOpenAsChipsAndTheChangedSelectionIsSavedWithTheBook)
+{
+    const Collection kept = awaitTask(collections->createCollection("Kept", std::nullopt));
+    const Collection dropped = awaitTask(collections->createCollection("Dropped", std::nullopt));
+    const auto id = bookWith({{"title", "Grouped"}});
+    awaitTask(collections->updateBookCollections(id, {kept.id(), dropped.id()}));
+    auto f = edit(id);
+    ASSERT_EQ(f->collectionSelector()->selection().size(), 2);
+
+    f->collectionSelector()->remove(dropped.id());
+    f->collectionSelector()->setInput("Fresh");
+    awaitTask(f->collectionSelector()->addFromText());
+    ASSERT_EQ(f->selectedCollections().size(), 2);
+    EXPECT_EQ(f->selectedCollections().last().name(), "Fresh");
+
+    awaitTask(f->saveBook());
+    ASSERT_TRUE(closed);
+    QStringList saved;
+    for (const Collection& c : awaitTask(collections->getBookCollections(id)))
+        saved << c.name();
+    saved.sort();
+    EXPECT_EQ(saved, QStringList({"Fresh", "Kept"}));
+
+    // Going back after changing only the collections answers true.
+    closed = false;
+    auto again = edit(id);
+    again->collectionSelector()->remove(kept.id());
+    again->back();
+    EXPECT_EQ(closedWith, QVariant(true));
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, EditBook, kBothModes, modeName);
 
 TEST(EditBookValues, DatesPricesAndAuthorsReadAsTheFormShowsThem)
