@@ -8,6 +8,8 @@
 // "--flashes" shows the banners a new user meets once a book was added; "--peers" adds four
 // libraries asking to connect.
 // "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet.
+// "+type:name=text" gives the text field with that object name the text as if typed; the online
+// search has sample answers for "Dune" (the add form's title completion).
 
 #include "app/support/build_paths.h"
 #include "providers/flash_message_provider.h"
@@ -15,6 +17,7 @@
 #include "services/auth_service.h"
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
+#include "services/search_cache.h"
 #include "services/wizard_service.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
@@ -196,6 +199,29 @@ QCoro::Task<void> addSampleBooks()
     }
 }
 
+// What the online search answered for "Dune" a moment ago: the title completion shows it at
+// once, and three of the results are editions of one work.
+void addSampleSearchResults()
+{
+    const std::string cover =
+        (CoverSource::coversFolder() + QStringLiteral("/sample-5.jpg")).toStdString();
+    SearchCache::instance().set(
+        QStringLiteral("Dune"),
+        nlohmann::ordered_json::array(
+            {{{"title", "Dune"}, {"author", "Frank Herbert"}, {"publisher", "Chilton Books"},
+              {"publication_year", 1965}, {"language", "eng"}, {"source", "OpenLibrary"},
+              {"isbn", "9780801950773"}, {"cover_url", cover}},
+             {{"title", "Dune"}, {"author", "Herbert, Frank"}, {"publisher", "Robert Laffont"},
+              {"publication_year", 1970}, {"language", "fre"}, {"source", "BnF"}},
+             {{"title", "Dune Messiah"}, {"author", "Frank Herbert"}, {"publisher", "Putnam"},
+              {"publication_year", 1969}, {"language", "en"}, {"source", "Inventaire"}},
+             {{"title", "Dune"}, {"author", "Frank Herbert"}, {"publisher", "Ace"},
+              {"publication_year", 1990}, {"language", "en"}, {"source", "Google Books"},
+              {"isbn", "9780441172719"}},
+             {{"title", "The Road to Dune"}, {"author", "Frank Herbert, Brian Herbert"},
+              {"language", "eng"}, {"source", "OpenLibrary"}}}));
+}
+
 void copySampleCities()
 {
     const QString cache =
@@ -284,6 +310,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
             }))
             addSampleNotifications();
     }
+    addSampleSearchResults();
     // The sample library is in France, with the sample city files already in the city cache.
     co_await result.settings->setCountry(QStringLiteral("FR"));
     copySampleCities();
@@ -326,6 +353,17 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
             co_await sleepMs(150);
             if (name.startsWith(QLatin1String("page:"))) {
                 runDetached(root.router().pushPage(name.mid(5)));
+                continue;
+            }
+            if (name.startsWith(QLatin1String("type:"))) {
+                const QString field = name.mid(5).section(QLatin1Char('='), 0, 0);
+                const QString text = name.section(QLatin1Char('='), 1);
+                QQuickItem* item = findShown(window->contentItem(), field);
+                if (!item || !QMetaObject::invokeMethod(item, "edited", Q_ARG(QString, text))) {
+                    std::fprintf(stderr, "%s: no text field named %s\n", qPrintable(route),
+                                 qPrintable(field));
+                    ++failures;
+                }
                 continue;
             }
             if (name == QLatin1String("sheet:invite")) {

@@ -54,11 +54,19 @@ AddBookController::AddBookController(AddBookArgs args, AddBookServices services,
         subjects_.append(args_.shelfId);
         shelves_->setSelection(subjects_);
     }
+    if (s_.searchTitles && s_.searchCache && s_.timers) {
+        titles_ = new TitleCompletion(
+            {s_.searchTitles, *s_.searchCache, *s_.timers, [this] { return text("editions"); }},
+            this);
+        connect(titles_, &TitleCompletion::searchingChanged, this, &BookFormState::busyChanged);
+    }
 }
 
 AddBookController::~AddBookController()
 {
     closed_ = true;
+    if (titles_)
+        titles_->close();
     // A cover file made here that no saved book took over goes with the form.
     if (tempCoverPath_ && s_.discardCover)
         s_.discardCover(*tempCoverPath_);
@@ -247,6 +255,8 @@ void AddBookController::closeWith(const QVariant& result)
         return;
     closed_ = true;
     isbnTimer_.stop();
+    if (titles_)
+        titles_->close();
     if (s_.close)
         s_.close(result);
 }

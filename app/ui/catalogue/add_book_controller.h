@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/book.h"
+#include "ui/catalogue/add_book_title_completion.h"
 #include "ui/catalogue/book_form_state.h"
 
 #include <QCoro/QCoroTask>
@@ -20,6 +21,8 @@
 namespace vellumora {
 
 class BookRefreshNotifier;
+class SearchCache;
+class TimerScheduler;
 class BookRepository;
 class ImageFilePicker;
 class CollectionRepository;
@@ -74,6 +77,11 @@ struct AddBookServices
     std::function<void()> markHubCatalogDirty;
     std::function<void()> syncPeers;
     std::function<void()> markHasBooks;
+    // The title completion's online search (completion mode, the interface's language; an empty
+    // list on failure), its cache of recent searches and its timers; no completion without them.
+    std::function<QCoro::Task<QList<nlohmann::ordered_json>>(QString query)> searchTitles;
+    SearchCache* searchCache = nullptr;
+    TimerScheduler* timers = nullptr;
 };
 
 // The add form: every field of a new book, the ISBN look-up 800 ms after the last key that
@@ -97,6 +105,8 @@ class AddBookController : public BookFormState
     Q_PROPERTY(bool addingCopy READ addingCopy NOTIFY busyChanged)
     Q_PROPERTY(bool isbnExists READ isbnExists NOTIFY busyChanged)
     Q_PROPERTY(QString existingBookLine READ existingBookLine NOTIFY busyChanged)
+    // The title field's completion from the online catalogues; null without a search service.
+    Q_PROPERTY(vellumora::TitleCompletion* titleCompletion READ titleCompletion CONSTANT)
 
 public:
     static constexpr int kIsbnDelayMs = 800;
@@ -120,10 +130,15 @@ public:
     QVariantList authorProfiles() const;
     const QStringList& subjects() const { return subjects_; }
     bool addingCopy() const { return addingCopy_; }
-    bool canSave() const override { return !fetchingDetails() && !isbnExists_; }
+    // Not while a look-up runs, the ISBN is catalogued already or a title search waits.
+    bool canSave() const override
+    {
+        return !fetchingDetails() && !isbnExists_ && !(titles_ && titles_->searching());
+    }
     bool isbnExists() const { return isbnExists_; }
     const std::optional<Book>& existingBook() const { return existingBook_; }
     QString existingBookLine() const;
+    TitleCompletion* titleCompletion() const { return titles_; }
 
     // The title, the ISBN or an author chip holds something: leaving asks first.
     bool hasFormData() const;
@@ -142,11 +157,17 @@ public:
     // lost; the view answers with discard().
     Q_INVOKABLE void back();
     Q_INVOKABLE void discard();
+    // The completion's result at `index` was picked: the title shows it, and the form fills from
+    // it or from the edition chosen among the work's other editions.
+    Q_INVOKABLE void chooseTitleOption(int index);
 
     QCoro::Task<void> fetchBookDetails(QString isbn);
     QCoro::Task<void> saveBook();
     QCoro::Task<void> addCopyOfExisting();
     QCoro::Task<void> pickCoverFile();
+    QCoro::Task<void> pickTitle(nlohmann::ordered_json option);
+    // Every field the result holds overwrites the form's; the ISBN it brings is not looked up.
+    void fillFromSelection(const nlohmann::ordered_json& result);
 
 signals:
     void discardRequested();
@@ -156,6 +177,7 @@ signals:
 protected:
     // Every change of the ISBN field goes through the look-up's listener.
     void isbnEdited() override { onIsbnChanged(); }
+    void titleEdited() override;
 
 private:
     QCoro::Task<void> loadAuthors();
@@ -180,6 +202,7 @@ private:
     QString timerIsbn_;
     QString lastIsbnText_;
     bool closed_ = false;
+    TitleCompletion* titles_ = nullptr;
 };
 
 } // namespace vellumora

@@ -50,6 +50,7 @@ void BookFormState::setTitle(const QString& text)
     if (!title_.isEmpty())
         titleError_.clear();
     emit fieldsChanged();
+    titleEdited();
 }
 
 void BookFormState::setIsbn(const QString& text)

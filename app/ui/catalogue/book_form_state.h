@@ -115,6 +115,8 @@ signals:
 protected:
     // Called after the ISBN field's text changed.
     virtual void isbnEdited() {}
+    // Called after the title field's text changed.
+    virtual void titleEdited() {}
     // Called after the user changed the collections.
     virtual void collectionsEdited() {}
     // The text of a translation key in the current language.
