@@ -43,6 +43,8 @@ enum class CallId : std::int32_t {
     gamificationCheckAchievements = 39,
     gamificationGetLeaderboard = 40,
     gamificationGetStatus = 41,
+    // The core's own: the add form's duplicate check, answered from the ISBN index.
+    findBookByIsbn = 42,
     gamificationUpdateConfig = 43,
     getAllBooks = 47,
     getAllCollections = 48,
@@ -152,6 +154,7 @@ enum class CallId : std::int32_t {
     writeBackupFfi = 173,
 };
 
+// The numbered calls of the application's table; the core's own ids are not counted.
 inline constexpr int kCallCount = 142;
 
 } // namespace vellumora::protocol

@@ -201,10 +201,14 @@ QCoro::Task<std::optional<Book>> ApiService::findBookByIsbn(QString isbn)
     if (wanted.size() != 10 && wanted.size() != 13)
         co_return std::nullopt;
     // The core answers from its ISBN index: the first book in list order, as a pass over the
-    // whole list would.
+    // whole list would. In bridge mode it is one bridge call: the form asks on every ISBN typed,
+    // and a loopback round trip costs more than the look-up itself.
+    if (useFfi_) {
+        std::optional<Book> found = co_await FfiService::instance().findBookByIsbn(wanted);
+        co_return found;
+    }
     try {
-        const HttpClient client = useFfi_ ? localServerClient() : main_;
-        const HttpResponse response = co_await client.get(QStringLiteral("/api/books/isbn/") + wanted);
+        const HttpResponse response = co_await main_.get(QStringLiteral("/api/books/isbn/") + wanted);
         if (response.statusCode == 200 && response.data.contains("book"))
             co_return Book::fromJson(response.data["book"]);
     } catch (...) {

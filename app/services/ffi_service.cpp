@@ -147,6 +147,17 @@ QCoro::Task<std::int64_t> FfiService::enrichMissingCovers()
         [](std::int32_t count) { return std::int64_t{count}; });
 }
 
+QCoro::Task<std::optional<Book>> FfiService::findBookByIsbn(QString isbn)
+{
+    return withFallback(
+        "findBookByIsbn", std::nullopt, [=] { return native::findBookByIsbn(text(isbn)); },
+        [](const std::optional<CoreBook>& found) -> std::optional<Book> {
+            if (!found)
+                return std::nullopt;
+            return coreBookToBook(*found);
+        });
+}
+
 QCoro::Task<QList<Book>> FfiService::getBooks(std::optional<QString> tag,
                                               std::optional<QString> title)
 {

@@ -78,6 +78,9 @@ public:
     virtual QCoro::Task<void> deleteBook(std::int64_t bookId);
     // Falls back to 0.
     virtual QCoro::Task<std::int64_t> enrichMissingCovers();
+    // Falls back to none. The first book in list order whose ISBN, compared as digits and capital
+    // X, is `isbn`.
+    virtual QCoro::Task<std::optional<Book>> findBookByIsbn(QString isbn);
     // Rethrows. `tag` is a shelf name, `title` an exact book title; neither gives the whole
     // catalogue, in the core's order.
     virtual QCoro::Task<QList<Book>> getBooks(std::optional<QString> tag = std::nullopt,

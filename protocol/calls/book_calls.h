@@ -9,6 +9,10 @@ struct CountBooks : Call<CallId::countBooks, std::int64_t> {};
 struct CreateBook : Call<CallId::createBook, CoreBook, CoreBook /*id absent*/> {};
 struct DeleteBook : Call<CallId::deleteBook, Unit, std::int32_t /*bookId*/> {};
 struct EnrichMissingCovers : Call<CallId::enrichMissingCovers, std::int32_t> {};
+// The first book in list order whose ISBN, reduced to its digits and capital X, is the given
+// text reduced the same way; none when no book has it or the text is no 10 or 13 characters long.
+struct FindBookByIsbn
+    : Call<CallId::findBookByIsbn, std::optional<CoreBook>, std::string /*isbn*/> {};
 // (unset, title = exact book title, tag = shelf name)
 struct GetAllBooks : Call<CallId::getAllBooks, std::vector<CoreBook>, Unset,
                           std::optional<std::string>, std::optional<std::string>> {};

@@ -9,7 +9,9 @@
 // libraries asking to connect.
 // "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet,
 // "+reveal:name" scrolls the page to the item of that object name.
-// "+type:field=text" types the text into the shown input named "field".
+// "+type:name=text" gives the text field with that object name the text as if typed (a form
+// field's `edited`, else its text); the online search has sample answers for "Dune" (the add
+// form's title completion).
 
 #include "app/support/build_paths.h"
 #include "providers/flash_message_provider.h"
@@ -17,6 +19,7 @@
 #include "services/auth_service.h"
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
+#include "services/search_cache.h"
 #include "services/wizard_service.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
@@ -241,6 +244,29 @@ QCoro::Task<void> addSampleShelves()
     }
 }
 
+// What the online search answered for "Dune" a moment ago: the title completion shows it at
+// once, and three of the results are editions of one work.
+void addSampleSearchResults()
+{
+    const std::string cover =
+        (CoverSource::coversFolder() + QStringLiteral("/sample-5.jpg")).toStdString();
+    SearchCache::instance().set(
+        QStringLiteral("Dune"),
+        nlohmann::ordered_json::array(
+            {{{"title", "Dune"}, {"author", "Frank Herbert"}, {"publisher", "Chilton Books"},
+              {"publication_year", 1965}, {"language", "eng"}, {"source", "OpenLibrary"},
+              {"isbn", "9780801950773"}, {"cover_url", cover}},
+             {{"title", "Dune"}, {"author", "Herbert, Frank"}, {"publisher", "Robert Laffont"},
+              {"publication_year", 1970}, {"language", "fre"}, {"source", "BnF"}},
+             {{"title", "Dune Messiah"}, {"author", "Frank Herbert"}, {"publisher", "Putnam"},
+              {"publication_year", 1969}, {"language", "en"}, {"source", "Inventaire"}},
+             {{"title", "Dune"}, {"author", "Frank Herbert"}, {"publisher", "Ace"},
+              {"publication_year", 1990}, {"language", "en"}, {"source", "Google Books"},
+              {"isbn", "9780441172719"}},
+             {{"title", "The Road to Dune"}, {"author", "Frank Herbert, Brian Herbert"},
+              {"language", "eng"}, {"source", "OpenLibrary"}}}));
+}
+
 void copySampleCities()
 {
     const QString cache =
@@ -402,6 +428,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
             }
         }
     }
+    addSampleSearchResults();
     // The sample library is in France, with the sample city files already in the city cache.
     co_await result.settings->setCountry(QStringLiteral("FR"));
     copySampleCities();
@@ -452,17 +479,17 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
                 continue;
             }
             if (name.startsWith(QLatin1String("type:"))) {
-                // "type:field=text" fills the shown text input named "field".
-                const QString assignment = name.mid(5);
-                const qsizetype equals = assignment.indexOf('=');
-                QQuickItem* field =
-                    findShown(window->contentItem(), assignment.left(equals));
-                if (!field || equals < 0) {
-                    std::fprintf(stderr, "%s: no field for %s\n", qPrintable(route),
-                                 qPrintable(name));
+                // "type:field=text" types the text into the shown input named "field".
+                const QString field = name.mid(5).section(QLatin1Char('='), 0, 0);
+                const QString text = name.section(QLatin1Char('='), 1);
+                QQuickItem* item = findShown(window->contentItem(), field);
+                const bool typed =
+                    item && (QMetaObject::invokeMethod(item, "edited", Q_ARG(QString, text)) ||
+                             item->setProperty("text", text));
+                if (!typed) {
+                    std::fprintf(stderr, "%s: no text field named %s\n", qPrintable(route),
+                                 qPrintable(field));
                     ++failures;
-                } else {
-                    field->setProperty("text", assignment.mid(equals + 1));
                 }
                 continue;
             }

@@ -31,6 +31,7 @@ ColumnLayout {
             }
             FormTextField {
                 objectName: "publisherField"
+                highlighted: section.controller.autoFilledFields.indexOf("publisher") >= 0
                 Layout.fillWidth: true
                 placeholderText: Texts.tr("publisher_hint", Texts.language)
                 text: section.controller.publisher
@@ -48,6 +49,7 @@ ColumnLayout {
             }
             FormTextField {
                 objectName: "yearField"
+                highlighted: section.controller.autoFilledFields.indexOf("year") >= 0
                 Layout.fillWidth: true
                 placeholderText: Texts.tr("year_hint", Texts.language)
                 inputMethodHints: Qt.ImhDigitsOnly
@@ -65,6 +67,7 @@ ColumnLayout {
     }
     FormTextField {
         objectName: "summaryField"
+        highlighted: section.controller.autoFilledFields.indexOf("summary") >= 0
         Layout.fillWidth: true
         multiline: true
         lines: 4

@@ -51,13 +51,9 @@ Page {
                 iconName: "menu_book"
                 text: Texts.tr("title_label", Texts.language)
             }
-            FormTextField {
-                objectName: "titleField"
+            TitleCompletionField {
                 Layout.fillWidth: true
-                placeholderText: Texts.tr("enter_book_title", Texts.language)
-                text: screen.controller.title
-                error: screen.controller.titleError
-                onEdited: value => screen.controller.title = value
+                controller: screen.controller
             }
             DottedDivider { Layout.fillWidth: true }
 
@@ -154,6 +150,11 @@ Page {
     }
 
     PlusOneAnimation { id: plusOne }
+
+    EditionPickerSheet {
+        picker: screen.controller && screen.controller.titleCompletion
+                ? screen.controller.titleCompletion.editionPicker : null
+    }
 
     AppDialog {
         id: discardDialog

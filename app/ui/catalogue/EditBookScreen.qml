@@ -47,6 +47,7 @@ Page {
             FormTextField {
                 objectName: "titleField"
                 Layout.fillWidth: true
+                highlighted: screen.controller.autoFilledFields.indexOf("title") >= 0
                 placeholderText: Texts.tr("enter_book_title", Texts.language)
                 text: screen.controller.title
                 error: screen.controller.titleError
@@ -81,6 +82,13 @@ Page {
                 font.letterSpacing: 2
                 text: screen.controller.isbn
                 onEdited: value => screen.controller.isbn = value
+                BusyIndicator {
+                    objectName: "isbnLookupBusy"
+                    width: 24
+                    height: 24
+                    visible: screen.controller.fetchingDetails
+                    running: visible
+                }
             }
             DottedDivider { Layout.fillWidth: true }
 
@@ -216,6 +224,13 @@ Page {
             HierarchicalTagSelector {
                 Layout.fillWidth: true
                 controller: screen.controller.shelves
+            }
+            DottedDivider { Layout.fillWidth: true }
+
+            CollectionSelector {
+                objectName: "editCollections"
+                Layout.fillWidth: true
+                controller: screen.controller.collections
             }
 
             DottedDivider { Layout.fillWidth: true; visible: screen.controller.allowPrivateBooks }

@@ -4,11 +4,8 @@
 #include "data/repositories/collection_repository.h"
 #include "providers/theme_provider.h"
 #include "services/app_exception.h"
-#include "services/translation_service.h"
 #include "ui/catalogue/author_field_controller.h"
 #include "ui/catalogue/edit_book_values.h"
-#include "ui/catalogue/view_image_file_picker.h"
-#include "ui/frame/app_startup.h"
 #include "ui/shelves/hierarchical_tag_selector_controller.h"
 #include "rules/book_status.h"
 #include "utils/detached.h"
@@ -39,38 +36,37 @@ AddBookArgs AddBookArgs::fromMap(const QVariantMap& args)
 }
 
 AddBookController::AddBookController(AddBookArgs args, AddBookServices services, QObject* parent)
-    : QObject(parent),
+    : BookFormState(services.settings, services.tags, services.collections, services.snackBars,
+                    parent),
       args_(std::move(args)),
-      s_(std::move(services)),
-      authors_(new AuthorFieldController(this)),
-      shelves_(new HierarchicalTagSelectorController(
-          s_.tags, s_.snackBars, [] { return FrameGlobals::hierarchicalTagsEnabled(); }, this)),
-      prompts_(new ViewPrompts(this)),
-      files_(std::make_unique<ViewImageFilePicker>(*prompts_))
+      s_(std::move(services))
 {
     readingStatus_ = QString::fromLatin1(s_.settings.inventoryStatusesEnabled() ? "available"
                                                                                  : "to_read");
+    digitalFormats_ = QStringList{QStringLiteral("paper")};
     isbnTimer_.setSingleShot(true);
     isbnTimer_.setInterval(kIsbnDelayMs);
     connect(&isbnTimer_, &QTimer::timeout, this, &AddBookController::onIsbnTimer);
-    connect(&s_.settings, &ThemeProvider::changed, this, [this] {
-        emit settingsChanged();
-        emit fieldsChanged();
-        normaliseStatusLater();
-    });
-    connect(authors_, &AuthorFieldController::authorsChanged, this,
-            &AddBookController::fieldsChanged);
+    connect(&s_.settings, &ThemeProvider::changed, this, [this] { normaliseStatusLater(); });
     connect(shelves_, &HierarchicalTagSelectorController::selectionEdited, this,
             [this](const QStringList& paths) { subjects_ = paths; });
     if (!args_.shelfId.isEmpty()) {
         subjects_.append(args_.shelfId);
         shelves_->setSelection(subjects_);
     }
+    if (s_.searchTitles && s_.searchCache && s_.timers) {
+        titles_ = new TitleCompletion(
+            {s_.searchTitles, *s_.searchCache, *s_.timers, [this] { return text("editions"); }},
+            this);
+        connect(titles_, &TitleCompletion::searchingChanged, this, &BookFormState::busyChanged);
+    }
 }
 
 AddBookController::~AddBookController()
 {
     closed_ = true;
+    if (titles_)
+        titles_->close();
     // A cover file made here that no saved book took over goes with the form.
     if (tempCoverPath_ && s_.discardCover)
         s_.discardCover(*tempCoverPath_);
@@ -85,11 +81,6 @@ void AddBookController::start()
     }
     runDetached(loadAuthors());
     runDetached(loadPreSelectedCollection());
-}
-
-QString AddBookController::text(const char* key) const
-{
-    return TranslationService::translate(s_.settings.locale(), QString::fromLatin1(key));
 }
 
 QString AddBookController::screenTitle() const
@@ -134,58 +125,11 @@ QCoro::Task<void> AddBookController::loadPreSelectedCollection()
             [&](const Collection& c) { return c.id() == collection.id(); });
         if (!already) {
             selectedCollections_.append(collection);
+            collectionSelector_->setSelection(selectedCollections_);
             emit fieldsChanged();
         }
         break;
     }
-}
-
-void AddBookController::setTitle(const QString& text)
-{
-    if (text == title_)
-        return;
-    title_ = text;
-    if (!title_.isEmpty())
-        titleError_.clear();
-    emit fieldsChanged();
-}
-
-#define VELLUMORA_TEXT_SETTER(name, member)                                                        \
-    void AddBookController::name(const QString& text)                                              \
-    {                                                                                              \
-        if (text == member)                                                                        \
-            return;                                                                                \
-        member = text;                                                                             \
-        emit fieldsChanged();                                                                      \
-    }
-VELLUMORA_TEXT_SETTER(setPublisher, publisher_)
-VELLUMORA_TEXT_SETTER(setYear, year_)
-VELLUMORA_TEXT_SETTER(setSummary, summary_)
-VELLUMORA_TEXT_SETTER(setPageCount, pageCount_)
-VELLUMORA_TEXT_SETTER(setPrice, price_)
-#undef VELLUMORA_TEXT_SETTER
-
-void AddBookController::setOwned(bool owned)
-{
-    if (owned == owned_)
-        return;
-    owned_ = owned;
-    emit fieldsChanged();
-}
-
-void AddBookController::setIsPrivate(bool hidden)
-{
-    if (hidden == private_)
-        return;
-    private_ = hidden;
-    emit fieldsChanged();
-}
-
-void AddBookController::toggleFormat(const QString& format)
-{
-    if (!digitalFormats_.removeOne(format))
-        digitalFormats_.append(format);
-    emit fieldsChanged();
 }
 
 QString AddBookController::shownStatus() const
@@ -287,11 +231,6 @@ QString AddBookController::existingBookLine() const
     return line;
 }
 
-bool AddBookController::commerceEnabled() const { return s_.settings.commerceEnabled(); }
-bool AddBookController::digitalFormatsEnabled() const { return s_.settings.digitalFormatsEnabled(); }
-bool AddBookController::allowPrivateBooks() const { return s_.settings.allowPrivateBooks(); }
-QString AddBookController::currency() const { return s_.settings.currency(); }
-
 bool AddBookController::hasFormData() const
 {
     return !title_.isEmpty() || !isbn_.isEmpty() || !authors_->joined().isEmpty();
@@ -316,6 +255,8 @@ void AddBookController::closeWith(const QVariant& result)
         return;
     closed_ = true;
     isbnTimer_.stop();
+    if (titles_)
+        titles_->close();
     if (s_.close)
         s_.close(result);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "models/book.h"
-#include "models/collection.h"
-#include "ui/catalogue/author_field_controller.h"
-#include "ui/catalogue/view_prompts.h"
-#include "ui/shelves/hierarchical_tag_selector_controller.h"
+#include "ui/catalogue/add_book_title_completion.h"
+#include "ui/catalogue/book_form_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -23,6 +21,8 @@
 namespace vellumora {
 
 class BookRefreshNotifier;
+class SearchCache;
+class TimerScheduler;
 class BookRepository;
 class ImageFilePicker;
 class CollectionRepository;
@@ -77,53 +77,36 @@ struct AddBookServices
     std::function<void()> markHubCatalogDirty;
     std::function<void()> syncPeers;
     std::function<void()> markHasBooks;
+    // The title completion's online search (completion mode, the interface's language; an empty
+    // list on failure), its cache of recent searches and its timers; no completion without them.
+    std::function<QCoro::Task<QList<nlohmann::ordered_json>>(QString query)> searchTitles;
+    SearchCache* searchCache = nullptr;
+    TimerScheduler* timers = nullptr;
 };
 
 // The add form: every field of a new book, the ISBN look-up 800 ms after the last key that
 // fills only empty fields, the warning when the ISBN is already catalogued (with "add copy"),
 // the authors, the cover, shelves and collections, and the save. The form closes with the new
 // book's id (or the existing one's after "add copy"), and the book's page opens.
-class AddBookController : public QObject
+class AddBookController : public BookFormState
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the router")
     Q_PROPERTY(QString screenTitle READ screenTitle NOTIFY settingsChanged)
-    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY fieldsChanged)
-    Q_PROPERTY(QString titleError READ titleError NOTIFY fieldsChanged)
-    Q_PROPERTY(QString isbn READ isbn WRITE setIsbn NOTIFY fieldsChanged)
-    Q_PROPERTY(QString publisher READ publisher WRITE setPublisher NOTIFY fieldsChanged)
-    Q_PROPERTY(QString year READ year WRITE setYear NOTIFY fieldsChanged)
-    Q_PROPERTY(QString summary READ summary WRITE setSummary NOTIFY fieldsChanged)
-    Q_PROPERTY(QString pageCount READ pageCount WRITE setPageCount NOTIFY fieldsChanged)
-    Q_PROPERTY(QString price READ price WRITE setPrice NOTIFY fieldsChanged)
-    Q_PROPERTY(bool owned READ owned WRITE setOwned NOTIFY fieldsChanged)
-    Q_PROPERTY(bool isPrivate READ isPrivate WRITE setIsPrivate NOTIFY fieldsChanged)
-    Q_PROPERTY(QStringList digitalFormats READ digitalFormats NOTIFY fieldsChanged)
-    Q_PROPERTY(QString readingStatus READ readingStatus NOTIFY fieldsChanged)
     // [{value, label, icon, color, selected}] for the status chips (the "no status" option is
     // not shown as a chip).
     Q_PROPERTY(QVariantList statusOptions READ statusOptions NOTIFY fieldsChanged)
-    Q_PROPERTY(QString coverAddress READ coverAddress NOTIFY fieldsChanged)
     Q_PROPERTY(bool coverShown READ coverShown NOTIFY fieldsChanged)
     // Whether this build can take a cover from an image file.
     Q_PROPERTY(bool canPickCover READ canPickCover CONSTANT)
     // [{name, dates, bio, imageUrl}] of the last look-up's authors, while there are chips.
     Q_PROPERTY(QVariantList authorProfiles READ authorProfiles NOTIFY fieldsChanged)
-    Q_PROPERTY(bool fetchingDetails READ fetchingDetails NOTIFY busyChanged)
-    Q_PROPERTY(bool saving READ saving NOTIFY busyChanged)
     Q_PROPERTY(bool addingCopy READ addingCopy NOTIFY busyChanged)
-    Q_PROPERTY(bool canSave READ canSave NOTIFY busyChanged)
     Q_PROPERTY(bool isbnExists READ isbnExists NOTIFY busyChanged)
     Q_PROPERTY(QString existingBookLine READ existingBookLine NOTIFY busyChanged)
-    Q_PROPERTY(bool commerceEnabled READ commerceEnabled NOTIFY settingsChanged)
-    Q_PROPERTY(bool digitalFormatsEnabled READ digitalFormatsEnabled NOTIFY settingsChanged)
-    Q_PROPERTY(bool allowPrivateBooks READ allowPrivateBooks NOTIFY settingsChanged)
-    Q_PROPERTY(QString currency READ currency NOTIFY settingsChanged)
-    Q_PROPERTY(vellumora::AuthorFieldController* authorField READ authorField CONSTANT)
-    Q_PROPERTY(vellumora::HierarchicalTagSelectorController* shelves READ shelves CONSTANT)
-    // The file dialog the cover asks its view for.
-    Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
+    // The title field's completion from the online catalogues; null without a search service.
+    Q_PROPERTY(vellumora::TitleCompletion* titleCompletion READ titleCompletion CONSTANT)
 
 public:
     static constexpr int kIsbnDelayMs = 800;
@@ -138,62 +121,31 @@ public:
     void start();
 
     QString screenTitle() const;
-    const QString& title() const { return title_; }
-    void setTitle(const QString& text);
-    const QString& titleError() const { return titleError_; }
-    const QString& isbn() const { return isbn_; }
-    // Every change of the ISBN field goes through the look-up's listener.
-    void setIsbn(const QString& text);
-    const QString& publisher() const { return publisher_; }
-    void setPublisher(const QString& text);
-    const QString& year() const { return year_; }
-    void setYear(const QString& text);
-    const QString& summary() const { return summary_; }
-    void setSummary(const QString& text);
-    const QString& pageCount() const { return pageCount_; }
-    void setPageCount(const QString& text);
-    const QString& price() const { return price_; }
-    void setPrice(const QString& text);
-    bool owned() const { return owned_; }
-    void setOwned(bool owned);
-    bool isPrivate() const { return private_; }
-    void setIsPrivate(bool hidden);
-    const QStringList& digitalFormats() const { return digitalFormats_; }
-    const QString& readingStatus() const { return readingStatus_; }
     QVariantList statusOptions() const;
     // The status the chips show: the stored one when it is an option, else the first option.
     QString shownStatus() const;
-    const QString& coverAddress() const { return coverAddress_; }
     bool coverShown() const;
     bool canPickCover() const { return bool(s_.pickCover); }
     const std::optional<QString>& tempCoverPath() const { return tempCoverPath_; }
     QVariantList authorProfiles() const;
     const QStringList& subjects() const { return subjects_; }
-    const QList<Collection>& selectedCollections() const { return selectedCollections_; }
-    bool fetchingDetails() const { return fetchingDetails_ > 0; }
-    bool saving() const { return saving_; }
     bool addingCopy() const { return addingCopy_; }
-    bool canSave() const { return !fetchingDetails() && !isbnExists_; }
+    // Not while a look-up runs, the ISBN is catalogued already or a title search waits.
+    bool canSave() const override
+    {
+        return !fetchingDetails() && !isbnExists_ && !(titles_ && titles_->searching());
+    }
     bool isbnExists() const { return isbnExists_; }
     const std::optional<Book>& existingBook() const { return existingBook_; }
     QString existingBookLine() const;
-    bool commerceEnabled() const;
-    bool digitalFormatsEnabled() const;
-    bool allowPrivateBooks() const;
-    QString currency() const;
-    AuthorFieldController* authorField() const { return authors_; }
-    HierarchicalTagSelectorController* shelves() const { return shelves_; }
-    ViewPrompts* prompts() const { return prompts_; }
+    TitleCompletion* titleCompletion() const { return titles_; }
 
     // The title, the ISBN or an author chip holds something: leaving asks first.
     bool hasFormData() const;
     // The book map sent to the catalogue. Throws for a price that is not a number.
     nlohmann::ordered_json bookRecord() const;
-    // The ISBN reduced to what a look-up takes: digits and capital X.
-    static QString cleanedIsbn(const QString& text);
 
     Q_INVOKABLE void toggleStatus(const QString& value);
-    Q_INVOKABLE void toggleFormat(const QString& format);
     Q_INVOKABLE void lookUpNow();
     Q_INVOKABLE void save();
     Q_INVOKABLE void addCopy();
@@ -205,19 +157,27 @@ public:
     // lost; the view answers with discard().
     Q_INVOKABLE void back();
     Q_INVOKABLE void discard();
+    // The completion's result at `index` was picked: the title shows it, and the form fills from
+    // it or from the edition chosen among the work's other editions.
+    Q_INVOKABLE void chooseTitleOption(int index);
 
     QCoro::Task<void> fetchBookDetails(QString isbn);
     QCoro::Task<void> saveBook();
     QCoro::Task<void> addCopyOfExisting();
     QCoro::Task<void> pickCoverFile();
+    QCoro::Task<void> pickTitle(nlohmann::ordered_json option);
+    // Every field the result holds overwrites the form's; the ISBN it brings is not looked up.
+    void fillFromSelection(const nlohmann::ordered_json& result);
 
 signals:
-    void fieldsChanged();
-    void busyChanged();
-    void settingsChanged();
     void discardRequested();
     // The floating "+1" of a book added.
     void celebrate(const QString& text);
+
+protected:
+    // Every change of the ISBN field goes through the look-up's listener.
+    void isbnEdited() override { onIsbnChanged(); }
+    void titleEdited() override;
 
 private:
     QCoro::Task<void> loadAuthors();
@@ -227,43 +187,22 @@ private:
     void fillFromLookup(const nlohmann::ordered_json& result);
     void normaliseStatusLater();
     void closeWith(const QVariant& result);
-    QString text(const char* key) const;
 
     AddBookArgs args_;
     AddBookServices s_;
-    AuthorFieldController* authors_;
-    HierarchicalTagSelectorController* shelves_;
-    ViewPrompts* prompts_;
-    std::unique_ptr<ImageFilePicker> files_;
-
-    QString title_;
-    QString titleError_;
-    QString isbn_;
-    QString publisher_;
-    QString year_;
-    QString summary_;
-    QString pageCount_;
-    QString price_;
-    QString readingStatus_;
-    QString coverAddress_;
     std::optional<QString> tempCoverPath_;
     std::optional<nlohmann::ordered_json> authorProfiles_;
-    int fetchingDetails_ = 0;
-    bool saving_ = false;
     std::optional<QString> lastLookedUpIsbn_;
     std::optional<QString> lastWarnedIsbn_;
     QStringList subjects_;
-    QList<Collection> selectedCollections_;
     std::optional<Book> existingBook_;
     bool isbnExists_ = false;
     bool addingCopy_ = false;
-    QStringList digitalFormats_{QStringLiteral("paper")};
-    bool owned_ = true;
-    bool private_ = false;
     QTimer isbnTimer_;
     QString timerIsbn_;
     QString lastIsbnText_;
     bool closed_ = false;
+    TitleCompletion* titles_ = nullptr;
 };
 
 } // namespace vellumora

@@ -8,6 +8,7 @@
 #include "data/repositories/copy_repository.h"
 #include "services/ffi_service_policy.h"
 #include "ui/catalogue/author_field_controller.h"
+#include "ui/catalogue/edit_book_values.h"
 #include "ui/elements/snack_bar_host.h"
 #include "utils/detached.h"
 #include "utils/isbn_validator.h"
@@ -18,41 +19,10 @@ namespace vellumora {
 
 namespace {
 
-QString jsonText(const nlohmann::ordered_json& map, const char* key)
-{
-    const auto it = map.find(key);
-    if (it == map.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    if (it->is_number_integer())
-        return QString::number(it->get<long long>());
-    if (it->is_number())
-        return QString::number(it->get<double>());
-    return {};
-}
-
+using EditBookValues::jsonText;
 using ffi_policy::errorText;
 
 } // namespace
-
-QString AddBookController::cleanedIsbn(const QString& text)
-{
-    QString cleaned;
-    for (const QChar c : IsbnValidator::clean(text))
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('X'))
-            cleaned.append(c);
-    return cleaned;
-}
-
-void AddBookController::setIsbn(const QString& text)
-{
-    if (text == isbn_)
-        return;
-    isbn_ = text;
-    emit fieldsChanged();
-    onIsbnChanged();
-}
 
 void AddBookController::onIsbnChanged()
 {

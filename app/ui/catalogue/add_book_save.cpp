@@ -78,6 +78,8 @@ QCoro::Task<void> AddBookController::saveBook()
         co_return;
     }
 
+    if (titles_)
+        titles_->stop();
     if (s_.markHubCatalogDirty)
         s_.markHubCatalogDirty();
     try {

@@ -2,11 +2,13 @@
 
 #include "platform/camera.h"
 #include "platform/image_file_picker.h"
+#include "platform/timer_scheduler.h"
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/cover_camera_helper.h"
+#include "services/search_cache.h"
 #include "utils/detached.h"
 #include "ui/catalogue/add_book_controller.h"
 #include "ui/frame/app_router.h"
@@ -96,6 +98,12 @@ void registerAddBookScreens(ScreenRegistry& screens, AppState& state,
                 // The peer sync is not part of this build yet.
                 [] {},
                 [s] { s->flashMessages().markHasBooks(); },
+                [s](QString query) {
+                    return s->api().searchBooks(s->settings().locale().languageCode,
+                                                BookSearch{.query = query, .autocomplete = true});
+                },
+                &SearchCache::instance(),
+                &TimerScheduler::system(),
             };
             auto* controller =
                 new AddBookController(AddBookArgs::fromMap(contents.args), std::move(services));

@@ -5,10 +5,9 @@
 #include "data/repositories/copy_repository.h"
 #include "providers/theme_provider.h"
 #include "services/app_exception.h"
-#include "services/translation_service.h"
+#include "services/ffi_service_policy.h"
 #include "ui/catalogue/book_details_controller.h"
 #include "ui/catalogue/edit_book_values.h"
-#include "ui/catalogue/view_image_file_picker.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_startup.h"
 #include "rules/book_status.h"
@@ -35,15 +34,12 @@ QString numberText(const std::optional<std::int64_t>& number)
 } // namespace
 
 EditBookController::EditBookController(Book book, EditBookServices services, QObject* parent)
-    : QObject(parent),
+    : BookFormState(services.settings, services.tags, services.collections, services.snackBars,
+                    parent),
       book_(std::move(book)),
-      s_(std::move(services)),
-      authors_(new AuthorFieldController(this)),
-      shelves_(new HierarchicalTagSelectorController(
-          s_.tags, s_.snackBars, [] { return FrameGlobals::hierarchicalTagsEnabled(); }, this)),
-      prompts_(new ViewPrompts(this)),
-      files_(std::make_unique<ViewImageFilePicker>(*prompts_))
+      s_(std::move(services))
 {
+    readingStatus_ = QStringLiteral("to_read");
     fillFrom(book_);
     digitalFormats_ = book_.digitalFormats().value_or(QStringList());
     startedDate_ = EditBookValues::dateText(book_.startedReadingAt());
@@ -63,14 +59,14 @@ EditBookController::EditBookController(Book book, EditBookServices services, QOb
     owned_ = ownedAtOpen_ = book_.owned();
     private_ = book_.isPrivate();
 
-    connect(&s_.settings, &ThemeProvider::changed, this, [this] {
-        emit settingsChanged();
-        emit fieldsChanged();
-    });
-    connect(authors_, &AuthorFieldController::authorsChanged, this,
-            &EditBookController::fieldsChanged);
     connect(shelves_, &HierarchicalTagSelectorController::selectionEdited, this,
             [this](const QStringList&) { hasChanges_ = true; });
+    highlightTimer_.setSingleShot(true);
+    highlightTimer_.setInterval(kHighlightMs);
+    connect(&highlightTimer_, &QTimer::timeout, this, [this] {
+        autoFilledFields_.clear();
+        emit fieldsChanged();
+    });
 }
 
 EditBookController::~EditBookController()
@@ -122,6 +118,7 @@ QCoro::Task<void> EditBookController::load()
             if (!present)
                 selectedCollections_.append(collection);
         }
+        collectionSelector_->setSelection(selectedCollections_);
     } catch (const std::exception& e) {
         if (!self)
             co_return;
@@ -146,52 +143,11 @@ QCoro::Task<void> EditBookController::load()
     emit fieldsChanged();
 }
 
-QString EditBookController::text(const char* key) const
+void EditBookController::setCopyStatus(const QString& status)
 {
-    return TranslationService::translate(s_.settings.locale(), QString::fromLatin1(key));
-}
-
-#define VELLUMORA_FIELD_SETTER(Name, member)                                                      \
-    void EditBookController::Name(const QString& text)                                            \
-    {                                                                                             \
-        if (member == text)                                                                       \
-            return;                                                                               \
-        member = text;                                                                            \
-        emit fieldsChanged();                                                                     \
-    }
-VELLUMORA_FIELD_SETTER(setIsbn, isbn_)
-VELLUMORA_FIELD_SETTER(setPublisher, publisher_)
-VELLUMORA_FIELD_SETTER(setYear, year_)
-VELLUMORA_FIELD_SETTER(setSummary, summary_)
-VELLUMORA_FIELD_SETTER(setPageCount, pageCount_)
-VELLUMORA_FIELD_SETTER(setPrice, price_)
-VELLUMORA_FIELD_SETTER(setCopyStatus, copyStatus_)
-#undef VELLUMORA_FIELD_SETTER
-
-void EditBookController::setTitle(const QString& text)
-{
-    title_ = text;
-    if (!text.isEmpty())
-        titleError_.clear();
-    emit fieldsChanged();
-}
-
-void EditBookController::setOwned(bool owned)
-{
-    owned_ = owned;
-    emit fieldsChanged();
-}
-
-void EditBookController::setIsPrivate(bool hidden)
-{
-    private_ = hidden;
-    emit fieldsChanged();
-}
-
-void EditBookController::setSelectedCollections(QList<Collection> collections)
-{
-    selectedCollections_ = std::move(collections);
-    hasChanges_ = true;
+    if (status == copyStatus_)
+        return;
+    copyStatus_ = status;
     emit fieldsChanged();
 }
 
@@ -222,13 +178,6 @@ QVariantList EditBookController::statusOptions() const
 void EditBookController::toggleStatus(const QString& value)
 {
     readingStatus_ = value == readingStatus_ ? QString() : value;
-    emit fieldsChanged();
-}
-
-void EditBookController::toggleFormat(const QString& format)
-{
-    if (!digitalFormats_.removeOne(format))
-        digitalFormats_.append(format);
     emit fieldsChanged();
 }
 
@@ -301,26 +250,6 @@ void EditBookController::setDate(const QString& which, const QDate& date)
     (which == QLatin1String("finished") ? finishedDate_ : startedDate_) =
         date.toString(Qt::ISODate);
     emit fieldsChanged();
-}
-
-bool EditBookController::commerceEnabled() const
-{
-    return s_.settings.commerceEnabled();
-}
-
-bool EditBookController::digitalFormatsEnabled() const
-{
-    return s_.settings.digitalFormatsEnabled();
-}
-
-bool EditBookController::allowPrivateBooks() const
-{
-    return s_.settings.allowPrivateBooks();
-}
-
-QString EditBookController::currency() const
-{
-    return s_.settings.currency();
 }
 
 nlohmann::ordered_json EditBookController::updateRecord() const
@@ -564,6 +493,73 @@ QCoro::Task<void> EditBookController::replaceCoverWith(bool camera)
     }
 }
 
+void EditBookController::isbnEdited()
+{
+    if (closed_ || saving_)
+        return;
+    const QString cleaned = cleanedIsbn(isbn_);
+    if ((cleaned.size() != 10 && cleaned.size() != 13) || fetchingDetails())
+        return;
+    if (!IsbnValidator::isValid(cleaned) && lastWarnedIsbn_ != cleaned) {
+        lastWarnedIsbn_ = cleaned;
+        s_.snackBars.info(text("isbn_checksum_warning"));
+    }
+    runDetached(fetchBookDetails(cleaned));
+}
+
+QCoro::Task<void> EditBookController::fetchBookDetails(QString isbn)
+{
+    if (closed_ || !s_.lookup)
+        co_return;
+    QPointer self(this);
+    ++fetchingDetails_;
+    emit busyChanged();
+    std::exception_ptr failure;
+    try {
+        auto finding = s_.lookup(isbn);
+        const std::optional<nlohmann::ordered_json> result = co_await std::move(finding);
+        if (!self)
+            co_return;
+        if (result)
+            fillFromLookup(*result);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        qDebug().noquote() << "Error fetching ISBN: " + ffi_policy::errorText(failure);
+    --fetchingDetails_;
+    emit busyChanged();
+}
+
+void EditBookController::fillFromLookup(const nlohmann::ordered_json& result)
+{
+    using EditBookValues::jsonText;
+    QStringList filled;
+    auto fill = [&](QString& field, const char* key) {
+        const QString value = jsonText(result, key);
+        if (!field.isEmpty() || value.isEmpty())
+            return;
+        field = value;
+        filled << QString::fromLatin1(key);
+    };
+    fill(title_, "title");
+    // The answer's author text stays one chip, as the catalogue gave it; an empty one adds none.
+    const QString author = jsonText(result, "author").trimmed();
+    if (authors_->authors().isEmpty() && !author.isEmpty()) {
+        authors_->setAuthors({author});
+        filled << QStringLiteral("author");
+    }
+    fill(publisher_, "publisher");
+    fill(year_, "year");
+    fill(summary_, "summary");
+    autoFilledFields_ = filled;
+    highlightTimer_.start();
+    emit fieldsChanged();
+    s_.snackBars.success(text("book_details_found"));
+}
+
 void EditBookController::back()
 {
     closeWith(hasChanges_);
@@ -580,6 +576,7 @@ void EditBookController::closeWith(const QVariant& result)
     if (closed_)
         return;
     closed_ = true;
+    highlightTimer_.stop();
     if (s_.close)
         s_.close(result);
 }

@@ -7,6 +7,8 @@
 #include "ui/catalogue/book_copies_controller.h"
 #include "ui/catalogue/book_details_controller.h"
 #include "providers/theme_provider.h"
+#include "services/api_service.h"
+#include "services/ffi_service.h"
 #include "ui/catalogue/cover_style.h"
 #include "ui/catalogue/edit_book_controller.h"
 #include "ui/frame/app_router.h"
@@ -75,6 +77,9 @@ void registerEditBookScreens(ScreenRegistry& screens, AppState& state,
                 },
                 [](QString address) { CoverStyle::evictCover(address); },
                 NoCamera::instance().isAvailable(),
+            };
+            services.lookup = [s](QString isbn) {
+                return s->api().lookupBook(isbn, s->settings().locale());
             };
             auto* controller = new EditBookController(
                 *static_cast<const Book*>(bookArg.constData()), std::move(services));

@@ -83,6 +83,20 @@ QString priceText(double price)
     return text;
 }
 
+QString jsonText(const nlohmann::ordered_json& map, const char* key)
+{
+    const auto it = map.find(key);
+    if (it == map.end() || it->is_null())
+        return {};
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    if (it->is_number_integer())
+        return QString::number(it->get<long long>());
+    if (it->is_number())
+        return QString::number(it->get<double>());
+    return {};
+}
+
 nlohmann::ordered_json parsePrice(const QString& text)
 {
     if (text.isEmpty())

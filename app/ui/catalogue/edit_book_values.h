@@ -35,6 +35,8 @@ QString priceText(double price);
 nlohmann::ordered_json parsePrice(const QString& text);
 // A whole number as stored; null for anything else.
 nlohmann::ordered_json wholeNumber(const QString& text);
+// A text or number of a look-up answer as the fields show it; the empty text when absent.
+QString jsonText(const nlohmann::ordered_json& map, const char* key);
 
 // The copies a save takes away: only when "owned" went from on to off in this edit, and never a
 // borrowed, lent or temporary copy (those stand for a loan, not for ownership).

@@ -5,7 +5,8 @@ import Vellumora.Ui
 
 // The text input of the book forms: a filled box with rounded corners, an outline that thickens
 // in the primary colour while focused, optional leading and trailing items, and an error line.
-// While `highlighted` (a value just filled in for the user) the box glows in the accent colour.
+// While `highlighted` (a value just filled in for the user) the box is outlined in green and a
+// check mark takes the place of the trailing items.
 ColumnLayout {
     id: field
 
@@ -29,16 +30,18 @@ ColumnLayout {
 
     spacing: 4
 
+    readonly property color filledColor: Theme.dark ? "#66BB6A" : "#43A047"
+
     Rectangle {
         id: box
         Layout.fillWidth: true
         implicitHeight: Math.max(field.multiline ? field.lines * 22 + 24 : 52, input.implicitHeight + 8)
         radius: 8
-        color: field.highlighted ? Theme.fade(Theme.tertiary, 0.12) : Theme.fade(Theme.onSurface, Theme.dark ? 0.06 : 0.035)
-        border.width: input.activeFocus || field.highlighted ? 2 : 1
+        color: field.highlighted ? Theme.fade(field.filledColor, 0.10) : Theme.fade(Theme.onSurface, Theme.dark ? 0.06 : 0.035)
+        border.width: input.activeFocus ? 2 : field.highlighted ? 1.5 : 1
         border.color: field.error.length > 0 ? Theme.error
-                      : field.highlighted ? Theme.tertiary
-                      : input.activeFocus ? Theme.primary : Theme.outline
+                      : input.activeFocus ? Theme.primary
+                      : field.highlighted ? field.filledColor : Theme.outline
         Behavior on color { ColorAnimation { duration: 300 } }
 
         RowLayout {
@@ -93,7 +96,15 @@ ColumnLayout {
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurfaceVariant
             }
-            Row { id: trailingRow; Layout.alignment: Qt.AlignVCenter }
+            Row { id: trailingRow; Layout.alignment: Qt.AlignVCenter; visible: !field.highlighted }
+            MaterialIcon {
+                objectName: field.objectName + "Filled"
+                Layout.alignment: Qt.AlignVCenter
+                Layout.rightMargin: 4
+                visible: field.highlighted
+                name: "check_circle"
+                color: field.filledColor
+            }
         }
     }
     Label {

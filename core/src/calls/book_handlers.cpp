@@ -5,6 +5,7 @@
 #include "core/abi/call_registry.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
+#include "core/store/book_lookups.h"
 #include "core/store/book_repository.h"
 #include "core/store/list_order.h"
 
@@ -65,6 +66,21 @@ VL_CORE_CALLS(books)
         if (auto book = BookRepository(*db).find(id))
             return *book;
         throw bookNotFound(id);
+    });
+
+    // The add form's duplicate check: from the ISBN index, with the answer of the local API's
+    // GET /api/books/isbn/<isbn> (the first book in list order), without the loopback round trip.
+    registry.on<protocol::FindBookByIsbn>([](const std::string& isbn) -> std::optional<CoreBook> {
+        const std::string key = core::store::BookLookups::isbnKey(isbn);
+        if (key.size() != 10 && key.size() != 13)
+            return std::nullopt;
+        auto db = CoreContext::instance().database();
+        return db->read([&](SQLite::Database& connection) -> std::optional<CoreBook> {
+            const auto id = core::store::BookLookups::firstWithIsbn(connection, key);
+            if (!id)
+                return std::nullopt;
+            return BookRepository::findIn(connection, *id);
+        });
     });
 
     registry.on<protocol::CreateBook>([](const CoreBook& book) {

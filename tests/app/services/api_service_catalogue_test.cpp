@@ -96,20 +96,36 @@ TEST_P(CatalogueApiTest, ListFiltersIsbnSearchAndAuthors)
     bookWith({{"title", "Emma"}, {"author", "Jane Austen; Anonyme"}, {"subjects", {"Classics"}},
               {"isbn", "9780141439587"}});
     bookWith({{"title", "Dune"}, {"author", "Herbert, Frank"}, {"isbn", "0-441-01359-X"}});
-    bookWith({{"title", "Emma bis"}, {"author", "jane austen"}});
+    const std::int64_t emmaBis = bookWith(
+        {{"title", "Emma bis"}, {"author", "jane austen"}, {"isbn", "978 0 14 143958 7"}});
 
     EXPECT_EQ(titlesOf(awaitTask(api->getBooks(std::nullopt, QStringLiteral("Emma")))),
               QStringList{"Emma"});
     EXPECT_EQ(titlesOf(awaitTask(api->getBooks(QStringLiteral("Classics")))), QStringList{"Emma"});
     EXPECT_EQ(awaitTask(api->getBooks()).size(), 3);
 
-    const auto found = awaitTask(api->findBookByIsbn("978-0-14-143958-7"));
-    ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(found->title(), "Emma");
-    EXPECT_EQ(awaitTask(api->findBookByIsbn("044101359X"))->title(), "Dune");
-    EXPECT_FALSE(awaitTask(api->findBookByIsbn("044101359x"))) << "a small x is no check digit";
-    EXPECT_FALSE(awaitTask(api->findBookByIsbn("12345")));
-    EXPECT_FALSE(awaitTask(api->findBookByIsbn("9780000000002")));
+    const auto titleFor = [&](const QString& isbn) {
+        const std::optional<Book> found = awaitTask(api->findBookByIsbn(isbn));
+        return found ? found->title() : QString();
+    };
+    const std::pair<QString, QString> isbns[] = {
+        {"978-0-14-143958-7", "Emma"}, // the first of two in list order
+        {" 978 0141 439587 ", "Emma"},
+        {"044101359X", "Dune"},
+        {"0-441-01359-X", "Dune"},
+        {"044101359x", ""}, // a small x is no check digit
+        {"12345", ""},
+        {"", ""},
+        {"9780000000002", ""},
+    };
+    for (const auto& [isbn, title] : isbns)
+        EXPECT_EQ(titleFor(isbn), title) << isbn.toStdString();
+    const std::optional<Book> emma = awaitTask(api->findBookByIsbn("9780141439587"));
+    ASSERT_TRUE(emma);
+    EXPECT_EQ(emma->isbn(), "9780141439587");
+    // The manual order decides which of two books with one ISBN is found.
+    awaitTask(api->reorderBooks({emmaBis, *emma->id()}));
+    EXPECT_EQ(titleFor("9780141439587"), "Emma bis");
 
     QStringList authors = awaitTask(api->getAllAuthors());
     ASSERT_EQ(authors.size(), 5) << authors.join('|').toStdString();

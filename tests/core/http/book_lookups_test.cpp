@@ -1,5 +1,5 @@
-// The add form's look-ups on the local API: a book by its ISBN and the catalogue's author texts,
-// answered from indexes with the result a pass over the whole list would give.
+// The add form's look-ups on the local API and the bridge: a book by its ISBN and the catalogue's
+// author texts, answered from indexes with the result a pass over the whole list would give.
 
 #include "http/catalogue_api_fixture.h"
 
@@ -21,10 +21,14 @@ protected:
         EXPECT_EQ(reply.status, 201) << reply.text;
         return reply.body.value("id", 0);
     }
+    // The title the local API answers for `isbn`, checked against the bridge call's answer.
     std::string titleFor(const std::string& isbn)
     {
         const auto reply = get("/api/books/isbn/" + isbn);
-        return reply.status == 200 ? reply.body["book"].value("title", "?") : "";
+        const std::string title = reply.status == 200 ? reply.body["book"].value("title", "?") : "";
+        const auto called = core.call<protocol::FindBookByIsbn>(isbn);
+        EXPECT_EQ(called ? called->title : "", title) << "bridge and local API differ on " << isbn;
+        return title;
     }
 };
 
@@ -49,6 +53,19 @@ TEST_F(BookLookups, IsbnIsComparedAsDigitsAndCapitalXInListOrder)
     };
     for (const auto& [isbn, title] : cases)
         EXPECT_EQ(titleFor(isbn), title) << isbn;
+
+    // The bridge reduces the text itself, as the route's callers do before asking.
+    const std::pair<const char*, const char*> typed[] = {
+        {"978-2-07-036822-8", "Hyphens"},
+        {" 978 2 07 036822 8 ", "Hyphens"},
+        {"2-07-036822-X", "Labelled"},
+        {"2-07-036822-x", ""}, // nine characters once the small x is dropped
+        {"", ""},
+    };
+    for (const auto& [isbn, title] : typed) {
+        const auto found = core.call<protocol::FindBookByIsbn>(std::string(isbn));
+        EXPECT_EQ(found ? found->title : "", title) << isbn;
+    }
 
     // The manual order decides, not the id.
     const auto reply = get("/api/books/isbn/9782070368228");

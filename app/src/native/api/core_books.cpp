@@ -26,6 +26,11 @@ QCoro::Task<std::int32_t> enrichMissingCovers()
     return callCore<EnrichMissingCovers>();
 }
 
+QCoro::Task<std::optional<CoreBook>> findBookByIsbn(const std::string& isbn)
+{
+    return callCore<FindBookByIsbn>(isbn);
+}
+
 QCoro::Task<CoreBook> getBookById(std::int32_t bookId)
 {
     return callCore<GetBookById>(bookId);

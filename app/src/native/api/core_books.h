@@ -20,6 +20,9 @@ QCoro::Task<protocol::CoreBook> createBook(const protocol::CoreBook& book);
 QCoro::Task<void> deleteBook(std::int32_t bookId);
 // How many books got a cover from the outside catalogues.
 QCoro::Task<std::int32_t> enrichMissingCovers();
+// The first book in list order with this ISBN (compared as digits and capital X); none when
+// there is none.
+QCoro::Task<std::optional<protocol::CoreBook>> findBookByIsbn(const std::string& isbn);
 // An unknown id is an error reply.
 QCoro::Task<protocol::CoreBook> getBookById(std::int32_t bookId);
 // A JSON object {"total_peer", "total_follower", "total", "daily"}.

@@ -14,6 +14,8 @@
 #include "providers/book_refresh_notifier.h"
 #include "providers/theme_provider.h"
 #include "services/cover_camera_helper.h"
+#include "services/search_cache.h"
+#include "support/fake_timers.h"
 #include "utils/cover_source.h"
 #include "services/translation_service.h"
 #include "utils/detached.h"
@@ -67,6 +69,13 @@ protected:
                                return;
                            }
                            res.set_content(it->second, "application/json");
+                       });
+            server.Get("/api/integrations/search_unified",
+                       [this](const httplib::Request& req, httplib::Response& res) {
+                           std::lock_guard lock(mutex);
+                           const auto it = searchAnswers.find(req.get_param_value("q"));
+                           res.set_content(it == searchAnswers.end() ? "[]" : it->second,
+                                           "application/json");
                        });
         });
         lookupApi = std::make_unique<ApiService>(AuthService(), catalogue->base());
@@ -164,6 +173,14 @@ protected:
             [this] { ++peerSyncs; },
             [this] { ++hasBooksMarks; },
         };
+        if (titleCompletion) {
+            services.searchTitles = [this](QString query) {
+                return lookupApi->searchBooks(QStringLiteral("en"),
+                                              BookSearch{.query = query, .autocomplete = true});
+            };
+            services.searchCache = &searchCache;
+            services.timers = &titleTimers;
+        }
         auto f = std::make_unique<AddBookController>(AddBookArgs::fromMap(args),
                                                      std::move(services));
         QObject::connect(f.get(), &AddBookController::celebrate,
@@ -195,6 +212,12 @@ protected:
     std::unique_ptr<ApiService> lookupApi;
     std::mutex mutex;
     std::map<std::string, std::string> answers;
+    // Forms made with a title completion: its search answers by query (an empty list for
+    // others), its cache and its timers.
+    bool titleCompletion = false;
+    std::map<std::string, std::string> searchAnswers;
+    SearchCache searchCache;
+    FakeTimers titleTimers;
 
     SnackBarHost snacks;
     QStringList snackLog;

@@ -1,8 +1,10 @@
 // The add form in the real scene: its own bar in place of the shell's, its fields reaching the
-// controller through the named items, and the discard question.
+// controller through the named items, the discard question, and the title completion with its
+// edition picker.
 
 #include "app/ui/frame/app_scene_fixture.h"
 
+#include "services/search_cache.h"
 #include "ui/catalogue/add_book_controller.h"
 
 using namespace vellumora;
@@ -42,4 +44,40 @@ TEST_F(AddBookScene, TheFormDrawsItsOwnBarAndAsksBeforeDataIsLost)
     click("addBookBack");
     EXPECT_TRUE(waitUntil([&] { return shown("dialogConfirm") || shown("dialogCancel"); }));
     EXPECT_EQ(root_->router().location(), "/books/add?shelfId=House%20%3E%20Attic%20%3E%20Trunk%20%3E%20Box");
+}
+
+TEST_F(AddBookScene, ACompletedTitleOpensTheEditionPickerWhoseChoiceFillsTheForm)
+{
+    // A search for the text a moment ago: answered from the cache, nothing goes out.
+    SearchCache::instance().clearForTests();
+    SearchCache::instance().set(
+        "Salt Road",
+        nlohmann::ordered_json::parse(R"([
+            {"title": "Salt Road", "author": "Quill, Mara", "publisher": "Gallimard",
+             "publication_year": 2001, "source": "BnF"},
+            {"title": "Salt Road", "author": "Mara Quill", "publisher": "Ace",
+             "isbn": "9780306406157", "source": "OpenLibrary"},
+            {"title": "Salt Marsh", "author": "Ode Brine"}
+        ])"));
+    startRoot();
+    root_->router().open("/books/add");
+    ASSERT_TRUE(waitUntil([&] { return shown("addBookScreen") != nullptr; }));
+    auto* form = shown("addBookScreen")->property("controller").value<AddBookController*>();
+    ASSERT_NE(form, nullptr);
+
+    shown("titleFieldInput")->setProperty("text", "Salt Road");
+    ASSERT_TRUE(waitUntil([&] { return shown("titleOption2") != nullptr; }));
+    click("titleOption0");
+    ASSERT_TRUE(waitUntil([&] { return shown("selectEditionButton") != nullptr; }));
+    EXPECT_EQ(shown("editionPickerTitle")->property("text").toString(), "Salt Road");
+    EXPECT_EQ(shown("editionCounter")->property("text").toString(), "1 / 2 editions");
+    EXPECT_TRUE(waitUntil([&] { return shown("titleOption0") == nullptr; })) << "the list closed";
+
+    // Both have a publisher; the one with an ISBN comes first.
+    click("selectEditionButton");
+    ASSERT_TRUE(waitUntil([&] { return form->publisher() == "Ace"; }));
+    EXPECT_EQ(form->isbn(), "9780306406157");
+    EXPECT_EQ(form->authorField()->authors(), QStringList({"Mara Quill"}));
+    EXPECT_TRUE(waitUntil([&] { return shown("selectEditionButton") == nullptr; }));
+    SearchCache::instance().clearForTests();
 }

@@ -62,6 +62,7 @@ protected:
             [this](QString address) { evicted << address; },
             false,
         };
+        services.lookup = [this](QString isbn) { return lookupApi->lookupBook(isbn); };
         auto f = std::make_unique<EditBookController>(awaitTask(books->getBook(id)),
                                                       std::move(services));
         QObject::connect(f->prompts(), &ViewPrompts::requested,
@@ -244,6 +245,103 @@ TEST_P(EditBook, DeleteRunsOnlyAfterConfirmation)
     awaitTask(f->deleteBook());
     EXPECT_TRUE(closed);
     EXPECT_TRUE(awaitTask(books->getBooks()).isEmpty());
+}
+
+TEST_P(EditBook, ACompleteIsbnFillsTheEmptyFieldsAtOnceAndHighlightsThemForAMoment)
+{
+    answer("9782070368228", R"({"title":"L'Étranger","authors":["Albert Camus","Anon"],
+        "publisher":"Gallimard","publication_year":1972,"summary":"Un roman.",
+        "cover_url":"http://covers.test/1.jpg"})");
+    const auto id = bookWith({{"title", "Mine"}, {"page_count", 10}});
+    auto f = edit(id);
+    f->setIsbn("978-2-07-036822"); // twelve digits: no look-up
+    EXPECT_FALSE(f->fetchingDetails());
+    f->setIsbn("978-2-07-036822-8");
+    EXPECT_TRUE(f->fetchingDetails());
+    EXPECT_FALSE(f->canSave());
+    QTRY_VERIFY_WITH_TIMEOUT(!f->fetchingDetails(), 5000);
+    EXPECT_EQ(lookups("9782070368228"), 1);
+
+    EXPECT_EQ(f->title(), "Mine");
+    EXPECT_EQ(f->authorField()->authors(), QStringList({"Albert Camus, Anon"}));
+    EXPECT_EQ(f->publisher(), "Gallimard");
+    EXPECT_EQ(f->year(), "1972");
+    EXPECT_EQ(f->summary(), "Un roman.");
+    EXPECT_EQ(f->pageCount(), "10");
+    EXPECT_EQ(f->coverAddress(), "");
+    EXPECT_EQ(f->autoFilledFields(), QStringList({"author", "publisher", "year", "summary"}));
+    EXPECT_EQ(snacks.message(), tr("book_details_found"));
+    QTRY_VERIFY_WITH_TIMEOUT(f->autoFilledFields().isEmpty(),
+                             EditBookController::kHighlightMs + 2000);
+
+    // Nothing is remembered: the same ISBN typed again is looked up again, and now that every
+    // field holds text nothing is filled, yet the news still shows.
+    snacks.hide();
+    f->setIsbn("978-2-07-036822");
+    f->setIsbn("9782070368228");
+    QTRY_VERIFY_WITH_TIMEOUT(lookups("9782070368228") == 2 && !f->fetchingDetails(), 5000);
+    EXPECT_TRUE(f->autoFilledFields().isEmpty());
+    EXPECT_EQ(snacks.message(), tr("book_details_found"));
+}
+
+TEST_P(EditBook, IsbnLookupWarnsOnABadCheckDigitAndSkipsWhatItCannotUse)
+{
+    const auto id = bookWith({{"title", "Mine"}});
+    auto f = edit(id);
+    // A wrong check digit warns once and is looked up each time; nothing found is silent.
+    f->setIsbn("9782070368229");
+    QTRY_VERIFY_WITH_TIMEOUT(lookups("9782070368229") == 1 && !f->fetchingDetails(), 5000);
+    f->setIsbn("978207036822");
+    f->setIsbn("9782070368229");
+    QTRY_VERIFY_WITH_TIMEOUT(lookups("9782070368229") == 2 && !f->fetchingDetails(), 5000);
+    EXPECT_EQ(snackLog, QStringList({tr("isbn_checksum_warning")}));
+    EXPECT_EQ(f->publisher(), "");
+
+    // A lower-case x is cut away by the cleaning: nine characters, no look-up.
+    f->setIsbn("207036822x");
+    QTest::qWait(200);
+    EXPECT_EQ(catalogue->totalHits(), 2);
+
+    // An author chip keeps the answer's authors out; a title emptied by the user is filled.
+    answer("9782070368228", R"({"title":"T","authors":["Ana"],"publisher":"P"})");
+    f->authorField()->add("Me");
+    f->setTitle("");
+    f->setIsbn("9782070368228");
+    QTRY_VERIFY_WITH_TIMEOUT(!f->fetchingDetails() && lookups("9782070368228") == 1, 5000);
+    EXPECT_EQ(f->title(), "T");
+    EXPECT_EQ(f->authorField()->authors(), QStringList({"Me"}));
+    EXPECT_EQ(f->autoFilledFields(), QStringList({"title", "publisher"}));
+}
+
+TEST_P(EditBook, CollectionsOpenAsChipsAndTheChangedSelectionIsSavedWithTheBook)
+{
+    const Collection kept = awaitTask(collections->createCollection("Kept", std::nullopt));
+    const Collection dropped = awaitTask(collections->createCollection("Dropped", std::nullopt));
+    const auto id = bookWith({{"title", "Grouped"}});
+    awaitTask(collections->updateBookCollections(id, {kept.id(), dropped.id()}));
+    auto f = edit(id);
+    ASSERT_EQ(f->collectionSelector()->selection().size(), 2);
+
+    f->collectionSelector()->remove(dropped.id());
+    f->collectionSelector()->setInput("Fresh");
+    awaitTask(f->collectionSelector()->addFromText());
+    ASSERT_EQ(f->selectedCollections().size(), 2);
+    EXPECT_EQ(f->selectedCollections().last().name(), "Fresh");
+
+    awaitTask(f->saveBook());
+    ASSERT_TRUE(closed);
+    QStringList saved;
+    for (const Collection& c : awaitTask(collections->getBookCollections(id)))
+        saved << c.name();
+    saved.sort();
+    EXPECT_EQ(saved, QStringList({"Fresh", "Kept"}));
+
+    // Going back after changing only the collections answers true.
+    closed = false;
+    auto again = edit(id);
+    again->collectionSelector()->remove(kept.id());
+    again->back();
+    EXPECT_EQ(closedWith, QVariant(true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, EditBook, kBothModes, modeName);

@@ -4,6 +4,7 @@
 
 #include "app/services/api_service_fixture.h"
 #include "app/ui/frame/frame_fixture.h"
+#include "support/fake_timers.h"
 
 #include "platform/qr_scanner.h"
 #include "platform/timer_scheduler.h"
@@ -21,42 +22,6 @@ using namespace vellumora::testing;
 using namespace vellumora::invite_payload;
 
 namespace {
-
-class FakeTimers : public TimerScheduler
-{
-public:
-    Id start(std::chrono::milliseconds delay, std::function<void()> fire) override
-    {
-        pending_[++last_] = {now_ + delay.count(), std::move(fire)};
-        return last_;
-    }
-    void cancel(Id id) override { pending_.erase(id); }
-
-    void advance(qint64 ms)
-    {
-        const qint64 until = now_ + ms;
-        for (;;) {
-            auto next = pending_.end();
-            for (auto it = pending_.begin(); it != pending_.end(); ++it)
-                if (it->second.first <= until &&
-                    (next == pending_.end() || it->second.first < next->second.first))
-                    next = it;
-            if (next == pending_.end())
-                break;
-            now_ = next->second.first;
-            auto fire = std::move(next->second.second);
-            pending_.erase(next);
-            fire();
-        }
-        now_ = until;
-    }
-    std::size_t pendingCount() const { return pending_.size(); }
-
-private:
-    Id last_ = 0;
-    qint64 now_ = 0;
-    std::map<Id, std::pair<qint64, std::function<void()>>> pending_;
-};
 
 // Its start stays pending until released (a camera that never answers) unless told otherwise.
 class FakeScanner : public QrScanner
