@@ -27,6 +27,7 @@
 #include "utils/detached.h"
 
 #include "sample_book_details.h"
+#include "sample_catalogues.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDateTime>
@@ -267,6 +268,8 @@ void addSampleNotifications()
 QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes,
                         bool peers)
 {
+    // The online search finds its records here instead of on the internet.
+    static screens::SampleCatalogues catalogues;
     PreferenceStore& prefs = PreferenceStore::instance();
     AppStartup startup(prefs, {});
     StartupResult result = co_await startup.run();

@@ -26,7 +26,12 @@ void SnackBarHost::error(const QString& message)
 
 void SnackBarHost::info(const QString& message)
 {
-    show(QStringLiteral("info"), message, kInfoMs);
+    info(message, kInfoMs);
+}
+
+void SnackBarHost::info(const QString& message, int durationMs)
+{
+    show(QStringLiteral("info"), message, durationMs);
 }
 
 void SnackBarHost::loading(const QString& message)

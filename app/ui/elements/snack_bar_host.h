@@ -35,6 +35,8 @@ public:
     Q_INVOKABLE void success(const QString& message, int durationMs = kSuccessMs);
     Q_INVOKABLE void error(const QString& message);
     Q_INVOKABLE void info(const QString& message);
+    // An information that needs longer to read.
+    Q_INVOKABLE void info(const QString& message, int durationMs);
     Q_INVOKABLE void loading(const QString& message);
     Q_INVOKABLE void hide();
 

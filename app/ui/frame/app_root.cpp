@@ -8,6 +8,7 @@
 #include "ui/catalogue/book_details_screens.h"
 #include "ui/catalogue/edit_book_screens.h"
 #include "ui/catalogue/catalogue_add_screens.h"
+#include "ui/catalogue/external_search_screens.h"
 #include "ui/catalogue/library_screens.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/elements/snack_bar_host.h"
@@ -118,6 +119,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerLocationScreens(screens, *state_);
     registerNotificationsScreens(screens, *state_, router_);
     registerInviteScreens(screens, *state_, router_);
+    registerExternalSearchScreens(screens, *state_, router_);
 }
 
 QCoro::Task<void> AppRoot::start()
