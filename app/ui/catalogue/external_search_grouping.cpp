@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -334,7 +333,11 @@ QString normalizeAuthorForGrouping(const QString& author)
     const qsizetype comma = a.indexOf(u',');
     if (comma >= 0)
         return a.left(comma).trimmed();
-    return a.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).constLast();
+    // The last word; the text is trimmed, so it ends in one.
+    qsizetype start = a.size();
+    while (start > 0 && !a[start - 1].isSpace())
+        --start;
+    return a.mid(start);
 }
 
 QString normalizeIsbn(const QString& isbn)
