@@ -27,8 +27,8 @@ inline QByteArray paintCatalogueCover(int id)
                                      QColor(0x8E, 0x3B, 0x2E), QColor(0x3E, 0x6B, 0x5A),
                                      QColor(0x5B, 0x4A, 0x7E), QColor(0xD9, 0xB2, 0x6F)};
     static const char* titles[] = {"DUNE", "DUNE", "Dune Messiah", "Children of Dune",
-                                   "God Emperor of Dune", "House Atreides"};
-    const int i = id % 6;
+                                   "God Emperor of Dune", "The Road to Dune"};
+    const int i = (id + 5) % 6; // covers are numbered from 1
     QImage image(240, 360, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -45,7 +45,7 @@ inline QByteArray paintCatalogueCover(int id)
                QString::fromLatin1(titles[i]));
     p.setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
     p.drawText(QRectF(16, 310, 208, 30), Qt::AlignHCenter,
-               i == 5 ? QStringLiteral("BRIAN HERBERT") : QStringLiteral("FRANK HERBERT"));
+               i == 5 ? QStringLiteral("B. HERBERT & K. J. ANDERSON") : QStringLiteral("FRANK HERBERT"));
     p.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -71,24 +71,32 @@ public:
    "isbn": ["9788497596824"], "publisher": ["Debolsillo"], "first_publish_year": 2003,
    "language": ["spa"]},
   {"key": "/works/OL893416W", "title": "Dune Messiah", "author_name": ["Frank Herbert"],
-   "isbn": ["9780593098233"], "cover_i": 3, "publisher": ["Ace Books"],
+   "cover_i": 3, "publisher": ["Ace Books"],
    "first_publish_year": 1969, "language": ["eng"]},
   {"key": "/works/OL893417W", "title": "Children of Dune", "author_name": ["Frank Herbert"],
    "cover_i": 4, "publisher": ["Putnam"], "first_publish_year": 1976, "language": ["eng"]},
   {"key": "/works/OL893418W", "title": "God Emperor of Dune", "author_name": ["Frank Herbert"],
    "cover_i": 5, "publisher": ["Putnam"], "first_publish_year": 1981, "language": ["eng"]},
-  {"key": "/works/OL1958W", "title": "Dune: House Atreides", "author_name": ["Brian Herbert"],
-   "cover_i": 6, "publisher": ["Bantam Spectra"], "first_publish_year": 1999,
-   "language": ["eng"]},
-  {"key": "/works/OL1959W", "title": "The Road to Dune", "author_name": ["Brian Herbert"],
-   "publisher": ["Tor Books"], "first_publish_year": 2005, "language": ["eng"]}]})",
+  {"key": "/works/OL1958W", "title": "The Road to Dune",
+   "author_name": ["Brian Herbert", "Kevin J. Anderson"], "cover_i": 6, "publisher": ["Tor Books"],
+   "first_publish_year": 2005, "language": ["eng"]},
+  {"key": "/works/OL1960W", "title": "The Science of Dune", "author_name": ["Kevin R. Grazier"],
+   "publisher": ["BenBella Books"], "first_publish_year": 2008, "language": ["eng"]},
+  {"key": "/works/OL1961W", "title": "Dune and Philosophy", "author_name": ["Jeffery Nicholas"],
+   "publisher": ["Open Court"], "first_publish_year": 2011, "language": ["eng"]}]})",
                             "application/json");
         });
         server_.Get("/inv/api/search", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"results": [
   {"id": "Q190192", "type": "works", "uri": "wd:Q190192", "label": "Dune",
+   "image": "/img/entities/2",
    "description": "Roman de science-fiction de Frank Herbert, paru en 1965, premier tome du cycle de Dune."}]})",
                             "application/json");
+        });
+        server_.Get(R"(/inv/img/entities/(\d+))", [](const httplib::Request& req,
+                                                       httplib::Response& res) {
+            const QByteArray jpeg = paintCatalogueCover(std::stoi(req.matches[1]));
+            res.set_content(jpeg.toStdString(), "image/jpeg");
         });
         server_.Get(R"(/covers/b/id/(\d+)-M\.jpg)",
                     [](const httplib::Request& req, httplib::Response& res) {

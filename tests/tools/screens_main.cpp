@@ -349,8 +349,13 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         // A book list shows its books once its load is in (at most 5 s).
         for (int i = 0; i < 50 && findShown(window->contentItem(), "bookListLoading"); ++i)
             co_await sleepMs(100);
+        // The online search shows its results once the catalogues answered.
+        for (int i = 0; i < 50 && findShown(window->contentItem(), "externalSearchLoading"); ++i)
+            co_await sleepMs(100);
         if (findShown(window->contentItem(), "libraryScreen"))
             co_await sleepMs(400); // covers decode and fade in
+        if (findShown(window->contentItem(), "externalSearchScreen"))
+            co_await sleepMs(900); // covers come over the network, then fade in
         for (const int width : kWidths) {
             window->resize(width, kHeight);
             co_await sleepMs(150);

@@ -14,15 +14,18 @@ Item {
     property color tileColor
     property string letter
 
+    // The shadow of the next page's cover must not reach into this one.
+    clip: true
+
     RowLayout {
-        anchors.fill: parent
-        anchors.topMargin: 8
+        anchors { fill: parent; topMargin: 8; leftMargin: 6; rightMargin: 6 }
         spacing: 16
 
         Item {
             Layout.preferredWidth: 100
             Layout.preferredHeight: 150
             Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 4
 
             ThemeShadow { anchors.fill: tile; cornerRadius: 8; kind: "subtleShadow" }
             Rectangle {
@@ -37,12 +40,14 @@ Item {
                 }
                 Label {
                     anchors.centerIn: parent
+                    visible: !cover.loaded
                     text: slide.letter
                     color: "white"
                     font.pixelSize: 40
                     font.bold: true
                 }
                 CachedBookCover {
+                    id: cover
                     anchors.fill: parent
                     visible: slide.modelData.coverUrl.length > 0
                     coverUrl: slide.modelData.coverUrl

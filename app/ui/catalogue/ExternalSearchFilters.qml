@@ -91,6 +91,8 @@ ColumnLayout {
                     objectName: "sourceChip_" + (modelData.value.length > 0 ? modelData.value : "all")
                     text: modelData.label
                     checkable: false
+                    leftPadding: 12
+                    rightPadding: 12
                     checked: modelData.selected
                     iconName: modelData.warning ? "warning_amber" : ""
                     font.weight: modelData.selected ? Font.DemiBold : Font.Normal
@@ -143,15 +145,29 @@ ColumnLayout {
                 onEdited: (value) => filters.controller.subject = value
                 onAccepted: filters.controller.search()
             }
-            ComboBox {
-                objectName: "externalSearchLanguage"
+            RowLayout {
                 Layout.fillWidth: true
-                implicitHeight: 52
-                model: filters.controller.languageOptions
-                textRole: "label"
-                currentIndex: filters.controller.languageIndex
-                Accessible.name: Texts.tr("language_filter", Texts.language)
-                onActivated: (index) => filters.controller.selectLanguage(index)
+                spacing: 8
+                MaterialIcon { name: "language"; size: 20; color: Theme.onSurfaceVariant }
+                ComboBox {
+                    objectName: "externalSearchLanguage"
+                    Layout.fillWidth: true
+                    implicitHeight: 52
+                    flat: true
+                    model: filters.controller.languageOptions
+                    textRole: "label"
+                    currentIndex: filters.controller.languageIndex
+                    Accessible.name: Texts.tr("language_filter", Texts.language)
+                    ToolTip.text: Texts.tr("language_filter", Texts.language)
+                    ToolTip.visible: hovered
+                    background: Rectangle {
+                        radius: 8
+                        color: Theme.fade(Theme.onSurface, Theme.dark ? 0.06 : 0.035)
+                        border.width: 1
+                        border.color: Theme.outline
+                    }
+                    onActivated: (index) => filters.controller.selectLanguage(index)
+                }
             }
         }
     }

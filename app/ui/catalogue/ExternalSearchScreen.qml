@@ -16,7 +16,8 @@ Page {
     readonly property ExternalSearchController controller:
         page ? page.controller as ExternalSearchController : null
     readonly property bool ownTopBar: true
-    readonly property real columnWidth: Math.min(width - 32, 860)
+    // Content at most 860 wide, centred, with at least 16 on each side.
+    readonly property real sideMargin: Math.max(16, (width - 860) / 2)
 
     objectName: "externalSearchScreen"
     focus: true
@@ -49,21 +50,19 @@ Page {
     }
 
     ColumnLayout {
-        anchors.fill: parent
-        anchors.topMargin: 16
+        anchors { fill: parent; topMargin: 16; leftMargin: screen.sideMargin
+                  rightMargin: screen.sideMargin }
         visible: screen.controller !== null
         spacing: 12
 
         ExternalSearchFilters {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: screen.columnWidth
+            Layout.fillWidth: true
             controller: screen.controller
         }
 
         Label {
             objectName: "externalSearchError"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: screen.columnWidth
+            Layout.fillWidth: true
             visible: screen.controller.errorText.length > 0
             text: screen.controller.errorText
             color: Theme.error
@@ -71,8 +70,7 @@ Page {
         }
 
         RowLayout {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: screen.columnWidth
+            Layout.fillWidth: true
             visible: screen.controller.hasResults && !screen.controller.searching
             Label {
                 objectName: "externalSearchCount"
@@ -105,7 +103,7 @@ Page {
                 objectName: "externalSearchLoading"
                 visible: screen.controller.searching
                 anchors { top: parent.top; horizontalCenter: parent.horizontalCenter }
-                width: screen.columnWidth
+                width: parent.width
             }
             PremiumEmptyState {
                 objectName: "externalSearchEmpty"
@@ -134,8 +132,7 @@ Page {
                     implicitHeight: workCard.implicitHeight
                     WorkEditionCard {
                         id: workCard
-                        x: (parent.width - width) / 2
-                        width: screen.columnWidth
+                        width: parent.width
                         work: workRow.modelData
                         onAddRequested: edition => screen.controller.addEdition(workRow.index, edition)
                     }
@@ -159,8 +156,7 @@ Page {
                     width: flat.width
                     implicitHeight: 160
                     SearchResultCard {
-                        x: (parent.width - width) / 2
-                        width: screen.columnWidth
+                        width: parent.width
                         result: resultRow.modelData
                         onClicked: screen.controller.openResult(resultRow.index)
                         onAddRequested: screen.controller.addResult(resultRow.index)

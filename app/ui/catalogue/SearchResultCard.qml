@@ -51,6 +51,7 @@ ItemDelegate {
                 anchors.fill: parent
                 coverUrl: card.result.coverUrl
                 title: card.result.coverLabel
+                borderRadius: 16
                 placeholder: Rectangle {
                     color: Theme.fade(Theme.primaryContainer, 0.3)
                     Label {
