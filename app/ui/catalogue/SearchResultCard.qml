@@ -21,9 +21,8 @@ ItemDelegate {
     hoverEnabled: true
 
     background: Item {
-        ThemeShadow { anchors.fill: ground; cornerRadius: 16 }
+        ThemeShadow { anchors.fill: parent; cornerRadius: 16 }
         Rectangle {
-            id: ground
             anchors.fill: parent
             radius: 16
             color: card.hovered ? Qt.tint(Theme.surface, Theme.fade(Theme.primary, 0.04))
@@ -132,12 +131,11 @@ ItemDelegate {
                 Rectangle {
                     objectName: "languageBadge"
                     visible: card.result.language.length > 0
-                    implicitWidth: languageText.implicitWidth + 10
+                    implicitWidth: children[0].implicitWidth + 10
                     implicitHeight: 18
                     radius: 4
                     color: Theme.surfaceVariant
                     Label {
-                        id: languageText
                         anchors.centerIn: parent
                         text: card.result.language
                         font.pixelSize: 10
