@@ -130,8 +130,10 @@ ColumnLayout {
                     color: Theme.onSurfaceVariant
                 }
                 onEdited: (value) => filters.controller.author = value
+                onAccepted: subject.input.forceActiveFocus()
             }
             FormTextField {
+                id: subject
                 objectName: "externalSearchSubject"
                 Layout.fillWidth: true
                 placeholderText: Texts.tr("subject_label", Texts.language)

@@ -43,13 +43,14 @@ QString firstLetter(const QString& title)
 
 SourceBadge sourceBadge(const QString& source)
 {
+    // The same colours as the cover picker's badges.
     if (source.contains(QLatin1String("Inventaire")))
-        return {QStringLiteral("INV"), QColor(0x2E, 0x7D, 0x32)};
+        return {QStringLiteral("INV"), QColor(0x4C, 0xAF, 0x50)};
     if (source.toLower().contains(QLatin1String("bnf")))
-        return {QStringLiteral("BNF"), QColor(0xEF, 0x6C, 0x00)};
+        return {QStringLiteral("BNF"), QColor(0xFF, 0x98, 0x00)};
     if (source.contains(QLatin1String("Google")))
-        return {QStringLiteral("GB"), QColor(0xC6, 0x28, 0x28)};
-    return {QStringLiteral("OL"), QColor(0x15, 0x65, 0xC0)};
+        return {QStringLiteral("GB"), QColor(0xF4, 0x43, 0x36)};
+    return {QStringLiteral("OL"), QColor(0x21, 0x96, 0xF3)};
 }
 
 QColor coverTileColor(const QString& title)
