@@ -10,7 +10,7 @@
 #include "ui/catalogue/view_image_file_picker.h"
 #include "ui/frame/app_startup.h"
 #include "ui/shelves/hierarchical_tag_selector_controller.h"
-#include "utils/book_status.h"
+#include "rules/book_status.h"
 #include "utils/detached.h"
 #include "utils/isbn_validator.h"
 

@@ -11,7 +11,7 @@
 #include "ui/catalogue/view_image_file_picker.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_startup.h"
-#include "utils/book_status.h"
+#include "rules/book_status.h"
 #include "utils/cover_url_resolver.h"
 #include "utils/detached.h"
 #include "utils/isbn_validator.h"

@@ -7,6 +7,7 @@
 #include "src/native/api/core_devices.h"
 #include "ui/catalogue/book_details_screens.h"
 #include "ui/catalogue/edit_book_screens.h"
+#include "ui/catalogue/book_notes_screens.h"
 #include "ui/catalogue/catalogue_add_screens.h"
 #include "ui/catalogue/external_search_screens.h"
 #include "ui/catalogue/library_screens.h"
@@ -24,7 +25,7 @@
 #include "ui/theme/locale_binding.h"
 #include "ui/theme/theme.h"
 #include "utils/detached.h"
-#include "utils/invite_link.h"
+#include "providers/network/invite_link.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -116,6 +117,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerLibraryScreens(screens, *state_, router_);
     registerBookDetailsScreens(screens, *state_, router_);
     registerEditBookScreens(screens, *state_, router_);
+    registerBookNotesScreens(screens, *state_, router_);
     registerLocationScreens(screens, *state_);
     registerNotificationsScreens(screens, *state_, router_);
     registerInviteScreens(screens, *state_, router_);
