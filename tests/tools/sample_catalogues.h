@@ -111,6 +111,7 @@ public:
         qputenv("VELLUMORA_OPENLIBRARY_URL", base + "/ol");
         qputenv("VELLUMORA_OPENLIBRARY_COVERS_URL", base + "/covers");
         qputenv("VELLUMORA_INVENTAIRE_URL", base + "/inv");
+        qputenv("VELLUMORA_BNF_URL", base + "/bnf");
         qputenv("VELLUMORA_GOOGLE_BOOKS_URL", base + "/gb");
     }
     ~SampleCatalogues()

@@ -8,7 +8,7 @@
 #include "services/api_service.h"
 #include "ui/catalogue/book_details_controller.h"
 #include "ui/elements/snack_bar_host.h"
-#include "utils/book_url_helper.h"
+#include "rules/book_url_helper.h"
 #include "utils/detached.h"
 #include "utils/json_variant.h"
 

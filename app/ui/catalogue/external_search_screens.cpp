@@ -7,7 +7,7 @@
 #include "ui/catalogue/external_search_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
-#include "utils/book_url_helper.h"
+#include "rules/book_url_helper.h"
 
 #include <QUrlQuery>
 

@@ -110,6 +110,7 @@ private:
         qputenv("VELLUMORA_OPENLIBRARY_COVERS_URL", base + "/covers");
         qputenv("VELLUMORA_GOOGLE_BOOKS_URL", base + "/gb");
         qputenv("VELLUMORA_INVENTAIRE_URL", base + "/inv");
+        qputenv("VELLUMORA_BNF_URL", base + "/bnf");
         qputenv("VELLUMORA_CATALOGUE_CONNECT_TIMEOUT_MS", "500");
         qputenv("VELLUMORA_CATALOGUE_READ_TIMEOUT_MS", "1500");
         qputenv("VELLUMORA_CATALOGUE_BUDGET_MS", "2000");
