@@ -81,11 +81,12 @@ QCoro::Task<void> ExternalSearchController::loadSources()
     QPointer self(this);
     const bool french = normalizeLanguageCode(localeToTag(s_.settings.locale())) ==
                         QLatin1String("fr");
-    auto loading = s_.loadSources ? s_.loadSources()
-                                  : [](bool fr) -> QCoro::Task<external_search::SearchSourceChoice> {
-        co_return external_search::SearchSourceChoice::defaults(fr);
-    }(french);
-    const external_search::SearchSourceChoice choice = co_await std::move(loading);
+    external_search::SearchSourceChoice choice =
+        external_search::SearchSourceChoice::defaults(french);
+    if (s_.loadSources) {
+        auto loading = s_.loadSources(french);
+        choice = co_await std::move(loading);
+    }
     if (!self)
         co_return;
     sources_ = external_search::sourceOptions(choice, text("source_filter_all"));

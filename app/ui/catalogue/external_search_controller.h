@@ -41,8 +41,10 @@ struct ExternalSearchServices
     std::function<QCoro::Task<QList<nlohmann::ordered_json>>(std::optional<QString> language,
                                                              BookSearch search)>
         search;
-    // Which sources are enabled and whether Google Books has a key; never fails.
-    std::function<QCoro::Task<external_search::SearchSourceChoice>()> loadSources;
+    // Which sources are enabled and whether Google Books has a key, from the defaults for the
+    // interface language; never fails.
+    std::function<QCoro::Task<external_search::SearchSourceChoice>(bool frenchInterface)>
+        loadSources;
     // Whether the platform reports a network.
     std::function<QCoro::Task<bool>()> isOnline;
     // Opens a location, or a page that is no route, on top of the search.

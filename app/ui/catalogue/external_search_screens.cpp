@@ -64,10 +64,7 @@ void registerExternalSearchScreens(ScreenRegistry& screens, AppState& state,
                 [s](std::optional<QString> language, BookSearch search) {
                     return s->api().searchBooks(std::move(language), std::move(search));
                 },
-                [s] {
-                    const bool french = s->settings().locale().languageCode == QLatin1String("fr");
-                    return external_search::loadSearchSources(s->api(), french);
-                },
+                [s](bool french) { return external_search::loadSearchSources(s->api(), french); },
                 [] { return BookUrlHelper::isOnline(); },
                 [nav](QString location) { return pushOn(nav, std::move(location)); },
                 [nav](QString screen, QVariantMap args) {

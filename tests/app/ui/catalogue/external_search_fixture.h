@@ -200,7 +200,7 @@ protected:
                 asked.push_back({language, search});
                 return api->searchBooks(std::move(language), std::move(search));
             },
-            [this] { return external_search::loadSearchSources(*api, false); },
+            [this](bool french) { return external_search::loadSearchSources(*api, french); },
             [this] { return answerBool(online); },
             [this](QString location) {
                 pushed << location;
