@@ -32,6 +32,7 @@
 #include "utils/detached.h"
 
 #include "sample_book_details.h"
+#include "sample_catalogues.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDateTime>
@@ -401,6 +402,8 @@ QCoro::Task<void> addSampleNotes()
 QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes,
                         bool peers)
 {
+    // The online search finds its records here instead of on the internet.
+    static screens::SampleCatalogues catalogues;
     PreferenceStore& prefs = PreferenceStore::instance();
     AppStartup startup(prefs, {});
     StartupResult result = co_await startup.run();
@@ -511,8 +514,13 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         // A book list shows its books once its load is in (at most 5 s).
         for (int i = 0; i < 50 && findShown(window->contentItem(), "bookListLoading"); ++i)
             co_await sleepMs(100);
+        // The online search shows its results once the catalogues answered.
+        for (int i = 0; i < 50 && findShown(window->contentItem(), "externalSearchLoading"); ++i)
+            co_await sleepMs(100);
         if (findShown(window->contentItem(), "libraryScreen"))
             co_await sleepMs(400); // covers decode and fade in
+        if (findShown(window->contentItem(), "externalSearchScreen"))
+            co_await sleepMs(900); // covers come over the network, then fade in
         for (const int width : kWidths) {
             window->resize(width, kHeight);
             co_await sleepMs(150);

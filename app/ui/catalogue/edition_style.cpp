@@ -63,12 +63,12 @@ QColor sourceColor(const QString& source)
 {
     const QString label = sourceLabel(source);
     if (label == QLatin1String("INV"))
-        return QColor(0xFF43A047); // green
+        return QColor(0xFF4CAF50); // green, as the cover picker's badges
     if (label == QLatin1String("BNF"))
-        return QColor(0xFFFB8C00); // orange
+        return QColor(0xFFFF9800); // orange
     if (label == QLatin1String("GB"))
-        return QColor(0xFFE53935); // red
-    return QColor(0xFF1E88E5);     // blue
+        return QColor(0xFFF44336); // red
+    return QColor(0xFF2196F3);     // blue
 }
 
 QColor coverColor(const QString& title)

@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -39,12 +38,31 @@ const std::array<LanguageRow, 10>& languageRows()
     return rows;
 }
 
-bool rowHolds(const LanguageRow& row, const QString& part)
+// The rows as texts once: matching runs for every edition of every search.
+struct LanguageTexts
 {
-    if (part == QLatin1String(row.code))
-        return true;
-    return std::any_of(row.synonyms.begin(), row.synonyms.end(),
-                       [&](const char* s) { return part == QString::fromUtf8(s); });
+    QString code;
+    QStringList synonyms;
+};
+
+const std::vector<LanguageTexts>& languageTexts()
+{
+    static const std::vector<LanguageTexts> rows = [] {
+        std::vector<LanguageTexts> out;
+        for (const LanguageRow& row : languageRows()) {
+            LanguageTexts texts{QString::fromLatin1(row.code), {}};
+            for (const char* s : row.synonyms)
+                texts.synonyms << QString::fromUtf8(s);
+            out.push_back(std::move(texts));
+        }
+        return out;
+    }();
+    return rows;
+}
+
+bool rowHolds(const LanguageTexts& row, const QString& part)
+{
+    return part == row.code || row.synonyms.contains(part);
 }
 
 QString languagePart(const QString& text)
@@ -101,6 +119,11 @@ bool wordsMatch(const QString& a, const QString& b)
     return longer > 0 && double(same) / double(longer) > 0.7;
 }
 
+int relevanceOf(const QVariantMap& edition)
+{
+    return static_cast<int>(std::trunc(edition.value(QStringLiteral("relevance_score")).toDouble()));
+}
+
 struct Work
 {
     QString key;
@@ -108,16 +131,21 @@ struct Work
     QVariant author;
     QList<QVariantMap> editions;
     bool absorbed = false;
+    // Kept up to date as editions arrive: the merge pass compares every pair of works.
+    QString authorKey;
+    QStringList words;
+    int bestRelevance = 0; // never negative
+
+    void add(const QVariantMap& edition)
+    {
+        editions.append(edition);
+        bestRelevance = std::max(bestRelevance, relevanceOf(edition));
+    }
 };
 
 int bestRelevanceScore(const Work& work)
 {
-    int best = 0;
-    for (const QVariantMap& e : work.editions) {
-        const double score = e.value(QStringLiteral("relevance_score")).toDouble();
-        best = std::max(best, static_cast<int>(std::trunc(score)));
-    }
-    return best;
+    return work.bestRelevance;
 }
 
 enum class Year { Absent, Whole, Invalid };
@@ -173,20 +201,13 @@ QStringList editionKeys(const QVariantMap& edition)
 void mergeVariantTitles(QList<Work>& works)
 {
     for (qsizetype a = 0; a < works.size(); ++a) {
-        if (works[a].absorbed)
+        if (works[a].absorbed || works[a].authorKey.isEmpty())
             continue;
-        const QStringList aParts = works[a].key.split(u'|');
-        const QString aAuthor = aParts.value(1);
-        if (aAuthor.isEmpty())
-            continue;
-        const QStringList aWords = titleWords(aParts.value(0));
         for (qsizetype b = a + 1; b < works.size(); ++b) {
-            if (works[b].absorbed)
+            if (works[b].absorbed || works[b].authorKey != works[a].authorKey)
                 continue;
-            const QStringList bParts = works[b].key.split(u'|');
-            if (bParts.value(1) != aAuthor)
-                continue;
-            const QStringList bWords = titleWords(bParts.value(0));
+            const QStringList& aWords = works[a].words;
+            const QStringList& bWords = works[b].words;
             if (aWords.isEmpty() || bWords.isEmpty())
                 continue;
             const QStringList& tested = bWords.size() < aWords.size() ? bWords : aWords;
@@ -197,10 +218,11 @@ void mergeVariantTitles(QList<Work>& works)
             });
             if (!all)
                 continue;
-            const bool bWins = bestRelevanceScore(works[b]) > bestRelevanceScore(works[a]);
+            const bool bWins = works[b].bestRelevance > works[a].bestRelevance;
             Work& absorber = bWins ? works[b] : works[a];
             Work& absorbed = bWins ? works[a] : works[b];
             absorber.editions.append(absorbed.editions);
+            absorber.bestRelevance = std::max(absorber.bestRelevance, absorbed.bestRelevance);
             absorbed.absorbed = true;
             if (bWins)
                 break;
@@ -278,7 +300,8 @@ bool languagesMatch(const QString& a, const QString& b)
     const QString pb = languagePart(b);
     if (pa == pb)
         return true;
-    return std::any_of(languageRows().begin(), languageRows().end(), [&](const LanguageRow& row) {
+    const auto& rows = languageTexts();
+    return std::any_of(rows.begin(), rows.end(), [&](const LanguageTexts& row) {
         return rowHolds(row, pa) && rowHolds(row, pb);
     });
 }
@@ -310,7 +333,11 @@ QString normalizeAuthorForGrouping(const QString& author)
     const qsizetype comma = a.indexOf(u',');
     if (comma >= 0)
         return a.left(comma).trimmed();
-    return a.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).constLast();
+    // The last word; the text is trimmed, so it ends in one.
+    qsizetype start = a.size();
+    while (start > 0 && !a[start - 1].isSpace())
+        --start;
+    return a.mid(start);
 }
 
 QString normalizeIsbn(const QString& isbn)
@@ -347,9 +374,15 @@ int editionScore(const QVariantMap& edition, const QStringList& languages)
         score += 10;
     const QString publisher = field(edition, QStringLiteral("publisher")).toLower().trimmed();
     if (!publisher.isEmpty()) {
-        const bool selfPublished =
-            std::any_of(kSelfPublishingMarkers.begin(), kSelfPublishingMarkers.end(),
-                        [&](const char* m) { return publisher.contains(QString::fromUtf8(m)); });
+        static const QStringList markers = [] {
+            QStringList out;
+            for (const char* m : kSelfPublishingMarkers)
+                out << QString::fromUtf8(m);
+            return out;
+        }();
+        const bool selfPublished = std::any_of(markers.begin(), markers.end(), [&](const QString& m) {
+            return publisher.contains(m);
+        });
         score += selfPublished ? -150 : 20;
     }
     if (field(edition, QStringLiteral("source")) == QLatin1String("Google"))
@@ -364,17 +397,22 @@ std::optional<QVariantList> groupResultsByWork(const QVariantList& items,
     QHash<QString, qsizetype> byKey;
     for (const QVariant& v : items) {
         const QVariantMap item = v.toMap();
-        const QString key = normalizeTitle(field(item, QStringLiteral("title"))) + u'|' +
-                            normalizeAuthorForGrouping(field(item, QStringLiteral("author")));
+        const QString titleKey = normalizeTitle(field(item, QStringLiteral("title")));
+        const QString authorKey = normalizeAuthorForGrouping(field(item, QStringLiteral("author")));
+        const QString key = titleKey + u'|' + authorKey;
         const auto found = byKey.constFind(key);
         if (found != byKey.constEnd()) {
-            works[*found].editions.append(item);
+            works[*found].add(item);
             continue;
         }
         const QString author = field(item, QStringLiteral("author"));
         byKey.insert(key, works.size());
-        works.append(Work{key, field(item, QStringLiteral("title")),
-                          author.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(author), {item}});
+        Work work{key, field(item, QStringLiteral("title")),
+                  author.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(author), {}};
+        work.authorKey = authorKey;
+        work.words = titleWords(titleKey);
+        work.add(item);
+        works.append(std::move(work));
     }
 
     mergeVariantTitles(works);

@@ -10,6 +10,7 @@
 #include "ui/catalogue/edit_book_screens.h"
 #include "ui/catalogue/book_notes_screens.h"
 #include "ui/catalogue/catalogue_add_screens.h"
+#include "ui/catalogue/external_search_screens.h"
 #include "ui/catalogue/library_screens.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/elements/snack_bar_host.h"
@@ -124,6 +125,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerInviteScreens(screens, *state_, router_);
     registerScanScreens(screens, *state_, router_);
     registerShelvesScreens(screens, *state_, router_);
+    registerExternalSearchScreens(screens, *state_, router_);
 }
 
 QCoro::Task<void> AppRoot::start()

@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The book found under the record's ISBN: cancel, view it, or add a copy of it. Ends with
+// "cancel", "view", "copy", or undefined when dismissed.
+Dialog {
+    id: dialog
+
+    property string bookTitle
+    property string bookAuthor
+    property var outcome: undefined
+
+    signal finished(var value)
+
+    function finish(value) {
+        outcome = value
+        close()
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 32 : 440, 460)
+    modal: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onAboutToShow: outcome = undefined
+    onClosed: finished(outcome)
+
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+    background: Rectangle { radius: 20; color: Theme.surface }
+
+    header: RowLayout {
+        spacing: 10
+        Item { implicitWidth: 14 }
+        MaterialIcon { Layout.topMargin: 24; name: "warning"; size: 26; color: "#EF6C00" }
+        Label {
+            Layout.fillWidth: true
+            Layout.topMargin: 24
+            Layout.rightMargin: 24
+            text: Texts.tr("isbn_already_exists", Texts.language)
+            font: Theme.text.titleLarge.font
+            color: Theme.onSurface
+            wrapMode: Text.Wrap
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 4
+        Label {
+            objectName: "duplicateTitle"
+            Layout.fillWidth: true
+            text: dialog.bookTitle
+            font: Theme.text.titleMedium.font
+            color: Theme.onSurface
+            wrapMode: Text.Wrap
+        }
+        Label {
+            Layout.fillWidth: true
+            visible: dialog.bookAuthor.length > 0
+            text: dialog.bookAuthor
+            color: Theme.onSurfaceVariant
+            wrapMode: Text.Wrap
+        }
+    }
+
+    footer: Flow {
+        padding: 16
+        spacing: 8
+        layoutDirection: Qt.RightToLeft
+        Button {
+            id: addCopy
+            objectName: "duplicateAddCopy"
+            implicitHeight: 40
+            leftPadding: 16
+            rightPadding: 18
+            background: Rectangle { radius: 20; color: addCopy.down ? "#E65100" : "#EF6C00" }
+            contentItem: Row {
+                spacing: 6
+                MaterialIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "add"
+                    size: 18
+                    color: "white"
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Texts.tr("add_copy", Texts.language)
+                    color: "white"
+                    font: Theme.text.labelLarge.font
+                }
+            }
+            onClicked: dialog.finish("copy")
+        }
+        ThemedButton {
+            objectName: "duplicateView"
+            kind: "outlined"
+            iconName: "visibility"
+            text: Texts.tr("view_existing", Texts.language)
+            onClicked: dialog.finish("view")
+        }
+        ThemedButton {
+            objectName: "duplicateCancel"
+            kind: "text"
+            text: Texts.tr("cancel", Texts.language)
+            onClicked: dialog.finish("cancel")
+        }
+    }
+}

@@ -1,0 +1,90 @@
+#include "ui/catalogue/external_search_screens.h"
+
+#include "providers/flash_message_provider.h"
+#include "providers/hub_catalog_sync.h"
+#include "services/api_service.h"
+#include "ui/catalogue/book_details_controller.h"
+#include "ui/catalogue/external_search_controller.h"
+#include "ui/frame/app_router.h"
+#include "ui/frame/app_state.h"
+#include "rules/book_url_helper.h"
+
+#include <QUrlQuery>
+
+namespace vellumora {
+
+namespace {
+
+// The arguments live in the coroutine: the search may go while the page is open.
+QCoro::Task<QVariant> pushOn(QPointer<AppRouter> router, QString location)
+{
+    if (!router)
+        co_return QVariant();
+    QVariant result = co_await router->push(location);
+    co_return result;
+}
+
+QCoro::Task<QVariant> pushPageOn(QPointer<AppRouter> router, QString screen, QVariantMap args)
+{
+    if (!router)
+        co_return QVariant();
+    QVariant result = co_await router->pushPage(screen, args);
+    co_return result;
+}
+
+std::optional<QString> queryOf(const QString& location)
+{
+    const QUrlQuery query(QUrl(location).query(QUrl::FullyEncoded));
+    if (!query.hasQueryItem(QStringLiteral("q")))
+        return std::nullopt;
+    return query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+}
+
+} // namespace
+
+void registerExternalSearchScreens(ScreenRegistry& screens, AppState& state,
+                                   const std::unique_ptr<AppRouter>& router)
+{
+    AppState* s = &state;
+    const std::unique_ptr<AppRouter>* r = &router;
+    screens.add(
+        QStringLiteral("ExternalSearchScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/ExternalSearchScreen.qml")),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            QPointer<AppRouter> nav = r->get();
+            // Progress celebrations of adding a book are not part of this build yet.
+            static BookCelebrations celebrations;
+            ExternalSearchServices services{
+                s->api(),
+                s->copies(),
+                s->settings(),
+                s->snackBars(),
+                s->bookRefresh(),
+                celebrations,
+                [s](std::optional<QString> language, BookSearch search) {
+                    return s->api().searchBooks(std::move(language), std::move(search));
+                },
+                [s](bool french) { return external_search::loadSearchSources(s->api(), french); },
+                [] { return BookUrlHelper::isOnline(); },
+                [nav](QString location) { return pushOn(nav, std::move(location)); },
+                [nav](QString screen, QVariantMap args) {
+                    return pushPageOn(nav, std::move(screen), std::move(args));
+                },
+                [nav](QVariant result) {
+                    if (nav)
+                        nav->pop(result);
+                },
+                [s] {
+                    s->hubCatalog().markCatalogDirty();
+                    s->hubCatalog().syncCatalogIfDirty();
+                },
+                [s] { s->flashMessages().markHasBooks(); },
+            };
+            auto* controller =
+                new ExternalSearchController(std::move(services), queryOf(contents.location));
+            controller->start();
+            return controller;
+        });
+}
+
+} // namespace vellumora

@@ -1,0 +1,252 @@
+#pragma once
+
+// The online search over the real core, whose outside catalogues are loopback stand-ins.
+
+#include "app/data/core_modes_fixture.h"
+
+#include "data/repositories_impl/copy_repository_impl.h"
+#include "providers/book_refresh_notifier.h"
+#include "providers/theme_provider.h"
+#include "services/translation_service.h"
+#include "ui/catalogue/book_details_controller.h"
+#include "ui/catalogue/external_search_controller.h"
+#include "ui/elements/snack_bar_host.h"
+
+#include <QTest>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+namespace vellumora::testing {
+
+using nlohmann::ordered_json;
+
+inline const char* kOpenLibrary = R"({"numFound": 3, "docs": [
+    {"key": "/works/OL1W", "title": "Dune", "author_name": ["Frank Herbert"],
+     "isbn": ["0441172717", "9780441172719"], "cover_i": 11, "publisher": ["Ace Books"],
+     "first_publish_year": 1965, "language": ["eng"]},
+    {"key": "/works/OL2W", "title": "Dune Messiah", "author_name": ["Frank Herbert"],
+     "first_publish_year": 1969, "language": ["eng"]},
+    {"key": "/works/OL3W", "title": "The Dune Encyclopedia", "author_name": ["Willis McNelly"],
+     "first_publish_year": 1984}]})";
+
+inline const char* kInventaire = R"({"results": [
+    {"id": "Q190192", "type": "works", "uri": "wd:Q190192", "label": "Dune",
+     "description": "roman de Frank Herbert"}]})";
+
+// The outside catalogues of the whole test program: the core reads their addresses once per
+// process, so one server answers every test, with what each test scripts.
+class OutsideCatalogues
+{
+public:
+    enum class Mode { Json, ServerError, Garbage, Slow };
+
+    static OutsideCatalogues& instance()
+    {
+        static OutsideCatalogues server;
+        return server;
+    }
+
+    void on(const std::string& path, std::string body, Mode mode = Mode::Json)
+    {
+        std::lock_guard lock(mutex_);
+        scripts_[path] = {mode, std::move(body)};
+    }
+    void reset()
+    {
+        std::lock_guard lock(mutex_);
+        scripts_.clear();
+        seen_.clear();
+        release_ = true;
+        released_.notify_all();
+    }
+    void hold()
+    {
+        std::lock_guard lock(mutex_);
+        release_ = false;
+    }
+    // The query parameters of each request to a path, oldest first.
+    std::vector<httplib::Params> seen(const std::string& path) const
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<httplib::Params> out;
+        for (const auto& [p, params] : seen_)
+            if (p == path)
+                out.push_back(params);
+        return out;
+    }
+
+private:
+    OutsideCatalogues()
+    {
+        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            std::pair<Mode, std::string> script;
+            {
+                std::unique_lock lock(mutex_);
+                seen_.emplace_back(request.path, request.params);
+                const auto it = scripts_.find(request.path);
+                if (it == scripts_.end()) {
+                    response.status = 404;
+                    return;
+                }
+                script = it->second;
+                if (script.first == Mode::Slow)
+                    released_.wait_for(lock, std::chrono::seconds(10), [this] { return release_; });
+            }
+            if (script.first == Mode::ServerError)
+                response.status = 500;
+            else if (script.first == Mode::Garbage)
+                response.set_content("<html>not json{", "application/json");
+            else
+                response.set_content(script.second, "application/json");
+        });
+        const int port = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const QByteArray base = "http://127.0.0.1:" + QByteArray::number(port);
+        qputenv("VELLUMORA_OPENLIBRARY_URL", base + "/ol");
+        qputenv("VELLUMORA_OPENLIBRARY_COVERS_URL", base + "/covers");
+        qputenv("VELLUMORA_GOOGLE_BOOKS_URL", base + "/gb");
+        qputenv("VELLUMORA_INVENTAIRE_URL", base + "/inv");
+        qputenv("VELLUMORA_BNF_URL", base + "/bnf");
+        qputenv("VELLUMORA_CATALOGUE_CONNECT_TIMEOUT_MS", "500");
+        qputenv("VELLUMORA_CATALOGUE_READ_TIMEOUT_MS", "1500");
+        qputenv("VELLUMORA_CATALOGUE_BUDGET_MS", "2000");
+    }
+    ~OutsideCatalogues()
+    {
+        reset();
+        server_.stop();
+        thread_.join();
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = true;
+    std::map<std::string, std::pair<Mode, std::string>> scripts_;
+    std::vector<std::pair<std::string, httplib::Params>> seen_;
+};
+
+class CountingCelebrations : public BookCelebrations
+{
+public:
+    std::optional<QVariant> snapshot() override
+    {
+        ++snapshots;
+        return QVariant(snapshots);
+    }
+    void celebrate(const std::optional<QVariant>& snapshot) override
+    {
+        celebrated.append(snapshot.value_or(QVariant()));
+    }
+    int snapshots = 0;
+    QVariantList celebrated;
+};
+
+inline QCoro::Task<bool> answerBool(bool value)
+{
+    co_return value;
+}
+
+inline QCoro::Task<QVariant> answerNothing()
+{
+    co_return QVariant();
+}
+
+class ExternalSearchTest : public CoreModesTest
+{
+protected:
+    void SetUp() override
+    {
+        OutsideCatalogues::instance().reset();
+        CoreModesTest::SetUp();
+        setUpLibrary();
+        settings = std::make_unique<ThemeProvider>(prefs());
+        awaitTask(settings->loadSettings());
+        awaitTask(settings->setUserLanguages({"fr", "en"}));
+        copies = std::make_unique<CopyRepositoryImpl>(*api);
+        outside().on("/ol/search.json", kOpenLibrary);
+        outside().on("/inv/api/search", kInventaire);
+        QObject::connect(&snacks, &SnackBarHost::changed, [this] {
+            if (snacks.showing() && (snackLog.isEmpty() || snackLog.last() != snacks.message()))
+                snackLog << snacks.kind() + ": " + snacks.message();
+        });
+    }
+    void TearDown() override
+    {
+        OutsideCatalogues::instance().reset();
+        page.reset();
+        copies.reset();
+        settings.reset();
+        CoreModesTest::TearDown();
+    }
+
+    static OutsideCatalogues& outside() { return OutsideCatalogues::instance(); }
+
+    ExternalSearchController& open(std::optional<QString> query = std::nullopt)
+    {
+        ExternalSearchServices services{
+            *api,
+            *copies,
+            *settings,
+            snacks,
+            refresh,
+            celebrations,
+            [this](std::optional<QString> language, BookSearch search) {
+                asked.push_back({language, search});
+                return api->searchBooks(std::move(language), std::move(search));
+            },
+            [this](bool french) { return external_search::loadSearchSources(*api, french); },
+            [this] { return answerBool(online); },
+            [this](QString location) {
+                pushed << location;
+                return answerNothing();
+            },
+            [this](QString screen, QVariantMap args) {
+                pages << screen + " " + args.value("url").toString() + " " +
+                             args.value("title").toString();
+                return answerNothing();
+            },
+            [this](QVariant result) { closedWith.append(result); },
+            [this] { ++hubMarks; },
+            [this] { ++hasBooks; },
+        };
+        page = std::make_unique<ExternalSearchController>(std::move(services), std::move(query));
+        page->start();
+        return *page;
+    }
+
+    void search(ExternalSearchController& c) { awaitTask(c.runSearch()); }
+
+    QString tr(const char* key) const
+    {
+        return TranslationService::translate(settings->locale(), QString::fromLatin1(key));
+    }
+    int copiesOf(std::int64_t bookId)
+    {
+        const HttpResponse reply =
+            awaitTask(server.get(QStringLiteral("/api/books/%1/copies").arg(bookId)));
+        return int(reply.data["copies"].size());
+    }
+
+    std::unique_ptr<ThemeProvider> settings;
+    std::unique_ptr<CopyRepositoryImpl> copies;
+    std::unique_ptr<ExternalSearchController> page;
+    SnackBarHost snacks;
+    QStringList snackLog;
+    BookRefreshNotifier refresh;
+    CountingCelebrations celebrations;
+    std::vector<std::pair<std::optional<QString>, BookSearch>> asked;
+    bool online = true;
+    QStringList pushed;
+    QStringList pages;
+    QVariantList closedWith;
+    int hubMarks = 0;
+    int hasBooks = 0;
+};
+
+} // namespace vellumora::testing
