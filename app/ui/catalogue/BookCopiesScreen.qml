@@ -158,6 +158,7 @@ Page {
                       screen.controller.cancelSheet()
         background: Rectangle { color: Theme.background; radius: 16 }
         contentItem: ColumnLayout {
+            objectName: "copySheetContent"
             spacing: 12
             RowLayout {
                 Layout.fillWidth: true

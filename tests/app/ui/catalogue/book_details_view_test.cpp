@@ -68,18 +68,9 @@ protected:
         }(ms));
     }
     // The shown item with this name, in the page or in the overlay of sheets and dialogs.
-    QQuickItem* shown(const char* name) const { return find(window_->contentItem(), name); }
-    static QQuickItem* find(QQuickItem* item, const char* name)
+    QQuickItem* shown(const char* name) const
     {
-        if (!item || !item->isVisible())
-            return nullptr;
-        if (item->objectName() == QLatin1String(name))
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = find(child, name))
-                return found;
-        }
-        return nullptr;
+        return ViewScene::findShown(window_->contentItem(), QString::fromLatin1(name));
     }
 
     std::unique_ptr<ViewScene> scene_;

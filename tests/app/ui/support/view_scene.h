@@ -5,6 +5,7 @@
 #include "ui/theme/theme.h"
 
 #include <QQmlEngine>
+#include <QQuickItem>
 
 namespace vellumora::testing {
 
@@ -29,6 +30,21 @@ public:
     ViewScene& operator=(const ViewScene&) = delete;
 
     QQmlEngine* engine() { return &engine_; }
+
+    // The shown item with this object name under the item (the page, or the overlay of sheets
+    // and dialogs when given the window's root).
+    static QQuickItem* findShown(QQuickItem* item, const QString& name)
+    {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = findShown(child, name))
+                return found;
+        }
+        return nullptr;
+    }
 
 private:
     Theme theme_;
