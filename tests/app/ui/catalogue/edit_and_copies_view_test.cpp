@@ -113,13 +113,20 @@ TEST_P(EditAndCopiesView, TheFormShowsTheAuthorsAsChipsTheDateAsReadAndTheFilled
     const auto id = bookWith({{"title", "Kindred"}, {"author", "A, B,C"},
                               {"reading_status", "reading"}});
     awaitTask(books->updateBook(id, {{"started_reading_at", "2024-03-05T00:00:00.000"}}));
-    show("EditBookScreen", edit(id).release());
+    auto* form = edit(id).release();
+    show("EditBookScreen", form);
 
     for (const char* chip : {"authorChip_A", "authorChip_B", "authorChip_C"})
         EXPECT_NE(shown(chip), nullptr) << chip;
     ASSERT_NE(shown("startedDateFieldInput"), nullptr);
     EXPECT_EQ(shown("startedDateFieldInput")->property("text").toString(), "05/03/2024");
     EXPECT_EQ(shown("finishedDateField"), nullptr);
+    // The catalogue gave the new book a copy: its availability shows, once loaded.
+    EXPECT_TRUE(waitFor([&] { return shown("availabilityChips") != nullptr; }));
+    // Tapping the selected status clears it, and the date section goes.
+    form->toggleStatus("reading");
+    EXPECT_TRUE(waitFor([&] { return shown("startedDateField") == nullptr; }));
+    form->toggleStatus("reading");
 
     // A look-up fills the empty publisher, outlined with its check mark, and not the title.
     answer("9782070368228", R"({"title":"T","authors":["Ana"],"publisher":"Gallimard"})");
