@@ -61,13 +61,8 @@ void loadCatalogue(benchmark::State& state, bool bridge)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
-    try {
-        native::NativeLib::instance().init();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "core not loaded: %s\n", e.what());
+    if (!bench::loadCore())
         return 1;
-    }
     // Size by size, both modes on the library the core has open.
     for (const int count : {10'000, 100'000}) {
         for (const bool bridge : {true, false})

@@ -6,7 +6,7 @@
 // rates are in bytes of the document per second.
 
 #include "core/core_context.h"
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 #include "core/http/local_server.h"
 #include "core/transfer/catalogue_export.h"
 #include "core/transfer/catalogue_import.h"

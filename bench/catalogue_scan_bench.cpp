@@ -86,13 +86,8 @@ void completionKeystroke(benchmark::State& state)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
-    try {
-        native::NativeLib::instance().init();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "core not loaded: %s\n", e.what());
+    if (!bench::loadCore())
         return 1;
-    }
     for (const int count : {10'000, 100'000}) {
         for (const bool bridge : {true, false})
             benchmark::RegisterBenchmark(bridge ? "FindBookByIsbnBridgeMode"

@@ -6,16 +6,33 @@
 #include "catalogue_fill.h"
 #include "run_to_end.h"
 
+#include "platform/in_memory_secure_store.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/ffi_service.h"
 #include "src/native/api/core_system.h"
+#include "src/native/native_lib.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 
 namespace vellumora::bench {
+
+// Loads the core of this build, with credentials kept in memory; false, said on stderr, when it
+// cannot be loaded.
+inline bool loadCore()
+{
+    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
+    try {
+        native::NativeLib::instance().init();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "core not loaded: %s\n", e.what());
+        return false;
+    }
+    return true;
+}
 
 struct Library
 {

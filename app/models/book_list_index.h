@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/book.h"
-#include "utils/book_sort.h"
+#include "rules/book_sort.h"
 
 #include <QList>
 #include <QString>

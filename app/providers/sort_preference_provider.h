@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/book_sort.h"
+#include "rules/book_sort.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "core/core_context.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/hub/follow_events.h"
 #include "core/hub/hub_address.h"
 #include "core/peers/peer_exchange.h"

@@ -7,7 +7,9 @@
 // turn before the picture is taken ("/onboarding+onboardingNextButton" shows the second slide).
 // "--flashes" shows the banners a new user meets once a book was added; "--peers" adds four
 // libraries asking to connect.
-// "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet.
+// "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet,
+// "+reveal:name" scrolls the page to the item of that object name.
+// "+type:field=text" types the text into the shown input named "field".
 
 #include "app/support/build_paths.h"
 #include "providers/flash_message_provider.h"
@@ -90,6 +92,23 @@ QQuickItem* findShown(QQuickItem* item, const QString& name)
             return found;
     }
     return nullptr;
+}
+
+// Scrolls the view holding the shown item of this name so that the item starts near its top.
+bool reveal(QQuickItem* root, const QString& name)
+{
+    QQuickItem* item = findShown(root, name);
+    for (QQuickItem* view = item ? item->parentItem() : nullptr; view; view = view->parentItem()) {
+        if (!view->inherits("QQuickFlickable"))
+            continue;
+        auto* content = view->property("contentItem").value<QQuickItem*>();
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y() - 72;
+        const qreal most =
+            std::max<qreal>(0, view->property("contentHeight").toReal() - view->height());
+        view->setProperty("contentY", std::clamp<qreal>(top, 0, most));
+        return true;
+    }
+    return false;
 }
 
 QCoro::Task<void> sleepMs(int ms)
@@ -178,9 +197,14 @@ QCoro::Task<void> addSampleBooks()
         protocol::CoreBook book{};
         book.title = s.title;
         book.author = std::string(s.author);
-        // One catalogued ISBN, for the add form's warning ("/books/add?isbn=9780441478125").
+        // Catalogued ISBNs: the add form's warning ("/books/add?isbn=9780441478125") and the
+        // batch scan's queue of known books.
         if (index == 0)
             book.isbn = std::string("9780441478125");
+        else if (index == 1)
+            book.isbn = std::string("9780141439549");
+        else if (index == 5)
+            book.isbn = std::string("9780441172719");
         book.owned = true;
         book.publisher = std::string(s.publisher);
         if (*s.status)
@@ -197,6 +221,27 @@ QCoro::Task<void> addSampleBooks()
     }
 }
 
+// Shelves for the shelves tab and the shelf manager: the sample books' shelves, one of them
+// nested two deep, and a few more at the top. Each entry: name, then the index of its parent
+// in this list (-1 for none). Kept out of the coroutine: GCC 12 mis-compiles literals there.
+QList<QPair<QString, int>> sampleShelves()
+{
+    return {{"Fiction", -1}, {"Classics", 0}, {"19th century", 1}, {"SF", 0},
+            {"Poetry", -1}, {"Travel", -1}, {"Kitchen & Garden", -1}, {"To sort", -1}};
+}
+
+QCoro::Task<void> addSampleShelves()
+{
+    FfiService& core = FfiService::instance();
+    QList<std::int64_t> ids;
+    for (const auto& [name, parent] : sampleShelves()) {
+        const std::optional<std::int64_t> parentId =
+            parent < 0 ? std::nullopt : std::optional(ids[parent]);
+        const Tag made = co_await core.createTag(name, parentId);
+        ids << made.id();
+    }
+}
+
 void copySampleCities()
 {
     const QString cache =
@@ -207,19 +252,29 @@ void copySampleCities()
         QFile::copy(samples.filePath(file), cache + QLatin1Char('/') + file);
 }
 
-// A few notifications of every kind in the library file, for the notification centre's picture
-// (the core only makes them on real events).
-void addSampleNotifications()
+// The library file of the profile, opened beside the core for sample rows it cannot make;
+// null (and a line naming `what`) when it does not open.
+sqlite3* openLibraryFile(const char* what)
 {
     const QString file = PlatformInitializer::standardFolders().support + QStringLiteral("/") +
                          QString::fromLatin1(PlatformInitializer::kDatabaseFileName);
     sqlite3* db = nullptr;
     if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) {
-        std::fprintf(stderr, "sample notifications: %s\n", sqlite3_errmsg(db));
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
         sqlite3_close(db);
-        return;
+        return nullptr;
     }
     sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+// A few notifications of every kind in the library file, for the notification centre's picture
+// (the core only makes them on real events).
+void addSampleNotifications()
+{
+    sqlite3* db = openLibraryFile("sample notifications");
+    if (!db)
+        return;
     const struct
     {
         const char* type;
@@ -283,6 +338,59 @@ QCoro::Task<QVariant> bookExtra(AppState& state, QString route)
     co_return QVariant();
 }
 
+// Six notes on the first sample book, written over the last weeks, for its page and its notes
+// screen (the core stamps new notes with the present time, so the file is given older ones).
+QCoro::Task<void> addSampleNotes()
+{
+    const struct
+    {
+        const char* content;
+        int page;
+        int minutesAgo;
+    } samples[] = {
+        {"Gethen counts every year as Year One; the others are counted back or forward from it.",
+         12, 60 * 24 * 41},
+        {"Estraven's first dinner with Genly reads completely differently the second time. "
+         "Everything he says is a warning.",
+         14, 60 * 24 * 20},
+        {"The Handdara teach ignorance as a discipline: to learn which questions are "
+         "unanswerable, and not to answer them.",
+         71, 60 * 24 * 6},
+        {"Shifgrethor: prestige, face, the shadow a person casts. The book never translates it, "
+         "and is right not to.",
+         0, 60 * 26},
+        {"The crossing of the Gobrin Ice is the best eighty pages I have read this year.", 220,
+         60 * 3},
+        {"Lend my copy to Amara once she is done with the Sebald.", 0, 12},
+    };
+    std::vector<std::pair<std::int64_t, int>> made;
+    for (const auto& n : samples) {
+        const std::optional<std::int64_t> page =
+            n.page > 0 ? std::optional<std::int64_t>(n.page) : std::nullopt;
+        const protocol::CoreBookNote note = co_await FfiService::instance().createBookNote(
+            1, QString::fromUtf8(n.content), page);
+        made.emplace_back(note.id, n.minutesAgo);
+    }
+    sqlite3* db = openLibraryFile("sample notes");
+    if (!db)
+        co_return;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE book_notes SET created_at = ?1, updated_at = ?1 WHERE id = ?2",
+                       -1, &update, nullptr);
+    for (const auto& [id, minutesAgo] : made) {
+        const QByteArray created = QDateTime::currentDateTimeUtc()
+                                       .addSecs(-60LL * minutesAgo)
+                                       .toString(Qt::ISODate)
+                                       .toUtf8();
+        sqlite3_bind_text(update, 1, created.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(update, 2, id);
+        sqlite3_step(update);
+        sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+}
+
 // `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
 QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes,
                         bool peers)
@@ -296,6 +404,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         try {
             co_await addSampleBooks();
             co_await screens::addSampleBookDetails();
+            co_await addSampleShelves();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "sample library: %s\n", e.what());
         }
@@ -303,6 +412,15 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
                 return r.startsWith(QLatin1String("/notifications"));
             }))
             addSampleNotifications();
+        if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+                return r.startsWith(QLatin1String("/books/1"));
+            })) {
+            try {
+                co_await addSampleNotes();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "sample notes: %s\n", e.what());
+            }
+        }
     }
     // The sample library is in France, with the sample city files already in the city cache.
     co_await result.settings->setCountry(QStringLiteral("FR"));
@@ -343,10 +461,30 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         const QStringList parts = route.split('+');
         const QVariant extra = co_await bookExtra(root.state(), parts.first());
         co_await root.router().go(parts.first(), extra);
+        QStringList reveals;
         for (const QString& name : parts.mid(1)) {
             co_await sleepMs(150);
+            if (name.startsWith(QLatin1String("reveal:"))) {
+                reveals << name.mid(7);
+                continue;
+            }
             if (name.startsWith(QLatin1String("page:"))) {
                 runDetached(root.router().pushPage(name.mid(5)));
+                continue;
+            }
+            if (name.startsWith(QLatin1String("type:"))) {
+                // "type:field=text" fills the shown text input named "field".
+                const QString assignment = name.mid(5);
+                const qsizetype equals = assignment.indexOf('=');
+                QQuickItem* field =
+                    findShown(window->contentItem(), assignment.left(equals));
+                if (!field || equals < 0) {
+                    std::fprintf(stderr, "%s: no field for %s\n", qPrintable(route),
+                                 qPrintable(name));
+                    ++failures;
+                } else {
+                    field->setProperty("text", assignment.mid(equals + 1));
+                }
                 continue;
             }
             if (name == QLatin1String("sheet:invite")) {
@@ -372,6 +510,15 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         for (const int width : kWidths) {
             window->resize(width, kHeight);
             co_await sleepMs(150);
+            for (const QString& name : reveals) {
+                if (!reveal(window->contentItem(), name)) {
+                    std::fprintf(stderr, "%s: nothing to scroll to named %s\n", qPrintable(route),
+                                 qPrintable(name));
+                    ++failures;
+                }
+            }
+            if (!reveals.isEmpty())
+                co_await sleepMs(150);
             const QImage image = window->grabWindow();
             const QString file =
                 QStringLiteral("%1/%2%3%4.png")

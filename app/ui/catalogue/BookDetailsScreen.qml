@@ -6,7 +6,7 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // One book of the catalogue: the cover header, title and author, the actions with the book's
-// loans, the metadata card, the summary and the private switch. Back (button, key or gesture)
+// loans, the metadata card, the summary, the book's notes and the private switch. Back (button, key or gesture)
 // goes through the controller, which closes with whether something changed.
 Page {
     id: screen
@@ -39,7 +39,7 @@ Page {
         anchors.fill: parent
         visible: screen.controller !== null && screen.controller.loaded
         contentWidth: width
-        contentHeight: column.height + 48
+        contentHeight: column.y + column.height + 48
         boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar {}
 
@@ -115,6 +115,14 @@ Page {
                 lineHeight: 1.6
                 color: Theme.onSurfaceVariant
                 wrapMode: Text.Wrap
+            }
+
+            BookNotesSection {
+                Layout.fillWidth: true
+                Layout.topMargin: 40
+                visible: notesPage !== null
+                notesPage: screen.controller ? screen.controller.notes : null
+                bookTitle: screen.book.title ?? ""
             }
 
             ThemeCard {

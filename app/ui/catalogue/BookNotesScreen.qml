@@ -13,78 +13,124 @@ Page {
     property RoutePage page
     property AppRouter router
     readonly property BookNotesPage controller: page ? page.controller as BookNotesPage : null
-    property var editing: null
-    property var deleting: null
+    readonly property BookNoteProvider notes: controller ? controller.notes : null
+
+    // A plain bar of its own: back and the title.
+    readonly property bool ownTopBar: true
 
     objectName: "bookNotesScreen"
     title: Texts.tr("notes_section_title", Texts.language)
     background: PageGradient {}
+    focus: true
 
-    Component.onCompleted: if (controller) controller.notes.load(controller.bookId)
+    Keys.onBackPressed: (event) => { event.accepted = true; screen.back() }
+    Keys.onEscapePressed: (event) => { event.accepted = true; screen.back() }
+
+    function back() {
+        if (router)
+            router.pop()
+    }
+
+    property bool started: false
+
+    // The notes load once, as soon as the page has its controller (the page stack hands it
+    // over after the view is made).
+    function start() {
+        if (!started && controller) {
+            started = true
+            controller.notes.load(controller.bookId)
+        }
+    }
+    Component.onCompleted: start()
+    onControllerChanged: start()
+    onVisibleChanged: if (visible && started) controller.resume()
+
+    header: Item {
+        implicitHeight: 56
+        HeaderGradient { anchors.fill: parent; Accessible.ignored: true }
+        RowLayout {
+            anchors { fill: parent; leftMargin: 4; rightMargin: 16 }
+            spacing: 4
+            ToolButton {
+                objectName: "bookNotesBack"
+                ToolTip.text: Texts.tr("back", Texts.language)
+                ToolTip.visible: hovered
+                ToolTip.delay: 1000
+                contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
+                onClicked: screen.back()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: screen.title
+                elide: Text.ElideRight
+                color: "white"
+                font: Theme.text.titleLarge.font
+                Accessible.role: Accessible.Heading
+            }
+        }
+    }
 
     BusyIndicator {
         anchors.centerIn: parent
-        visible: screen.controller !== null && screen.controller.notes.loading
+        visible: screen.notes !== null && screen.notes.loading
         running: visible
     }
 
     ColumnLayout {
-        anchors { fill: parent; margins: 16 }
-        visible: screen.controller !== null && !screen.controller.notes.loading
-        spacing: 12
+        anchors.fill: parent
+        anchors.topMargin: 16
+        visible: screen.notes !== null && !screen.notes.loading
+        spacing: 0
 
-        RowLayout {
-            objectName: "noteComposer"
+        BookNoteComposer {
+            id: composer
             Layout.fillWidth: true
-            spacing: 8
-            FormTextField {
-                id: pageField
-                Layout.preferredWidth: 72
-                Layout.maximumWidth: 72
-                placeholderText: Texts.tr("note_page_hint", Texts.language)
-                inputMethodHints: Qt.ImhDigitsOnly
-            }
-            FormTextField {
-                id: noteField
-                objectName: "noteField"
-                Layout.fillWidth: true
-                Layout.minimumWidth: 120
-                multiline: true
-                placeholderText: Texts.tr("add_note_placeholder", Texts.language)
-                maximumLength: 2000
-            }
-            ToolButton {
-                objectName: "dictateButton"
-                visible: screen.controller !== null && screen.controller.speechEnabled
-                enabled: screen.controller !== null && !screen.controller.speech.unavailable
-                ToolTip.text: screen.controller ? screen.controller.speech.tooltip : ""
-                ToolTip.visible: hovered
-                contentItem: MaterialIcon {
-                    name: "mic"
-                    color: !parent.enabled ? Theme.fade(Theme.onSurface, 0.38)
-                         : screen.controller.speech.listening ? Theme.primary : Theme.onSurface
-                }
-                onClicked: screen.controller.speech.toggle()
-            }
-            ToolButton {
-                objectName: "sendNoteButton"
-                ToolTip.text: Texts.tr("tooltip_add_note", Texts.language)
-                ToolTip.visible: hovered
-                contentItem: MaterialIcon { name: "send"; color: Theme.primary }
-                onClicked: screen.controller.notes.add(noteField.text, pageField.text)
-            }
+            Layout.maximumWidth: 760
+            Layout.alignment: Qt.AlignHCenter
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            notesPage: screen.controller
+            growing: true
+            onSent: if (list.visible) scrollTop.restart()
         }
 
-        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider.color }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.topMargin: 16
+            implicitHeight: 1
+            color: Theme.outlineVariant
+        }
 
-        Label {
+        Item {
+            objectName: "noNotesYet"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: screen.controller !== null && screen.controller.notes.count === 0
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            text: Texts.tr("no_notes_yet", Texts.language)
-            color: Theme.fade(Theme.onSurface, 0.5)
+            visible: screen.controller !== null && screen.controller.count === 0
+
+            Column {
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: -40
+                spacing: 16
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 88
+                    height: 88
+                    radius: 44
+                    color: Theme.fade(Theme.primary, Theme.dark ? 0.18 : 0.09)
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: "edit_note"
+                        size: 44
+                        color: Theme.primary
+                    }
+                }
+                Label {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: Texts.tr("no_notes_yet", Texts.language)
+                    font: Theme.text.titleMedium.font
+                    color: Theme.fade(Theme.onSurface, 0.6)
+                }
+            }
         }
 
         ListView {
@@ -92,114 +138,44 @@ Page {
             objectName: "notesList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: screen.controller !== null && screen.controller.notes.count > 0
+            visible: screen.controller !== null && screen.controller.count > 0
             clip: true
-            spacing: 8
-            model: screen.controller ? screen.controller.notes.rows : []
-            delegate: SwipeDelegate {
-                id: tile
+            spacing: 10
+            topMargin: 16
+            bottomMargin: 24
+            model: screen.controller ? screen.controller.rows : []
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Item {
+                id: slot
                 required property var modelData
                 width: ListView.view.width
-                Accessible.name: modelData.content
-                swipe.left: null
-                swipe.right: Rectangle {
-                    width: parent.width
-                    height: parent.height
-                    radius: 12
-                    color: Theme.error
-                    MaterialIcon {
-                        anchors { right: parent.right; rightMargin: 20; verticalCenter: parent.verticalCenter }
-                        name: "delete"
-                        color: "white"
-                    }
+                implicitHeight: tile.implicitHeight
+                BookNoteTile {
+                    id: tile
+                    x: Math.max(16, (slot.width - width) / 2)
+                    width: Math.min(slot.width - 32, 760)
+                    note: slot.modelData
+                    onEditRequested: editDialog.openFor(slot.modelData)
+                    onDeleteConfirmed: screen.notes.remove(slot.modelData.id)
                 }
-                swipe.onCompleted: {
-                    screen.deleting = tile
-                    deleteDialog.open()
-                }
-                onClicked: {
-                    screen.editing = modelData
-                    editText.text = modelData.content
-                    editPage.text = modelData.pageText
-                    editDialog.open()
-                }
-                background: Rectangle {
-                    radius: 12
-                    color: Theme.surface
-                    border.width: 1
-                    border.color: Theme.divider.color
-                }
-                contentItem: ColumnLayout {
-                    spacing: 4
-                    Label {
-                        Layout.fillWidth: true
-                        text: tile.modelData.content
-                        wrapMode: Text.Wrap
-                    }
-                    Label {
-                        text: (tile.modelData.pageText !== "" ? "p. " + tile.modelData.pageText + "  " : "")
-                              + tile.modelData.when
-                        font.pixelSize: 12
-                        color: Theme.fade(Theme.onSurface, 0.6)
-                    }
-                }
+            }
+
+            NumberAnimation {
+                id: scrollTop
+                target: list
+                property: "contentY"
+                to: list.originY - list.topMargin
+                duration: 300
+                easing.type: Easing.OutCubic
             }
         }
     }
 
-    Connections {
-        target: screen.controller ? screen.controller.notes : null
-        function onAdded() {
-            noteField.text = ""
-            pageField.text = ""
-            list.positionViewAtBeginning()
-        }
-    }
-    Connections {
-        target: screen.controller ? screen.controller.speech : null
-        function onRecognised(words) {
-            noteField.text = screen.controller.speech.joined(noteField.text, words)
-        }
-    }
-
-    Dialog {
-        id: deleteDialog
-        objectName: "deleteNoteDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        title: Texts.tr("delete_note_confirm", Texts.language)
-        standardButtons: Dialog.Ok | Dialog.Cancel
-        onAccepted: if (screen.deleting) screen.controller.notes.remove(screen.deleting.modelData.id)
-        onRejected: if (screen.deleting) screen.deleting.swipe.close()
-    }
-
-    Dialog {
+    BookNoteEditDialog {
         id: editDialog
-        objectName: "editNoteDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent ? parent.width - 48 : 400, 420)
-        modal: true
-        title: Texts.tr("edit_note", Texts.language)
-        standardButtons: Dialog.Ok | Dialog.Cancel
-        onAccepted: screen.controller.notes.edit(screen.editing.id, editText.text, editPage.text)
-        contentItem: ColumnLayout {
-            spacing: 8
-            FormTextField {
-                id: editText
-                Layout.fillWidth: true
-                Layout.minimumWidth: 120
-                multiline: true
-                lines: 4
-                placeholderText: Texts.tr("add_note_placeholder", Texts.language)
-            }
-            FormTextField {
-                id: editPage
-                Layout.fillWidth: true
-                placeholderText: Texts.tr("note_page_label", Texts.language)
-                inputMethodHints: Qt.ImhDigitsOnly
-            }
+        onFinished: (value) => {
+            if (value !== undefined)
+                screen.notes.edit(value.id, value.text, value.page)
         }
     }
 }

@@ -20,7 +20,7 @@ Page {
         shelfName: controller.currentTab === 1 ? controller.shelfTag : "",
         contextActions: controller.currentTab <= 1 ? libraryActions : null,
         onBookAdded: function() { screen.controller.refreshBookLists() },
-        onShelfCreated: function() {}
+        onShelfCreated: function() { screen.controller.refreshBookLists() }
     })
 
     objectName: "libraryScreen"
@@ -98,7 +98,9 @@ Page {
         }
         Loader {
             active: screen.controller !== null
-            sourceComponent: screen.controller && screen.controller.shelfList ? shelfBooks : notReady
+            sourceComponent: !screen.controller ? notReady
+                             : screen.controller.shelfList ? shelfBooks
+                             : screen.controller.shelvesTab ? shelvesTab : notReady
         }
         Loader {
             active: screen.controller !== null && screen.controller.tabs.length > 2
@@ -111,6 +113,12 @@ Page {
         BookListScreen {
             objectName: "shelfTabList"
             controller: screen.controller.shelfList
+        }
+    }
+    Component {
+        id: shelvesTab
+        ShelvesScreen {
+            controller: screen.controller.shelvesTab
         }
     }
     Component {

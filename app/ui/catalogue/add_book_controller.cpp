@@ -7,7 +7,7 @@
 #include "ui/catalogue/author_field_controller.h"
 #include "ui/catalogue/edit_book_values.h"
 #include "ui/shelves/hierarchical_tag_selector_controller.h"
-#include "utils/book_status.h"
+#include "rules/book_status.h"
 #include "utils/detached.h"
 #include "utils/isbn_validator.h"
 

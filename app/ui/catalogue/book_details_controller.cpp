@@ -12,10 +12,11 @@
 #include "ui/catalogue/book_details_loan_section.h"
 #include "ui/catalogue/book_details_rules.h"
 #include "ui/catalogue/book_details_values.h"
+#include "ui/catalogue/book_notes_page.h"
 #include "ui/catalogue/view_image_file_picker.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
-#include "utils/book_status.h"
+#include "rules/book_status.h"
 #include "utils/cover_url_resolver.h"
 #include "utils/detached.h"
 
@@ -62,6 +63,13 @@ BookDetailsController::BookDetailsController(Deps deps, std::int64_t id, std::op
 }
 
 BookDetailsController::~BookDetailsController() = default;
+
+void BookDetailsController::setNotes(BookNotesPage* notes)
+{
+    notes_ = notes;
+    if (notes_)
+        notes_->setParent(this);
+}
 
 QString BookDetailsController::text(const QString& key) const
 {

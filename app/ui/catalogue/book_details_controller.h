@@ -26,6 +26,7 @@
 namespace vellumora {
 
 class ApiService;
+class BookNotesPage;
 class BookRefreshNotifier;
 class Camera;
 class CollectionRepository;
@@ -78,6 +79,8 @@ class BookDetailsController : public QObject, public BookCoverHost
     Q_PROPERTY(QString headerBlurUrl READ headerBlurUrl NOTIFY changed)
     Q_PROPERTY(bool changedFlag READ changedFlag NOTIFY changed)
     Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
+    Q_PROPERTY(vellumora::BookNotesPage* notes READ notes CONSTANT)
+    Q_MOC_INCLUDE("ui/catalogue/book_notes_page.h")
 
 public:
     using Translate = std::function<QString(const QString&)>;
@@ -136,6 +139,10 @@ public:
     int coverVersion() const { return coverVersion_; }
     bool refreshingMetadata() const { return refreshingMetadata_; }
     ViewPrompts* prompts() const { return prompts_; }
+    // The notes section below the summary; none: the page shows no notes.
+    BookNotesPage* notes() const { return notes_; }
+    // Takes the section's state over; set before the view is made.
+    void setNotes(BookNotesPage* notes);
     CoverCameraHelper& camera() const { return *camera_; }
     BookCoverActions& coverActions() const { return *coverActions_; }
 
@@ -232,6 +239,7 @@ private:
     std::unique_ptr<ViewImageFilePicker> filePicker_;
     std::unique_ptr<CoverCameraHelper> camera_;
     BookCoverActions* coverActions_;
+    BookNotesPage* notes_ = nullptr;
 
     std::optional<Book> book_;
     QList<Copy> copies_;

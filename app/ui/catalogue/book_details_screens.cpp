@@ -7,6 +7,7 @@
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/book_details_controller.h"
+#include "ui/catalogue/book_notes_screens.h"
 #include "ui/catalogue/cover_style.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
@@ -71,9 +72,11 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
                 [](const QString& address) { CoverStyle::evictCover(address); },
                 [] { return QDateTime::currentDateTime(); },
                 [](QString address, QString key) { return backdrops.backdropFor(address, key); }};
-            return new BookDetailsController(std::move(deps),
-                                             contents.args.value(QStringLiteral("id")).toLongLong(),
-                                             std::move(book));
+            const qint64 id = contents.args.value(QStringLiteral("id")).toLongLong();
+            auto* controller = new BookDetailsController(std::move(deps), id, std::move(book));
+            if (id > 0)
+                controller->setNotes(makeBookNotesPage(*s, nav, id));
+            return controller;
         });
 }
 

@@ -4,7 +4,7 @@
 #include "providers/sort_preference_provider.h"
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
-#include "utils/book_status.h"
+#include "rules/book_status.h"
 
 #include <QColor>
 #include <QVariantMap>

@@ -6,11 +6,8 @@
 #include "services/cover_camera_helper.h"
 #include "ui/catalogue/book_copies_controller.h"
 #include "ui/catalogue/book_details_controller.h"
-#include "ui/catalogue/book_notes_page.h"
-#include "platform/speech_recognizer.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
-#include "services/ffi_service.h"
 #include "ui/catalogue/cover_style.h"
 #include "ui/catalogue/edit_book_controller.h"
 #include "ui/frame/app_router.h"
@@ -97,19 +94,6 @@ void registerEditBookScreens(ScreenRegistry& screens, AppState& state,
                         contents.args.value(QStringLiteral("bookTitle")).toString());
                     controller->start();
                     return controller;
-                });
-    screens.add(QStringLiteral("BookNotesScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/BookNotesScreen.qml")),
-                [s](const RoutePage::Contents& contents) -> QObject* {
-                    // One list of notes for the whole application.
-                    static BookNoteProvider notes(FfiService::instance());
-                    const ThemeProvider* settings = &s->settings();
-                    auto* speech = new SpeechNoteButton(UnavailableSpeechRecognizer::instance(),
-                                                        s->snackBars(),
-                                                        [settings] { return settings->locale(); });
-                    return new BookNotesPage(
-                        notes, contents.args.value(QStringLiteral("bookId")).toLongLong(),
-                        settings->speechToTextEnabled(), speech);
                 });
 }
 

@@ -8,7 +8,7 @@ class AppRouter;
 class AppState;
 class ScreenRegistry;
 
-// The edit form, the copies screen and the notes screen of a book.
+// The edit form and the copies screen of a book.
 void registerEditBookScreens(ScreenRegistry& screens, AppState& state,
                              const std::unique_ptr<AppRouter>& router);
 

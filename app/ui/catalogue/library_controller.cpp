@@ -116,11 +116,19 @@ void LibraryController::publishSearch(const QString& text)
     emit changed();
 }
 
+void LibraryController::setShelvesTab(ShelvesScreenController* tab)
+{
+    shelvesTab_ = tab;
+    emit changed();
+}
+
 void LibraryController::refreshBookLists()
 {
     booksList_->handleRefreshTrigger();
     if (shelfList_)
         shelfList_->handleRefreshTrigger();
+    if (shelvesTab_)
+        shelvesTab_->refresh();
 }
 
 void LibraryController::onResumed()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/catalogue/book_list_controller.h"
+#include "ui/shelves/shelves_screen_controller.h"
 
 #include <QObject>
 #include <QStringList>
@@ -30,6 +31,8 @@ class LibraryController : public QObject
     Q_PROPERTY(bool showsFloatingButtons READ showsFloatingButtons NOTIFY changed)
     Q_PROPERTY(vellumora::BookListController* booksList READ booksList CONSTANT)
     Q_PROPERTY(vellumora::BookListController* shelfList READ shelfList CONSTANT)
+    // The shelves tab; none while the page lists one shelf's books.
+    Q_PROPERTY(vellumora::ShelvesScreenController* shelvesTab READ shelvesTab NOTIFY changed)
 
 public:
     static constexpr int kSearchDebounceMs = 300;
@@ -48,6 +51,9 @@ public:
     bool showsFloatingButtons() const;
     BookListController* booksList() { return booksList_.get(); }
     BookListController* shelfList() { return shelfList_.get(); }
+    ShelvesScreenController* shelvesTab() { return shelvesTab_; }
+    // Takes the tab (a child of this page); the page's refresh reloads it too.
+    void setShelvesTab(ShelvesScreenController* tab);
 
     Q_INVOKABLE void tapTab(int index);
     Q_INVOKABLE void openSearch();
@@ -55,7 +61,8 @@ public:
     Q_INVOKABLE void closeSearch();
     Q_INVOKABLE void addBook();
     Q_INVOKABLE void scanBook();
-    // Every book list of the page reloads (after a book was added elsewhere on the page).
+    // Every book list of the page and the shelves tab reload (after a book or a shelf was added
+    // elsewhere on the page).
     Q_INVOKABLE void refreshBookLists();
     void onResumed();
 
@@ -79,6 +86,7 @@ private:
     QTimer searchDebounce_;
     std::unique_ptr<BookListController> booksList_;
     std::unique_ptr<BookListController> shelfList_;
+    ShelvesScreenController* shelvesTab_ = nullptr;
 };
 
 } // namespace vellumora

@@ -6,6 +6,7 @@
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
+#include "ui/shelves/shelves_screens.h"
 
 #include <QUrlQuery>
 
@@ -46,6 +47,7 @@ void registerLibraryScreens(ScreenRegistry& screens, AppState& state,
                 tag.isNull() || !tag.isValid() ? std::nullopt : std::optional(tag.toString()),
                 queryOf(location, QStringLiteral("tag")),
                 queryOf(location, QStringLiteral("status")));
+            attachShelvesTab(*controller, *s, r->get());
             AppLifecycle* lifecycle = AppLifecycle::forApplication(controller);
             QObject::connect(lifecycle, &AppLifecycle::resumed, controller,
                              &LibraryController::onResumed);

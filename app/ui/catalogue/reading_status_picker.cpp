@@ -1,7 +1,7 @@
 #include "ui/catalogue/reading_status_picker.h"
 
 #include "providers/theme_provider.h"
-#include "utils/book_status.h"
+#include "rules/book_status.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>

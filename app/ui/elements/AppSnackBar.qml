@@ -4,16 +4,18 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // The floating message of a SnackBarHost: success, error and info in the theme's container
-// colours, loading with a spinner. Announced to screen readers as it appears.
+// colours, a warning in white on orange, loading with a spinner. Announced to screen readers as it appears.
 Rectangle {
     id: bar
 
     required property SnackBarHost host
     readonly property color fill: host.kind === "success" ? Theme.primaryContainer
                                 : host.kind === "error" ? Theme.errorContainer
+                                : host.kind === "warning" ? "#F57C00"
                                 : Theme.secondaryContainer
     readonly property color ink: host.kind === "success" ? Theme.onPrimaryContainer
                                : host.kind === "error" ? Theme.onErrorContainer
+                               : host.kind === "warning" ? "white"
                                : Theme.onSecondaryContainer
 
     objectName: "appSnackBar"

@@ -24,9 +24,14 @@ void SnackBarHost::error(const QString& message)
     show(QStringLiteral("error"), message, kErrorMs);
 }
 
-void SnackBarHost::info(const QString& message)
+void SnackBarHost::info(const QString& message, int durationMs)
 {
-    show(QStringLiteral("info"), message, kInfoMs);
+    show(QStringLiteral("info"), message, durationMs);
+}
+
+void SnackBarHost::warning(const QString& message, int durationMs)
+{
+    show(QStringLiteral("warning"), message, durationMs);
 }
 
 void SnackBarHost::loading(const QString& message)
@@ -76,6 +81,8 @@ QString SnackBarHost::icon() const
         return QStringLiteral("error_outline");
     if (kind_ == QLatin1String("info"))
         return QStringLiteral("info_outline");
+    if (kind_ == QLatin1String("warning"))
+        return QStringLiteral("warning");
     return {};
 }
 

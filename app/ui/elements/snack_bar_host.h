@@ -34,7 +34,9 @@ public:
 
     Q_INVOKABLE void success(const QString& message, int durationMs = kSuccessMs);
     Q_INVOKABLE void error(const QString& message);
-    Q_INVOKABLE void info(const QString& message);
+    Q_INVOKABLE void info(const QString& message, int durationMs = kInfoMs);
+    // A partial result: shown in orange.
+    Q_INVOKABLE void warning(const QString& message, int durationMs = kInfoMs);
     Q_INVOKABLE void loading(const QString& message);
     Q_INVOKABLE void hide();
 

@@ -5,8 +5,10 @@
 #include "services/mdns_service.h"
 #include "services/preference_store.h"
 #include "src/native/api/core_devices.h"
+#include "ui/acquisition/scan_screens.h"
 #include "ui/catalogue/book_details_screens.h"
 #include "ui/catalogue/edit_book_screens.h"
+#include "ui/catalogue/book_notes_screens.h"
 #include "ui/catalogue/catalogue_add_screens.h"
 #include "ui/catalogue/library_screens.h"
 #include "ui/elements/sheet_host.h"
@@ -20,10 +22,11 @@
 #include "ui/network/location_screens.h"
 #include "ui/network/notifications_screens.h"
 #include "ui/shell/shell_screens.h"
+#include "ui/shelves/shelves_screens.h"
 #include "ui/theme/locale_binding.h"
 #include "ui/theme/theme.h"
 #include "utils/detached.h"
-#include "utils/invite_link.h"
+#include "providers/network/invite_link.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -115,9 +118,12 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerLibraryScreens(screens, *state_, router_);
     registerBookDetailsScreens(screens, *state_, router_);
     registerEditBookScreens(screens, *state_, router_);
+    registerBookNotesScreens(screens, *state_, router_);
     registerLocationScreens(screens, *state_);
     registerNotificationsScreens(screens, *state_, router_);
     registerInviteScreens(screens, *state_, router_);
+    registerScanScreens(screens, *state_, router_);
+    registerShelvesScreens(screens, *state_, router_);
 }
 
 QCoro::Task<void> AppRoot::start()

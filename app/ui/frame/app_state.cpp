@@ -18,6 +18,7 @@
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
 #include "src/native/api/core_gamification.h"
+#include "ui/catalogue/book_notes_provider.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/elements/sheet_host.h"
 #include "utils/detached.h"
@@ -131,6 +132,13 @@ HubCatalogSync& AppState::hubCatalog()
         hubCatalog_ = std::make_unique<DirectoryHubCatalogSync>(
             [this]() -> HubDirectoryProvider& { return hubDirectory(); });
     return *hubCatalog_;
+}
+
+BookNoteProvider& AppState::bookNotes()
+{
+    if (!bookNotes_)
+        bookNotes_ = std::make_unique<BookNoteProvider>(FfiService::instance());
+    return *bookNotes_;
 }
 
 NotificationProvider& AppState::notifications()

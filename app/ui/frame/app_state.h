@@ -12,6 +12,7 @@
 namespace vellumora {
 
 class ApiService;
+class BookNoteProvider;
 class BookRefreshNotifier;
 class BookRepository;
 class CollectionRepository;
@@ -78,6 +79,9 @@ public:
     HubDirectoryProvider& hubDirectory();
     // What catalogue screens mark when they change what the directory shows.
     HubCatalogSync& hubCatalog();
+    // First use: the notes of the book shown last, shared by the details page and the notes
+    // screen.
+    BookNoteProvider& bookNotes();
     // The sheet opened over the current page from outside any view.
     SheetHost& sheets() const { return *sheets_; }
 
@@ -108,6 +112,7 @@ private:
     std::unique_ptr<HubDirectoryProvider> hubDirectory_;
     std::unique_ptr<HubCatalogSync> hubCatalog_;
     std::unique_ptr<SheetHost> sheets_;
+    std::unique_ptr<BookNoteProvider> bookNotes_;
 };
 
 } // namespace vellumora

@@ -1,6 +1,6 @@
 #include "ui/frame/deep_links.h"
 
-#include "utils/invite_link.h"
+#include "providers/network/invite_link.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

@@ -5,7 +5,7 @@
 #include "models/contact.h"
 #include "models/library_relation.h"
 #include "providers/theme_provider.h"
-#include "utils/invite_link.h"
+#include "providers/network/invite_link.h"
 
 #include <QDebug>
 #include <QJsonDocument>

@@ -11,10 +11,7 @@ namespace vellumora {
 ShelfPickerController::ShelfPickerController(QList<Tag> tags, QSet<std::int64_t> selectedIds,
                                              TagRepository& repository, SnackBarHost& snackBars,
                                              bool hierarchical, QObject* parent)
-    : QObject(parent),
-      repository_(repository),
-      snackBars_(snackBars),
-      tags_(std::move(tags)),
+    : QObject(parent), repository_(repository), snackBars_(snackBars), tags_(std::move(tags)),
       selectedIds_(std::move(selectedIds))
 {
     tree_.setHierarchical(hierarchical);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/abi/stream_sinks.h"
+#include "core/base/stream_sinks.h"
 #include "protocol/call.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "core/abi/dispatcher.h"
 
 #include "core/abi/call_registry.h"
-#include "core/abi/core_error.h"
-#include "core/abi/reply_channel.h"
+#include "core/base/core_error.h"
+#include "core/base/reply_channel.h"
 #include "core/abi/worker_pool.h"
 
 #include <algorithm>

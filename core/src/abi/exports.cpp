@@ -3,7 +3,7 @@
 #include "native_lib_app.h"
 
 #include "core/abi/dispatcher.h"
-#include "core/abi/reply_channel.h"
+#include "core/base/reply_channel.h"
 #include "core/http/local_server.h"
 #include "protocol/interface_constant.h"
 #include "core/relay/relay_poller.h"

@@ -1,6 +1,6 @@
 #include "core/account/local_account.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/account/sealed_settings.h"
 #include "core/account/totp.h"
 #include "core/crypto/sodium_support.h"

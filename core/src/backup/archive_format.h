@@ -20,7 +20,7 @@
 // The decrypted stream is a sequence of entries (kind u8, name u32+UTF-8, size u64, data) closed
 // by an End entry.
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/backup/file_ops.h"
 #include "core/crypto/secret_bytes.h"
 

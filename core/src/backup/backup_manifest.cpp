@@ -1,6 +1,6 @@
 #include "core/backup/backup_manifest.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 
 #include <nlohmann/json.hpp>
 

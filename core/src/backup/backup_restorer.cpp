@@ -1,6 +1,6 @@
 #include "core/backup/backup_restorer.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/backup/archive_format.h"
 #include "core/backup/backup_manifest.h"
 #include "core/backup/cover_files.h"

@@ -1,6 +1,6 @@
 #include "core/backup/file_ops.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "base/secret_file.h"
 #include "core/crypto/sodium_support.h"
 

@@ -1,6 +1,6 @@
 #include "core/backup/rollback_points.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/backup/file_ops.h"
 #include "core/backup/library_files.h"
 #include "core/backup/sqlite_copy.h"

@@ -1,6 +1,6 @@
 #include "core/backup/sqlite_copy.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>

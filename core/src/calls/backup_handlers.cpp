@@ -3,7 +3,7 @@
 
 #include "protocol/calls/backup_calls.h"
 #include "core/abi/call_registry.h"
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/backup/backup_restorer.h"
 #include "core/backup/backup_writer.h"
 #include "core/backup/library_files.h"

@@ -3,7 +3,7 @@
 
 #include "protocol/calls/book_calls.h"
 #include "core/abi/call_registry.h"
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/store/book_repository.h"
 #include "core/store/list_order.h"

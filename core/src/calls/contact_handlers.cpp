@@ -2,7 +2,7 @@
 
 #include "protocol/calls/contact_calls.h"
 #include "core/abi/call_registry.h"
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/store/contact_repository.h"
 

@@ -4,7 +4,7 @@
 
 #include "protocol/calls/device_calls.h"
 #include "core/abi/call_registry.h"
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_offers.h"

@@ -6,7 +6,7 @@
 
 #include "protocol/calls/game_calls.h"
 #include "core/abi/call_registry.h"
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/games/game_achievements.h"
 #include "core/games/game_random.h"

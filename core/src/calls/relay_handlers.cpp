@@ -1,6 +1,6 @@
 #include "protocol/calls/relay_calls.h"
 #include "core/abi/call_registry.h"
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/peers/peer_catalog_store.h"
 #include "core/peers/peer_profile_store.h"

@@ -2,7 +2,7 @@
 // (store::ShelfRepository).
 
 #include "core/abi/call_registry.h"
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "protocol/calls/note_calls.h"
 #include "core/store/shelf_repository.h"

@@ -1,5 +1,6 @@
 #include "core/catalogues/book_catalogues.h"
 
+#include "core/catalogues/bnf_client.h"
 #include "core/catalogues/bounded_tasks.h"
 #include "core/catalogues/catalogue_http.h"
 #include "core/catalogues/catalogue_json.h"
@@ -78,6 +79,8 @@ BookCatalogues::lookupMetadata(const std::string& rawIsbn,
     if (sources_.inventaire)
         jobs.push_back(
             [http, isbn, language] { return InventaireClient(*http).lookup(isbn, language); });
+    if (sources_.bnf)
+        jobs.push_back([http, isbn] { return BnfClient(*http).lookup(isbn); });
 
     std::optional<Metadata> merged;
     for (const auto& found : BoundedTasks::run(std::move(jobs), deadline)) {

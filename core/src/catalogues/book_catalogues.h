@@ -21,12 +21,13 @@ public:
     BookCatalogues();
 
     // The metadata of the first service that knows the ISBN (Open Library, Google Books,
-    // Inventaire in that order), its missing fields completed from the others; nothing when none
-    // knows it.
+    // Inventaire, the national library in that order), its missing fields completed from the
+    // others; nothing when none knows it.
     std::optional<protocol::CoreBookMetadata>
     lookupMetadata(const std::string& isbn, const std::optional<std::string>& lang) const;
 
-    // Covers of the edition with this ISBN: Open Library, Inventaire, then Google Books.
+    // Covers of the edition with this ISBN: Open Library, Inventaire, then Google Books (the
+    // national library's catalogue has no cover images).
     std::vector<protocol::CoreCoverCandidate> coversForIsbn(const std::string& isbn) const;
 
     // Covers found by title (and author): Open Library, Inventaire, then Google Books when

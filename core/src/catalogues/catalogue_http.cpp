@@ -1,6 +1,6 @@
 #include "core/catalogues/catalogue_http.h"
 
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 
 #include <algorithm>
 
@@ -39,6 +39,19 @@ CatalogueHttp::CatalogueHttp(CatalogueSettings settings, Clock::time_point deadl
 std::optional<nlohmann::json> CatalogueHttp::getJson(const std::string& base,
                                                      const std::string& target) const
 {
+    const auto body = getBody(base, target, "application/json");
+    if (!body)
+        return std::nullopt;
+    auto json = nlohmann::json::parse(*body, nullptr, false);
+    if (json.is_discarded())
+        return std::nullopt;
+    return json;
+}
+
+std::optional<std::string> CatalogueHttp::getBody(const std::string& base,
+                                                  const std::string& target,
+                                                  const std::string& accept) const
+{
     const auto left = deadline_ - Clock::now();
     if (left <= Clock::duration::zero() || base.empty())
         return std::nullopt;
@@ -56,7 +69,7 @@ std::optional<nlohmann::json> CatalogueHttp::getJson(const std::string& base,
         client.set_read_timeout(atMost(settings_.readTimeout, left));
         client.set_write_timeout(atMost(settings_.readTimeout, left));
 
-        const httplib::Headers headers{{"Accept", "application/json"},
+        const httplib::Headers headers{{"Accept", accept},
                                        {"User-Agent", "Vellumora/1.0 (library manager)"}};
         int status = 0;
         std::string body;
@@ -77,10 +90,7 @@ std::optional<nlohmann::json> CatalogueHttp::getJson(const std::string& base,
             });
         if (!result || status != 200)
             return std::nullopt;
-        auto json = nlohmann::json::parse(body, nullptr, false);
-        if (json.is_discarded())
-            return std::nullopt;
-        return json;
+        return body;
     } catch (const std::exception&) {
         return std::nullopt;
     }

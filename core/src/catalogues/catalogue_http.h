@@ -12,7 +12,8 @@
 namespace vellumora::core::catalogues {
 
 // GET requests to the outside catalogues, all bounded by one deadline: a service that does not
-// answer, answers slowly, fails or answers something that is not JSON gives nothing.
+// answer, answers slowly, fails, answers more than the size limit or answers something that is
+// not of the expected kind gives nothing.
 class CatalogueHttp
 {
 public:
@@ -22,6 +23,9 @@ public:
 
     // The JSON of a 200 answer to `base` + `target` (path and query), or nothing.
     std::optional<nlohmann::json> getJson(const std::string& base, const std::string& target) const;
+    // The body of a 200 answer, as it came, asking for the `accept` media types.
+    std::optional<std::string> getBody(const std::string& base, const std::string& target,
+                                       const std::string& accept) const;
 
     const CatalogueSettings& settings() const { return settings_; }
     Clock::time_point deadline() const { return deadline_; }

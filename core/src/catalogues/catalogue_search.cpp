@@ -1,5 +1,6 @@
 #include "core/catalogues/catalogue_search.h"
 
+#include "core/catalogues/bnf_client.h"
 #include "core/catalogues/bounded_tasks.h"
 #include "core/catalogues/catalogue_http.h"
 #include "core/catalogues/google_books_client.h"
@@ -148,6 +149,8 @@ nlohmann::ordered_json CatalogueSearch::search(const SearchTerms& terms,
         jobs.push_back([http, terms, limit, key = sources_.googleBooksApiKey] {
             return GoogleBooksClient(*http, key).search(terms, limit);
         });
+    if (wants("bnf", sources_.bnf))
+        jobs.push_back([http, terms, limit] { return BnfClient(*http).search(terms, limit); });
 
     std::vector<std::pair<double, SearchHit>> ranked;
     for (auto& found : BoundedTasks::run(std::move(jobs), deadline))

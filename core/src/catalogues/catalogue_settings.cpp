@@ -40,6 +40,7 @@ CatalogueSettings CatalogueSettings::fromEnvironment()
     overrideText(s.openLibraryCoversUrl, "VELLUMORA_OPENLIBRARY_COVERS_URL");
     overrideText(s.googleBooksUrl, "VELLUMORA_GOOGLE_BOOKS_URL");
     overrideText(s.inventaireUrl, "VELLUMORA_INVENTAIRE_URL");
+    overrideText(s.bnfUrl, "VELLUMORA_BNF_URL");
     overrideText(s.caCertFile, "VELLUMORA_CATALOGUE_CA_FILE");
     overrideMillis(s.connectTimeout, "VELLUMORA_CATALOGUE_CONNECT_TIMEOUT_MS");
     overrideMillis(s.readTimeout, "VELLUMORA_CATALOGUE_READ_TIMEOUT_MS");
@@ -49,10 +50,13 @@ CatalogueSettings CatalogueSettings::fromEnvironment()
 
 CatalogueSettings CatalogueSettings::current()
 {
-    std::lock_guard lock(g_mutex);
-    if (!g_current)
-        g_current = fromEnvironment();
-    return *g_current;
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_current)
+            return *g_current;
+    }
+    // Read afresh each time: a handful of variables, against a look-up over the network.
+    return fromEnvironment();
 }
 
 void CatalogueSettings::set(const CatalogueSettings& settings)

@@ -7,7 +7,8 @@ namespace vellumora::core::catalogues {
 
 // Where the outside book catalogues are reached and how long the core waits for them. The
 // defaults are the public services; tests and deployments point them elsewhere, at run time with
-// set() or before the first look-up with the environment variables named below.
+// set() or with the environment variables named below (read at each look-up until set() is
+// called).
 struct CatalogueSettings
 {
     std::string openLibraryUrl = "https://openlibrary.org"; // VELLUMORA_OPENLIBRARY_URL
@@ -15,6 +16,8 @@ struct CatalogueSettings
         "https://covers.openlibrary.org";                      // VELLUMORA_OPENLIBRARY_COVERS_URL
     std::string googleBooksUrl = "https://www.googleapis.com"; // VELLUMORA_GOOGLE_BOOKS_URL
     std::string inventaireUrl = "https://inventaire.io";       // VELLUMORA_INVENTAIRE_URL
+    // The national library's catalogue: its SRU service and its record pages.
+    std::string bnfUrl = "https://catalogue.bnf.fr"; // VELLUMORA_BNF_URL
 
     // Per request: establishing the connection, and each wait for data.
     std::chrono::milliseconds connectTimeout{4000}; // VELLUMORA_CATALOGUE_CONNECT_TIMEOUT_MS
@@ -26,7 +29,7 @@ struct CatalogueSettings
     // Certificate authorities trusted for https (a PEM file); empty means the system's store.
     std::string caCertFile; // VELLUMORA_CATALOGUE_CA_FILE
 
-    // The settings in force: the defaults with the environment's overrides, or the last set().
+    // The settings in force: the last set(), else the defaults with the environment's overrides.
     static CatalogueSettings current();
     static void set(const CatalogueSettings& settings);
     // The defaults with the environment's overrides applied.

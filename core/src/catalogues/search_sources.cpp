@@ -22,6 +22,7 @@ SearchSources SearchSources::fromSearchSettings(const protocol::CoreSearchSettin
     flag("openlibrary", sources.openLibrary);
     flag("inventaire", sources.inventaire);
     flag("google_books", sources.googleBooks);
+    flag("bnf", sources.bnf);
     if (const auto* key = settings.apiKeys.find("google_books"))
         sources.googleBooksApiKey = *key;
     return sources;

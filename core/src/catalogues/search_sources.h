@@ -8,15 +8,17 @@
 namespace vellumora::core::catalogues {
 
 // Which outside catalogues the look-ups consult. Without a stored choice Open Library and
-// Inventaire are on and Google Books is off, as the application's search screen assumes.
+// Inventaire are on and Google Books and the national library (BnF) are off, as the application's
+// search screen assumes outside French. An installation's profile reports its own defaults.
 struct SearchSources
 {
     bool openLibrary = true;
     bool inventaire = true;
     bool googleBooks = false;
+    bool bnf = false;
     std::string googleBooksApiKey;
 
-    // Reads the flags "openlibrary", "inventaire", "google_books" and the key "google_books";
+    // Reads the flags "openlibrary", "inventaire", "google_books", "bnf" and the key "google_books";
     // a missing flag keeps its default.
     static SearchSources fromSearchSettings(const protocol::CoreSearchSettings& settings);
 

@@ -1,6 +1,6 @@
 #include "core/circulation/book_list_file.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "booklist/csv_book_list.h"
 #include "core/store/isbn_text.h"
 #include "core/store/text_fold.h"

@@ -1,6 +1,6 @@
 #include "core/circulation/collection_file_import.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/catalogues/book_catalogues.h"
 #include "core/store/book_repository.h"
 #include "core/store/collection_repository.h"

@@ -1,6 +1,6 @@
 #include "core/circulation/loan_settings.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/store/settings_repository.h"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "core/crypto/identity_service.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/crypto/sodium_support.h"
 #include "protocol/wire.h"
 

@@ -1,6 +1,6 @@
 #include "core/devices/device_keys.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/crypto/identity_vault.h"
 #include "core/crypto/sodium_support.h"
 #include "core/store/identity_repository.h"

@@ -1,7 +1,7 @@
 #include "core/devices/device_peer_server.h"
 
-#include "core/abi/core_error.h"
-#include "core/http/json_reply.h"
+#include "core/base/core_error.h"
+#include "core/base/json_reply.h"
 
 #include <chrono>
 

@@ -4,7 +4,7 @@
 #include "core/devices/sync_exchange.h"
 #include "core/devices/sync_queue.h"
 #include "core/devices/sync_signature.h"
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "core/devices/linked_device_repository.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>

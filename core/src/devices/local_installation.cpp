@@ -1,6 +1,6 @@
 #include "core/devices/local_installation.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/core_context.h"
 
 namespace vellumora::core::devices {

@@ -1,6 +1,6 @@
 #include "core/devices/operation_applier.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/store/book_repository.h"
 #include "core/store/text_fold.h"
 

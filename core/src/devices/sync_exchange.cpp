@@ -1,6 +1,6 @@
 #include "core/devices/sync_exchange.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/sync_queue.h"
 

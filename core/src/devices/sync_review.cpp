@@ -1,6 +1,6 @@
 #include "core/devices/sync_review.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/devices/operation_applier.h"
 #include "core/store/sql_values.h"
 

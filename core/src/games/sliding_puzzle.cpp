@@ -1,6 +1,6 @@
 #include "core/games/sliding_puzzle.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/games/difficulty_lookup.h"
 #include "core/games/game_books.h"
 

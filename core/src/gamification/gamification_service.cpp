@@ -1,7 +1,7 @@
 #include "core/gamification/gamification_service.h"
 
-#include "core/abi/core_error.h"
-#include "core/abi/stream_sinks.h"
+#include "core/base/core_error.h"
+#include "core/base/stream_sinks.h"
 #include "core/gamification/achievement_rules.h"
 #include "core/gamification/gamification_settings.h"
 #include "core/gamification/peer_standing_client.h"

@@ -13,7 +13,7 @@
 #include "core/account/local_account.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"
 #include "core/store/library_repository.h"

@@ -1,11 +1,11 @@
 // /api/books: the catalogue's books in the book form of the local API, as the application's HTTP
 // mode reads and writes them (and its port probe, GET /api/books?limit=1).
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/http/book_body.h"
 #include "core/http/book_json.h"
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/record_request.h"
 #include "core/http/route_table.h"
 #include "core/store/book_extras.h"

@@ -4,7 +4,7 @@
 #include "core/circulation/collection_file_import.h"
 #include "core/http/book_json.h"
 #include "core/http/circulation_json.h"
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/record_request.h"
 #include "core/http/route_table.h"
 #include "core/store/book_repository.h"

@@ -10,7 +10,7 @@
 // "share_location".
 
 #include "core/core_context.h"
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/library_change_body.h"
 #include "core/http/library_config_json.h"
 #include "core/http/request_body.h"

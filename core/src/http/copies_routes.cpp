@@ -1,7 +1,7 @@
 // The copies of the books: /api/books/<id>/copies, /api/copies, the copies this library borrowed
 // (/api/copies/borrowed) and giving one back (/api/peers/return_book).
 
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/record_request.h"
 #include "core/http/route_table.h"
 #include "core/store/copy_repository.h"

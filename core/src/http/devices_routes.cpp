@@ -13,7 +13,7 @@
 #include "core/devices/device_peer_server.h"
 #include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/route_table.h"
 
 using namespace vellumora::core;

@@ -2,7 +2,7 @@
 
 // How the local API answers a failure: one mapping for every route.
 
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 #include "core/store/database.h"
 
 #include <exception>

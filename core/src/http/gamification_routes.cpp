@@ -3,12 +3,12 @@
 // connected libraries in their JSON forms. While the network leaderboard is switched off, both
 // leaderboard routes answer 403 {"error": "gamification is disabled"}.
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/gamification/gamification_json.h"
 #include "core/gamification/gamification_service.h"
 #include "core/http/failure_reply.h"
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/route_table.h"
 
 using namespace vellumora::core;

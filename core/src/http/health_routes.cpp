@@ -1,6 +1,6 @@
 // GET /api/health: the application's health check before it reuses the server or restarts it.
 
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/route_table.h"
 
 VL_HTTP_ROUTES(health)

@@ -1,7 +1,7 @@
 // POST /api/import/file: a book list file (CSV, text or xlsx) uploaded as the multipart field
 // "file"; its books join the catalogue (transfer/book_list_import.h).
 
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/record_request.h"
 #include "core/http/route_table.h"
 #include "core/transfer/book_list_import.h"

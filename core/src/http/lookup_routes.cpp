@@ -3,7 +3,7 @@
 
 #include "core/catalogues/book_catalogues.h"
 #include "core/catalogues/catalogue_json.h"
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/route_table.h"
 
 #include <charconv>

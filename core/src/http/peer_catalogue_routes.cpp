@@ -12,7 +12,7 @@
 //                                           reply (502 unreachable, 504 no answer in time)
 
 #include "core/core_context.h"
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/peer_call_answer.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"

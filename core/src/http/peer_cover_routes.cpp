@@ -5,7 +5,7 @@
 // the book id a number, and the only paths fetched are the peer's book record and the "/api/"
 // cover path that record names, on that same origin. Only an image is passed on.
 
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/route_table.h"
 
 #include <nlohmann/json.hpp>

@@ -23,7 +23,7 @@
 // Peer records never carry the peer's relay write token (only whether one is stored).
 
 #include "core/core_context.h"
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/peer_call_answer.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"

@@ -8,7 +8,7 @@
 #include "core/account/profile_settings.h"
 #include "core/core_context.h"
 #include "core/gamification/gamification_settings.h"
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"
 

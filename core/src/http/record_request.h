@@ -4,8 +4,8 @@
 // and turns the store's failures into statuses, and typed readers for JSON bodies that answer 400
 // naming the key at fault.
 
-#include "core/abi/core_error.h"
-#include "core/http/httplib_config.h"
+#include "core/base/core_error.h"
+#include "core/base/httplib_config.h"
 #include "core/store/database.h"
 
 #include <nlohmann/json.hpp>

@@ -2,10 +2,10 @@
 // (/api/peers/relay/...), and reading it now or asking how the reading goes (/api/relay/...).
 // Answers never hold the mailbox's tokens.
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/http/failure_reply.h"
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/route_table.h"
 #include "core/relay/relay_inbox.h"
 #include "core/relay/relay_poller.h"

@@ -1,6 +1,6 @@
 #include "core/http/request_body.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/http/failure_reply.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 
 #include <functional>
 #include <string>

@@ -4,7 +4,7 @@
 //   GET  /api/statistics/sales   {"sales_count", "total_revenue", "average_price"}
 
 #include "core/core_context.h"
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"
 #include "core/store/sales_repository.h"

@@ -3,7 +3,7 @@
 //   POST /api/reset   deletes the whole catalogue; settings, identity and the library row stay
 
 #include "core/core_context.h"
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/library_change_body.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"

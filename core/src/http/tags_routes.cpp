@@ -1,7 +1,7 @@
 // The shelves (hierarchical tags): the list at /api/books/tags and /api/tags to change them. The
 // rules are the shelf repository's, the same the bridge's shelf calls follow.
 
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/record_request.h"
 #include "core/http/route_table.h"
 #include "core/store/record_errors.h"

@@ -1,6 +1,6 @@
 #include "core/hub/hub_credential_vault.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "base/secret_file.h"
 #include "core/crypto/secret_bytes.h"
 #include "core/crypto/sodium_support.h"

@@ -2,7 +2,7 @@
 
 #include "core/crypto/sodium_support.h"
 #include "core/devices/sync_signature.h"
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 #include "core/peers/peer_address.h"
 
 #include <simdjson.h>

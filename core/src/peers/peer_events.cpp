@@ -1,6 +1,6 @@
 #include "core/peers/peer_events.h"
 
-#include "core/abi/stream_sinks.h"
+#include "core/base/stream_sinks.h"
 #include "core/peers/peer_store.h"
 #include "protocol/calls/relay_calls.h"
 

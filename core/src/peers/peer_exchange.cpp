@@ -1,6 +1,6 @@
 #include "core/peers/peer_exchange.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
 #include "core/http/request_body.h"

@@ -1,10 +1,10 @@
 #include "core/peers/peer_listener_routes.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/sync_signature.h"
 #include "core/http/book_json.h"
-#include "core/http/json_reply.h"
+#include "core/base/json_reply.h"
 #include "core/http/request_body.h"
 #include "core/peers/catalog_journal.h"
 #include "core/peers/peer_address.h"

@@ -1,6 +1,6 @@
 #include "core/peers/peer_profile_store.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/peers/peer_events.h"
 #include "core/peers/peer_store.h"
 #include "core/store/sql_values.h"

@@ -1,6 +1,6 @@
 #include "core/peers/peer_requests.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/store/calendar_day.h"
 #include "core/store/contact_repository.h"
 #include "core/store/loan_repository.h"

@@ -1,6 +1,6 @@
 #include "core/peers/peer_store.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/relay/credential_key_file.h"
 #include "core/store/sql_values.h"
 

@@ -1,6 +1,6 @@
 #include "core/relay/relay_poller.h"
 
-#include "core/abi/stream_sinks.h"
+#include "core/base/stream_sinks.h"
 #include "core/core_context.h"
 #include "core/peers/peer_exchange.h"
 #include "protocol/calls/relay_calls.h"

@@ -1,6 +1,6 @@
 #include "core/store/database.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/store/schema_migrations.h"
 
 #include <SQLiteCpp/Exception.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 
 namespace vellumora::core::store {
 

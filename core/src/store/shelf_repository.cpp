@@ -1,6 +1,6 @@
 #include "core/store/shelf_repository.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/store/book_repository.h"
 #include "core/store/shelf_tree.h"
 #include "core/store/sql_values.h"

@@ -4,7 +4,7 @@
 
 #include "backup/backup_fixture.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/store/book_repository.h"
 

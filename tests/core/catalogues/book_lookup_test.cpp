@@ -1,7 +1,8 @@
 // Book metadata and cover look-ups through the C exports, against loopback stand-ins that answer
-// in the services' own JSON shapes.
+// in the services' own shapes (JSON, and the national library's SRU XML).
 
 #include "core/catalogues/catalogue_settings.h"
+#include "catalogues/bnf_answers.h"
 #include "catalogues/fake_catalogues.h"
 #include "core/catalogues/search_sources.h"
 #include "protocol/calls/book_calls.h"
@@ -88,12 +89,13 @@ protected:
 
     void TearDown() override { SearchSources::setProvider(nullptr); }
 
-    static void useSources(bool openLibrary, bool inventaire, bool google)
+    static void useSources(bool openLibrary, bool inventaire, bool google, bool bnf = false)
     {
         SearchSources sources;
         sources.openLibrary = openLibrary;
         sources.inventaire = inventaire;
         sources.googleBooks = google;
+        sources.bnf = bnf;
         sources.googleBooksApiKey = "test-key";
         SearchSources::setProvider([sources] { return sources; });
     }
@@ -136,6 +138,9 @@ std::string param(const FakeCatalogues::Seen& seen, const std::string& key)
     const auto it = seen.params.find(key);
     return it == seen.params.end() ? "<absent>" : it->second;
 }
+
+namespace bnf = vellumora::testing::bnf;
+const char* kSru = "/bnf/api/SRU";
 
 } // namespace
 
@@ -343,13 +348,99 @@ TEST_F(BookLookup, CoversByTitleAskGoogleBooksOnlyWhenTheExtraSourceIsWanted)
     EXPECT_EQ(fake.seen("/").size(), asked);
 }
 
+TEST_F(BookLookup, BnfIsbnIsAskedOfTheSruServiceAndItsRecordFillsTheBook)
+{
+    useSources(false, false, false, true);
+    fake.on(kSru, bnf::answer(bnf::record("ark:/12148/cb35000001a", bnf::kNovelFields), 1));
+    const auto m = lookup("978-2-07-036822-8");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->title, "L'Étranger");
+    EXPECT_EQ(m->author, "Albert Camus, Jean Grenier");
+    EXPECT_EQ(m->publisher, "Gallimard");
+    EXPECT_EQ(m->publicationYear, "1972");
+    EXPECT_EQ(m->pageCount, 186u);
+    EXPECT_EQ(m->summary, "Meursault, employé de bureau à Alger, & le soleil.");
+    EXPECT_FALSE(m->coverUrl);
+
+    const auto asked = fake.seen("/bnf/").at(0);
+    EXPECT_EQ(param(asked, "operation"), "searchRetrieve");
+    EXPECT_EQ(param(asked, "version"), "1.2");
+    EXPECT_EQ(param(asked, "query"), R"(bib.isbn all "9782070368228")");
+    EXPECT_EQ(param(asked, "recordSchema"), "unimarcxchange");
+
+    // Switched off, the service is not asked.
+    useSources(false, false, false, false);
+    EXPECT_FALSE(lookup("9782070368228"));
+    EXPECT_EQ(fake.seen("/bnf/").size(), 1u);
+}
+
+TEST_F(BookLookup, BnfTheRecordCarryingTheIsbnWinsOverTheFirst)
+{
+    useSources(false, false, false, true);
+    fake.on(kSru, bnf::answer(bnf::record("ark:/12148/cb1", bnf::kNovelFields, 1) +
+                                  bnf::record("ark:/12148/cb2", bnf::kSeveralIsbnFields, 2),
+                              2));
+    const auto m = lookup("9782253000027");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->title, "Contes du lundi");
+    EXPECT_EQ(m->publisher, "Le Livre de poche");
+    EXPECT_EQ(m->pageCount, 345u);
+}
+
+TEST_F(BookLookup, BnfFieldsOtherServicesLackAreCompletedFromTheRecord)
+{
+    useSources(true, false, false, true);
+    fake.on("/ol/api/books", R"({"ISBN:9782070368228": {"title": "L'Étranger",
+        "authors": [{"name": "Albert Camus"}], "cover": {"large": "https://covers.example/7-L.jpg"}}})");
+    fake.on(kSru, bnf::answer(bnf::record("ark:/12148/cb35000001a", bnf::kNovelFields), 1));
+    const auto m = lookup("9782070368228");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->author, "Albert Camus"); // Open Library answers first
+    EXPECT_EQ(m->coverUrl, "https://covers.example/7-L.jpg");
+    EXPECT_EQ(m->publisher, "Gallimard");
+    EXPECT_EQ(m->pageCount, 186u);
+}
+
+TEST_F(BookLookup, BnfUnusableAnswersGiveNothingWithinTheBudget)
+{
+    useSources(false, false, false, true);
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        FakeCatalogues::Mode mode;
+        std::size_t maxBytes;
+    };
+    const auto novel = bnf::answer(bnf::record("ark:/12148/cb35000001a", bnf::kNovelFields), 1);
+    const std::vector<Case> cases = {
+        {"no record", bnf::noRecord(), FakeCatalogues::Mode::Json, 4u << 20},
+        {"status 500", novel, FakeCatalogues::Mode::ServerError, 4u << 20},
+        {"malformed", "", FakeCatalogues::Mode::Garbage, 4u << 20},
+        {"oversized", novel, FakeCatalogues::Mode::Json, novel.size() / 2},
+        {"slow", novel, FakeCatalogues::Mode::Slow, 4u << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto settings = fake.settings(kBudget);
+        settings.maxResponseBytes = c.maxBytes;
+        settings.readTimeout = std::chrono::seconds(10); // only the budget cuts a slow answer
+        CatalogueSettings::set(settings);
+        fake.on(kSru, c.body, c.mode);
+        const auto started = Clock::now();
+        EXPECT_FALSE(lookup("9782070368228"));
+        EXPECT_LT(Clock::now() - started, kBudget + kSlack);
+    }
+}
+
 TEST(CatalogueSettings, EnvironmentOverridesTheServiceAddressesAndTimeOuts)
 {
     ::setenv("VELLUMORA_OPENLIBRARY_URL", "http://127.0.0.1:9/ol", 1);
     ::setenv("VELLUMORA_CATALOGUE_BUDGET_MS", "250", 1);
     ::setenv("VELLUMORA_CATALOGUE_READ_TIMEOUT_MS", "soon", 1);
+    ::setenv("VELLUMORA_BNF_URL", "http://127.0.0.1:9/bnf", 1);
     const auto s = CatalogueSettings::fromEnvironment();
     EXPECT_EQ(s.openLibraryUrl, "http://127.0.0.1:9/ol");
+    EXPECT_EQ(s.bnfUrl, "http://127.0.0.1:9/bnf");
     EXPECT_EQ(s.lookupBudget, std::chrono::milliseconds(250));
     EXPECT_EQ(s.readTimeout, CatalogueSettings{}.readTimeout);
     EXPECT_EQ(s.googleBooksUrl, "https://www.googleapis.com");

@@ -1,11 +1,11 @@
 #pragma once
 
 // One loopback HTTP server standing in for the outside book catalogues: each service lives under
-// its own path prefix ("/ol", "/gb", "/inv", "/covers"), answers what the test scripted for a
+// its own path prefix ("/ol", "/gb", "/inv", "/bnf", "/covers"), answers what the test scripted for a
 // path, and records the requests it got.
 
 #include "core/catalogues/catalogue_settings.h"
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -91,6 +91,7 @@ public:
         s.openLibraryCoversUrl = base("/covers");
         s.googleBooksUrl = base("/gb");
         s.inventaireUrl = base("/inv");
+        s.bnfUrl = base("/bnf");
         s.connectTimeout = std::chrono::milliseconds(300);
         s.readTimeout = std::chrono::milliseconds(400);
         s.lookupBudget = budget;

@@ -3,7 +3,7 @@
 
 #include "core/catalogues/catalogue_settings.h"
 #include "core/catalogues/search_sources.h"
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 #include "protocol/calls/book_calls.h"
 #include "support/core_harness.h"
 

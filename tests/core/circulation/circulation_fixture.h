@@ -9,7 +9,7 @@
 #include "protocol/calls/loan_calls.h"
 #include "support/core_fixture.h"
 
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,7 +4,7 @@
 #include "core/circulation/book_list_file.h"
 #include "circulation/circulation_fixture.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/catalogues/catalogue_settings.h"
 
 #include <gmock/gmock.h>
@@ -143,7 +143,8 @@ protected:
         auto settings = core::catalogues::CatalogueSettings::current();
         saved_ = settings;
         for (auto* url :
-             {&settings.openLibraryUrl, &settings.googleBooksUrl, &settings.inventaireUrl})
+             {&settings.openLibraryUrl, &settings.googleBooksUrl, &settings.inventaireUrl,
+              &settings.bnfUrl})
             *url = "http://127.0.0.1:9";
         settings.lookupBudget = std::chrono::milliseconds(1500);
         core::catalogues::CatalogueSettings::set(settings);

@@ -6,7 +6,7 @@
 #include "core/crypto/identity_service.h"
 #include "core/devices/device_peer_server.h"
 #include "core/devices/local_installation.h"
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 #include "support/core_fixture.h"
 
 #include <nlohmann/json.hpp>

@@ -5,7 +5,7 @@
 #include "support/core_fixture.h"
 
 #include "core/core_context.h"
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 #include "protocol/calls/gamification_calls.h"
 #include "core/store/sql_values.h"
 

@@ -1,7 +1,7 @@
 // The headless core as a process of its own: it serves the local API on the database it was given
 // and stops cleanly on SIGINT or SIGTERM.
 
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 #include "support/core_fixture.h"
 #include "support/core_process.h"
 

@@ -1,6 +1,6 @@
 #include "core/http/failure_reply.h"
 
-#include "core/abi/core_error.h"
+#include "core/base/core_error.h"
 #include "core/http/record_request.h"
 #include "core/http/request_body.h"
 #include "core/store/record_errors.h"

@@ -2,6 +2,7 @@
 // catalogues, and the peer cover proxy against a loopback peer. Nothing here reaches the internet.
 
 #include "core/catalogues/catalogue_settings.h"
+#include "catalogues/bnf_answers.h"
 #include "catalogues/fake_catalogues.h"
 #include "core/catalogues/search_sources.h"
 #include "http/catalogue_api_fixture.h"
@@ -143,7 +144,10 @@ TEST_F(OnlineCatalogueRoutes, SourceAndCompletionNarrowTheSearch)
     EXPECT_EQ(google.body[0]["publication_year"], 1990);
     EXPECT_EQ(param("/ol/", "title"), "<no request>");
 
+    // A catalogue that answers nothing usable gives an empty list.
     EXPECT_EQ(get("/api/integrations/search_unified?title=x&source=bnf").body,
+              ordered_json::array());
+    EXPECT_EQ(get("/api/integrations/search_unified?title=x&source=elsewhere").body,
               ordered_json::array());
     EXPECT_EQ(get("/api/integrations/search_unified?q=camus&autocomplete=true").status, 200);
     EXPECT_EQ(param("/ol/", "limit"), "5");
@@ -160,6 +164,75 @@ TEST_F(OnlineCatalogueRoutes, CataloguesThatFailGiveAnEmptyList)
     const auto found = get("/api/integrations/search_unified?q=camus");
     EXPECT_EQ(found.status, 200);
     EXPECT_EQ(found.body, ordered_json::array());
+}
+
+TEST_F(OnlineCatalogueRoutes, NationalLibrarySearchGivesItsRecordsWithTheirPages)
+{
+    namespace bnf = vellumora::testing::bnf;
+    fake.on("/bnf/api/SRU",
+            bnf::answer(bnf::record("ark:/12148/cb35000001a", bnf::kNovelFields, 1) +
+                            bnf::record("ark:/12148/cb35000002b", bnf::kSeveralIsbnFields, 2),
+                        2));
+    const auto found = get("/api/integrations/search_unified?title=%C3%A9tranger&author=camus"
+                           "&lang=fr&source=bnf&autocomplete=true");
+    ASSERT_EQ(found.status, 200) << found.text;
+    ASSERT_EQ(found.body.size(), 2u);
+    const auto& novel = found.body[0];
+    EXPECT_EQ(novel["title"], "L'Étranger");
+    EXPECT_EQ(novel["author"], "Albert Camus, Jean Grenier");
+    EXPECT_EQ(novel["isbn"], "9782070368228");
+    EXPECT_EQ(novel["publisher"], "Gallimard");
+    EXPECT_EQ(novel["publication_year"], 1972);
+    EXPECT_EQ(novel["language"], "fre");
+    EXPECT_EQ(novel["source"], "BNF");
+    EXPECT_FALSE(novel.contains("cover_url"));
+    EXPECT_EQ(novel["source_data"],
+              ordered_json({{"source", "bnf"},
+                            {"bnf_uri", "http://catalogue.bnf.fr/ark:/12148/cb35000001a"}}));
+    // A record without a permalink links to its identifier on the catalogue.
+    EXPECT_EQ(found.body[1]["source_data"]["bnf_uri"],
+              fake.base("/bnf") + "/ark:/12148/cb35000002b");
+    EXPECT_EQ(found.body[1]["isbn"], "9782253000027");
+
+    EXPECT_EQ(param("/bnf/", "query"), R"(bib.title all "étranger" and bib.author all "camus")");
+    EXPECT_EQ(param("/bnf/", "maximumRecords"), "5");
+    EXPECT_EQ(param("/ol/", "title"), "<no request>");
+
+    // Switched off (the fixture's sources), it is not asked when no source is chosen.
+    const auto asked = fake.seen("/bnf/").size();
+    EXPECT_EQ(get("/api/integrations/search_unified?q=camus").status, 200);
+    EXPECT_EQ(fake.seen("/bnf/").size(), asked);
+}
+
+TEST_F(OnlineCatalogueRoutes, IsbnKnownOnlyToTheNationalLibraryIsFoundOnceItIsSwitchedOn)
+{
+    namespace bnf = vellumora::testing::bnf;
+    // The installation's own choice, as the settings page stores it.
+    SearchSources::setProvider(nullptr);
+    fake.on("/ol/api/books", "{}");
+    fake.on("/bnf/api/SRU",
+            bnf::answer(bnf::record("ark:/12148/cb35000002b", bnf::kSeveralIsbnFields), 1));
+    const auto switchBnf = [this](bool on) {
+        const auto saved =
+            send("PUT", "/api/profile", ordered_json{{"fallback_preferences", {{"bnf", on}}}});
+        ASSERT_EQ(saved.status, 200) << saved.text;
+    };
+
+    switchBnf(false);
+    EXPECT_EQ(get("/api/lookup/978-2-253-00002-7?lang=fr").status, 404);
+    EXPECT_TRUE(fake.seen("/bnf/").empty());
+
+    switchBnf(true);
+    const auto found = get("/api/lookup/978-2-253-00002-7?lang=fr");
+    ASSERT_EQ(found.status, 200) << found.text;
+    EXPECT_EQ(found.body["isbn"], "9782253000027");
+    EXPECT_EQ(found.body["title"], "Contes du lundi");
+    EXPECT_EQ(found.body["authors"], ordered_json({"Alphonse Daudet"}));
+    EXPECT_EQ(found.body["publisher"], "Le Livre de poche");
+    EXPECT_EQ(found.body["publication_year"], 2019);
+    EXPECT_EQ(found.body["page_count"], 345);
+    EXPECT_EQ(found.body["cover_url"], nullptr);
+    EXPECT_EQ(param("/bnf/", "query"), R"(bib.isbn all "9782253000027")");
 }
 
 namespace {

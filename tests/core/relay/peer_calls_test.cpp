@@ -3,7 +3,7 @@
 
 #include "relay/relay_fixture.h"
 
-#include "core/abi/stream_sinks.h"
+#include "core/base/stream_sinks.h"
 #include "core/core_context.h"
 #include "core/peers/peer_catalog_store.h"
 #include "core/peers/peer_profile_store.h"

@@ -1,6 +1,6 @@
 #include "relay/relay_fixture.h"
 
-#include "core/abi/stream_sinks.h"
+#include "core/base/stream_sinks.h"
 #include "core/http/local_server.h"
 #include "core/relay/relay_inbox.h"
 

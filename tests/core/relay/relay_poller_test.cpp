@@ -4,7 +4,7 @@
 
 #include "relay/relay_fixture.h"
 
-#include "core/abi/stream_sinks.h"
+#include "core/base/stream_sinks.h"
 #include "core/relay/relay_inbox.h"
 
 #include <gmock/gmock.h>

@@ -3,7 +3,7 @@
 // Plain HTTP requests for the core's tests, and a fresh core with its local API on an ephemeral
 // loopback port (production settings, whatever an earlier test set on the process-wide server).
 
-#include "core/http/httplib_config.h"
+#include "core/base/httplib_config.h"
 #include "support/core_fixture.h"
 
 #include <nlohmann/json.hpp>

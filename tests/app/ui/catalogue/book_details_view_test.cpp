@@ -43,22 +43,10 @@ protected:
         routePage_ = std::make_unique<RoutePage>(contents);
         // The page owns its controller, as the router's pages do.
         routePage_->setController(page.release());
-        QQmlEngine::setObjectOwnership(routePage_.get(), QQmlEngine::CppOwnership);
-        QQmlComponent component(scene_->engine());
-        component.setData(R"(
-            import QtQuick
-            import QtQuick.Controls
-            import Vellumora.Ui
-            ApplicationWindow {
-                width: 800; height: 900; visible: true
-                property RoutePage routePage
-                BookDetailsScreen { anchors.fill: parent; page: routePage }
-            }
-        )",
-                          QUrl::fromLocalFile(path("Scene.qml")));
-        window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-            {{"routePage", QVariant::fromValue(routePage_.get())}})));
-        ASSERT_TRUE(window_) << component.errorString().toStdString();
+        QString error;
+        window_ = scene_->showPage("BookDetailsScreen", routePage_.get(),
+                                   QUrl::fromLocalFile(path("Scene.qml")), error);
+        ASSERT_TRUE(window_) << error.toStdString();
         settle();
     }
     static void settle(int ms = 300)
@@ -70,7 +58,7 @@ protected:
     // The shown item with this name, in the page or in the overlay of sheets and dialogs.
     QQuickItem* shown(const char* name) const
     {
-        return ViewScene::findShown(window_->contentItem(), QString::fromLatin1(name));
+        return ViewScene::findShown(window_->contentItem(), name);
     }
 
     std::unique_ptr<ViewScene> scene_;

@@ -5,8 +5,11 @@
 
 #include "services/ffi_service.h"
 #include "platform/speech_recognizer.h"
+#include "ui/catalogue/book_notes_page.h"
 #include "ui/catalogue/book_notes_provider.h"
 #include "ui/catalogue/book_notes_speech.h"
+
+#include <QCoro/QCoroTimer>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -43,6 +46,46 @@ TEST_P(BookNotes, CreatesEditsAndDeletesThroughTheCore)
     awaitTask(notes.loadNotes(id));
     ASSERT_EQ(notes.notes().size(), 1);
     EXPECT_EQ(notes.notes().first().content(), "first, revised");
+}
+
+// Two pages on the one shared list (a book's page, and another book's page opened above it):
+// each shows only its own book's notes, and a note written on the page below goes to its book.
+TEST_P(BookNotes, APageShowsAndWritesOnlyItsOwnBooksNotes)
+{
+    const auto dune = *awaitTask(books->createBook({{"title", "Dune"}})).id();
+    const auto emma = *awaitTask(books->createBook({{"title", "Emma"}})).id();
+    BookNoteProvider notes(FfiService::instance());
+    SnackBarHost snacks;
+    const auto pageOf = [&](std::int64_t id) {
+        return std::make_unique<BookNotesPage>(
+            notes, id, false,
+            new SpeechNoteButton(UnavailableSpeechRecognizer::instance(), snacks,
+                                 [] { return AppLocale{"en", ""}; }));
+    };
+    const auto below = pageOf(dune);
+    const auto above = pageOf(emma);
+    awaitTask(notes.loadNotes(dune));
+    ASSERT_TRUE(awaitTask(below->addNote("on Dune", "")));
+    EXPECT_EQ(below->count(), 1);
+
+    awaitTask(notes.loadNotes(emma));
+    EXPECT_EQ(above->count(), 0);
+    EXPECT_EQ(below->count(), 0) << "another book's notes are not shown as this book's";
+    EXPECT_TRUE(below->sectionRows().isEmpty());
+
+    ASSERT_TRUE(awaitTask(below->addNote("more on Dune", "")));
+    EXPECT_TRUE(awaitTask(FfiService::instance().getBookNotes(emma)).empty());
+    EXPECT_EQ(awaitTask(FfiService::instance().getBookNotes(dune)).size(), 2u);
+    EXPECT_EQ(below->count(), 2);
+
+    // Coming back on top gives the list back to the page's book.
+    awaitTask(notes.loadNotes(emma));
+    below->resume();
+    for (int i = 0; i < 200 && below->count() != 2; ++i)
+        awaitTask([]() -> QCoro::Task<void> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        }());
+    EXPECT_EQ(below->count(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BookNotes, kBothModes, modeName);

@@ -8,8 +8,6 @@
 #include "ui/frame/route_page.h"
 
 #include <QCoro/QCoroTimer>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -41,22 +39,10 @@ protected:
         contents.screen = QString::fromLatin1(screen);
         routePage_ = std::make_unique<RoutePage>(contents);
         routePage_->setController(controller);
-        QQmlEngine::setObjectOwnership(routePage_.get(), QQmlEngine::CppOwnership);
-        QQmlComponent component(scene_->engine());
-        component.setData(QStringLiteral(R"(
-            import QtQuick
-            import QtQuick.Controls
-            import Vellumora.Ui
-            ApplicationWindow {
-                width: 800; height: 1600; visible: true
-                property RoutePage routePage
-                %1 { anchors.fill: parent; page: routePage }
-            }
-        )").arg(QString::fromLatin1(screen)).toUtf8(),
-                          QUrl::fromLocalFile(path("Scene.qml")));
-        window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-            {{"routePage", QVariant::fromValue(routePage_.get())}})));
-        ASSERT_TRUE(window_) << component.errorString().toStdString();
+        QString error;
+        window_ = scene_->showPage(screen, routePage_.get(), QUrl::fromLocalFile(path("Scene.qml")),
+                                   error);
+        ASSERT_TRUE(window_) << error.toStdString();
         settle();
     }
     static void settle(int ms = 200)
@@ -74,7 +60,7 @@ protected:
     // The shown item with this name, in the page or in the overlay of sheets and dialogs.
     QQuickItem* shown(const QString& name) const
     {
-        return ViewScene::findShown(window_->contentItem(), name);
+        return ViewScene::findShown(window_->contentItem(), name.toUtf8().constData());
     }
     // Whether a shown item displays exactly this text.
     bool showsText(const QString& text) const { return hasText(window_->contentItem(), text); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/frame/frame_fixture.h"
+#include "app/ui/support/view_scene.h"
 
 #include "services/wizard_service.h"
 #include "ui/frame/app_lifecycle.h"
@@ -62,15 +63,7 @@ protected:
     QQuickItem* shown(const char* name) const { return find(root_->window()->contentItem(), name); }
     static QQuickItem* find(QQuickItem* item, const char* name)
     {
-        if (!item->isVisible())
-            return nullptr;
-        if (item->objectName() == QLatin1String(name))
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = find(child, name))
-                return found;
-        }
-        return nullptr;
+        return ViewScene::findShown(item, name);
     }
 
     // Runs the event loop until `done` holds (at most 10 s): slow machines verify passwords

@@ -1,7 +1,7 @@
 #include "services/translation_service.h"
 #include "ui/shell/help_registry.h"
 #include "ui/shell/quick_action_registry.h"
-#include "utils/book_status.h"
+#include "rules/book_status.h"
 
 #include "app/support/build_paths.h"
 

@@ -248,15 +248,19 @@ TEST(SnackBarHost, EveryMessageReplacesTheLastAndEndsAfterItsDuration)
 
     const struct
     {
-        void (SnackBarHost::*show)(const QString&);
+        void (*show)(SnackBarHost&, const QString&);
         qint64 duration;
         const char* icon;
-    } kinds[] = {{&SnackBarHost::error, 5000, "error_outline"},
-                 {&SnackBarHost::info, 3000, "info_outline"},
-                 {&SnackBarHost::loading, 300000, ""}};
+    } kinds[] = {
+        {[](SnackBarHost& h, const QString& m) { h.error(m); }, 5000, "error_outline"},
+        {[](SnackBarHost& h, const QString& m) { h.info(m); }, 3000, "info_outline"},
+        {[](SnackBarHost& h, const QString& m) { h.warning(m); }, 3000, "warning"},
+        {[](SnackBarHost& h, const QString& m) { h.info(m, 1000); }, 1000, "info_outline"},
+        {[](SnackBarHost& h, const QString& m) { h.loading(m); }, 300000, ""},
+    };
     for (const auto& k : kinds) {
         now = 50000;
-        (host.*k.show)("message");
+        k.show(host, "message");
         EXPECT_EQ(host.icon(), k.icon);
         now = 50000 + k.duration - 1;
         host.checkExpiry();

@@ -41,8 +41,8 @@ QStringList shape(const TagTreeModel& model)
 // Library > Attic, Library > Cabin > Drawer, Abbey (a root), and Orphan whose parent is gone.
 QList<Tag> library()
 {
-    return {tag(1, "Library"), tag(2, "Attic", 1, 3), tag(3, "Cabin", 1),
-            tag(4, "Drawer", 3, 2), tag(5, "Abbey"), tag(6, "Orphan", 99), tag(-7, "Loose")};
+    return {tag(1, "Library"), tag(2, "Attic", 1, 3), tag(3, "Cabin", 1), tag(4, "Drawer", 3, 2),
+            tag(5, "Abbey"),   tag(6, "Orphan", 99),  tag(-7, "Loose")};
 }
 
 } // namespace
@@ -115,8 +115,8 @@ TEST(TagTree, EmptyStatesAndUnusualNames)
 
     // A letter that grows when lower-cased never pushes the highlight past the name's end.
     for (const char* query : {"x", "i", "\u0130x"}) {
-        const auto m = TagTreeModel::matchIn(QString::fromUtf8("\u0130\u0130x"),
-                                             QString::fromUtf8(query));
+        const auto m =
+            TagTreeModel::matchIn(QString::fromUtf8("\u0130\u0130x"), QString::fromUtf8(query));
         EXPECT_TRUE(!m || m->first + m->second <= 3) << query;
     }
 }
@@ -126,8 +126,7 @@ TEST(TagTree, ATapReportsTheShelfWithoutChangingExpansion)
     TagTreeModel model;
     model.setTags(library());
     QList<std::int64_t> tapped;
-    QObject::connect(&model, &TagTreeModel::toggled,
-                     [&](const Tag& t) { tapped << t.id(); });
+    QObject::connect(&model, &TagTreeModel::toggled, [&](const Tag& t) { tapped << t.id(); });
     model.activate(0);
     model.activate(2); // the name-only entry
     EXPECT_EQ(tapped, QList<std::int64_t>({1, -7}));
@@ -223,8 +222,9 @@ TEST_P(ShelfPicker, OpensWithTheSelectionCreatesAShelfAndReturnsFullPaths)
 
 TEST_P(ShelfPicker, SearchWaitsForTheLastKeyAndBlankNamesCreateNothing)
 {
-    ShelfPickerController picker({tag(1, "Abbey"), tag(2, "Cabin"), tag(3, "Den"), tag(-4, "Loose")},
-                                 {}, *repo, snacks, true);
+    ShelfPickerController picker(
+        {tag(1, "Abbey"), tag(2, "Cabin"), tag(3, "Den"), tag(-4, "Loose")}, {}, *repo, snacks,
+        true);
     // A name-only entry is never offered as a parent.
     EXPECT_EQ(picker.parentOptions().size(), 3);
     picker.setSearchText("a");

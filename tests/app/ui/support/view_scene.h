@@ -1,11 +1,16 @@
 #pragma once
 
 #include "providers/theme_provider.h"
+#include "ui/frame/route_page.h"
 #include "ui/frame/texts.h"
 #include "ui/theme/theme.h"
 
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
 
 namespace vellumora::testing {
 
@@ -31,13 +36,40 @@ public:
 
     QQmlEngine* engine() { return &engine_; }
 
-    // The shown item with this object name under the item (the page, or the overlay of sheets
-    // and dialogs when given the window's root).
-    static QQuickItem* findShown(QQuickItem* item, const QString& name)
+    // An 800 × 900 window showing the screen of QML type `screenType` over `page`, as the router
+    // shows it; null with `error` set when the scene does not load. `base` names the scene file
+    // (its folder is where relative URLs point).
+    std::unique_ptr<QQuickWindow> showPage(const char* screenType, RoutePage* page,
+                                           const QUrl& base, QString& error)
+    {
+        QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
+        QQmlComponent component(&engine_);
+        component.setData(QStringLiteral(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Vellumora.Ui
+            ApplicationWindow {
+                width: 800; height: 900; visible: true
+                property RoutePage routePage
+                %1 { anchors.fill: parent; page: routePage }
+            }
+        )").arg(QLatin1String(screenType))
+                              .toUtf8(),
+                          base);
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
+            component.createWithInitialProperties({{"routePage", QVariant::fromValue(page)}})));
+        if (!window)
+            error = component.errorString();
+        return window;
+    }
+
+    // The shown item with this object name at or under `item`; hidden items and what they hold
+    // are passed over (pages under the top one, closed sheets).
+    static QQuickItem* findShown(QQuickItem* item, const char* name)
     {
         if (!item || !item->isVisible())
             return nullptr;
-        if (item->objectName() == name)
+        if (item->objectName() == QLatin1String(name))
             return item;
         for (QQuickItem* child : item->childItems()) {
             if (QQuickItem* found = findShown(child, name))

@@ -1,0 +1,17 @@
+#include "rules/reading_statistics.h"
+
+namespace vellumora {
+
+std::int64_t totalPagesReadFromFinishedBooks(const QList<Book>& books)
+{
+    std::int64_t pages = 0;
+    for (const auto& book : books) {
+        const bool finished = book.readingStatus() == QStringLiteral("read") ||
+                              book.finishedReadingAt().has_value();
+        if (finished && book.pageCount() && *book.pageCount() > 0)
+            pages += *book.pageCount();
+    }
+    return pages;
+}
+
+} // namespace vellumora

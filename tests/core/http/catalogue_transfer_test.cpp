@@ -1,0 +1,180 @@
+// GET /api/export and POST /api/import: the whole catalogue as one document, and back.
+
+#include "http/local_api_fixture.h"
+
+#include "core/core_context.h"
+#include "protocol/calls/note_calls.h"
+
+#include <SQLiteCpp/Statement.h>
+
+using namespace vellumora;
+using namespace vellumora::core;
+using vellumora::testing::ApiReply;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class CatalogueTransfer : public vellumora::testing::LocalApiFixture
+{
+protected:
+    // A small catalogue that touches every catalogue table this database has, with the values
+    // that go wrong in JSON: quotes, control characters, non-Latin text, reals, nulls, blobs.
+    void fillCatalogue()
+    {
+        auto tricky = bookNamed("Quote \" back\\slash \n tab\t bell\x07 — 東京 📚",
+                                R"(["Science-fiction > Classiques", "Jeunesse"])");
+        tricky.price = 19.99;
+        tricky.author = "Ursula K. Le Guin";
+        tricky.publicationYear = 1969;
+        tricky.digitalFormats = std::vector<std::string>{"epub", "pdf"};
+        const auto first = core.call<protocol::CreateBook>(tricky);
+        const auto second = createBook("Dune", R"(["Science-fiction"])");
+        const auto a = std::to_string(*first.id);
+        const auto b = std::to_string(*second.id);
+        core.call<protocol::CreateBookNote>(*first.id, std::string("Relire le chapitre 3"),
+                                            std::optional<std::int32_t>{42});
+        // A shelf whose parent has the higher id: rows may refer forward.
+        exec("INSERT INTO tags (id, name, name_key, parent_id, created_at, updated_at) VALUES "
+             "(7, 'Science-fiction', 'science-fiction', NULL, 't', 't'), "
+             "(3, 'Classiques', 'classiques', 7, 't', 't')");
+        exec("INSERT INTO copies (id, book_id, library_id, status, price, notes, created_at, "
+             "updated_at) VALUES (1, " + a + ", 1, 'available', 4.5, 'Poche', 't', 't'), (2, " +
+             b + ", 1, 'loaned', NULL, NULL, 't', 't'), (3, " + b +
+             ", 1, 'available', NULL, NULL, 't', 't')");
+        if (hasTable("collections"))
+            exec("INSERT INTO collections (id, name, description, source, created_at, updated_at) "
+                 "VALUES ('0b7c-uuid', 'Hugo', NULL, 'manual', 't', 't');"
+                 "INSERT INTO collection_books (collection_id, book_id, added_at) VALUES "
+                 "('0b7c-uuid', " + a + ", 't')");
+        if (hasTable("contacts")) {
+            exec("INSERT INTO contacts (id, name, email, latitude, created_at, updated_at) VALUES "
+                 "(5, 'Zoé', 'zoe@example.org', 45.5, 't', 't')");
+            exec("INSERT INTO loans (copy_id, contact_id, library_id, loan_date, due_date, status, "
+                 "created_at, updated_at) VALUES (2, 5, 1, '2024-05-01', '2024-05-22', 'active', "
+                 "'t', 't')");
+        }
+        const auto sale =
+            post("/api/sales", Json{{"copy_id", 3}, {"sale_price", 7.25},
+                                    {"contact_id", hasTable("contacts") ? Json(5) : Json(nullptr)},
+                                    {"notes", "Marché"}});
+        ASSERT_EQ(sale.status, 201) << sale.raw;
+    }
+
+    std::string exported()
+    {
+        const auto reply = get("/api/export");
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_FALSE(reply.body.is_discarded()) << "the export is not valid JSON";
+        return reply.raw;
+    }
+};
+
+} // namespace
+
+TEST_F(CatalogueTransfer, ExportResetImportGivesBackTheSameCatalogue)
+{
+    fillCatalogue();
+    const auto before = snapshot(true);
+    const auto document = exported();
+    const auto json = Json::parse(document);
+    EXPECT_EQ(json["format"], "vellumora-catalogue");
+    for (const char* table : {"books", "book_notes", "tags", "copies", "sales"})
+        EXPECT_FALSE(json["tables"][table]["rows"].empty()) << table;
+
+    const auto reset = post("/api/reset", Json::object());
+    ASSERT_EQ(reset.status, 200) << reset.raw;
+    EXPECT_EQ(reset.body["success"], true);
+    EXPECT_EQ(get("/api/books").body["books"].size(), 0u);
+    EXPECT_EQ(get("/api/statistics/sales").body["sales_count"], 0);
+
+    const auto imported = send("POST", "/api/import", document);
+    ASSERT_EQ(imported.status, 200) << imported.raw;
+    EXPECT_EQ(imported.body["imported"]["books"], 2);
+    EXPECT_EQ(snapshot(true), before);
+    // Exporting again gives the same tables.
+    EXPECT_EQ(Json::parse(exported())["tables"], json["tables"]);
+    // The shelf index was rebuilt: the shelf filter finds the books again.
+    EXPECT_EQ(get("/api/books?tag=Jeunesse").body["books"].size(), 1u);
+}
+
+TEST_F(CatalogueTransfer, ImportReplacesRatherThanMerges)
+{
+    fillCatalogue();
+    const auto document = exported();
+    createBook("Ajouté après l'export");
+    ASSERT_EQ(send("POST", "/api/import", document).status, 200);
+    // The reply is kept: a loop over a member of a temporary would read freed memory.
+    const auto books = get("/api/books").body["books"];
+    EXPECT_EQ(books.size(), 2u);
+    for (const auto& book : books)
+        EXPECT_NE(book["title"], "Ajouté après l'export");
+}
+
+TEST_F(CatalogueTransfer, FaultyDocumentsChangeNothing)
+{
+    fillCatalogue();
+    const auto good = Json::parse(exported());
+    const auto with = [&](const std::function<void(Json&)>& change) {
+        Json document = good;
+        change(document);
+        return document.dump();
+    };
+    const auto bookRow = [](Json& d) -> Json& { return d["tables"]["books"]["rows"][0]; };
+    struct Case
+    {
+        const char* what;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "{\"format\": "},
+        {"not an object", "[1, 2, 3]"},
+        {"empty object", "{}"},
+        {"another format", with([](Json& d) { d["format"] = "something-else"; })},
+        {"a later version", with([](Json& d) { d["version"] = 99; })},
+        {"tables not an object", with([](Json& d) { d["tables"] = Json::array(); })},
+        {"unknown table", with([](Json& d) { d["tables"]["users"] = d["tables"]["books"]; })},
+        {"unknown column", with([](Json& d) { d["tables"]["books"]["columns"][1] = "titel"; })},
+        {"repeated column", with([](Json& d) { d["tables"]["books"]["columns"][1] = "id"; })},
+        {"short row", with([&](Json& d) { bookRow(d).erase(bookRow(d).size() - 1); })},
+        {"row not a list", with([&](Json& d) { bookRow(d) = Json::object(); })},
+        {"list as a value", with([&](Json& d) { bookRow(d)[1] = Json::array(); })},
+        {"missing required title", with([&](Json& d) { bookRow(d)[1] = nullptr; })},
+        {"repeated id",
+         with([&](Json& d) { d["tables"]["books"]["rows"][1][0] = bookRow(d)[0]; })},
+        {"copy of a missing book",
+         with([](Json& d) {
+             auto& copies = d["tables"]["copies"];
+             copies["rows"][0][1] = 999999;
+         })},
+        {"shelf under a missing shelf",
+         with([](Json& d) {
+             auto& tags = d["tables"]["tags"];
+             for (auto& row : tags["rows"])
+                 if (!row[3].is_null())
+                     row[3] = 4242;
+         })},
+    };
+    const auto before = snapshot();
+    for (const auto& c : cases) {
+        const auto reply = send("POST", "/api/import", c.body);
+        EXPECT_EQ(reply.status, 400) << c.what << ": " << reply.raw;
+        EXPECT_TRUE(reply.body["error"].is_string()) << c.what;
+        EXPECT_EQ(snapshot(), before) << c.what;
+    }
+}
+
+TEST_F(CatalogueTransfer, TextThatIsNotUtf8IsExportedAsValidJson)
+{
+    exec("INSERT INTO books (title, shelf_position, created_at, updated_at) VALUES "
+         "(CAST(X'4361666580e92068' AS TEXT), 1, 't', 't')");
+    const auto document = Json::parse(exported());
+    // "Cafe", two stray bytes, " h".
+    EXPECT_EQ(document["tables"]["books"]["rows"][0][1], "Cafe\xEF\xBF\xBD\xEF\xBF\xBD h");
+}
+
+TEST_F(CatalogueTransfer, ImportOfBookListFilesNeedsTheFileField)
+{
+    const auto reply = send("POST", "/api/import/file", "");
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.body["error"], "A book list file is required in the form field \"file\"");
+}
