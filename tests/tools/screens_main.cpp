@@ -24,6 +24,7 @@
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
 #include "services/api_service.h"
+#include "data/repositories/book_repository.h"
 #include "ui/frame/app_startup.h"
 #include "ui/frame/app_state.h"
 #include "utils/cover_source.h"
@@ -345,6 +346,25 @@ void addSampleNotifications()
     sqlite3_close(db);
 }
 
+// What the book details page hands to the routes it opens: the Book for "/books/:id/edit", the
+// title for "/books/:id/copies"; nothing for other routes or a book that cannot be read.
+QCoro::Task<QVariant> bookExtra(AppState& state, QString route)
+{
+    static const QRegularExpression bookRoute(QStringLiteral("^/books/(\\d+)/(edit|copies)$"));
+    const QRegularExpressionMatch match = bookRoute.match(route);
+    if (!match.hasMatch())
+        co_return QVariant();
+    try {
+        const Book book = co_await state.books().getBook(match.captured(1).toLongLong());
+        if (match.captured(2) == QLatin1String("edit"))
+            co_return QVariant::fromValue(book);
+        co_return QVariantMap{{QStringLiteral("bookTitle"), book.title()}};
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(route), e.what());
+    }
+    co_return QVariant();
+}
+
 // Six notes on the first sample book, written over the last weeks, for its page and its notes
 // screen (the core stamps new notes with the present time, so the file is given older ones).
 QCoro::Task<void> addSampleNotes()
@@ -469,7 +489,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     int failures = 0;
     for (const QString& route : routes) {
         const QStringList parts = route.split('+');
-        co_await root.router().go(parts.first());
+        const QVariant extra = co_await bookExtra(root.state(), parts.first());
+        co_await root.router().go(parts.first(), extra);
         QStringList reveals;
         for (const QString& name : parts.mid(1)) {
             co_await sleepMs(150);

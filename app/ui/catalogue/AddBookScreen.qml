@@ -130,6 +130,13 @@ Page {
                 Layout.fillWidth: true
                 controller: screen.controller.shelves
             }
+            DottedDivider { Layout.fillWidth: true }
+
+            CollectionSelector {
+                objectName: "addCollections"
+                Layout.fillWidth: true
+                controller: screen.controller.collections
+            }
 
             DottedDivider { Layout.fillWidth: true; visible: screen.controller.allowPrivateBooks }
             ToggleTile {

@@ -15,9 +15,39 @@ Page {
     readonly property BookCopiesController controller:
         page ? page.controller as BookCopiesController : null
 
+    readonly property bool ownTopBar: true
+
     objectName: "bookCopiesScreen"
     title: controller ? controller.bookTitle : ""
     background: PageGradient {}
+
+    header: Item {
+        implicitHeight: 56
+        HeaderGradient { anchors.fill: parent; Accessible.ignored: true }
+        RowLayout {
+            anchors { fill: parent; leftMargin: 4; rightMargin: 4 }
+            spacing: 4
+            ToolButton {
+                objectName: "copiesBack"
+                ToolTip.text: Texts.tr("back", Texts.language)
+                ToolTip.visible: hovered
+                contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
+                onClicked: if (screen.router) screen.router.pop()
+            }
+            Label {
+                objectName: "copiesTitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: screen.title
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: "white"
+                font: Theme.text.titleLarge.font
+            }
+            // Balances the back button, so that the title stays centred.
+            Item { Layout.preferredWidth: 48 }
+        }
+    }
 
     BusyIndicator {
         anchors.centerIn: parent
@@ -58,29 +88,41 @@ Page {
     ListView {
         id: list
         objectName: "copiesList"
-        anchors { fill: parent; margins: 16 }
+        width: Math.min(parent.width - 32, 720)
+        anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
+        topMargin: 20
+        bottomMargin: 96 // clear of the add button
         visible: screen.controller !== null && screen.controller.rows.length > 0
-        spacing: 10
+        spacing: 12
         model: screen.controller ? screen.controller.rows : []
-        delegate: Rectangle {
+        delegate: Item {
             id: card
             required property var modelData
             required property int index
             width: ListView.view.width
-            implicitHeight: row.implicitHeight + 24
-            radius: 12
-            color: Theme.surface
-            border.width: 1
-            border.color: Theme.divider.color
+            implicitHeight: row.implicitHeight + 32
+
+            ThemeShadow {
+                anchors.fill: parent
+                kind: "subtleShadow"
+                cornerRadius: 14
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: Theme.surface
+                border.width: 1
+                border.color: Theme.divider.color
+            }
             RowLayout {
                 id: row
-                anchors { fill: parent; margins: 12 }
-                spacing: 12
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+                spacing: 14
                 Rectangle {
                     Layout.alignment: Qt.AlignTop
-                    width: 40
-                    height: 40
-                    radius: 20
+                    Layout.preferredWidth: 44
+                    Layout.preferredHeight: 44
+                    radius: 22
                     color: card.modelData.temporary ? "#FB8C00" : Theme.primary
                     MaterialIcon {
                         anchors.centerIn: parent
@@ -90,18 +132,32 @@ Page {
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 4
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 6
                     Label {
+                        Layout.fillWidth: true
                         text: card.modelData.title
-                        font.bold: true
+                        font: Theme.text.titleMedium.font
+                        color: Theme.onSurface
                     }
-                    AppChip {
-                        text: card.modelData.statusLabel
+                    Rectangle {
+                        objectName: "copyStatusBadge"
+                        implicitWidth: statusText.implicitWidth + 20
+                        implicitHeight: 24
+                        radius: 12
+                        color: Theme.fade(Theme.primary, 0.1)
+                        Label {
+                            id: statusText
+                            anchors.centerIn: parent
+                            text: card.modelData.statusLabel
+                            font: Theme.text.labelMedium.font
+                            color: Theme.primary
+                        }
                     }
                     Label {
                         visible: text !== ""
                         text: card.modelData.priceText
-                        font.bold: true
+                        font: Theme.text.titleSmall.font
                         color: Theme.primary
                     }
                     Label {
@@ -111,16 +167,20 @@ Page {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                         wrapMode: Text.Wrap
+                        font: Theme.text.bodyMedium.font
+                        color: Theme.onSurfaceVariant
                     }
                 }
                 ToolButton {
+                    objectName: "copyMenuButton"
                     Layout.alignment: Qt.AlignTop
-                    contentItem: MaterialIcon { name: "more_vert"; color: Theme.onSurface }
+                    contentItem: MaterialIcon { name: "more_vert"; color: Theme.onSurfaceVariant }
                     onClicked: menu.open()
                     Menu {
                         id: menu
                         MenuItem {
                             text: Texts.tr("edit", Texts.language)
+                            icon.name: "edit"
                             onTriggered: screen.controller.openSheet(card.index)
                         }
                         MenuItem {
@@ -152,12 +212,26 @@ Page {
         visible: screen.controller !== null && screen.controller.sheetOpen
         width: parent ? Math.min(parent.width, 560) : 360
         x: parent ? (parent.width - width) / 2 : 0
+        height: Math.min(implicitHeight, parent ? parent.height - 24 : implicitHeight)
         y: parent ? parent.height - height : 0
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        padding: 20
+        topPadding: 12
+        font.family: Theme.fontFamily
         onClosed: if (screen.controller && screen.controller.sheetOpen)
                       screen.controller.cancelSheet()
-        background: Rectangle { color: Theme.background; radius: 16 }
+        background: Rectangle {
+            color: Theme.background
+            radius: 20
+            // Only the top corners are rounded: the panel rises from the bottom edge.
+            Rectangle {
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: parent.radius
+                color: parent.color
+            }
+        }
         contentItem: ColumnLayout {
+            objectName: "copySheetContent"
             spacing: 12
             RowLayout {
                 Layout.fillWidth: true
@@ -180,7 +254,11 @@ Page {
                     onClicked: screen.controller.saveSheet()
                 }
             }
-            Label { text: Texts.tr("copy_status", Texts.language) }
+            Label {
+                text: Texts.tr("copy_status", Texts.language)
+                font: Theme.text.labelLarge.font
+                color: Theme.onSurfaceVariant
+            }
             Flow {
                 Layout.fillWidth: true
                 spacing: 8

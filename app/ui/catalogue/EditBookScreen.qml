@@ -96,26 +96,36 @@ Page {
                 objectName: "editCoverSection"
                 Layout.fillWidth: true
                 spacing: 16
-                Rectangle {
+                Item {
                     Layout.preferredWidth: 72
                     Layout.preferredHeight: 108
-                    radius: 8
-                    clip: true
-                    color: Theme.surface
-                    border.width: 1
-                    border.color: Theme.divider.color
-                    MaterialIcon {
-                        anchors.centerIn: parent
-                        visible: screen.controller.coverAddress === ""
-                        name: "menu_book"
-                        color: Theme.fade(Theme.onSurface, 0.4)
+                    ThemeShadow {
+                        anchors.fill: parent
+                        kind: "subtleShadow"
+                        cornerRadius: 8
                     }
+                    Rectangle {
+                        objectName: "editCoverPlaceholder"
+                        anchors.fill: parent
+                        visible: screen.controller.coverAddress === ""
+                        radius: 8
+                        color: Theme.surface
+                        border.width: 1
+                        border.color: Theme.divider.color
+                        MaterialIcon {
+                            anchors.centerIn: parent
+                            name: "menu_book"
+                            color: Theme.fade(Theme.onSurface, 0.4)
+                        }
+                    }
+                    // A book's own cover file keeps its path from one replacement to the next: the
+                    // version in the address makes the new picture load.
                     Image {
+                        objectName: "editCoverFile"
                         anchors.fill: parent
                         visible: screen.controller.coverAddress.startsWith("/")
                         fillMode: Image.PreserveAspectCrop
                         cache: false
-                        // The version makes a file replaced in place load again.
                         source: visible ? "file://" + screen.controller.coverAddress + "?v="
                                           + screen.controller.coverVersion : ""
                     }
@@ -125,11 +135,12 @@ Page {
                                  && !screen.controller.coverAddress.startsWith("/")
                         coverUrl: visible ? screen.controller.coverAddress : ""
                         title: screen.controller.title
+                        borderRadius: 8
                     }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 8
+                    spacing: 10
                     SectionLabel {
                         Layout.fillWidth: true
                         iconName: "image"
@@ -138,19 +149,45 @@ Page {
                     Flow {
                         Layout.fillWidth: true
                         spacing: 8
-                        Button {
-                            objectName: "takeCoverPhoto"
-                            visible: screen.controller.cameraAvailable
-                            flat: true
-                            icon.name: "photo_camera"
-                            text: Texts.tr("cover_take_photo_short", Texts.language)
-                            onClicked: screen.controller.takePhoto()
-                        }
-                        Button {
-                            objectName: "chooseCover"
-                            flat: true
-                            text: Texts.tr("cover_choose_short", Texts.language)
-                            onClicked: screen.controller.chooseCover()
+                        Repeater {
+                            model: [{ name: "takeCoverPhoto", icon: "photo_camera",
+                                      key: "cover_take_photo_short", camera: true },
+                                    { name: "chooseCover", icon: "photo_library",
+                                      key: "cover_choose_short", camera: false }]
+                            delegate: AbstractButton {
+                                id: coverAction
+                                required property var modelData
+                                objectName: modelData.name
+                                visible: !modelData.camera || screen.controller.cameraAvailable
+                                hoverEnabled: true
+                                implicitHeight: 36
+                                implicitWidth: actionRow.implicitWidth + leftPadding + rightPadding
+                                leftPadding: 14
+                                rightPadding: 16
+                                background: Rectangle {
+                                    radius: 18
+                                    color: coverAction.hovered ? Theme.fade(Theme.primary, 0.08)
+                                                               : "transparent"
+                                    border.width: 1
+                                    border.color: Theme.fade(Theme.primary, 0.5)
+                                }
+                                contentItem: RowLayout {
+                                    id: actionRow
+                                    spacing: 6
+                                    MaterialIcon {
+                                        name: coverAction.modelData.icon
+                                        size: 18
+                                        color: Theme.primary
+                                    }
+                                    Label {
+                                        text: Texts.tr(coverAction.modelData.key, Texts.language)
+                                        font: Theme.text.labelLarge.font
+                                        color: Theme.primary
+                                    }
+                                }
+                                onClicked: modelData.camera ? screen.controller.takePhoto()
+                                                            : screen.controller.chooseCover()
+                            }
                         }
                     }
                 }
@@ -247,14 +284,32 @@ Page {
                 onToggledTo: value => screen.controller.isPrivate = value
             }
 
-            Button {
+            AbstractButton {
+                id: deleteButton
                 objectName: "deleteBookButton"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 16
-                flat: true
+                Layout.topMargin: 20
+                hoverEnabled: true
                 enabled: !screen.controller.saving
-                text: Texts.tr("delete_book_btn", Texts.language)
-                palette.buttonText: Theme.error
+                opacity: enabled ? 1 : 0.5
+                implicitHeight: 40
+                implicitWidth: deleteRow.implicitWidth + leftPadding + rightPadding
+                leftPadding: 16
+                rightPadding: 16
+                background: Rectangle {
+                    radius: 20
+                    color: deleteButton.hovered ? Theme.fade(Theme.error, 0.08) : "transparent"
+                }
+                contentItem: RowLayout {
+                    id: deleteRow
+                    spacing: 6
+                    MaterialIcon { name: "delete_outline"; size: 18; color: Theme.error }
+                    Label {
+                        text: Texts.tr("delete_book_btn", Texts.language)
+                        font: Theme.text.labelLarge.font
+                        color: Theme.error
+                    }
+                }
                 onClicked: screen.controller.remove()
             }
 

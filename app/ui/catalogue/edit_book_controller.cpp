@@ -4,6 +4,7 @@
 #include "data/repositories/collection_repository.h"
 #include "data/repositories/copy_repository.h"
 #include "providers/theme_provider.h"
+#include "rules/book_status.h"
 #include "services/app_exception.h"
 #include "services/ffi_service_policy.h"
 #include "ui/catalogue/book_details_controller.h"
@@ -187,16 +188,17 @@ QVariantList EditBookController::availabilityOptions() const
     {
         const char* value;
         const char* label;
+        const char* icon;
         const char* color;
         bool shown;
     };
     const Option options[] = {
-        {"available", "availability_available", "#43A047", true},
-        {"loaned", "availability_loaned", "#FB8C00",
+        {"available", "availability_available", "check_circle", "#43A047", true},
+        {"loaned", "availability_loaned", "north_east", "#FB8C00",
          s_.settings.canLendBooks() || copyStatus_ == QLatin1String("loaned")},
-        {"borrowed", "availability_borrowed", "#8E24AA",
+        {"borrowed", "availability_borrowed", "south_west", "#8E24AA",
          s_.settings.canBorrowBooks() || copyStatus_ == QLatin1String("borrowed")},
-        {"lost", "availability_lost", "#E53935", true},
+        {"lost", "availability_lost", "search_off", "#E53935", true},
     };
     QVariantList chips;
     for (const Option& option : options) {
@@ -205,6 +207,7 @@ QVariantList EditBookController::availabilityOptions() const
         const QString value = QString::fromLatin1(option.value);
         chips.append(QVariantMap{{QStringLiteral("value"), value},
                                  {QStringLiteral("label"), text(option.label)},
+                                 {QStringLiteral("icon"), QString::fromLatin1(option.icon)},
                                  {QStringLiteral("color"), QColor(QLatin1String(option.color))},
                                  {QStringLiteral("selected"), value == copyStatus_}});
     }

@@ -74,7 +74,7 @@ class EditBookController : public BookFormState
     Q_PROPERTY(QVariantList statusOptions READ statusOptions NOTIFY fieldsChanged)
     Q_PROPERTY(bool hasCopy READ hasCopy NOTIFY fieldsChanged)
     Q_PROPERTY(QString copyStatus READ copyStatus WRITE setCopyStatus NOTIFY fieldsChanged)
-    // [{value, label, color, selected}] of the first copy's availability.
+    // [{value, label, icon, color, selected}] of the first copy's availability.
     Q_PROPERTY(QVariantList availabilityOptions READ availabilityOptions NOTIFY fieldsChanged)
     Q_PROPERTY(bool showsStartedDate READ showsStartedDate NOTIFY fieldsChanged)
     Q_PROPERTY(bool showsFinishedDate READ showsFinishedDate NOTIFY fieldsChanged)

@@ -11,7 +11,11 @@ AbstractButton {
     property string iconName
 
     implicitHeight: 32
-    implicitWidth: row.implicitWidth + 24
+    implicitWidth: row.implicitWidth + leftPadding + rightPadding
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 0
+    bottomPadding: 0
     hoverEnabled: true
 
     background: Rectangle {

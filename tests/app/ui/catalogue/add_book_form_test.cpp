@@ -36,6 +36,8 @@ TEST_P(AddBookForm, RouteArgumentsNameTheScreenAndPreselectShelfAndCollection)
     EXPECT_EQ(f->shelves()->selection(), QStringList({"House > Attic"}));
     QTRY_COMPARE(f->selectedCollections().size(), 1);
     EXPECT_EQ(f->selectedCollections().first().id(), classics.id());
+    // The collections field shows it as its chip.
+    EXPECT_EQ(f->collectionSelector()->chips().size(), 1);
 
     LogCapture log;
     auto unknown = form({{"collectionId", "nope"}});
