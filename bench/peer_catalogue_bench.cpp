@@ -7,7 +7,8 @@
 //     cached entry with the catalogue's JSON. The full fetch is measured twice: from the core's
 //     listener (which spends most of the time writing the answer), and from a loopback server
 //     that serves the same answer already written, which leaves the application's own share;
-//   - the core's listener: the full answer, and "not modified".
+//   - the core's listener: the full answer, and "not modified";
+//   - an idle event loop's longest pause, the floor of the stall figures on a busy machine.
 
 #include "catalogue_fill.h"
 #include "platform/in_memory_secure_store.h"
@@ -223,6 +224,24 @@ void CacheFullFetchOfWrittenAnswer(benchmark::State& state)
     measureFullFetches(state, peer.url(), peer.bytes());
 }
 BENCHMARK(CacheFullFetchOfWrittenAnswer)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The longest pause of an idle event loop over the same span, on this machine as loaded now: the
+// floor under "max_stall_ms" above (a busy machine may not run the loop's thread at once).
+void IdleEventLoopStall(benchmark::State& state)
+{
+    app();
+    double stall = 0;
+    for (auto _ : state) {
+        stall = std::max(stall, maxStallWhile([] {
+            QElapsedTimer spent;
+            spent.start();
+            while (spent.elapsed() < 1500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }));
+    }
+    state.counters["max_stall_ms"] = stall;
+}
+BENCHMARK(IdleEventLoopStall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void CacheRevisitNotModified(benchmark::State& state)
 {

@@ -130,18 +130,51 @@ struct FullRead
     ordered_json text;
 };
 
-QCoro::Task<FullRead> readFullOffLoop(QByteArray bytes)
+FullRead readFull(const QByteArray& bytes)
 {
-    return runOffLoop<FullRead>([bytes = std::move(bytes)] {
-        FullRead out;
-        try {
-            out.parsed = PeerCatalogCache::parseBody(
-                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        } catch (const std::exception&) {
-            out.text = decoded(bytes);
-        }
-        return out;
-    });
+    FullRead out;
+    try {
+        out.parsed = PeerCatalogCache::parseBody(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const std::exception&) {
+        out.text = decoded(bytes);
+    }
+    return out;
+}
+
+struct FullFetch
+{
+    HttpResponse response;
+    FullRead read;
+};
+
+QCoro::Task<FullFetch> fetchFull(QString url, std::optional<QByteArray> entityTag)
+{
+    const HttpClient client({}, 5s, 10s);
+    HttpRequest request = HttpRequest::make("GET", url);
+    request.responseType = HttpResponseType::Bytes;
+    // Unpacked: a listener compresses a large catalogue far slower than the network carries it.
+    request.setHeader("Accept-Encoding", "identity");
+    request.acceptStatus = [](int status) { return status < 400; };
+    request.maxResponseBytes = kMaxCatalogueBytes;
+    if (entityTag)
+        request.setHeader("If-None-Match", *entityTag);
+    FullFetch out;
+    out.response = co_await client.send(std::move(request));
+    if (out.response.statusCode != 304) {
+        out.read = readFull(out.response.bytes);
+        // The books hold their own copy; the received bytes are freed here, not on the event loop.
+        out.response.bytes = QByteArray();
+    }
+    co_return out;
+}
+
+// The whole catalogue is received and read on a thread of its own: tens of megabytes arriving
+// would otherwise keep the event loop busy in long bursts.
+QCoro::Task<FullFetch> fetchFullOnOwnThread(QString url, std::optional<QByteArray> entityTag)
+{
+    return runOnOwnThread<FullFetch>(
+        [url = std::move(url), entityTag = std::move(entityTag)] { return fetchFull(url, entityTag); });
 }
 
 // What following a cached catalogue's changes gave: the answer when the changes settled it, and
@@ -225,23 +258,17 @@ QCoro::Task<ApiResponse> ApiService::fetchPeerCatalogWithEtag(QString url)
         entry = std::move(outcome.entry);
     }
 
-    HttpRequest request = HttpRequest::make("GET", url);
-    request.responseType = HttpResponseType::Bytes;
-    // Unpacked: a listener compresses a large catalogue far slower than the network carries it.
-    request.setHeader("Accept-Encoding", "identity");
-    request.acceptStatus = [](int status) { return status < 400; };
-    request.maxResponseBytes = kMaxCatalogueBytes;
-    if (entry)
-        request.setHeader("If-None-Match", entry->entityTag);
-    const HttpResponse full = co_await client.send(std::move(request));
+    QCoro::Task<FullFetch> fetching = fetchFullOnOwnThread(
+        url, entry ? std::optional<QByteArray>(entry->entityTag) : std::nullopt);
+    FullFetch fetched = co_await std::move(fetching);
+    const HttpResponse& full = fetched.response;
     const auto cursor = cursorHeader(full);
     if (full.statusCode == 304 && entry) {
         const auto kept = entry->copyWith(cursor ? cursor : entry->latestCursor);
         peerCatalogs_->put(key, kept);
         co_return answerWith(full, 200, kept.body);
     }
-    QCoro::Task<FullRead> reading = readFullOffLoop(full.bytes);
-    FullRead read = co_await std::move(reading);
+    FullRead& read = fetched.read;
     if (!read.parsed)
         co_return answerWith(full, full.statusCode, std::move(read.text));
     const auto tag = full.header("etag");
