@@ -284,7 +284,9 @@ void PeerCatalogCache::releaseOffLoop(std::shared_ptr<const PeerBookList> books)
 {
     if (!books)
         return;
-    QThreadPool::globalInstance()->start([books = std::move(books)]() mutable { books.reset(); });
+    // Once the application has shut its pool down, the list is freed here.
+    if (QThreadPool* pool = QThreadPool::globalInstance())
+        pool->start([books = std::move(books)]() mutable { books.reset(); });
 }
 
 } // namespace vellumora
