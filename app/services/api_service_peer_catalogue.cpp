@@ -134,8 +134,7 @@ FullRead readFull(const QByteArray& bytes)
 {
     FullRead out;
     try {
-        out.parsed = PeerCatalogCache::parseBody(
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        out.parsed = PeerCatalogCache::parseBody(bytes);
     } catch (const std::exception&) {
         out.text = decoded(bytes);
     }

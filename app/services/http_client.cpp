@@ -171,8 +171,12 @@ private:
             bool known = false;
             const qint64 announced =
                 reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            // With a little room after the end: readers of large answers (SIMD JSON parsers)
+            // read a few bytes past the last one and can then work on the buffer in place.
+            constexpr qint64 kRoomAfterEnd = 64;
             if (known && announced > 0)
-                body.reserve(std::min({announced, cap.value_or(kMaxReserve), kMaxReserve}));
+                body.reserve(std::min({announced, cap.value_or(kMaxReserve), kMaxReserve}) +
+                             kRoomAfterEnd);
         }
         const qint64 at = body.size();
         body.resize(at + available);

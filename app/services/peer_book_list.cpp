@@ -32,19 +32,19 @@ std::optional<std::int64_t> numericId(const ordered_json& book)
 class BlockWriter
 {
 public:
-    void reserve(std::size_t bytes) { text_.reserve(bytes); }
+    void reserve(std::size_t bytes) { text_.reserve(static_cast<qsizetype>(bytes)); }
     void add(std::int64_t id, bool hasId, std::string_view text)
     {
-        pending_.push_back({id, hasId, text_.size(), text.size()});
-        text_ += text;
+        pending_.push_back({id, hasId, static_cast<std::size_t>(text_.size()), text.size()});
+        text_.append(text.data(), static_cast<qsizetype>(text.size()));
     }
     bool empty() const { return pending_.empty(); }
     // The books, pointing into the finished block, handed to `sink` in the order they were added.
     template <class Sink> PeerBookList::TextBlock finish(Sink sink)
     {
         if (text_.capacity() > text_.size() + text_.size() / 8)
-            text_.shrink_to_fit();
-        auto block = std::make_shared<const std::string>(std::move(text_));
+            text_.squeeze();
+        auto block = std::make_shared<const QByteArray>(std::move(text_));
         for (const auto& book : pending_)
             sink(PeerCatalogBook{book.id, std::string_view(block->data() + book.offset, book.length),
                                  book.hasId});
@@ -59,7 +59,7 @@ private:
         std::size_t offset;
         std::size_t length;
     };
-    std::string text_;
+    QByteArray text_;
     std::vector<Pending> pending_;
 };
 
@@ -137,7 +137,7 @@ std::size_t PeerBookList::bytes() const
     std::size_t total = sizeof(*this) + books_.capacity() * sizeof(PeerCatalogBook) +
                         blocks_.capacity() * sizeof(TextBlock);
     for (const auto& block : blocks_)
-        total += block->capacity() + 48;
+        total += static_cast<std::size_t>(block->capacity()) + 48;
     return total;
 }
 
@@ -243,7 +243,7 @@ void PeerBookList::compactIfWasteful()
         live += book.json.size();
     std::size_t held = 0;
     for (const auto& block : blocks_)
-        held += block->size();
+        held += static_cast<std::size_t>(block->size());
     if (held <= live + live / 4 + 64 * 1024)
         return;
     BlockWriter writer;

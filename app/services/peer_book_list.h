@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,7 +32,7 @@ struct PeerCatalogBook
 class PeerBookList
 {
 public:
-    using TextBlock = std::shared_ptr<const std::string>;
+    using TextBlock = std::shared_ptr<const QByteArray>;
 
     // Books from a JSON list (each element kept as compact text); an empty list for anything else.
     static PeerBookList fromJson(const nlohmann::ordered_json& elements);

@@ -187,18 +187,23 @@ QString PeerCatalogCache::stripSinceParam(const QString& url)
     return parsed.toString();
 }
 
-ParsedPeerCatalog PeerCatalogCache::parseBody(std::string_view text)
+ParsedPeerCatalog PeerCatalogCache::parseBody(const QByteArray& text)
 {
-    // The books' texts stay in this copy of the answer; the parser reads it in place.
-    auto block = std::make_shared<std::string>();
-    block->reserve(text.size() + simdjson::SIMDJSON_PADDING);
-    block->assign(text);
+    // The books' texts stay in the answer itself; the parser reads it in place.
+    auto block = std::make_shared<QByteArray>(text);
+    if (text.capacity() - text.size() < static_cast<qsizetype>(simdjson::SIMDJSON_PADDING)) {
+        QByteArray padded;
+        padded.reserve(text.size() + static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
+        padded.append(text);
+        *block = std::move(padded);
+    }
+    const auto size = static_cast<std::size_t>(block->size());
     ParsedPeerCatalog parsed;
     try {
         od::parser parser;
         od::document document =
-            parser.iterate(simdjson::padded_string_view(block->data(), block->size(),
-                                                        block->capacity()))
+            parser.iterate(simdjson::padded_string_view(
+                               block->constData(), size, static_cast<std::size_t>(block->capacity())))
                 .value();
         const auto type = document.type().value();
         if (type == od::json_type::array) {
@@ -218,7 +223,7 @@ ParsedPeerCatalog PeerCatalogCache::parseBody(std::string_view text)
                 parsed.rest[std::string(key)] = ordered_json::parse(raw.begin(), raw.end());
             }
         } else {
-            parsed.rest = ordered_json::parse(text.begin(), text.end());
+            parsed.rest = ordered_json::parse(text.cbegin(), text.cend());
         }
     } catch (const std::exception&) {
         throw std::runtime_error("The peer's catalogue is not JSON");

@@ -88,7 +88,9 @@ public:
     // Reads an answer body: a map with a "books" list, a bare list of books, or anything else.
     // The books keep their text as the peer sent it. Throws std::runtime_error for a text that is
     // not JSON.
-    static ParsedPeerCatalog parseBody(std::string_view text);
+    // The books' texts point into `text` itself when it has room after its end for the parser
+    // to read ahead, into a copy otherwise.
+    static ParsedPeerCatalog parseBody(const QByteArray& text);
     // The same from a decoded body.
     static ParsedPeerCatalog extractBookList(const nlohmann::ordered_json& body);
     // The answer body of a cached catalogue: the map with "books" first and its other keys, the
