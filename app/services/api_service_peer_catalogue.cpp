@@ -162,7 +162,8 @@ QCoro::Task<FullFetch> fetchFull(QString url, std::optional<QByteArray> entityTa
     out.response = co_await client.send(std::move(request));
     if (out.response.statusCode != 304) {
         out.read = readFull(out.response.bytes);
-        // The books hold their own copy; the received bytes are freed here, not on the event loop.
+        // The books keep the buffer they point into; anything else received is freed here, not
+        // on the event loop.
         out.response.bytes = QByteArray();
     }
     co_return out;
