@@ -4,8 +4,11 @@
 //   - the application's catalogue cache: a full fetch (parsed and cached off the event loop;
 //     "max_stall_ms" is the longest the event loop went without turning), a revisit answered
 //     "not modified", and a delta of 100 changed books; "cache_bytes_per_json_byte" compares the
-//     cached entry with the catalogue's JSON;
-//   - the core's listener: the full answer, and "not modified".
+//     cached entry with the catalogue's JSON. The full fetch is measured twice: from the core's
+//     listener (which spends most of the time writing the answer), and from a loopback server
+//     that serves the same answer already written, which leaves the application's own share;
+//   - the core's listener: the full answer, and "not modified";
+//   - an idle event loop's longest pause, the floor of the stall figures on a busy machine.
 
 #include "catalogue_fill.h"
 #include "platform/in_memory_secure_store.h"
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 using namespace vellumora;
 
@@ -118,6 +122,45 @@ PeerLibrary& library(int books)
     return *slot;
 }
 
+// A loopback server that serves a catalogue answer already written (taken once from the peer's
+// listener), with its entity tag and cursor.
+class StoredAnswer
+{
+public:
+    explicit StoredAnswer(PeerLibrary& peer)
+    {
+        httplib::Client listener("127.0.0.1", peer.port());
+        const auto answer = listener.Get("/api/books?owned_only=true");
+        body_ = answer->body;
+        tag_ = answer->get_header_value("ETag");
+        cursor_ = answer->get_header_value("X-Catalog-Cursor");
+        server_.Get("/api/books", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_header("ETag", tag_);
+            res.set_header("X-Catalog-Cursor", cursor_);
+            res.set_content(body_, "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~StoredAnswer()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    std::size_t bytes() const { return body_.size(); }
+
+private:
+    std::string body_;
+    std::string tag_;
+    std::string cursor_;
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
 // Fetches through the cache; a failure ends the program with its reason.
 QCoro::Task<bool> fetch(ApiService& api, QString url)
 {
@@ -147,25 +190,58 @@ template <class Run> double maxStallWhile(Run run)
     return maxStall;
 }
 
-void CacheFullFetch(benchmark::State& state)
+// Full fetches of `url`, each into a fresh cache.
+void measureFullFetches(benchmark::State& state, const QString& url, std::size_t jsonBytes)
 {
-    app();
-    auto& peer = library(static_cast<int>(state.range(0)));
     double stall = 0;
     double ratio = 0;
     for (auto _ : state) {
         ApiService api(AuthService(), QStringLiteral("http://127.0.0.1:1"));
-        stall = std::max(stall, maxStallWhile([&] { runToEnd(fetch(api, peer.url())); }));
+        stall = std::max(stall, maxStallWhile([&] { runToEnd(fetch(api, url)); }));
         state.PauseTiming();
-        httplib::Client listener("127.0.0.1", peer.port());
-        const auto json = listener.Get("/api/books")->body.size();
-        ratio = static_cast<double>(api.peerCatalogCache().bytes()) / static_cast<double>(json);
+        ratio = static_cast<double>(api.peerCatalogCache().bytes()) / static_cast<double>(jsonBytes);
         state.ResumeTiming();
     }
     state.counters["max_stall_ms"] = stall;
     state.counters["cache_bytes_per_json_byte"] = ratio;
+    state.counters["json_mb"] = static_cast<double>(jsonBytes) / 1e6;
+}
+
+void CacheFullFetch(benchmark::State& state)
+{
+    app();
+    auto& peer = library(static_cast<int>(state.range(0)));
+    httplib::Client listener("127.0.0.1", peer.port());
+    const auto json = listener.Get("/api/books?owned_only=true")->body.size();
+    measureFullFetches(state, peer.url(), json);
 }
 BENCHMARK(CacheFullFetch)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void CacheFullFetchOfWrittenAnswer(benchmark::State& state)
+{
+    app();
+    StoredAnswer peer(library(static_cast<int>(state.range(0))));
+    measureFullFetches(state, peer.url(), peer.bytes());
+}
+BENCHMARK(CacheFullFetchOfWrittenAnswer)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The longest pause of an idle event loop over the same span, on this machine as loaded now: the
+// floor under "max_stall_ms" above (a busy machine may not run the loop's thread at once).
+void IdleEventLoopStall(benchmark::State& state)
+{
+    app();
+    double stall = 0;
+    for (auto _ : state) {
+        stall = std::max(stall, maxStallWhile([] {
+            QElapsedTimer spent;
+            spent.start();
+            while (spent.elapsed() < 1500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }));
+    }
+    state.counters["max_stall_ms"] = stall;
+}
+BENCHMARK(IdleEventLoopStall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void CacheRevisitNotModified(benchmark::State& state)
 {

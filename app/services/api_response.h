@@ -7,9 +7,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace vellumora {
+
+class PeerBookList;
 
 // What most ApiService methods answer, in both modes: the status code, the data, a status message
 // and the path the request was (or, in bridge mode, would have been) made for. In HTTP mode it is
@@ -28,6 +31,9 @@ struct ApiResponse
     QString requestPath;
     // The answer's headers (HTTP answers only).
     QList<std::pair<QByteArray, QByteArray>> headers;
+    // A peer catalogue's books, shared with the catalogue cache instead of copied into `data`,
+    // which then holds the body's other keys (or null for a bare list).
+    std::shared_ptr<const PeerBookList> peerBooks;
 
     bool hasStatus(int status) const { return statusCode && *statusCode == status; }
     bool isSuccess() const { return statusCode && *statusCode >= 200 && *statusCode <= 299; }

@@ -57,6 +57,14 @@ ApiResponse answerWith(const HttpResponse& response, int status, ordered_json da
     return out;
 }
 
+// A catalogue answer: the body's other keys as data, and the books shared with the cache.
+ApiResponse answerWith(const HttpResponse& response, int status, const ParsedPeerCatalog& body)
+{
+    ApiResponse out = answerWith(response, status, body.rest);
+    out.peerBooks = body.bookList;
+    return out;
+}
+
 // The decoded body of an answer read as bytes; a text that is not JSON stays a JSON text.
 ordered_json decoded(const QByteArray& bytes)
 {
@@ -74,7 +82,8 @@ struct DeltaStep
     bool hasMore = false;
 };
 
-// Applies one delta answer to the cached body, off the event loop.
+// Applies one delta answer to the cached body, off the event loop. The cached list is never
+// changed: the changes make a new list that shares the texts of the books left as they were.
 DeltaStep applyDelta(const QByteArray& bytes, const ParsedPeerCatalog& cached)
 {
     DeltaStep step;
@@ -90,13 +99,10 @@ DeltaStep applyDelta(const QByteArray& bytes, const ParsedPeerCatalog& cached)
     step.hasMore = more.is_boolean() && more.get<bool>();
     step.body = cached;
     const auto& list = *cached.bookList;
-    const bool noChange = (!ops.is_array() || ops.empty()) &&
-                          std::all_of(list.begin(), list.end(),
-                                      [](const PeerCatalogBook& book) { return book.hasId; });
-    // Without a change the cached list is shared as it is instead of copied.
-    if (!noChange)
-        step.body.bookList = std::make_shared<const PeerBookList>(PeerCatalogCache::applyBookDeltas(
-            list, ops.is_array() ? ops : ordered_json::array()));
+    // Without a change the cached list is shared as it is.
+    if ((ops.is_array() && !ops.empty()) || !list.idsUnique())
+        step.body.bookList = std::make_shared<const PeerBookList>(
+            list.withChanges(ops.is_array() ? ops : ordered_json::array()));
     if (step.body.bodyIsMap)
         step.body.rest["total"] = step.body.bookList->size();
     return step;
@@ -117,37 +123,58 @@ QCoro::Task<DeltaStep> applyDeltaOffLoop(QByteArray bytes, ParsedPeerCatalog cac
     });
 }
 
-QCoro::Task<ordered_json> bodyJsonOffLoop(ParsedPeerCatalog body)
-{
-    return runOffLoop<ordered_json>(
-        [body = std::move(body)] { return PeerCatalogCache::bodyJson(body); });
-}
-
-QCoro::Task<ordered_json> decodeOffLoop(QByteArray bytes)
-{
-    return runOffLoop<ordered_json>([bytes = std::move(bytes)] { return decoded(bytes); });
-}
-
-// One parse of a full answer gives both the cached books and the answer's data.
+// A full answer read once: its books when it is JSON, its text otherwise.
 struct FullRead
 {
     std::optional<ParsedPeerCatalog> parsed;
-    ordered_json data;
+    ordered_json text;
 };
 
-QCoro::Task<FullRead> readFullOffLoop(QByteArray bytes)
+FullRead readFull(const QByteArray& bytes)
 {
-    return runOffLoop<FullRead>([bytes = std::move(bytes)] {
-        FullRead out;
-        try {
-            out.parsed = PeerCatalogCache::parseBody(
-                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-            out.data = PeerCatalogCache::bodyJson(*out.parsed);
-        } catch (const std::exception&) {
-            out.data = decoded(bytes);
-        }
-        return out;
-    });
+    FullRead out;
+    try {
+        out.parsed = PeerCatalogCache::parseBody(bytes);
+    } catch (const std::exception&) {
+        out.text = decoded(bytes);
+    }
+    return out;
+}
+
+struct FullFetch
+{
+    HttpResponse response;
+    FullRead read;
+};
+
+QCoro::Task<FullFetch> fetchFull(QString url, std::optional<QByteArray> entityTag)
+{
+    const HttpClient client({}, 5s, 10s);
+    HttpRequest request = HttpRequest::make("GET", url);
+    request.responseType = HttpResponseType::Bytes;
+    // Unpacked: a listener compresses a large catalogue far slower than the network carries it.
+    request.setHeader("Accept-Encoding", "identity");
+    request.acceptStatus = [](int status) { return status < 400; };
+    request.maxResponseBytes = kMaxCatalogueBytes;
+    if (entityTag)
+        request.setHeader("If-None-Match", *entityTag);
+    FullFetch out;
+    out.response = co_await client.send(std::move(request));
+    if (out.response.statusCode != 304) {
+        out.read = readFull(out.response.bytes);
+        // The books keep the buffer they point into; anything else received is freed here, not
+        // on the event loop.
+        out.response.bytes = QByteArray();
+    }
+    co_return out;
+}
+
+// The whole catalogue is received and read on a thread of its own: tens of megabytes arriving
+// would otherwise keep the event loop busy in long bursts.
+QCoro::Task<FullFetch> fetchFullOnOwnThread(QString url, std::optional<QByteArray> entityTag)
+{
+    return runOnOwnThread<FullFetch>(
+        [url = std::move(url), entityTag = std::move(entityTag)] { return fetchFull(url, entityTag); });
 }
 
 // What following a cached catalogue's changes gave: the answer when the changes settled it, and
@@ -183,9 +210,7 @@ QCoro::Task<DeltaOutcome> followDeltas(HttpClient client, PeerCatalogCache& cach
         }
         if (delta.statusCode != 200)
             co_return outcome;
-        const ParsedPeerCatalog cached = entry.body;
-        const QByteArray bytes = delta.bytes;
-        QCoro::Task<DeltaStep> applying = applyDeltaOffLoop(bytes, cached);
+        QCoro::Task<DeltaStep> applying = applyDeltaOffLoop(delta.bytes, entry.body);
         DeltaStep step = co_await std::move(applying);
         const auto before = *entry.latestCursor;
         const auto cursor = step.cursor.value_or(before);
@@ -196,15 +221,24 @@ QCoro::Task<DeltaOutcome> followDeltas(HttpClient client, PeerCatalogCache& cach
         cache.put(key, entry);
         outcome.entry = entry;
         if (!step.hasMore) {
-            const ParsedPeerCatalog body = entry.body;
-            QCoro::Task<ordered_json> building = bodyJsonOffLoop(body);
-            ordered_json data = co_await std::move(building);
-            outcome.answer = answerWith(delta, 200, std::move(data));
+            outcome.answer = answerWith(delta, 200, entry.body);
             co_return outcome;
         }
     }
     co_return outcome;
 }
+
+// Hands the book list of the entry a fetch worked from to the thread pool when the fetch ends:
+// after a full fetch replaced it, the fetch holds the last reference to the old catalogue.
+struct ReleaseAtEnd
+{
+    std::optional<PeerCatalogCacheEntry>& entry;
+    ~ReleaseAtEnd()
+    {
+        if (entry)
+            PeerCatalogCache::releaseOffLoop(std::move(entry->body.bookList));
+    }
+};
 
 } // namespace
 
@@ -214,6 +248,7 @@ QCoro::Task<ApiResponse> ApiService::fetchPeerCatalogWithEtag(QString url)
     const bool paged = QUrlQuery(QUrl(url)).hasQueryItem(QStringLiteral("page"));
     const HttpClient client({}, 5s, 10s);
     std::optional<PeerCatalogCacheEntry> entry = peerCatalogs_->find(key);
+    const ReleaseAtEnd release{entry};
     if (!paged && entry && entry->latestCursor && entry->bookList()) {
         DeltaOutcome outcome = co_await followDeltas(client, *peerCatalogs_, key, *entry);
         if (outcome.answer) {
@@ -223,41 +258,28 @@ QCoro::Task<ApiResponse> ApiService::fetchPeerCatalogWithEtag(QString url)
         entry = std::move(outcome.entry);
     }
 
-    HttpRequest request = HttpRequest::make("GET", url);
-    request.responseType = HttpResponseType::Bytes;
-    // Unpacked: a listener compresses a large catalogue far slower than the network carries it.
-    request.setHeader("Accept-Encoding", "identity");
-    request.acceptStatus = [](int status) { return status < 400; };
-    request.maxResponseBytes = kMaxCatalogueBytes;
-    if (entry)
-        request.setHeader("If-None-Match", entry->entityTag);
-    const HttpResponse full = co_await client.send(std::move(request));
+    QCoro::Task<FullFetch> fetching = fetchFullOnOwnThread(
+        url, entry ? std::optional<QByteArray>(entry->entityTag) : std::nullopt);
+    FullFetch fetched = co_await std::move(fetching);
+    const HttpResponse& full = fetched.response;
     const auto cursor = cursorHeader(full);
     if (full.statusCode == 304 && entry) {
         const auto kept = entry->copyWith(cursor ? cursor : entry->latestCursor);
         peerCatalogs_->put(key, kept);
-        const ParsedPeerCatalog body = kept.body;
-        QCoro::Task<ordered_json> building = bodyJsonOffLoop(body);
-        ordered_json data = co_await std::move(building);
-        co_return answerWith(full, 200, std::move(data));
+        co_return answerWith(full, 200, kept.body);
     }
+    FullRead& read = fetched.read;
+    if (!read.parsed)
+        co_return answerWith(full, full.statusCode, std::move(read.text));
     const auto tag = full.header("etag");
-    const QByteArray bytes = full.bytes;
     if (full.statusCode == 200 && tag) {
-        QCoro::Task<FullRead> reading = readFullOffLoop(bytes);
-        FullRead read = co_await std::move(reading);
-        if (read.parsed) {
-            PeerCatalogCacheEntry fresh;
-            fresh.entityTag = *tag;
-            fresh.body = std::move(*read.parsed);
-            fresh.latestCursor = cursor;
-            peerCatalogs_->put(key, std::move(fresh));
-        }
-        co_return answerWith(full, full.statusCode, std::move(read.data));
+        PeerCatalogCacheEntry fresh;
+        fresh.entityTag = *tag;
+        fresh.body = *read.parsed;
+        fresh.latestCursor = cursor;
+        peerCatalogs_->put(key, std::move(fresh));
     }
-    QCoro::Task<ordered_json> decoding = decodeOffLoop(bytes);
-    ordered_json data = co_await std::move(decoding);
-    co_return answerWith(full, full.statusCode, std::move(data));
+    co_return answerWith(full, full.statusCode, *read.parsed);
 }
 
 QCoro::Task<ApiResponse> ApiService::getPeerBooksByUrl(QString peerUrl)

@@ -6,6 +6,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace vellumora {
@@ -135,7 +137,60 @@ QString encodedQueryPart(const QString& text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-HttpResponse readResponse(QNetworkReply& reply, const HttpRequest& request)
+// Takes the answer's bytes as they arrive, into one buffer sized by the announced length: reading
+// a large answer in one piece at the end would hold up the event loop for as long as the copy.
+class BodyCollector
+{
+public:
+    BodyCollector(QNetworkReply* reply, std::optional<qint64> cap)
+        : reply_(reply), cap_(cap), body_(std::make_shared<QByteArray>())
+    {
+        connection_ = QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                                       [reply, cap, body = body_] { take(*reply, cap, *body); });
+    }
+    BodyCollector(const BodyCollector&) = delete;
+    BodyCollector& operator=(const BodyCollector&) = delete;
+    ~BodyCollector() { QObject::disconnect(connection_); }
+
+    // Everything received, the rest included.
+    QByteArray finish()
+    {
+        QObject::disconnect(connection_);
+        take(*reply_, cap_, *body_);
+        return std::move(*body_);
+    }
+
+private:
+    static void take(QNetworkReply& reply, std::optional<qint64> cap, QByteArray& body)
+    {
+        const qint64 available = reply.bytesAvailable();
+        if (available <= 0)
+            return;
+        if (body.isEmpty()) {
+            constexpr qint64 kMaxReserve = 256ll * 1024 * 1024;
+            bool known = false;
+            const qint64 announced =
+                reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            // With a little room after the end: readers of large answers (SIMD JSON parsers)
+            // read a few bytes past the last one and can then work on the buffer in place.
+            constexpr qint64 kRoomAfterEnd = 64;
+            if (known && announced > 0)
+                body.reserve(std::min({announced, cap.value_or(kMaxReserve), kMaxReserve}) +
+                             kRoomAfterEnd);
+        }
+        const qint64 at = body.size();
+        body.resize(at + available);
+        const qint64 read = reply.read(body.data() + at, available);
+        body.resize(at + std::max<qint64>(read, 0));
+    }
+
+    QNetworkReply* reply_;
+    std::optional<qint64> cap_;
+    std::shared_ptr<QByteArray> body_;
+    QMetaObject::Connection connection_;
+};
+
+HttpResponse readResponse(QNetworkReply& reply, const HttpRequest& request, QByteArray body)
 {
     HttpResponse response;
     response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -143,7 +198,7 @@ HttpResponse readResponse(QNetworkReply& reply, const HttpRequest& request)
     response.requestPath = request.path;
     for (const auto& [name, value] : reply.rawHeaderPairs())
         response.headers.append({name, value});
-    response.bytes = reply.readAll();
+    response.bytes = std::move(body);
     if (request.responseType == HttpResponseType::Json && !response.bytes.isEmpty()) {
         auto parsed = nlohmann::ordered_json::parse(response.bytes.cbegin(), response.bytes.cend(),
                                                     nullptr, false);
@@ -382,8 +437,10 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
                              }
                          });
     }
+    BodyCollector collector(reply.get(), request.maxResponseBytes);
     co_await reply.get();
     QObject::disconnect(capWatch);
+    QByteArray body = collector.finish();
     if (tooLarge) {
         throw ApiRequestError(Kind::Unknown, request, url,
                               QStringLiteral("The answer is larger than %1 bytes")
@@ -411,7 +468,7 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
                               request, url, reply->errorString(), std::nullopt, networkError);
     }
 
-    HttpResponse response = readResponse(*reply, request);
+    HttpResponse response = readResponse(*reply, request, std::move(body));
     const bool accepted = request.acceptStatus ? request.acceptStatus(response.statusCode)
                                                : response.isSuccess();
     if (!accepted) {

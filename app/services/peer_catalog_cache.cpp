@@ -1,14 +1,15 @@
 #include "services/peer_catalog_cache.h"
 
+#include <QThreadPool>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <simdjson.h>
 
-#include <map>
-#include <stdexcept>
-#include <thread>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
 
 namespace vellumora {
 
@@ -16,55 +17,75 @@ using nlohmann::ordered_json;
 
 namespace {
 
-std::string compact(const ordered_json& json)
+std::string_view trimmedRight(std::string_view text)
 {
-    return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' ||
+                             text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
 }
 
-std::optional<std::int64_t> numericId(const ordered_json& book)
+// A JSON number token as an id (a fraction is cut off, as when reading it as an integer).
+std::optional<std::int64_t> idFromToken(std::string_view token)
 {
-    if (!book.is_object())
-        return std::nullopt;
-    const auto it = book.find("id");
-    if (it == book.end() || !it->is_number())
-        return std::nullopt;
-    if (it->is_number_float())
-        return static_cast<std::int64_t>(it->get<double>());
-    return it->get<std::int64_t>();
-}
-
-PeerCatalogBook bookFrom(const ordered_json& element)
-{
-    const auto id = numericId(element);
-    return {id.value_or(0), compact(element), id.has_value()};
-}
-
-std::optional<std::int64_t> simdId(simdjson::dom::element element)
-{
-    simdjson::dom::object object;
-    if (element.get_object().get(object))
-        return std::nullopt;
-    simdjson::dom::element id;
-    if (object["id"].get(id))
-        return std::nullopt;
+    token = trimmedRight(token);
+    const char* end = token.data() + token.size();
     std::int64_t integer = 0;
-    if (!id.get_int64().get(integer))
+    const auto asInteger = std::from_chars(token.data(), end, integer);
+    if (asInteger.ec == std::errc() && asInteger.ptr == end)
         return integer;
     double real = 0;
-    if (!id.get_double().get(real))
+    const auto asReal = std::from_chars(token.data(), end, real);
+    if (asReal.ec == std::errc() && asReal.ptr == end && std::isfinite(real))
         return static_cast<std::int64_t>(real);
     return std::nullopt;
 }
 
-std::shared_ptr<const PeerBookList> listFrom(simdjson::dom::array array)
+namespace od = simdjson::ondemand;
+
+// The text of a value as it stands in the document, which it consumes.
+std::string_view rawText(od::value value)
+{
+    switch (value.type().value()) {
+    case od::json_type::object:
+        return trimmedRight(value.get_object().value().raw_json().value());
+    case od::json_type::array:
+        return trimmedRight(value.get_array().value().raw_json().value());
+    default:
+        return trimmedRight(value.raw_json_token());
+    }
+}
+
+// The books of a list, each a view of its text in the document.
+std::shared_ptr<const PeerBookList> readBooks(od::array array, const PeerBookList::TextBlock& block)
 {
     auto list = std::make_shared<PeerBookList>();
-    list->reserve(array.size());
-    for (const auto element : array) {
-        const auto id = simdId(element);
-        list->push_back({id.value_or(0), simdjson::minify(element), id.has_value()});
+    list->hold(block);
+    for (auto element : array) {
+        od::value value = element.value();
+        if (value.type().value() != od::json_type::object) {
+            list->append({0, rawText(value), false});
+            continue;
+        }
+        od::object book = value.get_object().value();
+        std::optional<std::int64_t> id;
+        auto idValue = book.find_field_unordered("id");
+        if (idValue.error() == simdjson::SUCCESS) {
+            if (idValue.type().value() == od::json_type::number)
+                id = idFromToken(idValue.raw_json_token().value());
+        } else if (idValue.error() != simdjson::NO_SUCH_FIELD) {
+            throw simdjson::simdjson_error(idValue.error());
+        }
+        book.reset().value();
+        list->append({id.value_or(0), trimmedRight(book.raw_json().value()), id.has_value()});
     }
+    list->finish();
     return list;
+}
+
+void releaseEntry(PeerCatalogCacheEntry& entry)
+{
+    PeerCatalogCache::releaseOffLoop(std::move(entry.body.bookList));
 }
 
 } // namespace
@@ -83,14 +104,17 @@ PeerCatalogCacheEntry PeerCatalogCacheEntry::copyWith(std::optional<std::int64_t
 std::size_t PeerCatalogCacheEntry::bytes() const
 {
     std::size_t total = sizeof(*this) + static_cast<std::size_t>(entityTag.size()) + 64;
-    if (body.bookList) {
-        total += body.bookList->capacity() * sizeof(PeerCatalogBook);
-        for (const auto& book : *body.bookList)
-            total += book.json.capacity();
-    }
+    if (body.bookList)
+        total += body.bookList->bytes();
     if (!body.rest.is_null())
-        total += compact(body.rest).size();
+        total += body.rest.dump(-1, ' ', false, ordered_json::error_handler_t::replace).size();
     return total;
+}
+
+PeerCatalogCache::~PeerCatalogCache()
+{
+    for (auto& [key, slot] : entries_)
+        releaseEntry(slot.entry);
 }
 
 std::optional<PeerCatalogCacheEntry> PeerCatalogCache::find(const QString& key)
@@ -119,6 +143,7 @@ void PeerCatalogCache::remove(const QString& key)
         return;
     bytes_ -= std::min(bytes_, it->second.entry.bytes());
     order_.erase(it->second.position);
+    releaseEntry(it->second.entry);
     entries_.erase(it);
 }
 
@@ -135,58 +160,6 @@ void PeerCatalogCache::evict()
         const auto victim = order_.back();
         remove(QString::fromStdString(victim));
     }
-}
-
-PeerBookList PeerCatalogCache::applyBookDeltas(const PeerBookList& books,
-                                               const ordered_json& operations)
-{
-    // Positions in `out` by id; a deleted book leaves a hole that is squeezed out at the end.
-    std::map<std::int64_t, std::size_t> position;
-    std::vector<std::optional<PeerCatalogBook>> out;
-    out.reserve(books.size());
-    const auto put = [&](PeerCatalogBook book) {
-        const auto it = position.find(book.id);
-        if (it != position.end() && out[it->second]) {
-            out[it->second] = std::move(book);
-            return;
-        }
-        position[book.id] = out.size();
-        out.emplace_back(std::move(book));
-    };
-    for (const auto& book : books) {
-        if (book.hasId)
-            put(book);
-    }
-    if (operations.is_array()) {
-        for (const auto& op : operations) {
-            if (!op.is_object())
-                continue;
-            const auto kind = op.find("op");
-            if (kind == op.end() || !kind->is_string())
-                continue;
-            if (*kind == "delete") {
-                const auto id = op.find("book_id");
-                if (id == op.end() || !id->is_number())
-                    continue;
-                const auto at = position.find(id->get<std::int64_t>());
-                if (at != position.end()) {
-                    out[at->second].reset();
-                    position.erase(at);
-                }
-            } else if (*kind == "upsert") {
-                const auto book = op.find("book");
-                if (book != op.end() && numericId(*book))
-                    put(bookFrom(*book));
-            }
-        }
-    }
-    PeerBookList result;
-    result.reserve(out.size());
-    for (auto& book : out) {
-        if (book)
-            result.push_back(std::move(*book));
-    }
-    return result;
 }
 
 QString PeerCatalogCache::appendQueryParam(const QString& url, const QString& name,
@@ -214,35 +187,47 @@ QString PeerCatalogCache::stripSinceParam(const QString& url)
     return parsed.toString();
 }
 
-ParsedPeerCatalog PeerCatalogCache::parseBody(std::string_view text)
+ParsedPeerCatalog PeerCatalogCache::parseBody(const QByteArray& text)
 {
+    // The books' texts stay in the answer itself; the parser reads it in place.
+    auto block = std::make_shared<QByteArray>(text);
+    if (text.capacity() - text.size() < static_cast<qsizetype>(simdjson::SIMDJSON_PADDING)) {
+        QByteArray padded;
+        padded.reserve(text.size() + static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
+        padded.append(text);
+        *block = std::move(padded);
+    }
+    const auto size = static_cast<std::size_t>(block->size());
     ParsedPeerCatalog parsed;
-    simdjson::dom::parser parser;
-    simdjson::dom::element document;
-    const simdjson::padded_string padded(text);
-    if (parser.parse(padded).get(document))
-        throw std::runtime_error("The peer's catalogue is not JSON");
-    simdjson::dom::array array;
-    if (!document.get_array().get(array)) {
-        parsed.bookList = listFrom(array);
-        return parsed;
-    }
-    simdjson::dom::object object;
-    if (!document.get_object().get(object)) {
-        parsed.bodyIsMap = true;
-        parsed.rest = ordered_json::object();
-        for (const auto field : object) {
-            simdjson::dom::array books;
-            if (field.key == "books" && !field.value.get_array().get(books)) {
-                parsed.bookList = listFrom(books);
-                continue;
+    try {
+        od::parser parser;
+        od::document document =
+            parser.iterate(simdjson::padded_string_view(
+                               block->constData(), size, static_cast<std::size_t>(block->capacity())))
+                .value();
+        const auto type = document.type().value();
+        if (type == od::json_type::array) {
+            parsed.bookList = readBooks(document.get_array().value(), block);
+        } else if (type == od::json_type::object) {
+            parsed.bodyIsMap = true;
+            parsed.rest = ordered_json::object();
+            for (auto field : document.get_object()) {
+                const std::string_view key = field.unescaped_key().value();
+                od::value value = field.value().value();
+                if (key == "books" && value.type().value() == od::json_type::array) {
+                    parsed.bookList = readBooks(value.get_array().value(), block);
+                    parsed.rest.erase("books");
+                    continue;
+                }
+                const auto raw = rawText(value);
+                parsed.rest[std::string(key)] = ordered_json::parse(raw.begin(), raw.end());
             }
-            parsed.rest[std::string(field.key)] =
-                ordered_json::parse(simdjson::minify(field.value), nullptr, false);
+        } else {
+            parsed.rest = ordered_json::parse(text.cbegin(), text.cend());
         }
-        return parsed;
+    } catch (const std::exception&) {
+        throw std::runtime_error("The peer's catalogue is not JSON");
     }
-    parsed.rest = ordered_json::parse(simdjson::minify(document), nullptr, false);
     return parsed;
 }
 
@@ -250,11 +235,7 @@ ParsedPeerCatalog PeerCatalogCache::extractBookList(const ordered_json& body)
 {
     ParsedPeerCatalog parsed;
     const auto copyList = [](const ordered_json& list) {
-        auto books = std::make_shared<PeerBookList>();
-        books->reserve(list.size());
-        for (const auto& element : list)
-            books->push_back(bookFrom(element));
-        return books;
+        return std::make_shared<const PeerBookList>(PeerBookList::fromJson(list));
     };
     if (body.is_array()) {
         parsed.bookList = copyList(body);
@@ -279,25 +260,7 @@ ordered_json PeerCatalogCache::bodyJson(const ParsedPeerCatalog& body)
 {
     if (!body.bookList)
         return body.rest;
-    const PeerBookList& list = *body.bookList;
-    ordered_json books = ordered_json::array();
-    auto& array = books.get_ref<ordered_json::array_t&>();
-    array.resize(list.size());
-    // A large catalogue is decoded in parallel slices: each book is its own small document.
-    const auto decode = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i)
-            array[i] = ordered_json::parse(list[i].json, nullptr, false);
-    };
-    const std::size_t workers =
-        list.size() < 4000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    const std::size_t slice = (list.size() + workers - 1) / std::max<std::size_t>(workers, 1);
-    std::vector<std::thread> threads;
-    for (std::size_t w = 1; w < workers; ++w)
-        threads.emplace_back(decode, std::min(list.size(), w * slice),
-                             std::min(list.size(), (w + 1) * slice));
-    decode(0, std::min(list.size(), slice));
-    for (auto& thread : threads)
-        thread.join();
+    ordered_json books = body.bookList->toJson();
     if (!body.bodyIsMap)
         return books;
     ordered_json out = ordered_json::object();
@@ -305,6 +268,30 @@ ordered_json PeerCatalogCache::bodyJson(const ParsedPeerCatalog& body)
     for (const auto& [key, value] : body.rest.items())
         out[key] = value;
     return out;
+}
+
+std::shared_ptr<const PeerBookList> PeerCatalogCache::booksOf(const ApiResponse& answer)
+{
+    if (answer.peerBooks)
+        return answer.peerBooks;
+    const auto& data = answer.data;
+    if (data.is_array())
+        return std::make_shared<const PeerBookList>(PeerBookList::fromJson(data));
+    if (data.is_object()) {
+        const auto books = data.find("books");
+        if (books != data.end() && books->is_array())
+            return std::make_shared<const PeerBookList>(PeerBookList::fromJson(*books));
+    }
+    return nullptr;
+}
+
+void PeerCatalogCache::releaseOffLoop(std::shared_ptr<const PeerBookList> books)
+{
+    if (!books)
+        return;
+    // Once the application has shut its pool down, the list is freed here.
+    if (QThreadPool* pool = QThreadPool::globalInstance())
+        pool->start([books = std::move(books)]() mutable { books.reset(); });
 }
 
 } // namespace vellumora

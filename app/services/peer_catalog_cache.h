@@ -1,5 +1,8 @@
 #pragma once
 
+#include "services/api_response.h"
+#include "services/peer_book_list.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
@@ -15,17 +18,6 @@
 #include <vector>
 
 namespace vellumora {
-
-// One book of a peer's catalogue: its numeric id and its JSON object as compact text. Books are
-// kept as text, not as JSON trees, so that a cached catalogue costs about its own size in memory.
-struct PeerCatalogBook
-{
-    std::int64_t id = 0;
-    std::string json;
-    // False for an element without a numeric "id" (kept as the peer sent it, dropped by deltas).
-    bool hasId = true;
-};
-using PeerBookList = std::vector<PeerCatalogBook>;
 
 // A peer catalogue answer read off the event loop: the book list when the body held one (a map
 // with a "books" list, or a bare list), and the body's other keys.
@@ -56,7 +48,8 @@ struct PeerCatalogCacheEntry
 
 // The per-client cache of peer catalogues, keyed by URL without its "since" parameter. Unlike a
 // cache that never forgets, it holds at most a byte budget and drops the catalogues used least
-// recently first. Used on the event loop only.
+// recently first. Used on the event loop only; the book lists it lets go of are freed on the
+// thread pool, so that dropping a large catalogue never holds up the event loop.
 class PeerCatalogCache
 {
 public:
@@ -66,6 +59,9 @@ public:
         : budget_(budgetBytes)
     {
     }
+    PeerCatalogCache(const PeerCatalogCache&) = delete;
+    PeerCatalogCache& operator=(const PeerCatalogCache&) = delete;
+    ~PeerCatalogCache();
 
     // The entry of `key` (marked as used now), or none.
     std::optional<PeerCatalogCacheEntry> find(const QString& key);
@@ -81,19 +77,30 @@ public:
     // an upserted id keeps its place or goes last, malformed operations are skipped, books
     // without a numeric id are dropped.
     static PeerBookList applyBookDeltas(const PeerBookList& books,
-                                        const nlohmann::ordered_json& operations);
+                                        const nlohmann::ordered_json& operations)
+    {
+        return books.withChanges(operations);
+    }
     // The URL with the query parameter `name` set to `value` (replacing one that was there).
     static QString appendQueryParam(const QString& url, const QString& name, const QString& value);
     // The URL without its "since" parameter (and without a query when none is left).
     static QString stripSinceParam(const QString& url);
     // Reads an answer body: a map with a "books" list, a bare list of books, or anything else.
-    // Throws std::runtime_error for a text that is not JSON.
-    static ParsedPeerCatalog parseBody(std::string_view text);
+    // The books keep their text as the peer sent it. Throws std::runtime_error for a text that is
+    // not JSON.
+    // The books' texts point into `text` itself when it has room after its end for the parser
+    // to read ahead, into a copy otherwise.
+    static ParsedPeerCatalog parseBody(const QByteArray& text);
     // The same from a decoded body.
     static ParsedPeerCatalog extractBookList(const nlohmann::ordered_json& body);
     // The answer body of a cached catalogue: the map with "books" first and its other keys, the
     // bare list, or the body that held no list.
     static nlohmann::ordered_json bodyJson(const ParsedPeerCatalog& body);
+    // The books of a catalogue answer: the list it shares, or the one its data holds (a map's
+    // "books", or a bare list); none when it holds no list.
+    static std::shared_ptr<const PeerBookList> booksOf(const ApiResponse& answer);
+    // Drops `books` on the thread pool: the last owner of a large list frees it there.
+    static void releaseOffLoop(std::shared_ptr<const PeerBookList> books);
 
 private:
     void evict();

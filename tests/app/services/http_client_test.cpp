@@ -17,8 +17,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -37,6 +39,14 @@ using vellumora::testing::closedPort;
 using Kind = ApiRequestError::Kind;
 
 namespace {
+
+std::string patterned()
+{
+    std::string text(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>((i * 7919) % 251);
+    return text;
+}
 
 // A loopback server with the few routes these tests need; it records what it was sent.
 class TestServer
@@ -69,6 +79,23 @@ public:
         });
         server_.Get("/large", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(100 * 1024, 'x'), "text/plain");
+        });
+        // Several megabytes that differ everywhere, with their length announced or sent in chunks.
+        server_.Get("/patterned", [](const httplib::Request& req, httplib::Response& res) {
+            auto body = std::make_shared<std::string>(patterned());
+            if (!req.has_param("chunked")) {
+                res.set_content(*body, "application/octet-stream");
+                return;
+            }
+            res.set_chunked_content_provider(
+                "application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const auto size = std::min<std::size_t>(37 * 1024, body->size() - offset);
+                    return sink.write(body->data() + offset, size);
+                });
         });
         server_.Get("/text", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("plain words", "text/plain");
@@ -227,6 +254,14 @@ TEST(HttpClientTest, BodiesThatAreNotJsonAndRawBytes)
 
     const HttpResponse text = awaitTask(client.get("/text"));
     EXPECT_EQ(text.data, "plain words");
+
+    // A large answer arrives in many pieces and is put together in order.
+    for (const char* path : {"/patterned", "/patterned?chunked=1"}) {
+        HttpRequest large = HttpRequest::make("GET", path);
+        large.responseType = HttpResponseType::Bytes;
+        const HttpResponse answer = awaitTask(client.send(large));
+        EXPECT_TRUE(answer.bytes.toStdString() == patterned()) << path;
+    }
 }
 
 TEST(HttpClientTest, StatusOutside2xxIsBadResponseCarryingTheResponse)

@@ -21,18 +21,24 @@ namespace {
 
 PeerBookList books(std::initializer_list<std::pair<int, const char*>> items)
 {
-    PeerBookList list;
+    ordered_json list = ordered_json::array();
     for (const auto& [id, title] : items)
-        list.push_back({id, ordered_json{{"id", id}, {"title", title}}.dump(), true});
-    return list;
+        list.push_back({{"id", id}, {"title", title}});
+    return PeerBookList::fromJson(list);
 }
 
 std::vector<std::string> titlesOf(const PeerBookList& list)
 {
     std::vector<std::string> out;
-    for (const auto& book : list)
-        out.push_back(ordered_json::parse(book.json)["title"]);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        out.push_back(list.bookJson(i).value("title", "?"));
     return out;
+}
+
+std::vector<std::string> titlesOf(const ApiResponse& answer)
+{
+    const auto list = PeerCatalogCache::booksOf(answer);
+    return list ? titlesOf(*list) : std::vector<std::string>{};
 }
 
 TEST(PeerCatalogPieces, DeltasKeepPlacesAppendNewAndSkipMalformed)
@@ -56,6 +62,93 @@ TEST(PeerCatalogPieces, DeltasKeepPlacesAppendNewAndSkipMalformed)
         base, ordered_json::parse(R"([{"op":"delete","book_id":1},
                                       {"op":"upsert","book":{"id":1,"title":"A2"}}])"));
     EXPECT_THAT(titlesOf(again), ::testing::ElementsAre("B", "C", "A2"));
+}
+
+TEST(PeerCatalogPieces, BodiesAreReadWithEachBookKeptAsSent)
+{
+    struct Book
+    {
+        std::optional<std::int64_t> id;
+        std::string text;
+    };
+    const struct
+    {
+        const char* body;
+        bool isMap;
+        bool hasList;
+        ordered_json rest;
+        std::vector<Book> books;
+    } cases[] = {
+        {R"({"books":[{"id":1,"title":"A","shelf":{"id":9}},{"title":"x"},{"id":2.7},{"id":"3"}],
+             "total":4,"page":{"n":1}})",
+         true, true, {{"total", 4}, {"page", {{"n", 1}}}},
+         {{1, R"({"id":1,"title":"A","shelf":{"id":9}})"},
+          {std::nullopt, R"({"title":"x"})"},
+          {2, R"({"id":2.7})"},
+          {std::nullopt, R"({"id":"3"})"}}},
+        {"[ {\"shelf\": {\"id\": 4}, \"id\" : -5 } ,\n 7 ]", false, true, nullptr,
+         {{-5, R"({"shelf": {"id": 4}, "id" : -5 })"}, {std::nullopt, "7"}}},
+        {R"({"error":"busy","books":"none"})", true, false, {{"error", "busy"}, {"books", "none"}}, {}},
+        {R"("just text")", false, false, "just text", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto parsed = PeerCatalogCache::parseBody(c.body);
+        EXPECT_EQ(parsed.bodyIsMap, c.isMap);
+        EXPECT_EQ(parsed.rest, c.rest);
+        ASSERT_EQ(parsed.bookList != nullptr, c.hasList);
+        if (!parsed.bookList)
+            continue;
+        ASSERT_EQ(parsed.bookList->size(), c.books.size());
+        for (std::size_t i = 0; i < c.books.size(); ++i) {
+            const auto& book = (*parsed.bookList)[i];
+            EXPECT_EQ(book.hasId, c.books[i].id.has_value()) << i;
+            if (book.hasId)
+                EXPECT_EQ(book.id, *c.books[i].id) << i;
+            EXPECT_EQ(book.json, c.books[i].text) << i;
+        }
+    }
+    const char* body = R"({"books":[{"id":1,"title":"A"},{"id":2,"title":"B"}],"total":2})";
+    EXPECT_EQ(PeerCatalogCache::bodyJson(PeerCatalogCache::parseBody(body)), ordered_json::parse(body));
+    for (const char* broken : {R"({"books":[{"id":1},)", "", "{\"a\":1} x"})
+        EXPECT_THROW(PeerCatalogCache::parseBody(broken), std::runtime_error) << broken;
+}
+
+TEST(PeerCatalogPieces, ChangesMakeANewListThatSharesTheUnchangedBooks)
+{
+    const auto base = PeerCatalogCache::parseBody(
+        R"({"books":[{"id":1,"title":"A"},{"id":2,"title":"B"},{"id":3,"title":"C"}]})");
+    const PeerBookList& list = *base.bookList;
+    const auto changed = list.withChanges(ordered_json::parse(
+        R"([{"op":"upsert","book":{"id":2,"title":"B2"}},{"op":"delete","book_id":3}])"));
+    EXPECT_THAT(titlesOf(changed), ::testing::ElementsAre("A", "B2"));
+    EXPECT_THAT(titlesOf(list), ::testing::ElementsAre("A", "B", "C")) << "the shared list stays";
+    EXPECT_EQ(changed[0].json.data(), list[0].json.data()) << "an unchanged book is not copied";
+
+    // Of two books with one id, the later takes the earlier one's place.
+    const auto twice = books({{1, "A"}, {2, "B"}, {1, "A2"}});
+    EXPECT_FALSE(twice.idsUnique());
+    EXPECT_THAT(titlesOf(twice.withChanges(ordered_json::array())), ::testing::ElementsAre("A2", "B"));
+}
+
+TEST(PeerCatalogPieces, RepeatedEditsDoNotKeepOldTextsAlive)
+{
+    ordered_json all = ordered_json::array();
+    for (int i = 0; i < 200; ++i)
+        all.push_back({{"id", i}, {"title", std::string(500, 'a')}});
+    PeerBookList list = PeerBookList::fromJson(all);
+    const auto liveBytes = list.bytes();
+    for (int round = 0; round < 6; ++round) {
+        ordered_json ops = ordered_json::array();
+        for (int i = 0; i < 200; i += 2)
+            ops.push_back({{"op", "upsert"},
+                           {"book", {{"id", i}, {"title", std::string(500, char('b' + round))}}}});
+        list = list.withChanges(ops);
+    }
+    EXPECT_EQ(list.size(), 200u);
+    EXPECT_EQ(list.bookJson(0)["title"], std::string(500, 'g'));
+    EXPECT_EQ(list.bookJson(1)["title"], std::string(500, 'a'));
+    EXPECT_LT(list.bytes(), liveBytes * 3 / 2);
 }
 
 TEST(PeerCatalogPieces, QueryParameters)
@@ -83,10 +176,10 @@ TEST(PeerCatalogPieces, LeastRecentlyUsedCatalogueGoesFirstOverTheBudget)
         PeerCatalogCacheEntry e;
         e.entityTag = "\"t\"";
         e.body.bodyIsMap = true;
-        auto list = std::make_shared<PeerBookList>();
+        ordered_json list = ordered_json::array();
         for (int i = 0; i < books; ++i)
-            list->push_back({i, std::string(1000, 'x'), true});
-        e.body.bookList = std::move(list);
+            list.push_back({{"id", i}, {"title", std::string(1000, 'x')}});
+        e.body.bookList = std::make_shared<const PeerBookList>(PeerBookList::fromJson(list));
         return e;
     };
     PeerCatalogCache cache(250 * 1024);
@@ -170,7 +263,7 @@ TEST_F(PeerCatalogFetch, APeerThatNeverAdvancesItsCursorGetsAFullFetch)
     awaitTask(api.getPeerBooksDelta(peer.url()));
     const ApiResponse second = awaitTask(api.getPeerBooksDelta(peer.url()));
     EXPECT_EQ(second.statusCode, 200);
-    EXPECT_EQ(second.data["books"].size(), 2u);
+    EXPECT_THAT(titlesOf(second), ::testing::ElementsAre("A", "B"));
     const auto asked = peer.asked();
     ASSERT_EQ(asked.size(), 3u) << "full, one delta, then a full fetch";
     EXPECT_EQ(asked[0].ifNoneMatch, "") << "the first fetch has nothing to match";
@@ -222,10 +315,12 @@ TEST_F(PeerCatalogFetch, GoneCursorFollowedByNotModifiedAnswersTheCachedBody)
     awaitTask(api.getPeerBooksDelta(peer.url()));
     const ApiResponse again = awaitTask(api.getPeerBooksDelta(peer.url()));
     EXPECT_EQ(again.statusCode, 200);
-    EXPECT_EQ(again.data, ordered_json::parse(kTwoBooks));
+    EXPECT_THAT(titlesOf(again), ::testing::ElementsAre("A", "B"));
+    EXPECT_EQ(again.data, (ordered_json{{"total", 2}}));
     const auto entry = api.peerCatalogCache().find(peer.url() + "/api/books?owned_only=true");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->latestCursor, 42) << "stored again after the 410";
+    EXPECT_EQ(again.peerBooks, entry->bookList()) << "the answer shares the cached books";
 }
 
 TEST_F(PeerCatalogFetch, FailedAnswersRaiseAndLeaveTheCache)

@@ -4,6 +4,8 @@
 
 #include "app/services/two_libraries_fixture.h"
 
+#include "services/peer_catalog_cache.h"
+
 #include <gmock/gmock.h>
 
 #include <sqlite3.h>
@@ -14,11 +16,13 @@ using nlohmann::ordered_json;
 
 namespace {
 
-std::vector<std::string> titlesIn(const ordered_json& body)
+std::vector<std::string> titlesIn(const ApiResponse& answer)
 {
     std::vector<std::string> out;
-    for (const auto& book : body["books"])
-        out.push_back(book["title"]);
+    if (const auto books = PeerCatalogCache::booksOf(answer)) {
+        for (std::size_t i = 0; i < books->size(); ++i)
+            out.push_back(books->bookJson(i)["title"]);
+    }
     return out;
 }
 
@@ -51,7 +55,7 @@ TEST_P(PeerCatalogue, CacheFollowsTheListenerWithNotModifiedAndDeltas)
 
     ApiResponse answer = awaitTask(api->getPeerBooksDelta(urlB));
     ASSERT_EQ(answer.statusCode, 200);
-    EXPECT_THAT(titlesIn(answer.data), ::testing::ElementsAre("First", "Second", "Third", "Fourth"));
+    EXPECT_THAT(titlesIn(answer), ::testing::ElementsAre("First", "Second", "Third", "Fourth"));
     const QString key = urlB + "/api/books?owned_only=true";
     const auto stored = api->peerCatalogCache().find(key);
     ASSERT_TRUE(stored && stored->latestCursor);
@@ -70,7 +74,7 @@ TEST_P(PeerCatalogue, CacheFollowsTheListenerWithNotModifiedAndDeltas)
     answer = awaitTask(api->getPeerBooksDelta(urlB));
     EXPECT_THAT(answer.requestPath.toStdString(), ::testing::HasSubstr("since="))
         << "a delta, not the whole catalogue";
-    EXPECT_THAT(titlesIn(answer.data),
+    EXPECT_THAT(titlesIn(answer),
                 ::testing::ElementsAre("First", "Second, revised", "Fifth", "Sixth"));
     EXPECT_EQ(answer.data["total"], 4);
     EXPECT_GT(*api->peerCatalogCache().find(key)->latestCursor, *stored->latestCursor);
@@ -82,7 +86,7 @@ TEST_P(PeerCatalogue, CacheFollowsTheListenerWithNotModifiedAndDeltas)
     answer = awaitTask(api->getPeerBooksDelta(urlB));
     EXPECT_EQ(answer.statusCode, 200);
     EXPECT_THAT(answer.requestPath.toStdString(), ::testing::Not(::testing::HasSubstr("since=")));
-    EXPECT_THAT(titlesIn(answer.data), ::testing::ElementsAre("One", "Second, revised", "Fifth", "Sixth"));
+    EXPECT_THAT(titlesIn(answer), ::testing::ElementsAre("One", "Second, revised", "Fifth", "Sixth"));
 }
 
 TEST_P(PeerCatalogue, RelayOnlyPeerGivesManifestAndPagesAndReportsAStoppedHub)
