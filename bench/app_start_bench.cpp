@@ -3,8 +3,8 @@
 // core: the program of this build is started as a new process over a prepared profile, and the
 // time from starting the process to the application's "First frame drawn" line is measured. The
 // application reports its own time from main(), its peak resident memory, and at the first frame
-// its private memory and the pages of mapped files (the core maps the library file). Each size gets one
-// unmeasured first start (first-launch set-up, identity keys), then the measured restarts.
+// its private memory and the pages of mapped files (the core maps the library file). Each size gets
+// one unmeasured first start (first-launch set-up, identity keys), then the measured restarts.
 
 #include "catalogue_fill.h"
 #include "support/build_tree.h"
@@ -68,7 +68,8 @@ Start startOnce(const Profile& profile)
     app.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer clock;
     clock.start();
-    app.start(QString::fromStdString((vellumora::testing::buildDir() / "bin/vellumora").string()), {});
+    app.start(QString::fromStdString((vellumora::testing::buildDir() / "bin/vellumora").string()),
+              {});
     const QRegularExpression line("First frame drawn after (\\d+) ms, peak RSS (\\d+) KiB, now "
                                   "anonymous (\\d+) KiB, file-backed (\\d+) KiB");
     QString log;

@@ -149,8 +149,8 @@ void DeriveKeyArgon2idInteractive(benchmark::State& state)
     std::uint8_t key[32];
     std::uint8_t salt[crypto_pwhash_SALTBYTES] = {};
     for (auto _ : state)
-        benchmark::DoNotOptimize(crypto_pwhash(key, sizeof key, kSecret, std::strlen(kSecret),
-                                               salt, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+        benchmark::DoNotOptimize(crypto_pwhash(key, sizeof key, kSecret, std::strlen(kSecret), salt,
+                                               crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                                crypto_pwhash_MEMLIMIT_INTERACTIVE,
                                                crypto_pwhash_ALG_ARGON2ID13));
 }
@@ -172,8 +172,8 @@ BENCHMARK(SnapshotDatabase)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRea
 void HashEncryptAndSync(benchmark::State& state)
 {
     const auto database = library(static_cast<int>(state.range(0)));
-    const auto key = core::backup::deriveArchiveKey(
-        reinterpret_cast<const std::uint8_t*>(kSecret), std::strlen(kSecret));
+    const auto key = core::backup::deriveArchiveKey(reinterpret_cast<const std::uint8_t*>(kSecret),
+                                                    std::strlen(kSecret));
     for (auto _ : state) {
         core::backup::Sha256 digest;
         core::backup::ArchiveWriter archive(folder() / "data-path.vlbackup", "{}", key);

@@ -47,9 +47,9 @@ const QList<Book>& catalogue(int count)
         return books;
     // Words made of syllables give a vocabulary of a few thousand, as real titles have; a few
     // carry accents. Authors: 60 first names by 80 surnames.
-    static const char* syllables[] = {"ka", "lo", "mi", "ra", "ten", "vel", "sor", "an", "dre",
-                                      "lu", "mar", "no", "pe", "qui", "sa", "tor", "ul", "vi",
-                                      "é", "ön", "gal", "bri", "do", "fe"};
+    static const char* syllables[] = {"ka",  "lo", "mi",  "ra", "ten", "vel", "sor", "an",
+                                      "dre", "lu", "mar", "no", "pe",  "qui", "sa",  "tor",
+                                      "ul",  "vi", "é",   "ön", "gal", "bri", "do",  "fe"};
     static const char* statuses[] = {"read", "reading", "to_read", "", "wanting", "borrowed"};
     std::mt19937 syllableRandom(7);
     auto word = [&](int syllablesInWord) {
@@ -252,13 +252,19 @@ void BM_FirstGridFrameAfterData(benchmark::State& state)
 }
 
 BENCHMARK(BM_ApplyLoadedList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyPreparedOnInterfaceThread)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyPreparedOnInterfaceThread)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadKeysAndFirstOrder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterPerKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortSwitchTitleAuthor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShelfRowBreaksOnResize)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstGridFrameAfterData)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_FirstGridFrameAfterData)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
 } // namespace

@@ -5,8 +5,8 @@
 // every tenth book and a sale every fiftieth, built once per size in a temporary folder. The
 // rates are in bytes of the document per second.
 
-#include "core/core_context.h"
 #include "core/base/httplib_config.h"
+#include "core/core_context.h"
 #include "core/http/local_server.h"
 #include "core/transfer/catalogue_export.h"
 #include "core/transfer/catalogue_import.h"
@@ -115,7 +115,11 @@ void ExportFromTheStore(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["document_MB"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(ExportFromTheStore)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ExportFromTheStore)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void ExportThroughTheLocalApi(benchmark::State& state)
 {

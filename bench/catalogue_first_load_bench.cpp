@@ -26,8 +26,8 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <malloc.h>
 #include <filesystem>
+#include <malloc.h>
 
 using namespace vellumora;
 
@@ -110,7 +110,8 @@ void FirstLoad(benchmark::State& state, bool bridge)
     const int count = static_cast<int>(state.range(0));
     const std::vector<std::string> args = {bridge ? "bridge" : "http", library(count),
                                            std::to_string(count)};
-    g_runs.run(state, key(bridge, count), [&] { return args; }, "load_ms");
+    g_runs.run(
+        state, key(bridge, count), [&] { return args; }, "load_ms");
 }
 
 } // namespace
@@ -140,12 +141,12 @@ int main(int argc, char** argv)
             const auto m = g_runs.medians(key(bridge, count));
             if (m.empty())
                 continue;
-            std::printf("%d books, %s mode, medians of fresh processes: first load %.0f ms (%.0f ms "
-                        "of processor), open to list %.0f ms, resident %.0f MiB before, %.0f MiB "
-                        "peak, %.0f MiB with the list, %.0f MiB after\n",
-                        count, bridge ? "bridge" : "HTTP", m.at("load_ms"), m.at("cpu_ms"),
-                        m.at("open_ms"), m.at("rss_before"), m.at("rss_peak"), m.at("rss_held"),
-                        m.at("rss_after"));
+            std::printf(
+                "%d books, %s mode, medians of fresh processes: first load %.0f ms (%.0f ms "
+                "of processor), open to list %.0f ms, resident %.0f MiB before, %.0f MiB "
+                "peak, %.0f MiB with the list, %.0f MiB after\n",
+                count, bridge ? "bridge" : "HTTP", m.at("load_ms"), m.at("cpu_ms"), m.at("open_ms"),
+                m.at("rss_before"), m.at("rss_peak"), m.at("rss_held"), m.at("rss_after"));
         }
         const auto b = g_runs.medians(key(true, count));
         const auto h = g_runs.medians(key(false, count));

@@ -90,9 +90,8 @@ int main(int argc, char** argv)
         return 1;
     for (const int count : {10'000, 100'000}) {
         for (const bool bridge : {true, false})
-            benchmark::RegisterBenchmark(bridge ? "FindBookByIsbnBridgeMode"
-                                                : "FindBookByIsbnHttpMode",
-                                         findByIsbn, bridge)
+            benchmark::RegisterBenchmark(
+                bridge ? "FindBookByIsbnBridgeMode" : "FindBookByIsbnHttpMode", findByIsbn, bridge)
                 ->Arg(count)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();

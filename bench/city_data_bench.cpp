@@ -26,22 +26,22 @@ constexpr int kRows = 40'000;
 // Long rows with accented names made of common French place-name parts, in the hub's format.
 QByteArray cityFile()
 {
-    static const char* kFirst[] = {"Saint-", "Sainte-", "Le ", "La ", "Les ", "Châtillon-",
-                                   "Villeneuve-", "Montreuil-", "", "", "", ""};
-    static const char* kStem[] = {"Étienne", "Évreux", "Mâcon", "Sèvres", "Nîmes", "Besançon",
-                                  "Orléans", "Pré", "Champs", "Rivière", "Forêt", "Château",
-                                  "Moulin", "Pont", "Bourg", "Val", "Mont", "Bois", "Lac"};
-    static const char* kLast[] = {"", "", "", "-sur-Loire", "-en-Bresse", "-lès-Bains",
-                                  "-d'Azur", "-du-Lac", "-la-Forêt", "-le-Château"};
+    static const char* kFirst[] = {"Saint-",      "Sainte-",    "Le ", "La ", "Les ", "Châtillon-",
+                                   "Villeneuve-", "Montreuil-", "",    "",    "",     ""};
+    static const char* kStem[] = {"Étienne",  "Évreux",  "Mâcon",  "Sèvres", "Nîmes",
+                                  "Besançon", "Orléans", "Pré",    "Champs", "Rivière",
+                                  "Forêt",    "Château", "Moulin", "Pont",   "Bourg",
+                                  "Val",      "Mont",    "Bois",   "Lac"};
+    static const char* kLast[] = {"",           "",        "",        "-sur-Loire", "-en-Bresse",
+                                  "-lès-Bains", "-d'Azur", "-du-Lac", "-la-Forêt",  "-le-Château"};
     std::mt19937 random(42);
     QByteArray json = "[";
     for (int i = 0; i < kRows; ++i) {
         if (i)
             json += ",\n";
-        const QByteArray name = QByteArray(kFirst[random() % std::size(kFirst)]) +
-                                kStem[random() % std::size(kStem)] +
-                                kLast[random() % std::size(kLast)] + " " +
-                                QByteArray::number(i % 97);
+        const QByteArray name =
+            QByteArray(kFirst[random() % std::size(kFirst)]) + kStem[random() % std::size(kStem)] +
+            kLast[random() % std::size(kLast)] + " " + QByteArray::number(i % 97);
         json += "[" + QByteArray::number(3000000 + i) + ",\"" + name +
                 "\",\"84\",\"Auvergne-Rhône-Alpes\",\"" + QByteArray::number(i % 95) +
                 "\",\"Département " + QByteArray::number(i % 95) + "\",45.75,4.85]";

@@ -107,7 +107,8 @@ inline Figures runFresh(const std::vector<std::string>& args)
     posix_spawn_file_actions_addclose(&actions, out[0]);
     setenv("VELLUMORA_SPAWNED_AT_MS", std::to_string(monotonicMs()).c_str(), 1);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {

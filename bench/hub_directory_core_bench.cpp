@@ -9,9 +9,9 @@
 #include "catalogue_fill.h"
 #include "core/core_context.h"
 #include "hub/hub_server.h"
+#include "hub/security/credentials.h"
 #include "protocol/calls/hub_calls.h"
 #include "protocol/calls/system_calls.h"
-#include "hub/security/credentials.h"
 #include "support/core_harness.h"
 
 #include <SQLiteCpp/Transaction.h>
@@ -70,8 +70,8 @@ struct Setup
     {
         static const char* kWords[] = {"Bibliothèque", "Librairie", "Bücherei", "Biblioteca",
                                        "Médiathèque",  "Bookshop",  "Lesesaal", "Libreria"};
-        static const char* kTowns[] = {"Lyon",   "Nantes", "Köln",  "Bremen", "Porto",
-                                       "Sevilla", "Gent",  "Turin", "Leeds",  "Québec"};
+        static const char* kTowns[] = {"Lyon",    "Nantes", "Köln",  "Bremen", "Porto",
+                                       "Sevilla", "Gent",   "Turin", "Leeds",  "Québec"};
         static const char* kCountries[] = {"FR", "FR", "FR", "FR", "DE", "DE", "DE", "US",
                                            "US", "IT", "ES", "BE", "CH", "CA", "GB", "NL",
                                            "PT", "BR", "AT", "PL", "SE", "DK", "IE", "JP"};

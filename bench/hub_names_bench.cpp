@@ -3,10 +3,10 @@
 // one profile look-up per library through the application's HTTP client, at most 8 at a time.
 // Counters: the seconds for all 500 and the most look-ups seen in flight at once.
 
-#include "qt_bench_main.h"
-#include "run_to_end.h"
 #include "hub/hub_server.h"
 #include "providers/hub_directory_provider.h"
+#include "qt_bench_main.h"
+#include "run_to_end.h"
 #include "services/api_service.h"
 #include "services/ffi_service.h"
 #include "services/preference_store.h"

@@ -75,9 +75,10 @@ const QString& csvFile()
     static const QString file = [] {
         std::string csv = "Title,Author,ISBN,Publisher,Year\n";
         for (int i = 0; i < kRows; ++i)
-            csv += "\"Book " + std::to_string(i) + ", volume 1\",Author " + std::to_string(i % 500) +
-                   ",=\"978" + std::to_string(1000000000 + i) + "\",Publisher " +
-                   std::to_string(i % 40) + "," + std::to_string(1950 + i % 70) + "\n";
+            csv += "\"Book " + std::to_string(i) + ", volume 1\",Author " +
+                   std::to_string(i % 500) + ",=\"978" + std::to_string(1000000000 + i) +
+                   "\",Publisher " + std::to_string(i % 40) + "," + std::to_string(1950 + i % 70) +
+                   "\n";
         return writeFile("books.csv", csv);
     }();
     return file;
@@ -90,8 +91,8 @@ const QString& xlsxFile()
         std::vector<std::vector<fixtures::XlsxValue>> rows = {
             {S("book_title"), S("isbn"), S("wish"), S("own"), S("read"), S("shelves")}};
         for (int i = 0; i < kRows; ++i)
-            rows.push_back({S("Book " + std::to_string(i)),
-                            std::int64_t{9781000000000} + i, i % 10 == 0, i % 3 != 0, i % 2 == 0,
+            rows.push_back({S("Book " + std::to_string(i)), std::int64_t{9781000000000} + i,
+                            i % 10 == 0, i % 3 != 0, i % 2 == 0,
                             S("Shelf " + std::to_string(i % 25))});
         return writeFile("books.xlsx", fixtures::rowsXlsx(rows));
     }();

@@ -117,10 +117,11 @@ int sqliteOnce(char** argv)
     if (sqlite3_open(argv[3], &db) != SQLITE_OK)
         return 3;
     // The settings of the core's own writer connection.
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; "
-                 "PRAGMA temp_store = MEMORY",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; "
+        "PRAGMA temp_store = MEMORY",
+        nullptr, nullptr, nullptr);
     const double start = bench::monotonicMs();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
@@ -168,7 +169,10 @@ void ImportCsv(benchmark::State& state, const std::string& what)
 {
     const std::string kind = what == "sqlite" ? "sqlite" : "import";
     g_runs.run(
-        state, what, [&] { return std::vector<std::string>{kind, target(what == "into-100k"), csvFile()}; },
+        state, what,
+        [&] {
+            return std::vector<std::string>{kind, target(what == "into-100k"), csvFile()};
+        },
         "import_ms");
 }
 
@@ -198,7 +202,8 @@ int main(int argc, char** argv)
         const auto m = g_runs.medians(what);
         if (!m.empty())
             std::printf("CSV of %d rows, %s, medians of fresh processes: %.0f ms, %.0f rows/s\n",
-                        kRows, what == "sqlite" ? "one prepared INSERT in plain SQLite" : what.c_str(),
+                        kRows,
+                        what == "sqlite" ? "one prepared INSERT in plain SQLite" : what.c_str(),
                         m.at("import_ms"), m.at("rows_per_s"));
     }
     fs::remove_all(folder());

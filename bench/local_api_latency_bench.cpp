@@ -1,8 +1,8 @@
 // links: vellumora_data native_lib_app_obj
 // Latency of the core's own local API through the application's HTTP client: GET /api/health
 // (the health check) and GET /api/books?limit=1 (the port probe, also the smallest page) against
-// the real server over a library of 10k and of 100k books. One long-lived client, as in the application; the counters give the
-// median and the 95th percentile in milliseconds.
+// the real server over a library of 10k and of 100k books. One long-lived client, as in the
+// application; the counters give the median and the 95th percentile in milliseconds.
 
 #include "catalogue_fill.h"
 #include "core/core_context.h"

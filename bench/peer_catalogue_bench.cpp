@@ -77,8 +77,8 @@ public:
             output += process_.readAllStandardOutput();
         const int apiPort = output.mid(5, output.indexOf('\n') - 5).trimmed().toInt();
         httplib::Client api("127.0.0.1", apiPort);
-        const auto listener = api.Post("/api/devices/listener", R"({"address":"127.0.0.1"})",
-                                       "application/json");
+        const auto listener =
+            api.Post("/api/devices/listener", R"({"address":"127.0.0.1"})", "application/json");
         port_ = nlohmann::ordered_json::parse(listener->body)["port"].get<int>();
     }
     ~PeerLibrary()
@@ -199,7 +199,8 @@ void measureFullFetches(benchmark::State& state, const QString& url, std::size_t
         ApiService api(AuthService(), QStringLiteral("http://127.0.0.1:1"));
         stall = std::max(stall, maxStallWhile([&] { runToEnd(fetch(api, url)); }));
         state.PauseTiming();
-        ratio = static_cast<double>(api.peerCatalogCache().bytes()) / static_cast<double>(jsonBytes);
+        ratio =
+            static_cast<double>(api.peerCatalogCache().bytes()) / static_cast<double>(jsonBytes);
         state.ResumeTiming();
     }
     state.counters["max_stall_ms"] = stall;
@@ -215,7 +216,12 @@ void CacheFullFetch(benchmark::State& state)
     const auto json = listener.Get("/api/books?owned_only=true")->body.size();
     measureFullFetches(state, peer.url(), json);
 }
-BENCHMARK(CacheFullFetch)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(CacheFullFetch)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void CacheFullFetchOfWrittenAnswer(benchmark::State& state)
 {
@@ -223,7 +229,12 @@ void CacheFullFetchOfWrittenAnswer(benchmark::State& state)
     StoredAnswer peer(library(static_cast<int>(state.range(0))));
     measureFullFetches(state, peer.url(), peer.bytes());
 }
-BENCHMARK(CacheFullFetchOfWrittenAnswer)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(CacheFullFetchOfWrittenAnswer)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // The longest pause of an idle event loop over the same span, on this machine as loaded now: the
 // floor under "max_stall_ms" above (a busy machine may not run the loop's thread at once).
@@ -233,11 +244,11 @@ void IdleEventLoopStall(benchmark::State& state)
     double stall = 0;
     for (auto _ : state) {
         stall = std::max(stall, maxStallWhile([] {
-            QElapsedTimer spent;
-            spent.start();
-            while (spent.elapsed() < 1500)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }));
+                             QElapsedTimer spent;
+                             spent.start();
+                             while (spent.elapsed() < 1500)
+                                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                         }));
     }
     state.counters["max_stall_ms"] = stall;
 }
@@ -253,7 +264,12 @@ void CacheRevisitNotModified(benchmark::State& state)
     for (auto _ : state)
         runToEnd(fetch(api, peer.url()));
 }
-BENCHMARK(CacheRevisitNotModified)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(CacheRevisitNotModified)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void CacheDeltaOf100Changes(benchmark::State& state)
 {
@@ -269,7 +285,12 @@ void CacheDeltaOf100Changes(benchmark::State& state)
         runToEnd(fetch(api, peer.url()));
     }
 }
-BENCHMARK(CacheDeltaOf100Changes)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(CacheDeltaOf100Changes)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void ListenerFullAnswer(benchmark::State& state)
 {
@@ -281,7 +302,12 @@ void ListenerFullAnswer(benchmark::State& state)
         bytes = listener.Get("/api/books")->body.size();
     state.counters["json_mb"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(ListenerFullAnswer)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(ListenerFullAnswer)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void ListenerNotModified(benchmark::State& state)
 {
@@ -293,7 +319,12 @@ void ListenerNotModified(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(listener.Get("/api/books", {{"If-None-Match", tag}})->status);
 }
-BENCHMARK(ListenerNotModified)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(ListenerNotModified)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 // A program of this build with its own folder, stopped at the end; answers what it printed first.
 class Program
@@ -323,9 +354,8 @@ nlohmann::ordered_json call(httplib::Client& client, const char* method, const s
                             const nlohmann::ordered_json& body = nullptr)
 {
     const auto text = body.is_null() ? std::string() : body.dump();
-    const auto result = std::string(method) == "GET"
-                            ? client.Get(path)
-                            : client.Post(path, text, "application/json");
+    const auto result = std::string(method) == "GET" ? client.Get(path)
+                                                     : client.Post(path, text, "application/json");
     return result ? nlohmann::ordered_json::parse(result->body, nullptr, false)
                   : nlohmann::ordered_json();
 }
@@ -347,15 +377,17 @@ void RelayPageRoundTrip(benchmark::State& state)
     const auto at = hub.output().indexOf("http://");
     const std::string hubUrl = hub.output().mid(at).split('\n').first().trimmed().toStdString();
     auto core = [&](const char* db, const char* uuid) {
-        return std::make_unique<Program>(
-            "vellumora-core",
-            QStringList{"--db", folder + "/" + db, "--port", "0", "--print-port",
-                        "--library-uuid", uuid, "--hub-url", QString::fromStdString(hubUrl)},
-            "\n");
+        return std::make_unique<Program>("vellumora-core",
+                                         QStringList{"--db", folder + "/" + db, "--port", "0",
+                                                     "--print-port", "--library-uuid", uuid,
+                                                     "--hub-url", QString::fromStdString(hubUrl)},
+                                         "\n");
     };
     const auto a = core("a.db", "library-a");
     const auto b = core("b.db", "library-b");
-    const auto port = [](const Program& p) { return p.output().mid(5).split('\n').first().trimmed().toInt(); };
+    const auto port = [](const Program& p) {
+        return p.output().mid(5).split('\n').first().trimmed().toInt();
+    };
     httplib::Client onA("127.0.0.1", port(*a));
     httplib::Client onB("127.0.0.1", port(*b));
     onA.set_read_timeout(std::chrono::seconds(120));

@@ -10,8 +10,8 @@
 #include "core/core_context.h"
 #include "core/peers/peer_exchange.h"
 #include "platform/in_memory_secure_store.h"
-#include "services/auth_service.h"
 #include "run_to_end.h"
+#include "services/auth_service.h"
 #include "services/sync_service.h"
 
 #include <QCoreApplication>
@@ -103,7 +103,8 @@ void syncAll(benchmark::State& state, int delayMs, int status)
     // Back-off would skip the failing peers after the first run: each run has its own service.
     double maxStall = 0;
     for (auto _ : state) {
-        SyncService sync(api, [] { return true; }, &onWifi);
+        SyncService sync(
+            api, [] { return true; }, &onWifi);
         QElapsedTimer sinceTick;
         sinceTick.start();
         QTimer ticker;
@@ -150,7 +151,8 @@ void FullPullOf100kBooks(benchmark::State& state)
     bench::fillCatalogue(dir / "peer.db", 100'000);
 
     QProcess peer;
-    peer.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/vellumora-core"));
+    peer.setProgram(QCoreApplication::applicationDirPath() +
+                    QStringLiteral("/../bin/vellumora-core"));
     peer.setArguments({"--db", QString::fromStdString((dir / "peer.db").string()), "--port", "0",
                        "--print-port", "--library-uuid", "peer-library"});
     peer.start();
@@ -159,8 +161,8 @@ void FullPullOf100kBooks(benchmark::State& state)
         output += peer.readAllStandardOutput();
     const int apiPort = output.mid(5, output.indexOf('\n') - 5).trimmed().toInt();
     httplib::Client api("127.0.0.1", apiPort);
-    const auto listener = api.Post("/api/devices/listener", R"({"address":"127.0.0.1"})",
-                                   "application/json");
+    const auto listener =
+        api.Post("/api/devices/listener", R"({"address":"127.0.0.1"})", "application/json");
     const auto peerConfig = ordered_json::parse(api.Get("/api/config")->body);
     const int listenerPort = ordered_json::parse(listener->body)["port"].get<int>();
 

@@ -42,13 +42,13 @@ class LoopbackCatalogue
 public:
     LoopbackCatalogue()
     {
-        server_.Get(R"(/api/lookup/([0-9X]+))", [](const httplib::Request& req,
-                                                    httplib::Response& res) {
-            res.set_content(R"({"title":"Filed Book )" + req.matches[1].str() +
-                                R"(","authors":["Ann Author"],"publisher":"Loopback Press",)"
-                                R"("publication_year":"2001","summary":"A book to file."})",
-                            "application/json");
-        });
+        server_.Get(
+            R"(/api/lookup/([0-9X]+))", [](const httplib::Request& req, httplib::Response& res) {
+                res.set_content(R"({"title":"Filed Book )" + req.matches[1].str() +
+                                    R"(","authors":["Ann Author"],"publisher":"Loopback Press",)"
+                                    R"("publication_year":"2001","summary":"A book to file."})",
+                                "application/json");
+            });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running())
@@ -134,9 +134,9 @@ void fileOntoShelf(benchmark::State& state)
             state.SkipWithError("the batch was not filed");
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
-    state.counters["ms_per_isbn"] = benchmark::Counter(
-        double(state.iterations() * kBatch) / 1000.0,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_isbn"] =
+        benchmark::Counter(double(state.iterations() * kBatch) / 1000.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

@@ -68,9 +68,9 @@ ApplicationWindow {
 })";
 
 enum class Change {
-    theme,        // the settings setter: re-binding, new text layouts and a full repaint
-    repaintOnly,  // the window's colour alone: the cost of painting every tile again
-    none,         // a frame with nothing to paint
+    theme,       // the settings setter: re-binding, new text layouts and a full repaint
+    repaintOnly, // the window's colour alone: the cost of painting every tile again
+    none,        // a frame with nothing to paint
 };
 
 void runFrames(benchmark::State& state, Change change)
@@ -135,8 +135,14 @@ void BM_FrameWithoutChange(benchmark::State& state)
 {
     runFrames(state, Change::none);
 }
-BENCHMARK(BM_ThemeSwitchToNextFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_FullRepaintWithoutRebinding)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ThemeSwitchToNextFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+BENCHMARK(BM_FullRepaintWithoutRebinding)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 BENCHMARK(BM_FrameWithoutChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace

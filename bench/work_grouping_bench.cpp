@@ -16,8 +16,9 @@ namespace {
 
 QVariantList results(int count)
 {
-    static const char* const words[] = {"salt",  "roads", "harbour", "lantern", "evening", "tide",
-                                        "glass", "orchard", "winter", "crown",  "river",  "ashes"};
+    static const char* const words[] = {"salt",    "roads", "harbour", "lantern",
+                                        "evening", "tide",  "glass",   "orchard",
+                                        "winter",  "crown", "river",   "ashes"};
     static const char* const sources[] = {"Inventaire", "OpenLibrary", "BNF", "Google"};
     static const char* const languages[] = {"fr", "eng", "en", "de", "", "French"};
     std::mt19937 random(7);
@@ -34,7 +35,8 @@ QVariantList results(int count)
         QVariantMap item{
             {"title", title},
             {"author", i % 3 == 0 ? last + QStringLiteral(", ") + first : first + u' ' + last},
-            {"isbn", QStringLiteral("97800000%1").arg(book * 3 + int(random() % 3), 5, 10, QChar('0'))},
+            {"isbn",
+             QStringLiteral("97800000%1").arg(book * 3 + int(random() % 3), 5, 10, QChar('0'))},
             {"publisher", i % 11 == 0 ? QStringLiteral("Independently published")
                                       : QStringLiteral("Harbour Press")},
             {"language", QString::fromLatin1(languages[random() % 6])},
@@ -60,8 +62,8 @@ void BM_GroupResultsByWork(benchmark::State& state)
         auto works = external_search::groupResultsByWork(items, languages);
         benchmark::DoNotOptimize(works);
     }
-    state.counters["works"] =
-        double(external_search::groupResultsByWork(items, languages).value_or(QVariantList{}).size());
+    state.counters["works"] = double(
+        external_search::groupResultsByWork(items, languages).value_or(QVariantList{}).size());
 }
 
 } // namespace

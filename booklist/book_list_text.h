@@ -8,15 +8,14 @@
 
 namespace vellumora::booklist {
 
-// A book list that cannot be imported as a whole. `Kind::Rejected` is a file that was read but holds
-// nothing to import (empty, no title column); `Kind::Unreadable` is a file that could not be read
-// as a book list at all (not text, not a workbook, too large). Nothing is created for either.
+// A book list that cannot be imported as a whole. `Kind::Rejected` is a file that was read but
+// holds nothing to import (empty, no title column); `Kind::Unreadable` is a file that could not be
+// read as a book list at all (not text, not a workbook, too large). Nothing is created for either.
 class BookListError : public std::runtime_error
 {
 public:
     enum class Kind { Rejected, Unreadable };
-    BookListError(Kind kind, const std::string& message)
-        : std::runtime_error(message), kind_(kind)
+    BookListError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind)
     {
     }
     Kind kind() const { return kind_; }

@@ -131,7 +131,9 @@ CsvColumns csvColumns(const std::vector<std::string>& header)
         cells.push_back(lowerCase(trim(cell)));
     CsvColumns c;
     c.title = firstWhere(cells, [](const auto& s) { return containsAny(s, {"title", "titre"}); });
-    c.author = firstWhere(cells, [](const auto& s) { return containsAny(s, {"author", "auteur"}); });
+    c.author = firstWhere(cells, [](const auto& s) {
+        return containsAny(s, {"author", "auteur"});
+    });
     c.isbn = firstWhere(cells, [](const auto& s) { return s == "isbn13" || s == "isbn 13"; });
     if (!c.isbn)
         c.isbn = firstWhere(cells, [](const auto& s) { return containsAny(s, {"isbn"}); });
@@ -142,8 +144,9 @@ CsvColumns csvColumns(const std::vector<std::string>& header)
         return s == "year published" || s == "original publication year";
     });
     if (!c.year)
-        c.year = firstWhere(cells,
-                            [](const auto& s) { return containsAny(s, {"year", "année", "annee"}); });
+        c.year = firstWhere(cells, [](const auto& s) {
+            return containsAny(s, {"year", "année", "annee"});
+        });
     return c;
 }
 

@@ -47,7 +47,8 @@ struct CsvBookRow
 // Throws BookListError: rejected for a file without non-blank lines ("Empty file") or without a
 // title column (`noTitleMessage`), unreadable for bytes that are not UTF-8 text or a header whose
 // quotes do not close.
-std::vector<CsvBookRow> readCsvBookList(std::string_view content, const std::string& noTitleMessage);
+std::vector<CsvBookRow> readCsvBookList(std::string_view content,
+                                        const std::string& noTitleMessage);
 
 inline constexpr const char* kCsvNoTitleMessage =
     "Title column not found. Make sure CSV has a \"Title\" header.";

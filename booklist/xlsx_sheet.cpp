@@ -178,8 +178,7 @@ private:
     std::uint64_t left_ = kMaxWorkbookBytes;
 };
 
-std::vector<std::pair<std::string, Relationship>> relationships(Parts& zip,
-                                                                const std::string& part)
+std::vector<std::pair<std::string, Relationship>> relationships(Parts& zip, const std::string& part)
 {
     std::vector<std::pair<std::string, Relationship>> out;
     const auto text = zip.read(relsOf(part));
@@ -279,8 +278,8 @@ std::string realText(double value)
     char buffer[64];
     const double magnitude = std::fabs(value);
     if (magnitude != 0 && (magnitude >= 1e21 || magnitude < 1e-6)) {
-        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                       std::chars_format::scientific);
+        auto [end, ec] =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
         std::string text(buffer, end);
         // The exponent without leading zeros: "1.5e-7", not "1.5e-07".
         const auto e = text.find('e');
@@ -290,8 +289,7 @@ std::string realText(double value)
             exponent.erase(0, 1);
         return mantissa + "e" + text[e + 1] + exponent;
     }
-    auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     std::string text(buffer, end);
     if (text.find('.') == std::string::npos)
         text += ".0";
@@ -338,8 +336,9 @@ SheetRow::SheetRow(std::size_t number, Cells cells) : number_(number), cells_(st
 const SheetCell& SheetRow::operator[](std::size_t column) const
 {
     static const SheetCell empty;
-    const auto it = std::lower_bound(cells_.begin(), cells_.end(), column,
-                                     [](const auto& cell, std::size_t c) { return cell.first < c; });
+    const auto it =
+        std::lower_bound(cells_.begin(), cells_.end(), column,
+                         [](const auto& cell, std::size_t c) { return cell.first < c; });
     return it != cells_.end() && it->first == column ? it->second : empty;
 }
 

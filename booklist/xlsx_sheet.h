@@ -57,9 +57,9 @@ private:
 };
 
 // Bounds no real book list comes near; a workbook beyond them is refused as too large.
-inline constexpr std::size_t kMaxSheetRows = 1048576;   // the format's own last row
-inline constexpr std::size_t kMaxSheetColumns = 16384;  // the format's own last column
-inline constexpr std::size_t kMaxSheetCells = 1000000;  // cells and shared strings, each
+inline constexpr std::size_t kMaxSheetRows = 1048576;    // the format's own last row
+inline constexpr std::size_t kMaxSheetColumns = 16384;   // the format's own last column
+inline constexpr std::size_t kMaxSheetCells = 1000000;   // cells and shared strings, each
 inline constexpr std::size_t kMaxPartElements = 4000000; // XML elements in one part
 inline constexpr std::uint64_t kMaxWorkbookBytes = 160ull * 1024 * 1024; // all parts unpacked
 

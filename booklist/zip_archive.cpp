@@ -76,8 +76,8 @@ std::optional<std::string> ZipArchive::read(const std::string& name, std::uint64
     const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
         zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0), &zip_fclose);
     if (!file)
-        fail("The workbook cannot be unpacked (zip entry " + name + ": " +
-             zip_strerror(zip_) + ")");
+        fail("The workbook cannot be unpacked (zip entry " + name + ": " + zip_strerror(zip_) +
+             ")");
     std::string out;
     out.reserve(static_cast<std::size_t>(stat.size));
     char buffer[64 * 1024];

@@ -24,8 +24,8 @@ using protocol::OrderedMap;
 
 using Decoded =
     std::tuple<std::string, Bytes, std::vector<std::int64_t>, std::vector<std::string>,
-               std::optional<std::vector<std::string>>, OrderedMap<std::string>,
-               protocol::CoreBook, std::vector<protocol::CoreBook>, protocol::CoreContact,
+               std::optional<std::vector<std::string>>, OrderedMap<std::string>, protocol::CoreBook,
+               std::vector<protocol::CoreBook>, protocol::CoreContact,
                std::vector<protocol::CoreLoan>, std::vector<protocol::CoreCollection>,
                protocol::CoreRegisterParams, std::vector<protocol::CoreHubProfile>,
                std::vector<protocol::CoreLinkedDevice>, protocol::CoreBackupManifestPreview>;

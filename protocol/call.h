@@ -20,7 +20,8 @@ template <CallId Id, class Result, class... Args> struct Call
     static constexpr std::int32_t functionId = static_cast<std::int32_t>(Id);
     using result_type = Result;
     using args_type = std::tuple<Args...>;
-    // Error replies carry the core's message as a text; the few calls without an error decoder say so.
+    // Error replies carry the core's message as a text; the few calls without an error decoder say
+    // so.
     static constexpr bool hasErrorDecoder = true;
     static constexpr bool isStream = false;
 };

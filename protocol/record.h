@@ -19,8 +19,13 @@
 #include <string_view>
 
 // Applies M(record, (type, name)) to each of up to 40 field pairs.
-#define VL_PP_NARG(...) VL_PP_NARG_(__VA_ARGS__, 40,39,38,37,36,35,34,33,32,31,30,29,28,27,26,25,24,23,22,21,20,19,18,17,16,15,14,13,12,11,10,9,8,7,6,5,4,3,2,1)
-#define VL_PP_NARG_(_1,_2,_3,_4,_5,_6,_7,_8,_9,_10,_11,_12,_13,_14,_15,_16,_17,_18,_19,_20,_21,_22,_23,_24,_25,_26,_27,_28,_29,_30,_31,_32,_33,_34,_35,_36,_37,_38,_39,_40, N, ...) N
+#define VL_PP_NARG(...)                                                                            \
+    VL_PP_NARG_(__VA_ARGS__, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24,   \
+                23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1)
+#define VL_PP_NARG_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17,    \
+                    _18, _19, _20, _21, _22, _23, _24, _25, _26, _27, _28, _29, _30, _31, _32,     \
+                    _33, _34, _35, _36, _37, _38, _39, _40, N, ...)                                \
+    N
 #define VL_PP_CAT(a, b) VL_PP_CAT_(a, b)
 #define VL_PP_CAT_(a, b) a##b
 #define VL_FOR_EACH(M, R, ...) VL_PP_CAT(VL_FE_, VL_PP_NARG(__VA_ARGS__))(M, R, __VA_ARGS__)
@@ -76,7 +81,8 @@
         VL_FOR_EACH(VL_RECORD_MEMBER, R, __VA_ARGS__)                                              \
         static constexpr std::string_view recordName = #R;                                         \
         static constexpr std::size_t fieldCount = VL_PP_NARG(__VA_ARGS__);                         \
-        template <class Self, class Visitor> static void visitFields(Self& self, Visitor&& visitor)\
+        template <class Self, class Visitor>                                                       \
+        static void visitFields(Self& self, Visitor&& visitor)                                     \
         {                                                                                          \
             VL_FOR_EACH(VL_RECORD_VISIT, R, __VA_ARGS__)                                           \
         }                                                                                          \
@@ -86,7 +92,11 @@
 namespace vellumora::protocol {
 
 template <class T>
-concept BridgeRecord = requires { T::recordName; T::fieldCount; };
+concept BridgeRecord = requires
+{
+    T::recordName;
+    T::fieldCount;
+};
 
 template <BridgeRecord T> struct Codec<T>
 {
@@ -111,14 +121,26 @@ template <BridgeRecord T> void decodeInto(wire::Reader& r, T& rec)
 }
 
 // No field is secret unless the record says so.
-inline bool isSecretField(const void*, std::string_view) { return false; }
+inline bool isSecretField(const void*, std::string_view)
+{
+    return false;
+}
 
 namespace detail {
-inline void appendValue(std::ostringstream& os, const std::string& v) { os << v; }
-inline void appendValue(std::ostringstream& os, bool v) { os << (v ? "true" : "false"); }
-inline void appendValue(std::ostringstream& os, Unit) { os << "()"; }
+inline void appendValue(std::ostringstream& os, const std::string& v)
+{
+    os << v;
+}
+inline void appendValue(std::ostringstream& os, bool v)
+{
+    os << (v ? "true" : "false");
+}
+inline void appendValue(std::ostringstream& os, Unit)
+{
+    os << "()";
+}
 template <class T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 void appendValue(std::ostringstream& os, T v)
 {
     if constexpr (sizeof(T) == 1)

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <new>
 #include <limits>
+#include <new>
 
 namespace vellumora::wire {
 
@@ -43,8 +43,8 @@ std::vector<std::uint8_t> VectorWriter::take()
 }
 
 HeapWriter::HeapWriter(std::int32_t initialCapacity)
-    : Writer(static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(
-                 std::max<std::int32_t>(initialCapacity, 1)))),
+    : Writer(static_cast<std::uint8_t*>(
+                 std::malloc(static_cast<std::size_t>(std::max<std::int32_t>(initialCapacity, 1)))),
              std::max<std::int32_t>(initialCapacity, 1), &HeapWriter::growHeap, nullptr)
 {
     if (!data())
@@ -66,7 +66,8 @@ std::uint8_t* HeapWriter::release()
 std::uint8_t* HeapWriter::growHeap(void*, std::uint8_t* data, std::int32_t,
                                    std::int32_t newCapacity)
 {
-    auto* grown = static_cast<std::uint8_t*>(std::realloc(data, static_cast<std::size_t>(newCapacity)));
+    auto* grown =
+        static_cast<std::uint8_t*>(std::realloc(data, static_cast<std::size_t>(newCapacity)));
     if (!grown)
         throw std::bad_alloc();
     return grown;

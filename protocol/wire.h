@@ -143,13 +143,14 @@ public:
     Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     // Any block of bytes with data() and size(): a vector, a reply message.
     template <class Bytes>
-        requires requires(const Bytes& b) {
-            { b.data() } -> std::convertible_to<const std::uint8_t*>;
-            b.size();
-        }
-    explicit Reader(const Bytes& bytes) : Reader(bytes.data(), bytes.size())
+    requires requires(const Bytes& b)
     {
+        {
+            b.data()
+            } -> std::convertible_to<const std::uint8_t*>;
+        b.size();
     }
+    explicit Reader(const Bytes& bytes) : Reader(bytes.data(), bytes.size()) {}
 
     const std::uint8_t* take(std::size_t n)
     {

@@ -207,7 +207,8 @@ void BookListIndex::rank()
     std::vector<std::uint32_t> sorted(firstBookOf.size());
     std::iota(sorted.begin(), sorted.end(), 0u);
     std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return compareAuthor(keys_[std::size_t(firstBookOf[a])], keys_[std::size_t(firstBookOf[b])]) < 0;
+        return compareAuthor(keys_[std::size_t(firstBookOf[a])],
+                             keys_[std::size_t(firstBookOf[b])]) < 0;
     });
     std::vector<std::uint32_t> rankOf(sorted.size());
     for (std::size_t k = 0; k < sorted.size(); ++k)
@@ -328,10 +329,11 @@ std::vector<int> BookListIndex::filterWithin(const std::vector<int>& positions,
         if (!search.empty()) {
             // The title, and the author after its separator when there is one.
             const bool hasAuthor = k.author.offset > k.title.offset; // stored after the title
-            const std::uint32_t end = hasAuthor ? k.author.offset + k.author.length
-                                                : k.title.offset + k.title.length;
-            if (std::u16string_view(pool_).substr(k.title.offset, end - k.title.offset).find(search) ==
-                std::u16string_view::npos)
+            const std::uint32_t end =
+                hasAuthor ? k.author.offset + k.author.length : k.title.offset + k.title.length;
+            if (std::u16string_view(pool_)
+                    .substr(k.title.offset, end - k.title.offset)
+                    .find(search) == std::u16string_view::npos)
                 continue;
         }
         kept.push_back(position);
@@ -339,8 +341,7 @@ std::vector<int> BookListIndex::filterWithin(const std::vector<int>& positions,
     return kept;
 }
 
-std::vector<int> BookListIndex::reordered(const std::vector<int>& positions, SortBy by,
-                                          SortDir dir)
+std::vector<int> BookListIndex::reordered(const std::vector<int>& positions, SortBy by, SortDir dir)
 {
     const std::vector<int>& full = order(by, dir);
     std::vector<int> rank(keys_.size());

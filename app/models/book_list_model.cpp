@@ -106,7 +106,8 @@ void BookListModel::apply(const BookListFilter& filter, SortBy by, SortDir dir)
 {
     // A search that only grows (typing on) keeps a subset of what is shown: filter that.
     const bool narrowing = by == sortBy_ && dir == sortDir_ && filter.status == filter_.status &&
-                           filter.tag == filter_.tag && filter.showBorrowed == filter_.showBorrowed &&
+                           filter.tag == filter_.tag &&
+                           filter.showBorrowed == filter_.showBorrowed &&
                            filter.search.toLower().contains(filter_.search.toLower());
     const bool same = narrowing && filter.search == filter_.search;
     filter_ = filter;

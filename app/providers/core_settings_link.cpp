@@ -36,8 +36,8 @@ QString failureOf(const ApiResponse& response)
 } // namespace
 
 CoreSettingsLink::CoreSettingsLink(CoverCacheConfigurer coverCache)
-    : coverCache_(coverCache ? std::move(coverCache) : CoverCacheConfigurer(
-                                                           &PeerBookCoverCacheManager::configure))
+    : coverCache_(coverCache ? std::move(coverCache)
+                             : CoverCacheConfigurer(&PeerBookCoverCacheManager::configure))
 {
 }
 
@@ -49,7 +49,8 @@ QCoro::Task<void> CoreSettingsLink::sendEnabledModules(QStringList modules)
 
     const bool bridge = coreInProcess();
     ApiService api(AuthService(),
-                   bridge ? QString::fromLatin1(ApiService::kFfiBaseUrl) : ApiService::defaultBaseUrl(),
+                   bridge ? QString::fromLatin1(ApiService::kFfiBaseUrl)
+                          : ApiService::defaultBaseUrl(),
                    bridge);
     nlohmann::ordered_json profile = nlohmann::ordered_json::object();
     profile["enabled_modules"] = std::move(list);

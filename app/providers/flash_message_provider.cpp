@@ -90,8 +90,8 @@ QCoro::Task<void> FlashMessageProvider::dismiss(QString id)
     co_return;
 }
 
-std::vector<FlashMessageDefinition> FlashMessageProvider::getVisibleFlashes(
-    const QString& path) const
+std::vector<FlashMessageDefinition>
+FlashMessageProvider::getVisibleFlashes(const QString& path) const
 {
     std::vector<FlashMessageDefinition> shown;
     if (!loaded_)

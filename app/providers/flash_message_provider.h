@@ -19,8 +19,8 @@ class PreferenceStore;
 // A prompt shown above the pages until the user dismisses it for good.
 struct FlashMessageDefinition
 {
-    QString id;     // also names its dismissal preference: id + "_dismissed"
-    QString body;   // the view that draws the flash's contents
+    QString id;   // also names its dismissal preference: id + "_dismissed"
+    QString body; // the view that draws the flash's contents
     std::function<bool()> condition;
     QStringList hiddenRoutePrefixes;
     QString icon;

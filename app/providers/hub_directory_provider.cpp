@@ -54,8 +54,8 @@ bool isRefusedToken(const QString& text)
 // A mailbox was made when the set-up answers 200 with its id.
 bool relaySetUp(const ApiResponse& answer)
 {
-    return answer.hasStatus(200) && answer.data.is_object() && answer.data.contains("mailbox_uuid") &&
-           !answer.data["mailbox_uuid"].is_null();
+    return answer.hasStatus(200) && answer.data.is_object() &&
+           answer.data.contains("mailbox_uuid") && !answer.data["mailbox_uuid"].is_null();
 }
 
 // Minutes to wait after the n-th refused registration in a row.
@@ -63,9 +63,8 @@ constexpr int kBackoffMinutes[] = {1, 5, 15};
 
 } // namespace
 
-HubDirectoryProvider::HubDirectoryProvider(ApiService& api, FfiService& ffi,
-                                           PreferenceStore& prefs, Dependencies deps,
-                                           QObject* parent)
+HubDirectoryProvider::HubDirectoryProvider(ApiService& api, FfiService& ffi, PreferenceStore& prefs,
+                                           Dependencies deps, QObject* parent)
     : QObject(parent), api_(api), ffi_(ffi), prefs_(prefs), deps_(std::move(deps))
 {
     if (!deps_.device)
@@ -189,8 +188,7 @@ QString HubDirectoryProvider::storedLibraryName() const
 
 // --- Registration ---
 
-QCoro::Task<protocol::CoreRegisterParams>
-HubDirectoryProvider::buildParams(HubRegistration r)
+QCoro::Task<protocol::CoreRegisterParams> HubDirectoryProvider::buildParams(HubRegistration r)
 {
     if (!r.deviceModel)
         r.deviceModel = co_await deps_.device->getDeviceModel();
@@ -302,8 +300,8 @@ QCoro::Task<bool> HubDirectoryProvider::registerLibrary(HubRegistration registra
         if (code && !code->isEmpty()) {
             const QString nodeId = config_ ? config_->nodeId() : nodeIdArgument;
             std::exception_ptr recoverFailure;
-            const bool recovered = co_await adoptRegistration(
-                ffi_.hubDirectoryRecover(nodeId, *code), recoverFailure);
+            const bool recovered =
+                co_await adoptRegistration(ffi_.hubDirectoryRecover(nodeId, *code), recoverFailure);
             code->fill(QChar(0));
             if (!self)
                 co_return false;

@@ -281,8 +281,8 @@ private:
     QCoro::Task<RelayCredentials> fillKeyAndRelay(HubRegistration& registration);
     // Re-registers with the listing of `config` and the given display name, location and website.
     QCoro::Task<bool> reRegister(QString displayName, std::optional<QString> country,
-                                 std::optional<std::int64_t> cityId,
-                                 std::optional<QString> website, RelayCredentials* relayOut = nullptr);
+                                 std::optional<std::int64_t> cityId, std::optional<QString> website,
+                                 RelayCredentials* relayOut = nullptr);
     QString storedLibraryName() const;
     void subscribeNudges();
 
@@ -296,13 +296,11 @@ private:
     // belongs to, on failure keeps it and leaves the reason in actionError.
     QCoro::Task<bool> runHubBorrowAction(std::int64_t requestId, QCoro::Task<void> call,
                                          bool incoming, const char* operation);
-    QCoro::Task<void>
-    loadHubRequests(QCoro::Task<std::vector<protocol::CoreHubBorrowRequest>> call,
-                    std::vector<protocol::CoreHubBorrowRequest>& list);
+    QCoro::Task<void> loadHubRequests(QCoro::Task<std::vector<protocol::CoreHubBorrowRequest>> call,
+                                      std::vector<protocol::CoreHubBorrowRequest>& list);
     // Replaces `list` with the follows the call yields and looks their followers' names up.
-    QCoro::Task<void>
-    loadFollowsTowardsUs(QCoro::Task<std::vector<protocol::CoreHubFollow>> call,
-                         std::vector<HubFollow>& list, const char* operation);
+    QCoro::Task<void> loadFollowsTowardsUs(QCoro::Task<std::vector<protocol::CoreHubFollow>> call,
+                                           std::vector<HubFollow>& list, const char* operation);
     QCoro::Task<void> lookUpName(QString nodeId);
     void pumpNameLookups();
     void cacheAvatar(const QString& nodeId, const std::optional<QString>& avatarJson);
@@ -327,7 +325,8 @@ private:
     QCoro::Task<bool> pushLocationCountry(QString country);
     QCoro::Task<bool> pushLocationCityId(std::optional<std::int64_t> cityId,
                                          std::optional<QString> country);
-    void storePendingCity(std::optional<std::int64_t> cityId, const std::optional<QString>& country);
+    void storePendingCity(std::optional<std::int64_t> cityId,
+                          const std::optional<QString>& country);
     void recordLastPushedCity(std::optional<std::int64_t> cityId,
                               const std::optional<QString>& country);
     std::optional<QString> pendingText(const QString& key) const;

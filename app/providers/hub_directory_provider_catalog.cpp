@@ -32,8 +32,8 @@ QCoro::Task<void> HubDirectoryProvider::syncCatalogIfDirty()
         co_return;
     QPointer self(this);
     if (!relayPublished_) {
-        const bool due = !relayPublishedAt_ ||
-                         relayPublishedAt_->msecsTo(now()) * 1000 >= kRelayRepublishMicros;
+        const bool due =
+            !relayPublishedAt_ || relayPublishedAt_->msecsTo(now()) * 1000 >= kRelayRepublishMicros;
         if (due) {
             co_await ensureRelayPublished();
             if (!self)

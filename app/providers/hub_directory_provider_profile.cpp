@@ -400,8 +400,7 @@ QCoro::Task<void> HubDirectoryProvider::syncContactToFollowers()
             sealed.append(*blob);
         }
         if (ids.isEmpty()) {
-            log(QStringLiteral(
-                "[CONTACT-SYNC] no blobs to push (0 eligible followers with keys)"));
+            log(QStringLiteral("[CONTACT-SYNC] no blobs to push (0 eligible followers with keys)"));
             co_return;
         }
         const int count = co_await ffi_.hubDirectorySyncContacts(ids, sealed);

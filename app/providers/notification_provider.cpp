@@ -75,7 +75,8 @@ QCoro::Task<void> NotificationProvider::refreshTick()
 
 void NotificationProvider::subscribeNudgeStream()
 {
-    subscribeRelayNudges(nudges_, this, QStringLiteral("NotificationProvider"), [this] { onNudgeEvent(); });
+    subscribeRelayNudges(nudges_, this, QStringLiteral("NotificationProvider"),
+                         [this] { onNudgeEvent(); });
 }
 
 void NotificationProvider::onNudgeEvent()
@@ -103,7 +104,8 @@ QCoro::Task<void> NotificationProvider::refreshUnreadCount()
 {
     int count = 0;
     const bool allCategoriesOff = explicitlyOff("notifConnectionsEnabled") &&
-        explicitlyOff("notifLoansEnabled") && explicitlyOff("notifDiscoveriesEnabled");
+                                  explicitlyOff("notifLoansEnabled") &&
+                                  explicitlyOff("notifDiscoveriesEnabled");
     if (!explicitlyOff("notificationsEnabled") && !allCategoriesOff) {
         QPointer self(this);
         count = co_await ffi_.notificationsUnreadCount();
@@ -123,7 +125,8 @@ NotificationProvider::fetch(std::optional<QString> category)
     std::vector<CoreNotification> kept;
     kept.reserve(all.size());
     for (auto& n : all) {
-        const bool enabled = (n.category == "connections" && !explicitlyOff("notifConnectionsEnabled")) ||
+        const bool enabled =
+            (n.category == "connections" && !explicitlyOff("notifConnectionsEnabled")) ||
             (n.category == "loans" && !explicitlyOff("notifLoansEnabled")) ||
             (n.category == "discoveries" && !explicitlyOff("notifDiscoveriesEnabled"));
         if (enabled)

@@ -30,9 +30,8 @@ QVariantMap toVariantMap(const nlohmann::ordered_json& entry)
 QCoro::Task<nlohmann::ordered_json> localPeerList()
 {
     try {
-        HttpClient client = ApiService::localServerClient(ApiService::LocalHost::Loopback,
-                                                          std::chrono::seconds(5),
-                                                          std::chrono::seconds(5));
+        HttpClient client = ApiService::localServerClient(
+            ApiService::LocalHost::Loopback, std::chrono::seconds(5), std::chrono::seconds(5));
         const HttpResponse response = co_await client.get(QStringLiteral("/api/peers"));
         if (!response.isSuccess())
             co_return nlohmann::ordered_json::array();
@@ -147,7 +146,8 @@ QCoro::Task<void> PendingPeersProvider::detectNewPeers()
         }
         std::vector<std::int64_t> added;
         for (std::int64_t id : ids)
-            if (!knownPeerIds_.count(id) && std::find(added.begin(), added.end(), id) == added.end())
+            if (!knownPeerIds_.count(id) &&
+                std::find(added.begin(), added.end(), id) == added.end())
                 added.push_back(id);
         knownPeerIds_ = std::move(seen);
         for (std::int64_t id : added) {
@@ -165,7 +165,8 @@ QCoro::Task<void> PendingPeersProvider::detectNewPeers()
 
 void PendingPeersProvider::subscribeNudgeStream()
 {
-    subscribeRelayNudges(nudges_, this, QStringLiteral("PendingPeersProvider"), [this] { startRefresh(); });
+    subscribeRelayNudges(nudges_, this, QStringLiteral("PendingPeersProvider"),
+                         [this] { startRefresh(); });
 }
 
 void PendingPeersProvider::dispose()

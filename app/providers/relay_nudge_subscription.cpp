@@ -23,7 +23,8 @@ void subscribeRelayNudges(std::optional<native::CoreStream<protocol::CoreNudgeEv
                     onNudge();
             },
             [name](std::exception_ptr error) {
-                qDebug().noquote() << name + ": nudge stream error: " + ffi_policy::errorText(std::move(error));
+                qDebug().noquote()
+                    << name + ": nudge stream error: " + ffi_policy::errorText(std::move(error));
             });
     } catch (const std::exception& e) {
         stream.reset();

@@ -35,10 +35,10 @@ QString SortPreferenceProvider::sortDirName() const
 
 QCoro::Task<void> SortPreferenceProvider::load()
 {
-    sortBy_ = readText(prefs_, kSortByKey) == QLatin1String("title") ? SortBy::title
-                                                                      : SortBy::author;
-    sortDir_ = readText(prefs_, kSortDirKey) == QLatin1String("desc") ? SortDir::desc
-                                                                       : SortDir::asc;
+    sortBy_ =
+        readText(prefs_, kSortByKey) == QLatin1String("title") ? SortBy::title : SortBy::author;
+    sortDir_ =
+        readText(prefs_, kSortDirKey) == QLatin1String("desc") ? SortDir::desc : SortDir::asc;
     emit changed();
     co_return;
 }

@@ -9,9 +9,9 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
-#include <optional>
 
 namespace vellumora {
 

@@ -85,7 +85,8 @@ QCoro::Task<void> ThemeProvider::sendEnabledModules(bool strict)
         log(QStringLiteral("✅ Synced enabled modules: [") + modules.join(QStringLiteral(", ")) +
             QLatin1Char(']'));
     } catch (...) {
-        log(QStringLiteral("Error syncing enabled modules: ") + errorText(std::current_exception()));
+        log(QStringLiteral("Error syncing enabled modules: ") +
+            errorText(std::current_exception()));
         if (strict)
             throw;
     }
@@ -527,17 +528,29 @@ QCoro::Task<void> ThemeProvider::resetSetup()
 
     // The module switches as a start with an empty store gives them; nothing is written.
     const Switches defaults;
-    for (bool Switches::*member :
-         {&Switches::gamificationEnabled, &Switches::quotesEnabled, &Switches::collectionsEnabled,
-          &Switches::groupByCollections, &Switches::gamesEnabled, &Switches::memoryGameEnabled,
-          &Switches::slidingPuzzleEnabled, &Switches::hangmanEnabled, &Switches::commerceEnabled,
-          &Switches::audioEnabled, &Switches::networkDiscoveryEnabled,
-          &Switches::autoBackupEnabled, &Switches::networkGamificationEnabled,
-          &Switches::canBorrowBooks, &Switches::allowPrivateBooks, &Switches::syncSafetyEnabled,
-          &Switches::notificationsEnabled, &Switches::notifConnectionsEnabled,
-          &Switches::notifLoansEnabled, &Switches::notifDiscoveriesEnabled,
-          &Switches::operationLogViewerEnabled, &Switches::speechToTextEnabled,
-          &Switches::bottomNavEnabled})
+    for (bool Switches::*member : {&Switches::gamificationEnabled,
+                                   &Switches::quotesEnabled,
+                                   &Switches::collectionsEnabled,
+                                   &Switches::groupByCollections,
+                                   &Switches::gamesEnabled,
+                                   &Switches::memoryGameEnabled,
+                                   &Switches::slidingPuzzleEnabled,
+                                   &Switches::hangmanEnabled,
+                                   &Switches::commerceEnabled,
+                                   &Switches::audioEnabled,
+                                   &Switches::networkDiscoveryEnabled,
+                                   &Switches::autoBackupEnabled,
+                                   &Switches::networkGamificationEnabled,
+                                   &Switches::canBorrowBooks,
+                                   &Switches::allowPrivateBooks,
+                                   &Switches::syncSafetyEnabled,
+                                   &Switches::notificationsEnabled,
+                                   &Switches::notifConnectionsEnabled,
+                                   &Switches::notifLoansEnabled,
+                                   &Switches::notifDiscoveriesEnabled,
+                                   &Switches::operationLogViewerEnabled,
+                                   &Switches::speechToTextEnabled,
+                                   &Switches::bottomNavEnabled})
         switches_.*member = defaults.*member;
     emit changed();
     co_return;

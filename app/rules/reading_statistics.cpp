@@ -6,8 +6,8 @@ std::int64_t totalPagesReadFromFinishedBooks(const QList<Book>& books)
 {
     std::int64_t pages = 0;
     for (const auto& book : books) {
-        const bool finished = book.readingStatus() == QStringLiteral("read") ||
-                              book.finishedReadingAt().has_value();
+        const bool finished =
+            book.readingStatus() == QStringLiteral("read") || book.finishedReadingAt().has_value();
         if (finished && book.pageCount() && *book.pageCount() > 0)
             pages += *book.pageCount();
     }

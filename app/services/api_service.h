@@ -231,9 +231,8 @@ public:
     // Bridge mode only; HTTP mode answers none / an empty list without a request.
     QCoro::Task<std::optional<nlohmann::ordered_json>> lookupBookMetadata(QString isbn,
                                                                           QString language);
-    QCoro::Task<QList<CoverCandidate>> searchAllCoversByTitle(QString title,
-                                                              std::optional<QString> author,
-                                                              bool extraSource);
+    QCoro::Task<QList<CoverCandidate>>
+    searchAllCoversByTitle(QString title, std::optional<QString> author, bool extraSource);
     QCoro::Task<QList<CoverCandidate>> searchAllCoversForBook(QString isbn);
     // Never raises in bridge mode: 200 {"copies": [], "total": 0} on any failure.
     QCoro::Task<ApiResponse> getBookCopies(std::int64_t bookId);
@@ -243,7 +242,8 @@ public:
     QCoro::Task<ApiResponse> createCopy(nlohmann::ordered_json copy);
     QCoro::Task<ApiResponse> updateCopy(std::int64_t copyId, nlohmann::ordered_json copy);
     QCoro::Task<ApiResponse> deleteCopy(std::int64_t copyId);
-    // HTTP mode wraps failures as "Failed to load tags: " + text; bridge mode answers [] on failure.
+    // HTTP mode wraps failures as "Failed to load tags: " + text; bridge mode answers [] on
+    // failure.
     QCoro::Task<QList<Tag>> getTags();
     QCoro::Task<Tag> createTag(QString name, std::optional<std::int64_t> parentId = std::nullopt);
     QCoro::Task<Tag> updateTag(std::int64_t tagId, QString name,

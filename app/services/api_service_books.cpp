@@ -208,7 +208,8 @@ QCoro::Task<std::optional<Book>> ApiService::findBookByIsbn(QString isbn)
         co_return found;
     }
     try {
-        const HttpResponse response = co_await main_.get(QStringLiteral("/api/books/isbn/") + wanted);
+        const HttpResponse response =
+            co_await main_.get(QStringLiteral("/api/books/isbn/") + wanted);
         if (response.statusCode == 200 && response.data.contains("book"))
             co_return Book::fromJson(response.data["book"]);
     } catch (...) {

@@ -23,7 +23,8 @@ QString tagPath(std::int64_t tagId)
 
 ordered_json tagBody(const QString& name, std::optional<std::int64_t> parentId)
 {
-    return {{"name", utf8(name)}, {"parent_id", parentId ? ordered_json(*parentId) : ordered_json()}};
+    return {{"name", utf8(name)},
+            {"parent_id", parentId ? ordered_json(*parentId) : ordered_json()}};
 }
 
 // The outside catalogues may take long: a client of their own with generous time-outs, without
@@ -131,8 +132,8 @@ QCoro::Task<std::optional<ordered_json>> ApiService::lookupBook(QString isbn,
         const HttpClient client = catalogueClient(useFfi_, main_.baseUrl());
         const QString language = locale ? locale->languageCode : QStringLiteral("en");
         // The ISBN may come from a scanner: it stays one path segment whatever it holds.
-        const QString path = QStringLiteral("/api/lookup/") +
-                             QString::fromLatin1(QUrl::toPercentEncoding(isbn));
+        const QString path =
+            QStringLiteral("/api/lookup/") + QString::fromLatin1(QUrl::toPercentEncoding(isbn));
         QList<std::pair<QString, QString>> query{{QStringLiteral("lang"), language}};
         const HttpResponse response = co_await client.get(path, std::move(query));
         const ordered_json& body = response.data;
@@ -159,10 +160,12 @@ QCoro::Task<QList<ordered_json>> ApiService::searchBooks(std::optional<QString> 
         co_return {};
     }
     QList<std::pair<QString, QString>> query;
-    const std::pair<const char*, QString> terms[] = {
-        {"q", search.query},       {"title", search.title},
-        {"author", search.author}, {"subject", search.subject},
-        {"lang", language.value_or(QString())}, {"source", search.source}};
+    const std::pair<const char*, QString> terms[] = {{"q", search.query},
+                                                     {"title", search.title},
+                                                     {"author", search.author},
+                                                     {"subject", search.subject},
+                                                     {"lang", language.value_or(QString())},
+                                                     {"source", search.source}};
     for (const auto& [key, value] : terms)
         if (!value.isEmpty())
             query.append({QString::fromLatin1(key), value});

@@ -74,8 +74,7 @@ QCoro::Task<ApiResponse> ApiService::getBookCopies(std::int64_t bookId)
     } catch (...) {
         log(QStringLiteral("❌ getBookCopies error: ") + errorText(std::current_exception()));
     }
-    co_return ApiResponse::withData(200, path,
-                                    {{"copies", ordered_json::array()}, {"total", 0}});
+    co_return ApiResponse::withData(200, path, {{"copies", ordered_json::array()}, {"total", 0}});
 }
 
 QCoro::Task<ApiResponse> ApiService::createCopy(ordered_json copy)

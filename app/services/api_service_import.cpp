@@ -143,7 +143,8 @@ QCoro::Task<ApiResponse> importCsv(QString path)
     } catch (...) {
         const QString error = errorText(std::current_exception());
         log(QStringLiteral("FFI import error: ") + error);
-        co_return ApiResponse::withError(500, kBridgePath, QStringLiteral("Import failed: ") + error);
+        co_return ApiResponse::withError(500, kBridgePath,
+                                         QStringLiteral("Import failed: ") + error);
     }
     if (batch) {
         for (const auto& error : valueOf(*batch, "errors"))
@@ -215,8 +216,7 @@ QCoro::Task<int> createMissingShelves(std::vector<std::string> wanted, QStringLi
                 const QString error = errorText(std::current_exception());
                 log(QStringLiteral("Error creating shelf \"") + shelf + QStringLiteral("\": ") +
                     error);
-                errors->append(QStringLiteral("shelf \"") + shelf + QStringLiteral("\": ") +
-                               error);
+                errors->append(QStringLiteral("shelf \"") + shelf + QStringLiteral("\": ") + error);
             }
         }
     } catch (...) {
@@ -320,10 +320,10 @@ QCoro::Task<ApiResponse> ApiService::importBooks(QString filePath)
         content = readListFile(filePath);
     } catch (const BookListError& e) {
         const bool workbook = booklist::isWorkbookName(utf8(filePath));
-        co_return ApiResponse::withError(
-            500, QStringLiteral("/api/import/file"),
-            (workbook ? QStringLiteral("XLSX import failed: ") : QStringLiteral("Import failed: ")) +
-                qtext(e.what()));
+        co_return ApiResponse::withError(500, QStringLiteral("/api/import/file"),
+                                         (workbook ? QStringLiteral("XLSX import failed: ")
+                                                   : QStringLiteral("Import failed: ")) +
+                                             qtext(e.what()));
     }
     HttpMultipartBody form;
     form.addFile(QStringLiteral("file"), fileNameOf(filePath), std::move(content));

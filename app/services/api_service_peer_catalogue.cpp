@@ -173,8 +173,9 @@ QCoro::Task<FullFetch> fetchFull(QString url, std::optional<QByteArray> entityTa
 // would otherwise keep the event loop busy in long bursts.
 QCoro::Task<FullFetch> fetchFullOnOwnThread(QString url, std::optional<QByteArray> entityTag)
 {
-    return runOnOwnThread<FullFetch>(
-        [url = std::move(url), entityTag = std::move(entityTag)] { return fetchFull(url, entityTag); });
+    return runOnOwnThread<FullFetch>([url = std::move(url), entityTag = std::move(entityTag)] {
+        return fetchFull(url, entityTag);
+    });
 }
 
 // What following a cached catalogue's changes gave: the answer when the changes settled it, and
@@ -285,18 +286,17 @@ QCoro::Task<ApiResponse> ApiService::fetchPeerCatalogWithEtag(QString url)
 QCoro::Task<ApiResponse> ApiService::getPeerBooksByUrl(QString peerUrl)
 {
     if (useFfi_) {
-        log(QStringLiteral("📡 Fetching peer books via local backend for ") +
-            redactForLog(peerUrl));
+        log(QStringLiteral("📡 Fetching peer books via local backend for ") + redactForLog(peerUrl));
         std::exception_ptr failure;
         try {
-            HttpRequest request = HttpRequest::make(
-                "POST", QStringLiteral("/api/peers/proxy_search"),
-                ordered_json{{"peer_url", utf8(peerUrl)}, {"query", ""}});
+            HttpRequest request =
+                HttpRequest::make("POST", QStringLiteral("/api/peers/proxy_search"),
+                                  ordered_json{{"peer_url", utf8(peerUrl)}, {"query", ""}});
             request.maxResponseBytes = kMaxCatalogueBytes;
             const HttpResponse response =
                 co_await localServerClient(LocalHost::Loopback, 5s, 15s).send(std::move(request));
-            const auto books = response.data.is_object() ? valueOf(response.data, "books")
-                                                         : ordered_json();
+            const auto books =
+                response.data.is_object() ? valueOf(response.data, "books") : ordered_json();
             log(QStringLiteral("📡 Peer books result: %1 books")
                     .arg(books.is_array() ? books.size() : 0));
             co_return ApiResponse::fromHttp(response);
@@ -306,7 +306,8 @@ QCoro::Task<ApiResponse> ApiService::getPeerBooksByUrl(QString peerUrl)
         log(QStringLiteral("📡 Peer books via backend failed: ") + errorText(failure));
         std::rethrow_exception(failure);
     }
-    const QString url = withoutTrailingSlash(peerUrl) + QStringLiteral("/api/books?owned_only=true");
+    const QString url =
+        withoutTrailingSlash(peerUrl) + QStringLiteral("/api/books?owned_only=true");
     log(QStringLiteral("P2P: Fetching books from ") + redactForLog(url));
     const QString prefix =
         QStringLiteral("P2P: Error fetching books from ") + redactForLog(peerUrl) + " - ";
@@ -317,11 +318,10 @@ QCoro::Task<ApiResponse> ApiService::getPeerBooksByUrl(QString peerUrl)
 QCoro::Task<ApiResponse> ApiService::getPeerBooksPage(QString peerUrl, int page)
 {
     if (useFfi_) {
-        HttpRequest request = HttpRequest::make("POST", QStringLiteral("/api/peers/proxy_search"),
-                                                ordered_json{{"peer_url", utf8(peerUrl)},
-                                                             {"query", ""},
-                                                             {"page", page},
-                                                             {"limit", kPageSize}});
+        HttpRequest request = HttpRequest::make(
+            "POST", QStringLiteral("/api/peers/proxy_search"),
+            ordered_json{
+                {"peer_url", utf8(peerUrl)}, {"query", ""}, {"page", page}, {"limit", kPageSize}});
         request.maxResponseBytes = kMaxCatalogueBytes;
         const HttpClient local = localServerClient(LocalHost::Loopback, 5s, 15s);
         std::exception_ptr failure;
@@ -334,19 +334,19 @@ QCoro::Task<ApiResponse> ApiService::getPeerBooksPage(QString peerUrl, int page)
         log(QStringLiteral("Paginated peer books via backend failed: ") + errorText(failure));
         std::rethrow_exception(failure);
     }
-    const QString url = withoutTrailingSlash(peerUrl) +
-                        QStringLiteral("/api/books?owned_only=true&page=%1&limit=%2")
-                            .arg(page)
-                            .arg(kPageSize);
-    const QString prefix = QStringLiteral("P2P paginated: Error fetching books from ") +
-                           redactForLog(peerUrl) + " - ";
+    const QString url =
+        withoutTrailingSlash(peerUrl) +
+        QStringLiteral("/api/books?owned_only=true&page=%1&limit=%2").arg(page).arg(kPageSize);
+    const QString prefix =
+        QStringLiteral("P2P paginated: Error fetching books from ") + redactForLog(peerUrl) + " - ";
     ApiResponse response = co_await rethrowLogged(prefix, fetchPeerCatalogWithEtag(url));
     co_return response;
 }
 
 QCoro::Task<ApiResponse> ApiService::getPeerBooksDelta(QString peerUrl)
 {
-    const QString url = withoutTrailingSlash(peerUrl) + QStringLiteral("/api/books?owned_only=true");
+    const QString url =
+        withoutTrailingSlash(peerUrl) + QStringLiteral("/api/books?owned_only=true");
     log(QStringLiteral("P2P delta: fetching catalog from ") + redactForLog(url));
     ApiResponse response = co_await fetchPeerCatalogWithEtag(url);
     co_return response;
@@ -354,8 +354,9 @@ QCoro::Task<ApiResponse> ApiService::getPeerBooksDelta(QString peerUrl)
 
 QCoro::Task<ApiResponse> ApiService::getCachedPeerBooks(QString peerUrl)
 {
-    HttpRequest request = HttpRequest::make("POST", QStringLiteral("/api/peers/cached_books_by_url"),
-                                            ordered_json{{"url", utf8(peerUrl)}});
+    HttpRequest request =
+        HttpRequest::make("POST", QStringLiteral("/api/peers/cached_books_by_url"),
+                          ordered_json{{"url", utf8(peerUrl)}});
     request.maxResponseBytes = kMaxCatalogueBytes;
     const HttpClient local = localServerClient(LocalHost::Localhost, 5s, 5s);
     const QString prefix = QStringLiteral("Error fetching cached peer books: ");
@@ -387,7 +388,8 @@ QCoro::Task<void> ApiService::cleanupStalePeerBooksCache()
 {
     try {
         const HttpClient local = localServerClient(LocalHost::Localhost, 10s, std::nullopt);
-        co_await local.send(HttpRequest::make("POST", QStringLiteral("/api/peers/cleanup_stale_cache")));
+        co_await local.send(
+            HttpRequest::make("POST", QStringLiteral("/api/peers/cleanup_stale_cache")));
     } catch (...) {
     }
 }

@@ -42,9 +42,12 @@ ordered_json saveBody(const ApiService::PeerConnection& peer, const QString& url
 {
     ordered_json body{{"name", utf8(peer.name)}, {"url", utf8(url)}};
     const std::pair<const char*, const std::optional<QString>*> fields[] = {
-        {"library_uuid", &peer.libraryUuid},   {"ed25519_public_key", &peer.ed25519PublicKey},
-        {"x25519_public_key", &peer.x25519PublicKey}, {"relay_url", &peer.relayUrl},
-        {"mailbox_id", &peer.mailboxId},       {"relay_write_token", &peer.relayWriteToken}};
+        {"library_uuid", &peer.libraryUuid},
+        {"ed25519_public_key", &peer.ed25519PublicKey},
+        {"x25519_public_key", &peer.x25519PublicKey},
+        {"relay_url", &peer.relayUrl},
+        {"mailbox_id", &peer.mailboxId},
+        {"relay_write_token", &peer.relayWriteToken}};
     for (const auto& [key, value] : fields)
         if (hasText(*value))
             body[key] = utf8(**value);
@@ -84,8 +87,7 @@ QString failureMessage(const ApiRequestError& error)
     case Kind::ConnectionError:
         return QStringLiteral("Could not reach peer - check network and URL");
     default:
-        return error.detail().isEmpty() ? ApiRequestError::kindName(error.kind())
-                                         : error.detail();
+        return error.detail().isEmpty() ? ApiRequestError::kindName(error.kind()) : error.detail();
     }
 }
 
@@ -129,9 +131,9 @@ QCoro::Task<std::optional<QString>> ApiService::getMyUrl()
     // only.
     std::optional<int> port;
     try {
-        const ApiResponse listener = co_await sendPeerApi(
-            HttpRequest::make("GET", QStringLiteral("/api/devices/listener")),
-            LocalHost::Loopback, 5s, 5s);
+        const ApiResponse listener =
+            co_await sendPeerApi(HttpRequest::make("GET", QStringLiteral("/api/devices/listener")),
+                                 LocalHost::Loopback, 5s, 5s);
         if (valueOf(listener.data, "running") == true &&
             valueOf(listener.data, "port").is_number_integer())
             port = valueOf(listener.data, "port").get<int>();
@@ -172,8 +174,7 @@ QCoro::Task<ApiResponse> ApiService::connectPeer(PeerConnection peer)
     co_return co_await connectLocalPeer(std::move(peer));
 }
 
-QCoro::Task<ApiResponse> ApiService::depositConnectionRequest(HttpClient local,
-                                                              std::int64_t peerId)
+QCoro::Task<ApiResponse> ApiService::depositConnectionRequest(HttpClient local, std::int64_t peerId)
 {
     HttpRequest request =
         HttpRequest::make("POST", QStringLiteral("/api/peers/%1/connection_request").arg(peerId));
@@ -189,8 +190,8 @@ QCoro::Task<ApiResponse> ApiService::connectThroughRelay(const PeerConnection& p
 {
     const QString connectPath = QStringLiteral("/api/peers/connect");
     const HttpClient local = peerApiClient(LocalHost::Localhost, std::nullopt, std::nullopt);
-    ApiResponse saved = ApiResponse::fromHttp(
-        co_await local.post(connectPath, saveBody(peer, savedUrl)));
+    ApiResponse saved =
+        ApiResponse::fromHttp(co_await local.post(connectPath, saveBody(peer, savedUrl)));
     if (QLatin1String(logPrefix) == QLatin1String("P2P relay fallback"))
         log(QStringLiteral("P2P relay fallback: peer saved HTTP %1")
                 .arg(saved.statusCode.value_or(0)));
@@ -250,9 +251,9 @@ QCoro::Task<ApiResponse> ApiService::connectLocalPeer(PeerConnection peer)
         } catch (...) {
             failure = std::current_exception();
         }
-        co_return ApiResponse::withError(
-            502, connectPath,
-            QStringLiteral("Failed to save peer via relay path: ") + errorText(failure));
+        co_return ApiResponse::withError(502, connectPath,
+                                         QStringLiteral("Failed to save peer via relay path: ") +
+                                             errorText(failure));
     }
     if (!ownUrl)
         co_return ApiResponse::withError(503, connectPath,
@@ -268,9 +269,9 @@ QCoro::Task<ApiResponse> ApiService::connectLocalPeer(PeerConnection peer)
                 .arg(ownName, *ownUrl, redactForLog(target)));
         ordered_json message{{"name", utf8(ownName)}, {"url", utf8(*ownUrl)}};
         try {
-            const ApiResponse config = co_await sendPeerApi(
-                HttpRequest::make("GET", QStringLiteral("/api/config")), LocalHost::Localhost,
-                std::nullopt, std::nullopt);
+            const ApiResponse config =
+                co_await sendPeerApi(HttpRequest::make("GET", QStringLiteral("/api/config")),
+                                     LocalHost::Localhost, std::nullopt, std::nullopt);
             if (config.data.is_object())
                 for (const char* key : kOwnHandshakeKeys)
                     if (!valueOf(config.data, key).is_null())
@@ -313,9 +314,8 @@ QCoro::Task<ApiResponse> ApiService::connectLocalPeer(PeerConnection peer)
             const QString error = errorText(saveFailure);
             log(QStringLiteral("P2P Connect: the peer answered but the local save failed: ") +
                 error);
-            co_return ApiResponse::withError(500, connectPath,
-                                             QStringLiteral("Failed to save peer locally: ") +
-                                                 error);
+            co_return ApiResponse::withError(
+                500, connectPath, QStringLiteral("Failed to save peer locally: ") + error);
         }
         log(QStringLiteral("Peer saved locally: %1 (status=%2)")
                 .arg(peer.name)
@@ -423,7 +423,8 @@ QCoro::Task<ApiResponse> ApiService::syncPeer(QString peerUrl, bool skipLan)
                                      utf8(base));
         if (remote)
             co_return ApiResponse::fromHttp(*remote);
-        co_return ApiResponse::withData(200, path, {{"message", std::string("Local sync completed")}});
+        co_return ApiResponse::withData(200, path,
+                                        {{"message", std::string("Local sync completed")}});
     } catch (...) {
         failure = std::current_exception();
     }

@@ -55,7 +55,8 @@ QCoro::Task<ApiResponse> ApiService::generatePairingCode(QString address, QStrin
     const ordered_json body{{"uuid", utf8(uuid)}, {"secret", utf8(secret)}, {"ip", utf8(address)}};
     std::exception_ptr first;
     try {
-        const HttpResponse response = co_await localServerClient(LocalHost::Loopback).post(path, body);
+        const HttpResponse response =
+            co_await localServerClient(LocalHost::Loopback).post(path, body);
         co_return ApiResponse::fromHttp(response);
     } catch (...) {
         first = std::current_exception();
@@ -82,9 +83,8 @@ QCoro::Task<ordered_json> ApiService::sendPairingCode(QString code, QString devi
                       {"device_name", utf8(deviceName)},
                       {"ed25519_public_key", byteList(ed25519PublicKey)},
                       {"x25519_public_key", byteList(x25519PublicKey)}};
-    HttpRequest request =
-        HttpRequest::make("POST", baseUrl + QStringLiteral("/api/devices/pair/accept"),
-                          std::move(body));
+    HttpRequest request = HttpRequest::make(
+        "POST", baseUrl + QStringLiteral("/api/devices/pair/accept"), std::move(body));
     request.maxResponseBytes = 64 * 1024;
     const HttpResponse response = co_await HttpClient({}, 10s, 10s).send(std::move(request));
     if (!response.data.is_object())
@@ -94,8 +94,8 @@ QCoro::Task<ordered_json> ApiService::sendPairingCode(QString code, QString devi
 
 QCoro::Task<ApiResponse> ApiService::verifyRemotePairingCode(QString code, QString hostAndPort)
 {
-    const QString url = QStringLiteral("http://") + hostAndPort +
-                        QStringLiteral("/api/auth/pairing/verify");
+    const QString url =
+        QStringLiteral("http://") + hostAndPort + QStringLiteral("/api/auth/pairing/verify");
     log(QStringLiteral("🔗 Pairing: Attempting to verify code on http://") + hostAndPort);
     ordered_json body{{"code", utf8(code)}};
     std::optional<ApiRequestError> failure;
@@ -136,8 +136,9 @@ QCoro::Task<ordered_json> ApiService::importFromPeer(QString address)
             throw std::runtime_error("The export is not a JSON object");
         // Named before the co_await: GCC 12 mishandles a temporary lambda passed into an awaited
         // call.
-        std::function<QCoro::Task<ApiResponse>(ordered_json)> addBook =
-            [this](ordered_json book) { return createBook(std::move(book)); };
+        std::function<QCoro::Task<ApiResponse>(ordered_json)> addBook = [this](ordered_json book) {
+            return createBook(std::move(book));
+        };
         std::function<QCoro::Task<ApiResponse>(ordered_json)> addContact =
             [this](ordered_json contact) { return createContact(std::move(contact)); };
         const int books = co_await importEach(valueOf(response.data, "books"), addBook,

@@ -166,8 +166,7 @@ QCoro::Task<ApiResponse> ApiService::updatePeerUrl(std::int64_t peerId, QString 
         sendPeerApi(std::move(request), LocalHost::Localhost, 5s, std::nullopt));
 }
 
-QCoro::Task<ApiResponse> ApiService::updatePeerDisplayName(std::int64_t peerId,
-                                                           QString displayName)
+QCoro::Task<ApiResponse> ApiService::updatePeerDisplayName(std::int64_t peerId, QString displayName)
 {
     const QString path = QStringLiteral("/api/peers/%1/display-name").arg(peerId);
     HttpRequest request =
@@ -221,8 +220,7 @@ QCoro::Task<ApiResponse> ApiService::getPendingPeers()
         }
         const int pendingCount = static_cast<int>(pending.size());
         const int total = static_cast<int>(list.size());
-        if (pendingCount != g_lastGetPendingPendingLogged ||
-            total != g_lastGetPendingTotalLogged) {
+        if (pendingCount != g_lastGetPendingPendingLogged || total != g_lastGetPendingTotalLogged) {
             g_lastGetPendingPendingLogged = pendingCount;
             g_lastGetPendingTotalLogged = total;
             log(QStringLiteral("📋 getPendingPeers: Found %1 pending from %2 total")
@@ -319,19 +317,17 @@ QCoro::Task<ApiResponse> ApiService::requestBook(std::int64_t peerId, QString is
                                    std::nullopt);
 }
 
-QCoro::Task<ApiResponse> ApiService::requestBookByUrl(QString peerUrl, QString isbn,
-                                                      QString title)
+QCoro::Task<ApiResponse> ApiService::requestBookByUrl(QString peerUrl, QString isbn, QString title)
 {
     log(QStringLiteral("📡 Sending loan request via local backend for peer ") +
         redactForLog(peerUrl));
-    HttpRequest request =
-        HttpRequest::make("POST", QStringLiteral("/api/peers/request_by_url"),
-                          ordered_json{{"peer_url", utf8(peerUrl)},
-                                       {"book_isbn", utf8(isbn)},
-                                       {"book_title", utf8(title)}});
+    HttpRequest request = HttpRequest::make("POST", QStringLiteral("/api/peers/request_by_url"),
+                                            ordered_json{{"peer_url", utf8(peerUrl)},
+                                                         {"book_isbn", utf8(isbn)},
+                                                         {"book_title", utf8(title)}});
     request.acceptStatus = belowThreeHundredOr409;
-    const ApiResponse response = co_await sendPeerApi(std::move(request), LocalHost::Loopback,
-                                                      std::nullopt, std::nullopt);
+    const ApiResponse response =
+        co_await sendPeerApi(std::move(request), LocalHost::Loopback, std::nullopt, std::nullopt);
     const QString message =
         response.data.is_object() ? jsonText(valueOf(response.data, "message")) : QString();
     log(QStringLiteral("📡 Loan request result (%1): %2")

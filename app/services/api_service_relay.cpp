@@ -116,8 +116,8 @@ QCoro::Task<std::optional<ordered_json>> ApiService::requestPeerManifest(std::in
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<ordered_json>> ApiService::requestPeerPage(std::int64_t peerId,
-                                                                     std::optional<std::int64_t> cursor)
+QCoro::Task<std::optional<ordered_json>>
+ApiService::requestPeerPage(std::int64_t peerId, std::optional<std::int64_t> cursor)
 {
     try {
         const ApiResponse response =

@@ -121,9 +121,9 @@ static QString randomSessionToken(const char* prefix)
     ensureSodium();
     unsigned char bytes[16];
     randombytes_buf(bytes, sizeof bytes);
-    const QByteArray random = QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes)
-                                  .toBase64(QByteArray::Base64UrlEncoding |
-                                            QByteArray::OmitTrailingEquals);
+    const QByteArray random =
+        QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     sodium_memzero(bytes, sizeof bytes);
     return key(prefix) + QString::fromLatin1(random);
 }

@@ -28,10 +28,10 @@ CoverDiskCache& BookCoverCacheManager::instance()
     State& s = state();
     QMutexLocker lock(&s.mutex);
     if (!s.cache) {
-        s.cache = std::make_unique<CoverDiskCache>(
-            QString::fromLatin1(kKey),
-            CoverDiskCache::temporaryDirectory() + '/' + QString::fromLatin1(kKey), kStalePeriod,
-            kMaxObjects);
+        s.cache = std::make_unique<CoverDiskCache>(QString::fromLatin1(kKey),
+                                                   CoverDiskCache::temporaryDirectory() + '/' +
+                                                       QString::fromLatin1(kKey),
+                                                   kStalePeriod, kMaxObjects);
     }
     return *s.cache;
 }

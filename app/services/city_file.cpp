@@ -78,7 +78,8 @@ std::vector<CityRecord> parseCityFile(const QString& countryCode, const QByteArr
     simdjson::dom::element root;
     const simdjson::padded_string padded(json.constData(), static_cast<std::size_t>(json.size()));
     if (const auto error = parser.parse(padded).get(root))
-        throw CityFileError(std::string("city file is not JSON: ") + simdjson::error_message(error));
+        throw CityFileError(std::string("city file is not JSON: ") +
+                            simdjson::error_message(error));
     simdjson::dom::array rows;
     if (root.get_array().get(rows) != simdjson::SUCCESS)
         throw CityFileError("city file root is not a JSON array");

@@ -179,7 +179,8 @@ QCoro::Task<void> CityRepository::loadFromBytes(QString code, QByteArray json)
     QFuture<ParseResult> future = QtConcurrent::run([code, json = std::move(json)] {
         ParseResult result;
         try {
-            result.cities = std::make_shared<const std::vector<CityRecord>>(parseCityFile(code, json));
+            result.cities =
+                std::make_shared<const std::vector<CityRecord>>(parseCityFile(code, json));
         } catch (const std::exception& e) {
             result.error = QString::fromUtf8(e.what());
         }

@@ -174,7 +174,7 @@ CoreBook CoreBookFromMap::forCreate(const ordered_json& map)
     book.isbn = text(at("isbn"), "isbn");
     book.publisher = text(at("publisher"), "publisher");
     book.summary = at("description").is_null() ? text(at("summary"), "summary")
-                                                : text(at("description"), "description");
+                                               : text(at("description"), "description");
     book.publicationYear = wholeNumber(at("publication_year"), "publication_year");
     book.coverUrl = text(at("cover_url"), "cover_url");
     book.subjects = subjects(at("subjects"));
@@ -203,8 +203,9 @@ CoreBook CoreBookFromMap::overlay(std::int64_t bookId, const ordered_json& chang
     book.isbn = overlaid(changes, "isbn", utf8(stored.isbn()), textOf);
     book.publisher = overlaid(changes, "publisher", utf8(stored.publisher()), textOf);
     book.readingStatus = overlaid(changes, "reading_status", utf8(stored.readingStatus()), textOf);
-    book.userRating = overlaid(changes, "user_rating", narrow(stored.userRating(), "user_rating"),
-                               [](const ordered_json& v, const char* key) { return rating(v, key); });
+    book.userRating =
+        overlaid(changes, "user_rating", narrow(stored.userRating(), "user_rating"),
+                 [](const ordered_json& v, const char* key) { return rating(v, key); });
     book.owned = overlaid(changes, "owned", stored.owned(),
                           [](const ordered_json& v, const char* key) { return flag(v, key); });
     book.isPrivate = overlaid(changes, "private", stored.isPrivate(),
@@ -213,9 +214,8 @@ CoreBook CoreBookFromMap::overlay(std::int64_t bookId, const ordered_json& chang
     book.summary = find(changes, "description")
                        ? text(*find(changes, "description"), "description")
                        : overlaid(changes, "summary", utf8(stored.summary()), textOf);
-    book.publicationYear =
-        overlaid(changes, "publication_year",
-                 narrow(stored.publicationYear(), "publication_year"), wholeOf);
+    book.publicationYear = overlaid(changes, "publication_year",
+                                    narrow(stored.publicationYear(), "publication_year"), wholeOf);
     book.pageCount =
         overlaid(changes, "page_count", narrow(stored.pageCount(), "page_count"), wholeOf);
     book.coverUrl = overlaid(changes, "cover_url", utf8(stored.storedCoverUrl()), textOf);
@@ -230,10 +230,9 @@ CoreBook CoreBookFromMap::overlay(std::int64_t bookId, const ordered_json& chang
                              [](const ordered_json& v, const char*) { return subjects(v); });
     book.price = overlaid(changes, "price", stored.price(),
                           [](const ordered_json& v, const char*) { return real(v); });
-    book.digitalFormats = overlaid(changes, "digital_formats", textList(stored.digitalFormats()),
-                                   [](const ordered_json& v, const char* key) {
-                                       return formats(v, key);
-                                   });
+    book.digitalFormats =
+        overlaid(changes, "digital_formats", textList(stored.digitalFormats()),
+                 [](const ordered_json& v, const char* key) { return formats(v, key); });
     return book;
 }
 

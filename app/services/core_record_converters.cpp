@@ -63,8 +63,8 @@ Book CoreRecordConverters::coreBookToBook(const protocol::CoreBook& r, ListTexts
     f.summary = qtext(r.summary);
     f.publisher = sharedText(shared.publishers, r.publisher);
     f.publicationYear = wide(r.publicationYear);
-    f.readingStatus = r.readingStatus ? shared.statuses.text(*r.readingStatus)
-                                      : QStringLiteral("to_read");
+    f.readingStatus =
+        r.readingStatus ? shared.statuses.text(*r.readingStatus) : QStringLiteral("to_read");
     f.finishedReadingAt = lenientDate(r.finishedReadingAt);
     f.startedReadingAt = lenientDate(r.startedReadingAt);
     if (r.subjects)

@@ -79,8 +79,8 @@ bool CoverDiskCache::store(const QString& address, const QByteArray& bytes)
 
 void CoverDiskCache::trimToObjectLimit()
 {
-    QFileInfoList files =
-        QDir(folder_).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed);
+    QFileInfoList files = QDir(folder_).entryInfoList(QDir::Files | QDir::NoDotAndDotDot,
+                                                      QDir::Time | QDir::Reversed);
     qsizetype excess = files.size() - maxObjects_;
     for (qsizetype i = 0; i < files.size() && excess > 0; ++i) {
         if (QFile::remove(files[i].filePath()))

@@ -36,8 +36,7 @@ int widthOfKey(const QString& key)
 }
 
 // Runs `work` on the worker pool and hands its image to `then` on the loader's thread.
-template <class Work, class Then>
-void runOnWorker(QObject* context, Work work, Then then)
+template <class Work, class Then> void runOnWorker(QObject* context, Work work, Then then)
 {
     auto* watcher = new QFutureWatcher<QImage>(context);
     QObject::connect(watcher, &QFutureWatcher<QImage>::finished, context, [watcher, then] {
@@ -60,7 +59,11 @@ public:
     {
         if (loader_) {
             QMetaObject::invokeMethod(
-                loader_.data(), [l = loader_, k = key_] { if (l) l->ticketDropped(k); },
+                loader_.data(),
+                [l = loader_, k = key_] {
+                    if (l)
+                        l->ticketDropped(k);
+                },
                 Qt::QueuedConnection);
         }
     }
@@ -131,7 +134,8 @@ QImage CoverImageLoader::decode(const QString& file, const QByteArray& bytes, in
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (width > 0 && size.isValid() && size.width() > width) {
-        const int height = std::max(1, int(std::lround(double(size.height()) * width / size.width())));
+        const int height =
+            std::max(1, int(std::lround(double(size.height()) * width / size.width())));
         reader.setScaledSize(QSize(width, height));
     }
     QImage image = reader.read();

@@ -75,7 +75,7 @@ private:
     std::function<QString()> apiBaseUrl_;
     QNetworkAccessManager* network_;
     QCache<QString, QImage> memory_;
-    QHash<QString, std::shared_ptr<Pending>> pending_;   // by address and width
+    QHash<QString, std::shared_ptr<Pending>> pending_;    // by address and width
     QHash<QString, std::shared_ptr<Download>> downloads_; // by address
     int downloadsStarted_ = 0;
     int downloadsAborted_ = 0;

@@ -28,8 +28,7 @@ QCoro::Task<std::optional<QString>> DeviceService::getDeviceFingerprint()
     const QByteArray id = QSysInfo::machineUniqueId();
     if (id.isEmpty())
         co_return std::nullopt;
-    co_return QString::fromLatin1(
-        QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex());
+    co_return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex());
 }
 
 QCoro::Task<std::optional<QString>> DeviceService::getAppVersion()

@@ -212,17 +212,17 @@ public:
     // Rethrows. The difficulty names in the order offered; empty when there are too few books.
     virtual QCoro::Task<QStringList> getHangmanDifficulties();
     // Rethrows. The core leaves the words of `playedWordIds` out.
-    virtual QCoro::Task<protocol::CoreHangmanSetup>
-    setupHangman(QString difficulty, QList<std::int64_t> playedWordIds);
+    virtual QCoro::Task<protocol::CoreHangmanSetup> setupHangman(QString difficulty,
+                                                                 QList<std::int64_t> playedWordIds);
     // Rethrows. Sent for a lost game too (won false).
-    virtual QCoro::Task<protocol::CoreHangmanScore>
-    finishHangman(std::int64_t wordId, QString difficulty, int wrongGuesses, int hintsUsed, bool won,
-                  double timeSeconds);
+    virtual QCoro::Task<protocol::CoreHangmanScore> finishHangman(std::int64_t wordId,
+                                                                  QString difficulty,
+                                                                  int wrongGuesses, int hintsUsed,
+                                                                  bool won, double timeSeconds);
     // Falls back to []. Best first.
     virtual QCoro::Task<std::vector<protocol::CoreHangmanScore>> getHangmanTopScores();
     // Falls back to []. The network board as the core holds it, in rank order.
-    virtual QCoro::Task<std::vector<protocol::CoreHangmanLeaderboardEntry>>
-    getHangmanLeaderboard();
+    virtual QCoro::Task<std::vector<protocol::CoreHangmanLeaderboardEntry>> getHangmanLeaderboard();
     // Falls back to []. May take long: the core asks the network again.
     virtual QCoro::Task<std::vector<protocol::CoreHangmanLeaderboardEntry>>
     refreshHangmanLeaderboard();

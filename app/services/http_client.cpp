@@ -430,21 +430,21 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
         const qint64 cap = *request.maxResponseBytes;
         QNetworkReply* raw = reply.get();
         capWatch = QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
-                         [raw, cap, &tooLarge](qint64 received, qint64 total) {
-                             if (!tooLarge && (received > cap || total > cap)) {
-                                 tooLarge = true;
-                                 raw->abort();
-                             }
-                         });
+                                    [raw, cap, &tooLarge](qint64 received, qint64 total) {
+                                        if (!tooLarge && (received > cap || total > cap)) {
+                                            tooLarge = true;
+                                            raw->abort();
+                                        }
+                                    });
     }
     BodyCollector collector(reply.get(), request.maxResponseBytes);
     co_await reply.get();
     QObject::disconnect(capWatch);
     QByteArray body = collector.finish();
     if (tooLarge) {
-        throw ApiRequestError(Kind::Unknown, request, url,
-                              QStringLiteral("The answer is larger than %1 bytes")
-                                  .arg(*request.maxResponseBytes));
+        throw ApiRequestError(
+            Kind::Unknown, request, url,
+            QStringLiteral("The answer is larger than %1 bytes").arg(*request.maxResponseBytes));
     }
 
     if (const auto fired = watch.fired()) {
@@ -469,8 +469,8 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
     }
 
     HttpResponse response = readResponse(*reply, request, std::move(body));
-    const bool accepted = request.acceptStatus ? request.acceptStatus(response.statusCode)
-                                               : response.isSuccess();
+    const bool accepted =
+        request.acceptStatus ? request.acceptStatus(response.statusCode) : response.isSuccess();
     if (!accepted) {
         QString detail = QStringLiteral("Status %1").arg(response.statusCode);
         if (!response.statusMessage.isEmpty())

@@ -17,8 +17,8 @@ void log(const QString& line)
 } // namespace
 
 HubCityDataSource::HubCityDataSource(std::function<QString()> baseUrl, Limits limits)
-    : baseUrl_(baseUrl ? std::move(baseUrl) : [] { return ApiService::hubUrl(); }),
-      limits_(limits), client_({}, limits.connectTimeout, limits.receiveTimeout)
+    : baseUrl_(baseUrl ? std::move(baseUrl) : [] { return ApiService::hubUrl(); }), limits_(limits),
+      client_({}, limits.connectTimeout, limits.receiveTimeout)
 {
 }
 
@@ -26,7 +26,8 @@ QCoro::Task<std::optional<QByteArray>> HubCityDataSource::downloadCountry(QStrin
 {
     const QString code = countryCode.toUpper();
     if (!isIso2CountryCode(code)) {
-        log(QStringLiteral("CityRepository: rejected non-ISO2 country code \"%1\"").arg(countryCode));
+        log(QStringLiteral("CityRepository: rejected non-ISO2 country code \"%1\"")
+                .arg(countryCode));
         co_return std::nullopt;
     }
     QString base = baseUrl_();

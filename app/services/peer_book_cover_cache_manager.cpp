@@ -32,10 +32,10 @@ State& state()
 
 std::shared_ptr<CoverDiskCache> makeCache(int capMb)
 {
-    return std::make_shared<CoverDiskCache>(
-        QString::fromLatin1(PeerBookCoverCacheManager::kKey),
-        PeerBookCoverCacheManager::cacheDirectory(), PeerBookCoverCacheManager::kStalePeriod,
-        PeerBookCoverCacheManager::objectLimitFor(capMb));
+    return std::make_shared<CoverDiskCache>(QString::fromLatin1(PeerBookCoverCacheManager::kKey),
+                                            PeerBookCoverCacheManager::cacheDirectory(),
+                                            PeerBookCoverCacheManager::kStalePeriod,
+                                            PeerBookCoverCacheManager::objectLimitFor(capMb));
 }
 
 // Every file under the folder, without following links (folders and links are skipped).

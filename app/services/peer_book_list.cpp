@@ -46,8 +46,8 @@ public:
             text_.squeeze();
         auto block = std::make_shared<const QByteArray>(std::move(text_));
         for (const auto& book : pending_)
-            sink(PeerCatalogBook{book.id, std::string_view(block->data() + book.offset, book.length),
-                                 book.hasId});
+            sink(PeerCatalogBook{
+                book.id, std::string_view(block->data() + book.offset, book.length), book.hasId});
         return block;
     }
 

@@ -90,8 +90,9 @@ void releaseEntry(PeerCatalogCacheEntry& entry)
 
 } // namespace
 
-PeerCatalogCacheEntry PeerCatalogCacheEntry::copyWith(std::optional<std::int64_t> cursor,
-                                                      std::optional<ParsedPeerCatalog> newBody) const
+PeerCatalogCacheEntry
+PeerCatalogCacheEntry::copyWith(std::optional<std::int64_t> cursor,
+                                std::optional<ParsedPeerCatalog> newBody) const
 {
     PeerCatalogCacheEntry next = *this;
     if (cursor)
@@ -202,8 +203,9 @@ ParsedPeerCatalog PeerCatalogCache::parseBody(const QByteArray& text)
     try {
         od::parser parser;
         od::document document =
-            parser.iterate(simdjson::padded_string_view(
-                               block->constData(), size, static_cast<std::size_t>(block->capacity())))
+            parser
+                .iterate(simdjson::padded_string_view(block->constData(), size,
+                                                      static_cast<std::size_t>(block->capacity())))
                 .value();
         const auto type = document.type().value();
         if (type == od::json_type::array) {

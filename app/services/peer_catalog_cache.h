@@ -55,8 +55,7 @@ class PeerCatalogCache
 public:
     static constexpr std::size_t kDefaultBudgetBytes = 256u * 1024u * 1024u;
 
-    explicit PeerCatalogCache(std::size_t budgetBytes = kDefaultBudgetBytes)
-        : budget_(budgetBytes)
+    explicit PeerCatalogCache(std::size_t budgetBytes = kDefaultBudgetBytes) : budget_(budgetBytes)
     {
     }
     PeerCatalogCache(const PeerCatalogCache&) = delete;

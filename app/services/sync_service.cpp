@@ -22,8 +22,8 @@ struct SyncService::Run
 
 SyncService::SyncService(ApiService& api, NetworkSwitch networkEnabled,
                          ConnectivityQuery connectivity, Clock clock)
-    : api_(api), networkEnabled_(std::move(networkEnabled)),
-      connectivity_(std::move(connectivity)), clock_(std::move(clock))
+    : api_(api), networkEnabled_(std::move(networkEnabled)), connectivity_(std::move(connectivity)),
+      clock_(std::move(clock))
 {
     if (!connectivity_)
         connectivity_ = [] { return PeerNetwork::instance().connectionKinds(); };
@@ -76,8 +76,8 @@ QCoro::Task<void> SyncService::syncAllPeers()
         bool lanAvailable = true;
         try {
             const QStringList kinds = co_await connectivity_();
-            lanAvailable =
-                kinds.contains(QStringLiteral("wifi")) || kinds.contains(QStringLiteral("ethernet"));
+            lanAvailable = kinds.contains(QStringLiteral("wifi")) ||
+                           kinds.contains(QStringLiteral("ethernet"));
         } catch (const std::exception& e) {
             log(QStringLiteral("SyncService: connectivity check failed (%1), assuming LAN "
                                "available")

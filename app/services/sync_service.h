@@ -37,8 +37,8 @@ public:
     };
 
     // An absent connectivity query asks PeerNetwork; an absent clock reads the local time.
-    SyncService(ApiService& api, NetworkSwitch networkEnabled,
-                ConnectivityQuery connectivity = {}, Clock clock = {});
+    SyncService(ApiService& api, NetworkSwitch networkEnabled, ConnectivityQuery connectivity = {},
+                Clock clock = {});
 
     // Never raises; completes when every peer of the run has finished.
     QCoro::Task<void> syncAllPeers();

@@ -34,7 +34,7 @@ QVariant toVariant(const ordered_json& value)
     case ordered_json::value_t::number_unsigned: {
         const std::uint64_t n = value.get<std::uint64_t>();
         return n <= std::uint64_t(std::numeric_limits<qint64>::max()) ? QVariant(qint64(n))
-                                                                       : QVariant(quint64(n));
+                                                                      : QVariant(quint64(n));
     }
     case ordered_json::value_t::number_float:
         return value.get<double>();

@@ -25,7 +25,8 @@ signals:
 
 namespace off_loop_detail {
 template <class T>
-QCoro::Task<T> awaitWork(std::shared_ptr<OffLoopDone> done, std::shared_ptr<std::optional<T>> result)
+QCoro::Task<T> awaitWork(std::shared_ptr<OffLoopDone> done,
+                         std::shared_ptr<std::optional<T>> result)
 {
     co_await qCoro(done.get(), &OffLoopDone::fired);
     co_return T(std::move(**result));
@@ -44,7 +45,8 @@ QCoro::Task<void> captureOutcome(Work& work, std::optional<T>& result, std::exce
 }
 
 template <class T>
-QCoro::Task<T> awaitOutcome(std::shared_ptr<OffLoopDone> done, std::shared_ptr<std::optional<T>> result,
+QCoro::Task<T> awaitOutcome(std::shared_ptr<OffLoopDone> done,
+                            std::shared_ptr<std::optional<T>> result,
                             std::shared_ptr<std::exception_ptr> failure)
 {
     co_await qCoro(done.get(), &OffLoopDone::fired);
@@ -80,12 +82,12 @@ template <class T, class Work> QCoro::Task<T> runOnOwnThread(Work work)
     auto done = std::make_shared<OffLoopDone>();
     auto result = std::make_shared<std::optional<T>>();
     auto failure = std::make_shared<std::exception_ptr>();
-    QThread* thread = QThread::create(
-        [work = std::move(work), result, failure, notify = done]() mutable {
+    QThread* thread =
+        QThread::create([work = std::move(work), result, failure, notify = done]() mutable {
             QCoro::waitFor(off_loop_detail::captureOutcome<T>(work, *result, *failure));
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [notify = std::move(notify)] { emit notify->fired(); },
-                Qt::QueuedConnection);
+                QCoreApplication::instance(),
+                [notify = std::move(notify)] { emit notify->fired(); }, Qt::QueuedConnection);
         });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();

@@ -48,8 +48,7 @@ HubOptions parseHubOptions(const std::vector<std::string>& args)
             while (value.size() > 1 && value.back() == '/')
                 value.pop_back();
             options.publicUrl = value;
-        }
-        else
+        } else
             options.bindAddress = value;
     }
     if (options.tlsCertPath.empty() != options.tlsKeyPath.empty())

@@ -113,10 +113,9 @@ void HubServer::installRoutes()
     // Owners of relay mailboxes hold a request open while they wait for a message; the pool is
     // large enough that those waits do not starve the other requests.
     server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-    server_->set_pre_routing_handler(
-        [this](const httplib::Request& req, httplib::Response& res) {
-            return limitCreations(req, res);
-        });
+    server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return limitCreations(req, res);
+    });
     server_->Get("/api/health", [](const httplib::Request&, httplib::Response& res) {
         sendJson(res, 200, Json{{"status", "ok"}, {"service", "vellumora-hub"}});
     });
@@ -156,7 +155,7 @@ void HubServer::installRoutes()
 }
 
 httplib::Server::HandlerResponse HubServer::limitCreations(const httplib::Request& req,
-                                                          httplib::Response& res)
+                                                           httplib::Response& res)
 {
     const auto kind = creationOf(req.method, req.path);
     if (!kind)

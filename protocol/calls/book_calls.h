@@ -5,27 +5,52 @@
 
 namespace vellumora::protocol {
 
-struct CountBooks : Call<CallId::countBooks, std::int64_t> {};
-struct CreateBook : Call<CallId::createBook, CoreBook, CoreBook /*id absent*/> {};
-struct DeleteBook : Call<CallId::deleteBook, Unit, std::int32_t /*bookId*/> {};
-struct EnrichMissingCovers : Call<CallId::enrichMissingCovers, std::int32_t> {};
+struct CountBooks : Call<CallId::countBooks, std::int64_t>
+{
+};
+struct CreateBook : Call<CallId::createBook, CoreBook, CoreBook /*id absent*/>
+{
+};
+struct DeleteBook : Call<CallId::deleteBook, Unit, std::int32_t /*bookId*/>
+{
+};
+struct EnrichMissingCovers : Call<CallId::enrichMissingCovers, std::int32_t>
+{
+};
 // The first book in list order whose ISBN, reduced to its digits and capital X, is the given
 // text reduced the same way; none when no book has it or the text is no 10 or 13 characters long.
-struct FindBookByIsbn
-    : Call<CallId::findBookByIsbn, std::optional<CoreBook>, std::string /*isbn*/> {};
+struct FindBookByIsbn : Call<CallId::findBookByIsbn, std::optional<CoreBook>, std::string /*isbn*/>
+{
+};
 // (unset, title = exact book title, tag = shelf name)
 struct GetAllBooks : Call<CallId::getAllBooks, std::vector<CoreBook>, Unset,
-                          std::optional<std::string>, std::optional<std::string>> {};
-struct GetBookById : Call<CallId::getBookById, CoreBook, std::int32_t> {};
-struct GetLibraryViewStats : Call<CallId::getLibraryViewStats, std::string> {};
+                          std::optional<std::string>, std::optional<std::string>>
+{
+};
+struct GetBookById : Call<CallId::getBookById, CoreBook, std::int32_t>
+{
+};
+struct GetLibraryViewStats : Call<CallId::getLibraryViewStats, std::string>
+{
+};
 struct LookupBookMetadata : Call<CallId::lookupBookMetadata, std::optional<CoreBookMetadata>,
-                                 std::string /*isbn*/, std::optional<std::string> /*lang*/> {};
-struct ReorderBooks : Call<CallId::reorderBooks, Unit, std::vector<std::int32_t> /*bookIds*/> {};
+                                 std::string /*isbn*/, std::optional<std::string> /*lang*/>
+{
+};
+struct ReorderBooks : Call<CallId::reorderBooks, Unit, std::vector<std::int32_t> /*bookIds*/>
+{
+};
 struct SearchAllCoversByTitle
     : Call<CallId::searchAllCoversByTitle, std::vector<CoreCoverCandidate>, std::string /*title*/,
-           std::optional<std::string> /*author*/, std::optional<bool> /*extraSource*/> {};
+           std::optional<std::string> /*author*/, std::optional<bool> /*extraSource*/>
+{
+};
 struct SearchAllCoversForBook
-    : Call<CallId::searchAllCoversForBook, std::vector<CoreCoverCandidate>, std::string /*isbn*/> {};
-struct UpdateBook : Call<CallId::updateBook, CoreBook, std::int32_t /*bookId*/, CoreBook> {};
+    : Call<CallId::searchAllCoversForBook, std::vector<CoreCoverCandidate>, std::string /*isbn*/>
+{
+};
+struct UpdateBook : Call<CallId::updateBook, CoreBook, std::int32_t /*bookId*/, CoreBook>
+{
+};
 
 } // namespace vellumora::protocol

@@ -6,14 +6,19 @@
 namespace vellumora::protocol {
 
 // This library's relay mailbox; none until one is set up.
-struct GetRelayConfigFfi : Call<CallId::getRelayConfigFfi, std::optional<CoreRelayConfig>> {};
+struct GetRelayConfigFfi : Call<CallId::getRelayConfigFfi, std::optional<CoreRelayConfig>>
+{
+};
 
 // The stored copies of connected libraries' catalogues and profiles.
 struct SetPeerDeltaCursor
-    : Call<CallId::setPeerDeltaCursor, Unit, std::int32_t /*peerId*/, std::int64_t /*cursor*/> {};
-struct UpdatePeerLibraryUuid
-    : Call<CallId::updatePeerLibraryUuid, bool, std::int32_t /*peerId*/,
-           std::string /*libraryUuid*/> {};
+    : Call<CallId::setPeerDeltaCursor, Unit, std::int32_t /*peerId*/, std::int64_t /*cursor*/>
+{
+};
+struct UpdatePeerLibraryUuid : Call<CallId::updatePeerLibraryUuid, bool, std::int32_t /*peerId*/,
+                                    std::string /*libraryUuid*/>
+{
+};
 // These two always answer a result: a failure is an outcome, never an error reply.
 struct TryPeerAvatarPull : Call<CallId::tryPeerAvatarPull, bool, std::int32_t /*peerId*/>
 {
@@ -28,9 +33,15 @@ struct TryPeerCatalogDeltaDetailed
 
 // Event streams.
 struct SubscribeCatalogChanges
-    : StreamCall<CallId::subscribeCatalogChanges, CoreCatalogChangedEvent> {};
+    : StreamCall<CallId::subscribeCatalogChanges, CoreCatalogChangedEvent>
+{
+};
 struct SubscribeProfileChanges
-    : StreamCall<CallId::subscribeProfileChanges, CoreProfileChangedEvent> {};
-struct SubscribeRelayNudges : StreamCall<CallId::subscribeRelayNudges, CoreNudgeEvent> {};
+    : StreamCall<CallId::subscribeProfileChanges, CoreProfileChangedEvent>
+{
+};
+struct SubscribeRelayNudges : StreamCall<CallId::subscribeRelayNudges, CoreNudgeEvent>
+{
+};
 
 } // namespace vellumora::protocol

@@ -5,33 +5,20 @@
 namespace vellumora::protocol {
 
 // A collection; collections are identified by a text id. The two times are carried as texts.
-VL_RECORD(CoreCollection,
-          (std::string, id),
-          (std::string, name),
-          (std::optional<std::string>, description),
-          (std::string, source),
-          (std::int64_t, totalBooks),
-          (std::int64_t, ownedBooks),
-          (std::string, createdAt),
+VL_RECORD(CoreCollection, (std::string, id), (std::string, name),
+          (std::optional<std::string>, description), (std::string, source),
+          (std::int64_t, totalBooks), (std::int64_t, ownedBooks), (std::string, createdAt),
           (std::string, updatedAt))
 
 // A book as a member of a collection. `addedAt` must be an ISO 8601 date-time: the application
 // reads it strictly.
-VL_RECORD(CoreCollectionBook,
-          (std::int32_t, bookId),
-          (std::string, title),
-          (std::optional<std::string>, author),
-          (std::optional<std::string>, coverUrl),
-          (std::optional<std::string>, publisher),
-          (std::optional<std::int32_t>, publicationYear),
-          (std::string, addedAt),
-          (bool, owned),
-          (std::optional<std::vector<std::string>>, formats))
+VL_RECORD(CoreCollectionBook, (std::int32_t, bookId), (std::string, title),
+          (std::optional<std::string>, author), (std::optional<std::string>, coverUrl),
+          (std::optional<std::string>, publisher), (std::optional<std::int32_t>, publicationYear),
+          (std::string, addedAt), (bool, owned), (std::optional<std::vector<std::string>>, formats))
 
 // What deleting a collection together with its books would do.
-VL_RECORD(CoreCollectionDeletionPreview,
-          (std::int64_t, total),
-          (std::int64_t, toDelete),
+VL_RECORD(CoreCollectionDeletionPreview, (std::int64_t, total), (std::int64_t, toDelete),
           (std::int64_t, toKeep))
 
 } // namespace vellumora::protocol

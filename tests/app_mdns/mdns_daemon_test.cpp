@@ -2,9 +2,9 @@
 // with other installations played by separate processes.
 #include "services/mdns_service.h"
 
+#include "app/support/build_paths.h"
 #include "fake_discovery_platform.h"
 #include "services/app_services_fixture.h"
-#include "app/support/build_paths.h"
 #include "support/await_task.h"
 
 #include <QDeadlineTimer>

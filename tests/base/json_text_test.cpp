@@ -18,8 +18,9 @@ std::string jsonString(std::string_view text)
 
 TEST(JsonText, ValidTextReadsBackUnchanged)
 {
-    const std::string text = std::string("q\"b\\s/ \n\r\t\b\f\x01\x1f\x7f caf\xc3\xa9 \xe4\xb8\xad ") +
-                             "\xf0\x9f\x98\x80" + std::string(1, '\0') + "end";
+    const std::string text =
+        std::string("q\"b\\s/ \n\r\t\b\f\x01\x1f\x7f caf\xc3\xa9 \xe4\xb8\xad ") +
+        "\xf0\x9f\x98\x80" + std::string(1, '\0') + "end";
     const auto out = jsonString(text);
     EXPECT_EQ(nlohmann::json::parse(out).get<std::string>(), text);
     EXPECT_EQ(jsonString("a\"b\\c\n\x01"), R"("a\"b\\c\n\u0001")");
@@ -58,7 +59,10 @@ TEST(JsonText, NumbersReadBackExactlyAndRealsStayReal)
         double value;
         const char* text;
     } reals[] = {
-        {12.0, "12.0"}, {0.1, "0.1"}, {-3.25, "-3.25"}, {1e21, "1e+21"},
+        {12.0, "12.0"},
+        {0.1, "0.1"},
+        {-3.25, "-3.25"},
+        {1e21, "1e+21"},
         {std::numeric_limits<double>::quiet_NaN(), "null"},
         {-std::numeric_limits<double>::infinity(), "null"},
     };

@@ -40,7 +40,9 @@ TEST_F(SecretFile, IsWrittenForTheOwnerOnlyAndReplacesTheOldFileWhole)
     writeSecretFile(file, first);
     writeSecretFile(file, second);
 
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600);
     std::array<std::uint8_t, 4> read{};

@@ -52,7 +52,11 @@ TEST(CsvColumnsTest, RecognisesEnglishAndFrenchHeaders)
         {{"Title", "isbn 13", "ISBN"}, 0, {}, 1, {}, {}},
         // The first of the two publication-year columns wins over any other "year" column.
         {{"Book Id", "Title", "Author", "Year", "Original Publication Year", "Year Published"},
-         1, 2, {}, {}, 4},
+         1,
+         2,
+         {},
+         {},
+         4},
         {{"Name", "Writer"}, {}, {}, {}, {}, {}},
     };
     for (const auto& c : cases) {

@@ -38,10 +38,10 @@ const std::string kSheet =
 TEST(XlsxSheetTest, ReadsCellTypesAtTheirReferences)
 {
     for (const bool deflate : {true, false}) {
-        const auto rows = readFirstSheet(
-            workbookXlsx(kSheet, kSharedItems, "<row r=\"1\"><c t=\"inlineStr\"><is><t>other"
-                                               "</t></is></c></row>",
-                         deflate));
+        const auto rows = readFirstSheet(workbookXlsx(kSheet, kSharedItems,
+                                                      "<row r=\"1\"><c t=\"inlineStr\"><is><t>other"
+                                                      "</t></is></c></row>",
+                                                      deflate));
         ASSERT_EQ(rows.size(), 3u) << "row 3 is not in the file";
         EXPECT_EQ(rows[2].number(), 3u);
         ASSERT_EQ(rows[0].size(), 3u);
@@ -135,8 +135,8 @@ TEST(XlsxSheetTest, FilesThatAreNoWorkbook)
         }
     }
     // A stored entry with one byte changed fails its checksum rather than reading garbage.
-    const auto stored = workbookXlsx("<row><c t=\"inlineStr\"><is><t>Title</t></is></c></row>",
-                                     {}, {}, false);
+    const auto stored =
+        workbookXlsx("<row><c t=\"inlineStr\"><is><t>Title</t></is></c></row>", {}, {}, false);
     const auto sheetAt = stored.find("<row>");
     ASSERT_NE(sheetAt, std::string::npos);
     EXPECT_THROW(readFirstSheet(damaged(stored, sheetAt + 1)), BookListError);
@@ -210,8 +210,8 @@ TEST(XlsxSheetTest, HostileWorkbooksStayWithinBounds)
         {workbookXlsx("<row r=\"2\"/><row r=\"2\"/>"), "The workbook is damaged (row number 2)"},
         {workbookXlsx("<row><c r=\"XFE1\"/></row>"),
          "The workbook is damaged (a cell lies beyond the last column)"},
-        {workbookXlsx("<row><c r=\"A1\"><v>" +
-                      std::string(ZipArchive::kMaxEntryBytes, ' ') + "</v></c></row>"),
+        {workbookXlsx("<row><c r=\"A1\"><v>" + std::string(ZipArchive::kMaxEntryBytes, ' ') +
+                      "</v></c></row>"),
          "The workbook is too large once unpacked"},
     };
     for (const auto& c : cases) {
@@ -241,7 +241,8 @@ TEST(SheetBookListTest, ColumnsFlagsAndShelves)
         {S("ISBN"), S("Book_Title"), S("wish"), S("own"), S("reading"), S("read"), S("Shelves")},
         {9780441013593.0, S("Dune"), true, true, false, false, S("Science-Fiction")},
         {S("978-0-15-601219-5"), S("Le Petit Prince"), true, false, true, true, S(" null ")},
-        {S("9.780807083697E+12"), S("Kindred"), S("non"), S("oui"), S("VRAI"), I(1), S("science-fiction")},
+        {S("9.780807083697E+12"), S("Kindred"), S("non"), S("oui"), S("VRAI"), I(1),
+         S("science-fiction")},
         {S(""), S(""), false, false, false, false, S("Poésie")},
         {},
         {I(2070360024), S("L'Étranger"), S("0"), V(1.0), S("yes"), S("no"), S("Classiques")},
@@ -295,8 +296,8 @@ TEST(SheetBookListTest, IsbnNormalisation)
 
 TEST(SheetBookListTest, TitleColumnIsRequired)
 {
-    const auto rows = readFirstSheet(rowsXlsx({{std::string("isbn"), std::string("Shelves")},
-                                               {std::string("123"), std::string("A")}}));
+    const auto rows = readFirstSheet(rowsXlsx(
+        {{std::string("isbn"), std::string("Shelves")}, {std::string("123"), std::string("A")}}));
     try {
         readSheetBookList(rows);
         ADD_FAILURE() << "a header without title was accepted";
@@ -308,8 +309,7 @@ TEST(SheetBookListTest, TitleColumnIsRequired)
 
 TEST(SheetBookListTest, ShelvesToCreateIgnoreCase)
 {
-    EXPECT_EQ(shelvesToCreate({"Fantasy", "fantasy", "Poésie", "POÉSIE", "Histoire"},
-                              {"histoire"}),
+    EXPECT_EQ(shelvesToCreate({"Fantasy", "fantasy", "Poésie", "POÉSIE", "Histoire"}, {"histoire"}),
               (std::vector<std::string>{"Fantasy", "Poésie"}));
 }
 

@@ -150,8 +150,8 @@ TEST(HubTls, ServesHttpsWithItsCertificateAndNothingInClear)
     server.stop();
 
     // A key that is not the certificate's, or a missing file, stops the hub at start.
-    for (const auto& [cert, key] : {std::pair{files.certificate, dir / "missing.pem"},
-                                    std::pair{files.key, files.key}}) {
+    for (const auto& [cert, key] :
+         {std::pair{files.certificate, dir / "missing.pem"}, std::pair{files.key, files.key}}) {
         HubServerOptions bad;
         bad.databasePath = (dir / "hub.db").string();
         bad.tlsCertPath = cert.string();

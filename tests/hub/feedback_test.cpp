@@ -82,7 +82,9 @@ TEST_F(FeedbackTest, MalformedReportsAreRefusedAndNotStored)
     EXPECT_EQ(send("POST", "/api/feedback", &notJson).status, 400);
 
     const auto lock = server->context().database.lock();
-    EXPECT_EQ(server->context().database.db().execAndGet("SELECT COUNT(*) FROM feedback_reports")
+    EXPECT_EQ(server->context()
+                  .database.db()
+                  .execAndGet("SELECT COUNT(*) FROM feedback_reports")
                   .getInt(),
               0);
 }

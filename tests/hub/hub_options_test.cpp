@@ -21,9 +21,14 @@ TEST(HubOptions, ReadsPortDatabaseAndBindAddress)
     EXPECT_EQ(parseHubOptions({"--public-url", "https://hub.example.org/"}).publicUrl,
               "https://hub.example.org");
 
-    for (const auto& bad : std::vector<std::vector<std::string>>{
-             {"--port"}, {"--port", "70000"}, {"--port", "12ab"}, {"--db="}, {"--verbose"},
-             {"--tls-cert", "c.pem"}, {"--tls-key", "k.pem"}, {"--public-url", "ftp://h"}}) {
+    for (const auto& bad : std::vector<std::vector<std::string>>{{"--port"},
+                                                                 {"--port", "70000"},
+                                                                 {"--port", "12ab"},
+                                                                 {"--db="},
+                                                                 {"--verbose"},
+                                                                 {"--tls-cert", "c.pem"},
+                                                                 {"--tls-key", "k.pem"},
+                                                                 {"--public-url", "ftp://h"}}) {
         EXPECT_THROW(parseHubOptions(bad), std::invalid_argument) << bad[0];
     }
 }

@@ -94,9 +94,9 @@ TEST_F(InviteTest, MalformedPayloadsAreRefused)
         EXPECT_EQ(reply.status, row.status) << row.name << ": " << reply.raw;
     }
     const auto lock = server->context().database.lock();
-    EXPECT_EQ(server->context().database.db().execAndGet("SELECT COUNT(*) FROM invite_links")
-                  .getInt(),
-              0);
+    EXPECT_EQ(
+        server->context().database.db().execAndGet("SELECT COUNT(*) FROM invite_links").getInt(),
+        0);
 }
 
 TEST_F(InviteTest, LinksUseTheConfiguredPublicAddressAndLongLinksGetAPage)

@@ -90,8 +90,10 @@ TEST(WireCodec, MalformedRepliesFail)
     EXPECT_THROW(decoded<std::string>(hex({2, 0, 0, 0, 0xC3, 0x28})), wire::FormatError);
     EXPECT_THROW(decoded<std::string>(hex({3, 0, 0, 0, 0xED, 0xA0, 0x80})), wire::FormatError);
     EXPECT_THROW(decoded<std::int32_t>(hex({1, 2})), wire::RangeError);
-    EXPECT_THROW(decoded<std::vector<std::int32_t>>(hex({0xFF, 0xFF, 0xFF, 0x0F})), wire::RangeError);
-    EXPECT_THROW(decoded<std::vector<std::string>>(hex({0xFF, 0xFF, 0xFF, 0xFF})), wire::RangeError);
+    EXPECT_THROW(decoded<std::vector<std::int32_t>>(hex({0xFF, 0xFF, 0xFF, 0x0F})),
+                 wire::RangeError);
+    EXPECT_THROW(decoded<std::vector<std::string>>(hex({0xFF, 0xFF, 0xFF, 0xFF})),
+                 wire::RangeError);
 }
 
 namespace vellumora::protocol {

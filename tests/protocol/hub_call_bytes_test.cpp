@@ -80,8 +80,17 @@ TEST(HubCallBytes, RegistrationSendsTheDescriptionAbsent)
     p.allowBorrowing = true;
     const Bytes absent{0};
     EXPECT_EQ(callArgs<HubDirectoryRegister>(p),
-              joinBytes({text("n"), text("Moulin"), le(3, 4), {1}, {0}, text("all"),
-                         absent /*description*/, {1}, text("FR"), absent /*city*/, {1},
+              joinBytes({text("n"),
+                         text("Moulin"),
+                         le(3, 4),
+                         {1},
+                         {0},
+                         text("all"),
+                         absent /*description*/,
+                         {1},
+                         text("FR"),
+                         absent /*city*/,
+                         {1},
                          // key, website, device model and fingerprint, version, relay address,
                          // mailbox, write token, avatar
                          Bytes(9, 0)}));

@@ -26,8 +26,12 @@ inline QByteArray paintCatalogueCover(int id)
     static const QColor grounds[] = {QColor(0xC8, 0x8A, 0x3A), QColor(0x2F, 0x4B, 0x7A),
                                      QColor(0x8E, 0x3B, 0x2E), QColor(0x3E, 0x6B, 0x5A),
                                      QColor(0x5B, 0x4A, 0x7E), QColor(0xD9, 0xB2, 0x6F)};
-    static const char* titles[] = {"DUNE", "DUNE", "Dune Messiah", "Children of Dune",
-                                   "God Emperor of Dune", "The Road to Dune"};
+    static const char* titles[] = {"DUNE",
+                                   "DUNE",
+                                   "Dune Messiah",
+                                   "Children of Dune",
+                                   "God Emperor of Dune",
+                                   "The Road to Dune"};
     const int i = (id + 5) % 6; // covers are numbered from 1
     QImage image(240, 360, QImage::Format_RGB32);
     QPainter p(&image);
@@ -45,7 +49,8 @@ inline QByteArray paintCatalogueCover(int id)
                QString::fromLatin1(titles[i]));
     p.setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
     p.drawText(QRectF(16, 310, 208, 30), Qt::AlignHCenter,
-               i == 5 ? QStringLiteral("B. HERBERT & K. J. ANDERSON") : QStringLiteral("FRANK HERBERT"));
+               i == 5 ? QStringLiteral("B. HERBERT & K. J. ANDERSON")
+                      : QStringLiteral("FRANK HERBERT"));
     p.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -93,11 +98,11 @@ public:
    "description": "Roman de science-fiction de Frank Herbert, paru en 1965, premier tome du cycle de Dune."}]})",
                             "application/json");
         });
-        server_.Get(R"(/inv/img/entities/(\d+))", [](const httplib::Request& req,
-                                                       httplib::Response& res) {
-            const QByteArray jpeg = paintCatalogueCover(std::stoi(req.matches[1]));
-            res.set_content(jpeg.toStdString(), "image/jpeg");
-        });
+        server_.Get(R"(/inv/img/entities/(\d+))",
+                    [](const httplib::Request& req, httplib::Response& res) {
+                        const QByteArray jpeg = paintCatalogueCover(std::stoi(req.matches[1]));
+                        res.set_content(jpeg.toStdString(), "image/jpeg");
+                    });
         server_.Get(R"(/covers/b/id/(\d+)-M\.jpg)",
                     [](const httplib::Request& req, httplib::Response& res) {
                         const QByteArray jpeg = paintCatalogueCover(std::stoi(req.matches[1]));

@@ -14,8 +14,10 @@
 // form's title completion).
 
 #include "app/support/build_paths.h"
+#include "data/repositories/book_repository.h"
 #include "providers/flash_message_provider.h"
 #include "providers/theme_provider.h"
+#include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
@@ -23,13 +25,11 @@
 #include "services/wizard_service.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
-#include "services/api_service.h"
-#include "data/repositories/book_repository.h"
 #include "ui/frame/app_startup.h"
 #include "ui/frame/app_state.h"
-#include "utils/cover_source.h"
 #include "ui/frame/platform_initializer.h"
 #include "ui/network/invite_share_sheet.h"
+#include "utils/cover_source.h"
 #include "utils/detached.h"
 
 #include "sample_book_details.h"
@@ -38,13 +38,13 @@
 #include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QDir>
-#include <QPainter>
 #include <QFile>
-#include <QStandardPaths>
 #include <QGuiApplication>
-#include <QQuickStyle>
+#include <QPainter>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -181,8 +181,8 @@ QCoro::Task<void> addSampleBooks()
         {"Mrs Dalloway", "Virginia Woolf", "read", "Hogarth Press", "Classics", true, 200},
         {"One Hundred Years of Solitude", "Gabriel García Márquez", "read", "Sudamericana",
          "Fiction", false, 300},
-        {"The Master and Margarita", "Mikhail Bulgakov", "to_read", "YMCA Press", "Fiction",
-         true, 15},
+        {"The Master and Margarita", "Mikhail Bulgakov", "to_read", "YMCA Press", "Fiction", true,
+         15},
         {"Kindred", "Octavia E. Butler", "", "Doubleday", "SF", false, 1},
         {"Things Fall Apart", "Chinua Achebe", "read", "Heinemann", "Classics", true, 400},
         {"The Remains of the Day", "Kazuo Ishiguro", "reading", "Faber", "Fiction", false, 30},
@@ -214,12 +214,12 @@ QCoro::Task<void> addSampleBooks()
         if (*s.status)
             book.readingStatus = std::string(s.status);
         book.subjects = "[\"" + std::string(s.shelf) + "\"]";
-        book.addedAt = QDateTime::currentDateTimeUtc().addDays(-s.daysAgo).toString(Qt::ISODate)
-                           .toStdString();
+        book.addedAt =
+            QDateTime::currentDateTimeUtc().addDays(-s.daysAgo).toString(Qt::ISODate).toStdString();
         if (s.cover)
-            book.coverUrl = paintSampleCover(index, QString::fromUtf8(s.title),
-                                             QString::fromUtf8(s.author))
-                                .toStdString();
+            book.coverUrl =
+                paintSampleCover(index, QString::fromUtf8(s.title), QString::fromUtf8(s.author))
+                    .toStdString();
         ++index;
         co_await FfiService::instance().createBook(book);
     }
@@ -230,8 +230,8 @@ QCoro::Task<void> addSampleBooks()
 // in this list (-1 for none). Kept out of the coroutine: GCC 12 mis-compiles literals there.
 QList<QPair<QString, int>> sampleShelves()
 {
-    return {{"Fiction", -1}, {"Classics", 0}, {"19th century", 1}, {"SF", 0},
-            {"Poetry", -1}, {"Travel", -1}, {"Kitchen & Garden", -1}, {"To sort", -1}};
+    return {{"Fiction", -1}, {"Classics", 0}, {"19th century", 1},      {"SF", 0},
+            {"Poetry", -1},  {"Travel", -1},  {"Kitchen & Garden", -1}, {"To sort", -1}};
 }
 
 QCoro::Task<void> addSampleShelves()
@@ -254,25 +254,43 @@ void addSampleSearchResults()
         (CoverSource::coversFolder() + QStringLiteral("/sample-5.jpg")).toStdString();
     SearchCache::instance().set(
         QStringLiteral("Dune"),
-        nlohmann::ordered_json::array(
-            {{{"title", "Dune"}, {"author", "Frank Herbert"}, {"publisher", "Chilton Books"},
-              {"publication_year", 1965}, {"language", "eng"}, {"source", "OpenLibrary"},
-              {"isbn", "9780801950773"}, {"cover_url", cover}},
-             {{"title", "Dune"}, {"author", "Herbert, Frank"}, {"publisher", "Robert Laffont"},
-              {"publication_year", 1970}, {"language", "fre"}, {"source", "BnF"}},
-             {{"title", "Dune Messiah"}, {"author", "Frank Herbert"}, {"publisher", "Putnam"},
-              {"publication_year", 1969}, {"language", "en"}, {"source", "Inventaire"}},
-             {{"title", "Dune"}, {"author", "Frank Herbert"}, {"publisher", "Ace"},
-              {"publication_year", 1990}, {"language", "en"}, {"source", "Google Books"},
-              {"isbn", "9780441172719"}},
-             {{"title", "The Road to Dune"}, {"author", "Frank Herbert, Brian Herbert"},
-              {"language", "eng"}, {"source", "OpenLibrary"}}}));
+        nlohmann::ordered_json::array({{{"title", "Dune"},
+                                        {"author", "Frank Herbert"},
+                                        {"publisher", "Chilton Books"},
+                                        {"publication_year", 1965},
+                                        {"language", "eng"},
+                                        {"source", "OpenLibrary"},
+                                        {"isbn", "9780801950773"},
+                                        {"cover_url", cover}},
+                                       {{"title", "Dune"},
+                                        {"author", "Herbert, Frank"},
+                                        {"publisher", "Robert Laffont"},
+                                        {"publication_year", 1970},
+                                        {"language", "fre"},
+                                        {"source", "BnF"}},
+                                       {{"title", "Dune Messiah"},
+                                        {"author", "Frank Herbert"},
+                                        {"publisher", "Putnam"},
+                                        {"publication_year", 1969},
+                                        {"language", "en"},
+                                        {"source", "Inventaire"}},
+                                       {{"title", "Dune"},
+                                        {"author", "Frank Herbert"},
+                                        {"publisher", "Ace"},
+                                        {"publication_year", 1990},
+                                        {"language", "en"},
+                                        {"source", "Google Books"},
+                                        {"isbn", "9780441172719"}},
+                                       {{"title", "The Road to Dune"},
+                                        {"author", "Frank Herbert, Brian Herbert"},
+                                        {"language", "eng"},
+                                        {"source", "OpenLibrary"}}}));
 }
 
 void copySampleCities()
 {
-    const QString cache =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/cities");
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                          QStringLiteral("/cities");
     QDir().mkpath(cache);
     const QDir samples(vellumora::testing::sourcePath("tests/fixtures/cities"));
     for (const QString& file : samples.entryList({QStringLiteral("*.json")}, QDir::Files))
@@ -394,8 +412,8 @@ QCoro::Task<void> addSampleNotes()
     for (const auto& n : samples) {
         const std::optional<std::int64_t> page =
             n.page > 0 ? std::optional<std::int64_t>(n.page) : std::nullopt;
-        const protocol::CoreBookNote note = co_await FfiService::instance().createBookNote(
-            1, QString::fromUtf8(n.content), page);
+        const protocol::CoreBookNote note =
+            co_await FfiService::instance().createBookNote(1, QString::fromUtf8(n.content), page);
         made.emplace_back(note.id, n.minutesAgo);
     }
     sqlite3* db = openLibraryFile("sample notes");
@@ -419,8 +437,7 @@ QCoro::Task<void> addSampleNotes()
 }
 
 // `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
-QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes,
-                        bool peers)
+QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes, bool peers)
 {
     // The online search finds its records here instead of on the internet.
     static screens::SampleCatalogues catalogues;
@@ -441,9 +458,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
                 return r.startsWith(QLatin1String("/notifications"));
             }))
             addSampleNotifications();
-        if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
-                return r.startsWith(QLatin1String("/books/1"));
-            })) {
+        if (std::any_of(routes.begin(), routes.end(),
+                        [](const QString& r) { return r.startsWith(QLatin1String("/books/1")); })) {
             try {
                 co_await addSampleNotes();
             } catch (const std::exception& e) {
@@ -604,8 +620,8 @@ int main(int argc, char** argv)
     int code = 1;
     runDetached([](QString out, QStringList routes, QString theme, bool flashes, bool peers,
                    int& result) -> QCoro::Task<void> {
-        result = co_await render(std::move(out), std::move(routes), std::move(theme), flashes,
-                                 peers);
+        result =
+            co_await render(std::move(out), std::move(routes), std::move(theme), flashes, peers);
         QCoreApplication::exit(0);
     }(args[1], routes, theme, flashes, peers, code));
     QGuiApplication::exec();

@@ -16,8 +16,8 @@ namespace vellumora::invite_prefetch {
 // opened. Without a manifest the mailbox is read now and the manifest asked once more after
 // `retryDelay`. Keeps only the client and the peer id, so it may outlive the page that started
 // it; every failure ends it silently.
-QCoro::Task<void> prefetchPeerCatalogue(ApiService& api, std::int64_t peerId,
-                                        std::chrono::milliseconds retryDelay =
-                                            std::chrono::seconds(5));
+QCoro::Task<void>
+prefetchPeerCatalogue(ApiService& api, std::int64_t peerId,
+                      std::chrono::milliseconds retryDelay = std::chrono::seconds(5));
 
 } // namespace vellumora::invite_prefetch

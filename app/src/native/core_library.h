@@ -44,7 +44,8 @@ public:
 
     // Hot-path exports, resolved once.
     std::uint8_t* bufferAlloc(std::int32_t capacity);
-    std::uint8_t* bufferGrow(std::uint8_t* data, std::int32_t oldCapacity, std::int32_t newCapacity);
+    std::uint8_t* bufferGrow(std::uint8_t* data, std::int32_t oldCapacity,
+                             std::int32_t newCapacity);
     void dispatch(std::int32_t functionId, std::int64_t port, std::uint8_t* data,
                   std::int32_t capacity, std::int32_t length);
     // The export that frees delivered messages; throws the argument error when it is missing.

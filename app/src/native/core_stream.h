@@ -107,7 +107,8 @@ private:
                 } else if (action == 2) {
                     p.end = true;
                 } else if (action == 1) {
-                    p.error = std::make_exception_ptr(StreamError(protocol::decode<std::string>(r)));
+                    p.error =
+                        std::make_exception_ptr(StreamError(protocol::decode<std::string>(r)));
                 } else {
                     wire::Reader again(m);
                     readReplyAction(again, m, true); // throws the matching failure
@@ -163,7 +164,8 @@ private:
 
 namespace detail {
 
-template <class C> QCoro::Task<void> subscribeSink(std::int64_t port, std::shared_ptr<bool> acknowledged)
+template <class C>
+QCoro::Task<void> subscribeSink(std::int64_t port, std::shared_ptr<bool> acknowledged)
 {
     protocol::StreamSinkPort sink;
     sink.port = port;

@@ -27,7 +27,8 @@ public:
 
     // Writes arguments with `write` into a fresh core buffer (capacity 8, grown on demand) and
     // dispatches them to `port`.
-    template <class WriteFn> void dispatch(std::int32_t functionId, std::int64_t port, WriteFn&& write)
+    template <class WriteFn>
+    void dispatch(std::int32_t functionId, std::int64_t port, WriteFn&& write)
     {
         CoreLibrary& lib = library();
         wire::Writer writer(lib.bufferAlloc(kInitialCapacity), kInitialCapacity, &growBuffer, &lib);

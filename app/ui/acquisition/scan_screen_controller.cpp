@@ -74,8 +74,7 @@ ScanArgs ScanArgs::fromMap(const QVariantMap& args)
 }
 
 ScanScreenController::ScanScreenController(ScanArgs args, ScanServices services, QObject* parent)
-    : QObject(parent), a_(std::move(args)), s_(std::move(services)),
-      prompts_(new ViewPrompts(this))
+    : QObject(parent), a_(std::move(args)), s_(std::move(services)), prompts_(new ViewPrompts(this))
 {
 }
 
@@ -117,9 +116,8 @@ QVariantList ScanScreenController::queue() const
             row.insert(QStringLiteral("author"), jsonText(data, "author").value_or(QString()));
             row.insert(QStringLiteral("publisher"),
                        jsonText(data, "publisher").value_or(QString()));
-            row.insert(QStringLiteral("year"), year.is_number_integer()
-                                                   ? QString::number(year.get<qint64>())
-                                                   : QString());
+            row.insert(QStringLiteral("year"),
+                       year.is_number_integer() ? QString::number(year.get<qint64>()) : QString());
         } else if (entry.existingBook) {
             row.insert(QStringLiteral("author"), entry.existingBook->author().value_or(QString()));
         }
@@ -235,7 +233,8 @@ nlohmann::ordered_json ScanScreenController::newBookData(const QString& isbn,
                                                          const nlohmann::ordered_json& found) const
 {
     nlohmann::ordered_json data;
-    data["title"] = jsonText(found, "title").value_or(QStringLiteral("Unknown Title")).toStdString();
+    data["title"] =
+        jsonText(found, "title").value_or(QStringLiteral("Unknown Title")).toStdString();
     data["author"] = jsonText(found, "author").value_or(QString()).toStdString();
     data["isbn"] = isbn.toStdString();
     data["publisher"] = valueOf(found, "publisher");
@@ -289,8 +288,8 @@ QCoro::Task<void> ScanScreenController::processIsbn(QString isbn)
     BatchedBook entry{isbn, isbn, std::nullopt, std::nullopt, std::nullopt};
     if (existing) {
         entry.title = existing->title();
-        entry.coverUrl = CoverUrlResolver::resolveForLocal(existing->storedCoverUrl(),
-                                                           existing->isbn());
+        entry.coverUrl =
+            CoverUrlResolver::resolveForLocal(existing->storedCoverUrl(), existing->isbn());
         // The veil goes before the question.
         processing_ = false;
         emit changed();
@@ -337,8 +336,7 @@ void ScanScreenController::removeAt(int position)
         return;
     scanned_.remove(batch_.takeAt(position).isbn);
     addedCount_ = int(batch_.size());
-    lastAddedTitle_ =
-        batch_.isEmpty() ? std::nullopt : std::optional<QString>(batch_.last().title);
+    lastAddedTitle_ = batch_.isEmpty() ? std::nullopt : std::optional<QString>(batch_.last().title);
     emit changed();
 }
 
@@ -408,8 +406,7 @@ QCoro::Task<void> ScanScreenController::commitBatch()
                     co_await s_.books.updateBook(id, changes);
                 }
                 co_await joinCollection(id);
-                if (book.owned())
-                {
+                if (book.owned()) {
                     nlohmann::ordered_json copy{{"book_id", id}, {"status", "available"}};
                     co_await s_.copies.createCopy(copy);
                 }
@@ -435,11 +432,9 @@ QCoro::Task<void> ScanScreenController::commitBatch()
         s_.markHasBooks();
     }
     if (failed > 0)
-        s_.snackBars.warning(QStringLiteral("%1: %2 ✓, %3 ✗")
-                                 .arg(text("batch_scan_result"))
-                                 .arg(filed)
-                                 .arg(failed),
-                             kResultSnackMs);
+        s_.snackBars.warning(
+            QStringLiteral("%1: %2 ✓, %3 ✗").arg(text("batch_scan_result")).arg(filed).arg(failed),
+            kResultSnackMs);
     s_.close(filed > 0);
 }
 

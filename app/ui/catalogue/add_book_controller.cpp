@@ -3,11 +3,11 @@
 #include "data/repositories/book_repository.h"
 #include "data/repositories/collection_repository.h"
 #include "providers/theme_provider.h"
+#include "rules/book_status.h"
 #include "services/app_exception.h"
 #include "ui/catalogue/author_field_controller.h"
 #include "ui/catalogue/edit_book_values.h"
 #include "ui/shelves/hierarchical_tag_selector_controller.h"
-#include "rules/book_status.h"
 #include "utils/detached.h"
 #include "utils/isbn_validator.h"
 
@@ -38,11 +38,10 @@ AddBookArgs AddBookArgs::fromMap(const QVariantMap& args)
 AddBookController::AddBookController(AddBookArgs args, AddBookServices services, QObject* parent)
     : BookFormState(services.settings, services.tags, services.collections, services.snackBars,
                     parent),
-      args_(std::move(args)),
-      s_(std::move(services))
+      args_(std::move(args)), s_(std::move(services))
 {
-    readingStatus_ = QString::fromLatin1(s_.settings.inventoryStatusesEnabled() ? "available"
-                                                                                 : "to_read");
+    readingStatus_ =
+        QString::fromLatin1(s_.settings.inventoryStatusesEnabled() ? "available" : "to_read");
     digitalFormats_ = QStringList{QStringLiteral("paper")};
     isbnTimer_.setSingleShot(true);
     isbnTimer_.setInterval(kIsbnDelayMs);
@@ -120,9 +119,9 @@ QCoro::Task<void> AddBookController::loadPreSelectedCollection()
     for (const Collection& collection : collections) {
         if (collection.id() != args_.collectionId)
             continue;
-        const bool already = std::any_of(
-            selectedCollections_.begin(), selectedCollections_.end(),
-            [&](const Collection& c) { return c.id() == collection.id(); });
+        const bool already =
+            std::any_of(selectedCollections_.begin(), selectedCollections_.end(),
+                        [&](const Collection& c) { return c.id() == collection.id(); });
         if (!already) {
             selectedCollections_.append(collection);
             collectionSelector_->setSelection(selectedCollections_);

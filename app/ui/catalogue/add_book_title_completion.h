@@ -46,8 +46,8 @@ class TitleCompletion : public QObject
     Q_PROPERTY(QVariantList options READ options NOTIFY optionsChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
     // The open edition picker, null while none is open.
-    Q_PROPERTY(vellumora::EditionPickerModel* editionPicker READ editionPicker NOTIFY
-                   editionPickerChanged)
+    Q_PROPERTY(
+        vellumora::EditionPickerModel* editionPicker READ editionPicker NOTIFY editionPickerChanged)
 
 public:
     static constexpr int kMinLength = 3;
@@ -70,7 +70,7 @@ public:
     // from (the option itself, or the one chosen in the picker), none when the picker was
     // dismissed. A search still waiting is dropped.
     QCoro::Task<std::optional<nlohmann::ordered_json>> pick(nlohmann::ordered_json option,
-                                                           QString fieldText);
+                                                            QString fieldText);
     // The results of the search for `text` that are editions of the work of `option`: same
     // title once normalised, an author that fits; the option alone when there are none.
     QList<nlohmann::ordered_json> editionsOf(const nlohmann::ordered_json& option,

@@ -36,7 +36,8 @@ void AddBookController::chooseTitleOption(int index)
 QCoro::Task<void> AddBookController::pickTitle(nlohmann::ordered_json option)
 {
     QPointer self(this);
-    std::optional<nlohmann::ordered_json> chosen = co_await titles_->pick(std::move(option), title_);
+    std::optional<nlohmann::ordered_json> chosen =
+        co_await titles_->pick(std::move(option), title_);
     if (!self || closed_ || !chosen)
         co_return;
     fillFromSelection(*chosen);

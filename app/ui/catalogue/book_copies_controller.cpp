@@ -29,13 +29,8 @@ QString errorText(const std::exception& e)
 BookCopiesController::BookCopiesController(CopyRepository& copies, const ThemeProvider& settings,
                                            SnackBarHost& snackBars, std::int64_t bookId,
                                            QString bookTitle, QObject* parent)
-    : QObject(parent),
-      repository_(copies),
-      settings_(settings),
-      snackBars_(snackBars),
-      bookId_(bookId),
-      bookTitle_(std::move(bookTitle)),
-      prompts_(new ViewPrompts(this))
+    : QObject(parent), repository_(copies), settings_(settings), snackBars_(snackBars),
+      bookId_(bookId), bookTitle_(std::move(bookTitle)), prompts_(new ViewPrompts(this))
 {
 }
 
@@ -108,8 +103,8 @@ void BookCopiesController::openSheet(int row)
     if (row >= 0 && row < copies_.size())
         edited_ = copies_.at(row);
     sheetStatus_ = edited_ ? edited_->status() : QStringLiteral("available");
-    sheetPrice_ = edited_ && edited_->price() ? EditBookValues::priceText(*edited_->price())
-                                              : QString();
+    sheetPrice_ =
+        edited_ && edited_->price() ? EditBookValues::priceText(*edited_->price()) : QString();
     sheetDate_ = edited_ ? edited_->acquisitionDate().value_or(QString()) : QString();
     sheetNotes_ = edited_ ? edited_->notes().value_or(QString()) : QString();
     sheetTemporary_ = edited_ && edited_->isTemporary();

@@ -8,6 +8,7 @@
 #include "models/contact.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/theme_provider.h"
+#include "rules/book_status.h"
 #include "services/cover_camera_helper.h"
 #include "ui/catalogue/book_details_loan_section.h"
 #include "ui/catalogue/book_details_rules.h"
@@ -16,7 +17,6 @@
 #include "ui/catalogue/view_image_file_picker.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
-#include "rules/book_status.h"
 #include "utils/cover_url_resolver.h"
 #include "utils/detached.h"
 

@@ -2,9 +2,9 @@
 
 #include "platform/camera.h"
 #include "providers/hub_catalog_sync.h"
+#include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/cover_header_blur.h"
-#include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/book_details_controller.h"
 #include "ui/catalogue/book_notes_screens.h"

@@ -11,22 +11,18 @@ namespace vellumora {
 BookFormState::BookFormState(const ThemeProvider& settings, TagRepository& tags,
                              CollectionRepository& collections, SnackBarHost& snackBars,
                              QObject* parent)
-    : QObject(parent),
-      settings_(settings),
-      authors_(new AuthorFieldController(this)),
+    : QObject(parent), settings_(settings), authors_(new AuthorFieldController(this)),
       shelves_(new HierarchicalTagSelectorController(
           tags, snackBars, [] { return FrameGlobals::hierarchicalTagsEnabled(); }, this)),
       collectionSelector_(new CollectionSelectorController(
           collections, snackBars, [this](const char* key) { return text(key); }, this)),
-      prompts_(new ViewPrompts(this)),
-      files_(std::make_unique<ViewImageFilePicker>(*prompts_))
+      prompts_(new ViewPrompts(this)), files_(std::make_unique<ViewImageFilePicker>(*prompts_))
 {
     connect(&settings_, &ThemeProvider::changed, this, [this] {
         emit settingsChanged();
         emit fieldsChanged();
     });
-    connect(authors_, &AuthorFieldController::authorsChanged, this,
-            &BookFormState::fieldsChanged);
+    connect(authors_, &AuthorFieldController::authorsChanged, this, &BookFormState::fieldsChanged);
     connect(collectionSelector_, &CollectionSelectorController::selectionEdited, this,
             [this](const QList<Collection>& chosen) {
                 selectedCollections_ = chosen;

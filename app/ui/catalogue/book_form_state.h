@@ -2,8 +2,8 @@
 
 #include "models/collection.h"
 #include "ui/catalogue/author_field_controller.h"
-#include "ui/collections/collection_selector_controller.h"
 #include "ui/catalogue/view_prompts.h"
+#include "ui/collections/collection_selector_controller.h"
 #include "ui/shelves/hierarchical_tag_selector_controller.h"
 
 #include <QList>
@@ -55,7 +55,8 @@ class BookFormState : public QObject
     Q_PROPERTY(QString currency READ currency NOTIFY settingsChanged)
     Q_PROPERTY(vellumora::AuthorFieldController* authorField READ authorField CONSTANT)
     Q_PROPERTY(vellumora::HierarchicalTagSelectorController* shelves READ shelves CONSTANT)
-    Q_PROPERTY(vellumora::CollectionSelectorController* collections READ collectionSelector CONSTANT)
+    Q_PROPERTY(
+        vellumora::CollectionSelectorController* collections READ collectionSelector CONSTANT)
     // The questions and file dialogs the form asks its view for.
     Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
 

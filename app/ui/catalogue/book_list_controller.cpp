@@ -13,8 +13,8 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QDebug>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vellumora {
 
@@ -80,9 +80,8 @@ QCoro::Task<void> BookListController::fetchBooks(bool silent)
         isLoading_ = true;
         emit changed();
     }
-    log("Fetching books with status: " + orNull(filter_.status) + ", tag: " +
-        orNull(filter_.tag) + ", search: " + filter_.search + " (silent: " +
-        (silent ? "true" : "false") + ")");
+    log("Fetching books with status: " + orNull(filter_.status) + ", tag: " + orNull(filter_.tag) +
+        ", search: " + filter_.search + " (silent: " + (silent ? "true" : "false") + ")");
     try {
         QList<Book> loaded = co_await s_.books.getBooks();
         if (!self)
@@ -104,8 +103,8 @@ QCoro::Task<void> BookListController::fetchBooks(bool silent)
         // Keys and the current order are made on a worker: 100,000 books never stall the page.
         const SortBy by = s_.sort.sortBy();
         const SortDir dir = s_.sort.sortDir();
-        QFuture<BookListIndex> prepared =
-            QtConcurrent::run([loaded, by, dir] { return BookListModel::prepare(loaded, by, dir); });
+        QFuture<BookListIndex> prepared = QtConcurrent::run(
+            [loaded, by, dir] { return BookListModel::prepare(loaded, by, dir); });
         co_await prepared;
         if (!self)
             co_return;
@@ -273,10 +272,11 @@ void BookListController::chooseSort(const QString& action)
     const SortBy by = action.startsWith(QLatin1String("title")) ? SortBy::title : SortBy::author;
     const SortDir dir = action.endsWith(QLatin1String("Desc")) ? SortDir::desc : SortDir::asc;
     // Each setter notifies when it changed its value, and the list filters again each time.
-    runDetached([](SortPreferenceProvider& sort, SortBy key, SortDir direction) -> QCoro::Task<void> {
-        co_await sort.setSortBy(key);
-        co_await sort.setSortDir(direction);
-    }(s_.sort, by, dir));
+    runDetached(
+        [](SortPreferenceProvider& sort, SortBy key, SortDir direction) -> QCoro::Task<void> {
+            co_await sort.setSortBy(key);
+            co_await sort.setSortDir(direction);
+        }(s_.sort, by, dir));
 }
 
 void BookListController::openBook(int row)
@@ -309,7 +309,8 @@ QCoro::Task<void> BookListController::pickStatusNow(int row)
         co_return;
     const Book book = model_.bookAt(row);
     QPointer<BookListController> self(this);
-    const std::optional<QString> chosen = co_await showReadingStatusPicker(picker_, book.readingStatus());
+    const std::optional<QString> chosen =
+        co_await showReadingStatusPicker(picker_, book.readingStatus());
     if (!self || !chosen || *chosen == book.readingStatus().value_or(QString()))
         co_return;
     const int now = book.id() ? model_.rowOfId(*book.id()) : -1;

@@ -3,8 +3,8 @@
 
 #include "providers/sort_preference_provider.h"
 #include "providers/theme_provider.h"
-#include "services/translation_service.h"
 #include "rules/book_status.h"
+#include "services/translation_service.h"
 
 #include <QColor>
 #include <QVariantMap>
@@ -17,8 +17,8 @@ namespace {
 const char* statusLabelKey(const QString& status)
 {
     static const std::pair<const char*, const char*> labels[] = {
-        {"reading", "reading_status_reading"},   {"to_read", "reading_status_to_read"},
-        {"wanting", "reading_status_wanting"},   {"read", "reading_status_read"},
+        {"reading", "reading_status_reading"},     {"to_read", "reading_status_to_read"},
+        {"wanting", "reading_status_wanting"},     {"read", "reading_status_read"},
         {"uncategorized", "status_uncategorized"}, {"borrowed", "reading_status_borrowed"},
         {"lent", "reading_status_lent"},
     };
@@ -108,9 +108,8 @@ QVariantList BookListController::statusMenu() const
         {"lent", "reading_status_lent", "outbound", 0xFFFF9800, false},
     };
     QVariantList menu;
-    menu << QVariantMap{{"value", QStringLiteral("header")},
-                        {"label", text("status").toUpper()},
-                        {"header", true}};
+    menu << QVariantMap{
+        {"value", QStringLiteral("header")}, {"label", text("status").toUpper()}, {"header", true}};
     menu << QVariantMap{{"value", QStringLiteral("clear")},
                         {"label", text("filter_all_books")},
                         {"icon", QStringLiteral("library_books")},
@@ -136,8 +135,9 @@ QVariantMap BookListController::statusBadge(const QString& value) const
 {
     const auto status =
         getStatusFromValue(s_.settings.locale(), value, s_.settings.inventoryStatusesEnabled());
-    return {{"label", TranslationService::translate(s_.settings.locale(), QStringLiteral("reading_status_%1").arg(value))
-                   .toUpper()},
+    return {{"label", TranslationService::translate(s_.settings.locale(),
+                                                    QStringLiteral("reading_status_%1").arg(value))
+                          .toUpper()},
             {"color", status ? status->color : QColor()},
             {"known", status.has_value()}};
 }

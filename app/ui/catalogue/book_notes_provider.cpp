@@ -7,8 +7,7 @@
 
 namespace vellumora {
 
-BookNoteProvider::BookNoteProvider(FfiService& core, QObject* parent)
-    : QObject(parent), core_(core)
+BookNoteProvider::BookNoteProvider(FfiService& core, QObject* parent) : QObject(parent), core_(core)
 {
 }
 
@@ -20,8 +19,7 @@ QVariantList BookNoteProvider::rows() const
         rows.append(QVariantMap{
             {QStringLiteral("id"), QVariant::fromValue(note.id())},
             {QStringLiteral("content"), note.content()},
-            {QStringLiteral("pageText"),
-             note.page() ? QString::number(*note.page()) : QString()},
+            {QStringLiteral("pageText"), note.page() ? QString::number(*note.page()) : QString()},
             {QStringLiteral("when"), relativeDate(note.createdDateTime(), now)}});
     return rows;
 }

@@ -9,11 +9,10 @@
 #include "services/api_service.h"
 #include "services/cover_camera_helper.h"
 #include "services/search_cache.h"
-#include "utils/detached.h"
 #include "ui/catalogue/add_book_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
-
+#include "utils/detached.h"
 
 namespace vellumora {
 

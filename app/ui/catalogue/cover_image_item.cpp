@@ -109,18 +109,19 @@ void CoverImageItem::updatePolish()
     decodeWidth_ = decodeWidthFor(width(), window()->effectiveDevicePixelRatio());
     QPointer<CoverImageItem> self(this);
     const QString asked = coverUrl_;
-    ticket_ = loader.request(source, decodeWidth_, usePeerCache_, [self, asked](const QImage& image) {
-        if (!self || self->coverUrl_ != asked)
-            return;
-        if (image.isNull()) {
-            if (self->image_.isNull())
-                self->setStatus(Status::Error);
-            return;
-        }
-        self->image_ = image;
-        self->setStatus(Status::Ready);
-        self->update();
-    });
+    ticket_ =
+        loader.request(source, decodeWidth_, usePeerCache_, [self, asked](const QImage& image) {
+            if (!self || self->coverUrl_ != asked)
+                return;
+            if (image.isNull()) {
+                if (self->image_.isNull())
+                    self->setStatus(Status::Error);
+                return;
+            }
+            self->image_ = image;
+            self->setStatus(Status::Ready);
+            self->update();
+        });
     emit statusChanged();
 }
 

@@ -11,7 +11,6 @@
 #include "ui/catalogue/edit_book_values.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_startup.h"
-#include "rules/book_status.h"
 #include "utils/cover_url_resolver.h"
 #include "utils/detached.h"
 #include "utils/isbn_validator.h"
@@ -37,8 +36,7 @@ QString numberText(const std::optional<std::int64_t>& number)
 EditBookController::EditBookController(Book book, EditBookServices services, QObject* parent)
     : BookFormState(services.settings, services.tags, services.collections, services.snackBars,
                     parent),
-      book_(std::move(book)),
-      s_(std::move(services))
+      book_(std::move(book)), s_(std::move(services))
 {
     readingStatus_ = QStringLiteral("to_read");
     fillFrom(book_);
@@ -132,9 +130,8 @@ QCoro::Task<void> EditBookController::load()
         if (!copies.isEmpty() && copies.first().id()) {
             copyId_ = copies.first().id();
             copyStatus_ = copies.first().status();
-            qDebug().noquote() << QStringLiteral("📦 Loaded copy: id=%1, status=%2")
-                                      .arg(*copyId_)
-                                      .arg(copyStatus_);
+            qDebug().noquote()
+                << QStringLiteral("📦 Loaded copy: id=%1, status=%2").arg(*copyId_).arg(copyStatus_);
         }
     } catch (const std::exception& e) {
         if (!self)
@@ -371,8 +368,8 @@ QCoro::Task<void> EditBookController::saveBook()
                         co_return;
                 }
             } catch (const std::exception& e) {
-                qDebug().noquote() << "Error cleaning up copies for un-owned book: " +
-                                          QString::fromUtf8(e.what());
+                qDebug().noquote()
+                    << "Error cleaning up copies for un-owned book: " + QString::fromUtf8(e.what());
             }
         }
 
@@ -410,8 +407,8 @@ QCoro::Task<void> EditBookController::saveBook()
         failed("error_updating_book", failure);
         co_return;
     }
-    if (readingStatus_ == QLatin1String("read") &&
-        initialReadingStatus_ != QLatin1String("read") && s_.bookFinished)
+    if (readingStatus_ == QLatin1String("read") && initialReadingStatus_ != QLatin1String("read") &&
+        s_.bookFinished)
         s_.bookFinished(title_);
     s_.snackBars.success(text("book_updated"));
     closeWith(true);

@@ -50,8 +50,8 @@ struct EditBookServices
     std::function<void(QString title)> bookFinished;
     // A new cover file for the book, from a picture the user chooses with `files` or (camera) a
     // photo; none when cancelled.
-    std::function<QCoro::Task<std::optional<QString>>(ImageFilePicker& files,
-                                                      std::int64_t bookId, bool camera)>
+    std::function<QCoro::Task<std::optional<QString>>(ImageFilePicker& files, std::int64_t bookId,
+                                                      bool camera)>
         newCover;
     // Forgets the decoded picture of a cover address, so that a file replaced in place shows anew.
     std::function<void(QString address)> evictCover;

@@ -3,12 +3,12 @@
 #include "platform/camera.h"
 #include "platform/image_file_picker.h"
 #include "providers/hub_catalog_sync.h"
-#include "services/cover_camera_helper.h"
-#include "ui/catalogue/book_copies_controller.h"
-#include "ui/catalogue/book_details_controller.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
+#include "services/cover_camera_helper.h"
 #include "services/ffi_service.h"
+#include "ui/catalogue/book_copies_controller.h"
+#include "ui/catalogue/book_details_controller.h"
 #include "ui/catalogue/cover_style.h"
 #include "ui/catalogue/edit_book_controller.h"
 #include "ui/frame/app_router.h"
@@ -41,51 +41,50 @@ void registerEditBookScreens(ScreenRegistry& screens, AppState& state,
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    screens.add(
-        QStringLiteral("EditBookScreen"),
-        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/EditBookScreen.qml")),
-        [s, r](const RoutePage::Contents& contents) -> QObject* {
-            static BookCelebrations celebrations;
-            QPointer<AppRouter> nav = r->get();
-            const QVariant bookArg = contents.args.value(QStringLiteral("book"));
-            if (bookArg.metaType() != QMetaType::fromType<Book>())
-                return nullptr;
-            EditBookServices services{
-                s->books(),
-                s->copies(),
-                s->collections(),
-                s->tags(),
-                s->settings(),
-                s->snackBars(),
-                celebrations,
-                [nav](QVariant result) {
-                    if (nav)
-                        nav->pop(result);
-                },
-                [nav](QString location) {
-                    if (nav)
-                        nav->open(location);
-                },
-                [s] {
-                    s->hubCatalog().markCatalogDirty();
-                    s->hubCatalog().syncCatalogIfDirty();
-                },
-                // The finished-book overlay is not part of this build yet.
-                [](QString) {},
-                [](ImageFilePicker& files, std::int64_t bookId, bool camera) {
-                    return newCoverFile(&files, bookId, camera);
-                },
-                [](QString address) { CoverStyle::evictCover(address); },
-                NoCamera::instance().isAvailable(),
-            };
-            services.lookup = [s](QString isbn) {
-                return s->api().lookupBook(isbn, s->settings().locale());
-            };
-            auto* controller = new EditBookController(
-                *static_cast<const Book*>(bookArg.constData()), std::move(services));
-            controller->start();
-            return controller;
-        });
+    screens.add(QStringLiteral("EditBookScreen"),
+                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/EditBookScreen.qml")),
+                [s, r](const RoutePage::Contents& contents) -> QObject* {
+                    static BookCelebrations celebrations;
+                    QPointer<AppRouter> nav = r->get();
+                    const QVariant bookArg = contents.args.value(QStringLiteral("book"));
+                    if (bookArg.metaType() != QMetaType::fromType<Book>())
+                        return nullptr;
+                    EditBookServices services{
+                        s->books(),
+                        s->copies(),
+                        s->collections(),
+                        s->tags(),
+                        s->settings(),
+                        s->snackBars(),
+                        celebrations,
+                        [nav](QVariant result) {
+                            if (nav)
+                                nav->pop(result);
+                        },
+                        [nav](QString location) {
+                            if (nav)
+                                nav->open(location);
+                        },
+                        [s] {
+                            s->hubCatalog().markCatalogDirty();
+                            s->hubCatalog().syncCatalogIfDirty();
+                        },
+                        // The finished-book overlay is not part of this build yet.
+                        [](QString) {},
+                        [](ImageFilePicker& files, std::int64_t bookId, bool camera) {
+                            return newCoverFile(&files, bookId, camera);
+                        },
+                        [](QString address) { CoverStyle::evictCover(address); },
+                        NoCamera::instance().isAvailable(),
+                    };
+                    services.lookup = [s](QString isbn) {
+                        return s->api().lookupBook(isbn, s->settings().locale());
+                    };
+                    auto* controller = new EditBookController(
+                        *static_cast<const Book*>(bookArg.constData()), std::move(services));
+                    controller->start();
+                    return controller;
+                });
     screens.add(QStringLiteral("BookCopiesScreen"),
                 QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/BookCopiesScreen.qml")),
                 [s](const RoutePage::Contents& contents) -> QObject* {

@@ -15,19 +15,16 @@ using edition_style::has;
 EditionPickerModel::EditionPickerModel(QList<nlohmann::ordered_json> editions, QString title,
                                        std::optional<QString> author, QString editionsWord,
                                        QObject* parent)
-    : QObject(parent),
-      editions_(edition_style::sortedEditions(std::move(editions))),
-      title_(std::move(title)),
-      author_(author ? author->toUpper() : QString()),
+    : QObject(parent), editions_(edition_style::sortedEditions(std::move(editions))),
+      title_(std::move(title)), author_(author ? author->toUpper() : QString()),
       editionsWord_(std::move(editionsWord))
 {
     for (const nlohmann::ordered_json& edition : editions_) {
         QVariantMap page = edition_style::tileOf(edition, title_);
         const bool hasYear = edition.is_object() && edition.contains("publication_year") &&
                              !edition.at("publication_year").is_null();
-        page.insert(QStringLiteral("publisher"), has(edition, "publisher")
-                                                     ? jsonText(edition, "publisher")
-                                                     : QString());
+        page.insert(QStringLiteral("publisher"),
+                    has(edition, "publisher") ? jsonText(edition, "publisher") : QString());
         page.insert(QStringLiteral("hasYear"), hasYear);
         page.insert(QStringLiteral("year"), jsonText(edition, "publication_year"));
         page.insert(QStringLiteral("language"),

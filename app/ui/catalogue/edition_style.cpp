@@ -22,16 +22,41 @@ struct Spelling
 
 // Shared by both lists: the picker's stops after the Portuguese entries.
 constexpr Spelling kLanguages[] = {
-    {"fr", "FR"},      {"fre", "FR"},        {"fra", "FR"},     {"en", "EN"},
-    {"eng", "EN"},     {"es", "ES"},         {"spa", "ES"},     {"de", "DE"},
-    {"ger", "DE"},     {"deu", "DE"},        {"it", "IT"},      {"ita", "IT"},
-    {"pt", "PT"},      {"por", "PT"},
+    {"fr", "FR"},
+    {"fre", "FR"},
+    {"fra", "FR"},
+    {"en", "EN"},
+    {"eng", "EN"},
+    {"es", "ES"},
+    {"spa", "ES"},
+    {"de", "DE"},
+    {"ger", "DE"},
+    {"deu", "DE"},
+    {"it", "IT"},
+    {"ita", "IT"},
+    {"pt", "PT"},
+    {"por", "PT"},
     // The longer list only.
-    {"french", "FR"},  {"english", "EN"},    {"spanish", "ES"}, {"german", "DE"},
-    {"italian", "IT"}, {"portuguese", "PT"}, {"nl", "NL"},      {"dut", "NL"},
-    {"nld", "NL"},     {"dutch", "NL"},      {"ru", "RU"},      {"rus", "RU"},
-    {"russian", "RU"}, {"ja", "JA"},         {"jpn", "JA"},     {"japanese", "JA"},
-    {"zh", "ZH"},      {"chi", "ZH"},        {"zho", "ZH"},     {"chinese", "ZH"},
+    {"french", "FR"},
+    {"english", "EN"},
+    {"spanish", "ES"},
+    {"german", "DE"},
+    {"italian", "IT"},
+    {"portuguese", "PT"},
+    {"nl", "NL"},
+    {"dut", "NL"},
+    {"nld", "NL"},
+    {"dutch", "NL"},
+    {"ru", "RU"},
+    {"rus", "RU"},
+    {"russian", "RU"},
+    {"ja", "JA"},
+    {"jpn", "JA"},
+    {"japanese", "JA"},
+    {"zh", "ZH"},
+    {"chi", "ZH"},
+    {"zho", "ZH"},
+    {"chinese", "ZH"},
 };
 constexpr std::size_t kShortList = 14;
 
@@ -104,7 +129,8 @@ bool has(const nlohmann::ordered_json& item, const char* key)
     if (!item.is_object())
         return false;
     const auto it = item.find(key);
-    return it != item.end() && !it->is_null() && !(it->is_string() && it->get_ref<const std::string&>().empty());
+    return it != item.end() && !it->is_null() &&
+           !(it->is_string() && it->get_ref<const std::string&>().empty());
 }
 
 QList<nlohmann::ordered_json> sortedEditions(QList<nlohmann::ordered_json> editions)

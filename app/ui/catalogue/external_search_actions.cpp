@@ -5,10 +5,10 @@
 
 #include "data/repositories/copy_repository.h"
 #include "providers/book_refresh_notifier.h"
+#include "rules/book_url_helper.h"
 #include "services/api_service.h"
 #include "ui/catalogue/book_details_controller.h"
 #include "ui/elements/snack_bar_host.h"
-#include "rules/book_url_helper.h"
 #include "utils/detached.h"
 #include "utils/json_variant.h"
 
@@ -103,8 +103,9 @@ QCoro::Task<void> ExternalSearchController::addBook(QVariantMap result)
             if (existing) {
                 if (!self)
                     co_return;
-                QVariantMap args{{QStringLiteral("title"), existing->title()},
-                                 {QStringLiteral("author"), existing->author().value_or(QString())}};
+                QVariantMap args{
+                    {QStringLiteral("title"), existing->title()},
+                    {QStringLiteral("author"), existing->author().value_or(QString())}};
                 const std::optional<QVariant> choice =
                     co_await prompts_->ask(QStringLiteral("duplicate"), args);
                 if (!self || !choice || !existing->id())
@@ -184,10 +185,10 @@ QCoro::Task<void> ExternalSearchController::openUrl(QVariantMap result)
     }
     const QString title = result.value(QStringLiteral("title")).toString();
     if (s_.pushPage)
-        runDetached(s_.pushPage(QStringLiteral("WebViewScreen"),
-                                {{QStringLiteral("url"), *url},
-                                 {QStringLiteral("title"),
-                                  title.isEmpty() ? QStringLiteral("Book Details") : title}}));
+        runDetached(s_.pushPage(
+            QStringLiteral("WebViewScreen"),
+            {{QStringLiteral("url"), *url},
+             {QStringLiteral("title"), title.isEmpty() ? QStringLiteral("Book Details") : title}}));
 }
 
 } // namespace vellumora

@@ -5,8 +5,8 @@
 #include <QHash>
 
 #include <array>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 #include <random>
 
 namespace vellumora::external_search {

@@ -79,8 +79,8 @@ void ExternalSearchController::start()
 QCoro::Task<void> ExternalSearchController::loadSources()
 {
     QPointer self(this);
-    const bool french = normalizeLanguageCode(localeToTag(s_.settings.locale())) ==
-                        QLatin1String("fr");
+    const bool french =
+        normalizeLanguageCode(localeToTag(s_.settings.locale())) == QLatin1String("fr");
     external_search::SearchSourceChoice choice =
         external_search::SearchSourceChoice::defaults(french);
     if (s_.loadSources) {

@@ -79,8 +79,8 @@ QString languagePart(const QString& text)
 
 // Publishers whose records are mostly print-on-demand reissues.
 constexpr std::array<const char*, 6> kSelfPublishingMarkers{
-    "createspace",  "independently published", "autopublié",
-    "auto-édition", "lulu.com",                "kindle direct"};
+    "createspace",  "independently published", "autopublié", "auto-édition", "lulu.com",
+    "kindle direct"};
 
 QString field(const QVariantMap& item, const QString& key)
 {
@@ -121,7 +121,8 @@ bool wordsMatch(const QString& a, const QString& b)
 
 int relevanceOf(const QVariantMap& edition)
 {
-    return static_cast<int>(std::trunc(edition.value(QStringLiteral("relevance_score")).toDouble()));
+    return static_cast<int>(
+        std::trunc(edition.value(QStringLiteral("relevance_score")).toDouble()));
 }
 
 struct Work
@@ -271,7 +272,8 @@ void removeDuplicateEditions(QList<QVariantMap>& editions)
     QList<QVariantMap> kept;
     for (const QVariantMap& e : editions) {
         const QStringList keys = editionKeys(e);
-        if (std::any_of(keys.begin(), keys.end(), [&](const QString& k) { return seen.contains(k); }))
+        if (std::any_of(keys.begin(), keys.end(),
+                        [&](const QString& k) { return seen.contains(k); }))
             continue;
         for (const QString& k : keys)
             seen.insert(k);
@@ -362,9 +364,9 @@ int editionScore(const QVariantMap& edition, const QStringList& languages)
     if (!languages.isEmpty()) {
         const QString language = field(edition, QStringLiteral("language")).toLower();
         if (!language.isEmpty()) {
-            const bool fits = std::any_of(languages.begin(), languages.end(), [&](const QString& l) {
-                return languagesMatch(language, l);
-            });
+            const bool fits =
+                std::any_of(languages.begin(), languages.end(),
+                            [&](const QString& l) { return languagesMatch(language, l); });
             score += fits ? 100 : -50;
         }
     }
@@ -380,9 +382,9 @@ int editionScore(const QVariantMap& edition, const QStringList& languages)
                 out << QString::fromUtf8(m);
             return out;
         }();
-        const bool selfPublished = std::any_of(markers.begin(), markers.end(), [&](const QString& m) {
-            return publisher.contains(m);
-        });
+        const bool selfPublished =
+            std::any_of(markers.begin(), markers.end(),
+                        [&](const QString& m) { return publisher.contains(m); });
         score += selfPublished ? -150 : 20;
     }
     if (field(edition, QStringLiteral("source")) == QLatin1String("Google"))
@@ -407,8 +409,10 @@ std::optional<QVariantList> groupResultsByWork(const QVariantList& items,
         }
         const QString author = field(item, QStringLiteral("author"));
         byKey.insert(key, works.size());
-        Work work{key, field(item, QStringLiteral("title")),
-                  author.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(author), {}};
+        Work work{key,
+                  field(item, QStringLiteral("title")),
+                  author.isEmpty() ? QVariant::fromValue(nullptr) : QVariant(author),
+                  {}};
         work.authorKey = authorKey;
         work.words = titleWords(titleKey);
         work.add(item);
@@ -435,8 +439,8 @@ std::optional<QVariantList> groupResultsByWork(const QVariantList& items,
         ++logged;
         const QVariant lang = w.editions.first().value(QStringLiteral("language"));
         qDebug().noquote() << QStringLiteral("  📖 \"%1\" → lang=%2, relevance=%3")
-                                  .arg(w.title, lang.isNull() ? QStringLiteral("NULL")
-                                                              : lang.toString())
+                                  .arg(w.title,
+                                       lang.isNull() ? QStringLiteral("NULL") : lang.toString())
                                   .arg(bestRelevanceScore(w));
     }
 

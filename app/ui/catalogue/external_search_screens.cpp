@@ -2,12 +2,12 @@
 
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"
+#include "rules/book_url_helper.h"
 #include "services/api_service.h"
 #include "ui/catalogue/book_details_controller.h"
 #include "ui/catalogue/external_search_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
-#include "rules/book_url_helper.h"
 
 #include <QUrlQuery>
 

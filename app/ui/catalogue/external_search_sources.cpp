@@ -87,8 +87,8 @@ QVariantList sourceOptions(const SearchSourceChoice& choice, const QString& allL
 {
     QVariantList options;
     const auto add = [&](QVariant value, const QString& label) {
-        options.append(QVariantMap{{QStringLiteral("value"), value},
-                                   {QStringLiteral("label"), label}});
+        options.append(
+            QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("label"), label}});
     };
     add(QVariant(), allLabel);
     if (choice.inventaire)
@@ -127,4 +127,4 @@ QCoro::Task<SearchSourceChoice> loadSearchSources(ApiService& api, bool frenchIn
     co_return choice;
 }
 
-} // namespace external_search
+} // namespace vellumora::external_search

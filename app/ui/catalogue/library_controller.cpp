@@ -38,10 +38,12 @@ LibraryController::~LibraryController() = default;
 
 QStringList LibraryController::tabs() const
 {
-    QStringList labels = {TranslationService::translate(s_.settings.locale(), QStringLiteral("books")),
-                          TranslationService::translate(s_.settings.locale(), QStringLiteral("shelves"))};
+    QStringList labels = {
+        TranslationService::translate(s_.settings.locale(), QStringLiteral("books")),
+        TranslationService::translate(s_.settings.locale(), QStringLiteral("shelves"))};
     if (collectionsEnabled_)
-        labels << TranslationService::translate(s_.settings.locale(), QStringLiteral("collections"));
+        labels << TranslationService::translate(s_.settings.locale(),
+                                                QStringLiteral("collections"));
     return labels;
 }
 

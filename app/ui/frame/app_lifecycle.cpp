@@ -10,8 +10,8 @@ AppLifecycle* AppLifecycle::forApplication(QObject* parent)
     auto previous = std::make_shared<Qt::ApplicationState>(QGuiApplication::applicationState());
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, lifecycle,
                      [lifecycle, previous](Qt::ApplicationState state) {
-                         const bool back = state == Qt::ApplicationActive &&
-                                           *previous != Qt::ApplicationActive;
+                         const bool back =
+                             state == Qt::ApplicationActive && *previous != Qt::ApplicationActive;
                          *previous = state;
                          if (back)
                              emit lifecycle->resumed();

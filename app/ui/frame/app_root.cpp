@@ -1,5 +1,6 @@
 #include "ui/frame/app_root.h"
 
+#include "providers/network/invite_link.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/mdns_service.h"
@@ -7,9 +8,9 @@
 #include "src/native/api/core_devices.h"
 #include "ui/acquisition/scan_screens.h"
 #include "ui/catalogue/book_details_screens.h"
-#include "ui/catalogue/edit_book_screens.h"
 #include "ui/catalogue/book_notes_screens.h"
 #include "ui/catalogue/catalogue_add_screens.h"
+#include "ui/catalogue/edit_book_screens.h"
 #include "ui/catalogue/external_search_screens.h"
 #include "ui/catalogue/library_screens.h"
 #include "ui/elements/sheet_host.h"
@@ -18,16 +19,15 @@
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
 #include "ui/network/invite_screens.h"
-#include "ui/shell/flash_bar_controller.h"
-#include "ui/shell/shell_controller.h"
 #include "ui/network/location_screens.h"
 #include "ui/network/notifications_screens.h"
+#include "ui/shell/flash_bar_controller.h"
+#include "ui/shell/shell_controller.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/shelves/shelves_screens.h"
 #include "ui/theme/locale_binding.h"
 #include "ui/theme/theme.h"
 #include "utils/detached.h"
-#include "providers/network/invite_link.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -104,16 +104,16 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
 {
     screens.add(QStringLiteral("LoginScreen"), ScreenRegistry::frameView("LoginScreen.qml"),
                 [this](const RoutePage::Contents&) -> QObject* {
-                    return new LoginController(state_->settings(), state_->api(), *gate_,
-                                               *router_);
+                    return new LoginController(state_->settings(), state_->api(), *gate_, *router_);
                 });
     // The frame around the main pages (its view is the shell page's own).
-    screens.add(QStringLiteral("ScaffoldWithNav"), {}, [this](const RoutePage::Contents&) -> QObject* {
-        auto* shell = new ShellController(state_->settings(), *router_, state_->notifications(),
-                                          state_->pendingPeers(), state_->snackBars());
-        attachShellParts(*shell, *state_, *router_);
-        return shell;
-    });
+    screens.add(
+        QStringLiteral("ScaffoldWithNav"), {}, [this](const RoutePage::Contents&) -> QObject* {
+            auto* shell = new ShellController(state_->settings(), *router_, state_->notifications(),
+                                              state_->pendingPeers(), state_->snackBars());
+            attachShellParts(*shell, *state_, *router_);
+            return shell;
+        });
     registerShellScreens(screens, *state_, router_);
     registerAddBookScreens(screens, *state_, router_);
     registerLibraryScreens(screens, *state_, router_);
@@ -149,10 +149,10 @@ QQmlApplicationEngine& AppRoot::loadScene()
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/"));
     locale_->setEngine(engine_.get());
-    engine_->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(router_.get())},
-                                   {QStringLiteral("sheets"), QVariant::fromValue(&state_->sheets())},
-                                   {QStringLiteral("snackBars"),
-                                    QVariant::fromValue(&state_->snackBars())}});
+    engine_->setInitialProperties(
+        {{QStringLiteral("router"), QVariant::fromValue(router_.get())},
+         {QStringLiteral("sheets"), QVariant::fromValue(&state_->sheets())},
+         {QStringLiteral("snackBars"), QVariant::fromValue(&state_->snackBars())}});
     engine_->load(ScreenRegistry::frameView(QStringLiteral("Main.qml")));
     if (QQuickWindow* w = window()) {
         connect(w, &QQuickWindow::frameSwapped, this, [this] {
@@ -205,8 +205,7 @@ QCoro::Task<void> AppRoot::triggerAutoBackup()
             if (!peer.ed25519PublicKey || !keys.count(*peer.ed25519PublicKey))
                 continue;
             if (peer.addresses.isEmpty())
-                throw std::runtime_error("device " + peer.name.toStdString() +
-                                         " lists no address");
+                throw std::runtime_error("device " + peer.name.toStdString() + " lists no address");
             const QString address =
                 QStringLiteral("http://%1:%2").arg(peer.addresses.first()).arg(peer.port);
             log("Auto-backup: pushing to " + peer.name + " (" + address + ")");

@@ -68,8 +68,8 @@ void AppRouter::setActive(AppRouter* router)
     activeRouter() = router;
 }
 
-QCoro::Task<std::optional<AppRouter::Resolution>>
-AppRouter::resolve(QString location, QVariant extra, int serial)
+QCoro::Task<std::optional<AppRouter::Resolution>> AppRouter::resolve(QString location,
+                                                                     QVariant extra, int serial)
 {
     QPointer<AppRouter> self(this);
     QUrl url = parseLocation(location);
@@ -155,7 +155,8 @@ RoutePage* AppRouter::makePage(const Resolution& r)
         }
     }
     if (!contents.buildError.isEmpty()) {
-        qDebug().noquote() << "Page build failed for " + contents.screen + ": " + contents.buildError;
+        qDebug().noquote() << "Page build failed for " + contents.screen + ": " +
+                                  contents.buildError;
         contents.source = ScreenRegistry::frameView(QStringLiteral("ReleaseErrorScreen.qml"));
     }
     auto* page = new RoutePage(std::move(contents));
@@ -198,8 +199,7 @@ struct PageResultAwaiter
     void await_suspend(std::coroutine_handle<> awaiter)
     {
         QObject::connect(
-            result.get(), &PageResult::completed, result.get(),
-            [awaiter] { awaiter.resume(); },
+            result.get(), &PageResult::completed, result.get(), [awaiter] { awaiter.resume(); },
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     QVariant await_resume() const { return result->value; }

@@ -53,7 +53,8 @@ std::optional<QString> textOf(const nlohmann::json& object, const char* key)
 QCoro::Task<bool> relayConfigured(HttpClient client)
 {
     try {
-        const HttpResponse response = co_await client.get(QStringLiteral("/api/peers/relay/config"));
+        const HttpResponse response =
+            co_await client.get(QStringLiteral("/api/peers/relay/config"));
         co_return response.statusCode == 200 && response.data.is_object() &&
             response.data.contains("relay_url") && !response.data["relay_url"].is_null();
     } catch (const std::exception&) {
@@ -91,8 +92,8 @@ QCoro::Task<StartupResult> AppStartup::run()
     StartupResult result;
 
     // 1. Environment.
-    result.environment = options_.envPath.isEmpty() ? EnvConfig::load()
-                                                    : EnvConfig::load(options_.envPath);
+    result.environment =
+        options_.envPath.isEmpty() ? EnvConfig::load() : EnvConfig::load(options_.envPath);
 
     // 2. Translations.
     co_await TranslationService::loadFromCache();
@@ -112,15 +113,15 @@ QCoro::Task<StartupResult> AppStartup::run()
 
     if (result.platformReady) {
         ThemeProvider& settings = *result.settings;
-        co_await nameLibrary(settings);                    // 5.
-        result.serverPort = co_await startServer();        // 6.
-        if (options_.syncEnabledModules)                   // 7.
+        co_await nameLibrary(settings);             // 5.
+        result.serverPort = co_await startServer(); // 6.
+        if (options_.syncEnabledModules)            // 7.
             runDetached(options_.syncEnabledModules(settings));
-        Identity identity;                                 // 8.
+        Identity identity; // 8.
         if (settings.networkDiscoveryEnabled() || settings.remoteReachableEnabled())
             identity = co_await initIdentity();
         co_await startDiscovery(settings, result.serverPort, identity); // 9.
-        if (settings.remoteReachableEnabled())             // 10.
+        if (settings.remoteReachableEnabled())                          // 10.
             co_await setUpRelay(result.serverPort);
     }
 
@@ -257,8 +258,7 @@ QCoro::Task<void> AppStartup::setUpRelay(int port)
         const HttpResponse setup =
             co_await client.post(QStringLiteral("/api/peers/relay/setup"), std::move(body));
         if (!setup.isSuccess())
-            throw std::runtime_error("relay set-up answered " +
-                                     std::to_string(setup.statusCode));
+            throw std::runtime_error("relay set-up answered " + std::to_string(setup.statusCode));
         for (int attempt = 1; attempt <= kRelayConfigReads; ++attempt) {
             const bool configured = co_await relayConfigured(client);
             if (configured)

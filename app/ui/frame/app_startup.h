@@ -49,8 +49,8 @@ public:
 
     struct Options
     {
-        QString envPath;             // empty: the ".env" asset
-        QString translationsFolder;  // empty: the packaged translation files
+        QString envPath;            // empty: the ".env" asset
+        QString translationsFolder; // empty: the packaged translation files
         PlatformInitializer::Folders folders = PlatformInitializer::standardFolders();
         std::function<QCoro::Task<std::optional<QString>>()> deviceName =
             &PlatformInitializer::getDeviceName;

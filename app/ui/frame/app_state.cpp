@@ -19,8 +19,8 @@
 #include "services/preference_store.h"
 #include "src/native/api/core_gamification.h"
 #include "ui/catalogue/book_notes_provider.h"
-#include "ui/elements/snack_bar_host.h"
 #include "ui/elements/sheet_host.h"
+#include "ui/elements/snack_bar_host.h"
 #include "utils/detached.h"
 
 #include <QDebug>
@@ -158,7 +158,8 @@ void AppState::replaceNotifications(std::unique_ptr<NotificationProvider> provid
 PendingPeersProvider& AppState::pendingPeers()
 {
     if (!pendingPeers_)
-        pendingPeers_ = std::make_unique<PendingPeersProvider>(PendingPeersProvider::localApiSource());
+        pendingPeers_ =
+            std::make_unique<PendingPeersProvider>(PendingPeersProvider::localApiSource());
     return *pendingPeers_;
 }
 

@@ -94,7 +94,8 @@ void DeepLinkHandler::handle(const QUrl& link)
     }
     qDebug().noquote() << "Deep link: parsed invite for \"" +
                               payload->value(QStringLiteral("name")).toString() + '"';
-    QTimer::singleShot(kNavigationDelayMs, this, [this, payload = *payload] { navigate_(payload); });
+    QTimer::singleShot(kNavigationDelayMs, this,
+                       [this, payload = *payload] { navigate_(payload); });
 }
 
 } // namespace vellumora

@@ -31,8 +31,8 @@ QString LoginController::storeError() const
 {
     if (!gate_ || gate_->storeError().isEmpty())
         return {};
-    return TranslationService::translate(settings_.locale(), QStringLiteral("login_store_error")) + '\n' +
-           gate_->storeError();
+    return TranslationService::translate(settings_.locale(), QStringLiteral("login_store_error")) +
+           '\n' + gate_->storeError();
 }
 
 QString LoginController::subtitle() const
@@ -40,7 +40,8 @@ QString LoginController::subtitle() const
     return localPasswordMode_
                ? TranslationService::translate(settings_.locale(),
                                                QStringLiteral("login_local_password_subtitle"))
-               : TranslationService::translate(settings_.locale(), QStringLiteral("login_subtitle"));
+               : TranslationService::translate(settings_.locale(),
+                                               QStringLiteral("login_subtitle"));
 }
 
 void LoginController::set(bool loading, QString error)
@@ -162,10 +163,11 @@ QCoro::Task<void> LoginController::verifyMfa(QString code)
         if (reply.hasStatus(200)) {
             mfaRequired_ = false;
             emit changed();
-            const QString token = reply.data.is_object() && reply.data.contains("token") &&
-                                          reply.data["token"].is_string()
-                                      ? QString::fromStdString(reply.data["token"].get<std::string>())
-                                      : QString();
+            const QString token =
+                reply.data.is_object() && reply.data.contains("token") &&
+                        reply.data["token"].is_string()
+                    ? QString::fromStdString(reply.data["token"].get<std::string>())
+                    : QString();
             runDetached(onLoginSuccess(token, mfaUsername_));
             co_return;
         }
@@ -219,10 +221,10 @@ QCoro::Task<bool> LoginController::changeServer(QString url)
     if (!self)
         co_return false;
     const QUrl parsed(url, QUrl::StrictMode);
-    const bool acceptable = url.isEmpty() ||
-                            (parsed.isValid() && !parsed.host().isEmpty() &&
-                             (parsed.scheme() == QLatin1String("http") ||
-                              parsed.scheme() == QLatin1String("https")));
+    const bool acceptable =
+        url.isEmpty() ||
+        (parsed.isValid() && !parsed.host().isEmpty() &&
+         (parsed.scheme() == QLatin1String("http") || parsed.scheme() == QLatin1String("https")));
     if (!acceptable) {
         serverError_ = text("server_url_invalid");
         emit changed();

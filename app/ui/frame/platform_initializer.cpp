@@ -7,12 +7,12 @@
 
 #include <QDebug>
 
-#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <algorithm>
 
 namespace vellumora {
 

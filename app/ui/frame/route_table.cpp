@@ -4,8 +4,8 @@
 #include "models/collection.h"
 #include "models/contact.h"
 #include "models/library_relation.h"
-#include "providers/theme_provider.h"
 #include "providers/network/invite_link.h"
+#include "providers/theme_provider.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -137,7 +137,8 @@ std::optional<QVariantMap> invitePayload(const RouteRequest& r)
     try {
         return InviteLink::decodePayload(*d);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Invite query param decode error: " + QString::fromStdString(e.what());
+        qDebug().noquote() << "Invite query param decode error: " +
+                                  QString::fromStdString(e.what());
         return std::nullopt;
     }
 }
@@ -260,8 +261,9 @@ void registerFrameRoutes(RouteTable& t, const ThemeProvider& settings)
         return networkTab(0);
     };
     shell("/network/contact/:id", contactDetails);
-    shell("/contacts", [](const RouteRequest&) { return networkTab(0); },
-          exactly("/contacts", "/network"));
+    shell(
+        "/contacts", [](const RouteRequest&) { return networkTab(0); },
+        exactly("/contacts", "/network"));
     shell("/contacts/add", plain("AddContactScreen"));
     shell("/contacts/:id", contactDetails);
     shell("/scan", [](const RouteRequest& r) {
@@ -282,8 +284,9 @@ void registerFrameRoutes(RouteTable& t, const ThemeProvider& settings)
         return screen(QStringLiteral("ScanScreen"), args);
     });
     shell("/scan-qr", plain("ScanQrScreen"));
-    shell("/p2p", [](const RouteRequest&) { return networkTab(0); },
-          [](const RouteRequest&) -> std::optional<QString> { return QStringLiteral("/network"); });
+    shell(
+        "/p2p", [](const RouteRequest&) { return networkTab(0); },
+        [](const RouteRequest&) -> std::optional<QString> { return QStringLiteral("/network"); });
     shell("/requests", [](const RouteRequest& r) {
         return screen(QStringLiteral("LoansScreen"),
                       {{QStringLiteral("tab"), optionalText(r.query("tab"))},
@@ -316,8 +319,9 @@ void registerFrameRoutes(RouteTable& t, const ThemeProvider& settings)
     shell("/statistics", plain("StatisticsScreen"));
     shell("/settings", plain("SettingsScreen"));
     shell("/settings/migration-wizard", plain("MigrationWizardScreen"));
-    shell("/directory", [](const RouteRequest&) { return networkTab(1); },
-          exactly("/directory", "/network?tab=discover"));
+    shell(
+        "/directory", [](const RouteRequest&) { return networkTab(1); },
+        exactly("/directory", "/network?tab=discover"));
     shell("/directory/:nodeId", [](const RouteRequest& r) {
         return screen(QStringLiteral("LibraryCatalogScreen"),
                       {{QStringLiteral("nodeId"),

@@ -1,9 +1,9 @@
 #include "ui/network/invite_acceptance_controller.h"
 
 #include "providers/network/invite_connection.h"
+#include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/app_exception.h"
-#include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/frame/app_router.h"
 #include "utils/detached.h"
@@ -13,11 +13,10 @@ namespace vellumora {
 InviteAcceptanceController::InviteAcceptanceController(QVariantMap payload, ApiService& api,
                                                        const ThemeProvider& settings,
                                                        AppRouter& router,
-                                                       StartPrefetch startPrefetch,
-                                                       QObject* parent)
+                                                       StartPrefetch startPrefetch, QObject* parent)
     : QObject(parent),
-      invite_(invite_payload::readInviteFields(invite_payload::fromVariantMap(payload))),
-      api_(api), settings_(settings), router_(&router), startPrefetch_(std::move(startPrefetch))
+      invite_(invite_payload::readInviteFields(invite_payload::fromVariantMap(payload))), api_(api),
+      settings_(settings), router_(&router), startPrefetch_(std::move(startPrefetch))
 {
 }
 
@@ -75,8 +74,8 @@ QCoro::Task<void> InviteAcceptanceController::acceptInvite()
             fail(text(QStringLiteral("invite_self_error")));
             co_return;
         }
-        ApiService::PeerConnection peer =
-            invite_connection::peerConnectionOf(invite_, libraryName(), address.value_or(QString()));
+        ApiService::PeerConnection peer = invite_connection::peerConnectionOf(
+            invite_, libraryName(), address.value_or(QString()));
         const ApiResponse reply = co_await api.connectPeer(std::move(peer));
         if (!self)
             co_return;

@@ -39,15 +39,14 @@ QString InviteLinkController::shownLink() const
 }
 
 QString InviteLinkController::inviteMessage(const ThemeProvider& settings,
-                                            const std::optional<QString>& name,
-                                            const QString& link)
+                                            const std::optional<QString>& name, const QString& link)
 {
     const QString shownName =
         name && !name->isEmpty() ? *name : QString::fromLatin1(invite_payload::kProductName);
     // The link goes in first, so that a name holding "{link}" stays as it is.
-    return TranslationService::translate(settings.locale(), QStringLiteral("invite_share_message"),
-                                         {{QStringLiteral("link"), link},
-                                          {QStringLiteral("name"), shownName}});
+    return TranslationService::translate(
+        settings.locale(), QStringLiteral("invite_share_message"),
+        {{QStringLiteral("link"), link}, {QStringLiteral("name"), shownName}});
 }
 
 QString InviteLinkController::shareText() const

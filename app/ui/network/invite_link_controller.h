@@ -41,9 +41,9 @@ public:
     using Gather = std::function<QCoro::Task<std::optional<invite_payload::InviteFields>>()>;
     using MakeLink = std::function<QCoro::Task<QString>(invite_payload::Payload)>;
 
-    InviteLinkController(Form form, Gather gather, MakeLink makeLink,
-                         const ThemeProvider& settings, SnackBarHost& snackBars,
-                         ShareSheet& shareSheet, QObject* parent = nullptr);
+    InviteLinkController(Form form, Gather gather, MakeLink makeLink, const ThemeProvider& settings,
+                         SnackBarHost& snackBars, ShareSheet& shareSheet,
+                         QObject* parent = nullptr);
 
     bool loading() const { return loading_; }
     QString libraryName() const { return libraryName_.value_or(QString()); }

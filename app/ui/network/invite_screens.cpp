@@ -1,10 +1,10 @@
 #include "ui/network/invite_screens.h"
 
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
 #include "platform/camera_qr_scanner.h"
 #include "platform/timer_scheduler.h"
 #include "providers/network/invite_catalogue_prefetch.h"
+#include "ui/frame/app_router.h"
+#include "ui/frame/app_state.h"
 #include "ui/network/invite_acceptance_controller.h"
 #include "ui/network/invite_share_sheet.h"
 #include "ui/network/qr_scan_controller.h"
@@ -26,8 +26,7 @@ void registerInviteScreens(ScreenRegistry& screens, AppState& state,
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    screens.add(QStringLiteral("InviteAcceptanceScreen"),
-                networkView("InviteAcceptanceScreen.qml"),
+    screens.add(QStringLiteral("InviteAcceptanceScreen"), networkView("InviteAcceptanceScreen.qml"),
                 [s, r](const RoutePage::Contents& contents) -> QObject* {
                     return new InviteAcceptanceController(
                         contents.args.value(QStringLiteral("payload")).toMap(), s->api(),

@@ -19,8 +19,7 @@ namespace {
 
 const QUrl kSheetView(QStringLiteral("qrc:/Vellumora/Ui/ui/network/InviteShareSheet.qml"));
 
-InviteLinkController::Gather gatherFor(AppState& state,
-                                       invite_data::AddressWithoutLan withoutLan)
+InviteLinkController::Gather gatherFor(AppState& state, invite_data::AddressWithoutLan withoutLan)
 {
     return [&state, withoutLan]() {
         return invite_data::gatherInvite(state.api(), state.settings().libraryName(), withoutLan);

@@ -13,8 +13,7 @@
 namespace vellumora {
 
 LocationScreenController::LocationScreenController(HubDirectoryProvider& directory,
-                                                   CityRepository& cities,
-                                                   ThemeProvider& settings,
+                                                   CityRepository& cities, ThemeProvider& settings,
                                                    SnackBarHost& snackBars, QObject* parent)
     : QObject(parent), directory_(directory), cities_(cities), settings_(settings),
       snackBars_(snackBars), label_(new LocationLabelController(cities, this))

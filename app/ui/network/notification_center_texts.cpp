@@ -32,8 +32,7 @@ const QHash<QString, Row>& table()
         {"borrow_rejected",
          {Placeholders::NameAndBook, {"highlight_off", "/requests?tab=requests"}}},
         {"book_returned",
-         {Placeholders::NameAndBook,
-          {"assignment_return", "/requests?tab=lent&status=returned"}}},
+         {Placeholders::NameAndBook, {"assignment_return", "/requests?tab=lent&status=returned"}}},
         {"book_reclaimed", {Placeholders::NameAndBook, {"replay", "/requests?tab=borrowed"}}},
         {"wishlist_match", {Placeholders::BookAndSource, {"favorite", {}}}},
         {"loan_due_reminder", {Placeholders::Reminder, {"notifications", {}}}},
@@ -86,9 +85,11 @@ QString displayTitle(const QString& eventType, const QString& title,
     case Placeholders::Name:
         return notification_texts::fillPlaceholders(translate(key), {{"{name}", title}});
     case Placeholders::NameAndBook:
-        return notification_texts::fillPlaceholders(translate(key), {{"{name}", other}, {"{book}", title}});
+        return notification_texts::fillPlaceholders(translate(key),
+                                                    {{"{name}", other}, {"{book}", title}});
     case Placeholders::BookAndSource:
-        return notification_texts::fillPlaceholders(translate(key), {{"{book}", title}, {"{source}", other}});
+        return notification_texts::fillPlaceholders(translate(key),
+                                                    {{"{book}", title}, {"{source}", other}});
     case Placeholders::None:
         return translate(key);
     case Placeholders::Reminder:

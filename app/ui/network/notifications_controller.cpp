@@ -26,8 +26,7 @@ QVariant jsonText(const nlohmann::ordered_json& entry, const char* key)
     const auto it = entry.find(key);
     if (it == entry.end() || it->is_null())
         return {};
-    return it->is_string() ? QVariant(text(it->get<std::string>()))
-                           : QVariant(text(it->dump()));
+    return it->is_string() ? QVariant(text(it->get<std::string>())) : QVariant(text(it->dump()));
 }
 
 } // namespace
@@ -42,7 +41,8 @@ NotificationsController::NotificationsController(NotificationProvider& notificat
       }),
       now_([] { return QDateTime::currentDateTimeUtc(); })
 {
-    connect(&notifications, &NotificationProvider::changed, this, &NotificationsController::rebuild);
+    connect(&notifications, &NotificationProvider::changed, this,
+            &NotificationsController::rebuild);
     connect(&settings, &ThemeProvider::changed, this, &NotificationsController::rebuild);
     rebuild();
 }
@@ -102,8 +102,8 @@ void NotificationsController::open()
 
 QVariantList NotificationsController::filters() const
 {
-    const QString current = notifications_ ? notifications_->currentCategory().value_or(QString())
-                                           : QString();
+    const QString current =
+        notifications_ ? notifications_->currentCategory().value_or(QString()) : QString();
     QVariantList out;
     const auto chip = [&](const QString& category, const char* key) {
         out.append(QVariantMap{{QStringLiteral("category"), category},
@@ -188,7 +188,8 @@ void NotificationsController::tap(int id)
     }
 }
 
-QCoro::Task<void> NotificationsController::openWishlistMatch(protocol::CoreNotification notification)
+QCoro::Task<void>
+NotificationsController::openWishlistMatch(protocol::CoreNotification notification)
 {
     QPointer self(this);
     const auto peerId = notification_center::wishlistPeerId(optionalText(notification.entityType),

@@ -1,9 +1,9 @@
 #include "ui/network/qr_scan_controller.h"
 
 #include "providers/network/invite_connection.h"
+#include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/app_exception.h"
-#include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_router.h"
@@ -155,9 +155,9 @@ void QrScanController::onDetect(const QStringList& codes)
     for (const QString& raw : codes) {
         if (raw.isEmpty())
             continue;
-        const QString shown =
-            raw.size() > kLoggedCodeLength ? raw.left(kLoggedCodeLength) + QStringLiteral("...")
-                                           : raw;
+        const QString shown = raw.size() > kLoggedCodeLength
+                                  ? raw.left(kLoggedCodeLength) + QStringLiteral("...")
+                                  : raw;
         log(QStringLiteral("📷 [SCAN] Barcode detected: ") + redactForLog(shown));
         payload = invite_payload::parseScannedInvite(
             raw, [this](const QString& link) { runDetached(handleShortInvite(link)); });

@@ -38,8 +38,8 @@ QString answerError(const HttpResponse& response)
 FeedbackController::FeedbackController(HttpClient client, QString hubUrl, QString appVersion,
                                        const ThemeProvider& settings, SnackBarHost& snackBars,
                                        ShareSheet& shareSheet, AppRouter& router, QObject* parent)
-    : QObject(parent), client_(std::move(client)), hubUrl_(std::move(hubUrl)),
-      settings_(settings), snackBars_(snackBars), shareSheet_(shareSheet), router_(&router)
+    : QObject(parent), client_(std::move(client)), hubUrl_(std::move(hubUrl)), settings_(settings),
+      snackBars_(snackBars), shareSheet_(shareSheet), router_(&router)
 {
     if (appVersion.trimmed().isEmpty())
         qDebug().noquote() << "Error getting package info: the package names no version";
@@ -104,16 +104,16 @@ nlohmann::ordered_json FeedbackController::requestBody() const
     const QString details = details_.trimmed();
     if (!details.isEmpty()) {
         body += QStringLiteral("\n\n") +
-                (isBug_ ? QStringLiteral("Steps to reproduce:") : QStringLiteral("Proposed solution:")) +
+                (isBug_ ? QStringLiteral("Steps to reproduce:")
+                        : QStringLiteral("Proposed solution:")) +
                 '\n' + details;
     }
     nlohmann::ordered_json json;
     json["type"] = isBug_ ? "bug" : "feature";
     json["title"] = utf8(title_.trimmed());
     json["description"] = utf8(body);
-    json["context"] = {{"app_version", utf8(appVersion_)},
-                       {"os", kOsName},
-                       {"language", utf8(languageCode())}};
+    json["context"] = {
+        {"app_version", utf8(appVersion_)}, {"os", kOsName}, {"language", utf8(languageCode())}};
     return json;
 }
 

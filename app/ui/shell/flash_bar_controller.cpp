@@ -186,7 +186,8 @@ QCoro::Task<void> FlashBarController::saveName(int editor, QString text, bool sh
                 co_await updateCoreName(name);
                 reached = true;
             } catch (const std::exception& e) {
-                log(QString::fromLatin1("FFI library name update attempt %1 failed: ").arg(attempt) +
+                log(QString::fromLatin1("FFI library name update attempt %1 failed: ")
+                        .arg(attempt) +
                     QString::fromStdString(e.what()));
             }
             if (!reached && attempt == 1)

@@ -11,8 +11,8 @@
 namespace vellumora {
 
 HelpController::HelpController(const ThemeProvider& settings, AppRouter& router,
-                               std::optional<QString> topic, bool devToolsShown,
-                               OpenMail openMail, QObject* parent)
+                               std::optional<QString> topic, bool devToolsShown, OpenMail openMail,
+                               QObject* parent)
     : QObject(parent), settings_(settings), router_(&router), topic_(std::move(topic)),
       devToolsShown_(devToolsShown), openMail_(std::move(openMail))
 {
@@ -77,9 +77,9 @@ void HelpController::startTour()
 QUrl HelpController::contactAddress() const
 {
     QUrl url(QStringLiteral("mailto:") + QLatin1String(kSupportAddress));
-    const QString subject = TranslationService::translate(settings_.locale(), "help_contact_subject");
-    url.setQuery(QStringLiteral("subject=") +
-                     QString::fromLatin1(QUrl::toPercentEncoding(subject)),
+    const QString subject =
+        TranslationService::translate(settings_.locale(), "help_contact_subject");
+    url.setQuery(QStringLiteral("subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject)),
                  QUrl::StrictMode);
     return url;
 }

@@ -35,9 +35,15 @@ HelpRegistry::GatedTopic listed(const char* id, const char* icon, int codePoint,
 
 HelpRegistry::GatedTopic setting(const char* id, const char* titleKey, const char* descriptionKey)
 {
-    HelpTopic t{QString::fromLatin1(id), QStringLiteral("info_outline"), 0,
-                QString::fromLatin1(titleKey), QString::fromLatin1(descriptionKey), kC,
-                std::nullopt, std::nullopt, false};
+    HelpTopic t{QString::fromLatin1(id),
+                QStringLiteral("info_outline"),
+                0,
+                QString::fromLatin1(titleKey),
+                QString::fromLatin1(descriptionKey),
+                kC,
+                std::nullopt,
+                std::nullopt,
+                false};
     return {t, {}};
 }
 
@@ -89,10 +95,8 @@ const std::vector<HelpRegistry::GatedTopic>& HelpRegistry::all()
     static const std::vector<GatedTopic> topics{
         listed("add_book", "add_circle_outline", 0, kA, "help_cta_go_to_library", "/books"),
         listed("scan", "qr_code_scanner", 0, kB, "help_cta_scan", "/scan"),
-        listed("external_search", "search", 0, kD, "help_cta_search_catalogs",
-               "/search/external"),
-        listed("organize_shelf", "sort", 0, kE, "help_cta_manage_shelves",
-               "/shelves-management"),
+        listed("external_search", "search", 0, kD, "help_cta_search_catalogs", "/search/external"),
+        listed("organize_shelf", "sort", 0, kE, "help_cta_manage_shelves", "/shelves-management"),
         listed("reading_progress", "auto_stories", 0, kC, "help_cta_go_to_library", "/books"),
         listed("connect", "qr_code", 0, kD, "help_cta_go_to_network", "/network"),
         listed("lend", "import_contacts", 0, kA, "help_cta_go_to_library", "/books"),

@@ -25,7 +25,7 @@ struct HelpGradient
 struct HelpTopic
 {
     QString id;
-    QString icon;       // Material Icons name, or empty with `codePoint`
+    QString icon; // Material Icons name, or empty with `codePoint`
     int codePoint = 0;
     QString titleKey;
     QString descriptionKey;

@@ -39,9 +39,8 @@ namespace {
 const QStringList kLibraryPrefixes{"/books", "/shelves", "/collections"};
 const QStringList kNetworkPrefixes{"/network", "/contacts", "/peers"};
 const QStringList kGamesPrefixes{"/games", "/memory-game", "/sliding-puzzle"};
-const QStringList kMorePrefixes{"/games",          "/memory-game", "/sliding-puzzle",
-                                "/settings",       "/operation-log", "/device-pairing",
-                                "/sync-review",    "/help"};
+const QStringList kMorePrefixes{"/games",         "/memory-game",    "/sliding-puzzle", "/settings",
+                                "/operation-log", "/device-pairing", "/sync-review",    "/help"};
 
 bool startsWithAny(const QString& path, const QStringList& prefixes)
 {
@@ -68,10 +67,15 @@ std::vector<NavDestination> railDestinations(const NavSwitches& s)
     if (s.loans())
         out.push_back({"/requests", "swap_horiz", "swap_horiz", "nav_loans", {"/requests"}});
     out.push_back({"/profile", "person", "person", "profile", {}});
-    out.push_back({"/dashboard", "dashboard", "dashboard", "dashboard", {"/dashboard", "/statistics"}});
+    out.push_back(
+        {"/dashboard", "dashboard", "dashboard", "dashboard", {"/dashboard", "/statistics"}});
     if (s.games())
-        out.push_back({"/games", "videogame_asset", "videogame_asset", "games_section", kGamesPrefixes});
-    out.push_back({"/settings", "settings", "settings", "nav_settings",
+        out.push_back(
+            {"/games", "videogame_asset", "videogame_asset", "games_section", kGamesPrefixes});
+    out.push_back({"/settings",
+                   "settings",
+                   "settings",
+                   "nav_settings",
                    {"/settings", "/operation-log", "/device-pairing", "/sync-review"}});
     out.push_back({"/help", "help_outline", "help_outline", "nav_help", {}});
     return out;
@@ -85,8 +89,8 @@ std::vector<NavDestination> bottomDestinations(const NavSwitches& s)
     if (s.loans())
         out.push_back({"/requests", "swap_horiz", "swap_horiz", "btm_loans", {"/requests"}});
     out.push_back({"/profile", "person_outline", "person", "btm_profile", {"/profile"}});
-    out.push_back({"/dashboard", "dashboard", "dashboard", "btm_stats",
-                   {"/dashboard", "/statistics"}});
+    out.push_back(
+        {"/dashboard", "dashboard", "dashboard", "btm_stats", {"/dashboard", "/statistics"}});
     return out;
 }
 
@@ -113,7 +117,10 @@ std::vector<NavDestination> drawerEntries(const NavSwitches& s)
     out.push_back({"/profile", "person", "", "nav_profile"});
     out.push_back({"/dashboard", "dashboard", "", "nav_dashboard"});
     if (s.games()) {
-        NavDestination group{"/games", "videogame_asset", "", "games_section",
+        NavDestination group{"/games",
+                             "videogame_asset",
+                             "",
+                             "games_section",
                              {"/memory-game", "/sliding-puzzle", "/games"}};
         if (s.memoryGameEnabled)
             group.children.push_back({"/memory-game", "import_contacts", "", "memory_game_title"});
@@ -130,8 +137,8 @@ int railIndex(const QString& path, const std::vector<NavDestination>& rail)
 {
     for (std::size_t i = 0; i < rail.size(); ++i) {
         const NavDestination& d = rail[i];
-        const bool match = d.prefixes.isEmpty() ? path.startsWith(d.route)
-                                                : startsWithAny(path, d.prefixes);
+        const bool match =
+            d.prefixes.isEmpty() ? path.startsWith(d.route) : startsWithAny(path, d.prefixes);
         if (match)
             return int(i);
     }

@@ -44,7 +44,8 @@ EventStyle styleFor(const QString& eventType)
         {"wishlist_match", {"favorite", "/notifications"}},
         {"welcome", {"waving_hand", "/notifications"}},
     };
-    return styles.value(eventType, {QStringLiteral("notifications"), QStringLiteral("/notifications")});
+    return styles.value(eventType,
+                        {QStringLiteral("notifications"), QStringLiteral("/notifications")});
 }
 
 // Fills the placeholders in one pass, so a name that itself reads "{book}" stays as it is.
@@ -92,7 +93,8 @@ QString formatTitle(const QString& eventType, const QString& subject,
     if (isLoanEvent(eventType))
         return fillPlaceholders(translate(key), {{"{name}", name}, {"{book}", subject}});
     if (eventType == QLatin1String("wishlist_match"))
-        return fillPlaceholders(translate("notif_wishlist_match"), {{"{book}", subject}, {"{source}", name}});
+        return fillPlaceholders(translate("notif_wishlist_match"),
+                                {{"{book}", subject}, {"{source}", name}});
     if (eventType == QLatin1String("welcome"))
         return translate("notif_welcome");
     return subject;

@@ -8,8 +8,8 @@
 namespace vellumora {
 
 OnboardingTourController::OnboardingTourController(PreferenceStore& prefs,
-                                                   const ThemeProvider& settings,
-                                                   AppRouter& router, QObject* parent)
+                                                   const ThemeProvider& settings, AppRouter& router,
+                                                   QObject* parent)
     : QObject(parent), prefs_(prefs), settings_(settings), router_(&router)
 {
     connect(&settings, &ThemeProvider::changed, this, &OnboardingTourController::slidesChanged);

@@ -40,8 +40,7 @@ const std::vector<QuickActionDef>& QuickActionRegistry::all()
         def("import_csv", {"import", "csv", "fichier", "file"}, "upload_file", 0xFF3F51B5),
         def("import_gleeph", {"import", "gleeph", "migration"}, "downloading", 0xFF00BCD4),
         def("import_goodreads", {"import", "goodreads", "migration"}, "downloading", 0xFFFFC107),
-        def("share_library", {"share", "partager", "library", "bibliotheque"}, "share",
-            0xFF009688),
+        def("share_library", {"share", "partager", "library", "bibliotheque"}, "share", 0xFF009688),
         def("my_contacts", {"contacts", "friends", "amis", "network", "reseau"}, "people_outline",
             0xFF9C27B0),
     };

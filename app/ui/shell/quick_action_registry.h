@@ -13,7 +13,7 @@ namespace vellumora {
 struct QuickActionDef
 {
     QString id;
-    QString labelKey; // "quick_" + id
+    QString labelKey;     // "quick_" + id
     QStringList keywords; // lower case
     QString icon;         // Material Icons name
     QColor color;

@@ -1,8 +1,8 @@
 #include "ui/shell/quick_actions_controller.h"
 
 #include "data/repositories/tag_repository.h"
-#include "services/preference_store.h"
 #include "providers/theme_provider.h"
+#include "services/preference_store.h"
 #include "services/translation_service.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_router.h"
@@ -60,10 +60,9 @@ QuickActionsController::QuickActionsController(AppRouter& router, TagRepository&
 
 const QStringList& QuickActionsController::offeredBySearch()
 {
-    static const QStringList ids{"scan_barcode", "search_online",   "add_manual",
-                                 "batch_scan",   "import_csv",      "import_gleeph",
-                                 "import_goodreads", "manage_shelves", "my_contacts",
-                                 "share_library"};
+    static const QStringList ids{
+        "scan_barcode",  "search_online",    "add_manual",     "batch_scan",  "import_csv",
+        "import_gleeph", "import_goodreads", "manage_shelves", "my_contacts", "share_library"};
     return ids;
 }
 
@@ -173,7 +172,8 @@ void QuickActionsController::addBook()
             co_return;
         const QVariant id = co_await router->push(QString::fromLatin1("/books/add"), extra);
         if (router && isInteger(id))
-            co_await router->push(QString::fromLatin1("/books/") + QString::number(id.toLongLong()));
+            co_await router->push(QString::fromLatin1("/books/") +
+                                  QString::number(id.toLongLong()));
     }(router_, context.isEmpty() ? QVariant() : QVariant(context)));
 }
 
@@ -205,18 +205,17 @@ QCoro::Task<void> QuickActionsController::scanThenAdd(QVariantMap extra, bool op
 void QuickActionsController::searchOnline()
 {
     emit closeRequested();
-    runDetached([](QPointer<QuickActionsController> self,
-                   QPointer<AppRouter> router) -> QCoro::Task<void> {
-        if (!router)
-            co_return;
-        const QVariant added = co_await router->push(QString::fromLatin1("/search/external"));
-        if (self && isTrue(added))
-            emit self->bookAdded();
-    }(this, router_));
+    runDetached(
+        [](QPointer<QuickActionsController> self, QPointer<AppRouter> router) -> QCoro::Task<void> {
+            if (!router)
+                co_return;
+            const QVariant added = co_await router->push(QString::fromLatin1("/search/external"));
+            if (self && isTrue(added))
+                emit self->bookAdded();
+        }(this, router_));
 }
 
-QCoro::Task<void> QuickActionsController::pushThen(QString location, QVariant extra,
-                                                   Callback then)
+QCoro::Task<void> QuickActionsController::pushThen(QString location, QVariant extra, Callback then)
 {
     QPointer self(this);
     QPointer<AppRouter> router = router_;
@@ -260,16 +259,15 @@ void QuickActionsController::runCommon(const QString& id, const QJSValue& onDone
 
 void QuickActionsController::runCommon(const QString& id, Callback onDone)
 {
-    static const QHash<QString, QString> targets{
-        {"scan_barcode", "/scan"},
-        {"search_online", "/search/external"},
-        {"add_manual", "/books/add"},
-        {"batch_scan", "/scan"},
-        {"import_csv", "/settings/migration-wizard"},
-        {"import_gleeph", "/settings/migration-wizard"},
-        {"import_goodreads", "/settings/migration-wizard"},
-        {"manage_shelves", "/shelves-management"},
-        {"my_contacts", "/contacts"}};
+    static const QHash<QString, QString> targets{{"scan_barcode", "/scan"},
+                                                 {"search_online", "/search/external"},
+                                                 {"add_manual", "/books/add"},
+                                                 {"batch_scan", "/scan"},
+                                                 {"import_csv", "/settings/migration-wizard"},
+                                                 {"import_gleeph", "/settings/migration-wizard"},
+                                                 {"import_goodreads", "/settings/migration-wizard"},
+                                                 {"manage_shelves", "/shelves-management"},
+                                                 {"my_contacts", "/contacts"}};
     if (id == QLatin1String("inventory")) {
         openInventoryPicker(std::move(onDone));
     } else if (id == QLatin1String("create_shelf")) {

@@ -45,8 +45,7 @@ QString ShellController::path() const
     return QUrl(router_.location()).path();
 }
 
-QVariantList ShellController::mapsOf(const std::vector<NavDestination>& items,
-                                     const QString& path)
+QVariantList ShellController::mapsOf(const std::vector<NavDestination>& items, const QString& path)
 {
     QVariantList out;
     for (const NavDestination& item : items) {
@@ -190,7 +189,8 @@ void ShellController::notificationTapped(int id)
         if (n.id != id)
             continue;
         // Read both before marking: marking may reload the list under this loop.
-        const QString route = notification_texts::styleFor(QString::fromStdString(n.eventType)).route;
+        const QString route =
+            notification_texts::styleFor(QString::fromStdString(n.eventType)).route;
         const bool unread = !n.readAt;
         if (unread)
             notifications_->startMarkRead(id);
@@ -281,9 +281,8 @@ QVariantList ShellController::popoverTiles() const
             {QStringLiteral("id"), n.id},
             {QStringLiteral("unread"), !n.readAt.has_value()},
             {QStringLiteral("icon"), notification_texts::styleFor(type).icon},
-            {QStringLiteral("text"),
-             notification_texts::formatTitle(type, QString::fromStdString(n.title), actor,
-                                             translate_)},
+            {QStringLiteral("text"), notification_texts::formatTitle(
+                                         type, QString::fromStdString(n.title), actor, translate_)},
             {QStringLiteral("time"),
              notification_texts::relativeTime(QString::fromStdString(n.createdAt), now)},
         });
@@ -293,7 +292,8 @@ QVariantList ShellController::popoverTiles() const
 
 QString ShellController::unreadText() const
 {
-    return notifications_ ? notification_texts::badgeText(notifications_->unreadCount()) : QString();
+    return notifications_ ? notification_texts::badgeText(notifications_->unreadCount())
+                          : QString();
 }
 
 QString ShellController::pendingText() const

@@ -4,8 +4,8 @@
 #include "providers/pending_peers_provider.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/shell/flash_bar_controller.h"
-#include "ui/shell/quick_actions_controller.h"
 #include "ui/shell/navigation_destinations.h"
+#include "ui/shell/quick_actions_controller.h"
 
 #include <QColor>
 #include <QObject>

@@ -54,17 +54,16 @@ void registerShellScreens(ScreenRegistry& screens, AppState& state,
                 });
     screens.add(QStringLiteral("FeedbackScreen"), shellView("FeedbackScreen.qml"),
                 [s, r](const RoutePage::Contents&) -> QObject* {
-                    return new FeedbackController(hubClient(), ApiService::hubUrl(),
-                                                  QCoreApplication::applicationVersion(),
-                                                  s->settings(), s->snackBars(),
-                                                  ShareSheet::instance(), **r);
+                    return new FeedbackController(
+                        hubClient(), ApiService::hubUrl(), QCoreApplication::applicationVersion(),
+                        s->settings(), s->snackBars(), ShareSheet::instance(), **r);
                 });
     screens.add(QStringLiteral("WebViewScreen"), shellView("WebViewScreen.qml"),
                 [s](const RoutePage::Contents& contents) -> QObject* {
-                    return new WebViewController(contents.args.value(QStringLiteral("url")).toString(),
-                                                 contents.args.value(QStringLiteral("title")).toString(),
-                                                 UrlLauncher::instance(), s->settings(),
-                                                 s->snackBars());
+                    return new WebViewController(
+                        contents.args.value(QStringLiteral("url")).toString(),
+                        contents.args.value(QStringLiteral("title")).toString(),
+                        UrlLauncher::instance(), s->settings(), s->snackBars());
                 });
     screens.add(QStringLiteral("HelpScreen"), shellView("HelpScreen.qml"),
                 [s, r](const RoutePage::Contents& contents) -> QObject* {

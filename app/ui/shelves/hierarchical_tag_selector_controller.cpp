@@ -16,9 +16,7 @@ const QString kShownSeparator = QStringLiteral(" \u203A ");
 HierarchicalTagSelectorController::HierarchicalTagSelectorController(
     TagRepository& repository, SnackBarHost& snackBars, std::function<bool()> hierarchical,
     QObject* parent)
-    : QObject(parent),
-      repository_(repository),
-      snackBars_(snackBars),
+    : QObject(parent), repository_(repository), snackBars_(snackBars),
       hierarchical_(std::move(hierarchical))
 {
 }

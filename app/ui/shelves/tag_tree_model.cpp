@@ -44,11 +44,16 @@ QVariant TagTreeModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> TagTreeModel::roleNames() const
 {
-    return {{TagIdRole, "tagId"},         {NameRole, "name"},
-            {BeforeMatchRole, "beforeMatch"}, {MatchRole, "match"},
-            {AfterMatchRole, "afterMatch"},   {DepthRole, "depth"},
-            {HasChildrenRole, "hasChildren"}, {ExpandedRole, "expanded"},
-            {SelectedRole, "selected"},       {CountRole, "count"}};
+    return {{TagIdRole, "tagId"},
+            {NameRole, "name"},
+            {BeforeMatchRole, "beforeMatch"},
+            {MatchRole, "match"},
+            {AfterMatchRole, "afterMatch"},
+            {DepthRole, "depth"},
+            {HasChildrenRole, "hasChildren"},
+            {ExpandedRole, "expanded"},
+            {SelectedRole, "selected"},
+            {CountRole, "count"}};
 }
 
 void TagTreeModel::setTags(QList<Tag> tags)

@@ -129,7 +129,8 @@ ColorScheme ColorScheme::fromSeed(Argb seed, bool dark)
     const TonalPalette e(25, 84);
 
     // base, on, container, on-container
-    const std::array<int, 4> roles = dark ? std::array{80, 20, 30, 90} : std::array{40, 100, 90, 10};
+    const std::array<int, 4> roles =
+        dark ? std::array{80, 20, 30, 90} : std::array{40, 100, 90, 10};
     ColorScheme c;
     c.dark = dark;
     const auto fill = [&](const TonalPalette& palette, Argb& base, Argb& on, Argb& container,

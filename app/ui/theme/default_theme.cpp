@@ -70,8 +70,8 @@ ThemeValues DefaultTheme::buildTheme(Argb banner) const
     v.fab.elevation = 4;
     v.fab.radius = 16;
 
-    v.switches = {banner, 0xFFF5F5F5, withOpacity(banner, 128.0 / 255.0), 0xFFE0E0E0, 0x00000000,
-                  0xFFBDBDBD};
+    v.switches = {banner,     0xFFF5F5F5, withOpacity(banner, 128.0 / 255.0),
+                  0xFFE0E0E0, 0x00000000, 0xFFBDBDBD};
 
     RailStyle rail;
     rail.unselectedLabel = {kGrey, 11, 500, {}, {}};

@@ -23,12 +23,15 @@ Theme*& current()
 // The toolkit's type scale: size, weight, letter spacing and line height of each role.
 const TextStyle& toolkitText(TextRole role)
 {
+    // In the order of `TextRole`, three roles to a row.
+    // clang-format off
     static const TextStyle scale[kTextRoleCount] = {
-        {{}, 57, 400, -0.25, 64.0 / 57}, {{}, 45, 400, 0, 52.0 / 45}, {{}, 32, 400, 0, 1.25},
-        {{}, 28, 400, 0, 36.0 / 28},     {{}, 22, 400, 0, 28.0 / 22}, {{}, 16, 500, 0.15, 1.5},
-        {{}, 14, 500, 0.1, 20.0 / 14},   {{}, 16, 400, 0.5, 1.5},     {{}, 14, 400, 0.25, 20.0 / 14},
-        {{}, 12, 400, 0.4, 16.0 / 12},   {{}, 14, 500, 0.1, 20.0 / 14}, {{}, 12, 500, 0.5, 16.0 / 12},
+        {{}, 57, 400, -0.25, 64.0 / 57}, {{}, 45, 400, 0, 52.0 / 45},    {{}, 32, 400, 0, 1.25},
+        {{}, 28, 400, 0, 36.0 / 28},     {{}, 22, 400, 0, 28.0 / 22},    {{}, 16, 500, 0.15, 1.5},
+        {{}, 14, 500, 0.1, 20.0 / 14},   {{}, 16, 400, 0.5, 1.5},        {{}, 14, 400, 0.25, 20.0 / 14},
+        {{}, 12, 400, 0.4, 16.0 / 12},   {{}, 14, 500, 0.1, 20.0 / 14},  {{}, 12, 500, 0.5, 16.0 / 12},
     };
+    // clang-format on
     return scale[static_cast<int>(role)];
 }
 
@@ -57,7 +60,10 @@ template <class T> T pick(const std::optional<T>& value, T fallback)
 
 Theme::Theme(const ThemeProvider& settings, QObject* parent) : QObject(parent), settings_(settings)
 {
-    for (const char* name : {"topBar", "card", "filledButton", "outlinedButton", "textButton", "input", "chip", "fab", "dialog", "bottomSheet", "switches", "checkBox", "listTile", "icons", "bottomNav", "rail", "divider", "design"})
+    for (const char* name :
+         {"topBar", "card", "filledButton", "outlinedButton", "textButton", "input", "chip", "fab",
+          "dialog", "bottomSheet", "switches", "checkBox", "listTile", "icons", "bottomNav", "rail",
+          "divider", "design"})
         groups_.insert(QLatin1String(name), new QQmlPropertyMap(this));
     text_ = new ThemeTextRoles(this);
     refresh();
@@ -86,12 +92,13 @@ Theme* Theme::create(QQmlEngine*, QJSEngine*)
 void Theme::loadFonts()
 {
     static const bool loaded = [] {
-        for (const char* file : {"Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf",
-                                 "Inter-Bold.otf", "Inter-ExtraBold.otf", "MaterialIcons-Regular.ttf"}) {
+        for (const char* file :
+             {"Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf", "Inter-Bold.otf",
+              "Inter-ExtraBold.otf", "MaterialIcons-Regular.ttf"}) {
             if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") +
                                                   QLatin1String(file)) < 0)
-                qDebug().noquote() << QStringLiteral("Theme: font not bundled: ") +
-                                          QLatin1String(file);
+                qDebug().noquote()
+                    << QStringLiteral("Theme: font not bundled: ") + QLatin1String(file);
         }
         return true;
     }();
@@ -177,39 +184,42 @@ QVariantMap Theme::textStyle(const TextStyle& style, const TextStyle& fallback) 
     QFont font(fontFamily());
     const double size = style.size.value_or(fallback.size.value_or(14));
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * textScale_))));
-    font.setWeight(static_cast<QFont::Weight>(style.weight.value_or(fallback.weight.value_or(400))));
+    font.setWeight(
+        static_cast<QFont::Weight>(style.weight.value_or(fallback.weight.value_or(400))));
     // Set explicitly so that the style's upper-case buttons do not show through.
     font.setCapitalization(QFont::MixedCase);
     font.setLetterSpacing(QFont::AbsoluteSpacing,
                           style.letterSpacing.value_or(fallback.letterSpacing.value_or(0)) *
                               textScale_);
-    return {{"font", font},
-            {"color", color(style.color.value_or(fallback.color.value_or(values_.scheme.onSurface)))},
-            {"lineHeight", style.lineHeight.value_or(fallback.lineHeight.value_or(1.0))},
-            {"pixelSize", font.pixelSize()}};
+    return {
+        {"font", font},
+        {"color", color(style.color.value_or(fallback.color.value_or(values_.scheme.onSurface)))},
+        {"lineHeight", style.lineHeight.value_or(fallback.lineHeight.value_or(1.0))},
+        {"pixelSize", font.pixelSize()}};
 }
 
 QVariantMap Theme::box(const BoxStyle& s, const BoxStyle& d) const
 {
     const auto text = textStyle(s.text, d.text);
     const auto title = textStyle(s.title, d.title);
-    return {{"background", color(pick(s.background, d.background.value_or(0)))},
-            {"foreground", color(pick(s.foreground, d.foreground.value_or(values_.scheme.onSurface)))},
-            {"elevation", pick(s.elevation, d.elevation.value_or(0.0))},
-            {"radius", pick(s.radius, d.radius.value_or(0.0))},
-            {"borderWidth", pick(s.borderWidth, d.borderWidth.value_or(0.0))},
-            {"borderColor", color(pick(s.borderColor, d.borderColor.value_or(0)))},
-            {"paddingH", pick(s.paddingH, d.paddingH.value_or(0.0))},
-            {"paddingV", pick(s.paddingV, d.paddingV.value_or(0.0))},
-            {"minHeight", pick(s.minHeight, d.minHeight.value_or(0.0))},
-            {"bottomMargin", pick(s.bottomMargin, d.bottomMargin.value_or(0.0))},
-            {"shadow", !s.noShadow && pick(s.elevation, d.elevation.value_or(0.0)) > 0},
-            {"font", text.value("font")},
-            {"textColor", s.text.color ? text.value("color")
-                                       : color(pick(s.foreground, d.foreground.value_or(
-                                                                    values_.scheme.onSurface)))},
-            {"titleFont", title.value("font")},
-            {"titleColor", title.value("color")}};
+    return {
+        {"background", color(pick(s.background, d.background.value_or(0)))},
+        {"foreground", color(pick(s.foreground, d.foreground.value_or(values_.scheme.onSurface)))},
+        {"elevation", pick(s.elevation, d.elevation.value_or(0.0))},
+        {"radius", pick(s.radius, d.radius.value_or(0.0))},
+        {"borderWidth", pick(s.borderWidth, d.borderWidth.value_or(0.0))},
+        {"borderColor", color(pick(s.borderColor, d.borderColor.value_or(0)))},
+        {"paddingH", pick(s.paddingH, d.paddingH.value_or(0.0))},
+        {"paddingV", pick(s.paddingV, d.paddingV.value_or(0.0))},
+        {"minHeight", pick(s.minHeight, d.minHeight.value_or(0.0))},
+        {"bottomMargin", pick(s.bottomMargin, d.bottomMargin.value_or(0.0))},
+        {"shadow", !s.noShadow && pick(s.elevation, d.elevation.value_or(0.0)) > 0},
+        {"font", text.value("font")},
+        {"textColor",
+         s.text.color ? text.value("color")
+                      : color(pick(s.foreground, d.foreground.value_or(values_.scheme.onSurface)))},
+        {"titleFont", title.value("font")},
+        {"titleColor", title.value("color")}};
 }
 
 QVariantMap Theme::makeTopBar() const
@@ -330,8 +340,8 @@ QVariantMap Theme::makeBottomSheet() const
 QVariantMap Theme::makeSwitches() const
 {
     const SwitchStyle& s = values_.switches;
-    return {{"thumbOn", color(s.thumbOn)},   {"thumbOff", color(s.thumbOff)},
-            {"trackOn", color(s.trackOn)},   {"trackOff", color(s.trackOff)},
+    return {{"thumbOn", color(s.thumbOn)},     {"thumbOff", color(s.thumbOff)},
+            {"trackOn", color(s.trackOn)},     {"trackOff", color(s.trackOff)},
             {"outlineOn", color(s.outlineOn)}, {"outlineOff", color(s.outlineOff)}};
 }
 
@@ -370,8 +380,8 @@ QVariantMap Theme::makeBottomNav() const
     const ColorScheme& c = values_.scheme;
     const BottomNavStyle s = values_.bottomNav.value_or(
         BottomNavStyle{c.surface, 3, c.primary, c.onSurfaceVariant, 12, 500, true});
-    return {{"background", color(s.background)}, {"elevation", s.elevation},
-            {"selected", color(s.selected)},     {"unselected", color(s.unselected)},
+    return {{"background", color(s.background)},     {"elevation", s.elevation},
+            {"selected", color(s.selected)},         {"unselected", color(s.unselected)},
             {"labelSize", s.labelSize * textScale_}, {"selectedWeight", s.selectedWeight},
             {"fixedLayout", s.fixedLayout}};
 }
@@ -397,7 +407,8 @@ QVariantMap Theme::makeRail() const
 
 QVariantMap Theme::makeDivider() const
 {
-    const DividerStyle s = values_.divider.value_or(DividerStyle{values_.scheme.outlineVariant, 1, 16});
+    const DividerStyle s =
+        values_.divider.value_or(DividerStyle{values_.scheme.outlineVariant, 1, 16});
     return {{"color", color(s.color)}, {"thickness", s.thickness}, {"space", s.space}};
 }
 
@@ -410,11 +421,10 @@ QVariantMap Theme::makeDesign() const
             {"subtleShadow", shadowMap(AppDesign::subtleShadow())},
             {"elevatedShadow", shadowMap(AppDesign::elevatedShadow())},
             {"glowShadow", shadowMap(AppDesign::glowShadow(values_.primary))},
-            {"glass",
-             QVariantMap{{"fill", color(glass.fill)},
-                         {"radius", glass.radius},
-                         {"borderColor", color(glass.borderColor)},
-                         {"borderWidth", glass.borderWidth}}}};
+            {"glass", QVariantMap{{"fill", color(glass.fill)},
+                                  {"radius", glass.radius},
+                                  {"borderColor", color(glass.borderColor)},
+                                  {"borderWidth", glass.borderWidth}}}};
 }
 
 QColor Theme::fade(const QColor& c, double opacity) const

@@ -6,8 +6,8 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
-#include <QString>
 #include <QQmlPropertyMap>
+#include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -154,7 +154,10 @@ public:
     QVariant topBar() const { return QVariant::fromValue<QObject*>(group("topBar")); }
     QVariant card() const { return QVariant::fromValue<QObject*>(group("card")); }
     QVariant filledButton() const { return QVariant::fromValue<QObject*>(group("filledButton")); }
-    QVariant outlinedButton() const { return QVariant::fromValue<QObject*>(group("outlinedButton")); }
+    QVariant outlinedButton() const
+    {
+        return QVariant::fromValue<QObject*>(group("outlinedButton"));
+    }
     QVariant textButton() const { return QVariant::fromValue<QObject*>(group("textButton")); }
     QVariant input() const { return QVariant::fromValue<QObject*>(group("input")); }
     QVariant chip() const { return QVariant::fromValue<QObject*>(group("chip")); }

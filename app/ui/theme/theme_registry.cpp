@@ -35,16 +35,16 @@ void ThemeRegistry::initialize()
     registerTheme(std::make_shared<DefaultTheme>());
     registerTheme(std::make_shared<MinimalTheme>());
     registerTheme(std::make_shared<DarkTheme>());
-    qDebug().noquote() << QStringLiteral("ThemeRegistry: Initialized with %1 themes")
-                              .arg(r.themes.size());
+    qDebug().noquote()
+        << QStringLiteral("ThemeRegistry: Initialized with %1 themes").arg(r.themes.size());
 }
 
 void ThemeRegistry::registerTheme(std::shared_ptr<const AppTheme> theme)
 {
     const QString id = theme->id();
     auto& themes = registry().themes;
-    const auto same = std::find_if(themes.begin(), themes.end(),
-                                   [&](const auto& t) { return t->id() == id; });
+    const auto same =
+        std::find_if(themes.begin(), themes.end(), [&](const auto& t) { return t->id() == id; });
     if (same != themes.end())
         *same = std::move(theme);
     else

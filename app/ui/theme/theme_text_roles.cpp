@@ -3,7 +3,10 @@
 namespace vellumora {
 
 namespace {
-const char* const kNames[kTextRoleCount] = {"displayLarge", "displayMedium", "headlineLarge", "headlineMedium", "titleLarge", "titleMedium", "titleSmall", "bodyLarge", "bodyMedium", "bodySmall", "labelLarge", "labelMedium"};
+const char* const kNames[kTextRoleCount] = {"displayLarge",   "displayMedium", "headlineLarge",
+                                            "headlineMedium", "titleLarge",    "titleMedium",
+                                            "titleSmall",     "bodyLarge",     "bodyMedium",
+                                            "bodySmall",      "labelLarge",    "labelMedium"};
 } // namespace
 
 ThemeTextRoles::ThemeTextRoles(QObject* parent) : QObject(parent)

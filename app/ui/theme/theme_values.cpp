@@ -16,8 +16,8 @@ double linearChannel(Argb color, int shift)
 
 bool isEstimatedDark(Argb color)
 {
-    const double luminance = 0.2126 * linearChannel(color, 16) +
-                             0.7152 * linearChannel(color, 8) + 0.0722 * linearChannel(color, 0);
+    const double luminance = 0.2126 * linearChannel(color, 16) + 0.7152 * linearChannel(color, 8) +
+                             0.0722 * linearChannel(color, 0);
     const double contrast = (luminance + 0.05) * (luminance + 0.05);
     return contrast <= 0.15;
 }

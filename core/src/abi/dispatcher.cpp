@@ -1,13 +1,13 @@
 #include "core/abi/dispatcher.h"
 
 #include "core/abi/call_registry.h"
+#include "core/abi/worker_pool.h"
 #include "core/base/core_error.h"
 #include "core/base/reply_channel.h"
-#include "core/abi/worker_pool.h"
 
 #include <algorithm>
-#include <sodium.h>
 #include <cstdlib>
+#include <sodium.h>
 #include <thread>
 
 namespace vellumora::core {
@@ -63,8 +63,8 @@ void Dispatcher::dispatch(std::int32_t functionId, std::int64_t port, std::uint8
     if (!queued) {
         sodium_memzero(arguments, static_cast<std::size_t>(std::max(length, 0)));
         std::free(arguments);
-        ReplyChannel::deliver(port, ReplyChannel::textMessage(ReplyAction::Failure,
-                                                              "The core is shutting down"));
+        ReplyChannel::deliver(
+            port, ReplyChannel::textMessage(ReplyAction::Failure, "The core is shutting down"));
     }
 }
 

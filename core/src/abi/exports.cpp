@@ -5,13 +5,13 @@
 #include "core/abi/dispatcher.h"
 #include "core/base/reply_channel.h"
 #include "core/http/local_server.h"
-#include "protocol/interface_constant.h"
 #include "core/relay/relay_poller.h"
+#include "protocol/interface_constant.h"
 
 #include <atomic>
-#include <sodium.h>
 #include <cstdlib>
 #include <cstring>
+#include <sodium.h>
 
 using namespace vellumora;
 

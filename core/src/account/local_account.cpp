@@ -1,8 +1,8 @@
 #include "core/account/local_account.h"
 
-#include "core/base/core_error.h"
 #include "core/account/sealed_settings.h"
 #include "core/account/totp.h"
+#include "core/base/core_error.h"
 #include "core/crypto/sodium_support.h"
 
 #include <sodium.h>
@@ -102,7 +102,8 @@ LocalAccount::Confirm LocalAccount::confirmTwoFactor(const hub::SecretText& secr
 bool LocalAccount::checkCode(const std::string& code, std::int64_t unixSeconds) const
 {
     const SealedSettings sealed(db_);
-    const auto secret = db_.read([&](SQLite::Database& db) { return sealed.read(db, kTotpSecret); });
+    const auto secret =
+        db_.read([&](SQLite::Database& db) { return sealed.read(db, kTotpSecret); });
     return secret && Totp::verify(secret->reveal(), code, unixSeconds);
 }
 

@@ -66,7 +66,8 @@ void ProfileSettings::apply(const ProfileChange& change)
 
 std::vector<std::string> ProfileSettings::enabledModules() const
 {
-    const auto text = db_.read([](SQLite::Database& db) { return readSetting(db, kEnabledModules); });
+    const auto text =
+        db_.read([](SQLite::Database& db) { return readSetting(db, kEnabledModules); });
     std::vector<std::string> modules;
     if (text) {
         const auto parsed = Json::parse(*text, nullptr, false);

@@ -98,8 +98,7 @@ std::optional<std::string> Totp::code(std::string_view secretBase32, std::int64_
     return std::string(kDigits - text.size(), '0') + text;
 }
 
-bool Totp::verify(std::string_view secretBase32, std::string_view code,
-                  std::int64_t unixSeconds)
+bool Totp::verify(std::string_view secretBase32, std::string_view code, std::int64_t unixSeconds)
 {
     if (code.size() != kDigits)
         return false;

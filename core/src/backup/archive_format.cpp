@@ -255,7 +255,8 @@ ArchiveReader::ArchiveReader(const std::filesystem::path& file) : in_(file)
     if (kdf != kKdfArgon2id13 || opslimit_ < crypto_pwhash_OPSLIMIT_MIN ||
         opslimit_ > kMaxOpslimit || memlimit < crypto_pwhash_MEMLIMIT_MIN ||
         memlimit > kMaxMemlimit)
-        throw ArchiveDamaged("The backup archive's key parameters are damaged: " + in_.path().string());
+        throw ArchiveDamaged("The backup archive's key parameters are damaged: " +
+                             in_.path().string());
     memlimit_ = static_cast<std::size_t>(memlimit);
     take(salt_, sizeof salt_);
     take(streamHeader_, sizeof streamHeader_);

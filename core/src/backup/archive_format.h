@@ -20,8 +20,8 @@
 // The decrypted stream is a sequence of entries (kind u8, name u32+UTF-8, size u64, data) closed
 // by an End entry.
 
-#include "core/base/core_error.h"
 #include "core/backup/file_ops.h"
+#include "core/base/core_error.h"
 #include "core/crypto/secret_bytes.h"
 
 #include <sodium.h>
@@ -37,8 +37,7 @@ namespace vellumora::core::backup {
 
 inline constexpr const char* kArchiveFormatVersion = "2";
 
-enum class EntryKind : std::uint8_t
-{
+enum class EntryKind : std::uint8_t {
     End = 0,
     Database = 1,
     Cover = 2,

@@ -23,11 +23,16 @@ const char* appVersion()
 std::string BackupManifest::toJson() const
 {
     nlohmann::ordered_json countsJson = {
-        {"books", this->counts.books},       {"copies", this->counts.copies},
-        {"loans", this->counts.loans},       {"contacts", this->counts.contacts},
-        {"authors", this->counts.authors},   {"tags", this->counts.tags},
-        {"collections", this->counts.collections}, {"peers", this->counts.peers},
-        {"sales", this->counts.sales},       {"covers", coversCount},
+        {"books", this->counts.books},
+        {"copies", this->counts.copies},
+        {"loans", this->counts.loans},
+        {"contacts", this->counts.contacts},
+        {"authors", this->counts.authors},
+        {"tags", this->counts.tags},
+        {"collections", this->counts.collections},
+        {"peers", this->counts.peers},
+        {"sales", this->counts.sales},
+        {"covers", coversCount},
     };
     nlohmann::ordered_json json = {
         {"format", kFormatName},

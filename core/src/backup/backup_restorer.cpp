@@ -1,6 +1,5 @@
 #include "core/backup/backup_restorer.h"
 
-#include "core/base/core_error.h"
 #include "core/backup/archive_format.h"
 #include "core/backup/backup_manifest.h"
 #include "core/backup/cover_files.h"
@@ -10,6 +9,7 @@
 #include "core/backup/library_merge.h"
 #include "core/backup/rollback_points.h"
 #include "core/backup/sqlite_copy.h"
+#include "core/base/core_error.h"
 #include "core/store/schema_migrations.h"
 #include "core/store/sql_values.h"
 
@@ -146,8 +146,8 @@ class PendingRollback
 {
 public:
     explicit PendingRollback(const fs::path& liveDb)
-        : liveDb_(liveDb), point_(std::async(std::launch::async,
-                                             [liveDb] { return makeRollbackPoint(liveDb); }))
+        : liveDb_(liveDb),
+          point_(std::async(std::launch::async, [liveDb] { return makeRollbackPoint(liveDb); }))
     {
     }
     ~PendingRollback()

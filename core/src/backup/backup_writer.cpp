@@ -10,7 +10,6 @@
 
 #include <future>
 
-
 namespace fs = std::filesystem;
 
 namespace vellumora::core::backup {
@@ -80,8 +79,8 @@ protocol::CoreBackupSummary writeBackup(const BackupRequest& request)
 
     // The plain snapshot stays beside the live database, where the same data already lies.
     removeLeftovers(request.databaseFile.parent_path(), kSnapshotPrefix);
-    const fs::path snapshot = request.databaseFile.parent_path() /
-                              (kSnapshotPrefix + randomHex(8) + ".db");
+    const fs::path snapshot =
+        request.databaseFile.parent_path() / (kSnapshotPrefix + randomHex(8) + ".db");
     RemoveOnExit removeSnapshot(snapshot);
     SnapshotFacts facts;
     snapshotDatabase(request.databaseFile, snapshot,
@@ -105,8 +104,7 @@ protocol::CoreBackupSummary writeBackup(const BackupRequest& request)
     // manifest's room at the end; the placeholder has the same length.
     manifest.dbSha256 = std::string(64, '0');
 
-    ArchiveWriter archive(request.outputPath, manifest.toJson(), key.get(),
-                          request.archiveOptions);
+    ArchiveWriter archive(request.outputPath, manifest.toJson(), key.get(), request.archiveOptions);
     archive.addBytes(EntryKind::Prefs, "prefs.json",
                      reinterpret_cast<const std::uint8_t*>(request.prefsJson.data()),
                      request.prefsJson.size());

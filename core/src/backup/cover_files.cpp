@@ -1,7 +1,7 @@
 #include "core/backup/cover_files.h"
 
-#include "core/base/core_error.h"
 #include "core/backup/file_ops.h"
+#include "core/base/core_error.h"
 
 #include <algorithm>
 

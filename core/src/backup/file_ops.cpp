@@ -1,7 +1,7 @@
 #include "core/backup/file_ops.h"
 
-#include "core/base/core_error.h"
 #include "base/secret_file.h"
+#include "core/base/core_error.h"
 #include "core/crypto/sodium_support.h"
 
 #include <openssl/evp.h>
@@ -76,8 +76,7 @@ void OutputFile::writeAt(std::uint64_t offset, const void* data, std::size_t siz
     if (offset + size > written_)
         throw CoreError("Cannot write " + path_.string() + ": past the end");
     if (::fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0 ||
-        (size && std::fwrite(data, 1, size, file_) != size) ||
-        ::fseeko(file_, 0, SEEK_END) != 0)
+        (size && std::fwrite(data, 1, size, file_) != size) || ::fseeko(file_, 0, SEEK_END) != 0)
         throw CoreError(systemError("Cannot write", path_));
 }
 

@@ -1,8 +1,7 @@
 #include "core/backup/library_files.h"
 
-#include "core/base/core_error.h"
 #include "core/backup/file_ops.h"
-
+#include "core/base/core_error.h"
 
 namespace vellumora::core::backup {
 

@@ -27,8 +27,7 @@ std::string trimmed(const std::string& text)
 }
 
 // The natural key of a book: its ISBN when it has one, else its title and author.
-std::string bookKey(const SQLite::Statement& row, int isbnColumn, int titleColumn,
-                    int authorColumn)
+std::string bookKey(const SQLite::Statement& row, int isbnColumn, int titleColumn, int authorColumn)
 {
     std::string isbn;
     for (const char c : row.getColumn(isbnColumn).getString())
@@ -193,12 +192,15 @@ const std::vector<MergeRule>& mergeRules()
         {"gamification_achievements", {"id"}},
         {"copies", {"book_id", "created_at"}, {{"book_id", "books"}}},
         {"collections", {"id"}},
-        {"collection_books", {"collection_id", "book_id"},
+        {"collection_books",
+         {"collection_id", "book_id"},
          {{"collection_id", "collections"}, {"book_id", "books"}}},
         {"contacts", {"name", "created_at"}},
-        {"loans", {"copy_id", "contact_id", "loan_date"},
+        {"loans",
+         {"copy_id", "contact_id", "loan_date"},
          {{"copy_id", "copies"}, {"contact_id", "contacts"}}},
-        {"sales", {"sold_at", "created_at"},
+        {"sales",
+         {"sold_at", "created_at"},
          {{"copy_id", "copies"}, {"book_id", "books"}, {"contact_id", "contacts"}}},
     };
     return rules;

@@ -1,9 +1,9 @@
 #include "core/backup/rollback_points.h"
 
-#include "core/base/core_error.h"
 #include "core/backup/file_ops.h"
 #include "core/backup/library_files.h"
 #include "core/backup/sqlite_copy.h"
+#include "core/base/core_error.h"
 #include "core/store/schema_migrations.h"
 #include "core/store/sql_values.h"
 
@@ -47,8 +47,8 @@ std::optional<system_clock::time_point> parseStamp(const std::string& text)
                               day(unsigned(number(6, 2)))};
     if (!date.ok() || number(9, 2) > 23 || number(11, 2) > 59 || number(13, 2) > 59)
         return std::nullopt;
-    return sys_days(date) + hours(number(9, 2)) + minutes(number(11, 2)) +
-           seconds(number(13, 2)) + milliseconds(number(15, 3));
+    return sys_days(date) + hours(number(9, 2)) + minutes(number(11, 2)) + seconds(number(13, 2)) +
+           milliseconds(number(15, 3));
 }
 
 struct Point
@@ -200,8 +200,8 @@ std::vector<protocol::CoreRollbackInfo> listRollbackPoints(const fs::path& liveD
         protocol::CoreRollbackInfo info;
         info.path = point.path.string();
         info.createdAt = store::utcText(point.createdAt);
-        info.ageSeconds = std::max<std::int64_t>(
-            0, duration_cast<seconds>(now - point.createdAt).count());
+        info.ageSeconds =
+            std::max<std::int64_t>(0, duration_cast<seconds>(now - point.createdAt).count());
         std::error_code error;
         info.sizeBytes = static_cast<std::int64_t>(fs::file_size(point.path, error));
         if (!error)

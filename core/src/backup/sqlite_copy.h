@@ -13,8 +13,7 @@
 
 namespace vellumora::core::backup {
 
-enum class Access
-{
+enum class Access {
     ReadOnly,
     ReadWrite,
     // A private temporary file of the backup code: no journal and no syncing (a crash leaves a

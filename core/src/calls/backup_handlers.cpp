@@ -1,14 +1,14 @@
 // The backup family: encrypted archives of the library, their manifest, restoring one, and the
 // rollback points kept beside the live database.
 
-#include "protocol/calls/backup_calls.h"
 #include "core/abi/call_registry.h"
-#include "core/base/core_error.h"
 #include "core/backup/backup_restorer.h"
 #include "core/backup/backup_writer.h"
 #include "core/backup/library_files.h"
 #include "core/backup/rollback_points.h"
+#include "core/base/core_error.h"
 #include "core/core_context.h"
+#include "protocol/calls/backup_calls.h"
 
 #include <sodium.h>
 

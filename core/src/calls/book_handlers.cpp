@@ -1,13 +1,13 @@
 // The book family: the catalogue's books. The outside-catalogue look-ups live with the catalogue
 // clients.
 
-#include "protocol/calls/book_calls.h"
 #include "core/abi/call_registry.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/store/book_lookups.h"
 #include "core/store/book_repository.h"
 #include "core/store/list_order.h"
+#include "protocol/calls/book_calls.h"
 
 #include <cstring>
 

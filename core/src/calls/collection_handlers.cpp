@@ -1,9 +1,9 @@
 // The collection family: collections and the books they hold.
 
-#include "protocol/calls/collection_calls.h"
 #include "core/abi/call_registry.h"
 #include "core/core_context.h"
 #include "core/store/collection_repository.h"
+#include "protocol/calls/collection_calls.h"
 
 using namespace vellumora;
 using core::CoreContext;

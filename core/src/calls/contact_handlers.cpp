@@ -1,10 +1,10 @@
 // The contact family: the local address book.
 
-#include "protocol/calls/contact_calls.h"
 #include "core/abi/call_registry.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/store/contact_repository.h"
+#include "protocol/calls/contact_calls.h"
 
 using namespace vellumora;
 using core::CoreContext;

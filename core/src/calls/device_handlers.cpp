@@ -2,7 +2,6 @@
 // them. The pairing itself and the sync run over HTTP (devices/device_peer_routes.h and the local
 // API's device routes).
 
-#include "protocol/calls/device_calls.h"
 #include "core/abi/call_registry.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
@@ -12,6 +11,7 @@
 #include "core/devices/sync_queue.h"
 #include "core/devices/sync_review.h"
 #include "core/devices/sync_signature.h"
+#include "protocol/calls/device_calls.h"
 
 using namespace vellumora;
 using core::CoreContext;

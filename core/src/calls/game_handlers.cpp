@@ -4,7 +4,6 @@
 // The hub has no game boards yet, so a refresh cannot fetch other libraries' rows: it rebuilds the
 // cached board from the rows it already holds and this library's own best result.
 
-#include "protocol/calls/game_calls.h"
 #include "core/abi/call_registry.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
@@ -14,6 +13,7 @@
 #include "core/games/hangman_game.h"
 #include "core/games/memory_game.h"
 #include "core/games/sliding_puzzle.h"
+#include "protocol/calls/game_calls.h"
 
 #include <cmath>
 #include <limits>

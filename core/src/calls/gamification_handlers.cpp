@@ -1,11 +1,11 @@
 // The gamification calls: status, achievement check, reading goal, the leaderboard of connected
 // libraries, its refresh and its change stream.
 
-#include "protocol/calls/gamification_calls.h"
 #include "core/abi/call_registry.h"
 #include "core/calls/with_store.h"
 #include "core/core_context.h"
 #include "core/gamification/gamification_service.h"
+#include "protocol/calls/gamification_calls.h"
 
 using namespace vellumora;
 using core::CoreContext;

@@ -1,12 +1,12 @@
 // The loan family: lending copies to contacts, their return, the loan settings and reminders.
 
-#include "protocol/calls/loan_calls.h"
 #include "core/abi/call_registry.h"
 #include "core/circulation/loan_reminders.h"
 #include "core/circulation/loan_settings.h"
 #include "core/core_context.h"
 #include "core/store/calendar_day.h"
 #include "core/store/loan_repository.h"
+#include "protocol/calls/loan_calls.h"
 
 using namespace vellumora;
 using core::CoreContext;

@@ -1,10 +1,10 @@
 // The note family: the notes of a book.
 
-#include "protocol/calls/note_calls.h"
 #include "core/abi/call_registry.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/store/note_repository.h"
+#include "protocol/calls/note_calls.h"
 
 using namespace vellumora;
 using core::CoreContext;

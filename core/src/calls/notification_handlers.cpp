@@ -2,10 +2,10 @@
 // notifications themselves are raised by the subsystems that see the events
 // (store::NotificationRepository::add).
 
-#include "protocol/calls/notification_calls.h"
 #include "core/abi/call_registry.h"
 #include "core/calls/with_store.h"
 #include "core/store/notification_repository.h"
+#include "protocol/calls/notification_calls.h"
 
 using namespace vellumora;
 using core::store::NotificationRepository;

@@ -1,9 +1,9 @@
 // The operation log family: the log viewer's pages, its entity type choices and its counters.
 
-#include "protocol/calls/operation_log_calls.h"
 #include "core/abi/call_registry.h"
 #include "core/core_context.h"
 #include "core/store/operation_log_repository.h"
+#include "protocol/calls/operation_log_calls.h"
 
 using namespace vellumora;
 using core::CoreContext;

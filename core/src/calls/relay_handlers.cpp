@@ -1,4 +1,3 @@
-#include "protocol/calls/relay_calls.h"
 #include "core/abi/call_registry.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
@@ -7,6 +6,7 @@
 #include "core/peers/peer_store.h"
 #include "core/relay/relay_poller.h"
 #include "core/relay/relay_service.h"
+#include "protocol/calls/relay_calls.h"
 
 using namespace vellumora;
 using namespace vellumora::core;

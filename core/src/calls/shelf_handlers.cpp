@@ -4,8 +4,8 @@
 #include "core/abi/call_registry.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
-#include "protocol/calls/note_calls.h"
 #include "core/store/shelf_repository.h"
+#include "protocol/calls/note_calls.h"
 
 using namespace vellumora;
 using core::CoreContext;

@@ -1,12 +1,12 @@
 // The system family: opening the database, the hub address, the library name, the reset, the
 // change watermark and the search-source settings.
 
-#include "protocol/calls/system_calls.h"
 #include "core/abi/call_registry.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/store/library_data.h"
 #include "core/store/search_settings.h"
+#include "protocol/calls/system_calls.h"
 
 using namespace vellumora;
 using core::CoreContext;

@@ -31,10 +31,9 @@ std::string BnfClient::clause(std::string_view index, std::string_view words)
 
 std::vector<BnfRecord> BnfClient::records(const std::string& cql, std::size_t limit) const
 {
-    const std::string target = "/api/SRU?version=1.2&operation=searchRetrieve&query=" +
-                               CatalogueHttp::encode(cql) +
-                               "&recordSchema=unimarcxchange&maximumRecords=" +
-                               std::to_string(limit) + "&startRecord=1";
+    const std::string target =
+        "/api/SRU?version=1.2&operation=searchRetrieve&query=" + CatalogueHttp::encode(cql) +
+        "&recordSchema=unimarcxchange&maximumRecords=" + std::to_string(limit) + "&startRecord=1";
     const auto body =
         http_.getBody(http_.settings().bnfUrl, target, "application/xml, text/xml;q=0.9");
     if (!body)

@@ -144,9 +144,9 @@ std::optional<std::uint32_t> pagesOf(const std::optional<std::string>& extent)
         std::size_t unit = end;
         while (unit < s.size() && s[unit] == ' ')
             ++unit;
-        const bool page = unit < s.size() && s[unit] == 'p' &&
-                          (unit + 1 == s.size() || !isLetter(s[unit + 1]) ||
-                           s.compare(unit, 5, "pages") == 0);
+        const bool page =
+            unit < s.size() && s[unit] == 'p' &&
+            (unit + 1 == s.size() || !isLetter(s[unit + 1]) || s.compare(unit, 5, "pages") == 0);
         std::uint32_t value = 0;
         const auto [ptr, ec] = std::from_chars(s.data() + i, s.data() + end, value);
         if (page && ec == std::errc() && value > 0 && value < 100000)
@@ -210,7 +210,8 @@ std::optional<BnfRecord> readRecord(const pugi::xml_node& marc)
     }
     if (!r.year) {
         // 100 $a: the record's coded data, the first date of publication at positions 9–12.
-        if (const auto coded = Fields::subfield(fields.first("100"), 'a'); coded && coded->size() >= 13)
+        if (const auto coded = Fields::subfield(fields.first("100"), 'a');
+            coded && coded->size() >= 13)
             r.year = CatalogueJson::year(coded->substr(9, 4));
     }
     r.pageCount = pagesOf(Fields::subfield(fields.first("215"), 'a'));

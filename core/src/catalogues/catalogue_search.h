@@ -23,9 +23,9 @@ public:
     // The books found, best first, as result objects: "title", "author", "isbn", "cover_url",
     // "publisher", "summary", "publication_year", "language", "source", "relevance_score" and
     // "source_data" (each only when known). `source` ("openlibrary", "inventaire",
-    // "google_books", "bnf") asks that catalogue alone, switched on or not; without it every catalogue
-    // switched on is asked. A catalogue this core cannot ask gives nothing. `autocomplete` asks
-    // for a short list.
+    // "google_books", "bnf") asks that catalogue alone, switched on or not; without it every
+    // catalogue switched on is asked. A catalogue this core cannot ask gives nothing.
+    // `autocomplete` asks for a short list.
     nlohmann::ordered_json search(const SearchTerms& terms,
                                   const std::optional<std::string>& source,
                                   bool autocomplete) const;

@@ -18,8 +18,8 @@ struct SearchSources
     bool bnf = false;
     std::string googleBooksApiKey;
 
-    // Reads the flags "openlibrary", "inventaire", "google_books", "bnf" and the key "google_books";
-    // a missing flag keeps its default.
+    // Reads the flags "openlibrary", "inventaire", "google_books", "bnf" and the key
+    // "google_books"; a missing flag keeps its default.
     static SearchSources fromSearchSettings(const protocol::CoreSearchSettings& settings);
 
     // The installation's current choice, through the provider (the defaults until one is set).

@@ -1,7 +1,7 @@
 #include "core/circulation/book_list_file.h"
 
-#include "core/base/core_error.h"
 #include "booklist/csv_book_list.h"
+#include "core/base/core_error.h"
 #include "core/store/isbn_text.h"
 #include "core/store/text_fold.h"
 

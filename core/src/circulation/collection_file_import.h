@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/circulation/book_list_file.h"
-#include "protocol/records/book_records.h"
 #include "core/store/database.h"
+#include "protocol/records/book_records.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/records/loan_records.h"
 #include "core/store/database.h"
+#include "protocol/records/loan_records.h"
 
 namespace vellumora::core::circulation {
 

@@ -1,7 +1,7 @@
 #include "core/crypto/identity_vault.h"
 
-#include "core/base/core_error.h"
 #include "base/secret_file.h"
+#include "core/base/core_error.h"
 #include "core/crypto/sodium_support.h"
 #include "core/store/sql_values.h"
 

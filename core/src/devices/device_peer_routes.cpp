@@ -1,13 +1,13 @@
 #include "core/devices/device_peer_routes.h"
 
 #include "core/base/core_error.h"
+#include "core/base/json_reply.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/device_key_json.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_offers.h"
 #include "core/devices/sync_exchange.h"
 #include "core/devices/sync_signature.h"
-#include "core/base/json_reply.h"
 
 #include <nlohmann/json.hpp>
 

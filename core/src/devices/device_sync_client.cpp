@@ -1,10 +1,10 @@
 #include "core/devices/device_sync_client.h"
 
+#include "core/base/httplib_config.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/sync_exchange.h"
 #include "core/devices/sync_queue.h"
 #include "core/devices/sync_signature.h"
-#include "core/base/httplib_config.h"
 
 #include <algorithm>
 

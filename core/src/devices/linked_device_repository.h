@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/records/device_records.h"
 #include "core/store/database.h"
+#include "protocol/records/device_records.h"
 
 #include <cstdint>
 #include <optional>

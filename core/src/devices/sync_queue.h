@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/devices/operation_applier.h"
-#include "protocol/records/device_records.h"
 #include "core/store/database.h"
+#include "protocol/records/device_records.h"
 
 #include <cstdint>
 #include <string>

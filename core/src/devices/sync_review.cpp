@@ -119,8 +119,7 @@ private:
 // Applies one operation under its own savepoint; on failure keeps it with the reason, which it
 // answers.
 std::optional<std::string> applyOne(SQLite::Database& db, const OperationApplier& applier,
-                                    WaitingCreations& creations,
-                                    const ReceivedOperation& received)
+                                    WaitingCreations& creations, const ReceivedOperation& received)
 {
     db.exec("SAVEPOINT apply_operation");
     try {

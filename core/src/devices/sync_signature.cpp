@@ -102,8 +102,7 @@ bool SyncSignature::verifyResponse(std::span<const std::uint8_t> deviceKey,
                                    std::string_view timestamp, std::string_view body,
                                    std::string_view signatureHex, std::string_view context)
 {
-    return verifyHex(deviceKey,
-                     responseMessage(context, requestSignature, status, timestamp, body),
+    return verifyHex(deviceKey, responseMessage(context, requestSignature, status, timestamp, body),
                      signatureHex);
 }
 

@@ -57,8 +57,7 @@ public:
     static bool verifyRequest(std::span<const std::uint8_t> callerKey,
                               std::span<const std::uint8_t> receiverKey, std::string_view method,
                               std::string_view path, const SignedRequestHeaders& headers,
-                              std::string_view body,
-                              std::string_view context = kDeviceContext);
+                              std::string_view body, std::string_view context = kDeviceContext);
 
     // The answer's X-Vellumora-Signature.
     static std::string signResponse(const DeviceKeys& keys, std::string_view requestSignature,

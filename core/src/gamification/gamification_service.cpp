@@ -7,8 +7,8 @@
 #include "core/gamification/peer_standing_client.h"
 #include "core/gamification/progress_counts.h"
 #include "core/gamification/progress_rules.h"
-#include "protocol/calls/gamification_calls.h"
 #include "core/store/sql_values.h"
+#include "protocol/calls/gamification_calls.h"
 
 #include <SQLiteCpp/Statement.h>
 

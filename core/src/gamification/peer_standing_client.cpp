@@ -1,7 +1,7 @@
 #include "core/gamification/peer_standing_client.h"
 
-#include "core/catalogues/bounded_tasks.h"
 #include "core/base/httplib_config.h"
+#include "core/catalogues/bounded_tasks.h"
 
 namespace vellumora::core::gamification {
 

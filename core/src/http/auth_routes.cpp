@@ -11,9 +11,9 @@
 // A token is 32 random bytes, new for every log-in; nothing is granted by holding it.
 
 #include "core/account/local_account.h"
+#include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
-#include "core/base/json_reply.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"
 #include "core/store/library_repository.h"
@@ -44,9 +44,8 @@ std::string newToken()
     crypto::ensureSodium();
     std::uint8_t bytes[32];
     randombytes_buf(bytes, sizeof bytes);
-    std::string token(sodium_base64_ENCODED_LEN(sizeof bytes,
-                                                sodium_base64_VARIANT_URLSAFE_NO_PADDING),
-                      '\0');
+    std::string token(
+        sodium_base64_ENCODED_LEN(sizeof bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
     sodium_bin2base64(token.data(), token.size(), bytes, sizeof bytes,
                       sodium_base64_VARIANT_URLSAFE_NO_PADDING);
     token.resize(token.size() - 1);
@@ -154,12 +153,13 @@ void setupTwoFactor(const httplib::Request&, httplib::Response& response)
             throw HttpFailure::badRequest(std::string(kNoAccount) +
                                           ": two-factor authentication needs one");
         hub::SecretText secret(account.beginTwoFactor());
-        const std::string label = httplib::detail::encode_query_param(std::string(kIssuer) + ":" + *username);
-        http::replyJson(response, 200,
-                        Json{{"secret", secret.reveal()},
-                             {"otpauth_url", "otpauth://totp/" + label + "?secret=" +
-                                                 secret.reveal() + "&issuer=" + kIssuer +
-                                                 "&digits=6&period=30"}});
+        const std::string label =
+            httplib::detail::encode_query_param(std::string(kIssuer) + ":" + *username);
+        http::replyJson(
+            response, 200,
+            Json{{"secret", secret.reveal()},
+                 {"otpauth_url", "otpauth://totp/" + label + "?secret=" + secret.reveal() +
+                                     "&issuer=" + kIssuer + "&digits=6&period=30"}});
     });
 }
 

@@ -50,13 +50,11 @@ std::optional<std::int32_t> wholeNumber(const ordered_json& body, const char* ke
 }
 
 // A text key within its length limit (see book_body.h).
-std::optional<std::string> boundedText(const ordered_json& body, const char* key,
-                                       std::size_t limit)
+std::optional<std::string> boundedText(const ordered_json& body, const char* key, std::size_t limit)
 {
     auto text = textField(body, key);
     if (text && text->size() > limit)
-        throw BadRequest(std::string(key) + " is longer than " + std::to_string(limit) +
-                         " bytes");
+        throw BadRequest(std::string(key) + " is longer than " + std::to_string(limit) + " bytes");
     return text;
 }
 

@@ -1,7 +1,7 @@
 #include "core/http/book_json.h"
 
-#include "protocol/wire.h"
 #include "core/transfer/json_text.h"
+#include "protocol/wire.h"
 
 namespace vellumora::core::http {
 
@@ -138,8 +138,8 @@ void BookJson::append(std::string& out, const protocol::CoreBook& book,
     appendField(out, "author", book.author);
     out.append("\"subjects\":");
     if (!book.subjects || !appendPlainSubjects(out, *book.subjects))
-        out.append(subjectList(book.subjects).dump(-1, ' ', false,
-                                                   nlohmann::json::error_handler_t::replace));
+        out.append(subjectList(book.subjects)
+                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     out.push_back(',');
     appendField(out, "cover_url", book.coverUrl);
     appendField(out, "user_rating", book.userRating);

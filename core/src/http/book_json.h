@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/records/book_records.h"
 #include "core/store/book_extras.h"
+#include "protocol/records/book_records.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,10 +2,10 @@
 // mode reads and writes them (and its port probe, GET /api/books?limit=1).
 
 #include "core/base/core_error.h"
+#include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/http/book_body.h"
 #include "core/http/book_json.h"
-#include "core/base/json_reply.h"
 #include "core/http/record_request.h"
 #include "core/http/route_table.h"
 #include "core/store/book_extras.h"
@@ -84,18 +84,19 @@ void listBooks(const httplib::Request& request, httplib::Response& response)
                 body.push_back(',');
             };
             if (query.title || query.tag) {
-                BookRepository::forEachIn(connection, query, [&](std::size_t) {}, append);
+                BookRepository::forEachIn(
+                    connection, query, [&](std::size_t) {}, append);
                 return;
             }
             // The whole catalogue: one pass over the table, put in list order afterwards. Books
             // average under 1 KiB in this form; room that is never written costs no memory.
-            body.reserve(static_cast<std::size_t>(BookRepository::countIn(connection)) * 1024 +
-                         16);
+            body.reserve(static_cast<std::size_t>(BookRepository::countIn(connection)) * 1024 + 16);
             store::ListOrder order;
-            BookRepository::forEachStoredIn(connection, [&](const vellumora::protocol::CoreBook& b) {
-                order.add(b, body.size());
-                append(b);
-            });
+            BookRepository::forEachStoredIn(connection,
+                                            [&](const vellumora::protocol::CoreBook& b) {
+                                                order.add(b, body.size());
+                                                append(b);
+                                            });
             order.apply(reinterpret_cast<std::uint8_t*>(body.data()), body.size());
         });
         // Each book was followed by a comma; the last one closes the list instead.

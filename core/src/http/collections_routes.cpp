@@ -1,10 +1,10 @@
 // /api/collections: collections, their books, and book list files imported into one.
 
+#include "core/base/json_reply.h"
 #include "core/circulation/book_list_file.h"
 #include "core/circulation/collection_file_import.h"
 #include "core/http/book_json.h"
 #include "core/http/circulation_json.h"
-#include "core/base/json_reply.h"
 #include "core/http/record_request.h"
 #include "core/http/route_table.h"
 #include "core/store/book_repository.h"

@@ -9,8 +9,8 @@
 // them would hide the borrowed books whenever the library is renamed. Set-up takes
 // "share_location".
 
-#include "core/core_context.h"
 #include "core/base/json_reply.h"
+#include "core/core_context.h"
 #include "core/http/library_change_body.h"
 #include "core/http/library_config_json.h"
 #include "core/http/request_body.h"

@@ -1,7 +1,7 @@
 // /api/contacts: the local address book.
 
-#include "core/http/circulation_json.h"
 #include "core/base/json_reply.h"
+#include "core/http/circulation_json.h"
 #include "core/http/record_request.h"
 #include "core/http/route_table.h"
 #include "core/store/contact_repository.h"

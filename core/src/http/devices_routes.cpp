@@ -9,11 +9,11 @@
 //   POST   /api/devices/listener  {"address"?, "port"?} → {"running", "address", "port"}
 //   DELETE /api/devices/listener
 
+#include "core/base/json_reply.h"
 #include "core/devices/device_key_json.h"
 #include "core/devices/device_peer_server.h"
 #include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
-#include "core/base/json_reply.h"
 #include "core/http/route_table.h"
 
 using namespace vellumora::core;

@@ -2,8 +2,8 @@
 //   GET  /api/export        the catalogue document (transfer/catalogue_document.h)
 //   POST /api/import        a catalogue document: replaces the catalogue, or changes nothing (400)
 
-#include "core/core_context.h"
 #include "core/base/json_reply.h"
+#include "core/core_context.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"
 #include "core/transfer/catalogue_export.h"

@@ -1,8 +1,8 @@
 #include "core/http/failure_reply.h"
 
 #include "core/base/core_error.h"
-#include "core/core_context.h"
 #include "core/base/json_reply.h"
+#include "core/core_context.h"
 #include "core/http/request_body.h"
 #include "core/store/record_errors.h"
 

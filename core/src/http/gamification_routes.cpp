@@ -4,11 +4,11 @@
 // leaderboard routes answer 403 {"error": "gamification is disabled"}.
 
 #include "core/base/core_error.h"
+#include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/gamification/gamification_json.h"
 #include "core/gamification/gamification_service.h"
 #include "core/http/failure_reply.h"
-#include "core/base/json_reply.h"
 #include "core/http/route_table.h"
 
 using namespace vellumora::core;

@@ -1,7 +1,7 @@
 // /api/loans: lending copies to contacts and their return.
 
-#include "core/http/circulation_json.h"
 #include "core/base/json_reply.h"
+#include "core/http/circulation_json.h"
 #include "core/http/record_request.h"
 #include "core/http/route_table.h"
 #include "core/store/calendar_day.h"

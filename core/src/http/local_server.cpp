@@ -1,8 +1,8 @@
 #include "core/http/local_server.h"
 
 #include "core/base/core_error.h"
-#include "core/http/failure_reply.h"
 #include "core/base/json_reply.h"
+#include "core/http/failure_reply.h"
 #include "core/http/loopback_guard.h"
 
 #include <chrono>

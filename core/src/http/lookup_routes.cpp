@@ -1,9 +1,9 @@
 // GET /api/lookup/<isbn>: a book's metadata by ISBN from the outside catalogues switched on, in
 // the form the application's add-by-ISBN flow reads.
 
+#include "core/base/json_reply.h"
 #include "core/catalogues/book_catalogues.h"
 #include "core/catalogues/catalogue_json.h"
-#include "core/base/json_reply.h"
 #include "core/http/route_table.h"
 
 #include <charconv>

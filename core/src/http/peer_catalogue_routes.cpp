@@ -11,8 +11,8 @@
 //                                           asks the peer through the relay and answers its
 //                                           reply (502 unreachable, 504 no answer in time)
 
-#include "core/core_context.h"
 #include "core/base/json_reply.h"
+#include "core/core_context.h"
 #include "core/http/peer_call_answer.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"
@@ -39,8 +39,9 @@ constexpr std::int64_t kMaxPageSize = 500;
 peers::PeerRow activePeerAt(const std::string& address)
 {
     const auto url = peers::PeerAddress::normalise(address);
-    const auto peer = url ? peers::PeerStore(*CoreContext::instance().database()).findActiveByUrl(*url)
-                          : std::nullopt;
+    const auto peer =
+        url ? peers::PeerStore(*CoreContext::instance().database()).findActiveByUrl(*url)
+            : std::nullopt;
     if (!peer)
         throw HttpFailure::notFound("No active peer has this address");
     return *peer;

@@ -81,9 +81,8 @@ bool isPeerOrigin(std::string_view url)
     const auto port = url.substr(colon + 1);
     int number = 0;
     const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
-    return isHost(url.substr(0, colon)) && !port.empty() && port.size() <= 5 &&
-           ec == std::errc() && end == port.data() + port.size() && number >= 1 &&
-           number <= 65535;
+    return isHost(url.substr(0, colon)) && !port.empty() && port.size() <= 5 && ec == std::errc() &&
+           end == port.data() + port.size() && number >= 1 && number <= 65535;
 }
 
 std::optional<std::int32_t> bookIdOf(const std::string& text)
@@ -99,9 +98,9 @@ std::optional<std::int32_t> bookIdOf(const std::string& text)
 bool isApiPath(std::string_view path)
 {
     return path.size() > 5 && path.size() <= kMaxCoverPathLength && path.substr(0, 5) == "/api/" &&
-           std::all_of(path.begin(), path.end(),
-                       [](char c) { return isAlnum(c) || c == '_' || c == '.' || c == '/' ||
-                                           c == '-'; }) &&
+           std::all_of(
+               path.begin(), path.end(),
+               [](char c) { return isAlnum(c) || c == '_' || c == '.' || c == '/' || c == '-'; }) &&
            path.find("..") == std::string_view::npos && path.find("//") == std::string_view::npos;
 }
 

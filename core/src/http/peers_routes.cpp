@@ -22,8 +22,8 @@
 //
 // Peer records never carry the peer's relay write token (only whether one is stored).
 
-#include "core/core_context.h"
 #include "core/base/json_reply.h"
+#include "core/core_context.h"
 #include "core/http/peer_call_answer.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"
@@ -236,7 +236,8 @@ void depositRequest(const httplib::Request& request, httplib::Response& response
 {
     answer(response, [&] {
         const auto peer = requirePeer(pathNumber(request, "Peer"));
-        const auto [status, body] = peers::PeerExchange(installation()).depositConnectionRequest(peer);
+        const auto [status, body] =
+            peers::PeerExchange(installation()).depositConnectionRequest(peer);
         replyJson(response, status, body);
     });
 }
@@ -334,22 +335,20 @@ VL_HTTP_ROUTES(peers)
     routes.get("/api/peers/requests", [](const httplib::Request&, httplib::Response& response) {
         answer(response, [&] { replyJson(response, 200, listJson(Direction::Incoming)); });
     });
-    routes.get("/api/peers/requests/outgoing",
-               [](const httplib::Request&, httplib::Response& response) {
-                   answer(response,
-                          [&] { replyJson(response, 200, listJson(Direction::Outgoing)); });
-               });
-    routes.post("/api/peers/requests/outgoing/sync",
-                [](const httplib::Request&, httplib::Response& response) {
-                    answer(response, [&] {
-                        const auto updated =
-                            peers::PeerExchange(installation()).refreshSentRequests();
-                        replyJson(response, 200,
-                                  Json{{"success", true},
-                                       {"updated", updated},
-                                       {"requests", listJson(Direction::Outgoing)}});
-                    });
-                });
+    routes.get(
+        "/api/peers/requests/outgoing", [](const httplib::Request&, httplib::Response& response) {
+            answer(response, [&] { replyJson(response, 200, listJson(Direction::Outgoing)); });
+        });
+    routes.post("/api/peers/requests/outgoing/sync", [](const httplib::Request&,
+                                                        httplib::Response& response) {
+        answer(response, [&] {
+            const auto updated = peers::PeerExchange(installation()).refreshSentRequests();
+            replyJson(response, 200,
+                      Json{{"success", true},
+                           {"updated", updated},
+                           {"requests", listJson(Direction::Outgoing)}});
+        });
+    });
     routes.put(R"(/api/peers/requests/(\d{1,18}))", decideRequest);
     routes.del(R"(/api/peers/requests/(\d{1,18}))",
                [](const httplib::Request& request, httplib::Response& response) {
@@ -359,16 +358,16 @@ VL_HTTP_ROUTES(peers)
                [](const httplib::Request& request, httplib::Response& response) {
                    deleteRequest(Direction::Outgoing, request, response);
                });
-    routes.post("/api/peers/request", [](const httplib::Request& request,
-                                         httplib::Response& response) {
-        answer(response, [&] {
-            const auto body = http::RequestBody::parse(request);
-            const auto peerId = body.integer("peer_id");
-            if (!peerId)
-                throw HttpFailure::badRequest("\"peer_id\" must be a whole number");
-            requestBook(requirePeer(*peerId), bookOf(body), response);
-        });
-    });
+    routes.post("/api/peers/request",
+                [](const httplib::Request& request, httplib::Response& response) {
+                    answer(response, [&] {
+                        const auto body = http::RequestBody::parse(request);
+                        const auto peerId = body.integer("peer_id");
+                        if (!peerId)
+                            throw HttpFailure::badRequest("\"peer_id\" must be a whole number");
+                        requestBook(requirePeer(*peerId), bookOf(body), response);
+                    });
+                });
     routes.post("/api/peers/request_by_url", [](const httplib::Request& request,
                                                 httplib::Response& response) {
         answer(response, [&] {
@@ -380,20 +379,18 @@ VL_HTTP_ROUTES(peers)
             requestBook(*peer, bookOf(body), response);
         });
     });
-    routes.post(R"(/api/peers/(\d{1,18})/offer-loan)",
-                [](const httplib::Request& request, httplib::Response& response) {
-                    answer(response, [&] {
-                        const auto peer = requirePeer(pathNumber(request, "Peer"));
-                        const auto body = http::RequestBody::parse(request);
-                        peers::RequestedBook book;
-                        book.bookId = body.integer("book_id");
-                        book.isbn = body.text("book_isbn");
-                        if (!book.bookId && !book.isbn)
-                            throw HttpFailure::badRequest(
-                                "A loan offer needs \"book_id\" or \"book_isbn\"");
-                        const auto [status, answer] =
-                            peers::PeerExchange(installation()).offerLoan(peer, book);
-                        replyJson(response, status, answer);
-                    });
-                });
+    routes.post(R"(/api/peers/(\d{1,18})/offer-loan)", [](const httplib::Request& request,
+                                                          httplib::Response& response) {
+        answer(response, [&] {
+            const auto peer = requirePeer(pathNumber(request, "Peer"));
+            const auto body = http::RequestBody::parse(request);
+            peers::RequestedBook book;
+            book.bookId = body.integer("book_id");
+            book.isbn = body.text("book_isbn");
+            if (!book.bookId && !book.isbn)
+                throw HttpFailure::badRequest("A loan offer needs \"book_id\" or \"book_isbn\"");
+            const auto [status, answer] = peers::PeerExchange(installation()).offerLoan(peer, book);
+            replyJson(response, status, answer);
+        });
+    });
 }

@@ -6,9 +6,9 @@
 // Both store every part of the body in one transaction, or nothing.
 
 #include "core/account/profile_settings.h"
+#include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/gamification/gamification_settings.h"
-#include "core/base/json_reply.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"
 
@@ -44,14 +44,16 @@ account::ProfileChange profileChange(const http::RequestBody& body)
     if (const auto* sources = body.object("fallback_preferences")) {
         for (const auto& [source, on] : sources->items()) {
             if (!on.is_boolean())
-                throw HttpFailure::badRequest("\"fallback_preferences\" values must be true or false");
+                throw HttpFailure::badRequest(
+                    "\"fallback_preferences\" values must be true or false");
             change.searchSources[source] = on.get<bool>();
         }
     }
     if (!body.has("enabled_modules") && !body.has("avatar_config") && !body.has("api_keys") &&
         !body.has("fallback_preferences"))
-        throw HttpFailure::badRequest("The body changes nothing: send \"enabled_modules\", "
-                                      "\"avatar_config\", \"api_keys\" or \"fallback_preferences\"");
+        throw HttpFailure::badRequest(
+            "The body changes nothing: send \"enabled_modules\", "
+            "\"avatar_config\", \"api_keys\" or \"fallback_preferences\"");
     return change;
 }
 
@@ -79,9 +81,9 @@ void updateUserConfig(const httplib::Request& request, httplib::Response& respon
         db->write([&](SQLite::Database& connection) {
             gamification::settings::setReadingGoal(connection, static_cast<std::int32_t>(*goal));
         });
-        http::replyJson(response, 200,
-                        Json{{"message", "Config updated successfully"},
-                             {"reading_goal_yearly", *goal}});
+        http::replyJson(
+            response, 200,
+            Json{{"message", "Config updated successfully"}, {"reading_goal_yearly", *goal}});
     });
 }
 

@@ -3,9 +3,9 @@
 // Answers never hold the mailbox's tokens.
 
 #include "core/base/core_error.h"
+#include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/http/failure_reply.h"
-#include "core/base/json_reply.h"
 #include "core/http/route_table.h"
 #include "core/relay/relay_inbox.h"
 #include "core/relay/relay_poller.h"

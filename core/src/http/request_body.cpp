@@ -61,8 +61,7 @@ std::optional<std::int64_t> RequestBody::integer(const char* key) const
         return std::nullopt;
     // Above the signed range the parser keeps the number unsigned; read as signed it would wrap
     // (18446744073709551615 would be -1).
-    if (v->is_number_unsigned() &&
-        v->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+    if (v->is_number_unsigned() && v->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
         throw HttpFailure::badRequest(std::string("\"") + key + "\" is out of range");
     if (v->is_number_integer())
         return v->get<std::int64_t>();

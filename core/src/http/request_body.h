@@ -17,7 +17,8 @@ namespace vellumora::core::http {
 class HttpFailure : public std::runtime_error
 {
 public:
-    HttpFailure(int status, const std::string& message) : std::runtime_error(message), status(status)
+    HttpFailure(int status, const std::string& message)
+        : std::runtime_error(message), status(status)
     {
     }
     static HttpFailure badRequest(const std::string& message) { return {400, message}; }

@@ -3,8 +3,8 @@
 //                                and marks the copy sold; 201 {"sale": sale}
 //   GET  /api/statistics/sales   {"sales_count", "total_revenue", "average_price"}
 
-#include "core/core_context.h"
 #include "core/base/json_reply.h"
+#include "core/core_context.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"
 #include "core/store/sales_repository.h"

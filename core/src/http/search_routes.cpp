@@ -1,7 +1,7 @@
 // GET /api/integrations/search_unified: the online search of the outside catalogues.
 
-#include "core/catalogues/catalogue_search.h"
 #include "core/base/json_reply.h"
+#include "core/catalogues/catalogue_search.h"
 #include "core/http/route_table.h"
 
 using namespace vellumora::core;

@@ -1,9 +1,9 @@
 // First-run set-up and reset of the library on the local API:
-//   POST /api/setup   creates (or updates) the library row; answers the owner's and the library's ids
-//   POST /api/reset   deletes the whole catalogue; settings, identity and the library row stay
+//   POST /api/setup   creates (or updates) the library row; answers the owner's and the library's
+//   ids POST /api/reset   deletes the whole catalogue; settings, identity and the library row stay
 
-#include "core/core_context.h"
 #include "core/base/json_reply.h"
+#include "core/core_context.h"
 #include "core/http/library_change_body.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"
@@ -23,7 +23,8 @@ void setup(const httplib::Request& request, httplib::Response& response)
 {
     http::answer(response, [&] {
         const auto body = http::RequestBody::parse(request);
-        store::LibraryChange change = http::libraryChange(body, "library_name", "library_description");
+        store::LibraryChange change =
+            http::libraryChange(body, "library_name", "library_description");
         if (!change.name)
             throw http::HttpFailure::badRequest("\"library_name\" is required");
         change.theme = body.text("theme");
@@ -46,9 +47,9 @@ void reset(const httplib::Request&, httplib::Response& response)
         // of everything deleted here too.
         transfer::CatalogueTables::clear(*db);
         store::LibraryData(*db).wipe();
-        http::replyJson(response, 200,
-                        Json{{"success", true},
-                             {"message", "Library reset: the whole catalogue was deleted"}});
+        http::replyJson(
+            response, 200,
+            Json{{"success", true}, {"message", "Library reset: the whole catalogue was deleted"}});
     });
 }
 

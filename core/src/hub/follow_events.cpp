@@ -55,8 +55,10 @@ bool handle(const relay::InboxMessage& message, bool request)
     notification.title = name + (request ? " asks to follow you" : " follows you");
     notification.entityType = "hub_node";
     notification.entityId = *follower;
-    notification.dedupeKey = notification.eventType + ":" + (followId.empty() ? *follower : followId);
-    store::NotificationRepository(*devices::LocalInstallation::current().database).add(notification);
+    notification.dedupeKey =
+        notification.eventType + ":" + (followId.empty() ? *follower : followId);
+    store::NotificationRepository(*devices::LocalInstallation::current().database)
+        .add(notification);
     return true;
 }
 
@@ -64,12 +66,10 @@ bool handle(const relay::InboxMessage& message, bool request)
 
 void installFollowEventHandlers()
 {
-    relay::RelayInbox::setHandler("new_follower", [](const relay::InboxMessage& message) {
-        return handle(message, false);
-    });
-    relay::RelayInbox::setHandler("follow_request", [](const relay::InboxMessage& message) {
-        return handle(message, true);
-    });
+    relay::RelayInbox::setHandler(
+        "new_follower", [](const relay::InboxMessage& message) { return handle(message, false); });
+    relay::RelayInbox::setHandler(
+        "follow_request", [](const relay::InboxMessage& message) { return handle(message, true); });
 }
 
 } // namespace vellumora::core::hub

@@ -31,9 +31,9 @@ protocol::CoreHubBorrowRequest HubBorrowRequests::resolve(std::int64_t requestId
                                                           const std::string& decision)
 {
     const auto me = session_.requireRegistration();
-    return HubJson::borrowRequest(session_.client().post(
-        requestsPath(me) + "/" + std::to_string(requestId) + "/resolve",
-        Json{{"decision", decision}}, &me.writeToken));
+    return HubJson::borrowRequest(
+        session_.client().post(requestsPath(me) + "/" + std::to_string(requestId) + "/resolve",
+                               Json{{"decision", decision}}, &me.writeToken));
 }
 
 void HubBorrowRequests::cancel(std::int64_t requestId)
@@ -48,10 +48,10 @@ std::vector<protocol::CoreHubBorrowRequest> HubBorrowRequests::list(BorrowDirect
     const auto me = session_.registration();
     if (!me)
         return {};
-    return HubJson::list(session_.client().get(requestsPath(*me) + segmentOf(direction) +
-                                                   "?state=all",
-                                               &me->writeToken),
-                         "requests", &HubJson::borrowRequest);
+    return HubJson::list(
+        session_.client().get(requestsPath(*me) + segmentOf(direction) + "?state=all",
+                              &me->writeToken),
+        "requests", &HubJson::borrowRequest);
 }
 
 std::int64_t HubBorrowRequests::countClosed(BorrowDirection direction)
@@ -69,8 +69,8 @@ std::uint64_t HubBorrowRequests::deleteClosed(BorrowDirection direction)
     const auto me = session_.registration();
     if (!me)
         return 0;
-    const auto answer = session_.client().del(
-        requestsPath(*me) + segmentOf(direction) + "/closed", &me->writeToken);
+    const auto answer = session_.client().del(requestsPath(*me) + segmentOf(direction) + "/closed",
+                                              &me->writeToken);
     const auto deleted = HubJson::integer(answer, "deleted");
     return deleted < 0 ? 0 : static_cast<std::uint64_t>(deleted);
 }

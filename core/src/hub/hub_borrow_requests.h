@@ -20,8 +20,8 @@ class HubBorrowRequests
 public:
     explicit HubBorrowRequests(HubSession& session) : session_(session) {}
 
-    protocol::CoreHubBorrowRequest create(const std::string& lenderNodeId,
-                                          const std::string& isbn, const std::string& bookTitle);
+    protocol::CoreHubBorrowRequest create(const std::string& lenderNodeId, const std::string& isbn,
+                                          const std::string& bookTitle);
     // decision: "accept" or "reject"
     protocol::CoreHubBorrowRequest resolve(std::int64_t requestId, const std::string& decision);
     void cancel(std::int64_t requestId);

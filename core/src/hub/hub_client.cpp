@@ -1,7 +1,7 @@
 #include "core/hub/hub_client.h"
 
-#include "core/catalogues/catalogue_http.h"
 #include "core/base/httplib_config.h"
+#include "core/catalogues/catalogue_http.h"
 
 #include <mutex>
 

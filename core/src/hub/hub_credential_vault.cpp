@@ -1,7 +1,7 @@
 #include "core/hub/hub_credential_vault.h"
 
-#include "core/base/core_error.h"
 #include "base/secret_file.h"
+#include "core/base/core_error.h"
 #include "core/crypto/secret_bytes.h"
 #include "core/crypto/sodium_support.h"
 
@@ -56,10 +56,11 @@ std::vector<std::uint8_t> HubCredentialVault::seal(const SecretText& plain,
     std::vector<std::uint8_t> sealed(kNonceSize + text.size() + kTagSize);
     randombytes_buf(sealed.data(), kNonceSize);
     unsigned long long sealedSize = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(
-        sealed.data() + kNonceSize, &sealedSize, reinterpret_cast<const unsigned char*>(text.data()),
-        text.size(), reinterpret_cast<const unsigned char*>(ad.data()), ad.size(), nullptr,
-        sealed.data(), key.data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + kNonceSize, &sealedSize,
+                                               reinterpret_cast<const unsigned char*>(text.data()),
+                                               text.size(),
+                                               reinterpret_cast<const unsigned char*>(ad.data()),
+                                               ad.size(), nullptr, sealed.data(), key.data());
     sealed.resize(kNonceSize + static_cast<std::size_t>(sealedSize));
     return sealed;
 }

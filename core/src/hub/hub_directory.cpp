@@ -5,11 +5,10 @@
 
 namespace vellumora::core::hub {
 
-std::vector<protocol::CoreHubProfile>
-HubDirectory::list(std::int64_t limit, std::int64_t offset,
-                   const std::optional<std::string>& country,
-                   const std::optional<std::string>& search,
-                   const std::optional<std::int64_t>& cityId)
+std::vector<protocol::CoreHubProfile> HubDirectory::list(std::int64_t limit, std::int64_t offset,
+                                                         const std::optional<std::string>& country,
+                                                         const std::optional<std::string>& search,
+                                                         const std::optional<std::int64_t>& cityId)
 {
     std::string target = HubSession::kNodesPath + "?limit=" + std::to_string(limit) +
                          "&offset=" + std::to_string(offset);
@@ -50,9 +49,9 @@ std::vector<protocol::CoreCatalogEntry> HubDirectory::catalog(const std::string&
 protocol::CoreHubFollow HubDirectory::follow(const std::string& nodeId)
 {
     const auto me = session_.requireRegistration();
-    return HubJson::follow(session_.client().post(HubSession::nodePath(me.config.nodeId) +
-                                                      "/following",
-                                                  Json{{"node_id", nodeId}}, &me.writeToken));
+    return HubJson::follow(
+        session_.client().post(HubSession::nodePath(me.config.nodeId) + "/following",
+                               Json{{"node_id", nodeId}}, &me.writeToken));
 }
 
 void HubDirectory::unfollow(const std::string& nodeId)
@@ -88,9 +87,9 @@ std::vector<protocol::CoreHubFollow> HubDirectory::pendingRequests()
     return followList("/follow-requests");
 }
 
-protocol::CoreHubFollow
-HubDirectory::resolveFollow(std::int64_t followId, const std::string& decision,
-                            const std::optional<std::string>& sealedContact)
+protocol::CoreHubFollow HubDirectory::resolveFollow(std::int64_t followId,
+                                                    const std::string& decision,
+                                                    const std::optional<std::string>& sealedContact)
 {
     const auto me = session_.requireRegistration();
     Json body{{"decision", decision}};
@@ -112,7 +111,8 @@ std::int32_t HubDirectory::syncContacts(const std::vector<std::int64_t>& followI
     const auto me = session_.requireRegistration();
     Json contacts = Json::array();
     for (std::size_t i = 0; i < followIds.size(); ++i)
-        contacts.push_back(Json{{"follow_id", followIds[i]}, {"sealed_contact", sealedContacts[i]}});
+        contacts.push_back(
+            Json{{"follow_id", followIds[i]}, {"sealed_contact", sealedContacts[i]}});
     const auto answer =
         session_.client().put(HubSession::nodePath(me.config.nodeId) + "/followers/contacts",
                               Json{{"contacts", std::move(contacts)}}, &me.writeToken);

@@ -8,8 +8,7 @@ namespace {
 
 [[noreturn]] void unexpected(const char* key, const char* what)
 {
-    throw CoreError(std::string("The hub's answer is not understood: field '") + key + "' " +
-                    what);
+    throw CoreError(std::string("The hub's answer is not understood: field '") + key + "' " + what);
 }
 
 const Json* optionalField(const Json& json, const char* key)

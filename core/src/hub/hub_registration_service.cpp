@@ -22,9 +22,9 @@ std::string baseOf(const std::string& nodeId)
     const auto at = nodeId.rfind("-r");
     if (at == std::string::npos || at == 0 || at + 2 == nodeId.size())
         return nodeId;
-    const bool digits = std::all_of(nodeId.begin() + static_cast<std::ptrdiff_t>(at + 2),
-                                    nodeId.end(),
-                                    [](unsigned char c) { return std::isdigit(c) != 0; });
+    const bool digits =
+        std::all_of(nodeId.begin() + static_cast<std::ptrdiff_t>(at + 2), nodeId.end(),
+                    [](unsigned char c) { return std::isdigit(c) != 0; });
     return digits ? nodeId.substr(0, at) : nodeId;
 }
 
@@ -147,8 +147,7 @@ protocol::CoreDirectoryConfig HubRegistrationService::recover(const std::string&
         auto& sent = body["recovery_code"].get_ref<std::string&>();
         sodium_memzero(sent.data(), sent.size());
         auto token = takeSecret(answer, "write_token");
-        return adopt(HubJson::field(answer, "config"), std::move(token),
-                     SecretText(code.reveal()))
+        return adopt(HubJson::field(answer, "config"), std::move(token), SecretText(code.reveal()))
             .config;
     });
 }

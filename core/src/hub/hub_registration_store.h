@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/hub/hub_credential_vault.h"
-#include "protocol/records/hub_records.h"
 #include "core/store/database.h"
+#include "protocol/records/hub_records.h"
 
 #include <optional>
 #include <string>

@@ -94,8 +94,8 @@ std::optional<std::string> CatalogJournal::deltaSince(SQLite::Database& c, std::
         const auto book = store::BookRepository::findIn(c, static_cast<std::int32_t>(bookId));
         if (book && book->owned && !book->isPrivate) {
             const auto extras = store::BookExtras::of(c, static_cast<std::int32_t>(bookId));
-            body += R"({"op":"upsert","book":)" + dump(http::BookJson::fromCore(*book, extras)) +
-                    "}";
+            body +=
+                R"({"op":"upsert","book":)" + dump(http::BookJson::fromCore(*book, extras)) + "}";
         } else {
             body += R"({"op":"delete","book_id":)" + std::to_string(bookId) + "}";
         }
@@ -128,7 +128,8 @@ std::size_t CatalogJournal::forEachPublicBook(SQLite::Database& c,
             if (!more)
                 return;
             const auto it = extras.find(*book.id);
-            more = visit(dump(http::BookJson::fromCore(book, it == extras.end() ? none : it->second)));
+            more =
+                visit(dump(http::BookJson::fromCore(book, it == extras.end() ? none : it->second)));
         });
     return seen;
 }

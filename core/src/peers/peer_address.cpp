@@ -21,9 +21,9 @@ std::string lower(std::string text)
 struct Parsed
 {
     std::string scheme;
-    std::string host; // without brackets for IPv6
+    std::string host;     // without brackets for IPv6
     std::string hostPart; // as written, brackets and port included
-    std::string rest; // path prefix
+    std::string rest;     // path prefix
 };
 
 std::optional<std::string> parse(const std::string& input, Parsed& out)
@@ -108,9 +108,8 @@ HostKind kindOf(const std::string& host)
         return HostKind::Ordinary;
     }
     // A name: letters, digits, dots and hyphens only.
-    if (!std::all_of(host.begin(), host.end(), [](unsigned char c) {
-            return std::isalnum(c) != 0 || c == '.' || c == '-';
-        }))
+    if (!std::all_of(host.begin(), host.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0 || c == '.' || c == '-'; }))
         return HostKind::Forbidden;
     return HostKind::Ordinary;
 }

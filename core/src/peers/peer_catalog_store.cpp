@@ -105,9 +105,9 @@ void PeerCatalogStore::receiveFullCopy(std::int64_t peerId, const std::vector<Js
 }
 
 void PeerCatalogStore::receiveFullCopyText(std::int64_t peerId,
-                                       const std::vector<RawCatalogBook>& books,
-                                       std::optional<std::int64_t> cursor,
-                                       std::optional<std::string> catalogHash)
+                                           const std::vector<RawCatalogBook>& books,
+                                           std::optional<std::int64_t> cursor,
+                                           std::optional<std::string> catalogHash)
 {
     db_.write([&](SQLite::Database& c) {
         clearCopy(c, peerId);

@@ -52,8 +52,8 @@ public:
                          std::optional<std::string> catalogHash = std::nullopt);
     // The same for a whole catalogue read as text, without a JSON tree per book.
     void receiveFullCopyText(std::int64_t peerId, const std::vector<RawCatalogBook>& books,
-                         std::optional<std::int64_t> cursor,
-                         std::optional<std::string> catalogHash = std::nullopt);
+                             std::optional<std::int64_t> cursor,
+                             std::optional<std::string> catalogHash = std::nullopt);
     // Keeps a batch of changes from `fromCursor` to `toCursor` (later than `fromCursor`).
     void receiveDelta(std::int64_t peerId, std::int64_t fromCursor, std::int64_t toCursor,
                       const std::vector<CatalogOperation>& operations);

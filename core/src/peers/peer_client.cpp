@@ -1,8 +1,8 @@
 #include "core/peers/peer_client.h"
 
+#include "core/base/httplib_config.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/sync_signature.h"
-#include "core/base/httplib_config.h"
 #include "core/peers/peer_address.h"
 
 #include <simdjson.h>
@@ -71,8 +71,8 @@ std::string PeerClient::get(const std::string& path, std::size_t maxBytes, int& 
         prefix_ + path, httplib::Headers{},
         [&](const httplib::Response& response) {
             // One allocation for an answer that says its size up front.
-            const auto length = std::strtoull(
-                response.get_header_value("Content-Length").c_str(), nullptr, 10);
+            const auto length =
+                std::strtoull(response.get_header_value("Content-Length").c_str(), nullptr, 10);
             if (length > 0 && length <= maxBytes)
                 body.reserve(length);
             if (answerHeaders)
@@ -140,8 +140,8 @@ std::vector<RawCatalogBook> PeerClient::catalogue(std::optional<std::int64_t>& c
             cursor = value;
     }
     if (status != 200)
-        throw PeerCallError(status, "The peer answered " + std::to_string(status) +
-                                        " for its catalogue");
+        throw PeerCallError(status,
+                            "The peer answered " + std::to_string(status) + " for its catalogue");
     // A whole catalogue: checked whole by simdjson, each book kept as its compact text.
     std::vector<RawCatalogBook> books;
     simdjson::dom::parser parser;
@@ -170,8 +170,7 @@ std::vector<RawCatalogBook> PeerClient::catalogue(std::optional<std::int64_t>& c
 std::optional<PeerClient::Delta> PeerClient::delta(std::int64_t since) const
 {
     int status = 0;
-    const auto text =
-        get("/api/books?since=" + std::to_string(since), kMaxCatalogueBytes, status);
+    const auto text = get("/api/books?since=" + std::to_string(since), kMaxCatalogueBytes, status);
     if (status == 410)
         return std::nullopt;
     if (status != 200)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/devices/device_keys.h"
 #include "core/base/httplib_config.h"
+#include "core/devices/device_keys.h"
 #include "core/peers/peer_catalog_store.h"
 
 #include <nlohmann/json.hpp>

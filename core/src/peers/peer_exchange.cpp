@@ -185,8 +185,8 @@ std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffe
     PeerStore peers(db());
     if (peers.findByIdentity(offer.ed25519PublicKey, offer.libraryUuid))
         return std::nullopt;
-    if (installation_.keys && offer.ed25519PublicKey ==
-                                  crypto::toHex(installation_.keys->ed25519().data(), 32))
+    if (installation_.keys &&
+        offer.ed25519PublicKey == crypto::toHex(installation_.keys->ed25519().data(), 32))
         return std::nullopt; // ourselves
     NewPeer peer;
     peer.name = offer.name;
@@ -204,8 +204,8 @@ std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffe
     const auto id = peers.add(peer);
     notify(db(), "connection_request", "connections", offer.name + " wants to connect",
            offer.url.empty() ? std::nullopt : std::optional(offer.url), "peer", id,
-           "connection_request:" + offer.ed25519PublicKey.value_or(offer.libraryUuid.value_or(
-                                       std::to_string(id))));
+           "connection_request:" +
+               offer.ed25519PublicKey.value_or(offer.libraryUuid.value_or(std::to_string(id))));
     return id;
 }
 
@@ -304,8 +304,8 @@ std::pair<int, Json> PeerExchange::requestBook(const PeerRow& peer, const Reques
     body["request_id"] = id;
     PeerAnswer answer;
     try {
-        answer = PeerClient(peer.url).signedPost(keys, *peer.ed25519PublicKey,
-                                                 "/api/peers/borrow", body);
+        answer = PeerClient(peer.url).signedPost(keys, *peer.ed25519PublicKey, "/api/peers/borrow",
+                                                 body);
     } catch (...) {
         requests.remove(RequestDirection::Outgoing, id);
         throw;
@@ -328,9 +328,8 @@ std::pair<int, Json> PeerExchange::requestBook(const PeerRow& peer, const Reques
         s.exec();
     });
     PeerStore(db()).touch(peer.id);
-    return {200, Json{{"id", id},
-                      {"status", status},
-                      {"message", "Request sent to " + peerName(peer)}}};
+    return {200,
+            Json{{"id", id}, {"status", status}, {"message", "Request sent to " + peerName(peer)}}};
 }
 
 int PeerExchange::refreshSentRequests()
@@ -426,9 +425,8 @@ std::pair<int, Json> PeerExchange::receiveBorrowRequest(const PeerRow& caller, c
         throw http::HttpFailure::badRequest("\"request_id\" must be a whole number");
     try {
         const auto id = PeerRequests(db()).receive(caller.id, remote->get<std::int64_t>(), book);
-        notify(db(), "borrow_request", "loans",
-               peerName(caller) + " asks to borrow " + book.title, std::nullopt, "peer_request",
-               id, "borrow_request:" + std::to_string(id));
+        notify(db(), "borrow_request", "loans", peerName(caller) + " asks to borrow " + book.title,
+               std::nullopt, "peer_request", id, "borrow_request:" + std::to_string(id));
         return {200, Json{{"id", id}, {"status", "pending"}}};
     } catch (const PeerRequests::AlreadyRequested& e) {
         return {409, Json{{"error", e.what()}}};
@@ -453,8 +451,8 @@ std::pair<int, Json> PeerExchange::receiveLoanOffer(const PeerRow& caller, const
     const auto book = requestedBook(body);
     notify(db(), "loan_offer", "loans", peerName(caller) + " offers to lend you " + book.title,
            book.isbn, "peer", caller.id,
-           "loan_offer:" + std::to_string(caller.id) + ":" + book.isbn.value_or(book.title) +
-               ":" + store::utcNowText());
+           "loan_offer:" + std::to_string(caller.id) + ":" + book.isbn.value_or(book.title) + ":" +
+               store::utcNowText());
     return {200, Json{{"success", true}}};
 }
 
@@ -482,10 +480,10 @@ std::string PeerExchange::attemptDeposit(std::int64_t peerId, const std::string&
     client.set_connection_timeout(std::chrono::seconds(15));
     client.set_read_timeout(std::chrono::seconds(15));
     client.set_follow_location(false);
-    const auto result = client.Post(
-        "/api/relay/mailbox/" + hub::HubClient::encode(*peer->mailboxId) + "/messages",
-        httplib::Headers{{"Authorization", "Bearer " + token->reveal()}}, bytes,
-        "application/octet-stream");
+    const auto result =
+        client.Post("/api/relay/mailbox/" + hub::HubClient::encode(*peer->mailboxId) + "/messages",
+                    httplib::Headers{{"Authorization", "Bearer " + token->reveal()}}, bytes,
+                    "application/octet-stream");
     if (!result)
         return "relay unreachable";
     if (result->status >= 200 && result->status < 300)
@@ -566,7 +564,8 @@ int PeerExchange::retryOutbox()
             SQLite::Statement s(c, "UPDATE peer_relay_outbox SET attempts = attempts + 1, "
                                    "last_error = ?, next_attempt_at = ? WHERE id = ?");
             s.bind(1, outcome);
-            s.bind(2, store::utcText(std::chrono::system_clock::now() + std::chrono::seconds(wait)));
+            s.bind(2,
+                   store::utcText(std::chrono::system_clock::now() + std::chrono::seconds(wait)));
             s.bind(3, entry.id);
             s.exec();
         });

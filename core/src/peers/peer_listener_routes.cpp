@@ -1,10 +1,10 @@
 #include "core/peers/peer_listener_routes.h"
 
 #include "core/base/core_error.h"
+#include "core/base/json_reply.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/sync_signature.h"
 #include "core/http/book_json.h"
-#include "core/base/json_reply.h"
 #include "core/http/request_body.h"
 #include "core/peers/catalog_journal.h"
 #include "core/peers/peer_address.h"
@@ -115,7 +115,8 @@ void publicCatalogue(store::Database& db, const httplib::Request& request,
                 if (count++ > 0)
                     body.push_back(',');
                 const auto it = extras.find(*book.id);
-                body += dump(http::BookJson::fromCore(book, it == extras.end() ? none : it->second));
+                body +=
+                    dump(http::BookJson::fromCore(book, it == extras.end() ? none : it->second));
             });
         return false;
     });
@@ -144,52 +145,47 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
             publicCatalogue(*i.database, request, response);
         });
     });
-    server.Get("/api/peers/identity",
-               [this](const httplib::Request& request, httplib::Response& response) {
-                   const auto challenge = request.get_param_value("challenge");
-                   if (challenge.size() != 32 || !crypto::fromHex(challenge, 16))
-                       return replyError(response, 400,
-                                         "challenge must be 32 hexadecimal digits");
-                   withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
-                       const auto& keys = i.requireKeys();
-                       const auto uuid = keys.identity().libraryUuid;
-                       const auto signature =
-                           keys.sign(PeerClient::challengeMessage(challenge, uuid));
-                       replyJson(response, 200,
-                                 Json{{"library_uuid", uuid},
-                                      {"ed25519_public_key",
-                                       crypto::toHex(keys.ed25519().data(), 32)},
-                                      {"signature",
-                                       crypto::toHex(signature.data(), signature.size())}});
-                   });
-               });
-    server.Post("/api/peers/incoming",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                    withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
-                        const auto offer =
-                            ConnectionOffer::fromJson(Json::parse(request.body, nullptr, false));
-                        PeerExchange exchange(i);
-                        exchange.receiveConnection(offer);
-                        replyJson(response, 200, exchange.ownHandshakeAnswer());
-                    });
-                });
-    server.Post("/api/peers/sync_by_url",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                    withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
-                        const auto body = Json::parse(request.body, nullptr, false);
-                        if (!body.is_object() || !body.contains("url") || !body["url"].is_string())
-                            throw http::HttpFailure::badRequest("\"url\" must be a text");
-                        const auto url = PeerAddress::normalise(body["url"].get<std::string>());
-                        const auto peer =
-                            url ? PeerStore(*i.database).findActiveByUrl(*url) : std::nullopt;
-                        if (!peer)
-                            throw http::HttpFailure(404, "No active peer has this address");
-                        const auto count = PeerExchange(i).pullCatalogue(*peer);
-                        replyJson(response, 200,
-                                  Json{{"success", true}, {"books", count},
-                                       {"message", "Synced " + std::to_string(count) + " books"}});
-                    });
-                });
+    server.Get("/api/peers/identity", [this](const httplib::Request& request,
+                                             httplib::Response& response) {
+        const auto challenge = request.get_param_value("challenge");
+        if (challenge.size() != 32 || !crypto::fromHex(challenge, 16))
+            return replyError(response, 400, "challenge must be 32 hexadecimal digits");
+        withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
+            const auto& keys = i.requireKeys();
+            const auto uuid = keys.identity().libraryUuid;
+            const auto signature = keys.sign(PeerClient::challengeMessage(challenge, uuid));
+            replyJson(response, 200,
+                      Json{{"library_uuid", uuid},
+                           {"ed25519_public_key", crypto::toHex(keys.ed25519().data(), 32)},
+                           {"signature", crypto::toHex(signature.data(), signature.size())}});
+        });
+    });
+    server.Post("/api/peers/incoming", [this](const httplib::Request& request,
+                                              httplib::Response& response) {
+        withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
+            const auto offer = ConnectionOffer::fromJson(Json::parse(request.body, nullptr, false));
+            PeerExchange exchange(i);
+            exchange.receiveConnection(offer);
+            replyJson(response, 200, exchange.ownHandshakeAnswer());
+        });
+    });
+    server.Post("/api/peers/sync_by_url", [this](const httplib::Request& request,
+                                                 httplib::Response& response) {
+        withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
+            const auto body = Json::parse(request.body, nullptr, false);
+            if (!body.is_object() || !body.contains("url") || !body["url"].is_string())
+                throw http::HttpFailure::badRequest("\"url\" must be a text");
+            const auto url = PeerAddress::normalise(body["url"].get<std::string>());
+            const auto peer = url ? PeerStore(*i.database).findActiveByUrl(*url) : std::nullopt;
+            if (!peer)
+                throw http::HttpFailure(404, "No active peer has this address");
+            const auto count = PeerExchange(i).pullCatalogue(*peer);
+            replyJson(response, 200,
+                      Json{{"success", true},
+                           {"books", count},
+                           {"message", "Synced " + std::to_string(count) + " books"}});
+        });
+    });
     for (const char* path : {"/api/peers/borrow", "/api/peers/borrow/status", "/api/peers/offer",
                              "/api/peers/accepted"})
         server.Post(path, [this](const httplib::Request& request, httplib::Response& response) {

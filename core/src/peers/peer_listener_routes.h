@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/devices/local_installation.h"
 #include "core/base/httplib_config.h"
+#include "core/devices/local_installation.h"
 
 #include <cstdint>
 #include <map>

@@ -19,7 +19,7 @@ const char* directionText(RequestDirection direction)
 }
 
 #define VL_REQUEST_SELECT                                                                          \
-    "SELECT r.id, r.status, r.book_isbn, r.book_title, r.book_id, r.peer_id, p.name, p.url, "    \
+    "SELECT r.id, r.status, r.book_isbn, r.book_title, r.book_id, r.peer_id, p.name, p.url, "      \
     "b.cover_url, r.created_at, r.updated_at FROM peer_borrow_requests r "                         \
     "JOIN peers p ON p.id = r.peer_id "                                                            \
     "LEFT JOIN books b ON b.id = r.book_id AND r.direction = 'incoming' "
@@ -29,17 +29,18 @@ Json readRecord(const SQLite::Statement& s)
     const auto text = [&](int i) {
         return s.getColumn(i).isNull() ? Json(nullptr) : Json(s.getColumn(i).getString());
     };
-    return Json{{"id", s.getColumn(0).getInt64()},
-                {"status", s.getColumn(1).getString()},
-                {"book_isbn", text(2)},
-                {"book_title", s.getColumn(3).getString()},
-                {"book_id", s.getColumn(4).isNull() ? Json(nullptr) : Json(s.getColumn(4).getInt64())},
-                {"peer_id", s.getColumn(5).getInt64()},
-                {"peer_name", s.getColumn(6).getString()},
-                {"peer_url", s.getColumn(7).getString()},
-                {"cover_url", text(8)},
-                {"created_at", s.getColumn(9).getString()},
-                {"updated_at", s.getColumn(10).getString()}};
+    return Json{
+        {"id", s.getColumn(0).getInt64()},
+        {"status", s.getColumn(1).getString()},
+        {"book_isbn", text(2)},
+        {"book_title", s.getColumn(3).getString()},
+        {"book_id", s.getColumn(4).isNull() ? Json(nullptr) : Json(s.getColumn(4).getInt64())},
+        {"peer_id", s.getColumn(5).getInt64()},
+        {"peer_name", s.getColumn(6).getString()},
+        {"peer_url", s.getColumn(7).getString()},
+        {"cover_url", text(8)},
+        {"created_at", s.getColumn(9).getString()},
+        {"updated_at", s.getColumn(10).getString()}};
 }
 
 bool knownStatus(const std::string& status)
@@ -59,7 +60,7 @@ std::int64_t PeerRequests::receive(std::int64_t peerId, std::int64_t remoteId,
     return db_.write([&](SQLite::Database& c) {
         SQLite::Statement same(c, "SELECT 1 FROM peer_borrow_requests WHERE " VL_SAME_BOOK
                                   " AND peer_id = ?3 AND direction = 'incoming' AND "
-                                      "status = 'pending'");
+                                  "status = 'pending'");
         store::bindOptional(same, 1, book.isbn);
         same.bind(2, book.title);
         same.bind(3, peerId);
@@ -87,7 +88,7 @@ std::optional<std::int64_t> PeerRequests::pendingSent(std::int64_t peerId,
     return db_.read([&](SQLite::Database& c) -> std::optional<std::int64_t> {
         SQLite::Statement s(c, "SELECT id FROM peer_borrow_requests WHERE " VL_SAME_BOOK
                                " AND peer_id = ?3 AND direction = 'outgoing' AND "
-                                   "status = 'pending'");
+                               "status = 'pending'");
         store::bindOptional(s, 1, book.isbn);
         s.bind(2, book.title);
         s.bind(3, peerId);
@@ -121,7 +122,8 @@ std::int64_t PeerRequests::recordSent(std::int64_t peerId, std::optional<std::in
 std::vector<Json> PeerRequests::list(RequestDirection direction) const
 {
     return db_.read([&](SQLite::Database& c) {
-        SQLite::Statement s(c, VL_REQUEST_SELECT "WHERE r.direction = ? ORDER BY r.created_at DESC, r.id DESC");
+        SQLite::Statement s(c, VL_REQUEST_SELECT
+                            "WHERE r.direction = ? ORDER BY r.created_at DESC, r.id DESC");
         s.bind(1, directionText(direction));
         std::vector<Json> out;
         while (s.executeStep())
@@ -256,8 +258,8 @@ std::vector<PeerRequests::Waiting> PeerRequests::waitingSent() const
                                "AND remote_id IS NOT NULL ORDER BY peer_id, id");
         std::vector<Waiting> out;
         while (s.executeStep())
-            out.push_back({s.getColumn(0).getInt64(), s.getColumn(1).getInt64(),
-                           s.getColumn(2).getInt64()});
+            out.push_back(
+                {s.getColumn(0).getInt64(), s.getColumn(1).getInt64(), s.getColumn(2).getInt64()});
         return out;
     });
 }

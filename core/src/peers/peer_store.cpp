@@ -11,9 +11,9 @@ namespace vellumora::core::peers {
 namespace {
 
 #define VL_PEER_SELECT                                                                             \
-    "SELECT id, name, url, status, connection_status, last_seen, library_uuid, "                 \
-    "key_exchange_done, relay_url, mailbox_id, sealed_relay_write_token IS NOT NULL, "           \
-    "relay_write_token_invalid_at, display_name, avatar_config, ed25519_public_key, "            \
+    "SELECT id, name, url, status, connection_status, last_seen, library_uuid, "                   \
+    "key_exchange_done, relay_url, mailbox_id, sealed_relay_write_token IS NOT NULL, "             \
+    "relay_write_token_invalid_at, display_name, avatar_config, ed25519_public_key, "              \
     "x25519_public_key, auto_approve, created_at, updated_at FROM peers "
 
 PeerRow readRow(const SQLite::Statement& s)
@@ -204,8 +204,9 @@ PeerStore::findByIdentity(const std::optional<std::string>& ed25519PublicKey,
                           const std::optional<std::string>& libraryUuid) const
 {
     if (ed25519PublicKey && !ed25519PublicKey->empty())
-        if (auto row = firstRow(db_, VL_PEER_SELECT "WHERE ed25519_public_key = ? ORDER BY id LIMIT 1",
-                                *ed25519PublicKey))
+        if (auto row =
+                firstRow(db_, VL_PEER_SELECT "WHERE ed25519_public_key = ? ORDER BY id LIMIT 1",
+                         *ed25519PublicKey))
             return row;
     if (libraryUuid && !libraryUuid->empty())
         return firstRow(db_, VL_PEER_SELECT "WHERE library_uuid = ? ORDER BY id LIMIT 1",

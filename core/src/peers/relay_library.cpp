@@ -166,8 +166,8 @@ bool takeResponse(const relay::InboxMessage& message)
         if (it == w.open.end() || it->second.peerKey != opened->from)
             return true;
         auto body = opened->payload.contains("body") ? opened->payload["body"] : Json(nullptr);
-        it->second.answer = Json{{"status", opened->payload.value("status", 200)},
-                                 {"body", std::move(body)}};
+        it->second.answer =
+            Json{{"status", opened->payload.value("status", 200)}, {"body", std::move(body)}};
     }
     w.answered.notify_all();
     return true;
@@ -234,8 +234,7 @@ Json RelayLibrary::page(const devices::LocalInstallation& installation, std::int
 std::pair<int, Json> RelayLibrary::request(const devices::LocalInstallation& installation,
                                            const PeerRow& peer, const std::string& requestType,
                                            std::optional<std::int64_t> cursor,
-                                           std::optional<int> limit,
-                                           std::chrono::milliseconds wait)
+                                           std::optional<int> limit, std::chrono::milliseconds wait)
 {
     if (requestType != "manifest" && requestType != "page")
         return {400, Json{{"error", "\"request_type\" must be \"manifest\" or \"page\""}}};
@@ -266,9 +265,9 @@ std::pair<int, Json> RelayLibrary::request(const devices::LocalInstallation& ins
         w.open.erase(requestId);
         return answer;
     };
-    const auto outcome = PeerExchange(installation)
-                             .attemptDeposit(peer.id, signedMessage(*installation.keys,
-                                                                    kRequestType, payload));
+    const auto outcome =
+        PeerExchange(installation)
+            .attemptDeposit(peer.id, signedMessage(*installation.keys, kRequestType, payload));
     if (!outcome.empty()) {
         forget();
         return {502, Json{{"error", "peer_unreachable"}, {"detail", outcome}}};

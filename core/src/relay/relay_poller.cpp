@@ -3,12 +3,12 @@
 #include "core/base/stream_sinks.h"
 #include "core/core_context.h"
 #include "core/peers/peer_exchange.h"
-#include "protocol/calls/relay_calls.h"
 #include "core/relay/relay_client.h"
 #include "core/relay/relay_inbox.h"
 #include "core/relay/relay_mailbox_store.h"
 #include "core/relay/relay_service.h"
 #include "core/store/sql_values.h"
+#include "protocol/calls/relay_calls.h"
 
 #include <algorithm>
 
@@ -211,7 +211,8 @@ void RelayPoller::run()
         if (!cut)
             quickRounds_ = held || outcome.received > 0 ? 0 : quickRounds_ + 1;
         const bool again = waited && !outcome.error && quickRounds_ <= 2;
-        nextPoll_ = std::chrono::steady_clock::now() + (again ? std::chrono::milliseconds(0) : pause);
+        nextPoll_ =
+            std::chrono::steady_clock::now() + (again ? std::chrono::milliseconds(0) : pause);
     }
 }
 
@@ -243,13 +244,13 @@ bool RelayPoller::waitForMail(std::chrono::milliseconds wait)
         return false;
     const auto& url = mailbox->relayUrl;
     const auto authority = url.find("://");
-    const auto pathStart = authority == std::string::npos ? std::string::npos
-                                                          : url.find('/', authority + 3);
+    const auto pathStart =
+        authority == std::string::npos ? std::string::npos : url.find('/', authority + 3);
     httplib::Client client(url.substr(0, pathStart));
     if (!client.is_valid())
         return false;
-    const auto seconds = std::max<std::int64_t>(
-        1, std::chrono::duration_cast<std::chrono::seconds>(wait).count());
+    const auto seconds =
+        std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(wait).count());
     client.set_connection_timeout(std::chrono::seconds(5));
     client.set_read_timeout(std::chrono::seconds(seconds + 10));
     client.set_keep_alive(false);
@@ -267,10 +268,11 @@ bool RelayPoller::waitForMail(std::chrono::milliseconds wait)
     const auto prefix = pathStart == std::string::npos ? std::string() : url.substr(pathStart);
     // Only a sign that something is there: one message at most, read again by the plain read.
     httplib::Headers headers{{"Authorization", "Bearer " + mailbox->readToken.reveal()}};
-    const auto result = client.Get(
-        prefix + RelayClient::mailboxPath(mailbox->mailboxId) + "/messages?limit=1&after=" +
-            std::to_string(mailbox->lastMessageId) + "&wait=" + std::to_string(seconds),
-        headers);
+    const auto result =
+        client.Get(prefix + RelayClient::mailboxPath(mailbox->mailboxId) +
+                       "/messages?limit=1&after=" + std::to_string(mailbox->lastMessageId) +
+                       "&wait=" + std::to_string(seconds),
+                   headers);
     for (auto& [name, value] : headers)
         sodium_memzero(value.data(), value.size());
     std::lock_guard lock(waitMutex_);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/records/relay_records.h"
 #include "core/relay/relay_mailbox_store.h"
+#include "protocol/records/relay_records.h"
 
 #include <optional>
 #include <string>

@@ -21,12 +21,10 @@ std::optional<std::int32_t> BookLookups::firstWithIsbn(SQLite::Database& connect
     // The candidates: the books whose ISBN without hyphens and blanks is the key, and the few
     // whose ISBN holds other characters too. Each is compared exactly; the first in list order
     // wins.
-    SQLite::Statement candidates(
-        connection,
-        "SELECT id, isbn, shelf_position FROM books "
-        "WHERE replace(replace(isbn, '-', ''), ' ', '') = ?1 "
-        "UNION ALL SELECT id, isbn, shelf_position FROM books "
-        "WHERE isbn GLOB '*[^0-9X -]*'");
+    SQLite::Statement candidates(connection, "SELECT id, isbn, shelf_position FROM books "
+                                             "WHERE replace(replace(isbn, '-', ''), ' ', '') = ?1 "
+                                             "UNION ALL SELECT id, isbn, shelf_position FROM books "
+                                             "WHERE isbn GLOB '*[^0-9X -]*'");
     candidates.bind(1, key);
     std::optional<std::tuple<std::int64_t, std::int32_t>> best;
     while (candidates.executeStep()) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/records/book_records.h"
 #include "core/store/database.h"
+#include "protocol/records/book_records.h"
 
 #include <cstdint>
 #include <functional>
@@ -76,9 +76,9 @@ public:
                                        const protocol::CoreBook& book);
     // Creates every book of a list (imports): a row that fails is undone alone and reported to
     // `failed` with its index and the error, and the others stay.
-    static void createManyIn(SQLite::Database& connection,
-                             const std::vector<protocol::CoreBook>& books,
-                             const std::function<void(std::size_t index, const char* error)>& failed);
+    static void
+    createManyIn(SQLite::Database& connection, const std::vector<protocol::CoreBook>& books,
+                 const std::function<void(std::size_t index, const char* error)>& failed);
     static std::optional<protocol::CoreBook> updateIn(SQLite::Database& connection, std::int32_t id,
                                                       const protocol::CoreBook& book);
 

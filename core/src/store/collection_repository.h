@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/records/collection_records.h"
 #include "core/store/database.h"
+#include "protocol/records/collection_records.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/records/note_records.h"
 #include "core/store/database.h"
+#include "protocol/records/note_records.h"
 
 #include <optional>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/records/notification_records.h"
 #include "core/store/database.h"
+#include "protocol/records/notification_records.h"
 
 #include <chrono>
 #include <cstdint>

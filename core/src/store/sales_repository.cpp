@@ -51,7 +51,8 @@ SaleRecord SalesRepository::record(std::int64_t copyId, double salePrice,
                 found = contact.executeStep();
             }
             if (!found)
-                throw SaleRefused(true, "Contact " + std::to_string(*contactId) + " does not exist");
+                throw SaleRefused(true,
+                                  "Contact " + std::to_string(*contactId) + " does not exist");
         }
 
         SaleRecord sale;
@@ -73,7 +74,8 @@ SaleRecord SalesRepository::record(std::int64_t copyId, double salePrice,
         insert.exec();
         sale.id = db.getLastInsertRowid();
 
-        SQLite::Statement sold(db, "UPDATE copies SET status = 'sold', updated_at = ?2 WHERE id = ?1");
+        SQLite::Statement sold(db,
+                               "UPDATE copies SET status = 'sold', updated_at = ?2 WHERE id = ?1");
         sold.bind(1, copyId);
         sold.bind(2, sale.soldAt);
         sold.exec();

@@ -21,8 +21,8 @@ std::string watermarkTriggers(const std::string& table)
 {
     std::string sql;
     for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
-        sql += "CREATE TRIGGER " + table + "_changed_" + lower(event) + " AFTER " + event +
-               " ON " + table +
+        sql += "CREATE TRIGGER " + table + "_changed_" + lower(event) + " AFTER " + event + " ON " +
+               table +
                " BEGIN UPDATE user_data_watermark SET seq = seq + 1, changed_at = "
                "strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = 1; END;\n";
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/records/system_records.h"
 #include "core/store/database.h"
+#include "protocol/records/system_records.h"
 
 namespace vellumora::core::store {
 

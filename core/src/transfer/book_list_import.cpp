@@ -72,9 +72,8 @@ BookListImport::Reply importCsv(store::Database& db, std::string_view content)
         books.push_back(std::move(book));
         lines.push_back(row.line);
     }
-    auto outcome = createAll(db, books, [&](std::size_t i) {
-        return "line " + std::to_string(lines[i]);
-    });
+    auto outcome =
+        createAll(db, books, [&](std::size_t i) { return "line " + std::to_string(lines[i]); });
     outcome.failed += static_cast<int>(unreadable.size());
     outcome.errors.insert(outcome.errors.begin(), unreadable.begin(), unreadable.end());
     return {200, Json{{"imported", outcome.imported},
@@ -124,9 +123,8 @@ BookListImport::Reply importSheet(store::Database& db, std::string_view content)
         books.push_back(std::move(book));
         rowNumbers.push_back(row.row);
     }
-    auto outcome = createAll(db, books, [&](std::size_t i) {
-        return "row " + std::to_string(rowNumbers[i]);
-    });
+    auto outcome =
+        createAll(db, books, [&](std::size_t i) { return "row " + std::to_string(rowNumbers[i]); });
     errors.insert(errors.end(), outcome.errors.begin(), outcome.errors.end());
     std::string message = "XLSX import successful";
     if (shelvesCreated > 0)
@@ -150,9 +148,9 @@ BookListImport::Reply BookListImport::run(store::Database& db, std::string_view 
     } catch (const booklist::BookListError& e) {
         if (e.kind() == booklist::BookListError::Kind::Rejected)
             return {400, Json{{"error", e.what()}}};
-        return {500, Json{{"error", std::string(workbook ? "XLSX import failed: "
-                                                         : "Import failed: ") +
-                                        e.what()}}};
+        return {500,
+                Json{{"error", std::string(workbook ? "XLSX import failed: " : "Import failed: ") +
+                                   e.what()}}};
     }
 }
 

@@ -24,8 +24,8 @@ void appendValue(std::string& out, const SQLite::Column& column)
         appendJsonNumber(out, column.getDouble());
         break;
     case SQLITE_TEXT:
-        appendJsonString(out, std::string_view(column.getText(),
-                                               static_cast<std::size_t>(column.getBytes())));
+        appendJsonString(
+            out, std::string_view(column.getText(), static_cast<std::size_t>(column.getBytes())));
         break;
     case SQLITE_BLOB:
         out.append("{\"base64\":");

@@ -6,8 +6,8 @@
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
 #include <simdjson.h>
+#include <sqlite3.h>
 
 #include <set>
 
@@ -86,7 +86,8 @@ std::vector<TableRows> checkedTables(const element& document,
             if (!known)
                 reject("Table \"" + name + "\" has no column \"" + std::string(columnName) + "\"");
             if (!seen.insert(std::string(columnName)).second)
-                reject("Column \"" + std::string(columnName) + "\" of \"" + name + "\" is repeated");
+                reject("Column \"" + std::string(columnName) + "\" of \"" + name +
+                       "\" is repeated");
             rows.columns.emplace_back(columnName);
         }
         if (rows.columns.empty())
@@ -191,7 +192,8 @@ std::int64_t insertRows(SQLite::Database& db, const TableRows& rows)
 void checkReferences(SQLite::Database& db, const std::vector<CatalogueTables::Table>& tables)
 {
     for (const auto& table : tables) {
-        SQLite::Statement check(db, "SELECT rowid, parent FROM pragma_foreign_key_check(?) LIMIT 1");
+        SQLite::Statement check(db,
+                                "SELECT rowid, parent FROM pragma_foreign_key_check(?) LIMIT 1");
         check.bind(1, table.name);
         if (check.executeStep())
             reject("Table \"" + table.name + "\": row " + check.getColumn(0).getString() +

@@ -13,8 +13,8 @@ namespace {
 const std::vector<std::string>& catalogueTableNames()
 {
     static const std::vector<std::string> names = {
-        "books",       "book_notes",       "tags",     "copies", "collections",
-        "collection_books", "contacts", "loans",    "sales",
+        "books",    "book_notes", "tags",  "copies", "collections", "collection_books",
+        "contacts", "loans",      "sales",
     };
     return names;
 }
@@ -50,10 +50,9 @@ std::vector<CatalogueTables::Table> CatalogueTables::present(SQLite::Database& d
                                    "FROM pragma_table_info(?) ORDER BY cid");
         info.bind(1, name);
         while (info.executeStep())
-            table.columns.push_back(Column{info.getColumn(0).getString(),
-                                           info.getColumn(1).getInt() != 0,
-                                           info.getColumn(2).getInt() != 0,
-                                           info.getColumn(3).getInt() != 0});
+            table.columns.push_back(
+                Column{info.getColumn(0).getString(), info.getColumn(1).getInt() != 0,
+                       info.getColumn(2).getInt() != 0, info.getColumn(3).getInt() != 0});
         tables.push_back(std::move(table));
     }
     return tables;

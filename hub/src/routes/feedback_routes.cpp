@@ -57,13 +57,11 @@ FeedbackReport readReport(const Json& body)
 
 void installFeedbackRoutes(httplib::Server& server, HubContext& context)
 {
-    server.Post(kFeedbackPath,
-                guardedRoute(context, [&context](const httplib::Request& req,
-                                                 httplib::Response& res) {
+    server.Post(kFeedbackPath, guardedRoute(context, [&context](const httplib::Request& req,
+                                                                httplib::Response& res) {
                     const auto report = readReport(parseJsonObjectBody(req, kSmallBodyLimit));
                     const auto id = context.feedback.insert(report, context.nowText());
-                    sendJson(res, 201,
-                             Json{{"issueKey", FeedbackStore::issueKey(id)}, {"id", id}});
+                    sendJson(res, 201, Json{{"issueKey", FeedbackStore::issueKey(id)}, {"id", id}});
                 }));
 }
 

@@ -18,8 +18,7 @@ namespace {
 constexpr std::size_t kMaxPayloadBytes = 6 * 1024;
 constexpr std::size_t kMaxEncodedBytes = 8 * 1024;
 constexpr std::size_t kCodeLength = 8;
-constexpr const char kCodeAlphabet[] =
-    "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+constexpr const char kCodeAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
 
 std::string newCode()
 {
@@ -103,41 +102,43 @@ bool isEncodedPayload(const std::string& d)
 
 void installInviteRoutes(httplib::Server& server, HubContext& context)
 {
-    server.Post(kInvitesPath, guardedRoute(context, [&context](const httplib::Request& req,
-                                                               httplib::Response& res) {
-        const Json body = parseJsonObjectBody(req, kSmallBodyLimit);
-        const auto payload = body.find("payload");
-        if (payload == body.end() || !payload->is_string())
-            throw HttpError::badRequest("field 'payload' must be a text", "invalid_field");
-        const auto& text = payload->get_ref<const std::string&>();
-        if (text.size() > kMaxPayloadBytes)
-            throw HttpError(413, "payload_too_large",
-                            "the payload exceeds " + std::to_string(kMaxPayloadBytes) + " bytes");
-        const Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-        if (parsed.is_discarded() || !parsed.is_object())
-            throw HttpError::badRequest("the payload must be a JSON object", "invalid_field");
-        const std::string base = linkBase(context, req);
-        const std::string now = context.nowText();
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            const std::string code = newCode();
-            if (context.invites.insert(code, text, now)) {
-                sendJson(res, 201, Json{{"url", base + "/i/" + code}, {"code", code}});
+    server.Post(
+        kInvitesPath,
+        guardedRoute(context, [&context](const httplib::Request& req, httplib::Response& res) {
+            const Json body = parseJsonObjectBody(req, kSmallBodyLimit);
+            const auto payload = body.find("payload");
+            if (payload == body.end() || !payload->is_string())
+                throw HttpError::badRequest("field 'payload' must be a text", "invalid_field");
+            const auto& text = payload->get_ref<const std::string&>();
+            if (text.size() > kMaxPayloadBytes)
+                throw HttpError(413, "payload_too_large",
+                                "the payload exceeds " + std::to_string(kMaxPayloadBytes) +
+                                    " bytes");
+            const Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+            if (parsed.is_discarded() || !parsed.is_object())
+                throw HttpError::badRequest("the payload must be a JSON object", "invalid_field");
+            const std::string base = linkBase(context, req);
+            const std::string now = context.nowText();
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                const std::string code = newCode();
+                if (context.invites.insert(code, text, now)) {
+                    sendJson(res, 201, Json{{"url", base + "/i/" + code}, {"code", code}});
+                    return;
+                }
+            }
+            throw HttpError(503, "no_code", "no free invite code; try again");
+        }));
+
+    server.Get(
+        "/i/([A-Za-z0-9]{1,32})",
+        guardedRoute(context, [&context](const httplib::Request& req, httplib::Response& res) {
+            const auto payload = context.invites.find(req.matches[1]);
+            if (!payload) {
+                sendPage(res, 404, missingPage());
                 return;
             }
-        }
-        throw HttpError(503, "no_code", "no free invite code; try again");
-    }));
-
-    server.Get("/i/([A-Za-z0-9]{1,32})", guardedRoute(context, [&context](
-                                                           const httplib::Request& req,
-                                                           httplib::Response& res) {
-        const auto payload = context.invites.find(req.matches[1]);
-        if (!payload) {
-            sendPage(res, 404, missingPage());
-            return;
-        }
-        sendPage(res, 200, invitePage(encodedPayload(*payload)));
-    }));
+            sendPage(res, 200, invitePage(encodedPayload(*payload)));
+        }));
 
     // A long link opened in a browser.
     server.Get("/invite", [](const httplib::Request& req, httplib::Response& res) {

@@ -96,9 +96,8 @@ void CreationLimiter::forgetFullBuckets(Clock::time_point now)
     }
 }
 
-std::optional<std::chrono::seconds> CreationLimiter::take(Creation kind,
-                                                          const std::string& clientAddress,
-                                                          Clock::time_point now)
+std::optional<std::chrono::seconds>
+CreationLimiter::take(Creation kind, const std::string& clientAddress, Clock::time_point now)
 {
     std::lock_guard lock(mutex_);
     const auto& rule = rules_.of(kind);

@@ -109,8 +109,8 @@ CREATE TABLE library_views (
 ) WITHOUT ROWID;
 )sql",
     // 2: relay mailboxes. A mailbox keeps digests of its two tokens: the write token that the
-    // owner hands to the libraries allowed to deposit, and the read token that only the owner holds.
-    // Messages are opaque bytes kept until the owner acknowledges them or they expire.
+    // owner hands to the libraries allowed to deposit, and the read token that only the owner
+    // holds. Messages are opaque bytes kept until the owner acknowledges them or they expire.
     R"sql(
 CREATE TABLE relay_mailboxes (
     id INTEGER PRIMARY KEY,

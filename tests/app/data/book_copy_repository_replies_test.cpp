@@ -70,12 +70,9 @@ TEST_F(BookCopyRepliesTest, CreatedBookIsTheAnswerOrIsReadAgain)
         const char* title; // nullptr: fails
     };
     const Case cases[] = {
-        {201, R"({"id":4,"title":"Dune"})", "Dune"},
-        {200, R"({"title":"No id"})", "No id"},
-        {201, R"({"id":5})", "Read again"},
-        {201, R"({"id":null})", nullptr},
-        {201, R"({"message":"ok"})", nullptr},
-        {202, R"({"id":4,"title":"Dune"})", nullptr},
+        {201, R"({"id":4,"title":"Dune"})", "Dune"}, {200, R"({"title":"No id"})", "No id"},
+        {201, R"({"id":5})", "Read again"},          {201, R"({"id":null})", nullptr},
+        {201, R"({"message":"ok"})", nullptr},       {202, R"({"id":4,"title":"Dune"})", nullptr},
         {201, R"([{"title":"Dune"}])", nullptr},
     };
     for (const Case& c : cases) {
@@ -84,8 +81,9 @@ TEST_F(BookCopyRepliesTest, CreatedBookIsTheAnswerOrIsReadAgain)
         if (c.title) {
             EXPECT_EQ(awaitTask(books.createBook({{"title", "x"}})).title(), c.title);
         } else {
-            EXPECT_EQ(failureText(books.createBook({{"title", "x"}})),
-                      QStringLiteral("Exception: Failed to create book (status: %1)").arg(c.status));
+            EXPECT_EQ(
+                failureText(books.createBook({{"title", "x"}})),
+                QStringLiteral("Exception: Failed to create book (status: %1)").arg(c.status));
         }
     }
 }
@@ -141,7 +139,8 @@ TEST_F(BookCopyRepliesTest, CopyListsAcceptTwoShapesAndOtherwiseAreEmpty)
 
 TEST_F(BookCopyRepliesTest, CopyWritesReadTheCopyObjectOrTheBody)
 {
-    core.on("POST /api/copies", 201, R"({"copy":{"id":3,"book_id":5,"library_id":1},"message":"ok"})");
+    core.on("POST /api/copies", 201,
+            R"({"copy":{"id":3,"book_id":5,"library_id":1},"message":"ok"})");
     EXPECT_EQ(awaitTask(copies.createCopy({{"book_id", 5}})).id(), 3);
     core.on("POST /api/copies", 200, R"({"id":4,"book_id":5,"library_id":1,"copy":"x"})");
     EXPECT_EQ(awaitTask(copies.createCopy({{"book_id", 5}})).id(), 4);
@@ -152,7 +151,8 @@ TEST_F(BookCopyRepliesTest, CopyWritesReadTheCopyObjectOrTheBody)
     EXPECT_EQ(failureText(copies.createCopy({{"book_id", 5}})),
               "Exception: Failed to create copy (status: 201)");
 
-    core.on("PUT /api/copies/3", 200, R"({"copy":{"id":3,"book_id":5,"library_id":1,"status":"lost"}})");
+    core.on("PUT /api/copies/3", 200,
+            R"({"copy":{"id":3,"book_id":5,"library_id":1,"status":"lost"}})");
     EXPECT_EQ(awaitTask(copies.updateCopy(3, {{"status", "lost"}})).status(), "lost");
     core.on("PUT /api/copies/3", 201, R"({"copy":{"id":3,"book_id":5,"library_id":1}})");
     EXPECT_EQ(failureText(copies.updateCopy(3, {})),

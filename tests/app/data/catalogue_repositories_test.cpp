@@ -41,9 +41,10 @@ INSTANTIATE_TEST_SUITE_P(BothModes, CatalogueRepositoriesTest, ::testing::Values
 TEST_P(CatalogueRepositoriesTest, BooksThroughTheirLife)
 {
     awaitTask(api->setup("Les Livres"));
-    const Book created = awaitTask(books->createBook(
-        {{"title", "Dune"}, {"author", "Frank Herbert"}, {"isbn", "9780441013593"},
-         {"subjects", {"SF"}}}));
+    const Book created = awaitTask(books->createBook({{"title", "Dune"},
+                                                      {"author", "Frank Herbert"},
+                                                      {"isbn", "9780441013593"},
+                                                      {"subjects", {"SF"}}}));
     ASSERT_TRUE(created.id().has_value());
     EXPECT_EQ(created.title(), "Dune");
     // Bridge mode answers only the id and title; HTTP mode the whole stored book.

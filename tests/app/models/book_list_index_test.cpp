@@ -14,8 +14,8 @@ Book book(std::int64_t id, QString title, std::optional<QString> author,
           std::optional<QString> status = std::nullopt, bool owned = true,
           std::optional<QStringList> subjects = std::nullopt)
 {
-    return vellumora::testing::sampleBook(id, std::move(title), std::move(author), std::move(status), owned,
-                               std::move(subjects));
+    return vellumora::testing::sampleBook(id, std::move(title), std::move(author),
+                                          std::move(status), owned, std::move(subjects));
 }
 
 std::vector<std::int64_t> idsOf(const QList<Book>& books, const std::vector<int>& positions)
@@ -54,7 +54,9 @@ TEST(BookListIndexTest, FiltersByStatusShelfAndSearch)
     };
     const std::optional<QString> none;
     const Case cases[] = {
-        {"default shows owned and lending books", {none, none, "", true}, {7, 1, 10, 8, 9, 4, 6, 2}},
+        {"default shows owned and lending books",
+         {none, none, "", true},
+         {7, 1, 10, 8, 9, 4, 6, 2}},
         {"default without borrowed hides lending", {none, none, "", false}, {1, 10, 9, 4, 6, 2}},
         {"wanting, owned or not", {"wanting", none, "", true}, {4, 3}},
         {"read only when owned", {"read", none, "", true}, {6}},
@@ -83,11 +85,11 @@ TEST(BookListIndexTest, FiltersByStatusShelfAndSearch)
 TEST(BookListIndexTest, OrdersByAuthorOrTitleWithTiesMissingAuthorsAndAccents)
 {
     const QList<Book> books = {
-        book(1, "B", "Paul Durand"),   book(2, "A", std::nullopt),
-        book(3, "C", "Lise Morel"),    book(4, "D", "durand"),
+        book(1, "B", "Paul Durand"),         book(2, "A", std::nullopt),
+        book(3, "C", "Lise Morel"),          book(4, "D", "durand"),
         book(5, "same", "  Vuvodu   Revu "), book(6, "Same", "Zed Alpha"),
-        book(7, "same", std::nullopt), book(8, "Émile", "   "),
-        book(9, "Zola", "Émile Zola"), book(10, "apple", "Ödön Ábel"),
+        book(7, "same", std::nullopt),       book(8, "Émile", "   "),
+        book(9, "Zola", "Émile Zola"),       book(10, "apple", "Ödön Ábel"),
     };
     struct Case
     {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/support/build_paths.h"
 #include "protocol/calls/ping.h"
 #include "src/native/call_frame.h"
 #include "src/native/core_stream.h"
-#include "app/support/build_paths.h"
 #include "support/await_task.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,6 @@
 #include "app/services/app_services_fixture.h"
 #include "app/support/recording_url_launcher.h"
 
-
 #include <gtest/gtest.h>
 
 using namespace vellumora;

@@ -13,8 +13,8 @@ TEST(BookRefreshNotifier, CountsAndNotifiesEveryListenerBeforeReturning)
     EXPECT_EQ(notifier.refreshCount(), 1) << "no listener: only counted";
 
     std::vector<int> heard;
-    const auto first = QObject::connect(&notifier, &BookRefreshNotifier::changed,
-                                        [&] { heard.push_back(1); });
+    const auto first =
+        QObject::connect(&notifier, &BookRefreshNotifier::changed, [&] { heard.push_back(1); });
     QObject::connect(&notifier, &BookRefreshNotifier::changed, [&] { heard.push_back(2); });
     notifier.refresh();
     EXPECT_EQ(heard, (std::vector<int>{1, 2}));

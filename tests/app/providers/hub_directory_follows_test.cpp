@@ -112,8 +112,8 @@ TEST_F(HubFollowsTest, FollowRequestsAreAnsweredAndTheContactGoesToActiveFollowe
 
 TEST_F(HubFollowsTest, HubBorrowRequestsAndARefusedCancel)
 {
-    ASSERT_TRUE(awaitTask(
-        provider().createBorrowRequest("atelier", "9782070360024", "L'Étranger")));
+    ASSERT_TRUE(
+        awaitTask(provider().createBorrowRequest("atelier", "9782070360024", "L'Étranger")));
     awaitTask(provider().loadOutgoingHubRequests());
     ASSERT_EQ(provider().outgoingHubRequests().size(), 1u);
     const auto sent = provider().outgoingHubRequests().front();
@@ -138,11 +138,9 @@ TEST_F(HubFollowsTest, HubBorrowRequestsAndARefusedCancel)
     lending.isListed = true;
     lending.allowBorrowing = true;
     ASSERT_TRUE(awaitTask(provider().registerLibrary(lending)));
-    const auto created = atelier().post(atelier().nodePath() + "/borrow-requests",
-                                        {{"lender_node_id", own_},
-                                         {"isbn", "9782070413119"},
-                                         {"title", "La Peste"}},
-                                        201);
+    const auto created = atelier().post(
+        atelier().nodePath() + "/borrow-requests",
+        {{"lender_node_id", own_}, {"isbn", "9782070413119"}, {"title", "La Peste"}}, 201);
     awaitTask(provider().loadIncomingHubRequests());
     ASSERT_EQ(provider().incomingHubRequests().size(), 1u);
     const auto received = provider().incomingHubRequests().front().id;

@@ -48,9 +48,9 @@ protected:
         // 44 other libraries, named after ours in the hub's order: 40 in France (11 of them in
         // Lyon), 4 in Belgium. Registered from three loopback addresses.
         for (int i = 0; i < 44; ++i) {
-            nlohmann::json fields{{"display_name", QString("Relais %1").arg(i, 2, 10, QChar('0'))
-                                                       .toStdString()},
-                                  {"location_country", i < 40 ? "FR" : "BE"}};
+            nlohmann::json fields{
+                {"display_name", QString("Relais %1").arg(i, 2, 10, QChar('0')).toStdString()},
+                {"location_country", i < 40 ? "FR" : "BE"}};
             if (i < 11)
                 fields["location_city_id"] = kLyon;
             others_.push_back(other("relais-" + std::to_string(i), i / 15, fields));
@@ -102,7 +102,8 @@ TEST_F(HubListingTest, FiltersAreNormalisedAndKeptUntilReplaced)
     EXPECT_EQ(provider().directoryCityId(), std::nullopt);
     EXPECT_EQ(provider().directoryCountry(), "FR");
     EXPECT_EQ(provider().directorySearch(), std::nullopt);
-    awaitTask(provider().loadDirectory(Filter{.country = QString("BE"), .clearLocationFilter = true}));
+    awaitTask(
+        provider().loadDirectory(Filter{.country = QString("BE"), .clearLocationFilter = true}));
     EXPECT_EQ(provider().directoryCountry(), std::nullopt);
     EXPECT_EQ(provider().directoryEntries().size(), 19u);
 }
@@ -133,7 +134,8 @@ TEST_F(HubListingTest, SameCityHighlightShowsTenAndHidesWhileFilteredOnTheCity)
     EXPECT_EQ(provider().sameCityCountryHint(), "FR");
     awaitTask(provider().loadDirectory());
     EXPECT_TRUE(provider().shouldShowSameCityBanner());
-    awaitTask(provider().loadDirectory({.country = provider().sameCityCountryHint(), .cityId = kLyon}));
+    awaitTask(
+        provider().loadDirectory({.country = provider().sameCityCountryHint(), .cityId = kLyon}));
     EXPECT_FALSE(provider().shouldShowSameCityBanner());
     awaitTask(provider().setLocalCityId(0));
     EXPECT_EQ(provider().sameCityEntries().size(), 0u);

@@ -132,8 +132,8 @@ TEST_F(HubProviderTest, RefusedCredentialsWithoutACodePurgeAndRegisterAfresh)
     // This installation holds only the write token of a registration made elsewhere (no code),
     // and the owner then takes it back with the code.
     auto owner = other("shared-node", 1, {{"display_name", "Shared"}});
-    ASSERT_TRUE(awaitTask(ffi.hubDirectoryImportWriteToken(
-        QString::fromStdString(owner.nodeId()), QString::fromStdString(owner.token()))));
+    ASSERT_TRUE(awaitTask(ffi.hubDirectoryImportWriteToken(QString::fromStdString(owner.nodeId()),
+                                                           QString::fromStdString(owner.token()))));
     awaitTask(provider().loadConfig());
     ASSERT_EQ(nodeIdOf(provider()), "shared-node");
     EXPECT_EQ(awaitTask(ffi.hubDirectoryGetRecoveryCode()), std::nullopt);
@@ -188,10 +188,10 @@ TEST_F(HubProviderTest, RefusalsStartGrowingWindowsDuringWhichNothingRegisters)
 
     // Seconds after the latest refusal, and whether ensureRegistered reaches the core then.
     const std::pair<int, bool> steps[] = {
-        {59, false},  {61, true},       // 1 minute after the first refusal
-        {299, false}, {301, true},      // 5 minutes after the second
-        {899, false}, {901, true},      // 15 after the third
-        {899, false}, {901, true},      // and after every later one
+        {59, false},  {61, true},  // 1 minute after the first refusal
+        {299, false}, {301, true}, // 5 minutes after the second
+        {899, false}, {901, true}, // 15 after the third
+        {899, false}, {901, true}, // and after every later one
     };
     QDateTime last = clock_;
     for (const auto& [seconds, reaches] : steps) {

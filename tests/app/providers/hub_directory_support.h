@@ -113,8 +113,8 @@ protected:
         HubDirectoryProvider::Dependencies deps;
         deps.clock = [this] { return clock_; };
         // The one city the tests use (Lyon); a repository is tested on its own.
-        deps.cityLookup = [](std::int64_t id, std::optional<QString>)
-            -> QCoro::Task<std::optional<CityRecord>> {
+        deps.cityLookup = [](std::int64_t id,
+                             std::optional<QString>) -> QCoro::Task<std::optional<CityRecord>> {
             if (id != kLyon)
                 co_return std::nullopt;
             CityRecord lyon;

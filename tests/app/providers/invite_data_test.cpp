@@ -50,10 +50,9 @@ protected:
         ApiServiceTest::TearDown();
     }
 
-    std::optional<InviteFields> gather(std::optional<QString> wifi, std::optional<QString> lan,
-                                       const ordered_json& relay,
-                                       invite_data::AddressWithoutLan withoutLan =
-                                           invite_data::AddressWithoutLan::Empty)
+    std::optional<InviteFields>
+    gather(std::optional<QString> wifi, std::optional<QString> lan, const ordered_json& relay,
+           invite_data::AddressWithoutLan withoutLan = invite_data::AddressWithoutLan::Empty)
     {
         PeerNetwork::replaceInstanceForTests(std::make_unique<FakeNetwork>(wifi, lan));
         ordered_json config = kKeys;
@@ -80,7 +79,8 @@ const ordered_json kRelay{{"relay_url", "https://relay.example.org"},
 
 TEST_F(InviteData, TheAddressIsTheListenerAtTheLanAddress)
 {
-    const auto lanOnly = gather(QStringLiteral("192.168.1.20"), std::nullopt, ordered_json::object());
+    const auto lanOnly =
+        gather(QStringLiteral("192.168.1.20"), std::nullopt, ordered_json::object());
     ASSERT_TRUE(lanOnly.has_value());
     EXPECT_EQ(lanOnly->url, "http://192.168.1.20:8471");
     EXPECT_EQ(lanOnly->name, "Les Lilas");
@@ -114,7 +114,7 @@ TEST_F(InviteData, WithoutALanAddressTheRelayCarriesTheInvite)
     ordered_json noMailbox = kRelay;
     noMailbox["mailbox_id"] = nullptr;
     EXPECT_EQ(gather(std::nullopt, std::nullopt, noMailbox), std::nullopt);
-    EXPECT_EQ(gather(std::nullopt, std::nullopt, noMailbox,
-                     invite_data::AddressWithoutLan::RelayMailbox),
-              std::nullopt);
+    EXPECT_EQ(
+        gather(std::nullopt, std::nullopt, noMailbox, invite_data::AddressWithoutLan::RelayMailbox),
+        std::nullopt);
 }

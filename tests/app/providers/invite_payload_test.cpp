@@ -10,7 +10,6 @@
 #include <gmock/gmock.h>
 #include <httplib.h>
 
-
 using namespace vellumora;
 using namespace vellumora::testing;
 using namespace vellumora::invite_payload;
@@ -91,7 +90,8 @@ TEST(InvitePayload, LongLinksDecodeBackInBothAlphabetsWithoutPadding)
 
     QString standard = d;
     standard.replace('-', '+').replace('_', '/');
-    for (const QString& form : {d, standard, d + QStringLiteral("==").left((4 - d.size() % 4) % 4)}) {
+    for (const QString& form :
+         {d, standard, d + QStringLiteral("==").left((4 - d.size() % 4) % 4)}) {
         const ordered_json decoded = decodePayload(form);
         EXPECT_EQ(decoded, normalizeInvitePayload(payload)) << form.toStdString();
         EXPECT_EQ(decoded["name"], "Bibliothèque des Lilas");
@@ -123,9 +123,9 @@ TEST(InvitePayload, NormalisationGivesLongKeysToVersionFourOnly)
     EXPECT_EQ(normalizeInvitePayload(ordered_json::parse(R"({"version":4.0,"n":"A"})"))["name"],
               "A");
     // A member that lands on a key already written replaces its value in the first place.
-    EXPECT_EQ(normalizeInvitePayload(ordered_json::parse(R"({"v":4,"name":"old","n":"new"})"))
-                  .dump(),
-              R"({"version":4,"name":"new"})");
+    EXPECT_EQ(
+        normalizeInvitePayload(ordered_json::parse(R"({"v":4,"name":"old","n":"new"})")).dump(),
+        R"({"version":4,"name":"new"})");
 }
 
 TEST(InvitePayload, DecodingIsBoundedAndStrict)
@@ -184,7 +184,8 @@ TEST(InvitePayload, ScannedTextsAreReadInTheirThreeForms)
         bool shortLink;
     } rows[] = {
         {"compact JSON", QString::fromStdString(payload.dump()), "Bibliothèque des Lilas", false},
-        {"long-key JSON", R"({"version":3,"name":"Old","url":"http://10.0.0.3:8000"})", "Old", false},
+        {"long-key JSON", R"({"version":3,"name":"Old","url":"http://10.0.0.3:8000"})", "Old",
+         false},
         {"JSON without a name", QString::fromStdString(nameless.dump()), std::nullopt, false},
         {"long link", longLink, "Bibliothèque des Lilas", false},
         {"long link without a name", "https://hub.example.org/invite?d=" + encodePayload(nameless),
@@ -268,16 +269,16 @@ TEST(InvitePayload, ShortLinkPagesAreSearchedInOrderAndBounded)
         std::string page;
         std::optional<std::string> expected;
     } pages[] = {
-        {"both patterns", "<a href=\"vellumora://invite?d=" + encodePayload(second).toStdString() +
-                              "\"></a><script>var data = \"" + encodePayload(first).toStdString() +
-                              "\";</script>",
+        {"both patterns",
+         "<a href=\"vellumora://invite?d=" + encodePayload(second).toStdString() +
+             "\"></a><script>var data = \"" + encodePayload(first).toStdString() + "\";</script>",
          "First"},
         {"custom scheme only", "vellumora://invite?d=" + encodePayload(second).toStdString(),
          "Second"},
         {"no name", "var data = \"" + encodePayload(nameless).toStdString() + "\"", std::nullopt},
         {"no payload", "<html>nothing here</html>", std::nullopt},
-        {"over 256 KiB", "var data = \"" + encodePayload(first).toStdString() + "\"" +
-                             std::string(300 * 1024, ' '),
+        {"over 256 KiB",
+         "var data = \"" + encodePayload(first).toStdString() + "\"" + std::string(300 * 1024, ' '),
          std::nullopt},
     };
     for (const auto& page : pages) {

@@ -7,9 +7,9 @@
 #include "rules/book_sort.h"
 #include "rules/book_status.h"
 #include "rules/book_url_helper.h"
-#include "utils/isbn_validator.h"
 #include "rules/loan_statistics.h"
 #include "rules/reading_statistics.h"
+#include "utils/isbn_validator.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,8 +94,7 @@ QStringList order(QList<Book> books, SortBy by, SortDir dir)
 TEST(BookSortTest, OrdersByAuthorAndTitle)
 {
     const QList<Book> byAuthor = {book("A", "Paul Durand"), book("B", std::nullopt),
-                                  book("C", "Lise Morel"), book("D", "durand"),
-                                  book("E", "   ")};
+                                  book("C", "Lise Morel"), book("D", "durand"), book("E", "   ")};
     EXPECT_EQ(order(byAuthor, SortBy::author, SortDir::asc),
               (QStringList{"D|durand", "A|Paul Durand", "C|Lise Morel", "B|-", "E|   "}));
     EXPECT_EQ(order(byAuthor, SortBy::author, SortDir::desc),
@@ -103,8 +102,8 @@ TEST(BookSortTest, OrdersByAuthorAndTitle)
         << "books without author stay last";
 
     const QList<Book> byTitle = {book("same", std::nullopt), book("Same", "Zola"),
-                                 book("same", "Balzac"), book("Émile", "X"), book("zèbre", "Y"),
-                                 book("alpha", "Z")};
+                                 book("same", "Balzac"),     book("Émile", "X"),
+                                 book("zèbre", "Y"),         book("alpha", "Z")};
     // Equal titles (ignoring case) fall to the author ascending, the one without author last,
     // in both directions; titles compare by code units, so an accented capital sorts after z.
     EXPECT_EQ(order(byTitle, SortBy::title, SortDir::asc),
@@ -126,14 +125,22 @@ TEST(BookSortTest, EqualBooksKeepTheirOrder)
 TEST(IsbnValidatorTest, ChecksTenAndThirteenDigitForms)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"2-07-036002-4", true},         {"978-2-07-036002-4", true},
-        {" 978 2070 360024 ", true},     {"2070360025", false},
-        {"080442957x", true},            {"080442957X", true},
-        {"0804429571", false},           {"9771234567898", false},
-        {"97820703600", false},          {"978207036002", false},
-        {"", false},                     {"97820703600２4", false},
-        {"X804429570", false},           {"9780441013593", true},
-        {"9790000000001", true},         {"978044101359X", false},
+        {"2-07-036002-4", true},
+        {"978-2-07-036002-4", true},
+        {" 978 2070 360024 ", true},
+        {"2070360025", false},
+        {"080442957x", true},
+        {"080442957X", true},
+        {"0804429571", false},
+        {"9771234567898", false},
+        {"97820703600", false},
+        {"978207036002", false},
+        {"", false},
+        {"97820703600２4", false},
+        {"X804429570", false},
+        {"9780441013593", true},
+        {"9790000000001", true},
+        {"978044101359X", false},
     };
     for (const auto& [text, valid] : cases)
         EXPECT_EQ(IsbnValidator::isValid(QString::fromUtf8(text)), valid) << text;
@@ -162,7 +169,8 @@ TEST(BookUrlHelperTest, RecordPageOfEachSource)
         {{{"source_data", R"({"source":"bnf","bnf_uri":"https://catalogue.bnf.fr/ark:/1"})"}},
          "https://catalogue.bnf.fr/ark:/1"},
         {{{"source_data", R"({"source":"bnf"})"}}, std::nullopt},
-        {{{"source_data", R"({"key":"/works/OL45804W"})"}}, "https://openlibrary.org/works/OL45804W"},
+        {{{"source_data", R"({"key":"/works/OL45804W"})"}},
+         "https://openlibrary.org/works/OL45804W"},
         {{{"source_data", R"({"source":"openlibrary","key":""})"}}, std::nullopt},
         {{{"source_data", R"({"source":"google","key":"/works/1"})"}}, std::nullopt},
         {{{"source_data", "not json"}}, std::nullopt},

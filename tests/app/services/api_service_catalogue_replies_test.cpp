@@ -39,8 +39,10 @@ TEST_F(CatalogueRepliesTest, BookListBodiesAndStatuses)
         {200, R"([{"title":"A"}])", 0, nullptr},
         {200, R"({"books":"none"})", 0, nullptr},
         {200, R"({"total":3})", 0, nullptr},
-        {204, "", -1, "Exception: Failed to load books: Exception: Failed to load books (Status: 204)"},
-        {202, R"({"books":[]})", -1, "Exception: Failed to load books: Exception: Failed to load books (Status: 202)"},
+        {204, "", -1,
+         "Exception: Failed to load books: Exception: Failed to load books (Status: 204)"},
+        {202, R"({"books":[]})", -1,
+         "Exception: Failed to load books: Exception: Failed to load books (Status: 202)"},
         {500, R"({"error":"db"})", -1, "Exception: Failed to load books: "},
         {200, R"({"books":[{"title":"A"},7]})", -1, "Exception: Failed to load books: "},
         {200, "not json", 0, nullptr},
@@ -229,7 +231,8 @@ TEST_F(CatalogueRepliesTest, LookupJoinsTheAuthorsAndReadsTheYear)
         ASSERT_TRUE(found.has_value());
         EXPECT_EQ((*found)["author"], c.author);
         EXPECT_EQ((*found)["year"], c.year);
-        EXPECT_EQ((*found)["authors_data"], ordered_json::parse(c.body).value("authors", ordered_json()));
+        EXPECT_EQ((*found)["authors_data"],
+                  ordered_json::parse(c.body).value("authors", ordered_json()));
         EXPECT_EQ(lang, "fr");
     }
 }
@@ -241,9 +244,10 @@ TEST_F(CatalogueRepliesTest, LookupAndSearchNeverRaise)
             res.status = 404;
             res.set_content(R"({"error":"none"})", "application/json");
         });
-        s.Get("/api/integrations/search_unified", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(R"({"results":[]})", "application/json");
-        });
+        s.Get("/api/integrations/search_unified",
+              [](const httplib::Request&, httplib::Response& res) {
+                  res.set_content(R"({"results":[]})", "application/json");
+              });
     });
     ApiService api(AuthService(), server.base());
     EXPECT_FALSE(awaitTask(api.lookupBook("123")));
@@ -260,10 +264,11 @@ TEST_F(CatalogueRepliesTest, SearchSendsOnlyTheTermsGiven)
 {
     std::vector<std::string> targets;
     LoopbackServer server([&](httplib::Server& s) {
-        s.Get("/api/integrations/search_unified", [&](const httplib::Request& req, httplib::Response& res) {
-            targets.push_back(req.target);
-            res.set_content(R"([{"title":"Dune"},{"title":"Emma"}])", "application/json");
-        });
+        s.Get("/api/integrations/search_unified",
+              [&](const httplib::Request& req, httplib::Response& res) {
+                  targets.push_back(req.target);
+                  res.set_content(R"([{"title":"Dune"},{"title":"Emma"}])", "application/json");
+              });
     });
     ApiService api(AuthService(), server.base());
     EXPECT_EQ(awaitTask(api.searchBooks(QString(""), {.autocomplete = true})).size(), 2);
@@ -274,7 +279,8 @@ TEST_F(CatalogueRepliesTest, SearchSendsOnlyTheTermsGiven)
     EXPECT_EQ(targets,
               (std::vector<std::string>{
                   "/api/integrations/search_unified?autocomplete=true",
-                  "/api/integrations/search_unified?q=dune&author=Herbert&lang=fr%2Cen&source=openlibrary"}));
+                  "/api/integrations/"
+                  "search_unified?q=dune&author=Herbert&lang=fr%2Cen&source=openlibrary"}));
 }
 
 TEST_F(CatalogueRepliesTest, BridgeOnlySearchesAnswerNothingInHttpMode)

@@ -68,8 +68,8 @@ TEST_P(CatalogueApiTest, BookIsCreatedReadUpdatedAndDeleted)
         ADD_FAILURE() << "a deleted book was read";
     } catch (const std::exception& error) {
         if (!bridgeMode())
-            EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(
-                "Exception: Failed to load book: "))
+            EXPECT_TRUE(
+                QString::fromUtf8(error.what()).startsWith("Exception: Failed to load book: "))
                 << error.what();
     }
 }
@@ -93,11 +93,13 @@ TEST_P(CatalogueApiTest, MissingBooksAnswerFailures)
 
 TEST_P(CatalogueApiTest, ListFiltersIsbnSearchAndAuthors)
 {
-    bookWith({{"title", "Emma"}, {"author", "Jane Austen; Anonyme"}, {"subjects", {"Classics"}},
+    bookWith({{"title", "Emma"},
+              {"author", "Jane Austen; Anonyme"},
+              {"subjects", {"Classics"}},
               {"isbn", "9780141439587"}});
     bookWith({{"title", "Dune"}, {"author", "Herbert, Frank"}, {"isbn", "0-441-01359-X"}});
-    const std::int64_t emmaBis = bookWith(
-        {{"title", "Emma bis"}, {"author", "jane austen"}, {"isbn", "978 0 14 143958 7"}});
+    const std::int64_t emmaBis =
+        bookWith({{"title", "Emma bis"}, {"author", "jane austen"}, {"isbn", "978 0 14 143958 7"}});
 
     EXPECT_EQ(titlesOf(awaitTask(api->getBooks(std::nullopt, QStringLiteral("Emma")))),
               QStringList{"Emma"});
@@ -182,9 +184,10 @@ TEST_P(CatalogueApiTest, CopiesTakeTheStoredLibraryAndAreUpdatedAndDeleted)
     LogCapture log;
     const ApiResponse updated = awaitTask(api->updateCopy(copyId, {{"status", "lost"}}));
     EXPECT_EQ(updated.data["copy"]["status"], "lost");
-    EXPECT_EQ(log.count(QStringLiteral("📦 updateCopy: copyId=%1, data={\"status\":\"lost\"}")
-                            .arg(copyId)),
-              1);
+    EXPECT_EQ(
+        log.count(
+            QStringLiteral("📦 updateCopy: copyId=%1, data={\"status\":\"lost\"}").arg(copyId)),
+        1);
 
     const ApiResponse listed = awaitTask(api->getBookCopies(bookId));
     ASSERT_TRUE(listed.hasStatus(200));
@@ -270,7 +273,8 @@ TEST_P(BridgeCatalogueTest, UpdateKeepsWhatTheMapDoesNotNameAndRefusesNullFlags)
     EXPECT_EQ(book.startedReadingAt(), QDateTime(QDate(2024, 3, 1), QTime(8, 30), Qt::UTC));
     EXPECT_FALSE(book.storedCoverUrl()) << "the cover derived from the ISBN is not stored";
 
-    const ApiResponse refused = awaitTask(api->updateBook(id, {{"owned", nullptr}, {"title", "X"}}));
+    const ApiResponse refused =
+        awaitTask(api->updateBook(id, {{"owned", nullptr}, {"title", "X"}}));
     EXPECT_TRUE(refused.hasStatus(500));
     EXPECT_EQ(awaitTask(api->getBook(id)).title(), "Dune");
 }

@@ -62,14 +62,14 @@ INSTANTIATE_TEST_SUITE_P(BothModes, ApiImportTest, ::testing::Values(false, true
 TEST_P(ApiImportTest, CsvWithFrenchHeadersQuotingAndABrokenRow)
 {
     const QString file = writeFile(
-        "livres.csv",
-        "Titre;x,Auteur,ISBN,ISBN13,Éditeur,Année,Year Published\r\n"
-        "Le Horla,\"Maupassant, Guy de\",2070360024,\"=\"\"9782070360024\"\"\",Ollendorff,1886,1887\r\n"
-        "\r\n"
-        "   ,Personne,,,,,\r\n"
-        "\"L'Étranger\",Camus,,,Gallimard,abc,1942\r\n"
-        "\"Nadja,Breton\r\n"
-        "Solo\r\n");
+        "livres.csv", "Titre;x,Auteur,ISBN,ISBN13,Éditeur,Année,Year Published\r\n"
+                      "Le Horla,\"Maupassant, Guy "
+                      "de\",2070360024,\"=\"\"9782070360024\"\"\",Ollendorff,1886,1887\r\n"
+                      "\r\n"
+                      "   ,Personne,,,,,\r\n"
+                      "\"L'Étranger\",Camus,,,Gallimard,abc,1942\r\n"
+                      "\"Nadja,Breton\r\n"
+                      "Solo\r\n");
     const ApiResponse reply = import(file);
     ASSERT_TRUE(reply.hasStatus(200)) << reply.data.dump();
     EXPECT_EQ(reply.data["imported"], 3);
@@ -95,15 +95,15 @@ TEST_P(ApiImportTest, XlsxCreatesMissingShelvesOnceThenTheBooks)
 {
     awaitTask(server.post("/api/tags", ordered_json{{"name", "Histoire"}}));
     using S = std::string;
-    const QString file = writeFile(
-        "Books.XLSX",
-        fixtures::rowsXlsx({
-            {S("book_title"), S("ISBN"), S("wish"), S("own"), S("read"), S("shelves")},
-            {S("Dune"), 9780441013593.0, true, true, false, S("Fantasy")},
-            {S("Kindred"), S("978-0-8070-8369-7"), false, false, true, S("fantasy")},
-            {S(""), S("123"), false, false, false, S("Poésie")},
-            {S("Le Horla"), S(""), S("non"), S("oui"), S(""), S("histoire")},
-        }));
+    const QString file =
+        writeFile("Books.XLSX",
+                  fixtures::rowsXlsx({
+                      {S("book_title"), S("ISBN"), S("wish"), S("own"), S("read"), S("shelves")},
+                      {S("Dune"), 9780441013593.0, true, true, false, S("Fantasy")},
+                      {S("Kindred"), S("978-0-8070-8369-7"), false, false, true, S("fantasy")},
+                      {S(""), S("123"), false, false, false, S("Poésie")},
+                      {S("Le Horla"), S(""), S("non"), S("oui"), S(""), S("histoire")},
+                  }));
     const ApiResponse reply = import(file);
     ASSERT_TRUE(reply.hasStatus(200)) << reply.data.dump();
     EXPECT_EQ(reply.data["imported"], 3);
@@ -232,25 +232,24 @@ TEST_F(BridgeImportWithoutServerTest, ShelvesFirstThenEachBookInFileOrder)
 {
     using S = std::string;
     const LogCapture logs;
-    const ApiResponse reply = awaitTask(api.importBooks(writeFile(
-        "list.xlsx", fixtures::rowsXlsx({{S("Title"), S("Shelves")},
-                                         {S("Dune"), S("Fantasy")},
-                                         {S("Boom"), S("histoire")},
-                                         {S("Kindred"), S("Broken")},
-                                         {S("Nadja"), S("fantasy")}}))));
+    const ApiResponse reply = awaitTask(
+        api.importBooks(writeFile("list.xlsx", fixtures::rowsXlsx({{S("Title"), S("Shelves")},
+                                                                   {S("Dune"), S("Fantasy")},
+                                                                   {S("Boom"), S("histoire")},
+                                                                   {S("Kindred"), S("Broken")},
+                                                                   {S("Nadja"), S("fantasy")}}))));
     EXPECT_EQ(recording->calls,
-              (std::vector<std::string>{"getTags", "createTag Fantasy", "createTag Broken",
-                                        "createBook Dune [\"Fantasy\"]",
-                                        "createBook Boom [\"histoire\"]",
-                                        "createBook Kindred [\"Broken\"]",
-                                        "createBook Nadja [\"fantasy\"]"}));
+              (std::vector<std::string>{
+                  "getTags", "createTag Fantasy", "createTag Broken",
+                  "createBook Dune [\"Fantasy\"]", "createBook Boom [\"histoire\"]",
+                  "createBook Kindred [\"Broken\"]", "createBook Nadja [\"fantasy\"]"}));
     ASSERT_TRUE(reply.hasStatus(200));
     EXPECT_EQ(reply.data["imported"], 3);
     EXPECT_EQ(reply.data["skipped"], 1);
     EXPECT_EQ(reply.data["shelves_created"], 1);
     EXPECT_EQ(reply.data["message"], "XLSX import successful (1 shelves created)");
-    EXPECT_EQ(reply.data["errors"], ordered_json::array({"shelf \"Broken\": disk full",
-                                                        "row 2: constraint failed"}));
+    EXPECT_EQ(reply.data["errors"],
+              ordered_json::array({"shelf \"Broken\": disk full", "row 2: constraint failed"}));
     EXPECT_EQ(logs.count("Created shelf: Fantasy"), 1);
     EXPECT_EQ(logs.count("Error creating shelf \"Broken\": disk full"), 1);
     EXPECT_EQ(logs.count("Error importing row 2: constraint failed"), 1);
@@ -265,7 +264,7 @@ TEST_F(BridgeImportWithoutServerTest, CsvRowsThatFailAreCountedAndTheOthersStay)
     EXPECT_EQ(reply.data["imported"], 2);
     EXPECT_EQ(reply.data["failed"], 2);
     EXPECT_EQ(reply.data["errors"], ordered_json::array({"line 3: a double quote is not closed",
-                                                        "line 2: constraint failed"}));
+                                                         "line 2: constraint failed"}));
     EXPECT_EQ(logs.count("Error importing book at line 2: constraint failed"), 1);
     EXPECT_EQ(recording->calls.size(), 3u) << "no shelves for a CSV list";
 }

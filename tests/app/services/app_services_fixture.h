@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/support/log_capture.h"
+#include "app/support/process_state.h"
 #include "services/env_config.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
-#include "app/support/log_capture.h"
-#include "app/support/process_state.h"
 #include "support/await_task.h"
 
 #include <QCoro/QCoroTask>

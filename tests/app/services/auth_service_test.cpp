@@ -181,7 +181,8 @@ TEST_F(AuthServiceTest, SessionTokenMarkers)
     const QString token = AuthService::newAutoLoginToken();
     ASSERT_TRUE(token.startsWith(autoPrefix));
     const QString random = token.mid(17);
-    EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9_-]{22}$").match(random).hasMatch()) << random.toStdString();
+    EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9_-]{22}$").match(random).hasMatch())
+        << random.toStdString();
     EXPECT_EQ(QByteArray::fromBase64(random.toLatin1(), QByteArray::Base64UrlEncoding).size(), 16);
     EXPECT_NE(token, AuthService::newAutoLoginToken());
     const QString local = AuthService::newLocalSessionToken();

@@ -1,8 +1,9 @@
 // City files: the file format and the folding rules on their own, then the repository against the
-// hub of this build serving the sample files of tests/fixtures/cities, and against a stalled server.
+// hub of this build serving the sample files of tests/fixtures/cities, and against a stalled
+// server.
 
-#include "app/support/build_paths.h"
 #include "app/support/await_task.h"
+#include "app/support/build_paths.h"
 #include "app/support/hub_program.h"
 #include "services/city_file.h"
 #include "services/city_repository.h"
@@ -71,8 +72,8 @@ TEST(CityFileTest, RowsGiveCitiesWithTheirSubtitles)
     ])";
     const auto cities = parseCityFile("FR", json);
     ASSERT_EQ(cities.size(), 6u) << "a four-element row and non-arrays are skipped";
-    const std::vector<std::optional<QString>> subtitles{
-        "R", "Dept (75)", "Region (11)", "Region", std::nullopt, "R"};
+    const std::vector<std::optional<QString>> subtitles{"R",      "Dept (75)",  "Region (11)",
+                                                        "Region", std::nullopt, "R"};
     for (std::size_t i = 0; i < cities.size(); ++i)
         EXPECT_EQ(cities[i].subtitle(), subtitles[i]) << cities[i].name.toStdString();
     EXPECT_EQ(cities[0].countryCode, "FR");
@@ -97,9 +98,13 @@ TEST(CityFileTest, AValueOfTheWrongKindFailsTheWholeFile)
 TEST(CityFileTest, FoldingLowersAndStripsAccentsOneUnitForOne)
 {
     const std::pair<QString, QString> cases[] = {
-        {"Évreux", "evreux"},          {"SAINT-ÉTIENNE", "saint-etienne"},
-        {"Nîmes", "nimes"},            {"Cœur Æther", "cour ather"},    {"Łódź Straße", "łodź straße"},
-        {"Þórshöfn", "þorshofn"},       {"Ñandú Šibenik Žilina", "nandu sibenik zilina"},
+        {"Évreux", "evreux"},
+        {"SAINT-ÉTIENNE", "saint-etienne"},
+        {"Nîmes", "nimes"},
+        {"Cœur Æther", "cour ather"},
+        {"Łódź Straße", "łodź straße"},
+        {"Þórshöfn", "þorshofn"},
+        {"Ñandú Šibenik Žilina", "nandu sibenik zilina"},
     };
     for (const auto& [input, folded] : cases)
         EXPECT_EQ(foldCityText(input), folded) << input.toStdString();
@@ -275,20 +280,21 @@ class MisbehavingHub
 public:
     MisbehavingHub()
     {
-        server_.Get(R"(/static/cities/SL\.json\.gz)", [this](const httplib::Request&,
-                                                             httplib::Response& res) {
-            res.set_chunked_content_provider("application/gzip", [this](size_t, httplib::DataSink&) {
-                while (!stopping_)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                return false;
-            });
-        });
-        server_.Get(R"(/static/cities/BG\.json\.gz)", [](const httplib::Request&,
-                                                         httplib::Response& res) {
-            // Two megabytes of zeros, a few kilobytes on the wire.
-            res.set_content(gzipped(QByteArray(2 * 1024 * 1024, '0')).toStdString(),
-                            "application/gzip");
-        });
+        server_.Get(R"(/static/cities/SL\.json\.gz)",
+                    [this](const httplib::Request&, httplib::Response& res) {
+                        res.set_chunked_content_provider(
+                            "application/gzip", [this](size_t, httplib::DataSink&) {
+                                while (!stopping_)
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                return false;
+                            });
+                    });
+        server_.Get(R"(/static/cities/BG\.json\.gz)",
+                    [](const httplib::Request&, httplib::Response& res) {
+                        // Two megabytes of zeros, a few kilobytes on the wire.
+                        res.set_content(gzipped(QByteArray(2 * 1024 * 1024, '0')).toStdString(),
+                                        "application/gzip");
+                    });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running())

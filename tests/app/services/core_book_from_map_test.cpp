@@ -39,9 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_FALSE(b.isPrivate);
                        EXPECT_FALSE(b.id);
                    }},
-        CreateCase{"NullTitleIsUntitled", {{"title", nullptr}, {"private", nullptr}},
+        CreateCase{"NullTitleIsUntitled",
+                   {{"title", nullptr}, {"private", nullptr}},
                    [](const CoreBook& b) { EXPECT_EQ(b.title, "Untitled"); }},
-        CreateCase{"YearAsDigitsText", {{"publication_year", "1999"}, {"page_count", 412}},
+        CreateCase{"YearAsDigitsText",
+                   {{"publication_year", "1999"}, {"page_count", 412}},
                    [](const CoreBook& b) {
                        EXPECT_EQ(b.publicationYear, 1999);
                        EXPECT_EQ(b.pageCount, 412);
@@ -52,16 +54,20 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_FALSE(b.publicationYear);
                        EXPECT_FALSE(b.pageCount);
                    }},
-        CreateCase{"WholeRealIsNoYearEither", {{"publication_year", 2001.0}},
+        CreateCase{"WholeRealIsNoYearEither",
+                   {{"publication_year", 2001.0}},
                    [](const CoreBook& b) { EXPECT_FALSE(b.publicationYear); }},
-        CreateCase{"PriceAsTextIsLeftOut", {{"price", "12"}},
+        CreateCase{"PriceAsTextIsLeftOut",
+                   {{"price", "12"}},
                    [](const CoreBook& b) { EXPECT_FALSE(b.price); }},
-        CreateCase{"PriceAsIntegerIsReal", {{"price", 12}},
+        CreateCase{"PriceAsIntegerIsReal",
+                   {{"price", 12}},
                    [](const CoreBook& b) { EXPECT_EQ(b.price, 12.0); }},
         CreateCase{"DescriptionBeforeSummary",
                    {{"description", "from description"}, {"summary", "from summary"}},
                    [](const CoreBook& b) { EXPECT_EQ(b.summary, "from description"); }},
-        CreateCase{"SummaryWhenDescriptionNull", {{"description", nullptr}, {"summary", "s"}},
+        CreateCase{"SummaryWhenDescriptionNull",
+                   {{"description", nullptr}, {"summary", "s"}},
                    [](const CoreBook& b) { EXPECT_EQ(b.summary, "s"); }},
         CreateCase{"SubjectsAsCompactJsonText",
                    {{"subjects", {"Fiction > Sci-Fi", "Classiques"}}},

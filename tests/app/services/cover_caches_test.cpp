@@ -61,7 +61,8 @@ TEST_F(CoverCachesTest, PeerCapIsEnforcedFromDiskOnlyBeyondTenPercent)
         int filesLeft;
     };
     // Files of 1 MB each; the oldest go first.
-    for (const Case c : {Case{100, 105, 105, 105}, Case{100, 111, 100, 100}, Case{50, 56, 50, 50}}) {
+    for (const Case c :
+         {Case{100, 105, 105, 105}, Case{100, 111, 100, 100}, Case{50, 56, 50, 50}}) {
         SCOPED_TRACE(c.onDiskMb);
         QDir(peerFolder()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(peerFolder() + "/nested"));

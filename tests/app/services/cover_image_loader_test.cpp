@@ -49,9 +49,8 @@ public:
               s.Get("/ok.png", [this](const httplib::Request&, httplib::Response& res) {
                   res.set_content(png_, "image/png");
               });
-              s.Get("/gone.png", [](const httplib::Request&, httplib::Response& res) {
-                  res.status = 404;
-              });
+              s.Get("/gone.png",
+                    [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
               s.Get("/garbage.png", [](const httplib::Request&, httplib::Response& res) {
                   res.set_content("nope", "image/png");
               });
@@ -102,7 +101,8 @@ protected:
         BookCoverCacheManager::resetForTests();
         PeerBookCoverCacheManager::resetForTests();
         BookCoverCacheManager::setRemoveFileImpl([this](const QString& a) { ownEvicted_ << a; });
-        PeerBookCoverCacheManager::setRemoveFileImpl([this](const QString& a) { peerEvicted_ << a; });
+        PeerBookCoverCacheManager::setRemoveFileImpl(
+            [this](const QString& a) { peerEvicted_ << a; });
     }
     void TearDown() override
     {
@@ -112,7 +112,10 @@ protected:
         CoverDiskCache::setTemporaryDirectory({});
         CoverSource::setCoversFolder({});
     }
-    CoverSource network(const char* path) { return {CoverSource::Kind::Network, server_.url(path)}; }
+    CoverSource network(const char* path)
+    {
+        return {CoverSource::Kind::Network, server_.url(path)};
+    }
 
     QTemporaryDir temp_;
     ImageServer server_;
@@ -123,8 +126,10 @@ protected:
 TEST_F(CoverImageLoaderTest, SameAddressSharesOneDownloadAndLaterAsksHitMemoryThenDisk)
 {
     QList<QImage> got;
-    auto first = loader_.request(network("/ok.png"), 150, false, [&](const QImage& i) { got << i; });
-    auto second = loader_.request(network("/ok.png"), 150, false, [&](const QImage& i) { got << i; });
+    auto first =
+        loader_.request(network("/ok.png"), 150, false, [&](const QImage& i) { got << i; });
+    auto second =
+        loader_.request(network("/ok.png"), 150, false, [&](const QImage& i) { got << i; });
     ASSERT_TRUE(waitFor([&] { return got.size() == 2; }));
     EXPECT_EQ(server_.hits("/ok.png"), 1);
     EXPECT_EQ(got[0].size(), QSize(150, 225)) << "decoded at the width asked for";
@@ -134,7 +139,8 @@ TEST_F(CoverImageLoaderTest, SameAddressSharesOneDownloadAndLaterAsksHitMemoryTh
     EXPECT_EQ(again.width(), 150) << "answered from memory at once";
 
     QImage wider;
-    auto third = loader_.request(network("/ok.png"), 300, false, [&](const QImage& i) { wider = i; });
+    auto third =
+        loader_.request(network("/ok.png"), 300, false, [&](const QImage& i) { wider = i; });
     ASSERT_TRUE(waitFor([&] { return !wider.isNull(); }));
     EXPECT_EQ(wider.width(), 300);
     EXPECT_EQ(server_.hits("/ok.png"), 1) << "another width comes from the disk cache";
@@ -169,9 +175,8 @@ TEST_F(CoverImageLoaderTest, AFailedCoverIsEvictedOnceFromItsOwnCache)
 TEST_F(CoverImageLoaderTest, ARequestNobodyWaitsForAnyMoreIsDropped)
 {
     bool answered = false;
-    auto ticket = loader_.request(network("/slow.png"), 100, false, [&](const QImage&) {
-        answered = true;
-    });
+    auto ticket =
+        loader_.request(network("/slow.png"), 100, false, [&](const QImage&) { answered = true; });
     ASSERT_TRUE(waitFor([&] { return server_.hits("/slow.png") == 1; }));
     ticket.reset();
     ASSERT_TRUE(waitFor([&] { return loader_.downloadsAborted() == 1; }));

@@ -1,8 +1,8 @@
 // The hub directory and hub borrow request methods of the facade: their failure branches with the
 // bridge not initialised, then the real core against a real hub service on loopback.
 
-#include "ffi_branch_table.h"
 #include "app/support/hub_program.h"
+#include "ffi_branch_table.h"
 #include "models/directory_config.h"
 #include "models/hub_profile.h"
 #include "src/native/api/core_system.h"

@@ -58,8 +58,8 @@ TEST(PeerCatalogPieces, DeltasKeepPlacesAppendNewAndSkipMalformed)
     EXPECT_THAT(titlesOf(result), ::testing::ElementsAre("B2", "C", "N"));
 
     // A book deleted and upserted again in one delta comes back at the end.
-    const auto again = PeerCatalogCache::applyBookDeltas(
-        base, ordered_json::parse(R"([{"op":"delete","book_id":1},
+    const auto again =
+        PeerCatalogCache::applyBookDeltas(base, ordered_json::parse(R"([{"op":"delete","book_id":1},
                                       {"op":"upsert","book":{"id":1,"title":"A2"}}])"));
     EXPECT_THAT(titlesOf(again), ::testing::ElementsAre("B", "C", "A2"));
 }
@@ -81,14 +81,23 @@ TEST(PeerCatalogPieces, BodiesAreReadWithEachBookKeptAsSent)
     } cases[] = {
         {R"({"books":[{"id":1,"title":"A","shelf":{"id":9}},{"title":"x"},{"id":2.7},{"id":"3"}],
              "total":4,"page":{"n":1}})",
-         true, true, {{"total", 4}, {"page", {{"n", 1}}}},
+         true,
+         true,
+         {{"total", 4}, {"page", {{"n", 1}}}},
          {{1, R"({"id":1,"title":"A","shelf":{"id":9}})"},
           {std::nullopt, R"({"title":"x"})"},
           {2, R"({"id":2.7})"},
           {std::nullopt, R"({"id":"3"})"}}},
-        {"[ {\"shelf\": {\"id\": 4}, \"id\" : -5 } ,\n 7 ]", false, true, nullptr,
+        {"[ {\"shelf\": {\"id\": 4}, \"id\" : -5 } ,\n 7 ]",
+         false,
+         true,
+         nullptr,
          {{-5, R"({"shelf": {"id": 4}, "id" : -5 })"}, {std::nullopt, "7"}}},
-        {R"({"error":"busy","books":"none"})", true, false, {{"error", "busy"}, {"books", "none"}}, {}},
+        {R"({"error":"busy","books":"none"})",
+         true,
+         false,
+         {{"error", "busy"}, {"books", "none"}},
+         {}},
         {R"("just text")", false, false, "just text", {}},
     };
     for (const auto& c : cases) {
@@ -109,7 +118,8 @@ TEST(PeerCatalogPieces, BodiesAreReadWithEachBookKeptAsSent)
         }
     }
     const char* body = R"({"books":[{"id":1,"title":"A"},{"id":2,"title":"B"}],"total":2})";
-    EXPECT_EQ(PeerCatalogCache::bodyJson(PeerCatalogCache::parseBody(body)), ordered_json::parse(body));
+    EXPECT_EQ(PeerCatalogCache::bodyJson(PeerCatalogCache::parseBody(body)),
+              ordered_json::parse(body));
     for (const char* broken : {R"({"books":[{"id":1},)", "", "{\"a\":1} x"})
         EXPECT_THROW(PeerCatalogCache::parseBody(broken), std::runtime_error) << broken;
 }
@@ -128,7 +138,8 @@ TEST(PeerCatalogPieces, ChangesMakeANewListThatSharesTheUnchangedBooks)
     // Of two books with one id, the later takes the earlier one's place.
     const auto twice = books({{1, "A"}, {2, "B"}, {1, "A2"}});
     EXPECT_FALSE(twice.idsUnique());
-    EXPECT_THAT(titlesOf(twice.withChanges(ordered_json::array())), ::testing::ElementsAre("A2", "B"));
+    EXPECT_THAT(titlesOf(twice.withChanges(ordered_json::array())),
+                ::testing::ElementsAre("A2", "B"));
 }
 
 TEST(PeerCatalogPieces, RepeatedEditsDoNotKeepOldTextsAlive)

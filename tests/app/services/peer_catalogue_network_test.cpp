@@ -68,7 +68,8 @@ TEST_P(PeerCatalogue, CacheFollowsTheListenerWithNotModifiedAndDeltas)
     awaitTask(onB.put(QStringLiteral("/api/books/%1").arg(edited),
                       ordered_json{{"title", "Second, revised"}}));
     awaitTask(onB.deleteResource(QStringLiteral("/api/books/%1").arg(deleted)));
-    awaitTask(onB.put(QStringLiteral("/api/books/%1").arg(hidden), ordered_json{{"private", true}}));
+    awaitTask(
+        onB.put(QStringLiteral("/api/books/%1").arg(hidden), ordered_json{{"private", true}}));
     addOnB("Fifth");
     addOnB("Sixth");
     answer = awaitTask(api->getPeerBooksDelta(urlB));
@@ -86,7 +87,8 @@ TEST_P(PeerCatalogue, CacheFollowsTheListenerWithNotModifiedAndDeltas)
     answer = awaitTask(api->getPeerBooksDelta(urlB));
     EXPECT_EQ(answer.statusCode, 200);
     EXPECT_THAT(answer.requestPath.toStdString(), ::testing::Not(::testing::HasSubstr("since=")));
-    EXPECT_THAT(titlesIn(answer), ::testing::ElementsAre("One", "Second, revised", "Fifth", "Sixth"));
+    EXPECT_THAT(titlesIn(answer),
+                ::testing::ElementsAre("One", "Second, revised", "Fifth", "Sixth"));
 }
 
 TEST_P(PeerCatalogue, RelayOnlyPeerGivesManifestAndPagesAndReportsAStoppedHub)

@@ -58,13 +58,13 @@ protected:
             "/api/devices/listener", ordered_json{{"address", "127.0.0.1"}, {"port", 0}}));
         listenerA = listener.data["port"].get<int>();
 
-        b = std::make_unique<CoreProgram>(path(QStringLiteral("b.db")),
-                                          QStringList{"--library-uuid", "library-b", "--hub-url",
-                                                      hub->url()});
+        b = std::make_unique<CoreProgram>(
+            path(QStringLiteral("b.db")),
+            QStringList{"--library-uuid", "library-b", "--hub-url", hub->url()});
         onB = HttpClient(QStringLiteral("http://127.0.0.1:%1").arg(b->port()));
         awaitTask(onB.post("/api/setup", ordered_json{{"library_name", "Library B"}}));
-        const HttpResponse listenerOfB = awaitTask(onB.post(
-            "/api/devices/listener", ordered_json{{"address", "127.0.0.2"}, {"port", 0}}));
+        const HttpResponse listenerOfB = awaitTask(
+            onB.post("/api/devices/listener", ordered_json{{"address", "127.0.0.2"}, {"port", 0}}));
         urlB = QStringLiteral("http://127.0.0.2:%1").arg(listenerOfB.data["port"].get<int>());
         ASSERT_TRUE(awaitTask(onB.post("/api/peers/relay/setup",
                                        ordered_json{{"relay_url", hub->url().toStdString()}}))
@@ -86,7 +86,10 @@ protected:
         qunsetenv("VELLUMORA_ALLOW_LOOPBACK_PEERS");
     }
 
-    ordered_json peersOf(HttpClient& client) { return awaitTask(client.get("/api/peers")).data["data"]; }
+    ordered_json peersOf(HttpClient& client)
+    {
+        return awaitTask(client.get("/api/peers")).data["data"];
+    }
 
     ApiService::PeerConnection withRelayOfB(QString url) const
     {
@@ -228,8 +231,8 @@ TEST_P(PeerConnect, SyncPeerFillsTheStoredCopyAndTellsTheCatalogueStream)
 {
     for (const auto& [title, owned, secret] :
          {std::tuple{"Dune", true, false}, {"Diary", true, true}, {"Wishlist", false, false}})
-        awaitTask(onB.post("/api/books", ordered_json{{"title", title}, {"owned", owned},
-                                                      {"private", secret}}));
+        awaitTask(onB.post("/api/books",
+                           ordered_json{{"title", title}, {"owned", owned}, {"private", secret}}));
     ApiService::PeerConnection c;
     c.name = QStringLiteral("Library B");
     c.url = urlB;
@@ -266,8 +269,8 @@ TEST_P(PeerConnect, BorrowRequestsAnswer409AndFollowTheLendersDecision)
     c.url = urlB;
     ASSERT_EQ(awaitTask(api->connectPeer(c)).statusCode, 200);
     approveOnB();
-    const HttpResponse book =
-        awaitTask(onB.post("/api/books", ordered_json{{"title", "Dune"}, {"isbn", "9780441013593"}}));
+    const HttpResponse book = awaitTask(
+        onB.post("/api/books", ordered_json{{"title", "Dune"}, {"isbn", "9780441013593"}}));
     const auto bookId = book.data.contains("id") ? book.data["id"] : book.data["book"]["id"];
     awaitTask(onB.post("/api/copies", ordered_json{{"book_id", bookId}}));
 
@@ -290,8 +293,7 @@ TEST_P(PeerConnect, BorrowRequestsAnswer409AndFollowTheLendersDecision)
     const HttpResponse mine = awaitTask(server.post("/api/books", ordered_json{{"title", "Ubik"}}));
     const auto mineId = mine.data.contains("id") ? mine.data["id"] : mine.data["book"]["id"];
     const std::int64_t peerId = peersOf(server)[0]["id"].get<std::int64_t>();
-    const ApiResponse offer =
-        awaitTask(api->offerLoanToPeer(peerId, mineId.get<std::int64_t>()));
+    const ApiResponse offer = awaitTask(api->offerLoanToPeer(peerId, mineId.get<std::int64_t>()));
     EXPECT_EQ(offer.statusCode, 409);
 }
 
@@ -306,7 +308,8 @@ TEST_P(PeerConnect, SyncBacksOffAnUnreachablePeer)
                   .statusCode,
               201);
     QDateTime now(QDate(2024, 5, 1), QTime(12, 0));
-    SyncService sync(*api, [] { return false; }, {}, [&] { return now; });
+    SyncService sync(
+        *api, [] { return false; }, {}, [&] { return now; });
     const QString url = QStringLiteral("http://127.0.0.3:9");
 
     const int expected[] = {30, 120, 600, 1800, 1800};
@@ -338,20 +341,21 @@ public:
               s.Get("/api/peers", [peers](const httplib::Request&, httplib::Response& res) {
                   ordered_json data = ordered_json::array();
                   for (int i = 0; i < peers; ++i)
-                      data.push_back({{"id", i}, {"name", "Stub"},
+                      data.push_back({{"id", i},
+                                      {"name", "Stub"},
                                       {"url", "http://10.0.0.1:" + std::to_string(1000 + i)}});
                   res.set_content(ordered_json{{"data", data}}.dump(), "application/json");
               });
-              s.Post("/api/peers/sync_by_url", [this, delayMs](const httplib::Request&,
-                                                               httplib::Response& res) {
-                  const int now = ++inFlight_;
-                  int seen = maxInFlight_.load();
-                  while (now > seen && !maxInFlight_.compare_exchange_weak(seen, now)) {
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-                  --inFlight_;
-                  res.set_content(R"({"success":true})", "application/json");
-              });
+              s.Post("/api/peers/sync_by_url",
+                     [this, delayMs](const httplib::Request&, httplib::Response& res) {
+                         const int now = ++inFlight_;
+                         int seen = maxInFlight_.load();
+                         while (now > seen && !maxInFlight_.compare_exchange_weak(seen, now)) {
+                         }
+                         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                         --inFlight_;
+                         res.set_content(R"({"success":true})", "application/json");
+                     });
           })
     {
     }
@@ -380,7 +384,8 @@ TEST_F(SyncServiceLimits, FiftyPeersNeverMoreThanFourSyncsInFlightAndOneRunAtATi
 {
     StubMain stub(50, 20);
     ApiService api(AuthService(), stub.base());
-    SyncService sync(api, [] { return true; }, &onWifi);
+    SyncService sync(
+        api, [] { return true; }, &onWifi);
     auto first = sync.syncAllPeers();
     // A second call while the first runs returns at once.
     awaitTask(sync.syncAllPeers());
@@ -413,7 +418,8 @@ TEST_P(PeerConnect, DirectCallsToAnotherInstallation)
         });
     });
     const ordered_json copied = awaitTask(api->importFromPeer(linked.base()));
-    EXPECT_EQ(copied, (ordered_json{{"success", true}, {"books", 0}, {"contacts", 1}, {"tags", 0}}));
+    EXPECT_EQ(copied,
+              (ordered_json{{"success", true}, {"books", 0}, {"contacts", 1}, {"tags", 0}}));
 
     // The local export is pushed as it is; a refusal is false.
     EXPECT_FALSE(awaitTask(api->pushBackupToPeer(urlB)));

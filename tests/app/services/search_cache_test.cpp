@@ -46,7 +46,8 @@ TEST_F(SearchCacheTest, EntryLivesFiveMinutesAndIsSharedByNormalisedQueries)
 
 TEST_F(SearchCacheTest, SwitchedOffByTheEnvironment)
 {
-    EnvConfig::setValuesForTests({{QStringLiteral("ENABLE_SEARCH_CACHE"), QStringLiteral("FALSE")}});
+    EnvConfig::setValuesForTests(
+        {{QStringLiteral("ENABLE_SEARCH_CACHE"), QStringLiteral("FALSE")}});
     cache.set(QStringLiteral("dune"), results);
     EnvConfig::setValuesForTests({});
     EXPECT_FALSE(cache.get(QStringLiteral("dune"))) << "nothing was stored while off";

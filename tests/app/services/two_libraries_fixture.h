@@ -43,12 +43,13 @@ protected:
                               nlohmann::ordered_json{{"address", "127.0.0.1"}, {"port", 0}}));
 
         bDatabase = path(QStringLiteral("b.db"));
-        b = std::make_unique<CoreProgram>(bDatabase, QStringList{"--library-uuid", "library-b",
-                                                                 "--hub-url", hub->url()});
+        b = std::make_unique<CoreProgram>(
+            bDatabase, QStringList{"--library-uuid", "library-b", "--hub-url", hub->url()});
         onB = HttpClient(QStringLiteral("http://127.0.0.1:%1").arg(b->port()));
         awaitTask(onB.post("/api/setup", nlohmann::ordered_json{{"library_name", "Library B"}}));
-        const HttpResponse listener = awaitTask(onB.post(
-            "/api/devices/listener", nlohmann::ordered_json{{"address", "127.0.0.2"}, {"port", 0}}));
+        const HttpResponse listener =
+            awaitTask(onB.post("/api/devices/listener",
+                               nlohmann::ordered_json{{"address", "127.0.0.2"}, {"port", 0}}));
         urlB = QStringLiteral("http://127.0.0.2:%1").arg(listener.data["port"].get<int>());
     }
 
@@ -69,7 +70,8 @@ protected:
     std::int64_t addOnB(const std::string& title, bool isPrivate = false)
     {
         const HttpResponse created = awaitTask(onB.post(
-            "/api/books", nlohmann::ordered_json{{"title", title}, {"owned", true}, {"private", isPrivate}}));
+            "/api/books",
+            nlohmann::ordered_json{{"title", title}, {"owned", true}, {"private", isPrivate}}));
         return created.data.contains("id") ? created.data["id"].get<std::int64_t>()
                                            : created.data["book"]["id"].get<std::int64_t>();
     }
@@ -79,9 +81,10 @@ protected:
     std::int64_t connectByRelayOnly()
     {
         EXPECT_TRUE(awaitTask(api->setupRelay(hub->url())).isSuccess());
-        EXPECT_TRUE(awaitTask(onB.post("/api/peers/relay/setup",
-                                       nlohmann::ordered_json{{"relay_url", hub->url().toStdString()}}))
-                        .isSuccess());
+        EXPECT_TRUE(
+            awaitTask(onB.post("/api/peers/relay/setup",
+                               nlohmann::ordered_json{{"relay_url", hub->url().toStdString()}}))
+                .isSuccess());
         const nlohmann::ordered_json configB = awaitTask(onB.get("/api/config")).data;
         ApiService::PeerConnection c;
         c.name = QStringLiteral("Library B");

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 
 #include <exception>
 #include <optional>

@@ -17,8 +17,7 @@ public:
     explicit CoreProgram(const QString& database, const QStringList& extra = {})
     {
         process_.setProgram(buildPath("bin/vellumora-core"));
-        process_.setArguments(QStringList{"--db", database, "--port", "0", "--print-port"} +
-                              extra);
+        process_.setArguments(QStringList{"--db", database, "--port", "0", "--print-port"} + extra);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
         if (!process_.waitForStarted(10000))

@@ -2,8 +2,9 @@
 
 // The data layer keeps some state per process (the facade and the credential store in use, the
 // server state of the API client, the retry probe, preferences, translation and environment
-// tables, the avatar image service, the platform seams tests replace). Fixtures put all of it back in one place, so that no test
-// sees what an earlier one left behind and a new piece of such state needs one line here.
+// tables, the avatar image service, the platform seams tests replace). Fixtures put all of it back
+// in one place, so that no test sees what an earlier one left behind and a new piece of such state
+// needs one line here.
 
 #include "models/avatar_config.h"
 #include "platform/connectivity.h"

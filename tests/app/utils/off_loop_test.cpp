@@ -31,12 +31,14 @@ QCoro::Task<QThread*> threadAfterATimer(bool fail)
 
 TEST(OffLoop, OwnThreadRunsCoroutinesAndHandsBackValueOrError)
 {
-    QCoro::Task<QThread*> running = runOnOwnThread<QThread*>([] { return threadAfterATimer(false); });
+    QCoro::Task<QThread*> running =
+        runOnOwnThread<QThread*>([] { return threadAfterATimer(false); });
     QThread* const ranOn = awaitTask(std::move(running));
     EXPECT_NE(ranOn, nullptr);
     EXPECT_NE(ranOn, QThread::currentThread()) << "the work waited on a loop of its own";
 
-    QCoro::Task<QThread*> failing = runOnOwnThread<QThread*>([] { return threadAfterATimer(true); });
+    QCoro::Task<QThread*> failing =
+        runOnOwnThread<QThread*>([] { return threadAfterATimer(true); });
     EXPECT_THROW(awaitTask(std::move(failing)), std::runtime_error);
 }
 

@@ -11,7 +11,8 @@ using namespace vellumora::testing;
 
 TEST(QrCode, BothScreenSizesReadBack)
 {
-    const QString links[] = {QStringLiteral("https://hub.example.org/i/Ab3dEf7h"), longestInviteLink()};
+    const QString links[] = {QStringLiteral("https://hub.example.org/i/Ab3dEf7h"),
+                             longestInviteLink()};
     for (const QString& link : links) {
         const QrCode code = QrCode::encode(link);
         ASSERT_FALSE(code.isEmpty()) << link.size();

@@ -57,12 +57,10 @@ private:
 
 TEST(CoreDispatcher, AnswersEveryCallExactlyOnce)
 {
-    const ScopedHandler refused(200, [](wire::Reader&, wire::Writer&) {
-        throw core::CoreError("Book 9 not found");
-    });
-    const ScopedHandler failing(201, [](wire::Reader&, wire::Writer&) {
-        throw std::runtime_error("disk on fire");
-    });
+    const ScopedHandler refused(
+        200, [](wire::Reader&, wire::Writer&) { throw core::CoreError("Book 9 not found"); });
+    const ScopedHandler failing(
+        201, [](wire::Reader&, wire::Writer&) { throw std::runtime_error("disk on fire"); });
 
     // The ping answers unit; an unknown id and an escaped exception are failures inside the core;
     // a CoreError is an error reply with exactly its text.

@@ -17,8 +17,7 @@ protocol::CoreBackupSummary BackupFixture::backup(const std::filesystem::path& o
 
 protocol::CoreRestoreSummary BackupFixture::restore(const std::filesystem::path& archive,
                                                     const std::string& mode,
-                                                    const std::string& secret,
-                                                    bool restoreIdentity,
+                                                    const std::string& secret, bool restoreIdentity,
                                                     std::optional<std::string> current)
 {
     return core.call<protocol::RestoreBackupFfi>(archive.string(), bytesOf(secret), mode,
@@ -29,9 +28,9 @@ protocol::CoreRestoreSummary BackupFixture::restore(const std::filesystem::path&
 std::string BackupFixture::restoreError(const std::filesystem::path& archive,
                                         const std::string& secret, const std::string& mode)
 {
-    return errorOf<protocol::RestoreBackupFfi>(
-        archive.string(), bytesOf(secret), mode, false,
-        std::optional<std::string>(kLibraryUuid), dbPath().string(), coversDir().string());
+    return errorOf<protocol::RestoreBackupFfi>(archive.string(), bytesOf(secret), mode, false,
+                                               std::optional<std::string>(kLibraryUuid),
+                                               dbPath().string(), coversDir().string());
 }
 
 std::vector<std::string> BackupFixture::titles()

@@ -62,8 +62,7 @@ protected:
     {
         EXPECT_THAT(titles(), ElementsAre("Dune", "Emma"));
         EXPECT_EQ(readFile(coversDir() / "1.jpg"), std::string(20'000, 'c'));
-        EXPECT_TRUE(
-            core.call<protocol::ListAvailableRollbacksFfi>(dbPath().string()).empty());
+        EXPECT_TRUE(core.call<protocol::ListAvailableRollbacksFfi>(dbPath().string()).empty());
         EXPECT_THAT(filesStartingWith(dir.path(), ".vellumora-restore-"), ::testing::IsEmpty());
     }
 
@@ -100,8 +99,7 @@ protected:
         archive.addFile(core::backup::EntryKind::Database, "vellumora.db", database);
         for (const auto& [name, content] : covers)
             archive.addBytes(core::backup::EntryKind::Cover, name,
-                             reinterpret_cast<const std::uint8_t*>(content.data()),
-                             content.size());
+                             reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
         archive.commit();
     }
 };
@@ -118,7 +116,8 @@ std::uint32_t manifestSizeOf(const std::string& archive)
 TEST_F(BackupIntegrity, AWrongSecretIsABadSignatureAndChangesNothing)
 {
     backup(archivePath());
-    for (const std::string wrong : {"correct horse battery stapler", "", "CORRECT HORSE BATTERY STAPLE"})
+    for (const std::string wrong :
+         {"correct horse battery stapler", "", "CORRECT HORSE BATTERY STAPLE"})
         EXPECT_THAT(restoreError(archivePath(), wrong), HasSubstr("bad signature")) << wrong;
     expectLibraryUntouched();
 }

@@ -1,8 +1,8 @@
 #include "backup/backup_fixture.h"
 
 #include "core/core_context.h"
-#include "protocol/calls/system_calls.h"
 #include "core/store/schema_migrations.h"
+#include "protocol/calls/system_calls.h"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
@@ -33,7 +33,8 @@ protected:
     {
         const auto fiction =
             core.call<protocol::CreateTag>(std::string("Fiction"), std::optional<std::int32_t>());
-        core.call<protocol::CreateTag>(std::string("Classics"), std::optional<std::int32_t>(fiction.id));
+        core.call<protocol::CreateTag>(std::string("Classics"),
+                                       std::optional<std::int32_t>(fiction.id));
     }
 
     std::vector<std::string> notesOf(const std::string& title)
@@ -136,10 +137,10 @@ TEST_F(BackupRoundTrip, MergeAddsWhatIsMissingAndKeepsWhatIsThere)
 
     // After the backup: a note added and a title edited (the same book for the merge), a book
     // deleted, another added, a cover changed and one lost.
-    auto dune = core.call<protocol::GetAllBooks>(
-                        protocol::Unset{}, std::optional<std::string>("Dune"),
-                        std::optional<std::string>())
-                    .at(0);
+    auto dune =
+        core.call<protocol::GetAllBooks>(protocol::Unset{}, std::optional<std::string>("Dune"),
+                                         std::optional<std::string>())
+            .at(0);
     core.call<protocol::CreateBookNote>(*dune.id, std::string("Second reading"),
                                         std::optional<std::int32_t>());
     dune.title = "Dune, annotated";
@@ -199,10 +200,10 @@ TEST_F(BackupRoundTrip, MergeOfAnotherLibraryMatchesBooksByIsbnOrTitleAndShelves
     // "Fiction" exists (in another case): only "Classics" is added under it.
     const auto tags = core.call<protocol::GetAllTags>();
     ASSERT_EQ(tags.size(), 2u);
-    const auto fiction = std::find_if(tags.begin(), tags.end(),
-                                      [](const auto& t) { return !t.parentId; });
-    const auto classics = std::find_if(tags.begin(), tags.end(),
-                                       [](const auto& t) { return t.name == "Classics"; });
+    const auto fiction =
+        std::find_if(tags.begin(), tags.end(), [](const auto& t) { return !t.parentId; });
+    const auto classics =
+        std::find_if(tags.begin(), tags.end(), [](const auto& t) { return t.name == "Classics"; });
     ASSERT_NE(classics, tags.end());
     EXPECT_EQ(classics->parentId, fiction->id);
 }

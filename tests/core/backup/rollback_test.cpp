@@ -65,8 +65,8 @@ TEST_F(Rollback, PointsAreOfferedNewestFirstWithinTheDayAndThenDropped)
     const auto first = restore(archivePath(), "merge").rollbackPath;
     const auto second = restore(archivePath(), "merge").rollbackPath;
     // A point from yesterday, as a previous run would have left it.
-    const auto stale = core::backup::rollbackPathFor(
-        dbPath(), std::chrono::system_clock::now() - std::chrono::hours(25));
+    const auto stale = core::backup::rollbackPathFor(dbPath(), std::chrono::system_clock::now() -
+                                                                   std::chrono::hours(25));
     fs::copy_file(*first, stale);
 
     const auto points = rollbacks();
@@ -99,12 +99,11 @@ TEST_F(Rollback, OnlyASoundRollbackPointOfThisDatabaseIsPutBack)
                 HasSubstr("Not a rollback point"));
 
     // A point that was damaged on disk is checked before anything is replaced.
-    const auto damaged =
-        core::backup::rollbackPathFor(dbPath(), std::chrono::system_clock::now());
+    const auto damaged = core::backup::rollbackPathFor(dbPath(), std::chrono::system_clock::now());
     writeFile(damaged, std::string(8192, 'x'));
     EXPECT_THAT(rollbackError(damaged), HasSubstr("not a sound database"));
-    const auto gone = core::backup::rollbackPathFor(
-        dbPath(), std::chrono::system_clock::now() - std::chrono::hours(1));
+    const auto gone = core::backup::rollbackPathFor(dbPath(), std::chrono::system_clock::now() -
+                                                                  std::chrono::hours(1));
     EXPECT_THAT(rollbackError(gone), HasSubstr("no longer exists"));
 
     EXPECT_THAT(titles(), ElementsAre("Dune", "Kept"));
@@ -121,8 +120,7 @@ TEST_F(Rollback, APointOfAnOlderSchemaIsBroughtUpToDateAsItGoesIn)
     }
     core.call<protocol::RestoreFromRollbackFfi>(point.string(), dbPath().string());
     SQLite::Database live(dbPath().string(), SQLite::OPEN_READONLY);
-    EXPECT_EQ(live.execAndGet("PRAGMA user_version").getInt(),
-              core::store::latestSchemaVersion());
+    EXPECT_EQ(live.execAndGet("PRAGMA user_version").getInt(), core::store::latestSchemaVersion());
     EXPECT_TRUE(titles().empty());
     createBook("Writable");
     EXPECT_EQ(core.call<protocol::CountBooks>(), 1);

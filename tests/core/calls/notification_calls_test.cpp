@@ -5,9 +5,9 @@
 
 #include "core/base/core_error.h"
 #include "core/core_context.h"
-#include "protocol/calls/notification_calls.h"
 #include "core/store/notification_repository.h"
 #include "core/store/sql_values.h"
+#include "protocol/calls/notification_calls.h"
 
 #include <gmock/gmock.h>
 

@@ -16,7 +16,8 @@ inline std::string answer(const std::string& records, int count)
   <srw:version>1.2</srw:version>
   <srw:numberOfRecords>)" +
            std::to_string(count) + R"(</srw:numberOfRecords>
-  <srw:records>)" + records +
+  <srw:records>)" +
+           records +
            R"(</srw:records>
   <srw:echoedSearchRetrieveRequest><srw:query>bib.isbn all "x"</srw:query></srw:echoedSearchRetrieveRequest>
 </srw:searchRetrieveResponse>)";
@@ -95,7 +96,8 @@ inline const char* kNovelFields = R"(
           </mxc:datafield>)";
 
 // A newer record: publication in 214, several 010 fields (an ISBN-10 with its binding and price
-// written after it, the ISBN-13 of another binding, and one with a cancelled number in $z only), no 7XX author but a statement in 200 $f.
+// written after it, the ISBN-13 of another binding, and one with a cancelled number in $z only), no
+// 7XX author but a statement in 200 $f.
 inline const char* kSeveralIsbnFields = R"(
           <mxc:datafield tag="010" ind1=" " ind2=" ">
             <mxc:subfield code="a">2-253-00001-X (rel.) : 12 EUR</mxc:subfield>

@@ -130,10 +130,16 @@ TEST(BnfRecords, DeclaredEntitiesAreNeitherFetchedNorExpanded)
 TEST(BnfRecords, PageCountsOfExtents)
 {
     const std::vector<std::pair<std::string, std::optional<std::uint32_t>>> cases = {
-        {"186 p.", 186u},          {"1 vol. (186 p.)", 186u}, {"XII-345 p.", 345u},
-        {"250 pages", 250u},       {"1 vol. (non paginé)", std::nullopt},
-        {"3 vol.", std::nullopt},  {"24 cm", std::nullopt},   {"2 vol. (345, 412 p.)", 412u},
-        {"123 pl.", std::nullopt}, {"0 p.", std::nullopt},
+        {"186 p.", 186u},
+        {"1 vol. (186 p.)", 186u},
+        {"XII-345 p.", 345u},
+        {"250 pages", 250u},
+        {"1 vol. (non paginé)", std::nullopt},
+        {"3 vol.", std::nullopt},
+        {"24 cm", std::nullopt},
+        {"2 vol. (345, 412 p.)", 412u},
+        {"123 pl.", std::nullopt},
+        {"0 p.", std::nullopt},
     };
     for (const auto& [extent, pages] : cases) {
         SCOPED_TRACE(extent);

@@ -1,9 +1,9 @@
 // Book metadata and cover look-ups through the C exports, against loopback stand-ins that answer
 // in the services' own shapes (JSON, and the national library's SRU XML).
 
-#include "core/catalogues/catalogue_settings.h"
 #include "catalogues/bnf_answers.h"
 #include "catalogues/fake_catalogues.h"
+#include "core/catalogues/catalogue_settings.h"
 #include "core/catalogues/search_sources.h"
 #include "protocol/calls/book_calls.h"
 #include "support/core_harness.h"

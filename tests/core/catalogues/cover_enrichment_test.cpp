@@ -1,8 +1,8 @@
 #include "support/core_fixture.h"
 
+#include "core/base/httplib_config.h"
 #include "core/catalogues/catalogue_settings.h"
 #include "core/catalogues/search_sources.h"
-#include "core/base/httplib_config.h"
 #include "core/store/missing_covers.h"
 
 #include <SQLiteCpp/Database.h>

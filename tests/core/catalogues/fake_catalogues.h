@@ -1,11 +1,11 @@
 #pragma once
 
 // One loopback HTTP server standing in for the outside book catalogues: each service lives under
-// its own path prefix ("/ol", "/gb", "/inv", "/bnf", "/covers"), answers what the test scripted for a
-// path, and records the requests it got.
+// its own path prefix ("/ol", "/gb", "/inv", "/bnf", "/covers"), answers what the test scripted for
+// a path, and records the requests it got.
 
-#include "core/catalogues/catalogue_settings.h"
 #include "core/base/httplib_config.h"
+#include "core/catalogues/catalogue_settings.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,9 +1,9 @@
 // The catalogues are reached over https: a service is believed only with a certificate that is
 // trusted and names the host that was asked for.
 
+#include "core/base/httplib_config.h"
 #include "core/catalogues/catalogue_settings.h"
 #include "core/catalogues/search_sources.h"
-#include "core/base/httplib_config.h"
 #include "protocol/calls/book_calls.h"
 #include "support/core_harness.h"
 

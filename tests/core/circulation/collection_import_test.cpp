@@ -1,8 +1,8 @@
 // Book list files imported into a collection: the three formats the collection screen offers
 // (CSV, JSON, plain text), read on their own and then through POST /api/collections/<id>/books.
 
-#include "core/circulation/book_list_file.h"
 #include "circulation/circulation_fixture.h"
+#include "core/circulation/book_list_file.h"
 
 #include "core/base/core_error.h"
 #include "core/catalogues/catalogue_settings.h"
@@ -142,9 +142,8 @@ protected:
         // The outside catalogues are unreachable here: an ISBN nobody local knows stays unknown.
         auto settings = core::catalogues::CatalogueSettings::current();
         saved_ = settings;
-        for (auto* url :
-             {&settings.openLibraryUrl, &settings.googleBooksUrl, &settings.inventaireUrl,
-              &settings.bnfUrl})
+        for (auto* url : {&settings.openLibraryUrl, &settings.googleBooksUrl,
+                          &settings.inventaireUrl, &settings.bnfUrl})
             *url = "http://127.0.0.1:9";
         settings.lookupBudget = std::chrono::milliseconds(1500);
         core::catalogues::CatalogueSettings::set(settings);

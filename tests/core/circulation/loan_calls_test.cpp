@@ -4,8 +4,8 @@
 #include "circulation/circulation_fixture.h"
 
 #include "core/core_context.h"
-#include "protocol/calls/notification_calls.h"
 #include "core/store/calendar_day.h"
+#include "protocol/calls/notification_calls.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <gmock/gmock.h>

@@ -4,8 +4,8 @@
 // installation beside it. "Office PC" is the core's installation, "Laptop" the second one.
 
 #include "core/devices/device_peer_server.h"
-#include "devices/second_installation.h"
 #include "core/http/local_server.h"
+#include "devices/second_installation.h"
 #include "protocol/calls/device_calls.h"
 #include "protocol/calls/system_calls.h"
 

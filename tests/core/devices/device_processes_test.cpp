@@ -110,10 +110,11 @@ TEST_F(DeviceProcesses, PairWithTheCodeThenExchangeOperationsForReview)
     // book here is kept.
     httplib::Client laptopApi("127.0.0.1", laptop->port());
     for (const auto* title : {"Solaris", "Ubik"})
-        ASSERT_EQ(laptopApi.Post("/api/books", nlohmann::json{{"title", title}}.dump(),
-                                 "application/json")
-                      ->status,
-                  201);
+        ASSERT_EQ(
+            laptopApi
+                .Post("/api/books", nlohmann::json{{"title", title}}.dump(), "application/json")
+                ->status,
+            201);
     EXPECT_EQ(sync("pull", devices[0].id), (std::array<std::int64_t, 3>{0, 2, 2}));
     EXPECT_EQ(core.call<protocol::DeviceSyncApproveAll>(), 1u);
     std::vector<std::string> titles;

@@ -3,10 +3,10 @@
 // A second installation of the library inside the test process: its own database, identity and
 // device listener on 127.0.0.1, beside the core's process-wide one.
 
+#include "core/base/httplib_config.h"
 #include "core/crypto/identity_service.h"
 #include "core/devices/device_peer_server.h"
 #include "core/devices/local_installation.h"
-#include "core/base/httplib_config.h"
 #include "support/core_fixture.h"
 
 #include <nlohmann/json.hpp>

@@ -4,10 +4,10 @@
 
 #include "support/core_fixture.h"
 
-#include "core/core_context.h"
 #include "core/base/httplib_config.h"
-#include "protocol/calls/gamification_calls.h"
+#include "core/core_context.h"
 #include "core/store/sql_values.h"
+#include "protocol/calls/gamification_calls.h"
 
 #include <gmock/gmock.h>
 

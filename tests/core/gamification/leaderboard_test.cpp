@@ -4,11 +4,11 @@
 #include "catalogues/fake_catalogues.h"
 #include "support/core_fixture.h"
 
-#include "core/core_context.h"
 #include "core/base/httplib_config.h"
+#include "core/core_context.h"
 #include "core/http/local_server.h"
-#include "protocol/calls/gamification_calls.h"
 #include "core/store/sql_values.h"
+#include "protocol/calls/gamification_calls.h"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>

@@ -24,11 +24,16 @@ std::vector<BadBody> badBodies()
             cases.push_back({method, path, body});
     };
     // Not JSON, or not an object, for every endpoint that reads a body.
-    for (const auto& [method, path] : std::vector<std::pair<const char*, const char*>>{
-             {"POST", "/api/setup"}, {"POST", "/api/library/config"}, {"PUT", "/api/profile"},
-             {"PUT", "/api/user/config"}, {"POST", "/api/sales"}, {"POST", "/api/auth/login"},
-             {"POST", "/api/auth/login-mfa"}, {"POST", "/api/auth/2fa/verify"},
-             {"POST", "/api/import"}})
+    for (const auto& [method, path] :
+         std::vector<std::pair<const char*, const char*>>{{"POST", "/api/setup"},
+                                                          {"POST", "/api/library/config"},
+                                                          {"PUT", "/api/profile"},
+                                                          {"PUT", "/api/user/config"},
+                                                          {"POST", "/api/sales"},
+                                                          {"POST", "/api/auth/login"},
+                                                          {"POST", "/api/auth/login-mfa"},
+                                                          {"POST", "/api/auth/2fa/verify"},
+                                                          {"POST", "/api/import"}})
         add(method, path, {"", "{\"unclosed\": ", "[1, 2]", "\"text\"", "null"});
 
     add("POST", "/api/setup",
@@ -38,7 +43,8 @@ std::vector<BadBody> badBodies()
          R"({"library_name": "A", "share_location": "yes"})",
          R"({"library_name": "A", "profile_type": 3})", R"({"library_name": "A", "theme": []})"});
     add("POST", "/api/library/config",
-        {R"({"name": 3})", R"({"name": ""})", R"({"description": false})", R"({"longitude": 200})", R"({"name": "B", "latitude": {}})"});
+        {R"({"name": 3})", R"({"name": ""})", R"({"description": false})", R"({"longitude": 200})",
+         R"({"name": "B", "latitude": {}})"});
     add("PUT", "/api/profile",
         {R"({})", R"({"unknown": 1})", R"({"enabled_modules": "games"})",
          R"({"enabled_modules": [1]})", R"({"avatar_config": "robot"})", R"({"api_keys": ["k"]})",
@@ -63,7 +69,8 @@ std::vector<BadBody> badBodies()
         {R"({})", R"({"username": "a"})", R"({"password": "a"})",
          R"({"username": 1, "password": "x"})", R"({"username": "a", "password": 1})"});
     add("POST", "/api/auth/login-mfa",
-        {R"({"username": "a", "password": "b"})", R"({"username": "a", "password": "b", "code": 1})"});
+        {R"({"username": "a", "password": "b"})",
+         R"({"username": "a", "password": "b", "code": 1})"});
     add("POST", "/api/auth/2fa/verify",
         {R"({})", R"({"secret": "ABC"})", R"({"secret": 1, "code": "123456"})"});
     return cases;
@@ -80,7 +87,8 @@ TEST_F(BadBodies, AreRefusedWith400AndChangeNothing)
     ASSERT_EQ(post("/api/setup", Json{{"library_name", "Lilas"}}).status, 200);
     const auto book = createBook("Dune");
     exec("INSERT INTO copies (id, book_id, library_id, status, created_at, updated_at) VALUES "
-         "(1, " + std::to_string(*book.id) + ", 1, 'available', 't', 't')");
+         "(1, " +
+         std::to_string(*book.id) + ", 1, 'available', 't', 't')");
     ASSERT_EQ(put("/api/profile", Json{{"enabled_modules", {"quotes"}}}).status, 200);
 
     const auto before = snapshot();

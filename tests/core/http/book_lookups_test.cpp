@@ -16,8 +16,8 @@ protected:
     std::int32_t postBook(const std::string& title, const ordered_json& isbn,
                           const ordered_json& author = nullptr)
     {
-        const auto reply =
-            send("POST", "/api/books", ordered_json{{"title", title}, {"isbn", isbn}, {"author", author}});
+        const auto reply = send("POST", "/api/books",
+                                ordered_json{{"title", title}, {"isbn", isbn}, {"author", author}});
         EXPECT_EQ(reply.status, 201) << reply.text;
         return reply.body.value("id", 0);
     }
@@ -46,9 +46,8 @@ TEST_F(BookLookups, IsbnIsComparedAsDigitsAndCapitalXInListOrder)
     const std::pair<const char*, const char*> cases[] = {
         {"9782070368228", "Hyphens"}, // the first of two in list order
         {"207036822X", "Labelled"},   // letters of "ISBN" are not digits: dropped
-        {"9780306406157", "Tabbed"},
-        {"207036824", ""},            // 9 characters: no such route
-        {"2070368249", ""},           // the lower-case x is not part of the key
+        {"9780306406157", "Tabbed"},  {"207036824", ""}, // 9 characters: no such route
+        {"2070368249", ""},                              // the lower-case x is not part of the key
         {"9999999999999", ""},
     };
     for (const auto& [isbn, title] : cases)
@@ -75,8 +74,9 @@ TEST_F(BookLookups, IsbnIsComparedAsDigitsAndCapitalXInListOrder)
     for (const auto& book : list.body["books"])
         if (book.value("title", "") == "Spaced later")
             second = book.value("id", 0);
-    ASSERT_EQ(send("PATCH", "/api/books/reorder", ordered_json{{"book_ids", {second, first}}}).status,
-              200);
+    ASSERT_EQ(
+        send("PATCH", "/api/books/reorder", ordered_json{{"book_ids", {second, first}}}).status,
+        200);
     EXPECT_EQ(titleFor("9782070368228"), "Spaced later");
 }
 

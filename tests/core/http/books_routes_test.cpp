@@ -114,7 +114,8 @@ TEST_F(BooksRoute, ListedBooksReadAsEachBookAloneInTheManualOrder)
         auto db = openDatabase();
         // Bytes that are not UTF-8, as an older writer could have stored them.
         db.exec("UPDATE books SET subjects = CAST(X'5B2261FF225D' AS TEXT), language = 'fr' "
-                "WHERE id = " + std::to_string(*fourth.id));
+                "WHERE id = " +
+                std::to_string(*fourth.id));
     }
     setUpLibrary();
     ASSERT_EQ(send("POST", "/api/copies", nlohmann::ordered_json{{"book_id", *third.id}}).status,

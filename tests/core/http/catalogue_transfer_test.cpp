@@ -38,14 +38,16 @@ protected:
              "(7, 'Science-fiction', 'science-fiction', NULL, 't', 't'), "
              "(3, 'Classiques', 'classiques', 7, 't', 't')");
         exec("INSERT INTO copies (id, book_id, library_id, status, price, notes, created_at, "
-             "updated_at) VALUES (1, " + a + ", 1, 'available', 4.5, 'Poche', 't', 't'), (2, " +
-             b + ", 1, 'loaned', NULL, NULL, 't', 't'), (3, " + b +
+             "updated_at) VALUES (1, " +
+             a + ", 1, 'available', 4.5, 'Poche', 't', 't'), (2, " + b +
+             ", 1, 'loaned', NULL, NULL, 't', 't'), (3, " + b +
              ", 1, 'available', NULL, NULL, 't', 't')");
         if (hasTable("collections"))
             exec("INSERT INTO collections (id, name, description, source, created_at, updated_at) "
                  "VALUES ('0b7c-uuid', 'Hugo', NULL, 'manual', 't', 't');"
                  "INSERT INTO collection_books (collection_id, book_id, added_at) VALUES "
-                 "('0b7c-uuid', " + a + ", 't')");
+                 "('0b7c-uuid', " +
+                 a + ", 't')");
         if (hasTable("contacts")) {
             exec("INSERT INTO contacts (id, name, email, latitude, created_at, updated_at) VALUES "
                  "(5, 'Zoé', 'zoe@example.org', 45.5, 't', 't')");
@@ -54,7 +56,8 @@ protected:
                  "'t', 't')");
         }
         const auto sale =
-            post("/api/sales", Json{{"copy_id", 3}, {"sale_price", 7.25},
+            post("/api/sales", Json{{"copy_id", 3},
+                                    {"sale_price", 7.25},
                                     {"contact_id", hasTable("contacts") ? Json(5) : Json(nullptr)},
                                     {"notes", "Marché"}});
         ASSERT_EQ(sale.status, 201) << sale.raw;
@@ -139,15 +142,12 @@ TEST_F(CatalogueTransfer, FaultyDocumentsChangeNothing)
         {"row not a list", with([&](Json& d) { bookRow(d) = Json::object(); })},
         {"list as a value", with([&](Json& d) { bookRow(d)[1] = Json::array(); })},
         {"missing required title", with([&](Json& d) { bookRow(d)[1] = nullptr; })},
-        {"repeated id",
-         with([&](Json& d) { d["tables"]["books"]["rows"][1][0] = bookRow(d)[0]; })},
-        {"copy of a missing book",
-         with([](Json& d) {
+        {"repeated id", with([&](Json& d) { d["tables"]["books"]["rows"][1][0] = bookRow(d)[0]; })},
+        {"copy of a missing book", with([](Json& d) {
              auto& copies = d["tables"]["copies"];
              copies["rows"][0][1] = 999999;
          })},
-        {"shelf under a missing shelf",
-         with([](Json& d) {
+        {"shelf under a missing shelf", with([](Json& d) {
              auto& tags = d["tables"]["tags"];
              for (auto& row : tags["rows"])
                  if (!row[3].is_null())

@@ -22,16 +22,21 @@ class LibrarySetup : public vellumora::testing::LocalApiFixture
 protected:
     static Json setupBody(const std::string& name)
     {
-        return Json{{"library_name", name},     {"library_description", nullptr},
+        return Json{{"library_name", name},         {"library_description", nullptr},
                     {"profile_type", "individual"}, {"theme", nullptr},
-                    {"latitude", nullptr},      {"longitude", nullptr},
+                    {"latitude", nullptr},          {"longitude", nullptr},
                     {"share_location", nullptr}};
     }
     static Json renameBody(const std::string& name)
     {
-        return Json{{"name", name},           {"description", nullptr},  {"profile_type", nullptr},
-                    {"tags", Json::array()},  {"latitude", nullptr},     {"longitude", nullptr},
-                    {"share_location", false}, {"show_borrowed_books", false}};
+        return Json{{"name", name},
+                    {"description", nullptr},
+                    {"profile_type", nullptr},
+                    {"tags", Json::array()},
+                    {"latitude", nullptr},
+                    {"longitude", nullptr},
+                    {"share_location", false},
+                    {"show_borrowed_books", false}};
     }
     account::ProfileSettings profile()
     {
@@ -68,21 +73,20 @@ TEST_F(LibrarySetup, SetUpCreatesOneLibraryRowAndRepeatsKeepIt)
     EXPECT_EQ(config.body["library_name"], "Les Lilas");
     // The bridge reads the same name.
     EXPECT_EQ(core::CoreContext::instance().libraryName(), "Les Lilas");
-    for (const char* key : {"description", "latitude", "longitude", "relay_url", "mailbox_id",
-                            "relay_write_token", "ed25519_public_key", "x25519_public_key",
-                            "library_uuid"})
+    for (const char* key :
+         {"description", "latitude", "longitude", "relay_url", "mailbox_id", "relay_write_token",
+          "ed25519_public_key", "x25519_public_key", "library_uuid"})
         EXPECT_TRUE(config.body.contains(key)) << key;
 }
 
 TEST_F(LibrarySetup, ConfigurationChangesKeepWhatTheBodyLeavesOut)
 {
     ASSERT_EQ(post("/api/setup", setupBody("Lilas")).status, 200);
-    auto changed = post("/api/library/config",
-                        Json{{"name", "Lilas"},
-                             {"description", "Romans et poésie"},
-                             {"profile_type", "bookseller"},
-                             {"latitude", 48.85},
-                             {"longitude", 2.35}});
+    auto changed = post("/api/library/config", Json{{"name", "Lilas"},
+                                                    {"description", "Romans et poésie"},
+                                                    {"profile_type", "bookseller"},
+                                                    {"latitude", 48.85},
+                                                    {"longitude", 2.35}});
     ASSERT_EQ(changed.status, 200) << changed.raw;
 
     // A rename as the application sends it: nulls and the two placeholder flags change nothing.
@@ -152,8 +156,9 @@ TEST_F(LibrarySetup, ReadingGoalIsTheSettingGamificationReads)
     EXPECT_EQ(store::SettingsRepository(*core::CoreContext::instance().database())
                   .get("reading_goal_yearly"),
               "24");
-    EXPECT_EQ(core::CoreContext::instance().database()->read(
-                  [](SQLite::Database& db) { return core::gamification::settings::readingGoal(db); }),
+    EXPECT_EQ(core::CoreContext::instance().database()->read([](SQLite::Database& db) {
+        return core::gamification::settings::readingGoal(db);
+    }),
               24);
 }
 

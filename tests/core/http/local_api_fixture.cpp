@@ -33,9 +33,9 @@ std::string LocalApiFixture::snapshot(bool catalogueOnly)
                 std::string line;
                 for (int i = 0; i < rows.getColumnCount(); ++i) {
                     const auto column = rows.getColumn(i);
-                    line += column.isNull() ? std::string("NULL")
-                                            : std::to_string(column.getType()) + ":" +
-                                                  column.getString();
+                    line += column.isNull()
+                                ? std::string("NULL")
+                                : std::to_string(column.getType()) + ":" + column.getString();
                     line += "|";
                 }
                 lines.push_back(std::move(line));
@@ -57,9 +57,8 @@ void LocalApiFixture::exec(const std::string& sql)
 
 bool LocalApiFixture::hasTable(const std::string& table)
 {
-    return core::CoreContext::instance().database()->read([&](SQLite::Database& connection) {
-        return connection.tableExists(table);
-    });
+    return core::CoreContext::instance().database()->read(
+        [&](SQLite::Database& connection) { return connection.tableExists(table); });
 }
 
 } // namespace vellumora::testing

@@ -15,8 +15,7 @@ class LocalApiFixture : public LocalApiServerFixture
 {
 protected:
     // `method` is GET, POST, PUT, PATCH or DELETE; `body` goes out as it is, as JSON.
-    ApiReply send(const std::string& method, const std::string& path,
-                  const std::string& body = {})
+    ApiReply send(const std::string& method, const std::string& path, const std::string& body = {})
     {
         return requestLocalApi(port, method, path, body);
     }

@@ -70,7 +70,8 @@ TEST_F(LocalLogin, AccountPasswordIsCheckedAndNeverStoredInClear)
     EXPECT_NE(login("claire", "correct horse battery staple").body["token"], ok.body["token"]);
 
     for (const auto& [name, password] : std::vector<std::pair<std::string, std::string>>{
-             {"claire", "correct horse battery"}, {"Claire", "correct horse battery staple"},
+             {"claire", "correct horse battery"},
+             {"Claire", "correct horse battery staple"},
              {"admin", "correct horse battery staple"}})
         EXPECT_EQ(login(name, password).status, 401) << name << "/" << password;
     EXPECT_EQ(get("/api/auth/me").body["username"], "claire");
@@ -92,9 +93,8 @@ TEST_F(LocalLogin, TwoFactorSetUpVerifyAndLogIn)
     const std::string wrong = code == "000000" ? "000001" : "000000";
     EXPECT_EQ(post("/api/auth/2fa/verify", Json{{"secret", secret}, {"code", wrong}}).status, 400);
     const auto otherSecret = account::Totp::newSecret();
-    EXPECT_EQ(post("/api/auth/2fa/verify",
-                   Json{{"secret", otherSecret},
-                        {"code", *account::Totp::code(otherSecret, now())}})
+    EXPECT_EQ(post("/api/auth/2fa/verify", Json{{"secret", otherSecret},
+                                                {"code", *account::Totp::code(otherSecret, now())}})
                   .status,
               400);
     const auto verified = post("/api/auth/2fa/verify", Json{{"secret", secret}, {"code", code}});

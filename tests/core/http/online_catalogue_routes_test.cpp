@@ -1,9 +1,9 @@
 // The local API's look-up by ISBN and unified search over loopback stand-ins for the outside
 // catalogues, and the peer cover proxy against a loopback peer. Nothing here reaches the internet.
 
-#include "core/catalogues/catalogue_settings.h"
 #include "catalogues/bnf_answers.h"
 #include "catalogues/fake_catalogues.h"
+#include "core/catalogues/catalogue_settings.h"
 #include "core/catalogues/search_sources.h"
 #include "http/catalogue_api_fixture.h"
 

@@ -53,7 +53,8 @@ TEST_F(SalesRoutes, SalesMarkTheCopySoldAndAddUpInTheStatistics)
 {
     auto stats = get("/api/statistics/sales");
     ASSERT_EQ(stats.status, 200);
-    EXPECT_EQ(stats.body, Json({{"sales_count", 0}, {"total_revenue", 0.0}, {"average_price", 0.0}}));
+    EXPECT_EQ(stats.body,
+              Json({{"sales_count", 0}, {"total_revenue", 0.0}, {"average_price", 0.0}}));
 
     const auto first = copyWithStatus("available");
     const auto second = copyWithStatus("damaged");
@@ -61,7 +62,8 @@ TEST_F(SalesRoutes, SalesMarkTheCopySoldAndAddUpInTheStatistics)
     ASSERT_EQ(sold.status, 201) << sold.raw;
     EXPECT_EQ(sold.body["sale"]["copy_id"], first);
     EXPECT_EQ(statusOf(first), "sold");
-    sold = post("/api/sales", Json{{"copy_id", second}, {"sale_price", 3}, {"notes", "Coin abîmé"}});
+    sold =
+        post("/api/sales", Json{{"copy_id", second}, {"sale_price", 3}, {"notes", "Coin abîmé"}});
     ASSERT_EQ(sold.status, 201) << sold.raw;
     EXPECT_EQ(sold.body["sale"]["notes"], "Coin abîmé");
 

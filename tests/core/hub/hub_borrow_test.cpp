@@ -6,8 +6,8 @@
 #include <gmock/gmock.h>
 
 using namespace vellumora;
-using vellumora::testing::Json;
 using ::testing::HasSubstr;
+using vellumora::testing::Json;
 
 namespace {
 
@@ -59,9 +59,8 @@ TEST_F(HubBorrow, OutgoingRequestAnsweredByTheLenderThenCleaned)
     EXPECT_TRUE(outgoing[0].resolvedAt.has_value());
 
     // A second request stays pending: the count and the deletion cover the closed one only.
-    core.call<protocol::HubDirectoryCreateBorrowRequest>(std::string("lib-b"),
-                                                         std::string("9782070360512"),
-                                                         std::string("Vendredi"));
+    core.call<protocol::HubDirectoryCreateBorrowRequest>(
+        std::string("lib-b"), std::string("9782070360512"), std::string("Vendredi"));
     EXPECT_EQ(core.call<protocol::CountClosedOutgoingRequests>(), 1);
     EXPECT_EQ(core.call<protocol::DeleteClosedOutgoingRequests>(), 1u);
     EXPECT_EQ(core.call<protocol::CountClosedOutgoingRequests>(), 0);
@@ -116,19 +115,17 @@ TEST_F(HubBorrow, OwnPendingRequestCancelled)
 
 TEST_F(HubBorrow, RefusalsOfTheHubReachTheCaller)
 {
-    const auto closed = registerOther("lib-c", "Closed", [](Json& r) {
-        r["allow_borrowing"] = false;
-    });
+    const auto closed =
+        registerOther("lib-c", "Closed", [](Json& r) { r["allow_borrowing"] = false; });
     EXPECT_THAT(errorOf<protocol::HubDirectoryCreateBorrowRequest>(
                     closed.nodeId, std::string("9782070612758"), std::string()),
                 HasSubstr("Hub error 403:"));
     EXPECT_THAT(errorOf<protocol::HubDirectoryCreateBorrowRequest>(
                     std::string("nobody"), std::string("9782070612758"), std::string()),
                 HasSubstr("Hub error 404"));
-    EXPECT_THAT(
-        errorOf<protocol::HubDirectoryResolveBorrowRequest>(std::int64_t{1} << 40,
-                                                            std::string("accept")),
-        HasSubstr("Hub error 404"));
+    EXPECT_THAT(errorOf<protocol::HubDirectoryResolveBorrowRequest>(std::int64_t{1} << 40,
+                                                                    std::string("accept")),
+                HasSubstr("Hub error 404"));
 }
 
 TEST_F(HubBorrow, NoRequestsWithoutARegistration)

@@ -9,9 +9,9 @@
 #include <sodium.h>
 
 using namespace vellumora;
-using vellumora::testing::Json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using vellumora::testing::Json;
 
 namespace {
 
@@ -36,10 +36,7 @@ struct KeyPair
     unsigned char publicKey[crypto_box_PUBLICKEYBYTES];
     unsigned char secretKey[crypto_box_SECRETKEYBYTES];
     KeyPair() { crypto_box_keypair(publicKey, secretKey); }
-    std::string publicHex() const
-    {
-        return core::crypto::toHex(publicKey, sizeof publicKey);
-    }
+    std::string publicHex() const { return core::crypto::toHex(publicKey, sizeof publicKey); }
     std::string open(const std::string& sealedBase64) const
     {
         const auto sealed = core::crypto::fromBase64(sealedBase64).value();
@@ -140,9 +137,8 @@ TEST_F(HubDirectory, FollowsWithApprovalAndSealedContacts)
     EXPECT_EQ(pending[0].followerX25519PublicKey, bKeys.publicHex());
     const auto sealedForB =
         core.call<protocol::SealBlob>(bKeys.publicHex(), std::string("Nous: 3 place du Marché"));
-    const auto approved = core.call<protocol::HubDirectoryResolveFollow>(pending[0].id,
-                                                                         std::string("approve"),
-                                                                         OptText{sealedForB});
+    const auto approved = core.call<protocol::HubDirectoryResolveFollow>(
+        pending[0].id, std::string("approve"), OptText{sealedForB});
     EXPECT_EQ(approved.status, "active");
     EXPECT_TRUE(core.call<protocol::HubDirectoryPendingRequests>().empty());
     ASSERT_EQ(core.call<protocol::HubDirectoryListFollowers>().size(), 1u);
@@ -215,11 +211,11 @@ TEST_F(HubDirectory, OwnCatalogueIsPublishedAndAnotherIsRead)
         core.call<protocol::CreateBook>(b);
     };
     book("Le Petit Prince", "9782070612758", "https://covers.example/pp.jpg", false);
-    book("Journal intime", "9780000000001", std::nullopt, true);      // private: stays home
-    book("Sans ISBN", std::nullopt, std::nullopt, false);             // nothing to publish
-    book("Vendredi", " 9782070360512 ", "covers/local-7.jpg", false); // local cover stays home
+    book("Journal intime", "9780000000001", std::nullopt, true);           // private: stays home
+    book("Sans ISBN", std::nullopt, std::nullopt, false);                  // nothing to publish
+    book("Vendredi", " 9782070360512 ", "covers/local-7.jpg", false);      // local cover stays home
     book("Le Petit Prince (poche)", "9782070612758", std::nullopt, false); // same ISBN
-    book(std::string(1500, 'x'), "9781234567897", std::nullopt, false);   // longer than kept
+    book(std::string(1500, 'x'), "9781234567897", std::nullopt, false);    // longer than kept
 
     EXPECT_EQ(core.call<protocol::HubDirectorySyncCatalog>(), 3);
     const auto published = get(std::string("/api/directory/nodes/") + kLibraryUuid + "/catalog");

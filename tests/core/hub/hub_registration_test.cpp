@@ -15,9 +15,9 @@
 #include <iterator>
 
 using namespace vellumora;
-using vellumora::testing::Json;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using vellumora::testing::Json;
 
 namespace {
 
@@ -160,8 +160,7 @@ TEST_F(HubRegistration, RefusedTokenThenRecoveryWithTheCode)
     const auto code = recoveryCode();
     const auto oldToken = token();
     // Another installation takes the registration over: our token dies.
-    const auto taken =
-        post(nodePath(kLibraryUuid) + "/recover", Json{{"recovery_code", code}});
+    const auto taken = post(nodePath(kLibraryUuid) + "/recover", Json{{"recovery_code", code}});
     ASSERT_EQ(taken.status, 200);
 
     EXPECT_THAT(errorOf<protocol::HubDirectoryRegister>(registration()),
@@ -175,10 +174,9 @@ TEST_F(HubRegistration, RefusedTokenThenRecoveryWithTheCode)
     EXPECT_NE(token(), oldToken);
     EXPECT_EQ(recoveryCode(), code);
     EXPECT_EQ(registerLibrary("Après reprise").nodeId, kLibraryUuid);
-    EXPECT_EQ(
-        get(nodePath(kLibraryUuid) + "/config", taken.body["write_token"].get<std::string>())
-            .status,
-        401);
+    EXPECT_EQ(get(nodePath(kLibraryUuid) + "/config", taken.body["write_token"].get<std::string>())
+                  .status,
+              401);
 }
 
 TEST_F(HubRegistration, PurgeDeletesTheNodeAndARegistrationAfterItIsFresh)
@@ -203,9 +201,9 @@ TEST_F(HubRegistration, PurgeDeletesTheNodeAndARegistrationAfterItIsFresh)
 TEST_F(HubRegistration, FreshRegistrationBesideANodeIdStillTaken)
 {
     registerLibrary();
-    ASSERT_EQ(post(nodePath(kLibraryUuid) + "/recover", Json{{"recovery_code", recoveryCode()}})
-                  .status,
-              200);
+    ASSERT_EQ(
+        post(nodePath(kLibraryUuid) + "/recover", Json{{"recovery_code", recoveryCode()}}).status,
+        200);
     core.call<protocol::HubDirectoryPurgeConfig>();
     EXPECT_FALSE(core.call<protocol::HubDirectoryGetConfig>().has_value());
 
@@ -235,9 +233,9 @@ TEST_F(HubRegistration, ImportingAWriteTokenAdoptsThatRegistration)
                                                                 std::string("wrong-token")),
                 HasSubstr("Hub error 401:"));
     EXPECT_FALSE(core.call<protocol::HubDirectoryGetConfig>().has_value());
-    EXPECT_THAT(errorOf<protocol::HubDirectoryImportWriteToken>(std::string("no-such-node"),
-                                                                other.token),
-                HasSubstr("Hub error 404"));
+    EXPECT_THAT(
+        errorOf<protocol::HubDirectoryImportWriteToken>(std::string("no-such-node"), other.token),
+        HasSubstr("Hub error 404"));
 
     core.call<protocol::HubDirectoryImportWriteToken>(std::string(kLibraryUuid), other.token);
     EXPECT_EQ(core.call<protocol::HubDirectoryGetConfig>(),
@@ -252,8 +250,8 @@ TEST_F(HubRegistration, OverlappingRegistrationsMakeOneNode)
     std::vector<std::future<std::string>> calls;
     for (int i = 0; i < 6; ++i) {
         calls.push_back(std::async(std::launch::async, [this, i] {
-            return core.call<protocol::HubDirectoryRegister>(
-                           registration("Library " + std::to_string(i)))
+            return core
+                .call<protocol::HubDirectoryRegister>(registration("Library " + std::to_string(i)))
                 .nodeId;
         }));
     }
@@ -268,9 +266,9 @@ TEST_F(HubRegistration, HubRefusalsReachTheCallerAsHubErrors)
     blank.displayName = "  ";
     EXPECT_THAT(errorOf<protocol::HubDirectoryRegister>(blank), HasSubstr("Hub error 400:"));
     EXPECT_FALSE(core.call<protocol::HubDirectoryGetConfig>().has_value());
-    EXPECT_THAT(errorOf<protocol::HubDirectoryRecover>(std::string("nobody"),
-                                                       std::string("ABCDEFGHJKMN")),
-                HasSubstr("Hub error 404"));
+    EXPECT_THAT(
+        errorOf<protocol::HubDirectoryRecover>(std::string("nobody"), std::string("ABCDEFGHJKMN")),
+        HasSubstr("Hub error 404"));
 }
 
 } // namespace

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 using namespace vellumora;
-using vellumora::testing::Json;
 using ::testing::HasSubstr;
+using vellumora::testing::Json;
 
 namespace {
 
@@ -51,8 +51,7 @@ protected:
     void SetUp() override
     {
         HubCoreTest::SetUp();
-        core::hub::HubTimeouts::set({std::chrono::milliseconds(300),
-                                     std::chrono::milliseconds(300),
+        core::hub::HubTimeouts::set({std::chrono::milliseconds(300), std::chrono::milliseconds(300),
                                      std::chrono::milliseconds(300), std::chrono::seconds(2)});
     }
 

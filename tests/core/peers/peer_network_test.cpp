@@ -117,9 +117,9 @@ protected:
     std::int64_t bookOnB(const std::string& title, const std::string& isbn, bool owned = true,
                          bool isPrivate = false)
     {
-        const auto made = onB("POST", "/api/books",
-                              {{"title", title}, {"isbn", isbn}, {"owned", owned},
-                               {"private", isPrivate}});
+        const auto made =
+            onB("POST", "/api/books",
+                {{"title", title}, {"isbn", isbn}, {"owned", owned}, {"private", isPrivate}});
         EXPECT_EQ(made.status, 201) << made.body.dump();
         const auto id = made.body.contains("id") ? made.body["id"] : made.body["book"]["id"];
         return id.get<std::int64_t>();
@@ -224,8 +224,7 @@ TEST_F(PeerNetwork, SyncByUrlNeverCallsAnAddressThatIsNotASavedActivePeer)
     for (const auto& url : {trapUrl, ownApi, std::string("http://user@127.0.0.2:1"),
                             std::string("file:///etc/passwd")}) {
         EXPECT_EQ(onA("POST", "/api/peers/sync_by_url", {{"url", url}}).status, 404) << url;
-        EXPECT_EQ(onListenerB("POST", "/api/peers/sync_by_url", {{"url", url}}).status, 404)
-            << url;
+        EXPECT_EQ(onListenerB("POST", "/api/peers/sync_by_url", {{"url", url}}).status, 404) << url;
     }
     EXPECT_EQ(hits, 0);
     trap.stop();
@@ -260,9 +259,9 @@ TEST_F(PeerNetwork, BorrowRequestRoundTripLendsTheCopy)
     const auto requestId = std::to_string(incoming[0]["id"].get<int>());
 
     // Solaris has no copy: accepting it changes nothing.
-    const auto noCopy = onA("POST", "/api/peers/request_by_url",
-                            {{"peer_url", urlB()}, {"book_isbn", "9780156027601"},
-                             {"book_title", "Solaris"}});
+    const auto noCopy =
+        onA("POST", "/api/peers/request_by_url",
+            {{"peer_url", urlB()}, {"book_isbn", "9780156027601"}, {"book_title", "Solaris"}});
     ASSERT_EQ(noCopy.status, 200) << noCopy.body.dump();
     const auto solarisId =
         std::to_string(onB("GET", "/api/peers/requests").body[0]["id"].get<int>());
@@ -356,8 +355,8 @@ TEST_F(PeerNetwork, RelayConnectionRequestReachesTheMailboxOrReportsItGone)
                             {"mailbox_id", b["mailbox_id"]},
                             {"relay_write_token", b["relay_write_token"]}});
     ASSERT_EQ(saved.status, 201) << saved.body.dump();
-    const auto path = "/api/peers/" + std::to_string(saved.body["id"].get<int>()) +
-                      "/connection_request";
+    const auto path =
+        "/api/peers/" + std::to_string(saved.body["id"].get<int>()) + "/connection_request";
 
     const auto delivered = onA("POST", path);
     ASSERT_EQ(delivered.status, 200) << delivered.body.dump();
@@ -386,7 +385,8 @@ TEST_F(PeerNetwork, RelayConnectionRequestReachesTheMailboxOrReportsItGone)
                             {"relay_write_token", "not-the-token"}});
     ASSERT_EQ(wrong.status, 200) << wrong.body.dump();
     EXPECT_EQ(onA("POST", path).status, 401);
-    EXPECT_TRUE(onA("GET", "/api/peers").body["data"][0]["relay_write_token_invalid_at"].is_string());
+    EXPECT_TRUE(
+        onA("GET", "/api/peers").body["data"][0]["relay_write_token_invalid_at"].is_string());
 
     // A relay that does not answer keeps the delivery for another try.
     hub.reset();
@@ -401,7 +401,9 @@ TEST_F(PeerNetwork, StoredCopyFollowsThePeersChangesAndAnnouncesWishedBooks)
     const auto emma = bookOnB("Emma", "9780141439587");
     bookOnB("Ulysses", "9780199535675");
     ASSERT_EQ(onA("POST", "/api/books",
-                  {{"title", "Dune"}, {"isbn", "9780441013593"}, {"owned", false},
+                  {{"title", "Dune"},
+                   {"isbn", "9780441013593"},
+                   {"owned", false},
                    {"reading_status", "wanting"}})
                   .status,
               201);
@@ -416,8 +418,9 @@ TEST_F(PeerNetwork, StoredCopyFollowsThePeersChangesAndAnnouncesWishedBooks)
     ASSERT_TRUE(firstCursor) << "a full copy records the peer's cursor";
 
     // B edits one book and hides another: the next search brings the changes in.
-    ASSERT_EQ(onB("PUT", "/api/books/" + std::to_string(dune), {{"title", "Dune (revised)"}}).status,
-              200);
+    ASSERT_EQ(
+        onB("PUT", "/api/books/" + std::to_string(dune), {{"title", "Dune (revised)"}}).status,
+        200);
     ASSERT_EQ(onB("PUT", "/api/books/" + std::to_string(emma), {{"private", true}}).status, 200);
     found = onA("POST", "/api/peers/proxy_search",
                 {{"peer_url", urlB()}, {"query", "DUNE"}, {"page", 0}, {"limit", 20}});
@@ -442,8 +445,8 @@ TEST_F(PeerNetwork, StoredCopyFollowsThePeersChangesAndAnnouncesWishedBooks)
     EXPECT_TRUE(cached.body["last_synced"].is_string());
 
     // A copy of a peer that is gone is dropped by the clean-up.
-    ASSERT_EQ(onA("PUT", "/api/peers/" + std::to_string(idOfB) + "/status",
-                  {{"status", "blocked"}}).status,
+    ASSERT_EQ(onA("PUT", "/api/peers/" + std::to_string(idOfB) + "/status", {{"status", "blocked"}})
+                  .status,
               200);
     const auto cleaned = onA("POST", "/api/peers/cleanup_stale_cache");
     EXPECT_EQ(cleaned.body["dropped"], 1);

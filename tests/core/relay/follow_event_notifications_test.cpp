@@ -34,9 +34,9 @@ TEST_F(FollowEventNotifications, FollowersAndRequestsAppearOnceUnderConnections)
     core.call<protocol::HubDirectoryRegister>(params);
 
     const auto reader = registerOther("reader", "Atelier\nNoir");
-    EXPECT_EQ(post(reader.path() + "/following", Json{{"node_id", kLibraryUuid}}, reader.token)
-                  .status,
-              201);
+    EXPECT_EQ(
+        post(reader.path() + "/following", Json{{"node_id", kLibraryUuid}}, reader.token).status,
+        201);
     EXPECT_EQ(local("POST", "/api/relay/poll_now").status, 200);
     local("POST", "/api/relay/poll_now"); // a second read finds nothing new
 

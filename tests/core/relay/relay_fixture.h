@@ -5,8 +5,8 @@
 
 #include "hub/support/hub_core_fixture.h"
 
-#include "protocol/calls/relay_calls.h"
 #include "core/relay/relay_poller.h"
+#include "protocol/calls/relay_calls.h"
 
 #include <optional>
 

@@ -4,8 +4,8 @@
 #include "store/operation_log_fixture.h"
 
 #include "core/core_context.h"
-#include "protocol/call_args.h"
 #include "core/store/sql_values.h"
+#include "protocol/call_args.h"
 
 #include <gmock/gmock.h>
 

@@ -28,10 +28,12 @@ public:
     CoreHarness();
 
     // Sends raw argument bytes and waits (up to `timeout`) for the raw reply.
-    std::vector<std::uint8_t> callRaw(std::int32_t functionId, const std::vector<std::uint8_t>& args,
+    std::vector<std::uint8_t> callRaw(std::int32_t functionId,
+                                      const std::vector<std::uint8_t>& args,
                                       std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-    // Calls a declared call with its arguments in wire order; throws CoreReplyError on an error reply.
+    // Calls a declared call with its arguments in wire order; throws CoreReplyError on an error
+    // reply.
     template <class C, class... A> typename C::result_type call(A&&... args)
     {
         wire::VectorWriter w(8);
@@ -50,8 +52,9 @@ public:
     // Opens a port that collects every message sent to it (stream sinks).
     std::int64_t openCollector();
     // Waits until the collector holds at least `count` messages; returns them.
-    std::vector<std::vector<std::uint8_t>> collected(std::int64_t port, std::size_t count,
-                                                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::vector<std::vector<std::uint8_t>>
+    collected(std::int64_t port, std::size_t count,
+              std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void closePort(std::int64_t port);
 
 private:

@@ -77,8 +77,8 @@ CoreProcess::CoreProcess(const std::vector<std::string>& args, std::chrono::mill
         if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0 ||
             ::read(output_, &c, 1) != 1) {
             stop(SIGKILL);
-            throw std::runtime_error("vellumora-core did not print its port; it printed \"" +
-                                     line + "\"");
+            throw std::runtime_error("vellumora-core did not print its port; it printed \"" + line +
+                                     "\"");
         }
         if (c == '\n')
             break;

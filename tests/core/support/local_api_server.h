@@ -15,7 +15,7 @@ namespace vellumora::testing {
 
 struct ApiReply
 {
-    int status = 0; // 0: no answer at all
+    int status = 0;              // 0: no answer at all
     nlohmann::ordered_json body; // discarded when the answer is not JSON
     std::string raw;
 };

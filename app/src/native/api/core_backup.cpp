@@ -34,12 +34,10 @@ QCoro::Task<CoreBackupManifestPreview> readManifestFfi(const std::string& archiv
     return callCore<ReadManifestFfi>(archivePath);
 }
 
-QCoro::Task<CoreRestoreSummary> restoreBackupFfi(const std::string& archivePath,
-                                                 const Bytes& secret, const std::string& mode,
-                                                 bool restoreIdentity,
-                                                 const std::optional<std::string>& currentLibraryUuid,
-                                                 const std::string& liveDbPath,
-                                                 const std::string& coversDir)
+QCoro::Task<CoreRestoreSummary>
+restoreBackupFfi(const std::string& archivePath, const Bytes& secret, const std::string& mode,
+                 bool restoreIdentity, const std::optional<std::string>& currentLibraryUuid,
+                 const std::string& liveDbPath, const std::string& coversDir)
 {
     return callCoreInPlace<RestoreBackupFfi>(archivePath, secret, mode, restoreIdentity,
                                              currentLibraryUuid, liveDbPath, coversDir);

@@ -37,7 +37,7 @@ QCoro::Task<void> restoreFromRollbackFfi(const std::string& rollbackPath,
 // Writes an encrypted archive of the library; its manifest stays readable without the secret.
 QCoro::Task<protocol::CoreBackupSummary>
 writeBackupFfi(const std::string& outputPath, const protocol::Bytes& secret,
-               const std::string& unlockMode, const std::string& libraryUuid,
-               bool includeIdentity, const std::string& prefsJson, const std::string& coversDir);
+               const std::string& unlockMode, const std::string& libraryUuid, bool includeIdentity,
+               const std::string& prefsJson, const std::string& coversDir);
 
 } // namespace vellumora::native

@@ -89,9 +89,10 @@ QCoro::Task<void> hubDirectoryImportWriteToken(std::string nodeId, std::string w
     co_await callCore<HubDirectoryImportWriteToken>(std::move(nodeId), std::move(writeToken));
 }
 
-QCoro::Task<std::vector<CoreHubProfile>>
-hubDirectoryList(std::int64_t limit, std::int64_t offset, const std::optional<std::string>& country,
-                 const std::optional<std::string>& search, const std::optional<std::int64_t>& cityId)
+QCoro::Task<std::vector<CoreHubProfile>> hubDirectoryList(std::int64_t limit, std::int64_t offset,
+                                                          const std::optional<std::string>& country,
+                                                          const std::optional<std::string>& search,
+                                                          const std::optional<std::int64_t>& cityId)
 {
     return callCore<HubDirectoryList>(limit, offset, country, search, cityId);
 }
@@ -127,9 +128,9 @@ QCoro::Task<CoreDirectoryConfig> hubDirectoryRegister(const CoreRegisterParams& 
     return callCore<HubDirectoryRegister>(params);
 }
 
-QCoro::Task<CoreHubFollow> hubDirectoryResolveFollow(std::int64_t followId,
-                                                     const std::string& decision,
-                                                     const std::optional<std::string>& sealedContact)
+QCoro::Task<CoreHubFollow>
+hubDirectoryResolveFollow(std::int64_t followId, const std::string& decision,
+                          const std::optional<std::string>& sealedContact)
 {
     return callCore<HubDirectoryResolveFollow>(followId, decision, sealedContact);
 }

@@ -44,12 +44,31 @@ CREATE TABLE notifications (
 );
 CREATE INDEX notifications_by_category ON notifications (category, id);
 CREATE INDEX notifications_unread ON notifications (read_at);
-)SQL" + operationLogTriggers("books", "book",
-                             {"id", "title", "author", "isbn", "summary", "publisher",
-                              "publication_year", "cover_url", "large_cover_url", "reading_status",
-                              "shelf_position", "user_rating", "subjects", "created_at",
-                              "updated_at", "finished_reading_at", "started_reading_at", "owned",
-                              "price", "digital_formats", "private", "page_count", "added_at"}) +
+)SQL" +
+           operationLogTriggers("books", "book",
+                                {"id",
+                                 "title",
+                                 "author",
+                                 "isbn",
+                                 "summary",
+                                 "publisher",
+                                 "publication_year",
+                                 "cover_url",
+                                 "large_cover_url",
+                                 "reading_status",
+                                 "shelf_position",
+                                 "user_rating",
+                                 "subjects",
+                                 "created_at",
+                                 "updated_at",
+                                 "finished_reading_at",
+                                 "started_reading_at",
+                                 "owned",
+                                 "price",
+                                 "digital_formats",
+                                 "private",
+                                 "page_count",
+                                 "added_at"}) +
            operationLogTriggers("book_notes", "note",
                                 {"id", "book_id", "content", "page", "created_at", "updated_at"}) +
            operationLogTriggers("tags", "tag",

@@ -50,8 +50,8 @@ protected:
             [this] { refresh.refresh(); },
             [this] { ++hasBooksMarks; },
         };
-        auto s = std::make_unique<ScanScreenController>(ScanArgs::fromMap(args),
-                                                        std::move(services));
+        auto s =
+            std::make_unique<ScanScreenController>(ScanArgs::fromMap(args), std::move(services));
         QObject::connect(s.get(), &ScanScreenController::changed, [this, raw = s.get()] {
             if (raw->saving() && (progress.isEmpty() || progress.last() != raw->saveProgress()))
                 progress << raw->saveProgress();

@@ -59,8 +59,8 @@ TEST_P(ScanScreenTest, FilesTheQueueOntoAShelfAndIntoACollection)
 {
     const Collection classics = awaitTask(collections->createCollection("Classics", std::nullopt));
     const QString shelf = QStringLiteral("Attic & Co #2 + 50%");
-    const Book owned = awaitTask(books->createBook(
-        {{"title", "Owned"}, {"isbn", kOwned.toStdString()}, {"owned", true}}));
+    const Book owned = awaitTask(
+        books->createBook({{"title", "Owned"}, {"isbn", kOwned.toStdString()}, {"owned", true}}));
     const Book notOwned = awaitTask(books->createBook({{"title", "Wishlist"},
                                                        {"isbn", kNotOwned.toStdString()},
                                                        {"owned", false},
@@ -91,9 +91,9 @@ TEST_P(ScanScreenTest, FilesTheQueueOntoAShelfAndIntoACollection)
     settle(*s);
     EXPECT_TRUE(s->offline());
     QTRY_COMPARE(opened, QStringList({"/books/add"}));
-    EXPECT_EQ(openedArgs.last(), QVariantMap({{"isbn", kUnknown},
-                                              {"shelfId", shelf},
-                                              {"collectionId", classics.id()}}));
+    EXPECT_EQ(
+        openedArgs.last(),
+        QVariantMap({{"isbn", kUnknown}, {"shelfId", shelf}, {"collectionId", classics.id()}}));
 
     ASSERT_EQ(s->queueLength(), 4);
     EXPECT_EQ(s->addedCount(), 4);
@@ -125,7 +125,8 @@ TEST_P(ScanScreenTest, FilesTheQueueOntoAShelfAndIntoACollection)
     EXPECT_EQ(awaitTask(copies->getBookCopies(*owned.id())).size(), ownedCopies + 1);
     EXPECT_EQ(awaitTask(copies->getBookCopies(*notOwned.id())).size(), notOwnedCopies);
     for (const QString& isbn : {kNewA, kNewB, kOwned, kNotOwned}) {
-        const QList<Collection> joined = awaitTask(collections->getBookCollections(*stored(isbn).id()));
+        const QList<Collection> joined =
+            awaitTask(collections->getBookCollections(*stored(isbn).id()));
         ASSERT_EQ(joined.size(), 1) << isbn.toStdString();
         EXPECT_EQ(joined.first().id(), classics.id());
     }

@@ -6,7 +6,6 @@
 #include "app/ui/acquisition/scan_screen_fixture.h"
 #include "app/ui/support/view_scene.h"
 
-
 using namespace vellumora;
 using namespace vellumora::testing;
 
@@ -45,16 +44,17 @@ protected:
     QQuickItem* shown(const char* name, int waitMs = 3000) const
     {
         QQuickItem* item = nullptr;
-        QTest::qWaitFor([&] { return (item = ViewScene::findShown(window_->contentItem(), name)) != nullptr; },
-                        waitMs);
+        QTest::qWaitFor(
+            [&] { return (item = ViewScene::findShown(window_->contentItem(), name)) != nullptr; },
+            waitMs);
         return item;
     }
     // Whether the dialog with this name opens (within `waitMs`).
     bool opens(const char* name, int waitMs = 3000) const
     {
         QObject* dialog = window_->findChild<QObject*>(QLatin1String(name));
-        return dialog && QTest::qWaitFor([&] { return dialog->property("opened").toBool(); },
-                                         waitMs);
+        return dialog &&
+               QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, waitMs);
     }
     void type(const char* field, const QString& text)
     {

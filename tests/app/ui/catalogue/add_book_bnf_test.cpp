@@ -23,11 +23,11 @@ protected:
         sru = std::make_unique<LoopbackServer>([](httplib::Server& server) {
             server.Get("/api/SRU", [](const httplib::Request& req, httplib::Response& res) {
                 const bool known = req.get_param_value("query").find(kIsbn) != std::string::npos;
-                res.set_content(known ? bnf::answer(bnf::record("ark:/12148/cb35000002b",
-                                                                bnf::kSeveralIsbnFields),
-                                                    1)
-                                      : bnf::noRecord(),
-                                "text/xml");
+                res.set_content(
+                    known ? bnf::answer(
+                                bnf::record("ark:/12148/cb35000002b", bnf::kSeveralIsbnFields), 1)
+                          : bnf::noRecord(),
+                    "text/xml");
             });
         });
         // Every catalogue of the core on loopback: the others answer 404 under "/elsewhere".
@@ -38,10 +38,10 @@ protected:
         ::setenv("VELLUMORA_BNF_URL", base.c_str(), 1);
         ::setenv("VELLUMORA_CATALOGUE_BUDGET_MS", "3000", 1);
         // The form asks the core of this test's mode.
-        lookupApi = bridgeMode() ? std::make_unique<ApiService>(
-                                       AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl),
-                                       true)
-                                 : std::make_unique<ApiService>(AuthService(), server.baseUrl());
+        lookupApi = bridgeMode()
+                        ? std::make_unique<ApiService>(
+                              AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl), true)
+                        : std::make_unique<ApiService>(AuthService(), server.baseUrl());
     }
     void TearDown() override
     {
@@ -56,8 +56,8 @@ protected:
 
     void switchBnf(bool on)
     {
-        const ApiResponse saved = awaitTask(api->updateProfile(
-            nlohmann::ordered_json{{"fallback_preferences", {{"bnf", on}}}}));
+        const ApiResponse saved = awaitTask(
+            api->updateProfile(nlohmann::ordered_json{{"fallback_preferences", {{"bnf", on}}}}));
         ASSERT_TRUE(saved.isSuccess());
     }
 

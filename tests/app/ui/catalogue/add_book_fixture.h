@@ -15,13 +15,13 @@
 #include "providers/theme_provider.h"
 #include "services/cover_camera_helper.h"
 #include "services/search_cache.h"
-#include "support/fake_timers.h"
-#include "utils/cover_source.h"
 #include "services/translation_service.h"
-#include "utils/detached.h"
+#include "support/fake_timers.h"
 #include "ui/catalogue/add_book_controller.h"
 #include "ui/catalogue/author_field_controller.h"
 #include "ui/elements/snack_bar_host.h"
+#include "utils/cover_source.h"
+#include "utils/detached.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,13 +70,12 @@ protected:
                            }
                            res.set_content(it->second, "application/json");
                        });
-            server.Get("/api/integrations/search_unified",
-                       [this](const httplib::Request& req, httplib::Response& res) {
-                           std::lock_guard lock(mutex);
-                           const auto it = searchAnswers.find(req.get_param_value("q"));
-                           res.set_content(it == searchAnswers.end() ? "[]" : it->second,
-                                           "application/json");
-                       });
+            server.Get("/api/integrations/search_unified", [this](const httplib::Request& req,
+                                                                  httplib::Response& res) {
+                std::lock_guard lock(mutex);
+                const auto it = searchAnswers.find(req.get_param_value("q"));
+                res.set_content(it == searchAnswers.end() ? "[]" : it->second, "application/json");
+            });
         });
         lookupApi = std::make_unique<ApiService>(AuthService(), catalogue->base());
         QDir().mkpath(coversDir());
@@ -181,8 +180,8 @@ protected:
             services.searchCache = &searchCache;
             services.timers = &titleTimers;
         }
-        auto f = std::make_unique<AddBookController>(AddBookArgs::fromMap(args),
-                                                     std::move(services));
+        auto f =
+            std::make_unique<AddBookController>(AddBookArgs::fromMap(args), std::move(services));
         QObject::connect(f.get(), &AddBookController::celebrate,
                          [this](const QString& text) { celebrations << text; });
         f->start();

@@ -16,8 +16,7 @@ using AddBookForm = AddBookTest;
 
 TEST_P(AddBookForm, RouteArgumentsNameTheScreenAndPreselectShelfAndCollection)
 {
-    const Collection classics =
-        awaitTask(collections->createCollection("Classics", std::nullopt));
+    const Collection classics = awaitTask(collections->createCollection("Classics", std::nullopt));
     struct Case
     {
         QVariantMap args;
@@ -100,26 +99,53 @@ TEST_P(AddBookForm, LookupAnswersFillTheFieldsThatAreStillEmpty)
         QString title, publisher, year, cover;
         QStringList authors;
     } cases[] = {
-        {"all empty", [](AddBookController&) {}, kLookup, "L'Étranger", "Gallimard", "1972",
-         "http://covers.test/1.jpg", {"Albert Camus"}},
+        {"all empty",
+         [](AddBookController&) {},
+         kLookup,
+         "L'Étranger",
+         "Gallimard",
+         "1972",
+         "http://covers.test/1.jpg",
+         {"Albert Camus"}},
         {"typed fields stay",
          [](AddBookController& f) {
              f.setTitle("Mine");
              f.setPublisher("Folio");
              f.authorField()->add("Me");
          },
-         kLookup, "Mine", "Folio", "1972", "http://covers.test/1.jpg", {"Me"}},
-        {"placeholders dropped", [](AddBookController&) {},
-         R"({"title":"T","authors":["Ana","auteur inconnu","Bo"]})", "T", "", "", "",
+         kLookup,
+         "Mine",
+         "Folio",
+         "1972",
+         "http://covers.test/1.jpg",
+         {"Me"}},
+        {"placeholders dropped",
+         [](AddBookController&) {},
+         R"({"title":"T","authors":["Ana","auteur inconnu","Bo"]})",
+         "T",
+         "",
+         "",
+         "",
          {"Ana", "Bo"}},
-        {"single placeholder", [](AddBookController&) {},
-         R"({"title":"T","authors":["Autor desconocido"]})", "T", "", "", "", {}},
+        {"single placeholder",
+         [](AddBookController&) {},
+         R"({"title":"T","authors":["Autor desconocido"]})",
+         "T",
+         "",
+         "",
+         "",
+         {}},
         {"picked cover stays",
          [this](AddBookController& f) {
              chosen.path = makeImage();
              awaitTask(f.pickCoverFile());
          },
-         kLookup, "L'Étranger", "Gallimard", "1972", "", {"Albert Camus"}},
+         kLookup,
+         "L'Étranger",
+         "Gallimard",
+         "1972",
+         "",
+         {"Albert Camus"}},
     };
     for (const Case& c : cases) {
         answer(kIsbn, c.answer);

@@ -11,8 +11,7 @@ using AddBookSave = AddBookTest;
 
 TEST_P(AddBookSave, SavesTheBookWithCoverShelvesAndCollectionsThenOpensIt)
 {
-    const Collection classics =
-        awaitTask(collections->createCollection("Classics", std::nullopt));
+    const Collection classics = awaitTask(collections->createCollection("Classics", std::nullopt));
     auto f = form({{"shelfId", "Attic"}, {"collectionId", classics.id()}});
     QTRY_COMPARE(f->selectedCollections().size(), 1);
     f->setTitle("Dune");

@@ -43,16 +43,15 @@ TEST_F(AddBookScene, TheFormDrawsItsOwnBarAndAsksBeforeDataIsLost)
 
     click("addBookBack");
     EXPECT_TRUE(waitUntil([&] { return shown("dialogConfirm") || shown("dialogCancel"); }));
-    EXPECT_EQ(root_->router().location(), "/books/add?shelfId=House%20%3E%20Attic%20%3E%20Trunk%20%3E%20Box");
+    EXPECT_EQ(root_->router().location(),
+              "/books/add?shelfId=House%20%3E%20Attic%20%3E%20Trunk%20%3E%20Box");
 }
 
 TEST_F(AddBookScene, ACompletedTitleOpensTheEditionPickerWhoseChoiceFillsTheForm)
 {
     // A search for the text a moment ago: answered from the cache, nothing goes out.
     SearchCache::instance().clearForTests();
-    SearchCache::instance().set(
-        "Salt Road",
-        nlohmann::ordered_json::parse(R"([
+    SearchCache::instance().set("Salt Road", nlohmann::ordered_json::parse(R"([
             {"title": "Salt Road", "author": "Quill, Mara", "publisher": "Gallimard",
              "publication_year": 2001, "source": "BnF"},
             {"title": "Salt Road", "author": "Mara Quill", "publisher": "Ace",

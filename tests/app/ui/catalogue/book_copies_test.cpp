@@ -15,8 +15,7 @@ class BookCopies : public AddBookTest
 protected:
     std::unique_ptr<BookCopiesController> screen(std::int64_t bookId)
     {
-        auto s = std::make_unique<BookCopiesController>(*copies, *settings, snacks, bookId,
-                                                        "Dune");
+        auto s = std::make_unique<BookCopiesController>(*copies, *settings, snacks, bookId, "Dune");
         QObject::connect(s->prompts(), &ViewPrompts::requested,
                          [p = s->prompts(), this](int serial, const QString&, const QVariantMap&) {
                              QTimer::singleShot(0, p, [p, serial, this] {

@@ -3,8 +3,8 @@
 
 #include "app/ui/catalogue/add_book_fixture.h"
 
-#include "services/ffi_service.h"
 #include "platform/speech_recognizer.h"
+#include "services/ffi_service.h"
 #include "ui/catalogue/book_notes_page.h"
 #include "ui/catalogue/book_notes_provider.h"
 #include "ui/catalogue/book_notes_speech.h"
@@ -59,8 +59,9 @@ TEST_P(BookNotes, APageShowsAndWritesOnlyItsOwnBooksNotes)
     const auto pageOf = [&](std::int64_t id) {
         return std::make_unique<BookNotesPage>(
             notes, id, false,
-            new SpeechNoteButton(UnavailableSpeechRecognizer::instance(), snacks,
-                                 [] { return AppLocale{"en", ""}; }));
+            new SpeechNoteButton(UnavailableSpeechRecognizer::instance(), snacks, [] {
+                return AppLocale{"en", ""};
+            }));
     };
     const auto below = pageOf(dune);
     const auto above = pageOf(emma);
@@ -97,9 +98,8 @@ TEST(BookNoteDates, RelativeTimesAndTheDateAfterThirtyDays)
     {
         qint64 secondsAgo;
         const char* text;
-    } cases[] = {{-30, "now"},          {59, "now"},         {60, "1min"},
-                 {3599, "59min"},       {3600, "1h"},        {86399, "23h"},
-                 {86400, "1d"},         {30 * 86400 - 3600, "29d"}};
+    } cases[] = {{-30, "now"}, {59, "now"},    {60, "1min"},  {3599, "59min"},
+                 {3600, "1h"}, {86399, "23h"}, {86400, "1d"}, {30 * 86400 - 3600, "29d"}};
     for (const auto& c : cases)
         EXPECT_EQ(BookNoteProvider::relativeDate(now.addSecs(-c.secondsAgo), now), c.text)
             << c.secondsAgo;
@@ -152,7 +152,9 @@ TEST(SpeechNote, FinalPhrasesAreJoinedAndTheLocaleIdFollowsTheSettings)
     {
         AppLocale locale;
         const char* id;
-    } ids[] = {{{"en", ""}, "en_EN"}, {{"pt", "BR"}, "pt_BR"}, {{"en", "US"}, "en_US"},
+    } ids[] = {{{"en", ""}, "en_EN"},
+               {{"pt", "BR"}, "pt_BR"},
+               {{"en", "US"}, "en_US"},
                {{"bg", ""}, "bg_BG"}};
     for (const auto& c : ids)
         EXPECT_EQ(SpeechNoteButton::localeId(c.locale), c.id);
@@ -186,13 +188,13 @@ TEST(SpeechNote, FinalPhrasesAreJoinedAndTheLocaleIdFollowsTheSettings)
 TEST(SpeechNote, WithoutAnEngineTheFirstPressDisablesTheButton)
 {
     SnackBarHost snacks;
-    SpeechNoteButton button(UnavailableSpeechRecognizer::instance(), snacks,
-                            [] { return AppLocale{"en", ""}; });
+    SpeechNoteButton button(UnavailableSpeechRecognizer::instance(), snacks, [] {
+        return AppLocale{"en", ""};
+    });
     EXPECT_FALSE(button.unavailable()); // before the first press
     awaitTask(button.toggleListening());
     EXPECT_TRUE(button.unavailable());
-    const QString text =
-        TranslationService::translate(AppLocale{"en", ""}, "speech_not_available");
+    const QString text = TranslationService::translate(AppLocale{"en", ""}, "speech_not_available");
     EXPECT_EQ(snacks.message(), text);
     EXPECT_EQ(button.tooltip(), text);
 }

@@ -61,7 +61,9 @@ TEST_F(CachedBookCoverScene, ShowsTheFallbackOrTheFileAsTheAddressAllows)
                               coverUrl: "%1" }
             CachedBookCover { objectName: "insideCover"; x: 200; width: 100; height: 150
                               coverUrl: "%2"; title: "Dune" }
-        })").arg(outside, inside).toUtf8(),
+        })")
+                          .arg(outside, inside)
+                          .toUtf8(),
                       QUrl());
     std::unique_ptr<QObject> page(component.create());
     ASSERT_NE(page, nullptr) << component.errorString().toStdString();

@@ -96,8 +96,8 @@ protected:
 
 TEST_P(EditAndCopiesView, TheFormShowsTheAuthorsAsChipsTheDateAsReadAndTheFilledFields)
 {
-    const auto id = bookWith({{"title", "Kindred"}, {"author", "A, B,C"},
-                              {"reading_status", "reading"}});
+    const auto id =
+        bookWith({{"title", "Kindred"}, {"author", "A, B,C"}, {"reading_status", "reading"}});
     awaitTask(books->updateBook(id, {{"started_reading_at", "2024-03-05T00:00:00.000"}}));
     auto* form = edit(id).release();
     show("EditBookScreen", form);

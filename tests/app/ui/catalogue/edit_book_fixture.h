@@ -63,17 +63,17 @@ protected:
         services.lookup = [this](QString isbn) { return lookupApi->lookupBook(isbn); };
         auto f = std::make_unique<EditBookController>(awaitTask(books->getBook(id)),
                                                       std::move(services));
-        QObject::connect(f->prompts(), &ViewPrompts::requested,
-                         [this, p = f->prompts()](int serial, const QString& kind,
-                                                  const QVariantMap&) {
-                             asked << kind;
-                             QTimer::singleShot(0, p, [p, serial, this] {
-                                 if (promptAnswer)
-                                     p->answer(serial, *promptAnswer);
-                                 else
-                                     p->dismiss(serial);
-                             });
-                         });
+        QObject::connect(
+            f->prompts(), &ViewPrompts::requested,
+            [this, p = f->prompts()](int serial, const QString& kind, const QVariantMap&) {
+                asked << kind;
+                QTimer::singleShot(0, p, [p, serial, this] {
+                    if (promptAnswer)
+                        p->answer(serial, *promptAnswer);
+                    else
+                        p->dismiss(serial);
+                });
+            });
         awaitTask(f->load());
         return f;
     }

@@ -99,7 +99,7 @@ TEST_P(EditBook, SaveKeepsCreatesOrRemovesCopiesAsOwnershipChanged)
         bool ownedAtOpen;
         bool ownedNow;
         QStringList copies;
-        QString chosenStatus; // availability chip, "" leaves it
+        QString chosenStatus;           // availability chip, "" leaves it
         std::optional<QVariant> answer; // to the removal question
         QStringList after;
         bool asks;
@@ -108,18 +108,30 @@ TEST_P(EditBook, SaveKeepsCreatesOrRemovesCopiesAsOwnershipChanged)
         {"owned off removes owned copies", true, false, {"available", "lost"}, "", true, {}, true},
         {"lent copy stays", true, false, {"available", "loaned"}, "", true, {"loaned"}, true},
         {"declined keeps all", true, false, {"available"}, "", false, {"available"}, true},
-        {"borrowed book marked read keeps its copy", false, false, {"borrowed"}, "", {},
-         {"borrowed"}, false},
+        {"borrowed book marked read keeps its copy",
+         false,
+         false,
+         {"borrowed"},
+         "",
+         {},
+         {"borrowed"},
+         false},
         {"owned on without copies creates one", false, true, {}, "lost", {}, {"lost"}, false},
-        {"owned copy takes the chosen status", true, true, {"available"}, "lost", {}, {"lost"},
+        {"owned copy takes the chosen status",
+         true,
+         true,
+         {"available"},
+         "lost",
+         {},
+         {"lost"},
          false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         closed = false;
         asked.clear();
-        const auto id = bookWith({{"title", "Copies"}, {"owned", c.ownedAtOpen},
-                                  {"reading_status", "reading"}});
+        const auto id = bookWith(
+            {{"title", "Copies"}, {"owned", c.ownedAtOpen}, {"reading_status", "reading"}});
         setCopies(id, c.copies);
         promptAnswer = c.answer;
         auto f = edit(id);
@@ -288,8 +300,9 @@ TEST(EditBookValues, DatesPricesAndAuthorsReadAsTheFormShowsThem)
     {
         const char* text;
         std::optional<double> value; // none: rejected
-    } prices[] = {{"12,5", 12.5}, {"12.50", 12.5}, {" 7 ", 7.0}, {"1,234.5", std::nullopt},
-                  {"12 EUR", std::nullopt}, {"abc", std::nullopt}};
+    } prices[] = {
+        {"12,5", 12.5},           {"12.50", 12.5},      {" 7 ", 7.0}, {"1,234.5", std::nullopt},
+        {"12 EUR", std::nullopt}, {"abc", std::nullopt}};
     for (const auto& p : prices) {
         SCOPED_TRACE(p.text);
         if (p.value)
@@ -313,7 +326,8 @@ TEST(EditBookValues, ATemporaryCopyIsNeverRemoved)
         f.isTemporary = temporary;
         return Copy(f);
     };
-    const auto removed = EditBookValues::copiesToRemove(true, false, {copy(1, true), copy(2, false)});
+    const auto removed =
+        EditBookValues::copiesToRemove(true, false, {copy(1, true), copy(2, false)});
     ASSERT_EQ(removed.size(), 1);
     EXPECT_EQ(*removed.first().id(), 2);
 }

@@ -24,9 +24,14 @@ QStringList publishersOf(const EditionPickerModel& picker)
 TEST(EditionStyle, SourceBadges)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"Inventaire", "INV"}, {"inventaire.io", "OL"}, // case-sensitive
-        {"BnF", "BNF"},        {"data.bnf.fr", "BNF"},  {"Google Books", "GB"},
-        {"google", "OL"},      {"OpenLibrary", "OL"},   {"", "OL"},
+        {"Inventaire", "INV"},
+        {"inventaire.io", "OL"}, // case-sensitive
+        {"BnF", "BNF"},
+        {"data.bnf.fr", "BNF"},
+        {"Google Books", "GB"},
+        {"google", "OL"},
+        {"OpenLibrary", "OL"},
+        {"", "OL"},
         {"Inventaire (BnF)", "INV"}, // the first rule wins
     };
     for (const auto& [source, label] : cases)
@@ -43,9 +48,9 @@ TEST(EditionStyle, LanguageLabelsOfBothLists)
         const char* full;
         const char* picker;
     } cases[] = {
-        {"ENG", "EN", "EN"},     {"fre", "FR", "FR"},   {"deu", "DE", "DE"},
-        {"dut", "NL", "DU"},     {"german", "DE", "GE"}, {"chi", "ZH", "CH"},
-        {"Japanese", "JA", "JA"}, {"x", "X", "X"},       {"", "", ""},
+        {"ENG", "EN", "EN"},      {"fre", "FR", "FR"},    {"deu", "DE", "DE"},
+        {"dut", "NL", "DU"},      {"german", "DE", "GE"}, {"chi", "ZH", "CH"},
+        {"Japanese", "JA", "JA"}, {"x", "X", "X"},        {"", "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(edition_style::languageLabel(c.language), c.full) << c.language;
@@ -107,8 +112,10 @@ TEST(EditionPicker, DotsCounterAndTheChoice)
 
     QList<ordered_json> twelve;
     for (int i = 0; i < 12; ++i)
-        twelve.append(ordered_json{{"isbn", std::to_string(i)}, {"publication_year", 1960 + i},
-                       {"language", "eng"}, {"source", ""}});
+        twelve.append(ordered_json{{"isbn", std::to_string(i)},
+                                   {"publication_year", 1960 + i},
+                                   {"language", "eng"},
+                                   {"source", ""}});
     EditionPickerModel picker(twelve, "Dune", std::nullopt, "éditions");
     EXPECT_EQ(picker.dotCount(), 10);
     EXPECT_EQ(picker.counterText(), "1 / 12 éditions");

@@ -27,11 +27,10 @@ TEST(ExternalSearchCards, LanguageLabels)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"eng", "EN"}, {"English", "EN"}, {"dut", "NL"}, {"german", "DE"}, {"chi", "ZH"},
-        {"fra", "FR"}, {"sv", "SV"},      {"x", "X"},    {"", ""},          {"pt-BR", "PT"},
+        {"fra", "FR"}, {"sv", "SV"},      {"x", "X"},    {"", ""},         {"pt-BR", "PT"},
     };
     for (const auto& [language, label] : cases)
-        EXPECT_EQ(languageLabel(QString::fromUtf8(language)), QString::fromUtf8(label))
-            << language;
+        EXPECT_EQ(languageLabel(QString::fromUtf8(language)), QString::fromUtf8(label)) << language;
 }
 
 TEST(ExternalSearchCards, SummaryIsCutAtALateWordBreak)
@@ -88,15 +87,14 @@ TEST(ExternalSearchCards, EditionWithoutCoverBorrowsTheClosestOne)
             EXPECT_FALSE(cover.has_value());
     }
     // Without a language of its own an edition never gains the language points.
-    const QVariantList noLanguage{edition("", "", ""), edition("a", "", "x"),
-                                  edition("b", "", "")};
+    const QVariantList noLanguage{edition("", "", ""), edition("a", "", "x"), edition("b", "", "")};
     EXPECT_EQ(fallbackCover(noLanguage, 0), QStringLiteral("a"));
 }
 
 TEST(ExternalSearchCards, SourceBadgesAndFlatCardFallbacks)
 {
     const std::pair<const char*, const char*> badges[] = {
-        {"Inventaire", "INV"}, {"inventaire", "OL"}, {"BnF", "BNF"},
+        {"Inventaire", "INV"},  {"inventaire", "OL"},   {"BnF", "BNF"},
         {"Google Books", "GB"}, {"Open Library", "OL"}, {"", "OL"},
     };
     for (const auto& [source, label] : badges)
@@ -121,13 +119,15 @@ TEST(ExternalSearchCards, SourceBadgesAndFlatCardFallbacks)
 
 TEST(ExternalSearchCards, WorkCardPages)
 {
-    const QVariantMap work{
-        {"title", "Dune"},
-        {"author", "Frank Herbert"},
-        {"editions",
-         QVariantList{QVariantMap{{"cover_url", "c1"}, {"language", "eng"}, {"isbn", ""},
-                                  {"source", "Google Books"}, {"publication_year", 1965.0}},
-                      QVariantMap{{"language", "en"}, {"summary", QString(200, 's')}}}}};
+    const QVariantMap work{{"title", "Dune"},
+                           {"author", "Frank Herbert"},
+                           {"editions", QVariantList{QVariantMap{{"cover_url", "c1"},
+                                                                 {"language", "eng"},
+                                                                 {"isbn", ""},
+                                                                 {"source", "Google Books"},
+                                                                 {"publication_year", 1965.0}},
+                                                     QVariantMap{{"language", "en"},
+                                                                 {"summary", QString(200, 's')}}}}};
     const QVariantMap card = workCard(work);
     const QVariantList pages = card["editions"].toList();
     ASSERT_EQ(pages.size(), 2);

@@ -109,15 +109,16 @@ TEST(ExternalSearchGroupingTest, VariantTitlesOfOneAuthorMerge)
              Case{"shorter title inside the longer",
                   {"Salt Roads", "The Salt Roads of Evening"},
                   {"salt roads|quill"}},
-             Case{"one word found in a longer title", {"Harbour", "Harbour Lights"}, {"harbour|quill"}},
-             Case{"last letter differs: 7 of 8",
-                  {"Lanterns", "Lanternz"},
-                  {"lanterns|quill"}},
+             Case{"one word found in a longer title",
+                  {"Harbour", "Harbour Lights"},
+                  {"harbour|quill"}},
+             Case{"last letter differs: 7 of 8", {"Lanterns", "Lanternz"}, {"lanterns|quill"}},
              Case{"4 of 6 positions is no match",
                   {"abcdef", "abcdz"},
                   {"abcdef|quill", "abcdz|quill"}},
              Case{"only short words never merge", {"Up", "Up In"}, {"up|quill", "up in|quill"}},
-             Case{"words that differ", {"Salt Roads", "Iron Harbour"},
+             Case{"words that differ",
+                  {"Salt Roads", "Iron Harbour"},
                   {"salt roads|quill", "iron harbour|quill"}},
          }) {
         SCOPED_TRACE(c.name);
@@ -134,8 +135,8 @@ TEST(ExternalSearchGroupingTest, MoreRelevantWorkAbsorbsAndLeavesThePass)
         return item(title, "Mara Quill", {{"relevance_score", score}, {"isbn", title}});
     };
     // A is absorbed by B and compares no further; C is then merged in B's own pass.
-    const QVariantList works = group({scored("Tide", 1), scored("Tide Song", 9.9),
-                                      scored("Tide Song Reprise", 3)});
+    const QVariantList works =
+        group({scored("Tide", 1), scored("Tide Song", 9.9), scored("Tide Song Reprise", 3)});
     ASSERT_EQ(workIds(works), QStringList{"tide song|quill"});
     EXPECT_EQ(editionField(works.first(), "title"),
               (QStringList{"Tide Song", "Tide", "Tide Song Reprise"}))
@@ -180,7 +181,10 @@ TEST(ExternalSearchGroupingTest, DuplicateEditionsLeaveTheBetterRecord)
                   {{"isbn", "0804429573"}, {"cover_url", "http://c/1.jpg"}, {"publisher", "H"}},
                   1},
              Case{"short ISBN and no cover: visual key only",
-                  {{"isbn", "12345"}, {"publisher", "Harbour "}, {"publication_year", 1990}, {"source", "Google"}},
+                  {{"isbn", "12345"},
+                   {"publisher", "Harbour "},
+                   {"publication_year", 1990},
+                   {"source", "Google"}},
                   {{"isbn", "123456"}, {"publisher", "harbour"}, {"publication_year", 1990}},
                   1},
              Case{"same look, other year",
@@ -219,8 +223,10 @@ TEST(ExternalSearchGroupingTest, EditionScoreAndLanguages)
              Case{"no language list", {{"language", "de"}}, {}, 0},
              Case{"self-published", {{"publisher", " Independently Published "}}, {}, -150},
              Case{"Google", {{"source", "Google"}, {"cover_url", " "}}, {}, 55},
-             Case{"worst", {{"language", "x"}, {"publisher", "CreateSpace"}, {"source", "Google"}},
-                  {"en"}, -225},
+             Case{"worst",
+                  {{"language", "x"}, {"publisher", "CreateSpace"}, {"source", "Google"}},
+                  {"en"},
+                  -225},
          }) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(editionScore(c.edition, c.languages), c.score);
@@ -232,10 +238,10 @@ TEST(ExternalSearchGroupingTest, EditionScoreAndLanguages)
         QString b;
         bool same;
     };
-    for (const Match& m : {Match{"en-US", "en", true}, Match{"pt-BR", "por", true},
-                           Match{"FR", "French", true}, Match{"fre", "français", true},
-                           Match{"zh_Hant", "chi", true}, Match{"en", "fr", false},
-                           Match{"", "", false}, Match{"eo", "eo", true}, Match{"eo", "en", false}}) {
+    for (const Match& m :
+         {Match{"en-US", "en", true}, Match{"pt-BR", "por", true}, Match{"FR", "French", true},
+          Match{"fre", "français", true}, Match{"zh_Hant", "chi", true}, Match{"en", "fr", false},
+          Match{"", "", false}, Match{"eo", "eo", true}, Match{"eo", "en", false}}) {
         SCOPED_TRACE((m.a + " " + m.b).toStdString());
         EXPECT_EQ(languagesMatch(m.a, m.b), m.same);
     }
@@ -252,12 +258,12 @@ TEST(ExternalSearchGroupingTest, EditionsAndWorksComeBestFirst)
          item("Salt Roads", "Mara Quill", {{"publisher", "P2"}}),
          item("Salt Roads", "Mara Quill", {{"publication_year", 2004}, {"publisher", "P3"}}),
          item("Salt Roads", "Mara Quill", {{"language", "fr"}, {"publisher", "P4"}}),
-         item("Iron Harbour", "Ivo Bane",
-              {{"relevance_score", 50}, {"language", "de"}}),
-         item("Deep Tides", "Ivo Bane", {{"relevance_score", 10}, {"isbn", "5"}, {"cover_url", "c"},
-                                        {"publisher", "P"}})},
+         item("Iron Harbour", "Ivo Bane", {{"relevance_score", 50}, {"language", "de"}}),
+         item("Deep Tides", "Ivo Bane",
+              {{"relevance_score", 10}, {"isbn", "5"}, {"cover_url", "c"}, {"publisher", "P"}})},
         {"fr"});
-    // Sort keys: Iron Harbour 50; Deep Tides 10 + 80 (first edition 110, no language); Salt Roads 0 + 80.
+    // Sort keys: Iron Harbour 50; Deep Tides 10 + 80 (first edition 110, no language); Salt Roads 0
+    // + 80.
     EXPECT_EQ(workIds(works),
               (QStringList{"deep tides|bane", "salt roads|quill", "iron harbour|bane"}));
     EXPECT_EQ(editionField(works[1], "publisher"), (QStringList{"P4", "P3", "P1", "P2"}));

@@ -234,9 +234,9 @@ TEST_P(ExternalSearchTest, AddingARecordAndItsDuplicate)
 TEST_P(ExternalSearchTest, RecordPages)
 {
     ExternalSearchController& c = open();
-    const QVariantMap record{{"title", "Dune"},
-                             {"source_data", QVariantMap{{"source", "openlibrary"},
-                                                         {"key", "/works/OL1W"}}}};
+    const QVariantMap record{
+        {"title", "Dune"},
+        {"source_data", QVariantMap{{"source", "openlibrary"}, {"key", "/works/OL1W"}}}};
     awaitTask(c.openUrl(record));
     EXPECT_EQ(pages, QStringList({"WebViewScreen https://openlibrary.org/works/OL1W Dune"}));
 
@@ -295,7 +295,13 @@ TEST_F(ExternalSearchRepliesTest, FailuresShowTheirTexts)
                 co_return found;
             }(answer);
         },
-        {}, {}, {}, {}, {}, {}, {},
+        {},
+        {},
+        {},
+        {},
+        {},
+        {},
+        {},
     };
     ExternalSearchController c(std::move(services), std::nullopt);
     c.setTitle(QStringLiteral("A"));
@@ -309,8 +315,7 @@ TEST_F(ExternalSearchRepliesTest, FailuresShowTheirTexts)
     EXPECT_FALSE(c.added());
     EXPECT_EQ(snacks.kind(), "error");
     EXPECT_TRUE(snacks.message().startsWith(
-        TranslationService::translate(settings.locale(), QStringLiteral("failed_add_book")) +
-        ": "))
+        TranslationService::translate(settings.locale(), QStringLiteral("failed_add_book")) + ": "))
         << snacks.message().toStdString();
     EXPECT_TRUE(snacks.message().contains("500")) << snacks.message().toStdString();
     EXPECT_EQ(refresh.refreshCount(), 0);

@@ -124,8 +124,7 @@ TEST_P(ExternalSearchView, WorksFlatListAndDuplicateDialog)
 
     // The same record again: the dialog; cancelling adds nothing.
     click(add);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return shown("duplicateCancel") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("duplicateCancel") != nullptr; }, 5000));
     EXPECT_EQ(shown("duplicateTitle")->property("text").toString(), "Dune");
     click(shown("duplicateCancel"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.prompts()->open().isEmpty(); }, 3000));

@@ -27,8 +27,11 @@ std::string catalogueJson(int count)
     for (int i = 1; i <= count; ++i) {
         const std::string title =
             i % 1000 == 0 ? "Zanzibar " + std::to_string(i) : "Book " + std::to_string(i);
-        books.push_back({{"id", i}, {"title", title}, {"author", "Author " + std::to_string(i % 97)},
-                         {"owned", true}, {"reading_status", i % 2 ? "read" : "to_read"},
+        books.push_back({{"id", i},
+                         {"title", title},
+                         {"author", "Author " + std::to_string(i % 97)},
+                         {"owned", true},
+                         {"reading_status", i % 2 ? "read" : "to_read"},
                          {"cover_url", "/api/covers/" + std::to_string(i) + ".png"}});
     }
     return nlohmann::ordered_json{{"books", books}}.dump();

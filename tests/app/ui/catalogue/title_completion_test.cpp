@@ -168,12 +168,12 @@ TEST_F(TitleCompletionTest, EditionsAreCachedResultsOfTheSameTitleWithAFittingAu
 {
     const ordered_json picked = result("The Salt Road", "Mara Quill");
     cache.set("salt", ordered_json::array({
-                          result("The Salt Road", "Quill, Mara", "Ace"),      // fits
-                          result("the salt road!", "M. Quill"),               // "m." not in it
-                          result("The  Salt Road", ""),                       // unknown author
-                          result("The Salt Róad", "Mara Quill"),              // another title
-                          result("Salt Road", "Mara Quill"),                  // another title
-                          result("THE SALT ROAD", "mara quill-smith"),        // fits
+                          result("The Salt Road", "Quill, Mara", "Ace"), // fits
+                          result("the salt road!", "M. Quill"),          // "m." not in it
+                          result("The  Salt Road", ""),                  // unknown author
+                          result("The Salt Róad", "Mara Quill"),         // another title
+                          result("Salt Road", "Mara Quill"),             // another title
+                          result("THE SALT ROAD", "mara quill-smith"),   // fits
                       }));
     QStringList authors;
     for (const ordered_json& e : completion->editionsOf(picked, " SALT "))
@@ -202,8 +202,9 @@ TEST_F(TitleCompletionTest, APickWithSeveralEditionsAsksThePickerFirst)
     for (const bool choose : {true, false}) {
         auto task = completion->pick(result("The Salt Road", "Mara Quill"), "salt road");
         std::optional<std::optional<ordered_json>> answer;
-        runDetached([](auto t, auto* out) -> QCoro::Task<void> { *out = co_await std::move(t); }(
-            std::move(task), &answer));
+        runDetached([](auto t, auto* out) -> QCoro::Task<void> {
+            *out = co_await std::move(t);
+        }(std::move(task), &answer));
         EditionPickerModel* picker = completion->editionPicker();
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->title(), "The Salt Road");

@@ -1,5 +1,5 @@
-#include "app/ui/frame/frame_fixture.h"
 #include "app/support/build_paths.h"
+#include "app/ui/frame/frame_fixture.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -41,10 +41,7 @@ protected:
     }
 
     static QString application() { return buildPath("bin/vellumora"); }
-    static QString keyringSession()
-    {
-        return sourcePath("scripts/keyring-session");
-    }
+    static QString keyringSession() { return sourcePath("scripts/keyring-session"); }
     static QString coreDir() { return buildPath("bin"); }
 
     QTemporaryDir home_;
@@ -64,7 +61,8 @@ TEST_F(AppProcess, WithoutTheCoreTheWindowStillOpensInHttpMode)
 TEST_F(AppProcess, AFreshProfileLogsInOnceAndARestartFindsTheSession)
 {
     const QString first = runToFirstFrame(coreDir());
-    EXPECT_TRUE(first.contains("No .env file found, using default configuration")) << first.toStdString();
+    EXPECT_TRUE(first.contains("No .env file found, using default configuration"))
+        << first.toStdString();
     EXPECT_TRUE(first.contains("✅ First launch: auto-logged in as admin")) << first.toStdString();
     EXPECT_TRUE(first.contains("Using FFI mode for local database operations"));
     EXPECT_TRUE(first.contains("First frame drawn after "));
@@ -83,7 +81,8 @@ TEST_F(AppProcess, ASecondLaunchHandsItsInviteToTheRunningWindow)
     }
     ASSERT_TRUE(log.contains("Deep link: initial link null")) << log.toStdString();
 
-    const QString d = FrameTest::base64Url({{"v", 4}, {"n", "Shelf of Ada"}, {"wt", "tok-secret"}}, false);
+    const QString d =
+        FrameTest::base64Url({{"v", 4}, {"n", "Shelf of Ada"}, {"wt", "tok-secret"}}, false);
     const QString link = "vellumora://invite?d=" + d;
     for (int launch = 0; launch < 2; ++launch) {
         QProcess second;
@@ -92,7 +91,8 @@ TEST_F(AppProcess, ASecondLaunchHandsItsInviteToTheRunningWindow)
         second.start(keyringSession(), {application(), link});
         ASSERT_TRUE(second.waitForFinished(30000));
         EXPECT_EQ(second.exitCode(), 0);
-        EXPECT_TRUE(QString::fromUtf8(second.readAll()).contains("Handed over to the running instance"));
+        EXPECT_TRUE(
+            QString::fromUtf8(second.readAll()).contains("Handed over to the running instance"));
     }
     for (int i = 0; i < 100 && !log.contains("Deep link: skipped (duplicate)"); ++i) {
         running.waitForReadyRead(100);

@@ -41,7 +41,9 @@ protected:
         awaitTask(startup.settings->loadSettings());
         AppRoot::Options options;
         options.lifecycle = &lifecycle_;
-        options.deviceName = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        options.deviceName = []() -> QCoro::Task<std::optional<QString>> {
+            co_return std::nullopt;
+        };
         root_ = std::make_unique<AppRoot>(std::move(startup), prefs(), options);
         if (beforeScene)
             beforeScene(*root_);

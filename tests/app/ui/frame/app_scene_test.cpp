@@ -55,8 +55,9 @@ TEST_F(AppScene, TheLoginPageOpensTheLibraryWithTheRightPassword)
     click("loginButton");
     ASSERT_TRUE(waitUntil([this] { return loginIdle(); }));
     EXPECT_EQ(root_->router().location(), "/login");
-    EXPECT_EQ(shown("loginError")->property("text").toString(),
-              TranslationService::translate(root_->state().settings().locale(), "password_incorrect"));
+    EXPECT_EQ(
+        shown("loginError")->property("text").toString(),
+        TranslationService::translate(root_->state().settings().locale(), "password_incorrect"));
 
     shown("passwordField")->setProperty("text", "correct horse");
     click("loginButton");
@@ -86,8 +87,8 @@ TEST_F(AppScene, AnInviteOpensWithoutLoginAndAResumeChecksTheServer)
 {
     awaitTask(AuthService().savePassword("pw"));
     startRoot();
-    root_->deepLinks().handle(QUrl("vellumora://invite?d=" +
-                                   base64Url({{"v", 4}, {"n", "Ada"}}, false)));
+    root_->deepLinks().handle(
+        QUrl("vellumora://invite?d=" + base64Url({{"v", 4}, {"n", "Ada"}}, false)));
     EXPECT_TRUE(waitUntil([this] { return root_->router().location() == "/invite"; }));
     EXPECT_TRUE(waitUntil([this] { return shown("inviteLibraryName") != nullptr; }));
     EXPECT_EQ(shown("inviteLibraryName")->property("text").toString(), "Ada");

@@ -34,8 +34,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* key : {AuthService::kAuthToken, AuthService::kUsername,
-                                AuthService::kLibraryUuid})
+        for (const char* key :
+             {AuthService::kAuthToken, AuthService::kUsername, AuthService::kLibraryUuid})
             awaitTask(store_->remove(key));
         AuthService::resetForTests();
         AppServicesTest::TearDown();
@@ -80,7 +80,9 @@ TEST_F(AppStartupTest, RunsEveryStepInOrderAgainstTheCore)
     AppStartup::Options options;
     options.envPath = envFile();
     options.folders = {path("Documents"), path("support")};
-    options.deviceName = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("Test Desk"); };
+    options.deviceName = []() -> QCoro::Task<std::optional<QString>> {
+        co_return QStringLiteral("Test Desk");
+    };
     bool modulesSent = false;
     options.syncEnabledModules = [&](ThemeProvider&) -> QCoro::Task<void> {
         modulesSent = true;
@@ -97,15 +99,15 @@ TEST_F(AppStartupTest, RunsEveryStepInOrderAgainstTheCore)
     EXPECT_TRUE(result.settings->isSetupComplete());
     EXPECT_TRUE(result.settings->libraryName().contains("Test Desk"));
     EXPECT_EQ(result.serverPort, ApiService::httpPort());
-    expectInOrder(log.lines(),
-                  {"✅ First launch: auto-logged in as admin", "FFI: Starting NativeLib.init()...",
-                   "FFI: NativeLib.init() succeeded", "DB Migration: Fresh install, using new path",
-                   "FFI: Calling initBackend...", "FFI Backend initialized: ",
-                   "FFI: useFfi set to TRUE", "Library name: customized=false, current=\"",
-                   "Device name result: \"Test Desk\"", "Library name set from device: ",
-                   "FFI: HTTP server confirmed running on port ",
-                   "E2EE: Identity initialized (hasKeys=true)", "mDNS: Disabled by user preference",
-                   "Relay: Auto-setup failed (non-blocking): "});
+    expectInOrder(
+        log.lines(),
+        {"✅ First launch: auto-logged in as admin", "FFI: Starting NativeLib.init()...",
+         "FFI: NativeLib.init() succeeded", "DB Migration: Fresh install, using new path",
+         "FFI: Calling initBackend...", "FFI Backend initialized: ", "FFI: useFfi set to TRUE",
+         "Library name: customized=false, current=\"", "Device name result: \"Test Desk\"",
+         "Library name set from device: ", "FFI: HTTP server confirmed running on port ",
+         "E2EE: Identity initialized (hasKeys=true)", "mDNS: Disabled by user preference",
+         "Relay: Auto-setup failed (non-blocking): "});
     EXPECT_EQ(log.count("No .env file found"), 0);
     EXPECT_TRUE(QFileInfo::exists(path("support/vellumora.db")));
 

@@ -1,7 +1,7 @@
 #include "app/ui/frame/frame_fixture.h"
 
-#include "ui/frame/deep_links.h"
 #include "providers/network/invite_link.h"
+#include "ui/frame/deep_links.h"
 
 #include <QCoro/QCoroTimer>
 #include <QUuid>
@@ -49,25 +49,26 @@ TEST(InviteLink, BadPayloadsAndOtherLinksGiveNothing)
 {
     const QString array = QString::fromLatin1(QByteArray("[1,2]").toBase64(
         QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    const QString latin1 = QString::fromLatin1(QByteArray("{\"n\":\"\xe9\"}").toBase64(
-        QByteArray::Base64UrlEncoding));
+    const QString latin1 =
+        QString::fromLatin1(QByteArray("{\"n\":\"\xe9\"}").toBase64(QByteArray::Base64UrlEncoding));
     struct Row
     {
         QString link;
         bool logsDecodeError;
     };
     const Row rows[] = {
-        {"vellumora://invite?d=" + array, true},           // valid base64url, not an object
-        {"vellumora://invite?d=%21%21%21%21", true},        // not base64
-        {"vellumora://invite?d=" + latin1, true},           // not UTF-8
-        {"vellumora://invite?d=abcde", true},               // impossible length
-        {"vellumora://invite", false},                      // no d
+        {"vellumora://invite?d=" + array, true},     // valid base64url, not an object
+        {"vellumora://invite?d=%21%21%21%21", true}, // not base64
+        {"vellumora://invite?d=" + latin1, true},    // not UTF-8
+        {"vellumora://invite?d=abcde", true},        // impossible length
+        {"vellumora://invite", false},               // no d
         {"vellumora://other?d=" + FrameTest::base64Url(kShortPayload, false), false},
         {"https://example.org/join?d=" + FrameTest::base64Url(kShortPayload, false), false},
     };
     for (const Row& row : rows) {
         LogCapture log;
-        EXPECT_EQ(InviteLink::parseInviteUri(QUrl(row.link)), std::nullopt) << row.link.toStdString();
+        EXPECT_EQ(InviteLink::parseInviteUri(QUrl(row.link)), std::nullopt)
+            << row.link.toStdString();
         EXPECT_EQ(log.count("Deep link decode error: "), row.logsDecodeError ? 1 : 0)
             << row.link.toStdString();
     }

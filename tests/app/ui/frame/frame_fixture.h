@@ -43,14 +43,14 @@ protected:
         settings_ = std::make_unique<ThemeProvider>(prefs());
         awaitTask(settings_->loadSettings());
         gate_ = std::make_unique<LoginGate>(*settings_, prefs(), [] {
-            return []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("Desk"); }();
+            return
+                []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("Desk"); }();
         });
         RouteTable table;
         registerFrameRoutes(table, *settings_);
-        router_ = std::make_unique<AppRouter>(std::move(table), ScreenRegistry(),
-                                              [gate = gate_.get()](QUrl location) {
-                                                  return gate->redirect(std::move(location));
-                                              });
+        router_ = std::make_unique<AppRouter>(
+            std::move(table), ScreenRegistry(),
+            [gate = gate_.get()](QUrl location) { return gate->redirect(std::move(location)); });
         QObject::connect(settings_.get(), &ThemeProvider::changed, router_.get(),
                          &AppRouter::refresh);
     }

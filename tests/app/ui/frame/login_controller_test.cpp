@@ -27,8 +27,7 @@ protected:
         registerFrameRoutes(table, *settings_);
         router_ = std::make_unique<AppRouter>(std::move(table), ScreenRegistry(), nullptr);
         api_ = std::make_unique<ApiService>(AuthService(), baseUrl, bridge);
-        controller_ =
-            std::make_unique<LoginController>(*settings_, *api_, *gate_, *router_);
+        controller_ = std::make_unique<LoginController>(*settings_, *api_, *gate_, *router_);
         awaitTask(controller_->checkLocalPassword());
     }
     void TearDown() override
@@ -81,7 +80,8 @@ TEST_F(LoginControllerTest, ServerFormPaths)
     EXPECT_EQ(server.totalHits(), 0);
 
     awaitTask(controller_->login("someone", "wrong"));
-    EXPECT_TRUE(controller_->error().startsWith("Login failed: ")) << controller_->error().toStdString();
+    EXPECT_TRUE(controller_->error().startsWith("Login failed: "))
+        << controller_->error().toStdString();
     EXPECT_FALSE(controller_->loading());
 
     awaitTask(controller_->login("mfa-user", "pw"));
@@ -93,7 +93,9 @@ TEST_F(LoginControllerTest, ServerFormPaths)
     EXPECT_EQ(server.hits("/api/auth/login-mfa"), 0);
     awaitTask(controller_->verifyMfa("  123456 "));
     for (int i = 0; i < 100 && router_->location() != "/books"; ++i)
-        awaitTask([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(10)); }());
+        awaitTask([]() -> QCoro::Task<void> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        }());
     EXPECT_EQ(router_->location(), "/books");
     EXPECT_EQ(store->peek(AuthService::kAuthToken), "mfa-token");
     EXPECT_EQ(store->peek(AuthService::kUsername), "mfa-user");
@@ -128,11 +130,13 @@ TEST_F(LoginControllerTest, LocalModePaths)
     ASSERT_TRUE(controller_->localPasswordMode()) << "a set password asks for it in any mode";
     const int readsBefore = store->reads;
     awaitTask(controller_->login({}, {}));
-    EXPECT_EQ(controller_->error(), TranslationService::translate(settings_->locale(), "password_required"));
+    EXPECT_EQ(controller_->error(),
+              TranslationService::translate(settings_->locale(), "password_required"));
     EXPECT_EQ(store->reads, readsBefore) << "no store access for an empty password";
 
     awaitTask(controller_->login({}, " s3cret"));
-    EXPECT_EQ(controller_->error(), TranslationService::translate(settings_->locale(), "password_incorrect"));
+    EXPECT_EQ(controller_->error(),
+              TranslationService::translate(settings_->locale(), "password_incorrect"));
 
     store->failReads = 1;
     awaitTask(controller_->login({}, "s3cret"));

@@ -36,7 +36,10 @@ protected:
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    bool flagSet() { return prefs().getBool(PlatformInitializer::kMigrationDoneKey).value_or(false); }
+    bool flagSet()
+    {
+        return prefs().getBool(PlatformInitializer::kMigrationDoneKey).value_or(false);
+    }
 };
 
 TEST_F(DatabaseLocation, FreshInstallAndExistingNewDatabaseUseTheNewPath)

@@ -10,12 +10,12 @@ using namespace vellumora::testing;
 namespace {
 
 enum class Store {
-    Empty,          // nothing stored yet
-    AutoSession,    // an automatic-login session
-    PasswordAuto,   // a local password, and an automatic-login session
-    PasswordLocal,  // a local password, and the local login's session
-    PasswordNone,   // a local password, nobody logged in
-    Failing,        // every read fails
+    Empty,         // nothing stored yet
+    AutoSession,   // an automatic-login session
+    PasswordAuto,  // a local password, and an automatic-login session
+    PasswordLocal, // a local password, and the local login's session
+    PasswordNone,  // a local password, nobody logged in
+    Failing,       // every read fails
 };
 
 struct Case
@@ -52,86 +52,305 @@ std::vector<Case> cases()
     const QString d = inviteD();
     const QString dEncoded = QString::fromLatin1(QUrl::toPercentEncoding(d));
     return {
-        {"tour not seen", "/books", {}, {{"isSetupComplete", true}}, Store::AutoSession,
-         "/onboarding", "OnboardingTourScreen", {}},
-        {"first run sets up and logs in", "/books", {}, {}, Store::Empty, "/onboarding",
-         "OnboardingTourScreen", {}},
-        {"books after the tour", "/books", {}, seen(), Store::AutoSession, "/books",
-         "LibraryScreen", {{"initialTab", 0}}},
-        {"shelves skip the tour", "/shelves?tag=sci%20fi", {}, {{"isSetupComplete", true}},
-         Store::AutoSession, "/shelves?tag=sci%20fi", "LibraryScreen",
-         {{"initialTab", 1}, {"tag", "sci fi"}}},
-        {"collections skip the tour", "/collections", {}, {{"isSetupComplete", true}},
-         Store::AutoSession, "/collections", "LibraryScreen", {{"initialTab", 2}}},
-        {"custom scheme without d", "vellumora://invite", {}, seen(), Store::AutoSession,
-         "/books", "LibraryScreen", {}},
-        {"custom scheme with d", "vellumora://invite?d=" + d, {}, seen(), Store::AutoSession,
-         "/invite?d=" + dEncoded, "InviteAcceptanceScreen", {}},
-        {"bare query d", "?d=" + d, {}, seen(), Store::AutoSession, "/invite?d=" + dEncoded,
-         "InviteAcceptanceScreen", {}},
-        {"invite needs no login", "/invite?d=" + d, {}, seen(), Store::PasswordNone,
-         "/invite?d=" + d, "InviteAcceptanceScreen", {}},
-        {"invite with a bad d shows the library", "/invite?d=%%%", {}, seen(), Store::AutoSession,
-         "/invite?d=%25%25%25", "LibraryScreen", {{"initialTab", 0}}},
-        {"password ends the automatic session", "/books", {}, seen(), Store::PasswordAuto,
-         "/login", "LoginScreen", {}},
-        {"password and nobody logged in", "/settings", {}, seen(), Store::PasswordNone, "/login",
-         "LoginScreen", {}},
-        {"local session passes", "/books", {}, seen(), Store::PasswordLocal, "/books",
-         "LibraryScreen", {}},
-        {"login with a session leads to the library", "/login", {}, seen(), Store::PasswordLocal,
-         "/books", "LibraryScreen", {}},
-        {"store failure fails closed", "/books", {}, seen(), Store::Failing, "/login",
-         "LoginScreen", {}},
-        {"no password and no session logs in", "/dashboard?tab=2", {}, seen(), Store::Empty,
-         "/dashboard?tab=2", "DashboardScreen", {{"tab", 2}}},
-        {"lent and borrowed tabs go to requests", "/network?tab=borrowed", {}, seen(),
-         Store::AutoSession, "/requests?tab=borrowed", "LoansScreen", {{"tab", "borrowed"}}},
-        {"discover tab", "/network?tab=discover", {}, seen(), Store::AutoSession,
-         "/network?tab=discover", "NetworkScreen", {{"initialTab", 1}}},
-        {"contacts go to the network", "/contacts", {}, seen(), Store::AutoSession, "/network",
-         "NetworkScreen", {{"initialTab", 0}}},
-        {"contacts add stays", "/contacts/add", {}, seen(), Store::AutoSession, "/contacts/add",
-         "AddContactScreen", {}},
-        {"p2p goes to the network", "/p2p", {}, seen(), Store::AutoSession, "/network",
-         "NetworkScreen", {}},
-        {"directory goes to discover", "/directory", {}, seen(), Store::AutoSession,
-         "/network?tab=discover", "NetworkScreen", {{"initialTab", 1}}},
-        {"directory node is decoded", "/directory/abc%20d", {}, seen(), Store::AutoSession,
-         "/directory/abc%20d", "LibraryCatalogScreen", {{"nodeId", "abc d"}}},
-        {"games off", "/games", {}, seen({{"gamesEnabled", false}}), Store::AutoSession,
-         "/dashboard", "DashboardScreen", {}},
-        {"memory game off", "/memory-game", {}, seen({{"memoryGameEnabled", false}}),
-         Store::AutoSession, "/games", "GamesHubScreen", {}},
-        {"memory game and games off", "/memory-game", {},
-         seen({{"memoryGameEnabled", false}, {"gamesEnabled", false}}), Store::AutoSession,
-         "/dashboard", "DashboardScreen", {}},
-        {"only its own switch guards a game", "/memory-game", {},
-         seen({{"gamesEnabled", false}}), Store::AutoSession, "/memory-game", "MemoryGameScreen",
+        {"tour not seen",
+         "/books",
+         {},
+         {{"isSetupComplete", true}},
+         Store::AutoSession,
+         "/onboarding",
+         "OnboardingTourScreen",
          {}},
-        {"book notes", "/books/12/notes", {}, seen(), Store::AutoSession, "/books/12/notes",
-         "BookNotesScreen", {{"bookId", 12}}},
-        {"book notes of a bad id", "/books/x/notes", {}, seen(), Store::AutoSession,
-         "/books/x/notes", "BookNotesScreen", {{"bookId", 0}}},
-        {"add book from the query", "/books/add?isbn=123", {}, seen(), Store::AutoSession,
-         "/books/add?isbn=123", "AddBookScreen", {{"isbn", "123"}}},
-        {"add book extra wins", "/books/add?isbn=123", QVariantMap{{"isbn", "999"}}, seen(),
-         Store::AutoSession, "/books/add?isbn=123", "AddBookScreen", {{"isbn", "999"}}},
-        {"scan arguments", "/scan?batch=true&shelfName=Q", QVariantMap{{"collectionId", 7}},
-         seen(), Store::AutoSession, "/scan?batch=true&shelfName=Q", "ScanScreen",
+        {"first run sets up and logs in",
+         "/books",
+         {},
+         {},
+         Store::Empty,
+         "/onboarding",
+         "OnboardingTourScreen",
+         {}},
+        {"books after the tour",
+         "/books",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/books",
+         "LibraryScreen",
+         {{"initialTab", 0}}},
+        {"shelves skip the tour",
+         "/shelves?tag=sci%20fi",
+         {},
+         {{"isSetupComplete", true}},
+         Store::AutoSession,
+         "/shelves?tag=sci%20fi",
+         "LibraryScreen",
+         {{"initialTab", 1}, {"tag", "sci fi"}}},
+        {"collections skip the tour",
+         "/collections",
+         {},
+         {{"isSetupComplete", true}},
+         Store::AutoSession,
+         "/collections",
+         "LibraryScreen",
+         {{"initialTab", 2}}},
+        {"custom scheme without d",
+         "vellumora://invite",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/books",
+         "LibraryScreen",
+         {}},
+        {"custom scheme with d",
+         "vellumora://invite?d=" + d,
+         {},
+         seen(),
+         Store::AutoSession,
+         "/invite?d=" + dEncoded,
+         "InviteAcceptanceScreen",
+         {}},
+        {"bare query d",
+         "?d=" + d,
+         {},
+         seen(),
+         Store::AutoSession,
+         "/invite?d=" + dEncoded,
+         "InviteAcceptanceScreen",
+         {}},
+        {"invite needs no login",
+         "/invite?d=" + d,
+         {},
+         seen(),
+         Store::PasswordNone,
+         "/invite?d=" + d,
+         "InviteAcceptanceScreen",
+         {}},
+        {"invite with a bad d shows the library",
+         "/invite?d=%%%",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/invite?d=%25%25%25",
+         "LibraryScreen",
+         {{"initialTab", 0}}},
+        {"password ends the automatic session",
+         "/books",
+         {},
+         seen(),
+         Store::PasswordAuto,
+         "/login",
+         "LoginScreen",
+         {}},
+        {"password and nobody logged in",
+         "/settings",
+         {},
+         seen(),
+         Store::PasswordNone,
+         "/login",
+         "LoginScreen",
+         {}},
+        {"local session passes",
+         "/books",
+         {},
+         seen(),
+         Store::PasswordLocal,
+         "/books",
+         "LibraryScreen",
+         {}},
+        {"login with a session leads to the library",
+         "/login",
+         {},
+         seen(),
+         Store::PasswordLocal,
+         "/books",
+         "LibraryScreen",
+         {}},
+        {"store failure fails closed",
+         "/books",
+         {},
+         seen(),
+         Store::Failing,
+         "/login",
+         "LoginScreen",
+         {}},
+        {"no password and no session logs in",
+         "/dashboard?tab=2",
+         {},
+         seen(),
+         Store::Empty,
+         "/dashboard?tab=2",
+         "DashboardScreen",
+         {{"tab", 2}}},
+        {"lent and borrowed tabs go to requests",
+         "/network?tab=borrowed",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/requests?tab=borrowed",
+         "LoansScreen",
+         {{"tab", "borrowed"}}},
+        {"discover tab",
+         "/network?tab=discover",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/network?tab=discover",
+         "NetworkScreen",
+         {{"initialTab", 1}}},
+        {"contacts go to the network",
+         "/contacts",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/network",
+         "NetworkScreen",
+         {{"initialTab", 0}}},
+        {"contacts add stays",
+         "/contacts/add",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/contacts/add",
+         "AddContactScreen",
+         {}},
+        {"p2p goes to the network",
+         "/p2p",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/network",
+         "NetworkScreen",
+         {}},
+        {"directory goes to discover",
+         "/directory",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/network?tab=discover",
+         "NetworkScreen",
+         {{"initialTab", 1}}},
+        {"directory node is decoded",
+         "/directory/abc%20d",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/directory/abc%20d",
+         "LibraryCatalogScreen",
+         {{"nodeId", "abc d"}}},
+        {"games off",
+         "/games",
+         {},
+         seen({{"gamesEnabled", false}}),
+         Store::AutoSession,
+         "/dashboard",
+         "DashboardScreen",
+         {}},
+        {"memory game off",
+         "/memory-game",
+         {},
+         seen({{"memoryGameEnabled", false}}),
+         Store::AutoSession,
+         "/games",
+         "GamesHubScreen",
+         {}},
+        {"memory game and games off",
+         "/memory-game",
+         {},
+         seen({{"memoryGameEnabled", false}, {"gamesEnabled", false}}),
+         Store::AutoSession,
+         "/dashboard",
+         "DashboardScreen",
+         {}},
+        {"only its own switch guards a game",
+         "/memory-game",
+         {},
+         seen({{"gamesEnabled", false}}),
+         Store::AutoSession,
+         "/memory-game",
+         "MemoryGameScreen",
+         {}},
+        {"book notes",
+         "/books/12/notes",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/books/12/notes",
+         "BookNotesScreen",
+         {{"bookId", 12}}},
+        {"book notes of a bad id",
+         "/books/x/notes",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/books/x/notes",
+         "BookNotesScreen",
+         {{"bookId", 0}}},
+        {"add book from the query",
+         "/books/add?isbn=123",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/books/add?isbn=123",
+         "AddBookScreen",
+         {{"isbn", "123"}}},
+        {"add book extra wins",
+         "/books/add?isbn=123",
+         QVariantMap{{"isbn", "999"}},
+         seen(),
+         Store::AutoSession,
+         "/books/add?isbn=123",
+         "AddBookScreen",
+         {{"isbn", "999"}}},
+        {"scan arguments",
+         "/scan?batch=true&shelfName=Q",
+         QVariantMap{{"collectionId", 7}},
+         seen(),
+         Store::AutoSession,
+         "/scan?batch=true&shelfName=Q",
+         "ScanScreen",
          {{"batch", true}, {"shelfName", "Q"}, {"collectionId", "7"}}},
-        {"scan batch from the extra", "/scan?batch=true", QVariantMap{{"batch", "true"}}, seen(),
-         Store::AutoSession, "/scan?batch=true", "ScanScreen", {{"batch", false}}},
-        {"book copies title", "/books/3/copies", QVariantMap{{"bookTitle", "Dune"}}, seen(),
-         Store::AutoSession, "/books/3/copies", "BookCopiesScreen",
+        {"scan batch from the extra",
+         "/scan?batch=true",
+         QVariantMap{{"batch", "true"}},
+         seen(),
+         Store::AutoSession,
+         "/scan?batch=true",
+         "ScanScreen",
+         {{"batch", false}}},
+        {"book copies title",
+         "/books/3/copies",
+         QVariantMap{{"bookTitle", "Dune"}},
+         seen(),
+         Store::AutoSession,
+         "/books/3/copies",
+         "BookCopiesScreen",
          {{"bookId", 3}, {"bookTitle", "Dune"}}},
-        {"unknown path", "/nowhere", {}, seen(), Store::AutoSession, "/nowhere",
-         "NotFoundScreen", {}},
+        {"unknown path",
+         "/nowhere",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/nowhere",
+         "NotFoundScreen",
+         {}},
         {"root path", "/", {}, seen(), Store::AutoSession, "/", "NotFoundScreen", {}},
-        {"edit without a book", "/books/12/edit", {}, seen(), Store::AutoSession,
-         "/books/12/edit", "EditBookScreen", {}, true},
-        {"peer details without a relation", "/peers/4/details", {}, seen(), Store::AutoSession,
-         "/peers/4/details", "PeerDetailScreen", {}, true},
+        {"edit without a book",
+         "/books/12/edit",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/books/12/edit",
+         "EditBookScreen",
+         {},
+         true},
+        {"peer details without a relation",
+         "/peers/4/details",
+         {},
+         seen(),
+         Store::AutoSession,
+         "/peers/4/details",
+         "PeerDetailScreen",
+         {},
+         true},
     };
 }
 
@@ -179,8 +398,10 @@ TEST_P(RouterTable, LandsOnTheExpectedPage)
     EXPECT_EQ(screen(), c.expectScreen);
     ASSERT_NE(page(), nullptr);
     for (auto it = c.expectArgs.cbegin(); it != c.expectArgs.cend(); ++it)
-        EXPECT_EQ(page()->args().value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
-    EXPECT_EQ(!page()->buildError().isEmpty(), c.expectBuildError) << page()->buildError().toStdString();
+        EXPECT_EQ(page()->args().value(it.key()).toString(), it.value().toString())
+            << it.key().toStdString();
+    EXPECT_EQ(!page()->buildError().isEmpty(), c.expectBuildError)
+        << page()->buildError().toStdString();
     if (c.expectBuildError)
         EXPECT_TRUE(page()->source().toString().endsWith("ReleaseErrorScreen.qml"));
     if (c.expectScreen == "InviteAcceptanceScreen")
@@ -213,7 +434,8 @@ TEST_F(FrameTest, FirstRunNamesTheLibraryAfterTheDevice)
     awaitTask(router_->go("/settings"));
     EXPECT_EQ(screen(), "SettingsScreen");
     EXPECT_TRUE(settings_->isSetupComplete());
-    EXPECT_TRUE(settings_->libraryName().startsWith("Desk")) << settings_->libraryName().toStdString();
+    EXPECT_TRUE(settings_->libraryName().startsWith("Desk"))
+        << settings_->libraryName().toStdString();
     EXPECT_EQ(log.count("✅ Redirect: auto-initialized and logged in"), 1);
 }
 
@@ -259,7 +481,8 @@ TEST_F(FrameTest, ASettingChangeMovesOffADisabledModule)
 
     prefs().set("operationLogViewerEnabled", false);
     awaitTask(settings_->loadSettings()); // notifies: the router refreshes
-    awaitTask([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(50)); }());
+    awaitTask(
+        []() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(50)); }());
     EXPECT_EQ(router_->location(), "/settings");
 }
 
@@ -276,7 +499,8 @@ TEST_F(FrameTest, PushCompletesWithThePoppedValueAndNullOtherwise)
         result = co_await std::move(task);
     };
     auto pending = wait(router_->push("/profile"));
-    awaitTask([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(20)); }());
+    awaitTask(
+        []() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(20)); }());
     ASSERT_EQ(router_->location(), "/profile");
     EXPECT_TRUE(router_->canPop());
     EXPECT_TRUE(router_->pop(QVariant(42)));
@@ -307,11 +531,13 @@ TEST_F(FrameTest, TopLevelPagesLeaveTheShellAndShellPagesShareIt)
     ASSERT_EQ(root->count(), 1);
     ASSERT_TRUE(root->at(0)->isShell());
     router_->open("/profile");
-    awaitTask([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(20)); }());
+    awaitTask(
+        []() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(20)); }());
     EXPECT_EQ(root->count(), 1);
     EXPECT_EQ(root->at(0)->pages()->count(), 2);
     router_->open("/shelves-management");
-    awaitTask([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(20)); }());
+    awaitTask(
+        []() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(20)); }());
     EXPECT_EQ(root->count(), 2);
     EXPECT_FALSE(root->at(1)->isShell());
     EXPECT_TRUE(router_->pop());
@@ -322,9 +548,13 @@ TEST(AppRouterLoop, ARedirectLoopShowsTheNotFoundPage)
 {
     RouteTable table;
     table.add({"/a", true, [](const RouteRequest&) { return std::optional<QString>("/b"); },
-               [](const RouteRequest&) { return RouteScreen{"A", {}, {}, false}; }});
+               [](const RouteRequest&) {
+                   return RouteScreen{"A", {}, {}, false};
+               }});
     table.add({"/b", true, [](const RouteRequest&) { return std::optional<QString>("/a"); },
-               [](const RouteRequest&) { return RouteScreen{"B", {}, {}, false}; }});
+               [](const RouteRequest&) {
+                   return RouteScreen{"B", {}, {}, false};
+               }});
     AppRouter router(std::move(table), ScreenRegistry(), nullptr);
     LogCapture log;
     awaitTask(router.go("/a"));
@@ -335,8 +565,12 @@ TEST(AppRouterLoop, ARedirectLoopShowsTheNotFoundPage)
 TEST(AppRouterLoop, ANewerNavigationWinsOverOneWaitingForItsRedirect)
 {
     RouteTable table;
-    table.add({"/slow", true, nullptr, [](const RouteRequest&) { return RouteScreen{"Slow", {}, {}, false}; }});
-    table.add({"/fast", true, nullptr, [](const RouteRequest&) { return RouteScreen{"Fast", {}, {}, false}; }});
+    table.add({"/slow", true, nullptr, [](const RouteRequest&) {
+                   return RouteScreen{"Slow", {}, {}, false};
+               }});
+    table.add({"/fast", true, nullptr, [](const RouteRequest&) {
+                   return RouteScreen{"Fast", {}, {}, false};
+               }});
     AppRouter router(std::move(table), ScreenRegistry(),
                      [](QUrl url) -> QCoro::Task<std::optional<QString>> {
                          if (url.path() == "/slow")

@@ -1,7 +1,7 @@
+#include "rules/book_status.h"
 #include "services/translation_service.h"
 #include "ui/shell/help_registry.h"
 #include "ui/shell/quick_action_registry.h"
-#include "rules/book_status.h"
 
 #include "app/support/build_paths.h"
 
@@ -22,7 +22,8 @@ namespace {
 // helper.
 QSet<QString> keysUsedInSources()
 {
-    const QRegularExpression qml(QString::fromLatin1(R"re(Texts\.tr(?:System)?\(\s*"([a-z0-9_]+)")re"));
+    const QRegularExpression qml(
+        QString::fromLatin1(R"re(Texts\.tr(?:System)?\(\s*"([a-z0-9_]+)")re"));
     const QRegularExpression cpp(QString::fromLatin1(
         R"re((?:translate|translateByLocale|text)\(\s*(?:[\w.]+(?:\(\))?,\s*)?(?:QStringLiteral\()?"([a-z0-9_]+)")re"));
     QSet<QString> keys;

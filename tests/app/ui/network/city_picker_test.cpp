@@ -1,9 +1,9 @@
 // The city picker and the location label over a real city repository whose disk cache holds the
 // sample files (so nothing is downloaded), and whose hub is a closed port.
 
-#include "app/support/build_paths.h"
 #include "app/services/app_services_fixture.h"
 #include "app/services/closed_port.h"
+#include "app/support/build_paths.h"
 #include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
 #include "providers/theme_provider.h"
@@ -135,7 +135,7 @@ TEST_F(CityPickerTest, LocationLabelShowsTheCodeThenTheCityFoundOncePerChange)
         {QString("FR"), 2996944, "FR · Lyon", true, 1}, // same inputs: no new look-up
         {QString("FR"), 1, "FR", true, 2},              // not in the file
         {QString("CA"), 6077243, "CA · Montréal", true, 3},
-        {QString("BE"), 2800866, "BE", true, 4},        // the country cannot be downloaded
+        {QString("BE"), 2800866, "BE", true, 4}, // the country cannot be downloaded
     };
     for (const Case& c : cases) {
         label.setLocation(c.country, c.cityId);
@@ -244,10 +244,10 @@ protected:
         deps.cityLookup = [this](std::int64_t id, std::optional<QString> country) {
             return repository_->lookupById(id, std::move(country));
         };
-        directory_ = std::make_unique<HubDirectoryProvider>(*api_, FfiService::instance(), prefs(),
-                                                            deps);
-        screen_ = std::make_unique<LocationScreenController>(*directory_, *repository_,
-                                                             *settings_, snackBars_);
+        directory_ =
+            std::make_unique<HubDirectoryProvider>(*api_, FfiService::instance(), prefs(), deps);
+        screen_ = std::make_unique<LocationScreenController>(*directory_, *repository_, *settings_,
+                                                             snackBars_);
     }
     void TearDown() override
     {

@@ -189,7 +189,8 @@ TEST_P(InviteBetweenLibraries, OwnAndIncompleteInvitesAreRefusedWithoutARequest)
         payload.insert(QString::fromLatin1(key), QString::fromStdString(own[key]));
         const auto screen = accepting(payload);
         awaitTask(screen->acceptInvite());
-        EXPECT_EQ(screen->errorText(), TranslationService::translate(settings->locale(), "invite_self_error"))
+        EXPECT_EQ(screen->errorText(),
+                  TranslationService::translate(settings->locale(), "invite_self_error"))
             << key;
         EXPECT_FALSE(screen->connecting());
     }
@@ -257,6 +258,7 @@ TEST_P(InviteBetweenLibraries, ScanningThisLibrarysOwnCodeIsRefused)
     ASSERT_NE(camera, nullptr);
     emit camera->detected({QString::fromStdString(buildInvitePayload(mine).dump())});
     QTRY_VERIFY(!scanner->processing() && snackBars.showing());
-    EXPECT_EQ(snackBars.message(), TranslationService::translate(settings->locale(), "invite_self_error"));
+    EXPECT_EQ(snackBars.message(),
+              TranslationService::translate(settings->locale(), "invite_self_error"));
     EXPECT_TRUE(peersOf(server).empty());
 }

@@ -42,10 +42,9 @@ protected:
     }
 
     // A controller whose invite is `invite` and whose link is `link` (or a failure).
-    std::unique_ptr<InviteLinkController> make(std::optional<InviteFields> invite,
-                                               QString link = "https://hub.example.org/i/Ab3dEf7h",
-                                               InviteLinkController::Form form =
-                                                   InviteLinkController::Form::Sheet)
+    std::unique_ptr<InviteLinkController>
+    make(std::optional<InviteFields> invite, QString link = "https://hub.example.org/i/Ab3dEf7h",
+         InviteLinkController::Form form = InviteLinkController::Form::Sheet)
     {
         return std::make_unique<InviteLinkController>(form, gatherOf(invite), makeLinkOf(link),
                                                       *settings_, snackBars, shareSheet);
@@ -138,8 +137,9 @@ TEST_F(InviteLinkSheet, CopyTakesTheBareLinkAndShareAMessage)
 
     sheet->shareLink();
     ASSERT_EQ(shareSheet.shared.size(), 1);
-    EXPECT_EQ(shareSheet.shared[0],
-              "Connect with my library “Les Lilas” on Vellumora: https://hub.example.org/i/Ab3dEf7h");
+    EXPECT_EQ(
+        shareSheet.shared[0],
+        "Connect with my library “Les Lilas” on Vellumora: https://hub.example.org/i/Ab3dEf7h");
 
     shareSheet.fail = true;
     sheet->shareLink();
@@ -149,7 +149,8 @@ TEST_F(InviteLinkSheet, CopyTakesTheBareLinkAndShareAMessage)
 
 TEST_F(InviteLinkSheet, TheContactCodeSharesTheBareLinkAndOnlyLogsFailures)
 {
-    const auto code = make(lan(), "https://hub.example.org/i/Zz9", InviteLinkController::Form::ContactCode);
+    const auto code =
+        make(lan(), "https://hub.example.org/i/Zz9", InviteLinkController::Form::ContactCode);
     awaitTask(code->load());
     code->shareLink();
     EXPECT_EQ(shareSheet.shared, QStringList{"https://hub.example.org/i/Zz9"});

@@ -41,9 +41,10 @@ protected:
         ApiServiceTest::SetUp();
         settings = std::make_unique<ThemeProvider>(prefs());
         awaitTask(settings->loadSettings());
-        scripted.stored = {ScriptedNotifications::make(1, "connection_request", "connections", true),
-                           ScriptedNotifications::make(2, "borrow_request", "loans", true),
-                           ScriptedNotifications::make(3, "book_returned", "loans", false)};
+        scripted.stored = {
+            ScriptedNotifications::make(1, "connection_request", "connections", true),
+            ScriptedNotifications::make(2, "borrow_request", "loans", true),
+            ScriptedNotifications::make(3, "book_returned", "loans", false)};
         provider = std::make_unique<NotificationProvider>(scripted, prefs());
         controller = std::make_unique<NotificationsController>(
             *provider, *settings, [this] { return peerList(); },
@@ -180,8 +181,8 @@ TEST_F(NotificationCentre, TitlesAndTimes)
         const char* createdAt;
         const char* shown;
     } times[] = {
-        {"2026-03-20T11:58:30Z", "1 min"},   {"2026-03-19T13:00:00Z", "23h"},
-        {"2026-03-19T11:00:00Z", "1j"},      {"2026-03-12T08:00:00Z", "12/3"},
+        {"2026-03-20T11:58:30Z", "1 min"},    {"2026-03-19T13:00:00Z", "23h"},
+        {"2026-03-19T11:00:00Z", "1j"},       {"2026-03-12T08:00:00Z", "12/3"},
         {"2026-03-20T12:30:00Z", "just now"}, {"yesterday", ""},
         {"2026-03-20T11:59:30Z", "just now"},
     };
@@ -190,7 +191,8 @@ TEST_F(NotificationCentre, TitlesAndTimes)
             << row.createdAt;
 
     using notification_center::displayTitle;
-    EXPECT_EQ(displayTitle("borrow_request", "Dune", std::nullopt, testTranslate), " asks for Dune");
+    EXPECT_EQ(displayTitle("borrow_request", "Dune", std::nullopt, testTranslate),
+              " asks for Dune");
     EXPECT_EQ(displayTitle("borrow_request", "{name}", QString("Ann"), testTranslate),
               "Ann asks for {name}")
         << "a title that reads like a placeholder stays as it is";

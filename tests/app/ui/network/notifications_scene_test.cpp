@@ -21,9 +21,11 @@ protected:
         store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
         auto markup = ScriptedNotifications::make(1, "something_new", "connections", true);
         markup.title = "<b>x</b>";
-        scripted_.stored = {markup, ScriptedNotifications::make(2, "borrow_request", "loans", true)};
+        scripted_.stored = {markup,
+                            ScriptedNotifications::make(2, "borrow_request", "loans", true)};
         for (auto& n : scripted_.stored)
-            n.createdAt = QDateTime::currentDateTimeUtc().addSecs(-90).toString(Qt::ISODate).toStdString();
+            n.createdAt =
+                QDateTime::currentDateTimeUtc().addSecs(-90).toString(Qt::ISODate).toStdString();
     }
     void start()
     {
@@ -49,8 +51,8 @@ TEST_F(NotificationsScene, OpeningMarksReadShowsPlainTitlesAndDismissingEmptiesT
     root_->router().open("/notifications");
     ASSERT_TRUE(waitUntil([&] { return shown("notificationsScreen") != nullptr; }))
         << root_->router().location().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return tileCount() == 2; })) << tileCount() << " "
-        << (shown("notificationsEmpty") != nullptr) << " "
+    ASSERT_TRUE(waitUntil([&] { return tileCount() == 2; }))
+        << tileCount() << " " << (shown("notificationsEmpty") != nullptr) << " "
         << root_->state().notifications().notifications().size();
     ASSERT_TRUE(waitUntil([&] { return root_->state().notifications().unreadCount() == 0; }));
     EXPECT_TRUE(waitUntil([&] { return shown("notificationsMarkAllRead") == nullptr; }))

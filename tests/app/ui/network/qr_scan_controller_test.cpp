@@ -68,9 +68,8 @@ protected:
             s.Get("/api/devices/listener", [](const httplib::Request&, httplib::Response& res) {
                 res.set_content(R"({"running":false})", "application/json");
             });
-            s.Get("/i/.*", [](const httplib::Request&, httplib::Response& res) {
-                res.status = 404;
-            });
+            s.Get("/i/.*",
+                  [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
         });
         api = std::make_unique<ApiService>(AuthService(), local->base());
     }

@@ -30,13 +30,14 @@ class ScriptedHub
 public:
     ScriptedHub(int status, std::string body, int pauseMs = 0)
     {
-        server_.Post("/api/feedback", [=, this](const httplib::Request& req, httplib::Response& res) {
-            ++requests;
-            lastBody = req.body;
-            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-            res.status = status;
-            res.set_content(body, "application/json");
-        });
+        server_.Post("/api/feedback",
+                     [=, this](const httplib::Request& req, httplib::Response& res) {
+                         ++requests;
+                         lastBody = req.body;
+                         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                         res.status = status;
+                         res.set_content(body, "application/json");
+                     });
         // One request per connection: a kept-alive client connection would hold stop() back.
         server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -133,8 +134,9 @@ TEST_F(Feedback, TheReportTextsFollowTheKindAndTheThirdField)
         const char* description;
         const char* markdown;
     } cases[] = {
-        {true, "1. Open\n2. Restart ", "After a restart the covers are gone.\n\n"
-                                       "Steps to reproduce:\n1. Open\n2. Restart",
+        {true, "1. Open\n2. Restart ",
+         "After a restart the covers are gone.\n\n"
+         "Steps to reproduce:\n1. Open\n2. Restart",
          "**Describe the bug**\nAfter a restart the covers are gone.\n\n**To Reproduce**\n"
          "1. Open\n2. Restart\n\n**Environment**\n- App Version: 2.1.0\n- OS: Windows\n"
          "- Language: en\n"},
@@ -142,8 +144,9 @@ TEST_F(Feedback, TheReportTextsFollowTheKindAndTheThirdField)
          "**Describe the bug**\nAfter a restart the covers are gone.\n\n**Environment**\n"
          "- App Version: 2.1.0\n- OS: Windows\n- Language: en\n"},
         // Steps typed for a bug count as the proposed solution once the kind switches.
-        {false, "1. Open\n2. Restart ", "After a restart the covers are gone.\n\n"
-                                        "Proposed solution:\n1. Open\n2. Restart",
+        {false, "1. Open\n2. Restart ",
+         "After a restart the covers are gone.\n\n"
+         "Proposed solution:\n1. Open\n2. Restart",
          "**Is your feature request related to a problem? Please describe.**\n"
          "After a restart the covers are gone.\n\n**Describe the solution you'd like**\n"
          "1. Open\n2. Restart\n"},
@@ -155,14 +158,14 @@ TEST_F(Feedback, TheReportTextsFollowTheKindAndTheThirdField)
         f->setDetails(c.details);
         f->setIsBug(c.bug);
         const auto body = f->requestBody();
-        EXPECT_EQ(body.dump(), nlohmann::ordered_json({{"type", c.bug ? "bug" : "feature"},
-                                                       {"title", "Covers vanish"},
-                                                       {"description", c.description},
-                                                       {"context",
-                                                        {{"app_version", "2.1.0"},
-                                                         {"os", "Windows"},
-                                                         {"language", "en"}}}})
-                                   .dump());
+        EXPECT_EQ(
+            body.dump(),
+            nlohmann::ordered_json(
+                {{"type", c.bug ? "bug" : "feature"},
+                 {"title", "Covers vanish"},
+                 {"description", c.description},
+                 {"context", {{"app_version", "2.1.0"}, {"os", "Windows"}, {"language", "en"}}}})
+                .dump());
         EXPECT_EQ(f->markdown(), c.markdown) << c.description;
     }
 

@@ -59,8 +59,8 @@ protected:
         prefs().set("isSetupComplete", true);
         store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
         build();
-        names_ = std::make_unique<ThemeProvider>(prefs(), systemLocale(),
-                                                 std::make_unique<CoreNames>());
+        names_ =
+            std::make_unique<ThemeProvider>(prefs(), systemLocale(), std::make_unique<CoreNames>());
         awaitTask(names_->loadSettings());
         awaitTask(router_->go("/books"));
         start();
@@ -85,16 +85,16 @@ protected:
         flashes_ = std::make_unique<FlashMessageProvider>(prefs());
         registerFlashMessages(*flashes_, *names_, *peers_);
         settle();
-        bar_ = std::make_unique<FlashBarController>(
-            *flashes_, *names_, prefs(), snackBars_, *router_,
-            [this](QString name) -> QCoro::Task<void> {
-                coreNames << name;
-                if (coreFailures > 0) {
-                    --coreFailures;
-                    throw std::runtime_error("core busy");
-                }
-                co_return;
-            });
+        bar_ =
+            std::make_unique<FlashBarController>(*flashes_, *names_, prefs(), snackBars_, *router_,
+                                                 [this](QString name) -> QCoro::Task<void> {
+                                                     coreNames << name;
+                                                     if (coreFailures > 0) {
+                                                         --coreFailures;
+                                                         throw std::runtime_error("core busy");
+                                                     }
+                                                     co_return;
+                                                 });
     }
     static void settle(int ms = 30)
     {
@@ -181,8 +181,7 @@ TEST_F(FlashTest, NothingShowsUntilTheDismissalsAreReadAndTheyOutliveTheRun)
     flashes_->registerFlash({kName, "other", [] { return true; }, {}, {}, true});
     EXPECT_EQ(changes.count(), 0);
     prefs().set("late_dismissed", true);
-    flashes_->registerFlash(
-        {"late", {}, [this] { return flashes_->hasBooks(); }, {}, {}, true});
+    flashes_->registerFlash({"late", {}, [this] { return flashes_->hasBooks(); }, {}, {}, true});
     EXPECT_FALSE(flashes_->isDismissed("late"));
 
     // After a data reset the in-memory dismissals are gone and the books must come again.
@@ -201,12 +200,12 @@ TEST_F(FlashTest, APeerFlashesAtMostOncePerRun)
     };
     const std::vector<Step> steps{
         {peer(1, "http://10.0.0.1:8000", "uuid-1")},
-        {peer(2, nullptr, nullptr, false)},      // not pending: never shown
-        {peer(1)},                               // the same id again
-        {peer(3, "http://10.0.0.1:8000")},       // a known address under a new id
-        {peer(4, nullptr, "uuid-1")},            // a known library under a new id
+        {peer(2, nullptr, nullptr, false)}, // not pending: never shown
+        {peer(1)},                          // the same id again
+        {peer(3, "http://10.0.0.1:8000")},  // a known address under a new id
+        {peer(4, nullptr, "uuid-1")},       // a known library under a new id
         {peer(5, "http://10.0.0.5:8000", "uuid-5")},
-        {peer(1), true},                         // dismissed, then reported again
+        {peer(1), true}, // dismissed, then reported again
     };
     for (const Step& s : steps) {
         if (s.dismissBefore)
@@ -336,7 +335,8 @@ TEST_F(FlashTest, ChoosingAPresetAppliesItAndDismissesTheFlash)
     ASSERT_EQ(shownOn("/books"), QStringList({kPresets}));
     awaitTask(bar_->applyPresetNow("reader"));
     EXPECT_TRUE(names_->audioEnabled());
-    EXPECT_EQ(snackBars_.message(), TranslationService::translate(names_->locale(), "preset_applied"));
+    EXPECT_EQ(snackBars_.message(),
+              TranslationService::translate(names_->locale(), "preset_applied"));
     EXPECT_TRUE(shownOn("/books").isEmpty());
     EXPECT_EQ(prefs().getBool(kPresets + "_dismissed"), true);
 }

@@ -81,7 +81,13 @@ TEST_F(HelpTest, TheModuleSwitchesDecideWhichTopicsThePageLists)
         QStringList present, absent;
     };
     const Case cases[] = {
-        {false, false, false, false, false, 13, {"add_book", "data_privacy"},
+        {false,
+         false,
+         false,
+         false,
+         false,
+         13,
+         {"add_book", "data_privacy"},
          {"collections", "audio", "memory_game", "sliding_puzzle", "hangman"}},
         {true, true, true, true, true, 18, {"collections", "audio", "hangman"}, {}},
         {false, false, false, false, true, 14, {"hangman"}, {"memory_game"}},
@@ -172,7 +178,8 @@ TEST_F(HelpTest, ShortcutsAndCallsToAction)
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(mails[0].scheme(), "mailto");
     EXPECT_EQ(mails[0].path(), HelpController::kSupportAddress);
-    const QString subject = TranslationService::translate(modules_->locale(), "help_contact_subject");
+    const QString subject =
+        TranslationService::translate(modules_->locale(), "help_contact_subject");
     EXPECT_EQ(mails[0].query(QUrl::FullyEncoded),
               "subject=" + QString::fromLatin1(QUrl::toPercentEncoding(subject)));
 }

@@ -131,8 +131,8 @@ TEST(NotificationTexts, RelativeTimeByAge)
         qint64 secondsAgo;
         const char* expected;
     } cases[] = {
-        {0, "now"},       {-300, "now"},    {59, "now"},        {90, "1m"},
-        {59 * 60, "59m"}, {60 * 60, "1h"},  {23 * 3600, "23h"}, {24 * 3600, "1d"},
+        {0, "now"},        {-300, "now"},       {59, "now"},        {90, "1m"},
+        {59 * 60, "59m"},  {60 * 60, "1h"},     {23 * 3600, "23h"}, {24 * 3600, "1d"},
         {6 * 86400, "6d"}, {8 * 86400, "12/3"},
     };
     for (const auto& c : cases) {
@@ -156,12 +156,14 @@ TEST(NotificationTexts, TitlesFillTheirPlaceholdersOnce)
         return key;
     };
     using notification_texts::formatTitle;
-    EXPECT_EQ(formatTitle("borrow_request", "Dune", QString("Ann"), translate), "Ann asks for Dune");
+    EXPECT_EQ(formatTitle("borrow_request", "Dune", QString("Ann"), translate),
+              "Ann asks for Dune");
     EXPECT_EQ(formatTitle("borrow_request", "Dune", std::nullopt, translate), " asks for Dune");
     // A library named like a placeholder stays as it is.
     EXPECT_EQ(formatTitle("borrow_request", "Dune", QString("{book}"), translate),
               "{book} asks for Dune");
-    EXPECT_EQ(formatTitle("connection_request", "Attic", std::nullopt, translate), "Attic wants in");
+    EXPECT_EQ(formatTitle("connection_request", "Attic", std::nullopt, translate),
+              "Attic wants in");
     EXPECT_EQ(formatTitle("wishlist_match", "Dune", QString("Attic"), translate), "Dune at Attic");
     EXPECT_EQ(formatTitle("new_follower", "Attic follows you", std::nullopt, translate),
               "Attic follows you");
@@ -203,9 +205,9 @@ TEST(NavigationTexts, EveryTableKeyHasATextInEveryLanguage)
                 keys << c.labelKey;
         }
     }
-    for (const char* type : {"connection_request", "connection_accepted", "borrow_request",
-                             "borrow_accepted", "borrow_rejected", "book_returned",
-                             "book_reclaimed", "wishlist_match", "welcome"})
+    for (const char* type :
+         {"connection_request", "connection_accepted", "borrow_request", "borrow_accepted",
+          "borrow_rejected", "book_returned", "book_reclaimed", "wishlist_match", "welcome"})
         keys << QStringLiteral("notif_") + type;
     for (const QString& language : supportedUiLanguages()) {
         QFile file(vellumora::testing::sourcePath("app/assets/i18n/" + language + ".po"));

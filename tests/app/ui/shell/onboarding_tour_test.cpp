@@ -97,9 +97,18 @@ TEST_F(OnboardingTour, FinishingOrSkippingShowsTheLibraryForGoodAndTheTourCanBeR
         const char* way;
         std::function<void(OnboardingTourController&)> act;
     } ways[] = {
-        {"next through to the end", [](auto& c) { c.next(); c.next(); c.next(); }},
+        {"next through to the end",
+         [](auto& c) {
+             c.next();
+             c.next();
+             c.next();
+         }},
         {"skip on the first slide", [](auto& c) { c.finish(); }},
-        {"skip pressed twice", [](auto& c) { c.finish(); c.finish(); }},
+        {"skip pressed twice",
+         [](auto& c) {
+             c.finish();
+             c.finish();
+         }},
     };
     store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
     for (const auto& w : ways) {

@@ -79,10 +79,9 @@ protected:
         settings = std::make_unique<ThemeProvider>(prefs());
         RouteTable table;
         registerFrameRoutes(table, *settings);
-        router = std::make_unique<AppRouter>(std::move(table), ScreenRegistry(),
-                                             [](QUrl) -> QCoro::Task<std::optional<QString>> {
-                                                 co_return std::nullopt;
-                                             });
+        router = std::make_unique<AppRouter>(
+            std::move(table), ScreenRegistry(),
+            [](QUrl) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
         tags = std::make_unique<TagRepositoryImpl>(*api);
         controller = std::make_unique<QuickActionsController>(
             *router, *tags, prefs(), snackBars, *settings, [this] { return hierarchical; },
@@ -259,7 +258,8 @@ TEST_P(QuickActionsTest, CreatingAShelfChecksTheNameAndStoresItInTheCore)
     settle(300);
     EXPECT_EQ(shelfNames(), QStringList({"Poetry"}));
     EXPECT_EQ(snackBars.kind(), "success");
-    EXPECT_EQ(snackBars.message(), TranslationService::translate(settings->locale(), "shelf_created"));
+    EXPECT_EQ(snackBars.message(),
+              TranslationService::translate(settings->locale(), "shelf_created"));
     EXPECT_EQ(created.count(), 1);
 
     // With nesting on, a parent can be chosen among the loaded shelves.

@@ -36,7 +36,8 @@ public:
         return n;
     }
 
-    QCoro::Task<std::vector<CoreNotification>> notificationsList(std::optional<QString> category) override
+    QCoro::Task<std::vector<CoreNotification>>
+    notificationsList(std::optional<QString> category) override
     {
         listed.push_back(category);
         std::vector<CoreNotification> out;
@@ -48,8 +49,8 @@ public:
     QCoro::Task<std::int32_t> notificationsUnreadCount() override
     {
         ++unreadCalls;
-        co_return std::int32_t(std::count_if(stored.begin(), stored.end(),
-                                             [](const auto& n) { return !n.readAt; }));
+        co_return std::int32_t(
+            std::count_if(stored.begin(), stored.end(), [](const auto& n) { return !n.readAt; }));
     }
     QCoro::Task<bool> notificationsMarkRead(std::int32_t id) override
     {
@@ -86,6 +87,5 @@ public:
         co_return 0;
     }
 };
-
 
 } // namespace vellumora::testing

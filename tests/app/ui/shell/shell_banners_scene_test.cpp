@@ -79,7 +79,8 @@ TEST_F(ShellBannersScene, TheShelfDialogsOfTheThirdTile)
     click("quickSlotTile");
     ASSERT_TRUE(waitUntil([&] { return shown("noShelvesNote") != nullptr; }));
     EXPECT_EQ(text("noShelvesNote"),
-              TranslationService::translate(root_->state().settings().locale(), "no_shelves_for_inventory"));
+              TranslationService::translate(root_->state().settings().locale(),
+                                            "no_shelves_for_inventory"));
     EXPECT_EQ(root_->router().location(), "/books") << "the scanner never opens";
     click("noShelvesOk");
     ASSERT_TRUE(waitUntil([&] { return shown("noShelvesNote") == nullptr; }));
@@ -216,8 +217,7 @@ TEST_F(ContextualHelpScene, HelpSheetsLinkToTheHelpPage)
     QMetaObject::invokeMethod(game, "clicked");
     ASSERT_TRUE(waitUntil([&] { return shown("helpSeeAllLink") != nullptr; }));
     click("helpSeeAllLink");
-    EXPECT_TRUE(
-        waitUntil([&] { return root_->router().location() == "/help?topic=memory_game"; }));
+    EXPECT_TRUE(waitUntil([&] { return root_->router().location() == "/help?topic=memory_game"; }));
     delete setting;
     delete game;
     delete none;

@@ -33,8 +33,7 @@ TEST_F(ShellPagesScene, TheFeedbackFormShowsItsChecksAndFollowsTheKind)
     EXPECT_TRUE(waitUntil([&] { return shown("feedbackScreen") != nullptr; }));
     ASSERT_NE(shown("feedbackScreen"), nullptr);
     EXPECT_EQ(shown("barTitle")->property("text").toString(), "Send feedback");
-    auto* controller =
-        shown("feedbackScreen")->property("controller").value<FeedbackController*>();
+    auto* controller = shown("feedbackScreen")->property("controller").value<FeedbackController*>();
     ASSERT_NE(controller, nullptr);
 
     QQuickItem* title = shown("feedbackTitleField");

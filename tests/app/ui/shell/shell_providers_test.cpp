@@ -91,7 +91,8 @@ TEST_F(NotificationState, MarksAndDismissalsAdjustTheCountOnlyForUnreadEntries)
 
     awaitTask(state_->markRead(2));
     EXPECT_EQ(state_->unreadCount(), 2);
-    EXPECT_EQ(state_->currentCategory(), std::optional<QString>("loans")) << "reloaded in the filter";
+    EXPECT_EQ(state_->currentCategory(), std::optional<QString>("loans"))
+        << "reloaded in the filter";
     awaitTask(state_->markRead(2)); // already read
     EXPECT_EQ(state_->unreadCount(), 2);
 

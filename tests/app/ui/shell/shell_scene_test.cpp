@@ -36,8 +36,8 @@ public:
     }
     QCoro::Task<std::int32_t> notificationsUnreadCount() override
     {
-        co_return std::int32_t(std::count_if(stored.begin(), stored.end(),
-                                             [](const auto& n) { return !n.readAt; }));
+        co_return std::int32_t(
+            std::count_if(stored.begin(), stored.end(), [](const auto& n) { return !n.readAt; }));
     }
     QCoro::Task<bool> notificationsMarkRead(std::int32_t id) override
     {
@@ -84,7 +84,8 @@ protected:
             n.body = "Ann";
             if (id > 1)
                 n.readAt = "2026-01-01T10:00:00";
-            n.createdAt = QDateTime::currentDateTime().addSecs(-90).toString(Qt::ISODate).toStdString();
+            n.createdAt =
+                QDateTime::currentDateTime().addSecs(-90).toString(Qt::ISODate).toStdString();
             ffi_.stored.push_back(n);
         }
     }
@@ -97,12 +98,14 @@ protected:
     void startRoot(int width, int pending = 0)
     {
         StartupResult startup;
-        startup.settings = std::make_unique<ThemeProvider>(prefs(), systemLocale(),
-                                                           std::make_unique<NamesToCore>(sentNames_));
+        startup.settings = std::make_unique<ThemeProvider>(
+            prefs(), systemLocale(), std::make_unique<NamesToCore>(sentNames_));
         awaitTask(startup.settings->loadSettings());
         AppRoot::Options options;
         options.lifecycle = &lifecycle_;
-        options.deviceName = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        options.deviceName = []() -> QCoro::Task<std::optional<QString>> {
+            co_return std::nullopt;
+        };
         root_ = std::make_unique<AppRoot>(std::move(startup), prefs(), options);
         root_->state().replaceNotifications(std::make_unique<NotificationProvider>(ffi_, prefs()));
         awaitTask(root_->state().notifications().refreshUnreadCount());

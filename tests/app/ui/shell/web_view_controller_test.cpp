@@ -26,8 +26,7 @@ protected:
     }
     std::unique_ptr<WebViewController> page(const QString& url)
     {
-        return std::make_unique<WebViewController>(url, "Dune", launcher_, *settings_,
-                                                   snackBars_);
+        return std::make_unique<WebViewController>(url, "Dune", launcher_, *settings_, snackBars_);
     }
 
     RecordingUrlLauncher launcher_;

@@ -49,7 +49,8 @@ TEST_F(ShelfScreensScene, TheLibraryShowsItsShelvesTabAndTheManagerOpensOnTop)
     ASSERT_TRUE(waitUntil([&] { return shown("shelfCard1") != nullptr; }));
     EXPECT_EQ(textOf("shelvesCountLabel"), "2 shelves");
     ASSERT_NE(ViewScene::findShown(shown("shelfCard0"), "shelfTotal"), nullptr);
-    EXPECT_EQ(ViewScene::findShown(shown("shelfCard0"), "shelfTotal")->property("text").toString(), "5");
+    EXPECT_EQ(ViewScene::findShown(shown("shelfCard0"), "shelfTotal")->property("text").toString(),
+              "5");
 
     click("shelfCard0");
     ASSERT_TRUE(waitUntil([&] { return textOf("breadcrumbCurrent") == "Atlas"; }));
@@ -59,15 +60,15 @@ TEST_F(ShelfScreensScene, TheLibraryShowsItsShelvesTabAndTheManagerOpensOnTop)
     auto* library = shown("libraryScreen")->property("controller").value<LibraryController*>();
     ASSERT_NE(library, nullptr);
     library->refreshBookLists();
-    ASSERT_TRUE(waitUntil([&] {
-        return server_.hits("/api/books/tags") > loads && shown("shelfCard1") != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return server_.hits("/api/books/tags") > loads && shown("shelfCard1") != nullptr; }));
     EXPECT_EQ(shown("shelvesBreadcrumb"), nullptr);
 
     root_->router().open("/shelves-management");
     ASSERT_TRUE(waitUntil([&] { return shown("shelfTile2") != nullptr; }));
-    EXPECT_EQ(ViewScene::findShown(shown("shelfTile0"), "shelfTileCount")->property("text").toString(),
-              "5 Books");
+    EXPECT_EQ(
+        ViewScene::findShown(shown("shelfTile0"), "shelfTileCount")->property("text").toString(),
+        "5 Books");
     click("shelfManagementBack");
     ASSERT_TRUE(waitUntil([&] { return shown("shelfManagementScreen") == nullptr; }));
     EXPECT_EQ(root_->router().location(), "/shelves");

@@ -137,8 +137,9 @@ TEST_P(ShelfViews, TheManagerDeletesAShelfWithItsSubShelvesAfterTheWarning)
     )",
          {{"routePage", QVariant::fromValue(routePage_.get())}});
     ASSERT_TRUE(appears("shelfTile2"));
-    EXPECT_EQ(ViewScene::findShown(shown("shelfTile0"), "shelfTileCount")->property("text").toString(),
-              "5 Books");
+    EXPECT_EQ(
+        ViewScene::findShown(shown("shelfTile0"), "shelfTileCount")->property("text").toString(),
+        "5 Books");
 
     QQuickItem* more = ViewScene::findShown(shown("shelfTile0"), "shelfTileMore");
     ASSERT_NE(more, nullptr);

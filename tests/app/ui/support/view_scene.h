@@ -53,7 +53,8 @@ public:
                 property RoutePage routePage
                 %1 { anchors.fill: parent; page: routePage }
             }
-        )").arg(QLatin1String(screenType))
+        )")
+                              .arg(QLatin1String(screenType))
                               .toUtf8(),
                           base);
         std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(

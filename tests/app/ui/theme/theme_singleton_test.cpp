@@ -179,7 +179,9 @@ TEST_F(ThemeSingletonTest, AShownPageRebindsWithoutBeingRebuilt)
         QObject* title = root->findChild<QObject*>("title");
         QObject* plain = root->findChild<QObject*>("plain");
         ASSERT_TRUE(page && title && plain);
-        const auto pixelSize = [](QObject* o) { return o->property("font").value<QFont>().pixelSize(); };
+        const auto pixelSize = [](QObject* o) {
+            return o->property("font").value<QFont>().pixelSize();
+        };
         const auto pageColour = [&] { return window->grabWindow().pixelColor(350, 230); };
         // The header's top-left corner is its gradient's first colour, give or take the blend.
         const auto headerCorner = [&](QColor expected) {

@@ -190,11 +190,9 @@ TEST(ThemeValuesTest, FilledButtonTextFollowsHowDarkTheBannerIs)
     const std::vector<std::pair<Argb, Argb>> rows = {
         {0xFF2196F3, 0xFFFFFFFF}, // the default banner counts as dark
         {0xFFFFF59D, 0xFF000000}, // pale yellow
-        {0xFFFFFFFF, 0xFF000000},
-        {0xFF000000, 0xFFFFFFFF},
-        {0xFF3A7186, 0xFFFFFFFF},
-        {0xFF4CAF50, 0xFFFFFFFF}, // mid green still counts as dark
-        {0xFFFF9800, 0xFF000000}, // orange does not
+        {0xFFFFFFFF, 0xFF000000}, {0xFF000000, 0xFFFFFFFF},
+        {0xFF3A7186, 0xFFFFFFFF}, {0xFF4CAF50, 0xFFFFFFFF}, // mid green still counts as dark
+        {0xFFFF9800, 0xFF000000},                           // orange does not
     };
     for (const auto& [banner, text] : rows)
         EXPECT_EQ(*build("default", banner).filledButton.foreground, text) << hex(banner);
@@ -212,21 +210,39 @@ TEST(ThemeValuesTest, SeedSchemesMatchIndependentlyComputedTones)
     };
     // Computed once by a separate implementation of the same colour science.
     const std::vector<Row> rows = {
-        {0xFF2196F3, false,
-         {{"primary", 0xFF0061A3}, {"onPrimary", 0xFFFFFFFF}, {"primaryContainer", 0xFFD4E3FF},
-          {"onPrimaryContainer", 0xFF001D36}, {"secondaryContainer", 0xFFD4E3FF},
-          {"errorContainer", 0xFFFFDAD8}, {"onErrorContainer", 0xFF410004},
-          {"surface", 0xFFFBFCFF}, {"outline", 0xFF707784}}},
-        {0xFF06B6D4, true,
-         {{"primary", 0xFF00D9FD}, {"onPrimary", 0xFF003640}, {"primaryContainer", 0xFF004E5C},
-          {"onPrimaryContainer", 0xFFA9EDFF}, {"secondaryContainer", 0xFF204D57},
-          {"errorContainer", 0xFF920023}, {"onErrorContainer", 0xFFFFDAD8},
-          {"surface", 0xFF151D1F}, {"outline", 0xFF80949A}}},
-        {0xFFFFF59D, false,
-         {{"primary", 0xFF636100}, {"onPrimary", 0xFFFFFFFF}, {"primaryContainer", 0xFFEFE587},
-          {"onPrimaryContainer", 0xFF1F1C00}, {"secondaryContainer", 0xFFE9E3C4},
-          {"errorContainer", 0xFFFFDAD8}, {"onErrorContainer", 0xFF410004},
-          {"surface", 0xFFFEFCF5}, {"outline", 0xFF7A776A}}},
+        {0xFF2196F3,
+         false,
+         {{"primary", 0xFF0061A3},
+          {"onPrimary", 0xFFFFFFFF},
+          {"primaryContainer", 0xFFD4E3FF},
+          {"onPrimaryContainer", 0xFF001D36},
+          {"secondaryContainer", 0xFFD4E3FF},
+          {"errorContainer", 0xFFFFDAD8},
+          {"onErrorContainer", 0xFF410004},
+          {"surface", 0xFFFBFCFF},
+          {"outline", 0xFF707784}}},
+        {0xFF06B6D4,
+         true,
+         {{"primary", 0xFF00D9FD},
+          {"onPrimary", 0xFF003640},
+          {"primaryContainer", 0xFF004E5C},
+          {"onPrimaryContainer", 0xFFA9EDFF},
+          {"secondaryContainer", 0xFF204D57},
+          {"errorContainer", 0xFF920023},
+          {"onErrorContainer", 0xFFFFDAD8},
+          {"surface", 0xFF151D1F},
+          {"outline", 0xFF80949A}}},
+        {0xFFFFF59D,
+         false,
+         {{"primary", 0xFF636100},
+          {"onPrimary", 0xFFFFFFFF},
+          {"primaryContainer", 0xFFEFE587},
+          {"onPrimaryContainer", 0xFF1F1C00},
+          {"secondaryContainer", 0xFFE9E3C4},
+          {"errorContainer", 0xFFFFDAD8},
+          {"onErrorContainer", 0xFF410004},
+          {"surface", 0xFFFEFCF5},
+          {"outline", 0xFF7A776A}}},
     };
     // A channel may differ by one where the two implementations round a hair apart.
     const auto near = [](Argb a, Argb b) {
@@ -238,16 +254,15 @@ TEST(ThemeValuesTest, SeedSchemesMatchIndependentlyComputedTones)
     };
     for (const Row& row : rows) {
         const ColorScheme s = ColorScheme::fromSeed(row.seed, row.dark);
-        const std::map<std::string, Argb> actual = {
-            {"primary", s.primary},
-            {"onPrimary", s.onPrimary},
-            {"primaryContainer", s.primaryContainer},
-            {"onPrimaryContainer", s.onPrimaryContainer},
-            {"secondaryContainer", s.secondaryContainer},
-            {"errorContainer", s.errorContainer},
-            {"onErrorContainer", s.onErrorContainer},
-            {"surface", s.surface},
-            {"outline", s.outline}};
+        const std::map<std::string, Argb> actual = {{"primary", s.primary},
+                                                    {"onPrimary", s.onPrimary},
+                                                    {"primaryContainer", s.primaryContainer},
+                                                    {"onPrimaryContainer", s.onPrimaryContainer},
+                                                    {"secondaryContainer", s.secondaryContainer},
+                                                    {"errorContainer", s.errorContainer},
+                                                    {"onErrorContainer", s.onErrorContainer},
+                                                    {"surface", s.surface},
+                                                    {"outline", s.outline}};
         for (const auto& [role, colour] : row.expected)
             EXPECT_TRUE(near(actual.at(role), colour))
                 << hex(row.seed) << " " << role << ": " << hex(actual.at(role)) << " vs "
@@ -321,8 +336,8 @@ TEST(AppDesignTest, GradientsShadowsAndGlass)
 
 TEST(BookColorSeedTest, IdThenIsbnThenTitleAndAuthor)
 {
-    const auto book = [](std::optional<std::int64_t> id, std::optional<QString> isbn,
-                         QString title, std::optional<QString> author) {
+    const auto book = [](std::optional<std::int64_t> id, std::optional<QString> isbn, QString title,
+                         std::optional<QString> author) {
         Book::Fields f;
         f.id = id;
         f.isbn = std::move(isbn);

@@ -76,10 +76,10 @@ HubReply HubCoreTest::http(const std::string& method, const std::string& path, c
 OtherLibrary HubCoreTest::registerOther(const std::string& nodeId, const std::string& name,
                                         const std::function<void(Json&)>& adjust)
 {
-    Json record{{"node_id", nodeId},          {"display_name", name},
-                {"book_count", 7},            {"is_listed", true},
-                {"requires_approval", false}, {"accept_from", "everyone"},
-                {"allow_borrowing", true},    {"location_country", "DE"}};
+    Json record{
+        {"node_id", nodeId},       {"display_name", name},       {"book_count", 7},
+        {"is_listed", true},       {"requires_approval", false}, {"accept_from", "everyone"},
+        {"allow_borrowing", true}, {"location_country", "DE"}};
     if (adjust)
         adjust(record);
     const auto reply = post("/api/directory/nodes", record);
