@@ -41,11 +41,6 @@ void withInstallation(const devices::InstallationProvider& provider, httplib::Re
     }
 }
 
-std::string dump(const Json& json)
-{
-    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 // A whole number of 0 or more from the query, or nothing when absent; 400 for anything else.
 std::optional<std::int64_t> wholeParam(const httplib::Request& request, const char* name)
 {
@@ -115,8 +110,7 @@ void publicCatalogue(store::Database& db, const httplib::Request& request,
                 if (count++ > 0)
                     body.push_back(',');
                 const auto it = extras.find(*book.id);
-                body +=
-                    dump(http::BookJson::fromCore(book, it == extras.end() ? none : it->second));
+                http::BookJson::append(body, book, it == extras.end() ? none : it->second);
             });
         return false;
     });
