@@ -20,6 +20,26 @@ QString errorTextOf(const std::exception& e)
     return QString::fromStdString(e.what());
 }
 
+// Where `shelf` stands in the form's parent list: 0 for none, 1 for the first choice.
+int positionOf(const std::optional<Tag>& shelf, const QList<Tag>& choices)
+{
+    for (qsizetype i = 0; shelf && i < choices.size(); ++i)
+        if (choices[i].id() == shelf->id())
+            return int(i) + 1;
+    return 0;
+}
+
+// The parent the form's answer names; `unchanged` when the form offered no choice.
+std::optional<std::int64_t> chosenParent(const QVariant& answer, const QList<Tag>& choices,
+                                         bool offered, const std::optional<Tag>& unchanged)
+{
+    if (!offered)
+        return unchanged ? std::optional(unchanged->id()) : std::nullopt;
+    const int index = shelf_form::parentIndexOf(answer);
+    return index > 0 && index <= choices.size() ? std::optional(choices[index - 1].id())
+                                                : std::nullopt;
+}
+
 } // namespace
 
 ShelvesScreenController::ShelvesScreenController(ShelfScreenDeps deps, QObject* parent)
@@ -326,25 +346,15 @@ QCoro::Task<void> ShelvesScreenController::createShelf()
     const std::optional<Tag> preset = current_;
     const bool choose = d_.hierarchical() && !allTags_.isEmpty();
     const QList<Tag> choices = choose ? allTags_ : QList<Tag>();
-    int selected = 0;
-    for (qsizetype i = 0; preset && i < choices.size(); ++i)
-        if (choices[i].id() == preset->id()) {
-            selected = int(i) + 1;
-            break;
-        }
-    const QVariantMap args = formArgs(false, QString(), choose, choices, selected);
+    const QVariantMap args =
+        formArgs(false, QString(), choose, choices, positionOf(preset, choices));
     const std::optional<QVariant> answer = co_await prompts_->ask(formKind(), args);
     if (!self || !answer)
         co_return;
     const QString name = shelf_form::nameOf(*answer);
     if (name.isEmpty())
         co_return;
-    std::optional<std::int64_t> parentId = preset ? std::optional(preset->id()) : std::nullopt;
-    if (choose) {
-        const int index = shelf_form::parentIndexOf(*answer);
-        parentId = index > 0 && index <= choices.size() ? std::optional(choices[index - 1].id())
-                                                        : std::nullopt;
-    }
+    const std::optional<std::int64_t> parentId = chosenParent(*answer, choices, choose, preset);
     QString failure;
     try {
         co_await d_.tags.createTag(name, parentId);
@@ -384,26 +394,16 @@ QCoro::Task<void> ShelvesScreenController::editShelf(Tag shelf)
             if (t.id() != shelf.id() && !below.contains(t.id()))
                 choices.append(t);
     }
-    int selected = 0;
-    for (qsizetype i = 0; currentParent && i < choices.size(); ++i)
-        if (choices[i].id() == currentParent->id()) {
-            selected = int(i) + 1;
-            break;
-        }
-    const QVariantMap args = formArgs(true, shelf.name(), choose, choices, selected);
+    const QVariantMap args =
+        formArgs(true, shelf.name(), choose, choices, positionOf(currentParent, choices));
     const std::optional<QVariant> answer = co_await prompts_->ask(formKind(), args);
     if (!self || !answer)
         co_return;
     const QString name = shelf_form::nameOf(*answer);
     if (name.isEmpty())
         co_return;
-    std::optional<std::int64_t> parentId =
-        currentParent ? std::optional(currentParent->id()) : std::nullopt;
-    if (choose) {
-        const int index = shelf_form::parentIndexOf(*answer);
-        parentId = index > 0 && index <= choices.size() ? std::optional(choices[index - 1].id())
-                                                        : std::nullopt;
-    }
+    const std::optional<std::int64_t> parentId =
+        chosenParent(*answer, choices, choose, currentParent);
     QString failure;
     try {
         co_await d_.tags.updateTag(shelf.id(), name, parentId);
