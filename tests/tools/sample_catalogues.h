@@ -2,7 +2,10 @@
 
 // Stand-ins for the outside book catalogues for the screen pictures: a loopback server with a
 // few records of "Dune" and its neighbours, and painted covers. The core reads the catalogues'
-// addresses once, so the server starts before the core is loaded and lives for the whole run.
+// addresses from the environment, so the server starts before the core is loaded and lives for
+// the whole run.
+
+#include "app/support/outside_catalogues.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -108,16 +111,7 @@ public:
                         const QByteArray jpeg = paintCatalogueCover(std::stoi(req.matches[1]));
                         res.set_content(jpeg.toStdString(), "image/jpeg");
                     });
-        const int port = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const QByteArray base = "http://127.0.0.1:" + QByteArray::number(port);
-        qputenv("VELLUMORA_OPENLIBRARY_URL", base + "/ol");
-        qputenv("VELLUMORA_OPENLIBRARY_COVERS_URL", base + "/covers");
-        qputenv("VELLUMORA_INVENTAIRE_URL", base + "/inv");
-        qputenv("VELLUMORA_BNF_URL", base + "/bnf");
-        qputenv("VELLUMORA_GOOGLE_BOOKS_URL", base + "/gb");
+        testing::serveOutsideCatalogues(server_, thread_);
     }
     ~SampleCatalogues()
     {

@@ -3,6 +3,7 @@
 // The online search over the real core, whose outside catalogues are loopback stand-ins.
 
 #include "app/data/core_modes_fixture.h"
+#include "app/support/outside_catalogues.h"
 
 #include "data/repositories_impl/copy_repository_impl.h"
 #include "providers/book_refresh_notifier.h"
@@ -101,16 +102,7 @@ private:
             else
                 response.set_content(script.second, "application/json");
         });
-        const int port = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const QByteArray base = "http://127.0.0.1:" + QByteArray::number(port);
-        qputenv("VELLUMORA_OPENLIBRARY_URL", base + "/ol");
-        qputenv("VELLUMORA_OPENLIBRARY_COVERS_URL", base + "/covers");
-        qputenv("VELLUMORA_GOOGLE_BOOKS_URL", base + "/gb");
-        qputenv("VELLUMORA_INVENTAIRE_URL", base + "/inv");
-        qputenv("VELLUMORA_BNF_URL", base + "/bnf");
+        testing::serveOutsideCatalogues(server_, thread_);
         qputenv("VELLUMORA_CATALOGUE_CONNECT_TIMEOUT_MS", "500");
         qputenv("VELLUMORA_CATALOGUE_READ_TIMEOUT_MS", "1500");
         qputenv("VELLUMORA_CATALOGUE_BUDGET_MS", "2000");
