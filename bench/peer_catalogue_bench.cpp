@@ -21,9 +21,11 @@
 #include <QProcess>
 #include <QTimer>
 
+#include "qt_bench_main.h"
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -35,20 +37,6 @@
 using namespace vellumora;
 
 namespace {
-
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "peer_catalogue_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    static const bool stored = [] {
-        AuthService::setStorage(std::make_shared<InMemorySecureStore>());
-        return true;
-    }();
-    (void)stored;
-    return instance;
-}
 
 // A library of `books` books served by a vellumora-core process on its peer listener.
 class PeerLibrary
@@ -210,7 +198,6 @@ void measureFullFetches(benchmark::State& state, const QString& url, std::size_t
 
 void CacheFullFetch(benchmark::State& state)
 {
-    app();
     auto& peer = library(static_cast<int>(state.range(0)));
     httplib::Client listener("127.0.0.1", peer.port());
     const auto json = listener.Get("/api/books?owned_only=true")->body.size();
@@ -225,7 +212,6 @@ BENCHMARK(CacheFullFetch)
 
 void CacheFullFetchOfWrittenAnswer(benchmark::State& state)
 {
-    app();
     StoredAnswer peer(library(static_cast<int>(state.range(0))));
     measureFullFetches(state, peer.url(), peer.bytes());
 }
@@ -240,7 +226,6 @@ BENCHMARK(CacheFullFetchOfWrittenAnswer)
 // floor under "max_stall_ms" above (a busy machine may not run the loop's thread at once).
 void IdleEventLoopStall(benchmark::State& state)
 {
-    app();
     double stall = 0;
     for (auto _ : state) {
         stall = std::max(stall, maxStallWhile([] {
@@ -256,7 +241,6 @@ BENCHMARK(IdleEventLoopStall)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 void CacheRevisitNotModified(benchmark::State& state)
 {
-    app();
     auto& peer = library(static_cast<int>(state.range(0)));
     ApiService api(AuthService(), QStringLiteral("http://127.0.0.1:1"));
     // A peer cursor so that the revisit asks for changes first, as the application does.
@@ -273,7 +257,6 @@ BENCHMARK(CacheRevisitNotModified)
 
 void CacheDeltaOf100Changes(benchmark::State& state)
 {
-    app();
     auto& peer = library(static_cast<int>(state.range(0)));
     ApiService api(AuthService(), QStringLiteral("http://127.0.0.1:1"));
     runToEnd(fetch(api, peer.url()));
@@ -294,7 +277,6 @@ BENCHMARK(CacheDeltaOf100Changes)
 
 void ListenerFullAnswer(benchmark::State& state)
 {
-    app();
     auto& peer = library(static_cast<int>(state.range(0)));
     httplib::Client listener("127.0.0.1", peer.port());
     std::size_t bytes = 0;
@@ -311,7 +293,6 @@ BENCHMARK(ListenerFullAnswer)
 
 void ListenerNotModified(benchmark::State& state)
 {
-    app();
     auto& peer = library(static_cast<int>(state.range(0)));
     httplib::Client listener("127.0.0.1", peer.port());
     listener.set_keep_alive(true);
@@ -364,7 +345,6 @@ nlohmann::ordered_json call(httplib::Client& client, const char* method, const s
 // mailbox on a hub process, B's core answers into A's mailbox, A's core hands the page back.
 void RelayPageRoundTrip(benchmark::State& state)
 {
-    app();
     // Both cores and the hub run on loopback.
     qputenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1");
     const auto dir = std::filesystem::temp_directory_path() / "vellumora-relay-bench";
@@ -424,4 +404,9 @@ BENCHMARK(RelayPageRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // No credential store on a benchmark machine; the session token is kept in memory.
+    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
+    return runQtBenchmarks(argc, argv);
+}

@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include "qt_bench_main.h"
+
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -29,21 +31,6 @@ using namespace vellumora;
 using nlohmann::ordered_json;
 
 namespace {
-
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "peer_sync_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    // No credential store on a benchmark machine; the session token is kept in memory.
-    static const bool stored = [] {
-        AuthService::setStorage(std::make_shared<InMemorySecureStore>());
-        return true;
-    }();
-    (void)stored;
-    return instance;
-}
 
 // The local API of a core with 50 peers; each sync answers after `delayMs` with `status`.
 class StubCore
@@ -97,7 +84,6 @@ QCoro::Task<bool> runAll(SyncService& sync)
 
 void syncAll(benchmark::State& state, int delayMs, int status)
 {
-    app();
     StubCore stub(delayMs, status);
     ApiService api(AuthService(), stub.base());
     // Back-off would skip the failing peers after the first run: each run has its own service.
@@ -143,7 +129,6 @@ long residentKb(const char* field)
 
 void FullPullOf100kBooks(benchmark::State& state)
 {
-    app();
     qputenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1");
     const auto dir = std::filesystem::temp_directory_path() / "vellumora-peer-sync-bench";
     std::filesystem::remove_all(dir);
@@ -191,4 +176,9 @@ BENCHMARK(FullPullOf100kBooks)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // No credential store on a benchmark machine; the session token is kept in memory.
+    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
+    return runQtBenchmarks(argc, argv);
+}
