@@ -148,25 +148,6 @@ Page {
         visible: screen.controller !== null
         spacing: 12
 
-        Label {
-            objectName: "scanInstruction"
-            // The camera instruction belongs over a preview; ISBNs are typed here.
-            visible: false
-            Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: parent.width
-            Layout.bottomMargin: screen.batch ? 4 : 8
-            text: Texts.tr("scan_instruction", Texts.language)
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            color: "white"
-            font: Theme.text.bodyMedium.font
-            leftPadding: 14
-            rightPadding: 14
-            topPadding: 6
-            bottomPadding: 6
-            background: Rectangle { radius: height / 2; color: Qt.rgba(0, 0, 0, 0.55) }
-        }
-
         ScanStatusCard {
             Layout.fillWidth: true
             Layout.maximumWidth: 560

@@ -10,7 +10,6 @@
 #include "ui/catalogue/book_details_controller.h"
 #include "ui/catalogue/edit_book_values.h"
 #include "ui/elements/snack_bar_host.h"
-#include "ui/frame/app_startup.h"
 #include "utils/cover_url_resolver.h"
 #include "utils/detached.h"
 #include "utils/isbn_validator.h"

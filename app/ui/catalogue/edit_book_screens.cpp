@@ -6,7 +6,6 @@
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/cover_camera_helper.h"
-#include "services/ffi_service.h"
 #include "ui/catalogue/book_copies_controller.h"
 #include "ui/catalogue/book_details_controller.h"
 #include "ui/catalogue/cover_style.h"
