@@ -1,7 +1,7 @@
 #include "core/catalogues/search_sources.h"
 
+#include "core/account/profile_settings.h"
 #include "core/core_context.h"
-#include "core/store/search_settings.h"
 
 #include <mutex>
 
@@ -23,8 +23,6 @@ SearchSources SearchSources::fromSearchSettings(const protocol::CoreSearchSettin
     flag("inventaire", sources.inventaire);
     flag("google_books", sources.googleBooks);
     flag("bnf", sources.bnf);
-    if (const auto* key = settings.apiKeys.find("google_books"))
-        sources.googleBooksApiKey = *key;
     return sources;
 }
 
@@ -37,9 +35,12 @@ SearchSources SearchSources::current()
     }
     if (provider)
         return provider();
-    // The installation's stored choice once the database is open; the defaults before.
     try {
-        return fromSearchSettings(store::readSearchSettings(*CoreContext::instance().database()));
+        const auto db = CoreContext::instance().database();
+        const account::ProfileSettings profile(*db);
+        SearchSources sources = fromSearchSettings(profile.searchSettings());
+        sources.googleBooksApiKey = profile.apiKey("google_books");
+        return sources;
     } catch (const std::exception&) {
         return SearchSources{};
     }
