@@ -2,6 +2,7 @@
 
 #include "platform/camera_shot.h"
 
+#include <QCameraDevice>
 #include <QCoro/QCoroSignal>
 #include <QMediaDevices>
 

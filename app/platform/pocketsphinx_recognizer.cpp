@@ -21,8 +21,8 @@ using LoadedDecoder = std::pair<std::shared_ptr<SpeechDecoder>, QString>;
 PocketSphinxRecognizer::PocketSphinxRecognizer(std::function<QString()> languageCode,
                                                MicrophoneFactory microphones, std::string modelDir,
                                                QObject* parent)
-    : QObject(parent), languageCode_(std::move(languageCode)),
-      microphones_(std::move(microphones)), modelDir_(std::move(modelDir))
+    : QObject(parent), languageCode_(std::move(languageCode)), microphones_(std::move(microphones)),
+      modelDir_(std::move(modelDir))
 {
     worker_.setMaxThreadCount(1);
 }
@@ -70,8 +70,7 @@ QCoro::Task<bool> PocketSphinxRecognizer::initialize(std::function<void(QString)
     co_return true;
 }
 
-void PocketSphinxRecognizer::listen(QString localeId,
-                                    std::function<void(bool, QString)> onResult)
+void PocketSphinxRecognizer::listen(QString localeId, std::function<void(bool, QString)> onResult)
 {
     if (listening_)
         return;
@@ -116,7 +115,8 @@ void PocketSphinxRecognizer::decode(const QByteArray& pcm)
             return;
         }
         if (!phrases.empty())
-            QMetaObject::invokeMethod(this, [this, session, phrases] { deliver(session, phrases); });
+            QMetaObject::invokeMethod(this,
+                                      [this, session, phrases] { deliver(session, phrases); });
     });
 }
 

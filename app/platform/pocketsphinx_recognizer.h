@@ -29,8 +29,7 @@ public:
     QCoro::Task<bool> initialize(std::function<void(QString message)> onError,
                                  std::function<void(QString status)> onStatus) override;
     // Only English ("en_…"); any other locale is reported as an error.
-    void listen(QString localeId,
-                std::function<void(bool final, QString words)> onResult) override;
+    void listen(QString localeId, std::function<void(bool final, QString words)> onResult) override;
     // Completes once the phrase being spoken was decoded and reported.
     QCoro::Task<void> stop() override;
     bool isListening() const override { return listening_; }

@@ -2,7 +2,7 @@
 
 #include "platform/camera_shot.h"
 
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 namespace vellumora {
 

@@ -31,8 +31,8 @@ SpeechRecognizer& AppState::speech()
     if (!speech_) {
         const ThemeProvider* settings = settings_.get();
         speech_ = std::make_unique<PocketSphinxRecognizer>(
-            [settings] { return settings->locale().languageCode; }, AudioSourceMicrophone::factory(),
-            SpeechDecoder::defaultModelDir());
+            [settings] { return settings->locale().languageCode; },
+            AudioSourceMicrophone::factory(), SpeechDecoder::defaultModelDir());
     }
     return *speech_;
 }

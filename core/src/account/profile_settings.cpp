@@ -105,16 +105,6 @@ std::map<std::string, std::string> ProfileSettings::apiKeys() const
     return keys;
 }
 
-std::string ProfileSettings::apiKey(const std::string& source) const
-{
-    auto keys = apiKeys();
-    const auto it = keys.find(source);
-    std::string key = it == keys.end() ? std::string() : it->second;
-    for (auto& [name, value] : keys)
-        sodium_memzero(value.data(), value.size());
-    return key;
-}
-
 protocol::CoreSearchSettings ProfileSettings::searchSettings() const
 {
     protocol::CoreSearchSettings settings = store::readSearchSettings(db_);

@@ -41,7 +41,6 @@ public:
     // The stored keys in clear: for the core's own requests to the outside services only, never
     // for a reply or a log line.
     std::map<std::string, std::string> apiKeys() const;
-    std::string apiKey(const std::string& source) const;
 
     // The search-source switches and which sources have a key stored (not the keys).
     protocol::CoreSearchSettings searchSettings() const;

@@ -2,6 +2,9 @@
 
 #include "core/account/profile_settings.h"
 #include "core/core_context.h"
+#include "core/store/search_settings.h"
+
+#include <sodium.h>
 
 #include <mutex>
 
@@ -37,9 +40,13 @@ SearchSources SearchSources::current()
         return provider();
     try {
         const auto db = CoreContext::instance().database();
-        const account::ProfileSettings profile(*db);
-        SearchSources sources = fromSearchSettings(profile.searchSettings());
-        sources.googleBooksApiKey = profile.apiKey("google_books");
+        SearchSources sources = fromSearchSettings(store::readSearchSettings(*db));
+        auto keys = account::ProfileSettings(*db).apiKeys();
+        for (auto& [source, key] : keys) {
+            if (source == "google_books")
+                sources.googleBooksApiKey = key;
+            sodium_memzero(key.data(), key.size());
+        }
         return sources;
     } catch (const std::exception&) {
         return SearchSources{};

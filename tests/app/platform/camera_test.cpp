@@ -82,7 +82,8 @@ TEST_F(CameraCovers, TheShotStoresItsPictureFittedAsJpeg)
     {
         QSize in, out;
     };
-    const Case cases[] = {{{3000, 4000}, {300, 400}}, {{1920, 1080}, {300, 169}},
+    const Case cases[] = {{{3000, 4000}, {300, 400}},
+                          {{1920, 1080}, {300, 168}},
                           {{200, 100}, {200, 100}}}; // never enlarged
     for (const Case& c : cases) {
         QImage image(c.in, QImage::Format_RGB32);

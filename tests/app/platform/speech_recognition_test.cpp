@@ -8,6 +8,7 @@
 #include "platform/pocketsphinx_recognizer.h"
 #include "platform/speech_decoder.h"
 
+#include <QAudioDevice>
 #include <QFile>
 #include <QMediaDevices>
 #include <QTest>
@@ -64,16 +65,17 @@ struct Heard
 
 QCoro::Task<bool> initialise(PocketSphinxRecognizer& recognizer, Heard& heard)
 {
-    bool available = co_await recognizer.initialize(
-        [&heard](QString message) { heard.errors << message; },
-        [&heard](QString status) { heard.statuses << status; });
+    bool available =
+        co_await recognizer.initialize([&heard](QString message) { heard.errors << message; },
+                                       [&heard](QString status) { heard.statuses << status; });
     co_return available;
 }
 
 TEST(SpeechRecognition, DictationHearsTheRecordingThroughTheMicrophone)
 {
     QString language = QStringLiteral("en");
-    PocketSphinxRecognizer recognizer([&] { return language; }, RecordedMicrophone::factory(kSample),
+    PocketSphinxRecognizer recognizer([&] { return language; },
+                                      RecordedMicrophone::factory(kSample),
                                       SpeechDecoder::defaultModelDir());
     Heard heard;
     ASSERT_TRUE(awaitTask(initialise(recognizer, heard)));

@@ -8,6 +8,7 @@
 #include "platform/camera_shot.h"
 #include "platform/multimedia_camera.h"
 
+#include <QCameraDevice>
 #include <QMediaDevices>
 
 using namespace vellumora;
@@ -45,7 +46,8 @@ TEST_P(AddBookCamera, APhotoBecomesTheNewBooksCover)
     awaitTask(f->saveBook());
     ASSERT_TRUE(closed) << snacks.message().toStdString();
     const std::int64_t id = closedWith.toLongLong();
-    EXPECT_EQ(awaitTask(books->getBook(id)).storedCoverUrl(), coversDir() + QString("/%1.jpg").arg(id));
+    EXPECT_EQ(awaitTask(books->getBook(id)).storedCoverUrl(),
+              coversDir() + QString("/%1.jpg").arg(id));
     EXPECT_TRUE(tempCovers().isEmpty());
 }
 
