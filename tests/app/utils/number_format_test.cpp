@@ -15,10 +15,9 @@ TEST(NumberFormat, EachInterfaceLanguageWritesItsOwnSeparators)
         const char* count;
         const char* price;
     } cases[] = {
-        {"en", "100,000", "12.50"},         {"fr", "100\u202F000", "12,50"},
-        {"de", "100.000", "12,50"},         {"es", "100.000", "12,50"},
-        {"it", "100.000", "12,50"},         {"pt-BR", "100.000", "12,50"},
-        {"tr", "100.000", "12,50"},         {"bg", "100\u00A0000", "12,50"},
+        {"en", "100,000", "12.50"}, {"fr", "100\u202F000", "12,50"}, {"de", "100.000", "12,50"},
+        {"es", "100.000", "12,50"}, {"it", "100.000", "12,50"},      {"pt-BR", "100.000", "12,50"},
+        {"tr", "100.000", "12,50"}, {"bg", "100\u00A0000", "12,50"},
     };
     for (const auto& c : cases) {
         const AppLocale locale = parseLocaleTag(QString::fromLatin1(c.tag));

@@ -24,8 +24,8 @@ TEST_F(HelpButtonsScene, EveryHelpSetIsOfferedByItsPage)
         root_->router().navigate(set.route);
         settle(300);
         if (shown("placeholderScreen")) {
-            std::cout << "[ waiting  ] help set \"" << set.name.toStdString()
-                      << "\": the page of " << set.route.toStdString() << " is not built yet\n";
+            std::cout << "[ waiting  ] help set \"" << set.name.toStdString() << "\": the page of "
+                      << set.route.toStdString() << " is not built yet\n";
             continue;
         }
         QQuickItem* button = shown("contextualHelpButton");
@@ -35,8 +35,9 @@ TEST_F(HelpButtonsScene, EveryHelpSetIsOfferedByItsPage)
         settle(300);
         QQuickItem* content = shown("contextualHelpContent");
         ASSERT_NE(content, nullptr) << "the button opens the help";
-        EXPECT_EQ(content->property("text").toString(),
-                  TranslationService::translate(root_->state().settings().locale(), set.contentKey));
+        EXPECT_EQ(
+            content->property("text").toString(),
+            TranslationService::translate(root_->state().settings().locale(), set.contentKey));
         click("contextualHelpClose");
         settle(300);
         ++checked;
