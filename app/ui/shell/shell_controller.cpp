@@ -238,6 +238,8 @@ QCoro::Task<void> ShellController::scanThenAdd()
 {
     QPointer self(this);
     QPointer<AppRouter> router(&router_);
+    if (!router)
+        co_return;
     const QVariant code = co_await router->push(QStringLiteral("/scan"));
     if (!self || !router || code.isNull() || code.toString().isEmpty())
         co_return;
@@ -256,6 +258,8 @@ void ShellController::searchOnlineFromBar()
 {
     runDetached(
         [](QPointer<ShellController> self, QPointer<AppRouter> router) -> QCoro::Task<void> {
+            if (!router)
+                co_return;
             const QVariant added = co_await router->push(QStringLiteral("/search/external"));
             if (self && added.typeId() == QMetaType::Bool && added.toBool())
                 emit self->bookAdded();
