@@ -4,12 +4,12 @@
 // the editor's first frame with every people section; and a choice in the editor to the next
 // frame, counting the preview pictures asked of a loopback image service meanwhile. "createMs"
 // is the part spent making the items, before their frame.
-#include "quick_bench_main.h"
 #include "app/support/avatar_image_service.h"
 #include "app/ui/gamification/gamification_status_samples.h"
 #include "app/ui/support/view_scene.h"
 #include "no_settings_link.h"
 #include "providers/theme_provider.h"
+#include "quick_bench_main.h"
 #include "services/preference_store.h"
 #include "ui/gamification/avatar_customizer_controller.h"
 #include "ui/gamification/avatar_options.h"
@@ -92,8 +92,9 @@ public:
     {
         QQmlComponent component(view_->engine());
         component.setData(qml, QUrl::fromLocalFile(dir_.filePath("Item.qml")));
-        std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(
-            component.createWithInitialProperties({{"controller", QVariant::fromValue(controller)}})));
+        std::unique_ptr<QQuickItem> item(
+            qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+                {{"controller", QVariant::fromValue(controller)}})));
         if (!item) {
             error_ = component.errorString().toStdString();
             return nullptr;
@@ -200,9 +201,8 @@ void BM_EditorFirstFrameWithEveryPeopleSection(benchmark::State& state)
             return;
         }
         state.SetIterationTime(seconds);
-        sections = testing::ViewScene::findShown(item.get(), "avatarSections")
-                       ->property("count")
-                       .toInt();
+        sections =
+            testing::ViewScene::findShown(item.get(), "avatarSections")->property("count").toInt();
         item.reset();
         scene.nextFrame();
     }
@@ -242,10 +242,7 @@ void BM_EditorChoiceToNextFrame(benchmark::State& state)
 }
 
 BENCHMARK(BM_CardFirstFrameCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_CardFirstFrameCached)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(30);
+BENCHMARK(BM_CardFirstFrameCached)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_EditorFirstFrameWithEveryPeopleSection)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

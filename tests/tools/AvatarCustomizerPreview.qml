@@ -1,9 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Vellumora.Ui
 
-// Review page for the avatar editor until the profile's sheet hosts it.
+// Review page for the avatar editor until the profile's sheet hosts it: as wide as that sheet.
 Page {
     id: screen
 
@@ -14,8 +13,9 @@ Page {
     background: PageGradient {}
 
     AvatarCustomizer {
-        anchors.fill: parent
-        anchors.margins: 16
+        anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
+        anchors.topMargin: 16
+        width: Math.min(parent.width - 32, 608)
         controller: screen.page.controller as AvatarCustomizerController
     }
 }

@@ -29,6 +29,7 @@ Rectangle {
         }
         Label {
             objectName: "savingProgress"
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: Texts.tr("batch_scan_saving", Texts.language) + " "
                   + Math.ceil(veil.progress * veil.total) + "/" + veil.total

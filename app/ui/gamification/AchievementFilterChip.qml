@@ -12,7 +12,7 @@ AbstractButton {
 
     objectName: "achievementFilter_" + key
     implicitHeight: 28
-    implicitWidth: label.x + label.implicitWidth + 10
+    implicitWidth: implicitContentWidth
     padding: 0
     hoverEnabled: true
 
@@ -23,18 +23,17 @@ AbstractButton {
         border.width: 1
         border.color: chip.active ? "#FFC107" : Theme.fade(Theme.onSurface, 0.2)
     }
-    contentItem: Item {
+    contentItem: Row {
+        leftPadding: 10
+        rightPadding: 10
+        spacing: 4
         MaterialIcon {
-            id: icon
-            x: 10
             anchors.verticalCenter: parent.verticalCenter
             name: chip.iconName
             size: 14
             color: chip.active ? "#FF8F00" : Theme.onSurfaceVariant
         }
         Text {
-            id: label
-            x: icon.x + icon.width + 4
             anchors.verticalCenter: parent.verticalCenter
             text: chip.text
             textFormat: Text.PlainText

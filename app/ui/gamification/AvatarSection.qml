@@ -48,7 +48,7 @@ ThemeCard {
                     readonly property bool selected: modelData.id === section.selectedId
                     objectName: "avatarChip_" + modelData.id
                     implicitHeight: 34
-                    implicitWidth: chipRow.implicitWidth
+                    implicitWidth: implicitContentWidth
                     padding: 0
                     hoverEnabled: true
                     Accessible.role: Accessible.RadioButton
@@ -63,7 +63,6 @@ ThemeCard {
                         border.color: chip.selected ? Theme.primary : Theme.outlineVariant
                     }
                     contentItem: Row {
-                        id: chipRow
                         spacing: 6
                         leftPadding: 12
                         rightPadding: 12

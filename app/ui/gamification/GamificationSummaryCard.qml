@@ -63,12 +63,19 @@ ThemeCard {
             StreakChip { days: card.controller.streakDays }
         }
 
-        // Made when first opened: most visits never open it.
+        // Made when opened: most visits never open it.
         Loader {
+            id: help
             Layout.fillWidth: true
             active: card.controller.helpOpen
             visible: active
-            sourceComponent: SummaryHelpPanel { tracks: card.controller.tracks }
+            sourceComponent: SummaryHelpPanel {}
+            Binding {
+                target: help.item
+                property: "tracks"
+                value: card.controller.tracks
+                when: help.status === Loader.Ready
+            }
         }
 
         Text {

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Vellumora.Ui
 
@@ -10,7 +9,7 @@ Rectangle {
     id: panel
 
     // The track items of the card's controller.
-    required property var tracks
+    property var tracks: []
 
     objectName: "gamificationHelpPanel"
     implicitHeight: body.implicitHeight + 32

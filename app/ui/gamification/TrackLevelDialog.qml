@@ -70,15 +70,15 @@ Dialog {
         }
         Rectangle {
             Layout.fillWidth: true
-            implicitHeight: currentRow.implicitHeight + 20
+            implicitHeight: 44
             radius: 12
             color: Theme.fade(dialog.tint, 0.1)
             border.width: 1
             border.color: Theme.fade(dialog.tint, 0.25)
             RowLayout {
-                id: currentRow
                 anchors.fill: parent
-                anchors.margins: 10
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
                 spacing: 8
                 MaterialIcon { name: "star"; size: 20; color: dialog.tint }
                 Text {
@@ -110,45 +110,13 @@ Dialog {
         }
         Repeater {
             model: dialog.info.rows || []
-            delegate: RowLayout {
-                id: tier
-
+            delegate: TrackLevelRow {
                 required property var modelData
                 required property int index
-
                 objectName: "levelRow_" + index
                 Layout.fillWidth: true
-                spacing: 12
-                Rectangle {
-                    implicitWidth: 24
-                    implicitHeight: 24
-                    radius: 12
-                    color: tier.modelData.reached ? dialog.tint
-                                                  : (Theme.dark ? "#424242" : "#EEEEEE")
-                    MaterialIcon {
-                        anchors.centerIn: parent
-                        name: tier.modelData.reached ? "check" : "lock_open"
-                        size: 14
-                        color: tier.modelData.reached ? "white" : "#9E9E9E"
-                    }
-                }
-                Text {
-                    objectName: "levelRowText"
-                    Layout.fillWidth: true
-                    text: tier.modelData.text
-                    textFormat: Text.PlainText
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14 * Theme.textScale
-                    font.weight: tier.modelData.current ? Font.Bold : Font.Normal
-                    color: tier.modelData.reached ? Theme.onSurface : Theme.onSurfaceVariant
-                    opacity: tier.modelData.reached ? 1 : 0.75
-                }
-                MaterialIcon {
-                    visible: tier.modelData.reached
-                    name: "emoji_events"
-                    size: 18
-                    color: dialog.tint
-                }
+                tier: modelData
+                tint: dialog.tint
             }
         }
     }

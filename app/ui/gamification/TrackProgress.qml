@@ -58,14 +58,13 @@ AbstractButton {
                 visible: track.info.level > 0
                 x: parent.width - width + 4
                 y: -4
-                width: Math.max(24, levelText.implicitWidth + 10)
+                width: 24
                 height: 24
                 radius: 12
                 color: track.info.levelColor
                 border.width: 2
                 border.color: "white"
                 Text {
-                    id: levelText
                     objectName: "levelText"
                     anchors.centerIn: parent
                     text: track.info.level

@@ -53,8 +53,7 @@ std::vector<AvatarSection> AvatarCustomizerController::sectionsFor(const AvatarC
                    chipsOf(AvatarOptions::getAvatarStyles(language)), c.style()});
     const QString& style = c.style();
     if (isPeopleStyle(style)) {
-        const bool facialHair =
-            style != QLatin1String("woman") && style != QLatin1String("girl");
+        const bool facialHair = style != QLatin1String("woman") && style != QLatin1String("girl");
         out.push_back({"people.mouth", "avatar_expression", "mouth", false,
                        chipsOf(AvatarOptions::getMouthOptions(language)),
                        shown(c.mouth(), "smile")});
@@ -74,11 +73,9 @@ std::vector<AvatarSection> AvatarCustomizerController::sectionsFor(const AvatarC
                                shown(c.facialHairColor(), "000000")});
         }
         out.push_back({"people.skinColor", "avatar_skin_color", "skinColor", true,
-                       swatchesOf(AvatarOptions::getSkinColors()),
-                       shown(c.skinColor(), "ffdbb4")});
+                       swatchesOf(AvatarOptions::getSkinColors()), shown(c.skinColor(), "ffdbb4")});
         out.push_back({"people.hairColor", "avatar_hair_color", "hairColor", true,
-                       swatchesOf(AvatarOptions::getHairColors()),
-                       shown(c.hairColor(), "000000")});
+                       swatchesOf(AvatarOptions::getHairColors()), shown(c.hairColor(), "000000")});
         out.push_back({"people.accessories", "avatar_accessories", "accessories", false,
                        chipsOf(AvatarOptions::getAccessoriesOptions(language)),
                        shown(c.accessories(), "none")});
@@ -213,7 +210,8 @@ QString AvatarCustomizerController::currentPreviewUrl() const
         return {};
     const QString address = config_.toUrl(kPreviewSize);
     const QUrl url(address);
-    const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+    const bool web =
+        url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
     return web && !url.host().isEmpty() ? address : QString();
 }
 

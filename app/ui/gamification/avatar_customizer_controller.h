@@ -37,8 +37,7 @@ public:
     static constexpr int kPreviewSize = 200;
     static constexpr std::chrono::milliseconds kPreviewSettle{250};
 
-    AvatarCustomizerController(const ThemeProvider& settings, AvatarConfig start,
-                               OnChange onChange,
+    AvatarCustomizerController(const ThemeProvider& settings, AvatarConfig start, OnChange onChange,
                                TimerScheduler& timers = TimerScheduler::system(),
                                QObject* parent = nullptr);
     ~AvatarCustomizerController() override;

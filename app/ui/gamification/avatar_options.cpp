@@ -233,10 +233,8 @@ std::optional<AvatarConfig> AvatarOptions::preset(const QString& style, const QS
         return s ? std::optional<QString>(QString::fromLatin1(s)) : std::nullopt;
     };
     if (style == QLatin1String("bottts")) {
-        return AvatarConfig(AvatarConfig::Fields{.style = style,
-                                                 .eyes = std::nullopt,
-                                                 .eyebrows = std::nullopt,
-                                                 .seed = seed});
+        return AvatarConfig(AvatarConfig::Fields{
+            .style = style, .eyes = std::nullopt, .eyebrows = std::nullopt, .seed = seed});
     }
     for (const Row& row : people) {
         if (style != QLatin1String(row.style))
@@ -265,12 +263,12 @@ QColor AvatarOptions::colorOf(const QString& id)
     if (id.size() == 6 && ok)
         return QColor::fromRgba(argb);
     static const QHash<QString, QRgb> palette{
-        {"amber", 0xFFFFC107},     {"blue", 0xFF2196F3},      {"blueGrey", 0xFF607D8B},
-        {"brown", 0xFF795548},     {"cyan", 0xFF00BCD4},      {"deepOrange", 0xFFFF5722},
-        {"deepPurple", 0xFF673AB7}, {"green", 0xFF4CAF50},    {"grey", 0xFF9E9E9E},
-        {"indigo", 0xFF3F51B5},    {"lightBlue", 0xFF03A9F4}, {"lightGreen", 0xFF8BC34A},
-        {"lime", 0xFFCDDC39},      {"orange", 0xFFFF9800},    {"pink", 0xFFE91E63},
-        {"purple", 0xFF9C27B0},    {"red", 0xFFF44336},       {"teal", 0xFF009688},
+        {"amber", 0xFFFFC107},      {"blue", 0xFF2196F3},      {"blueGrey", 0xFF607D8B},
+        {"brown", 0xFF795548},      {"cyan", 0xFF00BCD4},      {"deepOrange", 0xFFFF5722},
+        {"deepPurple", 0xFF673AB7}, {"green", 0xFF4CAF50},     {"grey", 0xFF9E9E9E},
+        {"indigo", 0xFF3F51B5},     {"lightBlue", 0xFF03A9F4}, {"lightGreen", 0xFF8BC34A},
+        {"lime", 0xFFCDDC39},       {"orange", 0xFFFF9800},    {"pink", 0xFFE91E63},
+        {"purple", 0xFF9C27B0},     {"red", 0xFFF44336},       {"teal", 0xFF009688},
         {"yellow", 0xFFFFEB3B},
     };
     return QColor::fromRgba(palette.value(id, 0xFF9E9E9E));

@@ -60,8 +60,7 @@ void AvatarSectionsModel::update(std::vector<AvatarSection> next)
                 const bool selectionOnly = sections_[row].options == next[row].options;
                 sections_[row] = next[row];
                 const QModelIndex at = index(int(row));
-                emit dataChanged(at, at,
-                                 selectionOnly ? QList<int>{SelectedRole} : QList<int>{});
+                emit dataChanged(at, at, selectionOnly ? QList<int>{SelectedRole} : QList<int>{});
             }
             continue;
         }

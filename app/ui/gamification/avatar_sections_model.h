@@ -33,7 +33,14 @@ class AvatarSectionsModel : public QAbstractListModel
     QML_UNCREATABLE("Made by the avatar editor's controller")
 
 public:
-    enum Role { KeyRole = Qt::UserRole + 1, TitleKeyRole, FieldRole, KindRole, OptionsRole, SelectedRole };
+    enum Role {
+        KeyRole = Qt::UserRole + 1,
+        TitleKeyRole,
+        FieldRole,
+        KindRole,
+        OptionsRole,
+        SelectedRole
+    };
 
     using QAbstractListModel::QAbstractListModel;
 

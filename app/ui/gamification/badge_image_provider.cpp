@@ -52,8 +52,7 @@ QImage draw(const QString& file, int size)
 
 BadgeImageProvider::BadgeImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
-QImage BadgeImageProvider::requestImage(const QString& id, QSize* size,
-                                        const QSize& requestedSize)
+QImage BadgeImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
     QImage out = image(id, requestedSize);
     if (size)
@@ -84,9 +83,8 @@ QImage BadgeImageProvider::image(const QString& id, const QSize& requestedSize)
         file = QStringLiteral(":/") + QString::fromLatin1(gamification::getBadgeInfo(index).asset);
     }
 
-    const QString key =
-        picture + QLatin1Char('|') + QLatin1Char(grey ? '1' : '0') + QLatin1Char('|') +
-        QString::number(size);
+    const QString key = picture + QLatin1Char('|') + QLatin1Char(grey ? '1' : '0') +
+                        QLatin1Char('|') + QString::number(size);
     Cache& c = cache();
     {
         std::lock_guard lock(c.mutex);
@@ -112,8 +110,8 @@ QImage BadgeImageProvider::greyed(const QImage& image)
         for (int x = 0; x < out.width(); ++x) {
             const QRgb p = line[x];
             // Premultiplied channels stay premultiplied: the weights sum to 1.
-            const int l = int(std::lround(0.2126 * qRed(p) + 0.7152 * qGreen(p) +
-                                          0.0722 * qBlue(p)));
+            const int l =
+                int(std::lround(0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p)));
             line[x] = qRgba(l, l, l, qAlpha(p));
         }
     }

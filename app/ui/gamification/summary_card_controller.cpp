@@ -137,8 +137,7 @@ QVariantMap SummaryCardController::levelInfo(const QString& trackKey) const
             {QStringLiteral("rows"), rows}};
 }
 
-QVariantList SummaryCardController::badgeItems(std::int64_t statusLevel,
-                                               const Translate& translate)
+QVariantList SummaryCardController::badgeItems(std::int64_t statusLevel, const Translate& translate)
 {
     const int reached = badgeIndexForStatusLevel(statusLevel);
     QVariantList out;
@@ -148,8 +147,7 @@ QVariantList SummaryCardController::badgeItems(std::int64_t statusLevel,
             {QStringLiteral("index"), index},
             {QStringLiteral("earned"), index <= reached},
             {QStringLiteral("color"), QColor::fromRgba(badge.color)},
-            {QStringLiteral("name"),
-             badgeShortName(translate(QString::fromLatin1(badge.nameKey)))},
+            {QStringLiteral("name"), badgeShortName(translate(QString::fromLatin1(badge.nameKey)))},
             {QStringLiteral("description"), translate(QString::fromLatin1(badge.descriptionKey))},
         });
     }

@@ -112,14 +112,12 @@ TEST_F(AvatarEditor, TheRobotKeepsOnlyStyleAndSeedAndShowsItsDefaults)
     open(configWith({.style = "man", .hairStyle = "bun", .skinColor = "614335", .seed = "s"}));
     EXPECT_TRUE(editor_->choose("style", "bottts"));
     const AvatarConfig& robot = reports_.back();
-    EXPECT_EQ(robot.toJson(), configWith({.style = "bottts",
-                                          .eyes = std::nullopt,
-                                          .eyebrows = std::nullopt,
-                                          .seed = "s"})
-                                  .toJson());
-    EXPECT_EQ(sectionKeys(),
-              (QStringList{"style", "robot.skinColor", "robot.hairStyle", "robot.eyes",
-                           "robot.mouth"}));
+    EXPECT_EQ(
+        robot.toJson(),
+        configWith({.style = "bottts", .eyes = std::nullopt, .eyebrows = std::nullopt, .seed = "s"})
+            .toJson());
+    EXPECT_EQ(sectionKeys(), (QStringList{"style", "robot.skinColor", "robot.hairStyle",
+                                          "robot.eyes", "robot.mouth"}));
     EXPECT_EQ(section("robot.hairStyle")->selectedId, "antenna");
     EXPECT_EQ(section("robot.eyes")->selectedId, "eva");
     EXPECT_EQ(section("robot.mouth")->selectedId, "smile01");
@@ -190,7 +188,8 @@ TEST_F(AvatarEditor, OtherStylesShowTheStyleListAlone)
     open(configWith({.style = "avataaars", .seed = "x"}));
     EXPECT_EQ(sectionKeys(), QStringList{"style"});
     EXPECT_FALSE(offers(*section("style"), "avataaars"));
-    EXPECT_TRUE(editor_->previewUrl().contains("/7.x/avataaars/png?")) << editor_->previewUrl().toStdString();
+    EXPECT_TRUE(editor_->previewUrl().contains("/7.x/avataaars/png?"))
+        << editor_->previewUrl().toStdString();
 
     open(configWith({.style = "zorbel", .zorbelBackground = "2a9d8f", .seed = "x"}));
     EXPECT_EQ(editor_->mascotBackground(), QColor(0x2A9D8F));
@@ -211,11 +210,8 @@ TEST_F(AvatarEditor, LabelsSpeakFrenchEnglishAndForStylesSpanishAndGerman)
         QString style, mouth;
     };
     const Case cases[] = {
-        {"fr", "Homme", "Sourire"},
-        {"es", "Hombre", "Smile"},
-        {"de", "Mann", "Smile"},
-        {"it", "Man", "Smile"},
-        {"en", "Man", "Smile"},
+        {"fr", "Homme", "Sourire"}, {"es", "Hombre", "Smile"}, {"de", "Mann", "Smile"},
+        {"it", "Man", "Smile"},     {"en", "Man", "Smile"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(label(c.language, "style", 1), c.style) << c.language;
@@ -233,8 +229,8 @@ TEST_F(AvatarEditor, LabelsSpeakFrenchEnglishAndForStylesSpanishAndGerman)
 TEST_F(AvatarEditor, SwatchColoursFromHexDigitsPaletteNamesOrGrey)
 {
     const std::pair<const char*, QRgb> cases[] = {
-        {"ffdbb4", 0xFFFFDBB4}, {"A0522D", 0xFFA0522D}, {"amber", 0xFFFFC107},
-        {"blueGrey", 0xFF607D8B}, {"grey", 0xFF9E9E9E},  {"12345", 0xFF9E9E9E},
+        {"ffdbb4", 0xFFFFDBB4},   {"A0522D", 0xFFA0522D}, {"amber", 0xFFFFC107},
+        {"blueGrey", 0xFF607D8B}, {"grey", 0xFF9E9E9E},   {"12345", 0xFF9E9E9E},
         {"1234567", 0xFF9E9E9E},  {"zzzzzz", 0xFF9E9E9E}, {"", 0xFF9E9E9E},
     };
     for (const auto& [id, rgb] : cases)

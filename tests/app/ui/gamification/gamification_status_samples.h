@@ -49,8 +49,10 @@ inline GamificationStatus sampleCardStatus()
 {
     using nlohmann::ordered_json;
     const auto track = [](int level, double progress, int current, int next) {
-        return ordered_json{
-            {"level", level}, {"progress", progress}, {"current", current}, {"next_threshold", next}};
+        return ordered_json{{"level", level},
+                            {"progress", progress},
+                            {"current", current},
+                            {"next_threshold", next}};
     };
     return GamificationStatus::fromJson(
         {{"tracks",

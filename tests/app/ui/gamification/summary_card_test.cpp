@@ -59,21 +59,19 @@ TEST(GamificationTables, BadgeIndexFollowsTheOverallLevelOfTheFourTracks)
         int index;
     };
     const Case cases[] = {
-        {{4, 4, 4, 4}, 2}, // overall 3
-        {{2, 0, 0, 0}, 1}, // overall 2
-        {{1, 1, 0, 1}, 0}, // highest 1
-        {{0, 0, 0, 0}, 0},
-        {{9, 5, 6, 5}, 3}, // overall 5
-        {{4, 0, 6, 5}, 1}, // one below 3: the highest, capped at 2
+        {{4, 4, 4, 4}, 2},                    // overall 3
+        {{2, 0, 0, 0}, 1},                    // overall 2
+        {{1, 1, 0, 1}, 0},                    // highest 1
+        {{0, 0, 0, 0}, 0}, {{9, 5, 6, 5}, 3}, // overall 5
+        {{4, 0, 6, 5}, 1},                    // one below 3: the highest, capped at 2
     };
     for (const Case& c : cases) {
         const GamificationStatus status = StatusSample{.levels = c.levels}.make();
         EXPECT_EQ(badgeIndexForStatusLevel(status.statusLevel()), c.index)
             << c.levels[0] << c.levels[1] << c.levels[2] << c.levels[3];
     }
-    const QVariantList badges =
-        SummaryCardController::badgeItems(StatusSample{.levels = {4, 4, 4, 4}}.make().statusLevel(),
-                                          keyItself);
+    const QVariantList badges = SummaryCardController::badgeItems(
+        StatusSample{.levels = {4, 4, 4, 4}}.make().statusLevel(), keyItself);
     EXPECT_EQ(earned(badges), (QStringList{"earned", "earned", "earned", "locked"}));
     EXPECT_EQ(progressHintKey(2), "progress_hint_bibliophile");
     EXPECT_EQ(QString::fromLatin1(getBadgeInfo(7).asset), "assets/images/badges/erudit.svg");
@@ -112,12 +110,18 @@ TEST(GamificationTables, AchievementNamesIconsAndTheGamesFilter)
 {
     // The first matching rule wins; hangman counts as a game as memory and puzzle do.
     const std::pair<const char*, const char*> icons[] = {
-        {"memory_first_win", "sports_esports"}, {"hangman_flawless", "sports_esports"},
-        {"puzzle_master", "extension"},         {"first_streak", "local_fire_department"},
-        {"streak_7", "local_fire_department"},  {"collector_level_2", "library_books"},
-        {"first_loan", "handshake"},            {"first_book", "star"},
-        {"reading_goal_2025", "flag"},          {"reader_level_3", "menu_book"},
-        {"scan_10", "qr_code_scanner"},         {"mystery", "emoji_events"},
+        {"memory_first_win", "sports_esports"},
+        {"hangman_flawless", "sports_esports"},
+        {"puzzle_master", "extension"},
+        {"first_streak", "local_fire_department"},
+        {"streak_7", "local_fire_department"},
+        {"collector_level_2", "library_books"},
+        {"first_loan", "handshake"},
+        {"first_book", "star"},
+        {"reading_goal_2025", "flag"},
+        {"reader_level_3", "menu_book"},
+        {"scan_10", "qr_code_scanner"},
+        {"mystery", "emoji_events"},
     };
     for (const auto& [id, icon] : icons)
         EXPECT_EQ(achievementIcon(id), icon) << id;
