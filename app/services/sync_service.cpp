@@ -61,9 +61,12 @@ QCoro::Task<void> SyncService::syncAllPeers()
         co_return;
     }
     running_ = true;
+    const std::weak_ptr<bool> alive = alive_;
     auto run = std::make_shared<Run>();
     try {
         const ApiResponse answer = co_await api_.getPeers();
+        if (alive.expired())
+            co_return;
         if (!answer.hasStatus(200)) {
             running_ = false;
             co_return;
@@ -76,9 +79,13 @@ QCoro::Task<void> SyncService::syncAllPeers()
         bool lanAvailable = true;
         try {
             const QStringList kinds = co_await connectivity_();
+            if (alive.expired())
+                co_return;
             lanAvailable = kinds.contains(QStringLiteral("wifi")) ||
                            kinds.contains(QStringLiteral("ethernet"));
         } catch (const std::exception& e) {
+            if (alive.expired())
+                co_return;
             log(QStringLiteral("SyncService: connectivity check failed (%1), assuming LAN "
                                "available")
                     .arg(QString::fromUtf8(e.what())));
@@ -94,9 +101,13 @@ QCoro::Task<void> SyncService::syncAllPeers()
             workers.push_back(worker(run));
         for (auto& w : workers)
             co_await std::move(w);
+        if (alive.expired())
+            co_return;
         if (run->failure)
             log(QStringLiteral("Failed to fetch peers for sync: ") + *run->failure);
     } catch (const std::exception& e) {
+        if (alive.expired())
+            co_return;
         log(QStringLiteral("Failed to fetch peers for sync: ") + QString::fromUtf8(e.what()));
     }
     running_ = false;
@@ -104,7 +115,8 @@ QCoro::Task<void> SyncService::syncAllPeers()
 
 QCoro::Task<void> SyncService::worker(std::shared_ptr<Run> run)
 {
-    while (run->next < run->peers.size()) {
+    const std::weak_ptr<bool> alive = alive_;
+    while (!alive.expired() && run->next < run->peers.size()) {
         ordered_json peer = run->peers[run->next++];
         co_await syncOne(run, std::move(peer));
     }
@@ -132,11 +144,14 @@ QCoro::Task<void> SyncService::syncOne(std::shared_ptr<Run> run, ordered_json pe
         previous = entry->failureCount;
     }
     std::optional<QString> error;
+    const std::weak_ptr<bool> alive = alive_;
     try {
         co_await api_.syncPeer(url, run->skipLan);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
+    if (alive.expired())
+        co_return;
     if (!error) {
         backoff_.remove(url);
         log(QStringLiteral("Synced peer ") + name);

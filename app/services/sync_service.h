@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vellumora {
@@ -19,7 +20,8 @@ namespace vellumora {
 // skipped for 30 s, then 120 s, 600 s and 1800 s for every further failure; a success forgets it.
 //
 // One run at a time (a call while a run is under way returns at once), and at most
-// kMaxConcurrentSyncs peers at once: every peer sync occupies the core's server threads.
+// kMaxConcurrentSyncs peers at once: every peer sync occupies the core's server threads. A run
+// still under way when the service goes ends quietly at its next step.
 class SyncService
 {
 public:
@@ -58,6 +60,8 @@ private:
     Clock clock_;
     QHash<QString, PeerBackoff> backoff_;
     bool running_ = false;
+    // A run outlives the service only as far as its next wake-up: it ends there.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace vellumora

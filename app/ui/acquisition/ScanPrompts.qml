@@ -197,7 +197,7 @@ Item {
         Label {
             objectName: "discardMessage"
             Layout.fillWidth: true
-            text: (prompts.args.count ?? 0) + " " + Texts.tr("batch_scan_discard_message", Texts.language)
+            text: Texts.count(prompts.args.count ?? 0, Texts.language) + " " + Texts.tr("batch_scan_discard_message", Texts.language)
             wrapMode: Text.Wrap
             color: Theme.onSurfaceVariant
             font: Theme.text.bodyMedium.font

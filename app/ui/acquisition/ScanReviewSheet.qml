@@ -61,7 +61,7 @@ BottomSheet {
             Label {
                 objectName: "reviewPosition"
                 visible: sheet.count > 1
-                text: (sheet.position + 1) + "/" + sheet.count
+                text: Texts.count(sheet.position + 1, Texts.language) + "/" + Texts.count(sheet.count, Texts.language)
                 color: Theme.onSurface
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.text.titleMedium.font.pixelSize
@@ -205,7 +205,7 @@ BottomSheet {
                 objectName: "reviewSave"
                 visible: sheet.position >= sheet.count - 1
                 iconName: "save"
-                text: Texts.tr("batch_scan_save", Texts.language) + " (" + sheet.count + ")"
+                text: Texts.tr("batch_scan_save", Texts.language) + " (" + Texts.count(sheet.count, Texts.language) + ")"
                 onClicked: {
                     sheet.writeBack()
                     sheet.commitAfterClose = true

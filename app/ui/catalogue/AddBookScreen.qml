@@ -23,6 +23,8 @@ Page {
     header: AddBookTopBar {
         visible: screen.controller !== null
         controller: screen.controller
+        helpPage: "add_book"
+        router: screen.router
     }
 
     ScrollView {

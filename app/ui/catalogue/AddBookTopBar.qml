@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vellumora.Ui
 
-// The add form's bar: back (asks before data is lost), the title, the online search and save;
-// narrow windows show the compact forms of the two actions.
+// The add form's bar: back (asks before data is lost), the title, the page's help, the online
+// search and save; narrow windows show the compact forms of the two actions.
 Item {
     id: bar
 
@@ -12,6 +12,9 @@ Item {
     required property QtObject controller
     readonly property bool narrow: width < 600
     property string saveKey: "save_book"
+    // The help set in HelpTopics that the bar offers; "" for none.
+    property string helpPage: ""
+    property AppRouter router: null
 
     implicitHeight: 56
 
@@ -36,6 +39,14 @@ Item {
             maximumLineCount: 1
             color: "white"
             font: Theme.text.titleLarge.font
+        }
+        ContextualHelpIconButton {
+            readonly property var helpSet: HelpTopics.page(bar.helpPage)
+            visible: helpSet.titleKey !== undefined && bar.router !== null
+            titleKey: helpSet.titleKey ?? ""
+            contentKey: helpSet.contentKey ?? ""
+            tips: helpSet.tips ?? []
+            router: bar.router
         }
         ToolButton {
             objectName: "searchOnlineButton"

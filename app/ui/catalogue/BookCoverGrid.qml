@@ -29,7 +29,9 @@ Item {
         reuseItems: false
         // Tiles (and the requests of their covers) exist only for what is on screen.
         cacheBuffer: 0
-        boundsBehavior: Flickable.StopAtBounds
+        // Pulled down past its top, the list reloads; a flick stops at the ends.
+        boundsBehavior: Flickable.DragOverBounds
+        onDragEnded: if (verticalOvershoot < -72) grid.controller.reload()
         ScrollBar.vertical: ScrollBar {}
 
         delegate: Item {

@@ -11,6 +11,16 @@ Item {
 
     required property BookListController controller
 
+    // Once the first frame is on screen the peers' catalogues are brought up to date.
+    Connections {
+        id: firstFrame
+        target: screen.Window.window
+        function onFrameSwapped() {
+            firstFrame.enabled = false
+            screen.controller.firstFrameShown()
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -164,7 +174,9 @@ Item {
             topMargin: 8
             bottomMargin: 16
             model: screen.controller.books
-            boundsBehavior: Flickable.StopAtBounds
+            // Pulled down past its top, the list reloads; a flick stops at the ends.
+            boundsBehavior: Flickable.DragOverBounds
+            onDragEnded: if (verticalOvershoot < -72) screen.controller.reload()
             ScrollBar.vertical: ScrollBar {}
             delegate: Item {
                 id: heroItem

@@ -51,7 +51,7 @@ ColumnLayout {
             Label {
                 id: countLabel
                 anchors.centerIn: parent
-                text: section.notesPage ? section.notesPage.count : ""
+                text: section.notesPage ? Texts.count(section.notesPage.count, Texts.language) : ""
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
                 color: Theme.primary

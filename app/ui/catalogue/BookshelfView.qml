@@ -20,7 +20,9 @@ Item {
         clip: true
         spacing: 20
         model: shelf.controller.shelfRows
-        boundsBehavior: Flickable.StopAtBounds
+        // Pulled down past its top, the list reloads; a flick stops at the ends.
+        boundsBehavior: Flickable.DragOverBounds
+        onDragEnded: if (verticalOvershoot < -72) shelf.controller.reload()
         footer: shelf.footer
         ScrollBar.vertical: ScrollBar {}
         onWidthChanged: shelf.controller.shelfRows.availableWidth = width

@@ -354,7 +354,7 @@ Page {
             } else if (kind === "removeCopies") {
                 question.title = Texts.tr("remove_copies_title", Texts.language)
                 question.message = Texts.tr("remove_copies_confirm", Texts.language)
-                    .replace("%d", args.count)
+                    .replace("%d", Texts.count(args.count, Texts.language))
                 question.confirmText = Texts.tr("remove_copies_btn", Texts.language)
             } else {
                 screen.controller.prompts.dismiss(serial)

@@ -25,6 +25,9 @@ Page {
 
     objectName: "libraryScreen"
     background: PageGradient {}
+    // The shell's top bar offers the library's help.
+    readonly property string helpPage: "library"
+
 
     Component {
         id: libraryActions

@@ -2,6 +2,7 @@
 
 #include "data/repositories/book_repository.h"
 #include "data/repositories/collection_repository.h"
+#include "providers/book_refresh_notifier.h"
 #include "providers/theme_provider.h"
 #include "rules/book_status.h"
 #include "services/app_exception.h"
@@ -256,6 +257,9 @@ void AddBookController::closeWith(const QVariant& result)
     isbnTimer_.stop();
     if (titles_)
         titles_->close();
+    // Left after a save that made the book but failed later: the book is in the catalogue.
+    if (createdId_ && !saving_ && !result.isValid())
+        s_.bookRefresh.refresh();
     if (s_.close)
         s_.close(result);
 }

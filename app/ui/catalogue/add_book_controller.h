@@ -190,6 +190,10 @@ private:
 
     AddBookArgs args_;
     AddBookServices s_;
+    // The book a save made, kept when a later step failed so that the next save finishes it.
+    std::optional<std::int64_t> createdId_;
+    // The cover file under the book's name, while the book does not point at it yet.
+    std::optional<QString> renamedCover_;
     std::optional<QString> tempCoverPath_;
     std::optional<nlohmann::ordered_json> authorProfiles_;
     std::optional<QString> lastLookedUpIsbn_;

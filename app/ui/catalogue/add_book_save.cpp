@@ -34,41 +34,47 @@ QCoro::Task<void> AddBookController::saveBook()
     isbnTimer_.stop();
     emit busyChanged();
     QString failure;
-    std::optional<std::int64_t> newId;
     try {
-        const nlohmann::ordered_json record = bookRecord();
-        const Book created = co_await s_.books.createBook(record);
-        // A form that went meanwhile stops here: the book exists, the rest was the form's.
-        if (!self)
-            co_return;
-        newId = created.id();
-        if (newId && tempCoverPath_) {
+        // A save that failed after the book was made goes on with that book: it is never sent
+        // again, only what was left undone.
+        if (!createdId_) {
+            const nlohmann::ordered_json record = bookRecord();
+            const Book created = co_await s_.books.createBook(record);
+            // A form that went meanwhile stops here: the book exists, the rest was the form's.
+            if (!self)
+                co_return;
+            createdId_ = created.id();
+        }
+        if (createdId_ && tempCoverPath_) {
             std::optional<QString> renamed;
             if (s_.renameCover) {
-                auto rename = s_.renameCover(*tempCoverPath_, *newId);
+                auto rename = s_.renameCover(*tempCoverPath_, *createdId_);
                 renamed = co_await std::move(rename);
             }
             if (!self)
                 co_return;
             // The file is the book's now: the form's end must not delete it.
             tempCoverPath_.reset();
-            if (renamed) {
-                nlohmann::ordered_json change;
-                change["cover_url"] = renamed->toStdString();
-                co_await s_.books.updateBook(*newId, std::move(change));
-                if (!self)
-                    co_return;
-            }
+            renamedCover_ = renamed;
         }
-        if (newId && !selectedCollections_.isEmpty()) {
+        if (createdId_ && renamedCover_) {
+            nlohmann::ordered_json change;
+            change["cover_url"] = renamedCover_->toStdString();
+            co_await s_.books.updateBook(*createdId_, std::move(change));
+            if (!self)
+                co_return;
+            renamedCover_.reset();
+        }
+        if (createdId_ && !selectedCollections_.isEmpty()) {
             QStringList ids;
             for (const Collection& collection : selectedCollections_)
                 ids.append(collection.id());
-            co_await s_.collections.updateBookCollections(*newId, ids);
+            co_await s_.collections.updateBookCollections(*createdId_, ids);
         }
     } catch (const std::exception& e) {
         failure = QString::fromStdString(e.what());
     }
+    const std::optional<std::int64_t> newId = createdId_;
     if (!self)
         co_return;
     if (!failure.isNull()) {

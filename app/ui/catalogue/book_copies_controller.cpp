@@ -6,6 +6,7 @@
 #include "ui/catalogue/edit_book_values.h"
 #include "ui/elements/snack_bar_host.h"
 #include "utils/detached.h"
+#include "utils/number_format.h"
 
 #include <nlohmann/json.hpp>
 
@@ -75,7 +76,8 @@ QString BookCopiesController::priceLine(const Copy& copy) const
 {
     if (!commerceEnabled() || !copy.price() || *copy.price() <= 0)
         return {};
-    return QString::number(*copy.price(), 'f', 2) + QLatin1Char(' ') + currency();
+    return NumberFormat::decimal(*copy.price(), 2, settings_.locale()) + QLatin1Char(' ') +
+           currency();
 }
 
 QVariantList BookCopiesController::rows() const

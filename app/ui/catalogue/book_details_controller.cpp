@@ -19,6 +19,7 @@
 #include "ui/elements/snack_bar_host.h"
 #include "utils/cover_url_resolver.h"
 #include "utils/detached.h"
+#include "utils/number_format.h"
 
 #include <QDebug>
 
@@ -266,10 +267,11 @@ QVariantList BookDetailsController::metadata() const
     items.append(item("status", text("status_label"), QString()));
     items.append(item("rating", text("rating_label"), QString()));
     if (b.pageCount())
-        items.append(item("pages", text("page_count_label"), QString::number(*b.pageCount())));
+        items.append(item("pages", text("page_count_label"),
+                          NumberFormat::count(*b.pageCount(), deps_.settings.locale())));
     if (deps_.settings.commerceEnabled()) {
-        if (const auto price =
-                BookDetailsRules::priceText(copies_, b.price(), deps_.settings.currency()))
+        if (const auto price = BookDetailsRules::priceText(
+                copies_, b.price(), deps_.settings.currency(), deps_.settings.locale()))
             items.append(item("price", text("price"), *price));
     }
     const QString status = b.readingStatus().value_or(QString());
@@ -343,7 +345,8 @@ QVariantMap BookDetailsController::actions() const
     return {{"copyCount", count},
             {"showCopiesBadge", count > 1},
             {"quickCopies", count > 1},
-            {"quickCopiesText", QString::number(count) + ' ' + text("menu_copies_short").toLower()},
+            {"quickCopiesText",
+             NumberFormat::count(count, s.locale()) + ' ' + text("menu_copies_short").toLower()},
             {"showRefresh", book_->isbn().has_value()},
             {"refreshing", refreshingMetadata_},
             {"deleteEnabled", !facts.deleteBlocked()},

@@ -1,6 +1,7 @@
 #include "ui/catalogue/book_details_rules.h"
 
 #include "utils/date_format.h"
+#include "utils/number_format.h"
 
 #include <algorithm>
 #include <set>
@@ -18,14 +19,14 @@ QString yearText(const std::optional<std::int64_t>& year)
 }
 
 std::optional<QString> priceText(const QList<Copy>& copies, const std::optional<double>& bookPrice,
-                                 const QString& currency)
+                                 const QString& currency, const AppLocale& locale)
 {
     std::set<double> prices;
     for (const Copy& copy : copies) {
         if (copy.price() && *copy.price() > 0)
             prices.insert(*copy.price());
     }
-    auto money = [](double value) { return QString::number(value, 'f', 2); };
+    auto money = [&locale](double value) { return NumberFormat::decimal(value, 2, locale); };
     if (prices.size() == 1)
         return money(*prices.begin()) + ' ' + currency;
     if (prices.size() > 1)

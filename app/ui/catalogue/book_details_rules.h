@@ -2,6 +2,7 @@
 
 #include "models/book.h"
 #include "models/copy.h"
+#include "utils/language_tags.h"
 
 #include <QDateTime>
 #include <QList>
@@ -22,9 +23,9 @@ QString orDash(const std::optional<QString>& value);
 QString yearText(const std::optional<std::int64_t>& year);
 
 // The distinct prices of the copies priced above 0 ("8.00 - 12.00 EUR", or one price), else the
-// book's own price above 0, else none.
+// book's own price above 0, else none; written as `locale` writes decimals ("8,00" in French).
 std::optional<QString> priceText(const QList<Copy>& copies, const std::optional<double>& bookPrice,
-                                 const QString& currency);
+                                 const QString& currency, const AppLocale& locale);
 
 // Day, month and year without leading zeros: 5/3/2024.
 QString dayMonthYear(const QDateTime& when);

@@ -164,6 +164,15 @@ void BookListController::onResumed()
     runDetached(fetchBooks());
 }
 
+void BookListController::firstFrameShown()
+{
+    if (firstFrameSeen_)
+        return;
+    firstFrameSeen_ = true;
+    if (s_.syncPeers)
+        s_.syncPeers();
+}
+
 void BookListController::checkLocation(const std::optional<QString>& tag,
                                        const std::optional<QString>& status)
 {

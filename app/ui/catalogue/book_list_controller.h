@@ -13,6 +13,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 namespace vellumora {
@@ -73,6 +74,8 @@ public:
         ThemeProvider& settings;
         SnackBarHost& snackBars;
         AppRouter* router = nullptr; // none in tests that do not navigate
+        // Synchronises every saved peer, without waiting; none where no peers are reached.
+        std::function<void()> syncPeers = {};
     };
 
     // The wait before the silent second load that follows a change of the catalogue.
@@ -95,6 +98,8 @@ public:
     void handleRefreshTrigger();
     void checkLocation(const std::optional<QString>& tag, const std::optional<QString>& status);
     void onResumed();
+    // The view's first frame is on screen: the peers' catalogues are brought up to date (once).
+    Q_INVOKABLE void firstFrameShown();
 
     Q_INVOKABLE void setViewMode(const QString& mode);
     Q_INVOKABLE void chooseSort(const QString& action);
@@ -163,6 +168,7 @@ private:
     ViewMode viewMode_ = ViewMode::coverGrid;
     bool isLoading_ = true;
     bool isReordering_ = false;
+    bool firstFrameSeen_ = false;
     int loadsDone_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "providers/theme_provider.h"
 #include "rules/book_status.h"
 #include "services/translation_service.h"
+#include "utils/number_format.h"
 
 #include <QColor>
 #include <QVariantMap>
@@ -35,7 +36,7 @@ QString BookListController::countLabel() const
 {
     const int shown = model_.count();
     QString label = text(shown == 1 ? "displayed_books_count" : "displayed_books_count_plural");
-    return label.replace(QStringLiteral("%d"), QString::number(shown));
+    return label.replace(QStringLiteral("%d"), NumberFormat::count(shown, s_.settings.locale()));
 }
 
 QString BookListController::statusLabel() const

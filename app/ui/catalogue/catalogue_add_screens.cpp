@@ -9,6 +9,7 @@
 #include "services/api_service.h"
 #include "services/cover_camera_helper.h"
 #include "services/search_cache.h"
+#include "services/sync_service.h"
 #include "ui/catalogue/add_book_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
@@ -94,8 +95,7 @@ void registerAddBookScreens(ScreenRegistry& screens, AppState& state,
                     s->hubCatalog().markCatalogDirty();
                     s->hubCatalog().syncCatalogIfDirty();
                 },
-                // The peer sync is not part of this build yet.
-                [] {},
+                [s] { runDetached(s->sync().syncAllPeers()); },
                 [s] { s->flashMessages().markHasBooks(); },
                 [s](QString query) {
                     return s->api().searchBooks(s->settings().locale().languageCode,

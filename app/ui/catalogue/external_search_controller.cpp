@@ -8,6 +8,7 @@
 #include "utils/detached.h"
 #include "utils/json_variant.h"
 #include "utils/language_tags.h"
+#include "utils/number_format.h"
 
 #include <QDebug>
 #include <QSet>
@@ -220,7 +221,8 @@ void ExternalSearchController::selectLanguage(int index)
 
 QString ExternalSearchController::worksHeader() const
 {
-    return QString::number(works_.size()) + QLatin1Char(' ') + text("works");
+    return NumberFormat::count(works_.size(), s_.settings.locale()) + QLatin1Char(' ') +
+           text("works");
 }
 
 void ExternalSearchController::search()

@@ -2,11 +2,13 @@
 
 #include "services/api_service.h"
 #include "services/cover_image_loader.h"
+#include "services/sync_service.h"
 #include "ui/catalogue/library_controller.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
 #include "ui/shelves/shelves_screens.h"
+#include "utils/detached.h"
 
 #include <QUrlQuery>
 
@@ -32,26 +34,32 @@ void registerLibraryScreens(ScreenRegistry& screens, AppState& state,
 
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    screens.add(QStringLiteral("LibraryScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/LibraryScreen.qml")),
-                [s, r](const RoutePage::Contents& contents) -> QObject* {
-                    const QUrl location(contents.location);
-                    const QVariant tag = contents.args.value(QStringLiteral("tag"));
-                    BookListController::Services services{
-                        s->books(),          s->tags(),     s->api(),       s->bookRefresh(),
-                        s->sortPreference(), s->settings(), s->snackBars(), r->get()};
-                    auto* controller = new LibraryController(
-                        services, contents.args.value(QStringLiteral("initialTab")).toInt(),
-                        tag.isNull() || !tag.isValid() ? std::nullopt
-                                                       : std::optional(tag.toString()),
-                        queryOf(location, QStringLiteral("tag")),
-                        queryOf(location, QStringLiteral("status")));
-                    attachShelvesTab(*controller, *s, r->get());
-                    AppLifecycle* lifecycle = AppLifecycle::forApplication(controller);
-                    QObject::connect(lifecycle, &AppLifecycle::resumed, controller,
-                                     &LibraryController::onResumed);
-                    return controller;
-                });
+    screens.add(
+        QStringLiteral("LibraryScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/LibraryScreen.qml")),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            const QUrl location(contents.location);
+            const QVariant tag = contents.args.value(QStringLiteral("tag"));
+            BookListController::Services services{s->books(),
+                                                  s->tags(),
+                                                  s->api(),
+                                                  s->bookRefresh(),
+                                                  s->sortPreference(),
+                                                  s->settings(),
+                                                  s->snackBars(),
+                                                  r->get(),
+                                                  [s] { runDetached(s->sync().syncAllPeers()); }};
+            auto* controller = new LibraryController(
+                services, contents.args.value(QStringLiteral("initialTab")).toInt(),
+                tag.isNull() || !tag.isValid() ? std::nullopt : std::optional(tag.toString()),
+                queryOf(location, QStringLiteral("tag")),
+                queryOf(location, QStringLiteral("status")));
+            attachShelvesTab(*controller, *s, r->get());
+            AppLifecycle* lifecycle = AppLifecycle::forApplication(controller);
+            QObject::connect(lifecycle, &AppLifecycle::resumed, controller,
+                             &LibraryController::onResumed);
+            return controller;
+        });
 }
 
 } // namespace vellumora

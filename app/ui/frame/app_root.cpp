@@ -1,11 +1,10 @@
 #include "ui/frame/app_root.h"
 
+#include "providers/hub_catalog_sync.h"
 #include "providers/network/invite_link.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
-#include "services/mdns_service.h"
 #include "services/preference_store.h"
-#include "src/native/api/core_devices.h"
 #include "ui/acquisition/scan_screens.h"
 #include "ui/catalogue/book_details_screens.h"
 #include "ui/catalogue/book_notes_screens.h"
@@ -30,13 +29,9 @@
 #include "ui/theme/theme.h"
 #include "utils/detached.h"
 
-#include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QTimer>
-
-#include <set>
 
 namespace vellumora {
 
@@ -45,12 +40,6 @@ namespace {
 void log(const QString& line)
 {
     qDebug().noquote() << line;
-}
-
-template <class Bytes> QString hexOf(const Bytes& bytes)
-{
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex());
 }
 
 } // namespace
@@ -179,45 +168,11 @@ QQuickWindow* AppRoot::window() const
 
 void AppRoot::runFirstFrameTasks()
 {
-    // Task A.
-    runDetached(triggerAutoBackup());
+    // Task A. The hub catalogue started with the shared state; linked devices keep in step
+    // through device sync, so no backup is pushed to them here.
     maybeShowIdentityRecovery();
     // Task B.
     registerFlashMessages(state_->flashMessages(), state_->settings(), state_->pendingPeers());
-}
-
-QCoro::Task<void> AppRoot::triggerAutoBackup()
-{
-    if (!state_->settings().autoBackupEnabled())
-        co_return;
-    QPointer self(this);
-    try {
-        const auto linked = co_await native::deviceListLinked();
-        if (linked.empty() || !self)
-            co_return;
-        QTimer wait;
-        wait.setSingleShot(true);
-        wait.start(5000);
-        co_await wait;
-        const QList<DiscoveredPeer> found = MdnsService::peers();
-        if (found.isEmpty())
-            co_return;
-        std::set<QString> keys;
-        for (const auto& device : linked)
-            keys.insert(hexOf(device.ed25519PublicKey));
-        for (const DiscoveredPeer& peer : found) {
-            if (!peer.ed25519PublicKey || !keys.count(*peer.ed25519PublicKey))
-                continue;
-            if (peer.addresses.isEmpty())
-                throw std::runtime_error("device " + peer.name.toStdString() + " lists no address");
-            const QString address =
-                QStringLiteral("http://%1:%2").arg(peer.addresses.first()).arg(peer.port);
-            log("Auto-backup: pushing to " + peer.name + " (" + address + ")");
-            log("Auto-backup: pushing a backup to a peer is not available in this build");
-        }
-    } catch (const std::exception& e) {
-        log("Auto-backup: error: " + QString::fromStdString(e.what()));
-    }
 }
 
 void AppRoot::maybeShowIdentityRecovery()
@@ -237,7 +192,16 @@ void AppRoot::maybeShowIdentityRecovery()
 
 QCoro::Task<void> AppRoot::onResumed()
 {
-    const bool running = co_await ApiService::ensureServerRunning();
+    QCoro::Task<bool> check = ApiService::ensureServerRunning();
+    // Changes made while away reach the hub now; the directory lives in the core.
+    if (state_->platformReady()) {
+        try {
+            state_->hubCatalog().syncCatalogIfDirty();
+        } catch (const std::exception& e) {
+            log("Catalog sync on resume skipped: " + QString::fromUtf8(e.what()));
+        }
+    }
+    const bool running = co_await std::move(check);
     if (!running)
         log("Server unavailable after app resume");
 }

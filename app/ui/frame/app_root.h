@@ -65,10 +65,10 @@ public:
     QQmlApplicationEngine& loadScene();
     QQuickWindow* window() const;
 
-    // After the first frame: hub catalogue start, the push of a backup to linked devices, the
-    // identity recovery offer; then the flash messages.
+    // After the first frame: the identity recovery offer, then the flash messages.
     void runFirstFrameTasks();
-    // The application came back to the foreground.
+    // The application came back to the foreground: the local server is checked (and restarted
+    // when needed) and a hub catalogue changed meanwhile is pushed.
     QCoro::Task<void> onResumed();
 
 signals:
@@ -76,7 +76,6 @@ signals:
 
 private:
     void registerScreens(ScreenRegistry& screens);
-    QCoro::Task<void> triggerAutoBackup();
     void maybeShowIdentityRecovery();
 
     Options options_;

@@ -17,6 +17,7 @@
 #include "services/api_service.h"
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
+#include "services/sync_service.h"
 #include "src/native/api/core_gamification.h"
 #include "ui/catalogue/book_notes_provider.h"
 #include "ui/elements/sheet_host.h"
@@ -87,6 +88,7 @@ AppState::~AppState() = default;
 
 void AppState::startBackgroundTasks()
 {
+    runDetached(api_->cleanupStalePeerBooksCache());
     runDetached(fillMissingCovers(*api_, bookRefresh_.get()));
     if (platformReady_) {
         runDetached(prewarmLeaderboards());
@@ -139,6 +141,14 @@ BookNoteProvider& AppState::bookNotes()
     if (!bookNotes_)
         bookNotes_ = std::make_unique<BookNoteProvider>(FfiService::instance());
     return *bookNotes_;
+}
+
+SyncService& AppState::sync()
+{
+    if (!sync_)
+        sync_ = std::make_unique<SyncService>(
+            *api_, [settings = settings_.get()] { return settings->networkDiscoveryEnabled(); });
+    return *sync_;
 }
 
 NotificationProvider& AppState::notifications()

@@ -28,6 +28,7 @@ class SheetHost;
 class SnackBarHost;
 class PreferenceStore;
 class SortPreferenceProvider;
+class SyncService;
 class TagRepository;
 class ThemeProvider;
 
@@ -79,14 +80,20 @@ public:
     HubDirectoryProvider& hubDirectory();
     // What catalogue screens mark when they change what the directory shows.
     HubCatalogSync& hubCatalog();
+    // The directory state when something already made it; the hub is not reached for it.
+    HubDirectoryProvider* existingHubDirectory() const { return hubDirectory_.get(); }
     // First use: the notes of the book shown last, shared by the details page and the notes
     // screen.
     BookNoteProvider& bookNotes();
+    // First use: the one synchronisation with every saved peer (its back-off lives as long as
+    // the run); the direct LAN exchange follows the network switch of the settings.
+    SyncService& sync();
     // The sheet opened over the current page from outside any view.
     SheetHost& sheets() const { return *sheets_; }
 
-    // The background work of the catalogue started with the root: covers filled in by the core
-    // (the book lists reload once when any were) and the leaderboards warmed up.
+    // The background work of the catalogue started with the root: peer catalogues cached for
+    // peers that are gone dropped, covers filled in by the core (the book lists reload once when
+    // any were) and the leaderboards warmed up.
     void startBackgroundTasks();
 
 private:
@@ -113,6 +120,7 @@ private:
     std::unique_ptr<HubCatalogSync> hubCatalog_;
     std::unique_ptr<SheetHost> sheets_;
     std::unique_ptr<BookNoteProvider> bookNotes_;
+    std::unique_ptr<SyncService> sync_;
 };
 
 } // namespace vellumora

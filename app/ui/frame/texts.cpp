@@ -2,6 +2,7 @@
 
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
+#include "utils/number_format.h"
 
 #include <QJSEngine>
 
@@ -62,6 +63,11 @@ namespace vellumora {
 QString Texts::trSystem(const QString& key) const
 {
     return TranslationService::translateByLocale(systemLocale().languageCode, key);
+}
+
+QString Texts::count(double value, const QString&) const
+{
+    return NumberFormat::count(qint64(value), settings_.locale());
 }
 
 } // namespace vellumora

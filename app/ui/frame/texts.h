@@ -12,7 +12,7 @@ namespace vellumora {
 class ThemeProvider;
 
 // The interface texts for views: `Texts.tr("key", Texts.language)` re-evaluates when the
-// language changes.
+// language changes; so does `Texts.count(n, Texts.language)` for the numbers they show.
 class Texts : public QObject
 {
     Q_OBJECT
@@ -33,6 +33,8 @@ public:
     // In the operating system's language, whatever the settings say: the error screen stands
     // apart from the settings that may be what failed.
     Q_INVOKABLE QString trSystem(const QString& key) const;
+    // A count as the interface language writes it: `Texts.count(n, Texts.language)`.
+    Q_INVOKABLE QString count(double value, const QString& language = {}) const;
 
 signals:
     void languageChanged();

@@ -12,7 +12,9 @@ Item {
     required property ShellController controller
     required property AppRouter router
     // The page on top; a page with `ownTopBar: true` draws its own bar, and its
-    // `quickActionContext` (see QuickActionsSheet) goes to the quick actions.
+    // `quickActionContext` (see QuickActionsSheet) goes to the quick actions. Its `helpPage`
+    // names the help set the shell's bar offers, and `showScanAndSearch: true` adds the scan and
+    // search-online buttons; a book added through them calls the context's `onBookAdded`.
     property Item currentPage: null
     default property alias content: pageArea.data
     readonly property string form: controller.bottomNavEnabled, controller.formFor(width)
@@ -49,6 +51,10 @@ Item {
                 router: scaffold.router
                 windowWidth: scaffold.width
                 title: Texts.tr(scaffold.controller.pageTitleKey, Texts.language)
+                helpPage: scaffold.currentPage && scaffold.currentPage.helpPage
+                          ? scaffold.currentPage.helpPage : ""
+                showScanAndSearch: !!scaffold.currentPage
+                                   && scaffold.currentPage.showScanAndSearch === true
             }
             FlashMessageBar {
                 Layout.fillWidth: true
@@ -86,6 +92,15 @@ Item {
         Connections {
             target: scaffold.controller
             function onDrawerRequested() { drawer.open() }
+        }
+    }
+
+    Connections {
+        target: scaffold.controller
+        function onBookAdded() {
+            const context = scaffold.currentPage ? scaffold.currentPage.quickActionContext : null
+            if (context && typeof context.onBookAdded === "function")
+                context.onBookAdded()
         }
     }
 

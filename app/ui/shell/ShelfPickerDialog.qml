@@ -77,7 +77,7 @@ Dialog {
                         maximumLineCount: 1
                     }
                     Label {
-                        text: row.modelData.count
+                        text: Texts.count(row.modelData.count, Texts.language)
                         font: Theme.text.bodySmall.font
                         color: Theme.onSurfaceVariant
                     }

@@ -15,6 +15,8 @@ Item {
     property Component leading: null
     property bool transparent: false
     property bool showScanAndSearch: false
+    // The page's help set in HelpTopics ("library", "dashboard", …); "" for none.
+    property string helpPage: ""
     default property alias actions: pageActions.data
     property real windowWidth: width
 
@@ -148,18 +150,28 @@ Item {
             }
         }
         ToolButton {
+            objectName: "barScanButton"
             visible: bar.showScanAndSearch
             ToolTip.text: Texts.tr("scan_isbn", Texts.language)
             ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "qr_code_scanner"; color: "white" }
-            onClicked: bar.controller.openOnTop("/scan")
+            onClicked: bar.controller.scanFromBar()
         }
         ToolButton {
+            objectName: "barSearchOnlineButton"
             visible: bar.showScanAndSearch
             ToolTip.text: Texts.tr("search_online", Texts.language)
             ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "travel_explore"; color: "white" }
-            onClicked: bar.controller.openOnTop("/search/external")
+            onClicked: bar.controller.searchOnlineFromBar()
+        }
+        ContextualHelpIconButton {
+            readonly property var helpSet: HelpTopics.page(bar.helpPage)
+            visible: helpSet.titleKey !== undefined
+            titleKey: helpSet.titleKey ?? ""
+            contentKey: helpSet.contentKey ?? ""
+            tips: helpSet.tips ?? []
+            router: bar.router
         }
         RowLayout {
             id: pageActions

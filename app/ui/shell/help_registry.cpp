@@ -47,16 +47,6 @@ HelpRegistry::GatedTopic setting(const char* id, const char* titleKey, const cha
     return {t, {}};
 }
 
-QVariantMap helpSet(const char* title, const char* content, std::vector<HelpTip> tips)
-{
-    QVariantList list;
-    for (const HelpTip& tip : tips)
-        list << tip.toMap();
-    return {{QStringLiteral("titleKey"), QString::fromLatin1(title)},
-            {QStringLiteral("contentKey"), QString::fromLatin1(content)},
-            {QStringLiteral("tips"), list}};
-}
-
 HelpTip tip(const char* icon, QRgb color, const char* titleKey)
 {
     const QString key = QString::fromLatin1(titleKey);
@@ -164,33 +154,54 @@ const HelpTopic* HelpRegistry::findById(const QString& id)
     return nullptr;
 }
 
-QVariantMap HelpRegistry::pageHelp(const QString& page)
+const std::vector<HelpRegistry::PageHelpSet>& HelpRegistry::pageHelpSets()
 {
     constexpr QRgb blue = 0xFF2196F3, green = 0xFF4CAF50, orange = 0xFFFF9800,
                    deepPurple = 0xFF673AB7;
-    if (page == QLatin1String("dashboard"))
-        return helpSet("help_ctx_dashboard_title", "help_ctx_dashboard_content",
-                       {tip("insights", blue, "help_ctx_dashboard_tip_stats"),
-                        tip("menu_book", green, "help_ctx_dashboard_tip_reading")});
-    if (page == QLatin1String("library"))
-        return helpSet("help_ctx_library_title", "help_ctx_library_content",
-                       {tip("add_circle", blue, "help_ctx_library_tip_add"),
-                        tip("collections_bookmark", green, "help_ctx_library_tip_shelves"),
-                        tip("search", orange, "help_ctx_library_tip_search")});
-    if (page == QLatin1String("settings"))
-        return helpSet("help_ctx_settings_title", "help_ctx_settings_content",
-                       {tip("toggle_on", blue, "help_ctx_settings_tip_modules"),
-                        tip("backup", green, "help_ctx_settings_tip_backup"),
-                        tip("search", orange, "help_ctx_settings_tip_sources")});
-    if (page == QLatin1String("network"))
-        return helpSet("help_ctx_network_title", "help_ctx_network_content",
-                       {tip("person_add", blue, "help_ctx_network_tip_add"),
-                        tip("library_books", green, "help_ctx_network_tip_browse"),
-                        tip("bookmark_add", orange, "help_ctx_network_tip_request")});
-    if (page == QLatin1String("discover"))
-        return helpSet("help_ctx_discover_title", "help_ctx_discover_content",
-                       {tip("swap_horiz", deepPurple, "help_ctx_discover_tip_unidirectional"),
-                        tip("library_books", green, "help_ctx_discover_tip_follow")});
+    auto set = [](const char* name, const char* route, const char* title, const char* content,
+                  std::vector<HelpTip> tips) {
+        return PageHelpSet{QString::fromLatin1(name), QString::fromLatin1(route),
+                           QString::fromLatin1(title), QString::fromLatin1(content),
+                           std::move(tips)};
+    };
+    static const std::vector<PageHelpSet> sets{
+        set("dashboard", "/dashboard", "help_ctx_dashboard_title", "help_ctx_dashboard_content",
+            {tip("insights", blue, "help_ctx_dashboard_tip_stats"),
+             tip("menu_book", green, "help_ctx_dashboard_tip_reading")}),
+        set("library", "/books", "help_ctx_library_title", "help_ctx_library_content",
+            {tip("add_circle", blue, "help_ctx_library_tip_add"),
+             tip("collections_bookmark", green, "help_ctx_library_tip_shelves"),
+             tip("search", orange, "help_ctx_library_tip_search")}),
+        set("settings", "/settings", "help_ctx_settings_title", "help_ctx_settings_content",
+            {tip("toggle_on", blue, "help_ctx_settings_tip_modules"),
+             tip("backup", green, "help_ctx_settings_tip_backup"),
+             tip("search", orange, "help_ctx_settings_tip_sources")}),
+        set("network", "/network", "help_ctx_network_title", "help_ctx_network_content",
+            {tip("person_add", blue, "help_ctx_network_tip_add"),
+             tip("library_books", green, "help_ctx_network_tip_browse"),
+             tip("bookmark_add", orange, "help_ctx_network_tip_request")}),
+        set("discover", "/network?tab=discover", "help_ctx_discover_title",
+            "help_ctx_discover_content",
+            {tip("swap_horiz", deepPurple, "help_ctx_discover_tip_unidirectional"),
+             tip("library_books", green, "help_ctx_discover_tip_follow")}),
+        // The add form explains itself with the help page's own topic.
+        set("add_book", "/books/add", "help_topic_add_book", "help_desc_add_book", {}),
+    };
+    return sets;
+}
+
+QVariantMap HelpRegistry::pageHelp(const QString& page)
+{
+    for (const PageHelpSet& entry : pageHelpSets()) {
+        if (entry.name != page)
+            continue;
+        QVariantList tips;
+        for (const HelpTip& t : entry.tips)
+            tips << t.toMap();
+        return {{QStringLiteral("titleKey"), entry.titleKey},
+                {QStringLiteral("contentKey"), entry.contentKey},
+                {QStringLiteral("tips"), tips}};
+    }
     return {};
 }
 

@@ -67,8 +67,17 @@ public:
     // Any topic by its exact id, whatever its gate and listing.
     static const HelpTopic* findById(const QString& id);
 
-    // The contextual help of the pages that carry one: "dashboard", "library", "settings",
-    // "network" and "discover". {titleKey, contentKey, tips: [HelpTip maps]}; empty for others.
+    // A page's help button: the set's name, the location whose page shows it, and the texts.
+    struct PageHelpSet
+    {
+        QString name;
+        QString route;
+        QString titleKey;
+        QString contentKey;
+        std::vector<HelpTip> tips;
+    };
+    static const std::vector<PageHelpSet>& pageHelpSets();
+    // {titleKey, contentKey, tips: [HelpTip maps]} of the set with that name; empty for others.
     static QVariantMap pageHelp(const QString& page);
 };
 

@@ -19,7 +19,8 @@ public:
 
     // The topic's map (HelpTopic::toMap), or an empty map for an id without a topic.
     Q_INVOKABLE QVariantMap find(const QString& id) const;
-    // {titleKey, contentKey, tips} of "dashboard", "library", "settings", "network", "discover".
+    // {titleKey, contentKey, tips} of a page's help set (HelpRegistry::pageHelpSets); empty for
+    // a name without one.
     Q_INVOKABLE QVariantMap page(const QString& name) const;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/shell/notification_texts.h"
 
+#include "utils/number_format.h"
+
 #include <QHash>
 #include <QList>
 #include <QStringList>
@@ -100,13 +102,13 @@ QString formatTitle(const QString& eventType, const QString& subject,
     return subject;
 }
 
-QString badgeText(int count, bool capped)
+QString badgeText(int count, bool capped, const AppLocale& locale)
 {
     if (count <= 0)
         return {};
     if (capped && count >= 100)
         return QStringLiteral("99+");
-    return QString::number(count);
+    return NumberFormat::count(count, locale);
 }
 
 } // namespace vellumora::notification_texts

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "utils/language_tags.h"
+
 #include <functional>
 #include <optional>
 #include <utility>
@@ -33,6 +35,7 @@ QString formatTitle(const QString& eventType, const QString& subject,
 QString fillPlaceholders(const QString& text, const QList<std::pair<QString, QString>>& values);
 
 // A count badge's label: empty for 0 and below (no label), "99+" from 100 on when capped.
-QString badgeText(int count, bool capped = true);
+QString badgeText(int count, bool capped = true,
+                  const AppLocale& locale = {QStringLiteral("en"), {}});
 
 } // namespace vellumora::notification_texts

@@ -10,6 +10,7 @@
 #include "utils/detached.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QUrl>
 
 namespace vellumora {
@@ -150,7 +151,7 @@ bool ShellController::drawerButtonShown(double width) const
 
 QString ShellController::badgeText(int count, bool capped) const
 {
-    return notification_texts::badgeText(count, capped);
+    return notification_texts::badgeText(count, capped, settings_.locale());
 }
 
 void ShellController::goTo(const QString& route)
@@ -210,8 +211,59 @@ bool ShellController::renameLibrary(const QString& text)
     const QString name = text.trimmed();
     if (name.isEmpty())
         return false;
-    runDetached(settings_.setLibraryName(name, true));
+    runDetached(renameNow(name));
     return true;
+}
+
+QCoro::Task<void> ShellController::renameNow(QString name)
+{
+    QPointer self(this);
+    // Stores the name, marks it chosen by the user and sends it to the core.
+    co_await settings_.setLibraryName(name, true);
+    if (!self || !hubRename_)
+        co_return;
+    try {
+        co_await hubRename_(name);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Hub name update failed: " + QString::fromUtf8(e.what());
+    }
+}
+
+void ShellController::scanFromBar()
+{
+    runDetached(scanThenAdd());
+}
+
+QCoro::Task<void> ShellController::scanThenAdd()
+{
+    QPointer self(this);
+    QPointer<AppRouter> router(&router_);
+    if (!router)
+        co_return;
+    const QVariant code = co_await router->push(QStringLiteral("/scan"));
+    if (!self || !router || code.isNull() || code.toString().isEmpty())
+        co_return;
+    const QVariantMap extra{{QStringLiteral("isbn"), code.toString()}};
+    const QVariant added = co_await router->push(QStringLiteral("/books/add"), extra);
+    if (!self || !router || !added.isValid() || added.isNull())
+        co_return;
+    emit bookAdded();
+    bool isId = false;
+    const qint64 id = added.toLongLong(&isId);
+    if (isId && added.typeId() != QMetaType::Bool)
+        router->open(QStringLiteral("/books/") + QString::number(id));
+}
+
+void ShellController::searchOnlineFromBar()
+{
+    runDetached(
+        [](QPointer<ShellController> self, QPointer<AppRouter> router) -> QCoro::Task<void> {
+            if (!router)
+                co_return;
+            const QVariant added = co_await router->push(QStringLiteral("/search/external"));
+            if (self && added.typeId() == QMetaType::Bool && added.toBool())
+                emit self->bookAdded();
+        }(this, &router_));
 }
 
 bool ShellController::bottomNavEnabled() const
@@ -289,13 +341,15 @@ QVariantList ShellController::popoverTiles() const
 
 QString ShellController::unreadText() const
 {
-    return notifications_ ? notification_texts::badgeText(notifications_->unreadCount())
+    return notifications_ ? notification_texts::badgeText(notifications_->unreadCount(), true,
+                                                          settings_.locale())
                           : QString();
 }
 
 QString ShellController::pendingText() const
 {
-    return pendingPeers_ ? notification_texts::badgeText(pendingPeers_->pendingCount(), false)
+    return pendingPeers_ ? notification_texts::badgeText(pendingPeers_->pendingCount(), false,
+                                                         settings_.locale())
                          : QString();
 }
 

@@ -8,6 +8,7 @@
 #include "ui/shell/quick_actions_controller.h"
 
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -81,8 +82,20 @@ public:
     Q_INVOKABLE void markAllRead();
     // Any top bar's quick-actions button: the shell opens its sheet for the page on top.
     Q_INVOKABLE void openQuickActions() { emit quickActionsOpened(); }
-    // Saves a new library name; false (nothing done) when it is blank.
+    // Saves a new library name, then tells the hub directory; false (nothing done) when it is
+    // blank. The dialog closes at once, without waiting for either.
     Q_INVOKABLE bool renameLibrary(const QString& text);
+    // The top bar's scan button: the scan, then the add form with the code; a book added there
+    // is reported with bookAdded() and its page opens.
+    Q_INVOKABLE void scanFromBar();
+    // The top bar's search-online button: a book added from the search is reported.
+    Q_INVOKABLE void searchOnlineFromBar();
+
+    // The library's new name reaches the hub directory (may throw; the name stays changed).
+    using HubRename = std::function<QCoro::Task<void>(QString name)>;
+    void setHubRename(HubRename rename) { hubRename_ = std::move(rename); }
+    QCoro::Task<void> renameNow(QString name);
+    QCoro::Task<void> scanThenAdd();
 
     QString path() const;
     QVariantList railItems() const;
@@ -125,6 +138,8 @@ signals:
     // The menu button asks the shell to open its drawer.
     void drawerRequested();
     void quickActionsOpened();
+    // A flow of the top bar added a book: the page on top reloads what it shows.
+    void bookAdded();
 
 private:
     NavSwitches switches() const;
@@ -139,6 +154,7 @@ private:
     Translate translate_;
     QuickActionsController* quickActions_ = nullptr;
     FlashBarController* flashBar_ = nullptr;
+    HubRename hubRename_;
 };
 
 } // namespace vellumora

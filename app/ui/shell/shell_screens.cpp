@@ -96,6 +96,11 @@ QCoro::Task<void> updateLibraryName(AppState& state, QString name)
 
 void attachShellParts(ShellController& shell, AppState& state, AppRouter& router)
 {
+    // The directory is told only when this run has one: without the core there is none.
+    shell.setHubRename([s = &state](QString name) -> QCoro::Task<void> {
+        if (HubDirectoryProvider* directory = s->existingHubDirectory())
+            co_await directory->syncDisplayName(std::move(name));
+    });
     shell.setQuickActions(new QuickActionsController(
         router, state.tags(), state.prefs(), state.snackBars(), state.settings(),
         [] { return FrameGlobals::hierarchicalTagsEnabled(); },

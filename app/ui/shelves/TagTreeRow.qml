@@ -104,7 +104,7 @@ ItemDelegate {
             topPadding: 3
             bottomPadding: 3
             horizontalAlignment: Text.AlignHCenter
-            text: String(row.count)
+            text: Texts.count(row.count, Texts.language)
             font: Theme.text.labelMedium.font
             color: Theme.onSurfaceVariant
             background: Rectangle { radius: 11; color: Theme.fade(Theme.onSurface, 0.07) }

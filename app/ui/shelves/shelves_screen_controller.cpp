@@ -6,6 +6,7 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
 #include "utils/detached.h"
+#include "utils/number_format.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -85,13 +86,13 @@ QString ShelvesScreenController::countLabel() const
 {
     const int n = visibleCount();
     QString label = text(n == 1 ? "displayed_shelves_count" : "displayed_shelves_count_plural");
-    return label.replace(QString::fromLatin1("%d"), QString::number(n));
+    return label.replace(QString::fromLatin1("%d"), NumberFormat::count(n, d_.settings.locale()));
 }
 
 QString ShelvesScreenController::countAccessibleName() const
 {
     const int n = visibleCount();
-    return QString::number(n) +
+    return NumberFormat::count(n, d_.settings.locale()) +
            (n == 1 ? QString::fromLatin1(" etagere") : QString::fromLatin1(" etageres"));
 }
 
@@ -148,10 +149,12 @@ void ShelvesScreenController::rebuild()
         c.name = t.name();
         c.hasChildren = parents.contains(t.id());
         c.total = t.count() + childBooks.value(t.id());
-        c.countLine = QString::number(t.count()) + ' ' + (t.count() == 1 ? book : books);
+        c.countLine = NumberFormat::count(t.count(), d_.settings.locale()) + ' ' +
+                      (t.count() == 1 ? book : books);
         c.color = cardColor(int(i), dark);
         c.accessibleName =
-            t.name() + QString::fromLatin1(", ") + QString::number(c.total) +
+            t.name() + QString::fromLatin1(", ") +
+            NumberFormat::count(c.total, d_.settings.locale()) +
             (c.total == 1 ? QString::fromLatin1(" livre") : QString::fromLatin1(" livres"));
         c.viewAccessibleName = text("view") + ' ' + t.name();
         cards.append(std::move(c));

@@ -166,7 +166,13 @@ protected:
             [this](QString location) { opened << location; },
             // The user's choice comes from `chosen`, whatever dialog the form would show.
             [this](ImageFilePicker&) { return pickWith(&chosen, coversDir()); },
-            [this](QString temp, std::int64_t id) { return renameWith(coversDir(), temp, id); },
+            [this](QString temp, std::int64_t id) {
+                if (failNextRename) {
+                    failNextRename = false;
+                    throw std::runtime_error("the covers folder is read-only");
+                }
+                return renameWith(coversDir(), temp, id);
+            },
             [this](QString temp) { runDetached(discardWith(coversDir(), temp)); },
             [this] { ++hubMarks; },
             [this] { ++peerSyncs; },
@@ -224,6 +230,8 @@ protected:
     QStringList pushed;
     QVariant pushAnswer;
     ChosenImage chosen;
+    // The next renaming of a cover file fails.
+    bool failNextRename = false;
     bool closed = false;
     QVariant closedWith;
     QStringList opened;

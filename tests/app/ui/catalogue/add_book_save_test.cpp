@@ -147,3 +147,131 @@ TEST_P(AddBookSave, LeavingDuringThePauseSavesButClosesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AddBookSave, kBothModes, modeName);
+
+namespace {
+
+// The real repositories, where the next call of one kind fails once before it is sent.
+class FaultyBooks : public BookRepositoryImpl
+{
+public:
+    using BookRepositoryImpl::BookRepositoryImpl;
+    QCoro::Task<Book> createBook(nlohmann::ordered_json book) override
+    {
+        failOnce(failCreate);
+        ++creates;
+        return BookRepositoryImpl::createBook(std::move(book));
+    }
+    QCoro::Task<Book> updateBook(std::int64_t id, nlohmann::ordered_json changes) override
+    {
+        failOnce(failUpdate);
+        return BookRepositoryImpl::updateBook(id, std::move(changes));
+    }
+    static void failOnce(bool& flag)
+    {
+        if (flag) {
+            flag = false;
+            throw std::runtime_error("the catalogue is busy");
+        }
+    }
+    bool failCreate = false;
+    bool failUpdate = false;
+    int creates = 0;
+};
+
+class FaultyCollections : public CollectionRepositoryImpl
+{
+public:
+    using CollectionRepositoryImpl::CollectionRepositoryImpl;
+    QCoro::Task<void> updateBookCollections(std::int64_t bookId, QStringList ids) override
+    {
+        FaultyBooks::failOnce(fail);
+        return CollectionRepositoryImpl::updateBookCollections(bookId, std::move(ids));
+    }
+    bool fail = false;
+};
+
+class AddBookRetry : public AddBookTest
+{
+protected:
+    void SetUp() override
+    {
+        AddBookTest::SetUp();
+        auto b = std::make_unique<FaultyBooks>(*api);
+        faultyBooks = b.get();
+        books = std::move(b);
+        auto c = std::make_unique<FaultyCollections>(FfiService::instance());
+        faultyCollections = c.get();
+        collections = std::move(c);
+    }
+    FaultyBooks* faultyBooks = nullptr;
+    FaultyCollections* faultyCollections = nullptr;
+};
+
+} // namespace
+
+TEST_P(AddBookRetry, ASaveThatFailedIsFinishedOnOneBookWhenTriedAgain)
+{
+    const struct
+    {
+        const char* step;
+        bool createdByFirstSave;
+    } cases[] = {
+        {"create", false}, {"cover rename", true}, {"cover update", true}, {"collections", true}};
+    for (const auto& c : cases) {
+        const std::string step = c.step;
+        SCOPED_TRACE(step);
+        for (const Book& old : awaitTask(books->getBooks()))
+            awaitTask(books->deleteBook(*old.id()));
+        const Collection shelf =
+            awaitTask(collections->createCollection(QString::fromStdString(step), std::nullopt));
+        auto f = form({{"collectionId", shelf.id()}});
+        QTRY_COMPARE(f->selectedCollections().size(), 1);
+        f->setTitle("Dune");
+        chosen.path = makeImage();
+        awaitTask(f->pickCoverFile());
+        faultyBooks->creates = 0;
+        faultyBooks->failCreate = step == "create";
+        failNextRename = step == "cover rename";
+        faultyBooks->failUpdate = step == "cover update";
+        faultyCollections->fail = step == "collections";
+        closed = false;
+
+        awaitTask(f->saveBook());
+        EXPECT_FALSE(closed);
+        EXPECT_FALSE(f->saving());
+        EXPECT_TRUE(snacks.message().startsWith(tr("error_saving_book") + ": "))
+            << snacks.message().toStdString();
+        EXPECT_EQ(awaitTask(books->getBooks()).size(), c.createdByFirstSave ? 1 : 0);
+
+        awaitTask(f->saveBook());
+        ASSERT_TRUE(closed) << snacks.message().toStdString();
+        const QList<Book> stored = awaitTask(books->getBooks());
+        ASSERT_EQ(stored.size(), 1) << "one book, however many saves";
+        EXPECT_EQ(faultyBooks->creates, 1) << "the book itself is sent once";
+        const std::int64_t id = closedWith.toLongLong();
+        EXPECT_EQ(*stored.first().id(), id);
+        const QString renamed = coversDir() + QString("/%1.jpg").arg(id);
+        EXPECT_TRUE(QFile::exists(renamed));
+        EXPECT_EQ(awaitTask(books->getBook(id)).storedCoverUrl().value_or(""), renamed);
+        const QList<Collection> joined = awaitTask(collections->getBookCollections(id));
+        ASSERT_EQ(joined.size(), 1);
+        EXPECT_EQ(joined.first().id(), shelf.id());
+    }
+}
+
+TEST_P(AddBookRetry, LeavingAfterAHalfDoneSaveReloadsTheLists)
+{
+    const Collection classics = awaitTask(collections->createCollection("Classics", std::nullopt));
+    auto f = form({{"collectionId", classics.id()}});
+    QTRY_COMPARE(f->selectedCollections().size(), 1);
+    f->setTitle("Dune");
+    faultyCollections->fail = true;
+    awaitTask(f->saveBook());
+    EXPECT_EQ(refresh.refreshCount(), 0);
+    f->discard();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(closedWith.isValid());
+    EXPECT_EQ(refresh.refreshCount(), 1) << "the book made by the first step is in the catalogue";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AddBookRetry, kBothModes, modeName);

@@ -52,7 +52,7 @@ TEST(BookDetailsRules, PriceRangeOfTheCopies)
         QList<Copy> copies;
         for (const auto& price : c.copyPrices)
             copies.append(copy(copies.size() + 1, "available", price));
-        EXPECT_EQ(R::priceText(copies, c.bookPrice, "EUR"), c.expected);
+        EXPECT_EQ(R::priceText(copies, c.bookPrice, "EUR", {"en", {}}), c.expected);
     }
 }
 

@@ -182,6 +182,25 @@ TEST_F(BookListControllerTest, TheToolbarFollowsTheFiltersAndTheSettings)
     EXPECT_FALSE(list->hasFilters());
 }
 
+TEST_F(BookListControllerTest, TheCountIsWrittenAsTheInterfaceLanguageWritesNumbers)
+{
+    books_.books.clear();
+    for (int id = 1; id <= 100000; ++id)
+        books_.books << book(id, "Book", "Author", "read", true);
+    auto list = loadedList();
+    const struct
+    {
+        const char* language;
+        QString expected;
+    } cases[] = {{"en", "100,000 books"},
+                 {"fr", QString::fromUtf8("100\u202F000 livres")},
+                 {"de", QString::fromUtf8("100.000 Bücher")}};
+    for (const auto& c : cases) {
+        awaitTask(settings_->setLocale(parseLocaleTag(QString::fromLatin1(c.language))));
+        EXPECT_EQ(list->countLabel(), c.expected) << c.language;
+    }
+}
+
 TEST_F(BookListControllerTest, AnOrderChoiceSetsKeyAndDirectionAndIsKept)
 {
     auto list = loadedList();

@@ -103,6 +103,38 @@ protected:
         return titles;
     }
 
+    // The library page over the loopback server, its grid's first tiles shown; null when it did
+    // not come.
+    LibraryController* openOverServer()
+    {
+        startRoot();
+        // The page shown at start reads from the default address and fails; a read still running
+        // would be shared by the next page, so it ends first.
+        auto* start = shown("libraryScreen")->property("controller").value<LibraryController*>();
+        if (!start)
+            return nullptr;
+        for (int i = 0; i < 6 && start->booksList()->isLoading(); ++i)
+            waitUntil([&] { return !start->booksList()->isLoading(); });
+        if (start->booksList()->isLoading())
+            return nullptr;
+        root_->state().api().setBaseUrl(server_.base());
+        awaitTask(root_->router().go("/books"));
+        if (!waitUntil([&] { return !tileTitles().isEmpty(); }))
+            return nullptr;
+        return shown("libraryScreen")->property("controller").value<LibraryController*>();
+    }
+
+    // Presses at `from` and drags the pointer `distance` pixels down, then lets go.
+    void drag(QPointF from, int distance)
+    {
+        QQuickWindow* w = root_->window();
+        const QPoint start = from.toPoint();
+        QTest::mousePress(w, Qt::LeftButton, {}, start);
+        for (int moved = 0; moved <= distance; moved += 10)
+            QTest::mouseMove(w, start + QPoint(0, moved), 8);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, start + QPoint(0, distance), 8);
+    }
+
     void typeText(const char* text)
     {
         for (const char* c = text; *c; ++c)
@@ -118,18 +150,7 @@ protected:
 
 TEST_F(LibraryScene, TenThousandBooksShowOnlyTheTilesOnScreenAndASearchFiltersThem)
 {
-    startRoot();
-    // The page shown at start reads from the default address and fails; a read still running
-    // would be shared by the next page, so it ends first.
-    auto* start = shown("libraryScreen")->property("controller").value<LibraryController*>();
-    ASSERT_NE(start, nullptr);
-    for (int i = 0; i < 6 && start->booksList()->isLoading(); ++i)
-        waitUntil([&] { return !start->booksList()->isLoading(); });
-    ASSERT_FALSE(start->booksList()->isLoading());
-    root_->state().api().setBaseUrl(server_.base());
-    awaitTask(root_->router().go("/books"));
-    ASSERT_TRUE(waitUntil([&] { return !tileTitles().isEmpty(); }));
-    auto* controller = shown("libraryScreen")->property("controller").value<LibraryController*>();
+    LibraryController* controller = openOverServer();
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(controller->booksList()->shownCount(), 10000);
     const QStringList first = tileTitles();
@@ -169,6 +190,35 @@ TEST_F(LibraryScene, TenThousandBooksShowOnlyTheTilesOnScreenAndASearchFiltersTh
     ASSERT_NE(shown("stickyTabsSearchField"), nullptr);
     EXPECT_EQ(shown("stickyTabsSearchField")->property("text").toString(), "")
         << "the search row opens again empty";
+}
+
+TEST_F(LibraryScene, PullingEachViewDownPastItsTopReloadsTheBooks)
+{
+    LibraryController* controller = openOverServer();
+    ASSERT_NE(controller, nullptr);
+    BookListController* list = controller->booksList();
+
+    const struct
+    {
+        const char* mode;
+        const char* view;
+    } views[] = {
+        {"coverGrid", "bookCoverGrid"}, {"spineShelf", "bookshelfRows"}, {"list", "bookCardList"}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.mode);
+        list->setViewMode(QString::fromLatin1(v.mode));
+        ASSERT_TRUE(waitUntil([&] { return shown(v.view) != nullptr; }));
+        QQuickItem* view = shown(v.view);
+        const int before = server_.hits("/api/books");
+        // A short pull is a scroll, not a reload.
+        const QPointF top = view->mapToScene(QPointF(view->width() / 2, 24));
+        drag(top, 40);
+        settle(200);
+        EXPECT_EQ(server_.hits("/api/books"), before);
+        drag(top, 320);
+        ASSERT_TRUE(waitUntil([&] { return server_.hits("/api/books") == before + 1; }));
+        ASSERT_TRUE(waitUntil([&] { return !list->isLoading(); }));
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/services/app_services_fixture.h"
+#include "app/support/log_capture.h"
 #include "app/ui/frame/frame_fixture.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
@@ -14,6 +15,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 #include <functional>
 
@@ -309,6 +311,61 @@ TEST_F(ShellScene, TheMascotAvatarIsOurPictureOnItsBackground)
     EXPECT_EQ(picture->property("status").toInt(), 1) << "Image.Ready";
     EXPECT_TRUE(picture->property("source").toString().startsWith("image://badge/mascot"));
     EXPECT_EQ(shell()->avatarFill(), QColor(0x2A9D8F));
+}
+
+TEST_F(ShellScene, TheBarsScanGoesOnToTheAddFormAndReportsTheBook)
+{
+    startRoot(1280);
+    ShellController* c = shell();
+    ASSERT_NE(c, nullptr);
+    QSignalSpy added(c, &ShellController::bookAdded);
+    AppRouter& router = root_->router();
+
+    // A cancelled scan ends the flow.
+    c->scanFromBar();
+    settle();
+    EXPECT_EQ(router.location(), "/scan");
+    router.pop();
+    settle();
+    EXPECT_EQ(router.location(), "/books");
+
+    // A code goes to the add form; leaving it without saving changes nothing.
+    c->scanFromBar();
+    settle();
+    router.pop(QStringLiteral("9782070360420"));
+    settle();
+    ASSERT_EQ(QUrl(router.location()).path(), "/books/add");
+    EXPECT_EQ(router.currentPage()->args().value("isbn").toString(), "9782070360420");
+    router.pop();
+    settle();
+    EXPECT_EQ(router.location(), "/books");
+    EXPECT_EQ(added.count(), 0);
+
+    // A saved book is reported and its page opens.
+    c->scanFromBar();
+    settle();
+    router.pop(QStringLiteral("9782070360420"));
+    settle();
+    LogCapture log;
+    router.pop(QVariant::fromValue(qint64(7)));
+    settle(300);
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_EQ(router.location(), "/books/7");
+    EXPECT_GE(log.count("Fetching books with status"), 1) << "the page below reloads";
+
+    // The search-online button reports only a search that added something.
+    router.pop();
+    settle();
+    c->searchOnlineFromBar();
+    settle();
+    EXPECT_EQ(router.location(), "/search/external");
+    router.pop(false);
+    settle();
+    c->searchOnlineFromBar();
+    settle();
+    router.pop(true);
+    settle();
+    EXPECT_EQ(added.count(), 2);
 }
 
 } // namespace

@@ -1,0 +1,28 @@
+// Counts and amounts in each interface language: the group and decimal separators are the
+// language's own; small numbers are written alike everywhere.
+
+#include "utils/number_format.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellumora;
+
+TEST(NumberFormat, EachInterfaceLanguageWritesItsOwnSeparators)
+{
+    const struct
+    {
+        const char* tag;
+        const char* count;
+        const char* price;
+    } cases[] = {
+        {"en", "100,000", "12.50"}, {"fr", "100\u202F000", "12,50"}, {"de", "100.000", "12,50"},
+        {"es", "100.000", "12,50"}, {"it", "100.000", "12,50"},      {"pt-BR", "100.000", "12,50"},
+        {"tr", "100.000", "12,50"}, {"bg", "100\u00A0000", "12,50"},
+    };
+    for (const auto& c : cases) {
+        const AppLocale locale = parseLocaleTag(QString::fromLatin1(c.tag));
+        EXPECT_EQ(NumberFormat::count(100000, locale), QString::fromUtf8(c.count)) << c.tag;
+        EXPECT_EQ(NumberFormat::decimal(12.5, 2, locale), QString::fromUtf8(c.price)) << c.tag;
+        EXPECT_EQ(NumberFormat::count(7, locale), "7") << c.tag;
+    }
+}
