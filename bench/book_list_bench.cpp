@@ -7,6 +7,7 @@
 #include "models/book_list_index.h"
 #include "no_settings_link.h"
 #include "providers/theme_provider.h"
+#include "quick_bench_main.h"
 #include "services/preference_store.h"
 #include "ui/catalogue/library_book_model.h"
 #include "ui/catalogue/shelf_rows_model.h"
@@ -271,12 +272,5 @@ BENCHMARK(BM_FirstGridFrameAfterData)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQuickBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // beside the cost of repainting the same page without any re-binding and of an empty frame.
 #include "no_settings_link.h"
 #include "providers/theme_provider.h"
+#include "quick_bench_main.h"
 #include "services/preference_store.h"
 #include "ui/frame/texts.h"
 #include "ui/theme/theme.h"
@@ -149,12 +150,5 @@ BENCHMARK(BM_FrameWithoutChange)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQuickBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "utils/json_values.h"
 #include "utils/service_address.h"
 
+#include <QDebug>
 #include <QList>
 #include <QPair>
 #include <QUrl>
@@ -39,9 +40,28 @@ QString AvatarConfig::imageServiceBaseUrl()
     return imageService().get();
 }
 
-void AvatarConfig::setImageServiceBaseUrl(const QString& baseUrl)
+bool AvatarConfig::setImageServiceBaseUrl(const QString& baseUrl)
 {
+    // The editor's preview downloads from here: a file or another scheme is never fetched.
+    const QUrl url(baseUrl);
+    const bool web =
+        url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+    if (!web || url.host().isEmpty()) {
+        qDebug().noquote() << "AvatarConfig: refused image service address" << baseUrl;
+        return false;
+    }
     imageService().set(baseUrl);
+    return true;
+}
+
+QColor AvatarConfig::mascotBackground() const
+{
+    const QString hex = f_.zorbelBackground.value_or(QString());
+    bool ok = false;
+    const uint argb = (QStringLiteral("FF") + hex).toUInt(&ok, 16);
+    if (!ok || hex.size() != 6)
+        return QColor::fromRgba(kMascotBackground);
+    return QColor::fromRgba(argb);
 }
 
 AvatarConfig AvatarConfig::defaultConfig()

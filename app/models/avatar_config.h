@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 #include <nlohmann/json_fwd.hpp>
@@ -80,6 +81,9 @@ public:
     const QString& seed() const { return f_.seed; }
 
     bool isZorbel() const { return f_.style == QLatin1String("zorbel"); }
+    // The disc behind the mascot: `zorbelBackground` as six hexadecimal digits, else the
+    // mascot's own amber.
+    QColor mascotBackground() const;
 
     // The colours and the mascot's settings always stay; nothing can be cleared this way.
     AvatarConfig copyWith(const Changes& changes) const;
@@ -88,11 +92,13 @@ public:
     // size), or the mascot's asset path for the style "zorbel".
     QString toUrl(int size) const;
 
-    // The avatar image service (a setting; trailing slashes are dropped).
+    // The avatar image service (a setting; trailing slashes are dropped). Only an http or https
+    // address with a host is taken; false (the address stays) for anything else.
     static QString imageServiceBaseUrl();
-    static void setImageServiceBaseUrl(const QString& baseUrl);
+    static bool setImageServiceBaseUrl(const QString& baseUrl);
     static constexpr const char* kDefaultImageServiceBaseUrl = "https://api.dicebear.com";
     static constexpr const char* kMascotAsset = "assets/zorbel_mascot.jpg";
+    static constexpr QRgb kMascotBackground = 0xFFFBBF24;
 
 private:
     Fields f_;

@@ -1,11 +1,12 @@
 #pragma once
 
-// Stand-ins for the outside book catalogues for the screen pictures: a loopback server with a
-// few records of "Dune" and its neighbours, and painted covers. The core reads the catalogues'
-// addresses from the environment, so the server starts before the core is loaded and lives for
-// the whole run.
+// Stand-ins for the outside book catalogues and the avatar image service for the screen
+// pictures: a loopback server with a few records of "Dune" and its neighbours, painted covers and
+// painted avatars. The core reads the catalogues' addresses from the environment, so the server
+// starts before the core is loaded and lives for the whole run.
 
 #include "app/support/outside_catalogues.h"
+#include "models/avatar_config.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -19,6 +20,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -59,6 +61,76 @@ inline QByteArray paintCatalogueCover(int id)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG", 88);
+    return bytes;
+}
+
+// What the avatar image service would draw for a picture address, roughly: a person with the
+// skin, hair and clothes the query names, or a robot in its base colour.
+inline QByteArray paintAvatar(const std::string& style, const httplib::Params& params)
+{
+    const auto param = [&params](const char* key, const char* fallback) {
+        const auto it = params.find(key);
+        return QString::fromStdString(it == params.end() ? std::string(fallback) : it->second);
+    };
+    const auto colour = [](const QString& hex) { return QColor(QStringLiteral("#") + hex); };
+    const int size = std::clamp(param("size", "400").toInt(), 32, 800);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 100.0, size / 100.0);
+    p.setPen(Qt::NoPen);
+    const QColor ink(0x2B, 0x2B, 0x33);
+    if (style == "bottts") {
+        const QColor base = colour(param("baseColor", "7e57c2"));
+        p.setBrush(base.darker(130));
+        p.drawRect(QRectF(48, 8, 4, 14));
+        p.drawEllipse(QPointF(50, 8), 5, 5);
+        p.setBrush(base);
+        p.drawRoundedRect(QRectF(18, 20, 64, 56), 14, 14);
+        p.setBrush(QColor(0xF5, 0xF5, 0xF5));
+        p.drawRoundedRect(QRectF(26, 32, 48, 22), 10, 10);
+        p.setBrush(QColor(0x26, 0xC6, 0xDA));
+        p.drawEllipse(QPointF(39, 43), 6, 6);
+        p.drawEllipse(QPointF(61, 43), 6, 6);
+        p.setBrush(base.darker(150));
+        p.drawRoundedRect(QRectF(36, 60, 28, 8), 4, 4);
+        p.drawRoundedRect(QRectF(30, 78, 40, 18), 6, 6);
+    } else {
+        const QColor skin = colour(param("skinColor", "edb98a"));
+        const QColor hair = colour(param("hairColor", "4a312c"));
+        p.setBrush(QColor(0x5C, 0x6B, 0xC0));
+        p.drawRoundedRect(QRectF(16, 74, 68, 40), 26, 26);
+        p.setBrush(skin.darker(108));
+        p.drawRect(QRectF(42, 60, 16, 18));
+        p.setBrush(skin);
+        p.drawEllipse(QPointF(50, 44), 23, 26);
+        if (param("topProbability", "100") != QLatin1String("0")) {
+            p.setBrush(hair);
+            p.drawChord(QRectF(25, 14, 50, 44), 0, 180 * 16);
+            if (param("top", "") == QLatin1String("longButNotTooLong")) {
+                p.drawRoundedRect(QRectF(24, 32, 10, 40), 5, 5);
+                p.drawRoundedRect(QRectF(66, 32, 10, 40), 5, 5);
+            }
+        }
+        p.setBrush(ink);
+        p.drawEllipse(QPointF(41, 46), 3, 3.4);
+        p.drawEllipse(QPointF(59, 46), 3, 3.4);
+        p.setPen(QPen(ink, 2.4, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(41, 50, 18, 12), 200 * 16, 140 * 16);
+        if (params.count("accessories")) {
+            p.setPen(QPen(ink, 1.8));
+            p.drawEllipse(QPointF(41, 46), 7, 6);
+            p.drawEllipse(QPointF(59, 46), 7, 6);
+            p.drawLine(QPointF(48, 46), QPointF(52, 46));
+        }
+    }
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
     return bytes;
 }
 
@@ -111,7 +183,12 @@ public:
                         const QByteArray jpeg = paintCatalogueCover(std::stoi(req.matches[1]));
                         res.set_content(jpeg.toStdString(), "image/jpeg");
                     });
-        testing::serveOutsideCatalogues(server_, thread_);
+        server_.Get(
+            R"(/avatar/7\.x/(\w+)/png)", [](const httplib::Request& req, httplib::Response& res) {
+                res.set_content(paintAvatar(req.matches[1], req.params).toStdString(), "image/png");
+            });
+        const QByteArray base = testing::serveOutsideCatalogues(server_, thread_);
+        AvatarConfig::setImageServiceBaseUrl(QString::fromLatin1(base + "/avatar"));
     }
     ~SampleCatalogues()
     {

@@ -14,9 +14,13 @@
 // "+type:name=text" gives the text field with that object name the text as if typed (a form
 // field's `edited`, else its text); the online search has sample answers for "Dune" (the add
 // form's title completion).
+// Elements whose host page does not exist yet have pages of their own here, reached with
+// "+page:": GamificationCardPreview (the progress card over a sample status),
+// AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor).
 
 #include "app/support/build_paths.h"
 #include "app/support/still_camera.h"
+#include "app/ui/gamification/gamification_status_samples.h"
 #include "data/repositories/book_repository.h"
 #include "providers/flash_message_provider.h"
 #include "providers/theme_provider.h"
@@ -32,6 +36,9 @@
 #include "ui/frame/app_startup.h"
 #include "ui/frame/app_state.h"
 #include "ui/frame/platform_initializer.h"
+#include "ui/gamification/avatar_customizer_controller.h"
+#include "ui/gamification/avatar_options.h"
+#include "ui/gamification/summary_card_controller.h"
 #include "ui/network/invite_share_sheet.h"
 #include "utils/cover_source.h"
 #include "utils/detached.h"
@@ -441,6 +448,35 @@ QCoro::Task<void> addSampleNotes()
     sqlite3_close(db);
 }
 
+// The pages of the elements whose host is still to come, named as "+page:" opens them.
+void registerPreviewScreens(ScreenRegistry& screens, AppState& state)
+{
+    const auto view = [](const char* file) {
+        return QUrl::fromLocalFile(
+            vellumora::testing::sourcePath(QStringLiteral("tests/tools/") + QLatin1String(file)));
+    };
+    AppState* s = &state;
+    screens.add(QStringLiteral("GamificationCardPreview"), view("GamificationCardPreview.qml"),
+                [s](const RoutePage::Contents&) -> QObject* {
+                    auto* card = new SummaryCardController(s->settings());
+                    card->setStatus(vellumora::testing::sampleCardStatus());
+                    return card;
+                });
+    screens.add(QStringLiteral("AvatarCustomizerPreview"), view("AvatarCustomizerPreview.qml"),
+                [s](const RoutePage::Contents&) -> QObject* {
+                    return new AvatarCustomizerController(
+                        s->settings(), *AvatarOptions::preset("man", "vellumora"), nullptr);
+                });
+    screens.add(QStringLiteral("MascotAvatarPreview"), view("AvatarCustomizerPreview.qml"),
+                [s](const RoutePage::Contents&) -> QObject* {
+                    return new AvatarCustomizerController(
+                        s->settings(),
+                        AvatarConfig(AvatarConfig::Fields{.style = QStringLiteral("zorbel"),
+                                                          .seed = QStringLiteral("vellumora")}),
+                        nullptr);
+                });
+}
+
 // `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
 QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes, bool peers,
                         bool camera)
@@ -485,6 +521,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     AppLifecycle lifecycle;
     AppRoot::Options options;
     options.lifecycle = &lifecycle;
+    options.extraScreens = registerPreviewScreens;
     AppRoot root(std::move(result), prefs, options);
     if (camera) {
         QImage still(600, 800, QImage::Format_RGB32);

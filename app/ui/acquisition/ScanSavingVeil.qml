@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import Vellumora.Ui
 
 // Filing the queue: a darker veil with the share done as a ring and "n/total" entries.
@@ -19,34 +18,18 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 20
 
-        Shape {
-            id: ring
+        RingProgress {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 72
             height: 72
-            layer.enabled: true
-            layer.samples: 4
-
-            ShapePath {
-                strokeColor: Qt.rgba(1, 1, 1, 0.2)
-                strokeWidth: 6
-                fillColor: "transparent"
-                PathAngleArc { centerX: 36; centerY: 36; radiusX: 33; radiusY: 33; sweepAngle: 360 }
-            }
-            ShapePath {
-                strokeColor: "white"
-                strokeWidth: 6
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                PathAngleArc {
-                    centerX: 36; centerY: 36; radiusX: 33; radiusY: 33
-                    startAngle: -90
-                    sweepAngle: 360 * veil.progress
-                }
-            }
+            strokeWidth: 6
+            progress: veil.progress
+            color: "white"
+            trackColor: Qt.rgba(1, 1, 1, 0.2)
         }
         Label {
             objectName: "savingProgress"
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: Texts.tr("batch_scan_saving", Texts.language) + " "
                   + Math.ceil(veil.progress * veil.total) + "/" + veil.total

@@ -17,6 +17,7 @@
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
+#include "ui/gamification/badge_image_provider.h"
 #include "ui/network/invite_screens.h"
 #include "ui/network/location_screens.h"
 #include "ui/network/notifications_screens.h"
@@ -115,6 +116,8 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerScanScreens(screens, *state_, router_);
     registerShelvesScreens(screens, *state_, router_);
     registerExternalSearchScreens(screens, *state_, router_);
+    if (options_.extraScreens)
+        options_.extraScreens(screens, *state_);
 }
 
 QCoro::Task<void> AppRoot::start()
@@ -137,6 +140,7 @@ QQmlApplicationEngine& AppRoot::loadScene()
     Theme::setInstance(theme_.get());
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/"));
+    BadgeImageProvider::install(*engine_);
     locale_->setEngine(engine_.get());
     engine_->setInitialProperties(
         {{QStringLiteral("router"), QVariant::fromValue(router_.get())},

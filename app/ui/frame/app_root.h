@@ -43,6 +43,9 @@ public:
         std::optional<QUrl> initialLink;
         // None: the running application's state changes.
         AppLifecycle* lifecycle = nullptr;
+        // Screens reached by name only, registered after the application's own (review tools
+        // show elements whose host page is not there yet).
+        std::function<void(ScreenRegistry&, AppState&)> extraScreens;
     };
 
     AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,

@@ -202,6 +202,7 @@ Item {
                 clip: true
                 Image {
                     id: picture
+                    objectName: "avatarPicture"
                     anchors.fill: parent
                     anchors.margins: 2
                     source: bar.controller.avatarUrl

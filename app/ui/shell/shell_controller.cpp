@@ -299,20 +299,17 @@ QColor ShellController::avatarFill() const
     const auto& avatar = settings_.avatarConfig();
     if (!avatar || !avatar->isZorbel())
         return QColor(Qt::white);
-    const QString hex = avatar->zorbelBackground().value_or(QStringLiteral("fbbf24"));
-    bool ok = false;
-    const uint argb = (QStringLiteral("FF") + hex).toUInt(&ok, 16);
-    // A background that is not six hexadecimal digits falls back to the mascot's own amber.
-    if (!ok || hex.size() != 6)
-        return QColor(0xFFFBBF24);
-    return QColor::fromRgba(argb);
+    return avatar->mascotBackground();
 }
 
 QString ShellController::avatarUrl() const
 {
     const auto& avatar = settings_.avatarConfig();
-    if (!avatar || avatar->isZorbel())
+    if (!avatar)
         return {};
+    // The mascot is our own picture, drawn at the disc's size.
+    if (avatar->isZorbel())
+        return QStringLiteral("image://badge/mascot?size=64");
     return avatar->toUrl(32);
 }
 

@@ -1,5 +1,7 @@
 #include "rules/book_status.h"
 #include "services/translation_service.h"
+#include "ui/gamification/avatar_customizer_controller.h"
+#include "ui/gamification/gamification_tables.h"
 #include "ui/shell/help_registry.h"
 #include "ui/shell/quick_action_registry.h"
 
@@ -48,6 +50,20 @@ QSet<QString> keysUsedInSources()
         keys << entry.topic.titleKey << entry.topic.descriptionKey;
         if (entry.topic.ctaLabelKey)
             keys << *entry.topic.ctaLabelKey;
+    }
+    for (const auto& track : gamification::tracks())
+        keys << track.nameKey << track.descriptionKey;
+    for (int index = 0; index < gamification::kBadgeCount; ++index) {
+        const gamification::BadgeInfo& badge = gamification::getBadgeInfo(index);
+        keys << badge.nameKey << badge.descriptionKey << gamification::progressHintKey(index);
+    }
+    for (const QString& tier : gamification::trackTierNames([](const QString& key) { return key; }))
+        keys << tier;
+    for (const char* style : {"man", "bottts"}) {
+        const AvatarConfig config(
+            AvatarConfig::Fields{.style = style, .facialHair = "beardLight", .seed = "x"});
+        for (const AvatarSection& section : AvatarCustomizerController::sectionsFor(config, "en"))
+            keys << section.titleKey;
     }
     for (const char* page : {"dashboard", "library", "settings", "network", "discover"}) {
         const QVariantMap help = HelpRegistry::pageHelp(QString::fromLatin1(page));

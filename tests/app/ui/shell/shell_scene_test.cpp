@@ -296,6 +296,23 @@ TEST_F(ShellScene, TheTitleAreaFollowsItsWidth)
     }
 }
 
+TEST_F(ShellScene, TheMascotAvatarIsOurPictureOnItsBackground)
+{
+    prefs().set(
+        "avatarConfig",
+        QStringLiteral(R"({"style": "zorbel", "zorbelBackground": "2a9d8f", "seed": "x"})"));
+    startRoot(1280);
+    QQuickItem* button = shown("avatarButton");
+    ASSERT_NE(button, nullptr);
+    QQuickItem* picture = find(button, "avatarPicture");
+    ASSERT_NE(picture, nullptr);
+    for (int i = 0; i < 50 && picture->property("status").toInt() != 1; ++i)
+        settle(20);
+    EXPECT_EQ(picture->property("status").toInt(), 1) << "Image.Ready";
+    EXPECT_TRUE(picture->property("source").toString().startsWith("image://badge/mascot"));
+    EXPECT_EQ(shell()->avatarFill(), QColor(0x2A9D8F));
+}
+
 TEST_F(ShellScene, TheBarsScanGoesOnToTheAddFormAndReportsTheBook)
 {
     startRoot(1280);

@@ -3,6 +3,7 @@
 #include "providers/theme_provider.h"
 #include "ui/frame/route_page.h"
 #include "ui/frame/texts.h"
+#include "ui/gamification/badge_image_provider.h"
 #include "ui/theme/theme.h"
 
 #include <QQmlComponent>
@@ -25,6 +26,7 @@ public:
         Theme::setInstance(&theme_);
         Texts::setInstance(&texts_);
         engine_.addImportPath(QStringLiteral("qrc:/"));
+        BadgeImageProvider::install(engine_);
     }
     ~ViewScene()
     {
