@@ -31,6 +31,7 @@
 #include "services/search_cache.h"
 #include "services/wizard_service.h"
 #include "ui/catalogue/camera_viewfinder.h"
+#include "ui/elements/sheet_host.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
 #include "ui/frame/app_startup.h"
@@ -556,6 +557,11 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     int failures = 0;
     for (const QString& route : routes) {
         const QStringList parts = route.split('+');
+        // A sheet the previous route opened is gone before this picture, not fading out in it.
+        if (root.state().sheets().showing()) {
+            root.state().sheets().dismiss();
+            co_await sleepMs(400);
+        }
         const QVariant extra = co_await bookExtra(root.state(), parts.first());
         co_await root.router().go(parts.first(), extra);
         QStringList reveals;

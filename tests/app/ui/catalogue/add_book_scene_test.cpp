@@ -12,6 +12,7 @@
 #include "utils/cover_source.h"
 
 #include <QCameraDevice>
+#include <QFile>
 #include <QMediaDevices>
 
 using namespace vellumora;
@@ -108,6 +109,12 @@ TEST_F(AddBookScene, TheCameraButtonPutsAPhotoInTheCoverPreview)
     click("coverTakePhoto");
     ASSERT_TRUE(waitUntil([&] { return form->coverAddress().startsWith(path("covers")); }));
     EXPECT_TRUE(waitUntil([&] { return shown("coverPreview") != nullptr; }));
+
+    // Closed without saving: the photo's temporary file goes with the form.
+    const QString photo = form->coverAddress();
+    EXPECT_TRUE(QFile::exists(photo));
+    root_.reset();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(photo); }));
     CoverSource::setCoversFolder(QString());
 }
 
