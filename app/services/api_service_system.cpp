@@ -15,7 +15,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr const char* kApiKeys = "ffi_api_keys";
+constexpr const char* kLegacyApiKeys = "ffi_api_keys";
 
 ordered_json orNull(const std::optional<double>& value)
 {
@@ -77,44 +77,13 @@ QCoro::Task<void> addPublicKeys(ordered_json& config)
     }
 }
 
-// A text of an API key as given; null, empty and non-text values mean "remove the key".
-std::optional<std::string> keyText(const ordered_json& value)
+// Earlier versions kept a copy of the search-source API keys on this side (in the preference file,
+// then in the protected store). The keys now live sealed in the core alone; once a save reached
+// the core, those copies go.
+QCoro::Task<void> forgetLocalApiKeys()
 {
-    if (value.is_string()) {
-        const auto text = value.get<std::string>();
-        return text.empty() ? std::nullopt : std::optional(text);
-    }
-    if (value.is_number() || value.is_boolean())
-        return value.dump();
-    return std::nullopt;
-}
-
-ordered_json parsedMap(const std::optional<QString>& text)
-{
-    if (!text)
-        return ordered_json::object();
-    ordered_json parsed = ordered_json::parse(text->toStdString(), nullptr, false);
-    return parsed.is_object() ? parsed : ordered_json::object();
-}
-
-// Bridge mode keeps the search-source API keys in the protected store, never in the plain
-// preference file; a map an older version left in the preference file is moved over.
-QCoro::Task<void> mergeApiKeys(const ordered_json& changes)
-{
-    const std::optional<QString> legacy = stringPreference(QString::fromLatin1(kApiKeys));
-    std::optional<QString> stored = legacy;
-    if (!stored)
-        stored = co_await AuthService::storage().read(kApiKeys);
-    ordered_json keys = parsedMap(stored);
-    for (const auto& [name, value] : changes.items()) {
-        if (const auto text = keyText(value))
-            keys[name] = *text;
-        else
-            keys.erase(name);
-    }
-    co_await AuthService::storage().write(kApiKeys, QString::fromStdString(keys.dump()));
-    if (legacy)
-        PreferenceStore::instance().remove(QString::fromLatin1(kApiKeys));
+    PreferenceStore::instance().remove(QString::fromLatin1(kLegacyApiKeys));
+    co_await AuthService::storage().remove(kLegacyApiKeys);
 }
 
 // Keeps the user and library ids of a successful first-run set-up.
@@ -216,17 +185,18 @@ QCoro::Task<ApiResponse> ApiService::updateProfile(nlohmann::ordered_json profil
         if (const ordered_json prefs = valueOf(profile, "fallback_preferences"); !prefs.is_null())
             PreferenceStore::instance().setString(QStringLiteral("ffi_fallback_preferences"),
                                                   QString::fromStdString(prefs.dump()));
-        if (const ordered_json keys = valueOf(profile, "api_keys"); keys.is_object())
-            co_await mergeApiKeys(keys);
     } catch (...) {
         // Kept going: the server below receives the same settings.
         log(QStringLiteral("❌ updateProfile: local settings not stored: ") +
             errorText(std::current_exception()));
     }
 
-    // The module list and the avatar live only in the core: an answer that says "saved" when
-    // they never reached it would hide the failure from the caller.
-    const bool coreOnly = profile.contains("enabled_modules") || profile.contains("avatar_config");
+    // The module list, the avatar and the API keys live only in the core (the keys sealed there):
+    // an answer that says "saved" when they never reached it would hide the failure from the
+    // caller.
+    const bool withKeys = profile.contains("api_keys");
+    const bool coreOnly =
+        withKeys || profile.contains("enabled_modules") || profile.contains("avatar_config");
     const auto notSaved = [&](const QString& why) {
         return ApiResponse::withError(503, path, QStringLiteral("Profile not saved: ") + why);
     };
@@ -239,6 +209,8 @@ QCoro::Task<ApiResponse> ApiService::updateProfile(nlohmann::ordered_json profil
     try {
         const HttpResponse reply =
             co_await localServerClient(LocalHost::Loopback, 5s, 5s).put(path, profile);
+        if (withKeys)
+            co_await forgetLocalApiKeys();
         co_return ApiResponse::fromHttp(reply);
     } catch (const ApiRequestError& error) {
         using Kind = ApiRequestError::Kind;

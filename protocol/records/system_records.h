@@ -4,14 +4,9 @@
 
 namespace vellumora::protocol {
 
-// Which outside search sources are on ("inventaire", "openlibrary", "bnf", "google_books") and the
-// API keys the user stored for them.
-VL_RECORD(CoreSearchSettings, (OrderedMap<bool>, enabledSources),
-          (OrderedMap<std::string>, apiKeys))
-
-inline bool isSecretField(const CoreSearchSettings*, std::string_view field)
-{
-    return field == "apiKeys";
-}
+// Which outside search sources are on ("inventaire", "openlibrary", "bnf", "google_books") and for
+// which of them the user stored an API key. The keys themselves stay sealed in the core: the
+// interface only learns that one is stored.
+VL_RECORD(CoreSearchSettings, (OrderedMap<bool>, enabledSources), (OrderedMap<bool>, apiKeysStored))
 
 } // namespace vellumora::protocol

@@ -6,8 +6,10 @@
 // A route may be followed by "+name" parts: the buttons with those object names are clicked in
 // turn before the picture is taken ("/onboarding+onboardingNextButton" shows the second slide).
 // "--flashes" shows the banners a new user meets once a book was added; "--peers" adds four
-// libraries asking to connect.
+// libraries asking to connect; "--camera" puts a still picture in place of a camera (the cover
+// photo buttons show).
 // "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet,
+// "+sheet:camera" the camera's viewfinder (without a camera it waits for one),
 // "+reveal:name" scrolls the page to the item of that object name.
 // "+type:name=text" gives the text field with that object name the text as if typed (a form
 // field's `edited`, else its text); the online search has sample answers for "Dune" (the add
@@ -17,6 +19,7 @@
 // AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor).
 
 #include "app/support/build_paths.h"
+#include "app/support/still_camera.h"
 #include "app/ui/gamification/gamification_status_samples.h"
 #include "data/repositories/book_repository.h"
 #include "providers/flash_message_provider.h"
@@ -27,6 +30,8 @@
 #include "services/preference_store.h"
 #include "services/search_cache.h"
 #include "services/wizard_service.h"
+#include "ui/catalogue/camera_viewfinder.h"
+#include "ui/elements/sheet_host.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
 #include "ui/frame/app_startup.h"
@@ -42,6 +47,7 @@
 #include "sample_book_details.h"
 #include "sample_catalogues.h"
 
+#include <QCameraDevice>
 #include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QDir>
@@ -473,7 +479,8 @@ void registerPreviewScreens(ScreenRegistry& screens, AppState& state)
 }
 
 // `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
-QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes, bool peers)
+QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes, bool peers,
+                        bool camera)
 {
     // The online search finds its records here instead of on the internet.
     static screens::SampleCatalogues catalogues;
@@ -517,6 +524,14 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     options.lifecycle = &lifecycle;
     options.extraScreens = registerPreviewScreens;
     AppRoot root(std::move(result), prefs, options);
+    if (camera) {
+        QImage still(600, 800, QImage::Format_RGB32);
+        still.fill(QColor(0x7a, 0x5c, 0x3e));
+        const QString picture = QDir(outDir).filePath(QStringLiteral("camera-still.jpg"));
+        QDir().mkpath(outDir);
+        still.save(picture);
+        root.state().replaceCamera(std::make_unique<testing::StillCamera>(picture));
+    }
     root.loadScene();
     co_await root.start();
     QQuickWindow* window = root.window();
@@ -542,6 +557,11 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     int failures = 0;
     for (const QString& route : routes) {
         const QStringList parts = route.split('+');
+        // A sheet the previous route opened is gone before this picture, not fading out in it.
+        if (root.state().sheets().showing()) {
+            root.state().sheets().dismiss();
+            co_await sleepMs(400);
+        }
         const QVariant extra = co_await bookExtra(root.state(), parts.first());
         co_await root.router().go(parts.first(), extra);
         QStringList reveals;
@@ -568,6 +588,11 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
                                  qPrintable(field));
                     ++failures;
                 }
+                continue;
+            }
+            if (name == QLatin1String("sheet:camera")) {
+                showCameraViewfinder(root.state().sheets(),
+                                     new CameraShot(QCameraDevice(), {300, 450}, 85, outDir));
                 continue;
             }
             if (name == QLatin1String("sheet:invite")) {
@@ -643,9 +668,13 @@ int main(int argc, char** argv)
     QString theme;
     bool flashes = false;
     bool peers = false;
+    bool camera = false;
     for (auto it = routes.begin(); it != routes.end();) {
-        if (*it == QLatin1String("--flashes") || *it == QLatin1String("--peers")) {
-            (*it == QLatin1String("--flashes") ? flashes : peers) = true;
+        if (*it == QLatin1String("--flashes") || *it == QLatin1String("--peers") ||
+            *it == QLatin1String("--camera")) {
+            (*it == QLatin1String("--flashes") ? flashes
+             : *it == QLatin1String("--peers") ? peers
+                                               : camera) = true;
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--theme="))) {
             theme = it->mid(8);
@@ -656,11 +685,11 @@ int main(int argc, char** argv)
     }
     int code = 1;
     runDetached([](QString out, QStringList routes, QString theme, bool flashes, bool peers,
-                   int& result) -> QCoro::Task<void> {
-        result =
-            co_await render(std::move(out), std::move(routes), std::move(theme), flashes, peers);
+                   bool camera, int& result) -> QCoro::Task<void> {
+        result = co_await render(std::move(out), std::move(routes), std::move(theme), flashes,
+                                 peers, camera);
         QCoreApplication::exit(0);
-    }(args[1], routes, theme, flashes, peers, code));
+    }(args[1], routes, theme, flashes, peers, camera, code));
     QGuiApplication::exec();
     return code;
 }

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // The cover the new book will get: a small preview, whether a look-up is running or no cover
-// was found, and the button that takes a cover from an image file.
+// was found, and the buttons that take a cover from the camera (only with one) or an image file.
 Rectangle {
     id: field
 
@@ -79,6 +79,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: field.looking || !field.hasCover
                 text: Texts.tr(field.looking ? "looking_up_isbn" : "no_cover_available", Texts.language)
+                textFormat: Text.PlainText
                 color: field.looking ? "#1E88E5" : Theme.onSurfaceVariant
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
@@ -87,6 +88,15 @@ Rectangle {
             }
             RowLayout {
                 spacing: 4
+                ToolButton {
+                    objectName: "coverTakePhoto"
+                    visible: field.controller.canTakePhoto
+                    enabled: !field.looking
+                    ToolTip.text: Texts.tr("cover_take_photo_tooltip", Texts.language)
+                    ToolTip.visible: hovered
+                    contentItem: MaterialIcon { name: "photo_camera"; size: 20; color: Theme.primary }
+                    onClicked: field.controller.takePhoto()
+                }
                 ToolButton {
                     objectName: "coverChooseFile"
                     visible: field.controller.canPickCover

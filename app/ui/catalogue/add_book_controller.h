@@ -82,6 +82,10 @@ struct AddBookServices
     std::function<QCoro::Task<QList<nlohmann::ordered_json>>(QString query)> searchTitles;
     SearchCache* searchCache = nullptr;
     TimerScheduler* timers = nullptr;
+    // A new temporary cover file from a photo the user takes (its path), none when cancelled,
+    // and whether a camera can take one; no camera button without both.
+    std::function<QCoro::Task<std::optional<QString>>()> takePhoto;
+    std::function<bool()> cameraAvailable;
 };
 
 // The add form: every field of a new book, the ISBN look-up 800 ms after the last key that
@@ -98,8 +102,9 @@ class AddBookController : public BookFormState
     // not shown as a chip).
     Q_PROPERTY(QVariantList statusOptions READ statusOptions NOTIFY fieldsChanged)
     Q_PROPERTY(bool coverShown READ coverShown NOTIFY fieldsChanged)
-    // Whether this build can take a cover from an image file.
+    // Whether this build can take a cover from an image file, and from a camera.
     Q_PROPERTY(bool canPickCover READ canPickCover CONSTANT)
+    Q_PROPERTY(bool canTakePhoto READ canTakePhoto CONSTANT)
     // [{name, dates, bio, imageUrl}] of the last look-up's authors, while there are chips.
     Q_PROPERTY(QVariantList authorProfiles READ authorProfiles NOTIFY fieldsChanged)
     Q_PROPERTY(bool addingCopy READ addingCopy NOTIFY busyChanged)
@@ -126,6 +131,7 @@ public:
     QString shownStatus() const;
     bool coverShown() const;
     bool canPickCover() const { return bool(s_.pickCover); }
+    bool canTakePhoto() const { return s_.takePhoto && s_.cameraAvailable && s_.cameraAvailable(); }
     const std::optional<QString>& tempCoverPath() const { return tempCoverPath_; }
     QVariantList authorProfiles() const;
     const QStringList& subjects() const { return subjects_; }
@@ -151,6 +157,7 @@ public:
     Q_INVOKABLE void addCopy();
     Q_INVOKABLE void viewExisting();
     Q_INVOKABLE void pickCover();
+    Q_INVOKABLE void takePhoto();
     Q_INVOKABLE void scanIsbn();
     Q_INVOKABLE void searchOnline();
     // The back button: closes at once, or asks through discardRequested() when data would be
@@ -164,7 +171,8 @@ public:
     QCoro::Task<void> fetchBookDetails(QString isbn);
     QCoro::Task<void> saveBook();
     QCoro::Task<void> addCopyOfExisting();
-    QCoro::Task<void> pickCoverFile();
+    QCoro::Task<void> pickCoverFile() { return newCover(false); }
+    QCoro::Task<void> takeCoverPhoto() { return newCover(true); }
     QCoro::Task<void> pickTitle(nlohmann::ordered_json option);
     // Every field the result holds overwrites the form's; the ISBN it brings is not looked up.
     void fillFromSelection(const nlohmann::ordered_json& result);
@@ -180,6 +188,8 @@ protected:
     void titleEdited() override;
 
 private:
+    // A cover from an image file or (photo) the camera becomes the form's temporary cover.
+    QCoro::Task<void> newCover(bool photo);
     QCoro::Task<void> loadAuthors();
     QCoro::Task<void> loadPreSelectedCollection();
     void onIsbnChanged();

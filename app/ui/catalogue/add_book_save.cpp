@@ -120,9 +120,14 @@ void AddBookController::pickCover()
     runDetached(pickCoverFile());
 }
 
-QCoro::Task<void> AddBookController::pickCoverFile()
+void AddBookController::takePhoto()
 {
-    if (!s_.pickCover || fetchingDetails())
+    runDetached(takeCoverPhoto());
+}
+
+QCoro::Task<void> AddBookController::newCover(bool photo)
+{
+    if ((photo ? !canTakePhoto() : !canPickCover()) || fetchingDetails())
         co_return;
     QPointer self(this);
     // Kept here: the form may be gone when the file is ready.
@@ -130,10 +135,11 @@ QCoro::Task<void> AddBookController::pickCoverFile()
     std::optional<QString> path;
     bool failed = false;
     try {
-        auto picking = s_.pickCover(*files_);
-        path = co_await std::move(picking);
+        auto making = photo ? s_.takePhoto() : s_.pickCover(*files_);
+        path = co_await std::move(making);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Cover pick failed: " + QString::fromStdString(e.what());
+        qDebug().noquote() << (photo ? "Cover photo failed: " : "Cover pick failed: ") +
+                                  QString::fromStdString(e.what());
         failed = true;
     }
     if (!self) {

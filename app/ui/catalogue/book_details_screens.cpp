@@ -1,6 +1,5 @@
 #include "ui/catalogue/book_details_screens.h"
 
-#include "platform/camera.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
@@ -51,7 +50,7 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
                 s->hubCatalog(),
                 s->snackBars(),
                 s->prefs(),
-                NoCamera::instance(),
+                s->camera(),
                 CoverSearch{[api](QString isbn) { return api->searchAllCoversForBook(isbn); },
                             [api](QString title, std::optional<QString> author, bool google) {
                                 return api->searchAllCoversByTitle(title, author, google);

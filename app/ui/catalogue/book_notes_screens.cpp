@@ -1,6 +1,5 @@
 #include "ui/catalogue/book_notes_screens.h"
 
-#include "platform/speech_recognizer.h"
 #include "providers/theme_provider.h"
 #include "ui/catalogue/book_notes_page.h"
 #include "ui/frame/app_router.h"
@@ -14,7 +13,7 @@ namespace vellumora {
 BookNotesPage* makeBookNotesPage(AppState& state, AppRouter* router, qint64 bookId)
 {
     const ThemeProvider* settings = &state.settings();
-    auto* speech = new SpeechNoteButton(UnavailableSpeechRecognizer::instance(), state.snackBars(),
+    auto* speech = new SpeechNoteButton(state.speech(), state.snackBars(),
                                         [settings] { return settings->locale(); });
     QPointer<AppRouter> nav = router;
     return new BookNotesPage(state.bookNotes(), bookId, settings->speechToTextEnabled(), speech,

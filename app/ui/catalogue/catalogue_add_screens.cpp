@@ -35,11 +35,19 @@ public:
     QCoro::Task<std::optional<QString>> pickImageFile() override { co_return std::nullopt; }
 };
 
-// The helper lives in the coroutine, as long as the pick.
+// The helper lives in the coroutine, as long as the pick or the photo.
 QCoro::Task<std::optional<QString>> pickCoverFile(ImageFilePicker* files)
 {
     CoverCameraHelper helper(NoCamera::instance(), *files);
     std::optional<QString> path = co_await helper.pickFromGalleryAndSave();
+    co_return path;
+}
+
+QCoro::Task<std::optional<QString>> takeCoverPhoto(Camera* camera)
+{
+    NoImageFiles none;
+    CoverCameraHelper helper(*camera, none);
+    std::optional<QString> path = co_await helper.takePhotoAndSave();
     co_return path;
 }
 
@@ -104,6 +112,9 @@ void registerAddBookScreens(ScreenRegistry& screens, AppState& state,
                 &SearchCache::instance(),
                 &TimerScheduler::system(),
             };
+            Camera* camera = &s->camera();
+            services.takePhoto = [camera] { return takeCoverPhoto(camera); };
+            services.cameraAvailable = [camera] { return camera->isAvailable(); };
             auto* controller =
                 new AddBookController(AddBookArgs::fromMap(contents.args), std::move(services));
             controller->start();

@@ -18,12 +18,12 @@ namespace vellumora {
 namespace {
 
 // The helper lives in the coroutine, as long as the pick.
-QCoro::Task<std::optional<QString>> newCoverFile(ImageFilePicker* files, std::int64_t bookId,
-                                                 bool camera)
+QCoro::Task<std::optional<QString>> newCoverFile(Camera* camera, ImageFilePicker* files,
+                                                 std::int64_t bookId, bool photo)
 {
-    CoverCameraHelper helper(NoCamera::instance(), *files);
+    CoverCameraHelper helper(*camera, *files);
     std::optional<QString> path;
-    if (camera) {
+    if (photo) {
         std::optional<QString> taken = co_await helper.takePhotoAndSave(bookId);
         path = taken;
     } else {
@@ -40,50 +40,51 @@ void registerEditBookScreens(ScreenRegistry& screens, AppState& state,
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    screens.add(QStringLiteral("EditBookScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/EditBookScreen.qml")),
-                [s, r](const RoutePage::Contents& contents) -> QObject* {
-                    static BookCelebrations celebrations;
-                    QPointer<AppRouter> nav = r->get();
-                    const QVariant bookArg = contents.args.value(QStringLiteral("book"));
-                    if (bookArg.metaType() != QMetaType::fromType<Book>())
-                        return nullptr;
-                    EditBookServices services{
-                        s->books(),
-                        s->copies(),
-                        s->collections(),
-                        s->tags(),
-                        s->settings(),
-                        s->snackBars(),
-                        celebrations,
-                        [nav](QVariant result) {
-                            if (nav)
-                                nav->pop(result);
-                        },
-                        [nav](QString location) {
-                            if (nav)
-                                nav->open(location);
-                        },
-                        [s] {
-                            s->hubCatalog().markCatalogDirty();
-                            s->hubCatalog().syncCatalogIfDirty();
-                        },
-                        // The finished-book overlay is not part of this build yet.
-                        [](QString) {},
-                        [](ImageFilePicker& files, std::int64_t bookId, bool camera) {
-                            return newCoverFile(&files, bookId, camera);
-                        },
-                        [](QString address) { CoverStyle::evictCover(address); },
-                        NoCamera::instance().isAvailable(),
-                    };
-                    services.lookup = [s](QString isbn) {
-                        return s->api().lookupBook(isbn, s->settings().locale());
-                    };
-                    auto* controller = new EditBookController(
-                        *static_cast<const Book*>(bookArg.constData()), std::move(services));
-                    controller->start();
-                    return controller;
-                });
+    screens.add(
+        QStringLiteral("EditBookScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/EditBookScreen.qml")),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            static BookCelebrations celebrations;
+            QPointer<AppRouter> nav = r->get();
+            const QVariant bookArg = contents.args.value(QStringLiteral("book"));
+            if (bookArg.metaType() != QMetaType::fromType<Book>())
+                return nullptr;
+            EditBookServices services{
+                s->books(),
+                s->copies(),
+                s->collections(),
+                s->tags(),
+                s->settings(),
+                s->snackBars(),
+                celebrations,
+                [nav](QVariant result) {
+                    if (nav)
+                        nav->pop(result);
+                },
+                [nav](QString location) {
+                    if (nav)
+                        nav->open(location);
+                },
+                [s] {
+                    s->hubCatalog().markCatalogDirty();
+                    s->hubCatalog().syncCatalogIfDirty();
+                },
+                // The finished-book overlay is not part of this build yet.
+                [](QString) {},
+                [camera = &s->camera()](ImageFilePicker& files, std::int64_t bookId, bool photo) {
+                    return newCoverFile(camera, &files, bookId, photo);
+                },
+                [](QString address) { CoverStyle::evictCover(address); },
+                s->camera().isAvailable(),
+            };
+            services.lookup = [s](QString isbn) {
+                return s->api().lookupBook(isbn, s->settings().locale());
+            };
+            auto* controller = new EditBookController(
+                *static_cast<const Book*>(bookArg.constData()), std::move(services));
+            controller->start();
+            return controller;
+        });
     screens.add(QStringLiteral("BookCopiesScreen"),
                 QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/BookCopiesScreen.qml")),
                 [s](const RoutePage::Contents& contents) -> QObject* {

@@ -54,8 +54,8 @@ void SearchSourceChoice::apply(const protocol::CoreSearchSettings& settings)
     for (const auto& [name, flag] : flags)
         if (const bool* stored = settings.enabledSources.find(name))
             *flag = *stored;
-    const std::string* key = settings.apiKeys.find("google_books");
-    googleKeyPresent = key && !key->empty();
+    const bool* stored = settings.apiKeysStored.find("google_books");
+    googleKeyPresent = stored && *stored;
 }
 
 void SearchSourceChoice::applyUserStatus(const ordered_json& body)
@@ -75,12 +75,15 @@ void SearchSourceChoice::applyUserStatus(const ordered_json& body)
         googleBooks = mentionsGoogleModule(member(cfg, "enabled_modules"));
     const ordered_json* keys = member(cfg, "api_keys");
     const ordered_json* google = keys ? member(*keys, "google_books") : nullptr;
-    if (google && !google->is_null()) {
-        const std::string text = google->is_string() ? google->get<std::string>() : google->dump();
-        googleKeyPresent = !text.empty();
-    } else {
+    // The core reports a stored key as true, never the key; a text is a key some other server
+    // reported.
+    if (!google || google->is_null())
         googleKeyPresent = false;
-    }
+    else if (google->is_boolean())
+        googleKeyPresent = google->get<bool>();
+    else
+        googleKeyPresent =
+            !(google->is_string() ? google->get<std::string>() : google->dump()).empty();
 }
 
 QVariantList sourceOptions(const SearchSourceChoice& choice, const QString& allLabel)

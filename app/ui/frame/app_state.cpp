@@ -6,6 +6,8 @@
 #include "data/repositories_impl/copy_repository_impl.h"
 #include "data/repositories_impl/loan_repository_impl.h"
 #include "data/repositories_impl/tag_repository_impl.h"
+#include "platform/camera.h"
+#include "platform/speech_recognizer.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"

@@ -15,6 +15,7 @@ class ApiService;
 class BookNoteProvider;
 class BookRefreshNotifier;
 class BookRepository;
+class Camera;
 class CollectionRepository;
 class ContactRepository;
 class FlashMessageProvider;
@@ -26,6 +27,7 @@ class NotificationProvider;
 class PendingPeersProvider;
 class SheetHost;
 class SnackBarHost;
+class SpeechRecognizer;
 class PreferenceStore;
 class SortPreferenceProvider;
 class SyncService;
@@ -90,6 +92,12 @@ public:
     SyncService& sync();
     // The sheet opened over the current page from outside any view.
     SheetHost& sheets() const { return *sheets_; }
+    // First use: the system's camera for cover photos (its viewfinder opens as a sheet) and the
+    // speech recogniser of the notes' dictation, one for the whole run.
+    Camera& camera();
+    void replaceCamera(std::unique_ptr<Camera> camera);
+    SpeechRecognizer& speech();
+    void replaceSpeech(std::unique_ptr<SpeechRecognizer> speech);
 
     // The background work of the catalogue started with the root: peer catalogues cached for
     // peers that are gone dropped, covers filled in by the core (the book lists reload once when
@@ -120,6 +128,8 @@ private:
     std::unique_ptr<HubCatalogSync> hubCatalog_;
     std::unique_ptr<SheetHost> sheets_;
     std::unique_ptr<BookNoteProvider> bookNotes_;
+    std::unique_ptr<Camera> camera_;
+    std::unique_ptr<SpeechRecognizer> speech_;
     std::unique_ptr<SyncService> sync_;
 };
 

@@ -1,6 +1,7 @@
 #include "core/account/profile_settings.h"
 
 #include "core/account/sealed_settings.h"
+#include "core/store/search_settings.h"
 
 namespace vellumora::core::account {
 
@@ -102,6 +103,32 @@ std::map<std::string, std::string> ProfileSettings::apiKeys() const
         if (value.is_string())
             keys[source] = value.get<std::string>();
     return keys;
+}
+
+protocol::CoreSearchSettings ProfileSettings::searchSettings() const
+{
+    protocol::CoreSearchSettings settings = store::readSearchSettings(db_);
+    auto keys = apiKeys();
+    for (auto& [source, key] : keys) {
+        if (!key.empty())
+            settings.apiKeysStored.set(source, true);
+        sodium_memzero(key.data(), key.size());
+    }
+    return settings;
+}
+
+nlohmann::ordered_json ProfileSettings::statusConfig() const
+{
+    const protocol::CoreSearchSettings settings = searchSettings();
+    Json switches = Json::object();
+    for (const auto& [source, on] : settings.enabledSources)
+        switches[source] = on;
+    Json stored = Json::object();
+    for (const auto& [source, present] : settings.apiKeysStored)
+        stored[source] = present;
+    return Json{{"enabled_modules", enabledModules()},
+                {"fallback_preferences", std::move(switches)},
+                {"api_keys", std::move(stored)}};
 }
 
 } // namespace vellumora::core::account

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/database.h"
+#include "protocol/records/system_records.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,7 +38,15 @@ public:
 
     std::vector<std::string> enabledModules() const;
     std::optional<nlohmann::ordered_json> avatarConfig() const;
+    // The stored keys in clear: for the core's own requests to the outside services only, never
+    // for a reply or a log line.
     std::map<std::string, std::string> apiKeys() const;
+
+    // The search-source switches and which sources have a key stored (not the keys).
+    protocol::CoreSearchSettings searchSettings() const;
+    // The same for the local API's user status: "enabled_modules", "fallback_preferences" (the
+    // switches) and "api_keys" (source name → true for each key stored).
+    nlohmann::ordered_json statusConfig() const;
 
 private:
     store::Database& db_;

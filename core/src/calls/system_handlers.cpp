@@ -2,10 +2,10 @@
 // change watermark and the search-source settings.
 
 #include "core/abi/call_registry.h"
+#include "core/account/profile_settings.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/store/library_data.h"
-#include "core/store/search_settings.h"
 #include "protocol/calls/system_calls.h"
 
 using namespace vellumora;
@@ -33,6 +33,7 @@ VL_CORE_CALLS(system)
         return core::store::LibraryData(*db).changeWatermark();
     });
 
-    registry.on<protocol::InstallationProfileGetSearchSettings>(
-        [] { return core::store::readSearchSettings(*CoreContext::instance().database()); });
+    registry.on<protocol::InstallationProfileGetSearchSettings>([] {
+        return core::account::ProfileSettings(*CoreContext::instance().database()).searchSettings();
+    });
 }

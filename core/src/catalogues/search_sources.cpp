@@ -1,7 +1,10 @@
 #include "core/catalogues/search_sources.h"
 
+#include "core/account/profile_settings.h"
 #include "core/core_context.h"
 #include "core/store/search_settings.h"
+
+#include <sodium.h>
 
 #include <mutex>
 
@@ -23,8 +26,6 @@ SearchSources SearchSources::fromSearchSettings(const protocol::CoreSearchSettin
     flag("inventaire", sources.inventaire);
     flag("google_books", sources.googleBooks);
     flag("bnf", sources.bnf);
-    if (const auto* key = settings.apiKeys.find("google_books"))
-        sources.googleBooksApiKey = *key;
     return sources;
 }
 
@@ -37,9 +38,16 @@ SearchSources SearchSources::current()
     }
     if (provider)
         return provider();
-    // The installation's stored choice once the database is open; the defaults before.
     try {
-        return fromSearchSettings(store::readSearchSettings(*CoreContext::instance().database()));
+        const auto db = CoreContext::instance().database();
+        SearchSources sources = fromSearchSettings(store::readSearchSettings(*db));
+        auto keys = account::ProfileSettings(*db).apiKeys();
+        for (auto& [source, key] : keys) {
+            if (source == "google_books")
+                sources.googleBooksApiKey = key;
+            sodium_memzero(key.data(), key.size());
+        }
+        return sources;
     } catch (const std::exception&) {
         return SearchSources{};
     }

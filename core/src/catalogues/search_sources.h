@@ -18,11 +18,12 @@ struct SearchSources
     bool bnf = false;
     std::string googleBooksApiKey;
 
-    // Reads the flags "openlibrary", "inventaire", "google_books", "bnf" and the key
-    // "google_books"; a missing flag keeps its default.
+    // Reads the flags "openlibrary", "inventaire", "google_books", "bnf"; a missing flag keeps
+    // its default.
     static SearchSources fromSearchSettings(const protocol::CoreSearchSettings& settings);
 
-    // The installation's current choice, through the provider (the defaults until one is set).
+    // The installation's current choice with the Google Books key it stores sealed, through the
+    // provider when one is set (tests); the defaults before the database is open.
     static SearchSources current();
     static void setProvider(std::function<SearchSources()> provider);
 };

@@ -1,8 +1,11 @@
 // GET /api/user/status, GET /api/gamification/leaderboard and
 // POST /api/gamification/refresh-leaderboard: the gamification status and the leaderboard of
 // connected libraries in their JSON forms. While the network leaderboard is switched off, both
-// leaderboard routes answer 403 {"error": "gamification is disabled"}.
+// leaderboard routes answer 403 {"error": "gamification is disabled"}. The status's "config" also
+// carries the profile the search screen reads: "enabled_modules", "fallback_preferences" and
+// which "api_keys" are stored (true), never a key itself.
 
+#include "core/account/profile_settings.h"
 #include "core/base/core_error.h"
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
@@ -25,7 +28,7 @@ template <class F> void reply(httplib::Response& response, F&& answer)
         return;
     try {
         GamificationService service(*db);
-        http::replyJson(response, 200, answer(service));
+        http::replyJson(response, 200, answer(service, *db));
     } catch (const CoreError& e) {
         const bool disabled = std::string(e.what()) == GamificationService::kDisabled;
         http::replyError(response, disabled ? 403 : 400, e.what());
@@ -43,18 +46,21 @@ std::string selfName()
 VL_HTTP_ROUTES(gamification)
 {
     routes.get("/api/user/status", [](const httplib::Request&, httplib::Response& response) {
-        reply(response,
-              [](GamificationService& g) { return gamification::statusJson(g.status()); });
+        reply(response, [](GamificationService& g, store::Database& db) {
+            auto status = gamification::statusJson(g.status());
+            status["config"].update(account::ProfileSettings(db).statusConfig());
+            return status;
+        });
     });
     routes.get("/api/gamification/leaderboard",
                [](const httplib::Request&, httplib::Response& response) {
-                   reply(response, [](GamificationService& g) {
+                   reply(response, [](GamificationService& g, store::Database&) {
                        return gamification::leaderboardJson(g.leaderboard(selfName()));
                    });
                });
     routes.post("/api/gamification/refresh-leaderboard",
                 [](const httplib::Request&, httplib::Response& response) {
-                    reply(response, [](GamificationService& g) {
+                    reply(response, [](GamificationService& g, store::Database&) {
                         g.refreshLeaderboards(false);
                         return gamification::leaderboardJson(g.leaderboard(selfName()));
                     });

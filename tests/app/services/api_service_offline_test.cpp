@@ -92,32 +92,32 @@ TEST_F(ApiOfflineTest, LibraryConfigFromTheLocalServerTakesDefaultsForWhatItLack
         "x25519_public_key": null})"));
 }
 
-TEST_F(ApiOfflineTest, ProfileKeepsApiKeysInTheProtectedStoreAndAnswersWithoutAServer)
+TEST_F(ApiOfflineTest, ProfileApiKeysAreSavedOnlyInTheCore)
 {
-    // An older version left the map in the plain preference file.
-    prefs().setString("ffi_api_keys", R"({"google_books":"old","other":"keep"})");
+    // Copies an older version kept on this side.
+    prefs().setString("ffi_api_keys", R"({"google_books":"old"})");
+    store->put("ffi_api_keys", R"({"google_books":"older"})");
     LogCapture log;
 
+    // Without the core's server a key cannot be saved: the caller hears so and nothing is kept
+    // here; the search-source switches are kept.
     ApiResponse reply = awaitTask(
         bridge.updateProfile({{"api_keys", {{"google_books", "secret-key"}, {"isbndb", nullptr}}},
                               {"fallback_preferences", {{"google_books", true}}}}));
-    EXPECT_TRUE(reply.hasStatus(200));
-    EXPECT_EQ(reply.data["message"], "Profile saved locally (server unavailable)");
-    EXPECT_EQ(log.count("❌ updateProfile: embedded HTTP server not available"), 1);
-    EXPECT_EQ(ordered_json::parse(store->peek("ffi_api_keys")->toStdString()),
-              ordered_json::parse(R"({"google_books":"secret-key","other":"keep"})"));
-    EXPECT_FALSE(prefs().contains("ffi_api_keys"));
-    EXPECT_EQ(prefs().getString("ffi_fallback_preferences"), R"({"google_books":true})");
-
-    // An empty text removes the key; a map without "api_keys" leaves the store alone.
-    awaitTask(bridge.updateProfile({{"api_keys", {{"google_books", ""}}}}));
-    EXPECT_EQ(ordered_json::parse(store->peek("ffi_api_keys")->toStdString()),
-              ordered_json::parse(R"({"other":"keep"})"));
-    const int writes = store->writes;
-    // The module list lives only in the core: without its server nothing is saved.
-    reply = awaitTask(bridge.updateProfile({{"enabled_modules", {"loans"}}}));
     EXPECT_TRUE(reply.hasStatus(503));
     EXPECT_TRUE(reply.data["error"].get<std::string>().starts_with("Profile not saved: "));
+    EXPECT_EQ(log.count("❌ updateProfile: embedded HTTP server not available"), 1);
+    EXPECT_EQ(store->peek("ffi_api_keys"), R"({"google_books":"older"})");
+    EXPECT_EQ(prefs().getString("ffi_fallback_preferences"), R"({"google_books":true})");
+
+    // The switches alone are saved here while the server is away.
+    reply = awaitTask(bridge.updateProfile({{"fallback_preferences", {{"bnf", false}}}}));
+    EXPECT_TRUE(reply.hasStatus(200));
+    EXPECT_EQ(reply.data["message"], "Profile saved locally (server unavailable)");
+    // The module list lives only in the core too.
+    const int writes = store->writes;
+    reply = awaitTask(bridge.updateProfile({{"enabled_modules", {"loans"}}}));
+    EXPECT_TRUE(reply.hasStatus(503));
     EXPECT_EQ(store->writes, writes);
     EXPECT_EQ(log.count("secret-key"), 0);
 }
@@ -148,6 +148,18 @@ TEST_F(ApiOfflineTest, ProfileSentToTheLocalServerWhenItAnswers)
     EXPECT_TRUE(reply.hasStatus(503));
     EXPECT_TRUE(reply.data["error"].get<std::string>().starts_with("Profile not saved: "));
     EXPECT_TRUE(ApiService::serverHealthy()); // an answer is no connection failure
+
+    // A key reaches the core and nothing else: the copies an older version kept here go.
+    prefs().setString("ffi_api_keys", R"({"google_books":"old"})");
+    store->put("ffi_api_keys", R"({"google_books":"older"})");
+    status = 200;
+    const ordered_json keys = {{"api_keys", {{"google_books", "secret-key"}}}};
+    reply = awaitTask(bridge.updateProfile(keys));
+    EXPECT_EQ(reply.data, ordered_json::parse(R"({"updated":true})"));
+    EXPECT_EQ(ordered_json::parse(received), keys);
+    EXPECT_FALSE(prefs().contains("ffi_api_keys"));
+    EXPECT_FALSE(store->peek("ffi_api_keys").has_value());
+    status = 400;
 
     // What the application keeps itself is still saved when the server refuses.
     reply = awaitTask(bridge.updateProfile({{"fallback_preferences", {{"google_books", false}}}}));

@@ -1,5 +1,6 @@
 #include "support/core_fixture.h"
 
+#include "core/account/profile_settings.h"
 #include "core/core_context.h"
 #include "core/store/settings_repository.h"
 
@@ -130,7 +131,7 @@ TEST_F(SystemCalls, SearchSettingsDefaultsAndStoredSources)
         settings.enabledSources,
         (protocol::OrderedMap<bool>{
             {"inventaire", true}, {"openlibrary", true}, {"bnf", true}, {"google_books", false}}));
-    EXPECT_EQ(settings.apiKeys.size(), 0u);
+    EXPECT_TRUE(settings.apiKeysStored.empty());
 
     auto db = core::CoreContext::instance().database();
     core::store::SettingsRepository(*db).set("search_sources",
@@ -140,4 +141,12 @@ TEST_F(SystemCalls, SearchSettingsDefaultsAndStoredSources)
         settings.enabledSources,
         (protocol::OrderedMap<bool>{
             {"inventaire", true}, {"openlibrary", true}, {"bnf", false}, {"google_books", true}}));
+
+    // A stored key is reported as stored; the key itself never crosses the bridge.
+    core::account::ProfileChange change;
+    change.apiKeys["google_books"] = "AIza-never-in-a-reply";
+    core::account::ProfileSettings(*db).apply(change);
+    settings = core.call<protocol::InstallationProfileGetSearchSettings>();
+    EXPECT_EQ(settings.apiKeysStored, (protocol::OrderedMap<bool>{{"google_books", true}}));
+    EXPECT_EQ(protocol::recordToString(settings).find("AIza"), std::string::npos);
 }

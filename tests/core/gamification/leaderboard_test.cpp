@@ -211,10 +211,18 @@ TEST_F(GamificationRoutes, StatusInTheApplicationsForm)
                   {"level", 0}, {"progress", 0.08}, {"current", 2}, {"next_threshold", 25}}))
         << body["tracks"]["collector"].dump();
     EXPECT_EQ(body["streak"], (nlohmann::ordered_json{{"current", 0}, {"longest", 0}}));
-    EXPECT_EQ(body["config"], (nlohmann::ordered_json{{"achievements_style", "minimal"},
-                                                      {"reading_goal_yearly", 12},
-                                                      {"reading_goal_progress", 0},
-                                                      {"total_books_read", 0}}));
+    // The gamification settings, then the profile the search screen reads in HTTP mode.
+    EXPECT_EQ(
+        body["config"],
+        (nlohmann::ordered_json{
+            {"achievements_style", "minimal"},
+            {"reading_goal_yearly", 12},
+            {"reading_goal_progress", 0},
+            {"total_books_read", 0},
+            {"enabled_modules", nlohmann::ordered_json::array()},
+            {"fallback_preferences",
+             {{"inventaire", true}, {"openlibrary", true}, {"bnf", true}, {"google_books", false}}},
+            {"api_keys", nlohmann::ordered_json::object()}}));
     EXPECT_EQ(body["level"], "Member");
     EXPECT_EQ(body["edits_count"], 2);
 }

@@ -3,6 +3,7 @@
 #include "http/local_api_fixture.h"
 
 #include "core/account/profile_settings.h"
+#include "core/catalogues/search_sources.h"
 #include "core/core_context.h"
 #include "core/gamification/gamification_settings.h"
 #include "core/store/search_settings.h"
@@ -139,6 +140,19 @@ TEST_F(LibrarySetup, ProfileStoresModulesAvatarSearchSourcesAndSealedApiKeys)
     EXPECT_EQ(*sources.enabledSources.find("openlibrary"), true);
     // The key is nowhere in the database in clear.
     EXPECT_EQ(snapshot().find("AIza-secret-key"), std::string::npos);
+    // The look-ups use it; the user status reports the switches and that a key is stored, as the
+    // bridge does, never the key.
+    EXPECT_EQ(catalogues::SearchSources::current().googleBooksApiKey, "AIza-secret-key");
+    EXPECT_TRUE(catalogues::SearchSources::current().googleBooks);
+    auto status = get("/api/user/status");
+    ASSERT_EQ(status.status, 200) << status.raw;
+    EXPECT_EQ(status.raw.find("AIza-secret-key"), std::string::npos);
+    EXPECT_EQ(status.body["config"]["api_keys"], (Json{{"google_books", true}}));
+    EXPECT_EQ(status.body["config"]["fallback_preferences"]["google_books"], true);
+    EXPECT_EQ(status.body["config"]["fallback_preferences"]["openlibrary"], true);
+    EXPECT_EQ(status.body["config"]["enabled_modules"], (Json{"gamification", "commerce"}));
+    // The gamification part of the configuration stays.
+    EXPECT_TRUE(status.body["config"].contains("reading_goal_yearly"));
 
     // An empty key removes it; other keys stay.
     ASSERT_EQ(put("/api/profile", Json{{"api_keys", {{"other", "k2"}}}}).status, 200);
@@ -146,6 +160,8 @@ TEST_F(LibrarySetup, ProfileStoresModulesAvatarSearchSourcesAndSealedApiKeys)
     EXPECT_EQ(profile().apiKeys(), (std::map<std::string, std::string>{{"other", "k2"}}));
     ASSERT_EQ(put("/api/profile", Json{{"api_keys", {{"other", nullptr}}}}).status, 200);
     EXPECT_TRUE(profile().apiKeys().empty());
+    EXPECT_EQ(get("/api/user/status").body["config"]["api_keys"], Json::object());
+    EXPECT_EQ(catalogues::SearchSources::current().googleBooksApiKey, "");
 }
 
 TEST_F(LibrarySetup, ReadingGoalIsTheSettingGamificationReads)

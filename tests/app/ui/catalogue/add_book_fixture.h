@@ -135,6 +135,14 @@ protected:
         std::optional<QString> renamed = co_await helper.renameTempCover(temp, id);
         co_return renamed;
     }
+    static QCoro::Task<std::optional<QString>> photoWith(Camera* camera, QString folder)
+    {
+        ChosenImage none;
+        CoverSource::setCoversFolder(folder);
+        CoverCameraHelper helper(*camera, none);
+        std::optional<QString> taken = co_await helper.takePhotoAndSave();
+        co_return taken;
+    }
     static QCoro::Task<void> discardWith(QString folder, QString temp)
     {
         ChosenImage none;
@@ -178,6 +186,10 @@ protected:
             [this] { ++peerSyncs; },
             [this] { ++hasBooksMarks; },
         };
+        if (camera) {
+            services.takePhoto = [this] { return photoWith(camera, coversDir()); };
+            services.cameraAvailable = [this] { return camera->isAvailable(); };
+        }
         if (titleCompletion) {
             services.searchTitles = [this](QString query) {
                 return lookupApi->searchBooks(QStringLiteral("en"),
@@ -230,6 +242,8 @@ protected:
     QStringList pushed;
     QVariant pushAnswer;
     ChosenImage chosen;
+    // The form's camera; none: the form has no camera seam.
+    Camera* camera = nullptr;
     // The next renaming of a cover file fails.
     bool failNextRename = false;
     bool closed = false;

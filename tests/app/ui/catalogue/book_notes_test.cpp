@@ -1,8 +1,11 @@
 // A book's notes through the real core: created first in the list, edited in place, deleted,
-// the composer's trimming and page reading, and the relative dates of the tiles.
+// the composer's trimming and page reading, the relative dates of the tiles, and dictation.
 
+#include "app/support/recorded_microphone.h"
 #include "app/ui/catalogue/add_book_fixture.h"
 
+#include "platform/pocketsphinx_recognizer.h"
+#include "platform/speech_decoder.h"
 #include "platform/speech_recognizer.h"
 #include "services/ffi_service.h"
 #include "ui/catalogue/book_notes_page.h"
@@ -197,6 +200,32 @@ TEST(SpeechNote, WithoutAnEngineTheFirstPressDisablesTheButton)
     const QString text = TranslationService::translate(AppLocale{"en", ""}, "speech_not_available");
     EXPECT_EQ(snacks.message(), text);
     EXPECT_EQ(button.tooltip(), text);
+}
+
+} // namespace
+
+namespace {
+
+// The button over the real English recogniser, a recording standing in for the microphone.
+TEST(SpeechNote, DictationAppendsTheRecordedWordsToTheNote)
+{
+    PocketSphinxRecognizer recognizer([] { return QStringLiteral("en"); },
+                                      RecordedMicrophone::factory(VELLUMORA_SPEECH_SAMPLE),
+                                      SpeechDecoder::defaultModelDir());
+    SnackBarHost snacks;
+    SpeechNoteButton button(recognizer, snacks, [] { return AppLocale{"en", ""}; });
+    QString note = QStringLiteral("Chapter 3:");
+    QObject::connect(&button, &SpeechNoteButton::recognised,
+                     [&](const QString& words) { note = SpeechNoteButton::joined(note, words); });
+
+    awaitTask(button.toggleListening());
+    EXPECT_FALSE(button.unavailable());
+    EXPECT_TRUE(button.listening());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note != "Chapter 3:"; }, 20000));
+    EXPECT_EQ(note, "Chapter 3: go forward ten meters");
+    awaitTask(button.toggleListening());
+    EXPECT_FALSE(button.listening());
+    EXPECT_FALSE(snacks.showing());
 }
 
 } // namespace

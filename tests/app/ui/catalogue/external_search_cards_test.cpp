@@ -153,13 +153,13 @@ TEST(ExternalSearchSources, OptionsFollowTheStoredChoice)
 
     protocol::CoreSearchSettings core;
     core.enabledSources = {{"google_books", true}, {"inventaire", false}};
-    core.apiKeys = {{"google_books", ""}};
+    core.apiKeysStored = {{"google_books", false}};
     SearchSourceChoice fromCore = SearchSourceChoice::defaults(false);
     fromCore.apply(core);
     EXPECT_EQ(values(sourceOptions(fromCore, "All")),
               QStringList({"all", "openlibrary", "google_books"}));
     EXPECT_FALSE(fromCore.googleKeyPresent);
-    core.apiKeys = {{"google_books", "k"}};
+    core.apiKeysStored = {{"google_books", true}};
     fromCore.apply(core);
     EXPECT_TRUE(fromCore.googleKeyPresent);
 
@@ -180,6 +180,14 @@ TEST(ExternalSearchSources, OptionsFollowTheStoredChoice)
          true},
         {R"({"config": {"fallback_preferences": {"google_books": false},
                         "enabled_modules": ["enable_google_books"], "api_keys": {"google_books": ""}}})",
+         {"all", "inventaire", "openlibrary"},
+         false},
+        // What this core reports: that a key is stored, never the key.
+        {R"({"config": {"fallback_preferences": {"google_books": true},
+                        "api_keys": {"google_books": true}}})",
+         {"all", "inventaire", "openlibrary", "google_books"},
+         true},
+        {R"({"config": {"api_keys": {"google_books": false}}})",
          {"all", "inventaire", "openlibrary"},
          false},
     };

@@ -214,6 +214,27 @@ protected:
 
     void search(ExternalSearchController& c) { awaitTask(c.runSearch()); }
 
+    // The screen with Google Books switched on (and the rest of `profile` saved) and its
+    // stand-in answering, once its source chips show.
+    ExternalSearchController& openWithGoogleBooks(ordered_json profile = ordered_json::object())
+    {
+        profile["fallback_preferences"] = {{"google_books", true}};
+        EXPECT_TRUE(awaitTask(api->updateProfile(profile)).isSuccess());
+        outside().on("/gb/books/v1/volumes", R"({"items": [{"id": "g1", "volumeInfo":
+            {"title": "Dune", "authors": ["Frank Herbert"], "language": "en"}}]})");
+        ExternalSearchController& c = open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.sourceChipsShown(); }, 5000));
+        return c;
+    }
+    // The Google Books chip's index; -1 when it is not offered.
+    static int googleChip(ExternalSearchController& c)
+    {
+        for (int i = 0; i < c.sourceOptions().size(); ++i)
+            if (c.sourceOptions()[i].toMap()["value"] == "google_books")
+                return i;
+        return -1;
+    }
+
     QString tr(const char* key) const
     {
         return TranslationService::translate(settings->locale(), QString::fromLatin1(key));

@@ -2,7 +2,10 @@
 // search asks for, how slow, failing and oversized catalogues show, and what adding a record or
 // opening its page does.
 
+#include "app/support/log_capture.h"
 #include "app/ui/catalogue/external_search_fixture.h"
+
+#include "services/ffi_service.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -85,26 +88,19 @@ TEST_P(ExternalSearchTest, FiltersShapeTheRequest)
     EXPECT_EQ(c.languageIndex(), 0);
 }
 
+std::string param(const httplib::Params& params, const std::string& name)
+{
+    const auto it = params.find(name);
+    return it == params.end() ? "<absent>" : it->second;
+}
+
 TEST_P(ExternalSearchTest, GoogleBooksWithoutKeyWarnsAndStillSearches)
 {
-    if (!bridgeMode())
-        GTEST_SKIP() << "the local API's user status carries no search-source switches";
-    const ApiResponse saved =
-        awaitTask(api->updateProfile({{"fallback_preferences", {{"google_books", true}}}}));
-    ASSERT_TRUE(saved.isSuccess());
-    outside().on("/gb/books/v1/volumes", R"({"items": [{"id": "g1", "volumeInfo":
-        {"title": "Dune", "authors": ["Frank Herbert"], "language": "en"}}]})");
-    ExternalSearchController& c = open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.sourceChipsShown(); }, 5000));
-    QVariantMap google;
-    int index = -1;
-    for (int i = 0; i < c.sourceOptions().size(); ++i)
-        if (c.sourceOptions()[i].toMap()["value"] == "google_books") {
-            google = c.sourceOptions()[i].toMap();
-            index = i;
-        }
+    // The switch reaches the screen in both modes (HTTP mode through the user status).
+    ExternalSearchController& c = openWithGoogleBooks();
+    const int index = googleChip(c);
     ASSERT_GE(index, 0) << "Google Books is not offered";
-    EXPECT_EQ(google["warning"], true);
+    EXPECT_EQ(c.sourceOptions()[index].toMap()["warning"], true);
 
     c.setTitle(QStringLiteral("Dune"));
     c.selectSource(index);
@@ -114,8 +110,48 @@ TEST_P(ExternalSearchTest, GoogleBooksWithoutKeyWarnsAndStillSearches)
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.hasResults() && !c.searching(); }, 10000));
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].second.source, "google_books");
-    EXPECT_EQ(outside().seen("/gb/books/v1/volumes").size(), 1u);
+    ASSERT_EQ(outside().seen("/gb/books/v1/volumes").size(), 1u);
+    EXPECT_EQ(param(outside().seen("/gb/books/v1/volumes")[0], "key"), "<absent>");
     EXPECT_TRUE(outside().seen("/ol/search.json").empty());
+}
+
+TEST_P(ExternalSearchTest, AStoredGoogleKeyGoesWithTheSearchAndNowhereElse)
+{
+    const std::string key = "AIza-loopback-stand-in-key";
+    LogCapture log;
+    // Saved once: the key goes to the core, sealed there.
+    ExternalSearchController& c = openWithGoogleBooks({{"api_keys", {{"google_books", key}}}});
+    const int index = googleChip(c);
+    ASSERT_GE(index, 0) << "Google Books is not offered";
+    EXPECT_EQ(c.sourceOptions()[index].toMap()["warning"], false);
+
+    c.setTitle(QStringLiteral("Dune"));
+    c.selectSource(index);
+    EXPECT_NE(snacks.message(), tr("google_books_no_api_key_snackbar"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.hasResults() && !c.searching(); }, 10000));
+    ASSERT_EQ(outside().seen("/gb/books/v1/volumes").size(), 1u);
+    EXPECT_EQ(param(outside().seen("/gb/books/v1/volumes")[0], "key"), key);
+
+    // A search of every source gives the key to Google Books alone.
+    c.selectSource(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2 && !c.searching(); }, 10000));
+    ASSERT_EQ(outside().seen("/gb/books/v1/volumes").size(), 2u);
+    EXPECT_EQ(param(outside().seen("/gb/books/v1/volumes")[1], "key"), key);
+    ASSERT_FALSE(outside().seen("/ol/search.json").empty());
+    EXPECT_EQ(param(outside().seen("/ol/search.json")[0], "key"), "<absent>");
+
+    // Nothing brings it back: not the user status, not the bridge's record, not this side's
+    // stores, not a log line.
+    const HttpResponse status = awaitTask(server.get("/api/user/status"));
+    EXPECT_EQ(status.data.dump().find(key), std::string::npos);
+    EXPECT_EQ(status.data["config"]["api_keys"]["google_books"], true);
+    if (bridgeMode()) {
+        const auto settings = awaitTask(FfiService::instance().getSearchSettings());
+        EXPECT_EQ(protocol::recordToString(settings).find(key), std::string::npos);
+    }
+    EXPECT_FALSE(store->peek("ffi_api_keys").has_value());
+    EXPECT_FALSE(prefs().contains("ffi_api_keys"));
+    EXPECT_EQ(log.count(QString::fromStdString(key)), 0) << log.lines().join('\n').toStdString();
 }
 
 TEST_P(ExternalSearchTest, SlowFailingAndOversizedCataloguesLeaveTheOthers)

@@ -1,0 +1,17 @@
+#include "ui/catalogue/camera_viewfinder.h"
+
+#include "ui/elements/sheet_host.h"
+
+namespace vellumora {
+
+void showCameraViewfinder(SheetHost& sheets, CameraShot* shot)
+{
+    SheetHost* host = &sheets;
+    host->show(QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/CameraShotSheet.qml")), shot);
+    QObject::connect(shot, &CameraShot::finished, host, [host, shot] {
+        if (host->controller() == shot)
+            host->dismiss();
+    });
+}
+
+} // namespace vellumora
