@@ -7,6 +7,7 @@
 #include "models/loan.h"
 #include "ui/catalogue/book_details_cover_actions.h"
 #include "ui/catalogue/view_prompts.h"
+#include "ui/gamification/book_celebrations.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -44,16 +45,6 @@ struct BookLendRecipient
     std::int64_t peerId = 0;
     QString peerName;
     QString peerDisplayName;
-};
-
-// Where the celebrations of reading and lending plug in; this one celebrates nothing.
-class BookCelebrations
-{
-public:
-    virtual ~BookCelebrations() = default;
-    // The progress before an action, compared after it; none: nothing to celebrate.
-    virtual std::optional<QVariant> snapshot() { return std::nullopt; }
-    virtual void celebrate(const std::optional<QVariant>& /*snapshot*/) {}
 };
 
 // One book of the own catalogue: its details, status, rating, loans, copies and cover, and the
@@ -215,8 +206,6 @@ public:
 
 signals:
     void changed();
-    // A short text floated over the page (a check mark when a book is marked read).
-    void floatText(const QString& text);
 
 private:
     // BookCoverHost

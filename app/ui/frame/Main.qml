@@ -11,6 +11,8 @@ ApplicationWindow {
     // Sheets opened from outside any view, and the snack bar shown above them.
     property SheetHost sheets: null
     property SnackBarHost snackBars: null
+    // The celebration overlays: over this stack of pages, and over the whole window.
+    property CelebrationService celebrations: null
 
     width: 1280
     height: 800
@@ -31,6 +33,15 @@ ApplicationWindow {
         pages: window.router.rootPages
     }
 
+    Loader {
+        anchors.fill: parent
+        active: window.celebrations !== null
+        sourceComponent: OverlayLayer {
+            objectName: "pageOverlayLayer"
+            host: window.celebrations.pageLayer
+        }
+    }
+
     // Given by the application root; a window made without them has no hosted sheets.
     Loader {
         anchors.fill: parent
@@ -38,6 +49,15 @@ ApplicationWindow {
         sourceComponent: SheetLayer {
             host: window.sheets
             snackBars: window.snackBars
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: window.celebrations !== null
+        sourceComponent: OverlayLayer {
+            objectName: "rootOverlayLayer"
+            host: window.celebrations.rootLayer
         }
     }
 }

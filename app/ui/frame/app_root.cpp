@@ -18,6 +18,8 @@
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
 #include "ui/gamification/badge_image_provider.h"
+#include "ui/gamification/celebration_service.h"
+#include "ui/gamification/gamification_screens.h"
 #include "ui/network/invite_screens.h"
 #include "ui/network/location_screens.h"
 #include "ui/network/notifications_screens.h"
@@ -116,6 +118,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerScanScreens(screens, *state_, router_);
     registerShelvesScreens(screens, *state_, router_);
     registerExternalSearchScreens(screens, *state_, router_);
+    registerGamificationScreens(screens, *state_);
     if (options_.extraScreens)
         options_.extraScreens(screens, *state_);
 }
@@ -145,9 +148,11 @@ QQmlApplicationEngine& AppRoot::loadScene()
     engine_->setInitialProperties(
         {{QStringLiteral("router"), QVariant::fromValue(router_.get())},
          {QStringLiteral("sheets"), QVariant::fromValue(&state_->sheets())},
-         {QStringLiteral("snackBars"), QVariant::fromValue(&state_->snackBars())}});
+         {QStringLiteral("snackBars"), QVariant::fromValue(&state_->snackBars())},
+         {QStringLiteral("celebrations"), QVariant::fromValue(&state_->celebrations())}});
     engine_->load(ScreenRegistry::frameView(QStringLiteral("Main.qml")));
     if (QQuickWindow* w = window()) {
+        state_->celebrations().attachWindow(w);
         connect(w, &QQuickWindow::frameSwapped, this, [this] {
             if (firstFrameSeen_)
                 return;
