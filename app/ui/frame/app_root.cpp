@@ -149,10 +149,10 @@ QQmlApplicationEngine& AppRoot::loadScene()
         {{QStringLiteral("router"), QVariant::fromValue(router_.get())},
          {QStringLiteral("sheets"), QVariant::fromValue(&state_->sheets())},
          {QStringLiteral("snackBars"), QVariant::fromValue(&state_->snackBars())},
-         {QStringLiteral("celebrations"), QVariant::fromValue(&state_->celebrations())}});
+         {QStringLiteral("celebrations"), QVariant::fromValue(&celebrationsOf(*state_))}});
     engine_->load(ScreenRegistry::frameView(QStringLiteral("Main.qml")));
     if (QQuickWindow* w = window()) {
-        state_->celebrations().attachWindow(w);
+        celebrationsOf(*state_).attachWindow(w);
         connect(w, &QQuickWindow::frameSwapped, this, [this] {
             if (firstFrameSeen_)
                 return;
