@@ -36,11 +36,17 @@ void log(const QString& line)
 // Overwrites a text's characters in place before it goes.
 void wipe(QString& text)
 {
-    // In place, without detaching: every copy sharing the characters sees the zeros.
-    if (!text.isEmpty())
+    // In place and only when this text owns its characters: a shared or static buffer (a
+    // literal in read-only memory) belongs to someone else.
+    if (!text.isEmpty() && text.isDetached())
         sodium_memzero(const_cast<QChar*>(text.constData()),
                        static_cast<std::size_t>(text.size()) * sizeof(QChar));
     text.clear();
+}
+
+QCoro::Task<void> ignoreSummary(QCoro::Task<protocol::CoreBackupSummary> write)
+{
+    co_await std::move(write);
 }
 
 qint64 folderSize(const QString& folder)
@@ -101,11 +107,13 @@ BackupSchedulerParts BackupSchedulerService::productionParts()
             co_return std::nullopt;
         co_return QString::fromStdString(*mark);
     };
+    // Not a coroutine: the core's call writes its arguments before it returns, so nothing
+    // here has to outlive the request.
     parts.runner = [](const BackupRunRequest& request) -> QCoro::Task<void> {
-        co_await native::writeBackupFfi(
+        return ignoreSummary(native::writeBackupFfi(
             request.outputPath.toStdString(), *request.secret, request.unlockMode.toStdString(),
             request.libraryUuid.toStdString(), false, request.prefsJson.toStdString(),
-            CoverSource::coversFolder().toStdString());
+            CoverSource::coversFolder().toStdString()));
     };
     parts.backupsDir = [] {
         return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
@@ -458,7 +466,9 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::writeArchive(QString water
         sodium_memzero(const_cast<char*>(utf8.constData()), static_cast<std::size_t>(utf8.size()));
         wipe(secretText);
         // 10. The write.
-        co_await parts_.runner(BackupRunRequest{partPath, secret, uuid, prefsJson, mode});
+        // Named: a temporary in a co_await expression may be destroyed twice (GCC 12).
+        const BackupRunRequest request{partPath, secret, uuid, prefsJson, mode};
+        co_await parts_.runner(request);
         sodium_memzero(secret->data(), secret->size());
         if (!self)
             co_return BackupRunOutcome::failed;

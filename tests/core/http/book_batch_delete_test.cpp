@@ -20,7 +20,9 @@ protected:
     std::vector<std::string> titles()
     {
         std::vector<std::string> out;
-        for (const auto& book : get("/api/books").body["books"])
+        const auto reply = get("/api/books");
+        EXPECT_EQ(reply.status, 200) << reply.raw;
+        for (const auto& book : reply.body["books"])
             out.push_back(book["title"]);
         std::sort(out.begin(), out.end());
         return out;
