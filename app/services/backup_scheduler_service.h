@@ -1,36 +1,147 @@
 #pragma once
 
+#include "protocol/codec.h"
 #include "services/auth_service.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QObject>
+#include <QString>
 
+#include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace vellumora {
 
 class PreferenceStore;
+class TimerScheduler;
 
-// The scheduler of the automatic encrypted backups. Listeners hear changed() when its state
-// changes. The build without a scheduler answers with one that only says so.
+enum class BackupRunOutcome { ok, skippedUnchanged, disabled, noSecret, failed };
+QString backupRunOutcomeName(BackupRunOutcome outcome);
+
+// What a run hands its runner. The secret is the UTF-8 of the stored secret in one buffer, which
+// the scheduler zero-fills once the runner is done, whatever the runner did.
+struct BackupRunRequest
+{
+    QString outputPath;
+    std::shared_ptr<protocol::Bytes> secret;
+    QString libraryUuid;
+    QString prefsJson;
+    QString unlockMode;
+};
+
+// Free and total bytes of the volume a folder lives on.
+struct VolumeSpace
+{
+    qint64 available = 0;
+    qint64 total = 0;
+};
+
+// The scheduler's reach outside itself; production() fills every member.
+struct BackupSchedulerParts
+{
+    std::function<QDateTime()> clock;
+    // The core's change watermark; none when the library holds no user data.
+    std::function<QCoro::Task<std::optional<QString>>()> watermark;
+    // Writes the archive at the request's path.
+    std::function<QCoro::Task<void>(const BackupRunRequest&)> runner;
+    std::function<QString()> backupsDir;
+    TimerScheduler* timers = nullptr;
+    // The volume of a folder; none when it cannot be read (the check is then skipped).
+    std::function<std::optional<VolumeSpace>(const QString& folder)> volume;
+    // The size of a first archive, when the folder holds none yet: database and covers.
+    std::function<qint64()> firstArchiveEstimate;
+};
+
+// The automatic encrypted backups: at most once a day and only after the library changed, into
+// Documents/backups, thinned out by the rotation after each success. Its getters read the
+// preference store on every call; changed() follows every run and every setter.
+//
+// One run at a time: a request made during a run joins it, except that a forced request made
+// during an unforced run waits for it and then runs forced.
 class BackupSchedulerService : public QObject
 {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
-    ~BackupSchedulerService() override = default;
+    static constexpr const char* kEnabledKey = "auto_backup_enabled";
+    static constexpr const char* kUnlockModeKey = "auto_backup_unlock_mode";
+    static constexpr const char* kLastTsKey = "auto_backup_last_ts";
+    static constexpr const char* kLastWatermarkKey = "auto_backup_last_watermark";
+    static constexpr const char* kFailuresKey = "auto_backup_consecutive_failures";
+    static constexpr const char* kNudgeSnoozedKey = "auto_backup_clone_nudge_snoozed_at";
+    static constexpr const char* kFullExportKey = "last_full_export_with_identity_at";
+    static constexpr qint64 kPeriodSeconds = 86400;
+    // A run is skipped when the archive would leave less than this free on the volume, or less
+    // than a tenth of it.
+    static constexpr qint64 kMinFreeBytes = qint64(1) << 30;
+
+    BackupSchedulerService(AuthService auth, PreferenceStore& prefs, BackupSchedulerParts parts,
+                           QObject* parent = nullptr);
+    ~BackupSchedulerService() override;
 
     // The scheduler of this build, over the credential and preference stores.
     static std::unique_ptr<BackupSchedulerService> production(AuthService auth,
                                                               PreferenceStore& prefs);
+    // What production() builds with: the core's watermark and writer, the system clock and
+    // timers, Documents/backups, the volume as the system reports it.
+    static BackupSchedulerParts productionParts();
 
-    // Starts the schedule; never fails (its own failures are logged).
-    virtual QCoro::Task<void> initialize();
-    virtual bool isAvailable() const { return false; }
+    // Once: arms the daily tick when automatic backups are on and runs when one is overdue.
+    // Never fails (a run's failures end in its outcome).
+    QCoro::Task<void> initialize();
+    bool isAvailable() const { return true; }
+    bool isInitialized() const { return initialized_; }
+
+    QCoro::Task<BackupRunOutcome> runIfDue(bool force = false);
+    QCoro::Task<BackupRunOutcome> forceRun() { return runIfDue(true); }
+
+    bool isEnabled() const;
+    void setEnabled(bool enabled);
+    QString unlockMode() const;
+    // "recovery_code" or "passphrase"; anything else throws std::invalid_argument before
+    // anything is stored.
+    void setUnlockMode(const QString& mode);
+    std::optional<QDateTime> lastBackupTimestamp() const;
+    int consecutiveFailures() const;
+    bool shouldShowCloneExportNudge() const;
+    void snoozeCloneExportNudge();
+    void markArchivesCleared();
+    bool isOverdue() const;
+    bool timerArmed() const { return timerId_ != 0; }
+
+    // The window came back to the foreground: an overdue run starts, not awaited.
+    void onResumed();
 
 signals:
     void changed();
+    void runFinished(vellumora::BackupRunOutcome outcome);
+    // The free space would not hold the archive: the run was skipped.
+    void lowDiskSpace();
+
+private:
+    QCoro::Task<BackupRunOutcome> runOnce(bool force);
+    QCoro::Task<BackupRunOutcome> writeArchive(QString watermark, QString mode, QString secret);
+    QCoro::Task<std::optional<QString>> resolveSecret(const QString& mode);
+    bool hasRoomFor(const QString& dir) const;
+    void applyRotation(const QString& dir);
+    void bumpFailureCount();
+    // Logs the failure after `prefix` and counts it.
+    void countFailure(const QString& prefix, std::exception_ptr error);
+    BackupRunOutcome finish(BackupRunOutcome outcome);
+    void startTimer();
+    void stopTimer();
+    std::optional<QDateTime> readTime(const char* key) const;
+
+    AuthService auth_;
+    PreferenceStore& prefs_;
+    BackupSchedulerParts parts_;
+    int timerId_ = 0;
+    bool initialized_ = false;
+    bool running_ = false;
+    bool runningForced_ = false;
 };
 
 } // namespace vellumora

@@ -25,7 +25,7 @@ VL_CORE_CALLS(system)
     registry.on<protocol::ResetApp>([] {
         auto db = CoreContext::instance().database();
         core::store::LibraryData(*db).wipe();
-        return std::string("Library reset: all books, notes and shelves were deleted");
+        return std::string("Library reset: the whole catalogue was deleted");
     });
 
     registry.on<protocol::LatestUserDataChangeAtFfi>([] {

@@ -14,6 +14,8 @@
 #include "core/store/list_order.h"
 #include "core/store/record_errors.h"
 
+#include <SQLiteCpp/Statement.h>
+
 #include <charconv>
 #include <cstdint>
 
@@ -162,27 +164,78 @@ void deleteBook(const httplib::Request& request, httplib::Response& response)
     });
 }
 
+// The "book_ids" list of a body: ids of books, each within the id range.
+std::vector<std::int32_t> bookIdList(const ordered_json& body)
+{
+    const auto it = body.find("book_ids");
+    if (it == body.end() || !it->is_array())
+        throw http::BadRequest("book_ids must be a list of book ids");
+    std::vector<std::int32_t> ids;
+    ids.reserve(it->size());
+    for (const auto& item : *it) {
+        const bool inRange = item.is_number_unsigned()
+                                 ? item.get<std::uint64_t>() <= INT32_MAX
+                                 : item.is_number_integer() && item.get<std::int64_t>() >= 0 &&
+                                       item.get<std::int64_t>() <= INT32_MAX;
+        if (!inRange)
+            throw http::BadRequest("book_ids must be a list of book ids");
+        ids.push_back(item.get<std::int32_t>());
+    }
+    return ids;
+}
+
 // {"book_ids": [ids in the new order]}: those books first, the others after them.
 void reorderBooks(const httplib::Request& request, httplib::Response& response)
 {
     http::withDatabase(response, [&](store::Database& db) {
-        const auto body = http::objectBody(request);
-        const auto it = body.find("book_ids");
-        if (it == body.end() || !it->is_array())
-            throw http::BadRequest("book_ids must be a list of book ids");
-        std::vector<std::int32_t> ids;
-        ids.reserve(it->size());
-        for (const auto& item : *it) {
-            const bool inRange = item.is_number_unsigned()
-                                     ? item.get<std::uint64_t>() <= INT32_MAX
-                                     : item.is_number_integer() && item.get<std::int64_t>() >= 0 &&
-                                           item.get<std::int64_t>() <= INT32_MAX;
-            if (!inRange)
-                throw http::BadRequest("book_ids must be a list of book ids");
-            ids.push_back(item.get<std::int32_t>());
-        }
-        BookRepository(db).reorder(ids);
+        BookRepository(db).reorder(bookIdList(http::objectBody(request)));
         http::replyJson(response, 200, {{"success", true}});
+    });
+}
+
+struct RemovedInOrder
+{
+    std::int64_t deleted = 0;
+    std::optional<std::string> failure;
+};
+
+// One transaction; stops at the first book that is missing or cannot be deleted and keeps the
+// deletions before it. Each deletion is logged like a single one (the table's triggers).
+RemovedInOrder removeInOrder(store::Database& db, const std::vector<std::int32_t>& ids)
+{
+    return db.write([&ids](SQLite::Database& connection) {
+        RemovedInOrder result;
+        SQLite::Statement del(connection, "DELETE FROM books WHERE id = ?");
+        for (const auto id : ids) {
+            try {
+                del.bind(1, id);
+                const int changed = del.exec();
+                del.reset();
+                if (changed == 0) {
+                    result.failure = "Book " + std::to_string(id) + " not found";
+                    break;
+                }
+            } catch (const std::exception& e) {
+                result.failure = "Book " + std::to_string(id) + ": " + e.what();
+                break;
+            }
+            ++result.deleted;
+        }
+        return result;
+    });
+}
+
+// {"book_ids": [ids]}: deletes them in that order in one transaction, stopping at the first that
+// cannot be deleted. Answers {"deleted": n, "error": message or null}.
+void deleteBooksInOrder(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto ids = bookIdList(http::objectBody(request));
+        const auto removed = removeInOrder(db, ids);
+        http::replyJson(
+            response, 200,
+            {{"deleted", removed.deleted},
+             {"error", removed.failure ? ordered_json(*removed.failure) : ordered_json(nullptr)}});
     });
 }
 
@@ -223,6 +276,7 @@ VL_HTTP_ROUTES(books)
     routes.get("/api/books", listBooks);
     routes.post("/api/books", createBook);
     routes.patch("/api/books/reorder", reorderBooks);
+    routes.post("/api/books/delete-in-order", deleteBooksInOrder);
     routes.get(R"(/api/books/isbn/([0-9X]{10}|[0-9X]{13}))", findBookByIsbn);
     routes.get("/api/books/authors", listAuthors);
     routes.get(R"(/api/books/(\d+))", getBook);

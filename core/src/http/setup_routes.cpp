@@ -9,7 +9,6 @@
 #include "core/http/route_table.h"
 #include "core/store/library_data.h"
 #include "core/store/library_repository.h"
-#include "core/transfer/catalogue_tables.h"
 
 using namespace vellumora::core;
 using Json = nlohmann::ordered_json;
@@ -43,9 +42,6 @@ void reset(const httplib::Request&, httplib::Response& response)
 {
     http::answer(response, [&] {
         auto db = CoreContext::instance().database();
-        // The tables the wipe below does not know first; the wipe then clears the operation log
-        // of everything deleted here too.
-        transfer::CatalogueTables::clear(*db);
         store::LibraryData(*db).wipe();
         http::replyJson(
             response, 200,

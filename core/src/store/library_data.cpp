@@ -1,6 +1,7 @@
 #include "core/store/library_data.h"
 
 #include "core/store/operation_log_repository.h"
+#include "core/transfer/catalogue_tables.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -19,6 +20,9 @@ std::optional<std::string> LibraryData::changeWatermark() const
 void LibraryData::wipe()
 {
     db_.write([](SQLite::Database& db) {
+        // The whole catalogue: copies, collections, contacts, loans and sales with the books, so
+        // that nothing is left pointing at a book that is gone.
+        transfer::CatalogueTables::clearIn(db);
         // Children first, so that the cascades have nothing left to do.
         db.exec("DELETE FROM book_notes");
         db.exec("DELETE FROM book_subjects");
