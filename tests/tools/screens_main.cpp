@@ -10,7 +10,8 @@
 // photo buttons show).
 // "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet,
 // "+sheet:camera" the camera's viewfinder (without a camera it waits for one),
-// "+reveal:name" scrolls the page to the item of that object name.
+// "+reveal:name" scrolls the page to the item of that object name; "+clip:text" puts the text on
+// the clipboard ("\n" for a line break); "+sheet:fileshare" opens the share sheet of a list file.
 // "+type:name=text" gives the text field with that object name the text as if typed (a form
 // field's `edited`, else its text); the online search has sample answers for "Dune" (the add
 // form's title completion).
@@ -31,6 +32,7 @@
 #include "services/search_cache.h"
 #include "services/wizard_service.h"
 #include "ui/catalogue/camera_viewfinder.h"
+#include "ui/elements/file_share_sheet_controller.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
@@ -48,6 +50,7 @@
 #include "sample_catalogues.h"
 
 #include <QCameraDevice>
+#include <QClipboard>
 #include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QDir>
@@ -588,6 +591,18 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
                                  qPrintable(field));
                     ++failures;
                 }
+                continue;
+            }
+            if (name.startsWith(QLatin1String("clip:"))) {
+                // "clip:text" puts the text on the clipboard, "\n" standing for line breaks.
+                QGuiApplication::clipboard()->setText(
+                    name.mid(5).replace(QLatin1String("\\n"), QLatin1String("\n")));
+                continue;
+            }
+            if (name == QLatin1String("sheet:fileshare")) {
+                runDetached(FileShareSheetController::ask(
+                    root.state().sheets(), QStringLiteral("ete-polars-co.vellumora.yml"),
+                    QStringLiteral("Vellumora: Été")));
                 continue;
             }
             if (name == QLatin1String("sheet:camera")) {

@@ -1,5 +1,6 @@
 #include "ui/frame/app_root.h"
 
+#include "platform/share_sheet.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/network/invite_link.h"
 #include "providers/theme_provider.h"
@@ -12,6 +13,8 @@
 #include "ui/catalogue/edit_book_screens.h"
 #include "ui/catalogue/external_search_screens.h"
 #include "ui/catalogue/library_screens.h"
+#include "ui/collections/collection_screens.h"
+#include "ui/elements/file_share_sheet_controller.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_lifecycle.h"
@@ -78,6 +81,10 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
             deepLinks_->handle(link);
         });
     }
+    // The desktop's share sheet asks what to do with a shared file over the current page.
+    DesktopShareSheet::setChooser([sheets = &state_->sheets()](QString fileName, QString subject) {
+        return FileShareSheetController::ask(*sheets, std::move(fileName), std::move(subject));
+    });
     texts_ = std::make_unique<Texts>(state_->settings());
     theme_ = std::make_unique<Theme>(state_->settings());
     locale_ = std::make_unique<LocaleBinding>(state_->settings());
@@ -85,6 +92,7 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
 
 AppRoot::~AppRoot()
 {
+    DesktopShareSheet::setChooser({});
     engine_.reset();
     if (AppRouter::active() == router_.get())
         AppRouter::setActive(nullptr);
@@ -116,6 +124,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerScanScreens(screens, *state_, router_);
     registerShelvesScreens(screens, *state_, router_);
     registerExternalSearchScreens(screens, *state_, router_);
+    registerCollectionScreens(screens, *state_, router_);
     if (options_.extraScreens)
         options_.extraScreens(screens, *state_);
 }
