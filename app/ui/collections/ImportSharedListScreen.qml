@@ -61,7 +61,7 @@ Page {
         id: fileDialog
         property int serial: 0
         nameFilters: ["Reading lists (*.yml *.yaml *.vellumora)"]
-        onAccepted: screen.controller.prompts.answer(serial, selectedFile.toString())
+        onAccepted: screen.controller.prompts.answer(serial, selectedFile)
         onRejected: screen.controller.prompts.dismiss(serial)
     }
 
