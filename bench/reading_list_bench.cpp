@@ -37,17 +37,21 @@ QString listOf(int entries)
     return text;
 }
 
+// As the import page does with a list just pasted: validate, preview, then the import's parse.
+// Two lists take turns, so that each round reads a text it has not read just before.
 void ValidatePreviewParse5000(benchmark::State& state)
 {
-    const QString text = listOf(5000);
+    const QString texts[] = {listOf(5000), listOf(5000) + QStringLiteral("# another\n")};
+    int round = 0;
     for (auto _ : state) {
+        const QString& text = texts[round++ % 2];
         benchmark::DoNotOptimize(CollectionImportService::validateYaml(text));
         benchmark::DoNotOptimize(CollectionImportService::getPreview(text, QStringLiteral("fr")));
         const CuratedList list = ReadingListReader::parse(text);
         if (list.books.size() != 5000)
             state.SkipWithError("wrong number of books");
     }
-    state.counters["bytes"] = double(text.toUtf8().size());
+    state.counters["bytes"] = double(texts[0].toUtf8().size());
 }
 
 void RefuseAliasBomb(benchmark::State& state)

@@ -9,6 +9,7 @@
 #include <yaml-cpp/parser.h>
 
 #include <cctype>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -181,15 +182,8 @@ private:
     int nodes_ = 0;
 };
 
-// A parse failure of the text itself (not a wrong form of a value).
-class SyntaxError : public ListFormatError
-{
-public:
-    using ListFormatError::ListFormatError;
-};
-
 // The first document of the text; a text without one is a null node.
-Node load(const QString& text)
+Node parseDocument(const QString& text)
 {
     QByteArray bytes = text.toUtf8();
     if (bytes.size() > ReadingListReader::kMaxBytes)
@@ -206,10 +200,36 @@ Node load(const QString& text)
         if (!e.mark.is_null())
             where =
                 QStringLiteral("line %1, column %2: ").arg(e.mark.line + 1).arg(e.mark.column + 1);
-        throw SyntaxError(QStringLiteral("YAML parsing error: ") + where +
-                          QString::fromStdString(e.msg));
+        throw ListFormatError(QStringLiteral("YAML parsing error: ") + where +
+                              QString::fromStdString(e.msg));
     }
     return builder.seen ? std::move(builder.root) : Node{};
+}
+
+// The document of the text, read once for the validation, the preview and the import of the same
+// text: the last one read is kept (per thread), with its failure.
+std::shared_ptr<const Node> load(const QString& text)
+{
+    struct Last
+    {
+        QString text;
+        std::shared_ptr<const Node> root;
+        std::optional<QString> error;
+    };
+    thread_local Last last;
+    if ((last.root || last.error) && last.text == text) {
+        if (last.error)
+            throw ListFormatError(*last.error);
+        return last.root;
+    }
+    last = Last{text, nullptr, std::nullopt};
+    try {
+        last.root = std::make_shared<const Node>(parseDocument(text));
+    } catch (const ListFormatError& e) {
+        last.error = e.message();
+        throw;
+    }
+    return last.root;
 }
 
 // A short rendering of a value for messages.
@@ -378,7 +398,8 @@ std::optional<QString> previewText(const Node* value, const QString& language)
 std::optional<QString> ReadingListReader::validate(const QString& text)
 {
     try {
-        const Node root = load(text);
+        const auto document = load(text);
+        const Node& root = *document;
         if (root.kind != Node::Kind::Map)
             return QStringLiteral("Invalid YAML format");
         if (!root.find("title"))
@@ -396,7 +417,8 @@ std::optional<QString> ReadingListReader::validate(const QString& text)
 QVariantMap ReadingListReader::preview(const QString& text, const QString& language)
 {
     try {
-        const Node root = load(text);
+        const auto document = load(text);
+        const Node& root = *document;
         const Node& list = topMap(root);
         QVariantMap out;
         out.insert(QStringLiteral("title"),
@@ -419,7 +441,8 @@ QVariantMap ReadingListReader::preview(const QString& text, const QString& langu
 CuratedList ReadingListReader::parse(const QString& text, Strictness strictness)
 {
     const bool strict = strictness == Strictness::Curated;
-    const Node root = load(text);
+    const auto document = load(text);
+    const Node& root = *document;
     const Node& map = topMap(root);
     CuratedList list;
 
