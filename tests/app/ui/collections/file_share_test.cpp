@@ -92,7 +92,11 @@ TEST_F(FileShare, SavingWritesACopyWhereTheUserChose)
 TEST_F(FileShare, ClosingTheSheetSharesNothing)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    EXPECT_EQ(shareWith([&](FileShareSheetController&) { sheets.dismiss(); }),
+    EXPECT_EQ(shareWith([&](FileShareSheetController&) {
+                  sheets.dismiss();
+                  // The sheet's controller goes on the event loop's next turn.
+                  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+              }),
               ShareSheet::Outcome::Dismissed);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
 }
