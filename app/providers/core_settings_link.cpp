@@ -85,9 +85,18 @@ QCoro::Task<QString> CoreSettingsLink::libraryUuid()
     co_return co_await auth.getOrCreateLibraryUuid();
 }
 
-int CoreSettingsLink::serverPort() const
+QCoro::Task<qint64> CoreSettingsLink::peerListenerPort()
 {
-    return ApiService::httpPort();
+    const bool bridge = coreInProcess();
+    ApiService api(AuthService(),
+                   bridge ? QString::fromLatin1(ApiService::kFfiBaseUrl)
+                          : ApiService::defaultBaseUrl(),
+                   bridge);
+    // Port 0: the port it runs on, or any free one when it does not run yet.
+    const std::optional<int> port = co_await api.startPeerListener(0);
+    if (!port)
+        throw AppException(QStringLiteral("the peer listener is not running"));
+    co_return *port;
 }
 
 QCoro::Task<void> CoreSettingsLink::configurePeerCoverCache(int capMb)

@@ -29,8 +29,10 @@ std::string proveAt(const PeerRow& known, const std::string& url,
     try {
         return challenge(url, *known.ed25519PublicKey);
     } catch (const PeerCallError& e) {
-        unproven("The library at " + url + " does not prove the identity of \"" + known.name +
-                 "\": " + e.what());
+        // 403 names the address already; the other failures say what went wrong on the way.
+        unproven(e.status == 403 ? std::string(e.what())
+                                 : "The library at " + url + " could not prove the identity of \"" +
+                                       known.name + "\": " + e.what());
     }
 }
 
