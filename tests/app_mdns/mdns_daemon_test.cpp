@@ -243,9 +243,11 @@ TEST_F(MdnsDaemonTest, TheNetworkSwitchAnnouncesThePeerListenerAndOffWithdrawsIt
     ASSERT_TRUE(other.waitForLine([](const QByteArray& line) {
         return line.startsWith("peer ") && line.contains("\"host\":\"127.0.0.2\"");
     }));
-    for (const auto& peer : other.peers())
-        if (peer["host"] == "127.0.0.2")
+    for (const auto& peer : other.peers()) {
+        if (peer["host"] == "127.0.0.2") {
             EXPECT_EQ(peer["port"], ListenerOnLink::kListenerPort) << "the peer listener's port";
+        }
+    }
 
     awaitTask(settings.setNetworkEnabled(false));
     EXPECT_FALSE(MdnsService::isAnnouncing());

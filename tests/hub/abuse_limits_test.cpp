@@ -128,7 +128,7 @@ TEST(CreationLimiter, ClientsShareTheirNetworksAndTheOverallQuota)
     for (const auto* node : {"lib-a", "lib-b"}) {
         EXPECT_FALSE(limiter.takeRegistered(Creation::Follow, node, now)) << node;
         EXPECT_FALSE(limiter.takeRegistered(Creation::Follow, node, now)) << node;
-        EXPECT_EQ(limiter.takeRegistered(Creation::Follow, node, now), 30s) << node;
+        EXPECT_EQ(limiter.takeRegistered(Creation::Follow, node, now), 60s) << node;
     }
 
     const struct

@@ -223,9 +223,11 @@ TEST_F(PeerTrust, RelayAddressesFromPeersAreHttpsOrOnThisMachine)
                     {"relay_write_token", "token"}})
                   .status,
               200);
-    for (const auto& peer : onA("GET", "/api/peers").body["data"])
-        if (peer["name"] == "Stranger")
+    for (const auto& peer : onA("GET", "/api/peers").body["data"]) {
+        if (peer["name"] == "Stranger") {
             EXPECT_TRUE(peer["relay_url"].is_null()) << peer.dump();
+        }
+    }
 }
 
 TEST_F(PeerTrust, ConnectionRequestsFromStrangersAreRateLimitedCappedAndAnnouncedOnce)
