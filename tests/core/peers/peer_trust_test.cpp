@@ -29,7 +29,8 @@ class PeerTrust : public PeerNetwork
 protected:
     Json peerOnA(std::int64_t id)
     {
-        for (const auto& peer : onA("GET", "/api/peers").body["data"])
+        const auto peers = onA("GET", "/api/peers").body["data"];
+        for (const auto& peer : peers)
             if (peer["id"] == id)
                 return peer;
         return nullptr;
@@ -51,7 +52,8 @@ protected:
     std::int64_t pendingOnA()
     {
         std::int64_t pending = 0;
-        for (const auto& peer : onA("GET", "/api/peers").body["data"])
+        const auto peers = onA("GET", "/api/peers").body["data"];
+        for (const auto& peer : peers)
             pending += peer["connection_status"] == "pending";
         return pending;
     }
@@ -223,7 +225,8 @@ TEST_F(PeerTrust, RelayAddressesFromPeersAreHttpsOrOnThisMachine)
                     {"relay_write_token", "token"}})
                   .status,
               200);
-    for (const auto& peer : onA("GET", "/api/peers").body["data"]) {
+    const auto peers = onA("GET", "/api/peers").body["data"];
+    for (const auto& peer : peers) {
         if (peer["name"] == "Stranger") {
             EXPECT_TRUE(peer["relay_url"].is_null()) << peer.dump();
         }
