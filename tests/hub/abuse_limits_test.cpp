@@ -26,6 +26,9 @@ httplib::Result postRaw(httplib::Client& client, const std::string& path, const 
 
 TEST_F(HubTest, AFloodOfMailboxesFromOneClientStopsAtItsBurstUntilTheBucketRefills)
 {
+    // The hub's clock stands still during the flood, however long a loaded machine takes.
+    const auto start = Clock::now();
+    setClock([start] { return start; });
     int created = 0;
     std::string retryAfter;
     for (int i = 0; i < 200; ++i) {
@@ -43,7 +46,6 @@ TEST_F(HubTest, AFloodOfMailboxesFromOneClientStopsAtItsBurstUntilTheBucketRefil
     // 20 an hour: one every three minutes.
     EXPECT_EQ(retryAfter, "180");
 
-    const auto start = Clock::now();
     setClock([start] { return start + 181s; });
     EXPECT_EQ(post("/api/relay/mailbox", Json::object()).status, 201);
     EXPECT_EQ(post("/api/relay/mailbox", Json::object()).status, 429);

@@ -48,10 +48,7 @@ void moveChecked(const PeerRow& known, NewPeer& next, const std::string& url,
     if (!url.empty() && !isNetworkAddress(url) && !isNetworkAddress(known.url))
         next.url = url;
     if (!pinned) {
-        // Nothing to check against: what the user gives is taken, as before any key was known.
-        if (newUuid)
-            unproven("The library UUID of \"" + known.name +
-                     "\" cannot change: no identity key is known to check it");
+        // Nothing to check against: what is given is taken, as before any key was known.
         if (present(libraryUuid))
             next.libraryUuid = libraryUuid;
         return;

@@ -46,6 +46,8 @@ void requirePinnedKey(const PeerStore& peers, const std::optional<std::string>& 
 //  - address: a new network address only after the challenge against the pinned key; no address
 //    ("" or a relay address) keeps the stored one;
 //  - library UUID: another one only when the challenge at the peer's address signs it;
+//  - a peer saved without a key (before keys were exchanged) has nothing to check against and
+//    takes what it is given;
 //  - status and relay values: only when the offer presents the pinned key, so that an offer that
 //    knows no more than the UUID never makes a blocked peer active again.
 // Throws http::HttpFailure 403 when a change needs a proof that fails or cannot be had.
