@@ -162,7 +162,7 @@ Page {
                     size: 48
                     color: Theme.fade(Theme.onSurface, 0.4)
                 }
-                Label {
+                PlainLabel {
                     objectName: "libraryTabNotReady"
                     Layout.fillWidth: true
                     text: Texts.tr("library_tab_not_ready", Texts.language)

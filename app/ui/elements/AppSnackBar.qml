@@ -54,7 +54,7 @@ Rectangle {
             Layout.preferredHeight: 20
             padding: 0
         }
-        Label {
+        PlainLabel {
             objectName: "appSnackBarText"
             Layout.fillWidth: true
             text: bar.host.message

@@ -43,7 +43,7 @@ Page {
                     color: Theme.onPrimaryContainer
                 }
             }
-            Label {
+            PlainLabel {
                 Layout.topMargin: 24
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -53,20 +53,19 @@ Page {
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.Heading
             }
-            Label {
+            PlainLabel {
                 objectName: "inviteLibraryName"
                 Layout.topMargin: 8
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: screen.controller ? screen.controller.libraryName : ""
-                textFormat: Text.PlainText
                 font.family: Theme.text.headlineMedium.font.family
                 font.pixelSize: Theme.text.headlineMedium.font.pixelSize
                 font.weight: Font.Bold
                 color: Theme.onSurface
                 wrapMode: Text.Wrap
             }
-            Label {
+            PlainLabel {
                 Layout.topMargin: 12
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -126,11 +125,10 @@ Page {
                             size: 22
                             color: Theme.onErrorContainer
                         }
-                        Label {
+                        PlainLabel {
                             objectName: "inviteErrorText"
                             Layout.fillWidth: true
                             text: screen.controller ? screen.controller.errorText : ""
-                            textFormat: Text.PlainText
                             font: Theme.text.bodyMedium.font
                             color: Theme.onErrorContainer
                             wrapMode: Text.Wrap

@@ -39,6 +39,7 @@ Button {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "buttonText"
                 text: control.text
                 font: control.font
