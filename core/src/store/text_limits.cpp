@@ -3,6 +3,7 @@
 #include "core/base/core_error.h"
 
 #include <string>
+#include <utility>
 
 namespace vellumora::core::store {
 
@@ -11,12 +12,6 @@ namespace {
 [[noreturn]] void tooLong(std::string_view key, std::size_t limit)
 {
     throw CoreError(std::string(key) + " is longer than " + std::to_string(limit) + " bytes");
-}
-
-void checkOptional(std::string_view key, const std::optional<std::string>& text)
-{
-    if (text)
-        TextLimits::check(key, *text);
 }
 
 } // namespace
@@ -40,18 +35,24 @@ void TextLimits::check(std::string_view key, std::string_view text)
 void TextLimits::checkBook(const protocol::CoreBook& book)
 {
     check("title", book.title);
-    checkOptional("author", book.author);
-    checkOptional("isbn", book.isbn);
-    checkOptional("summary", book.summary);
-    checkOptional("publisher", book.publisher);
-    checkOptional("cover_url", book.coverUrl);
-    checkOptional("large_cover_url", book.largeCoverUrl);
-    checkOptional("reading_status", book.readingStatus);
-    checkOptional("subjects", book.subjects);
-    checkOptional("finished_reading_at", book.finishedReadingAt);
-    checkOptional("started_reading_at", book.startedReadingAt);
-    checkOptional("added_at", book.addedAt);
-    checkOptional("hub_cover_upload_failed_at", book.hubCoverUploadFailedAt);
+    using Book = protocol::CoreBook;
+    const std::pair<const char*, const std::optional<std::string> Book::*> texts[] = {
+        {"author", &Book::author},
+        {"isbn", &Book::isbn},
+        {"summary", &Book::summary},
+        {"publisher", &Book::publisher},
+        {"cover_url", &Book::coverUrl},
+        {"large_cover_url", &Book::largeCoverUrl},
+        {"reading_status", &Book::readingStatus},
+        {"subjects", &Book::subjects},
+        {"finished_reading_at", &Book::finishedReadingAt},
+        {"started_reading_at", &Book::startedReadingAt},
+        {"added_at", &Book::addedAt},
+        {"hub_cover_upload_failed_at", &Book::hubCoverUploadFailedAt},
+    };
+    for (const auto& [key, field] : texts)
+        if (const auto& text = book.*field)
+            check(key, *text);
     if (book.digitalFormats) {
         if (book.digitalFormats->size() > kMaxListItems)
             throw CoreError("digital_formats holds more than " + std::to_string(kMaxListItems) +
