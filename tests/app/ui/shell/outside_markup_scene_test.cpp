@@ -5,6 +5,7 @@
 #include "app/ui/frame/app_scene_fixture.h"
 #include "app/ui/shell/scripted_notifications.h"
 
+#include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
 #include "ui/catalogue/library_controller.h"
 
@@ -22,8 +23,10 @@ protected:
         : server_([this](httplib::Server& s) {
               s.Get("/api/books", [this](const httplib::Request&, httplib::Response& res) {
                   nlohmann::ordered_json books = nlohmann::ordered_json::array();
-                  books.push_back({{"id", 1}, {"title", image()}, {"author", bold()}});
-                  books.push_back({{"id", 2}, {"title", bold()}, {"author", image()}});
+                  const std::string img = image().toStdString();
+                  const std::string b = bold().toStdString();
+                  books.push_back({{"id", 1}, {"title", img}, {"author", b}});
+                  books.push_back({{"id", 2}, {"title", b}, {"author", img}});
                   res.set_content(nlohmann::ordered_json{{"books", books}}.dump(),
                                   "application/json");
               });
