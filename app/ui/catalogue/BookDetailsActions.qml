@@ -120,6 +120,33 @@ ColumnLayout {
         }
     }
 
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.topMargin: 12
+        visible: (area.actions.lend ?? false) || (area.actions.sell ?? false)
+        spacing: 12
+        ThemedButton {
+            objectName: "lendBookButton"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            visible: area.actions.lend ?? false
+            enabled: !(area.actions.lendBusy ?? false)
+            iconName: "outbox"
+            text: Texts.tr("lend_book_btn", Texts.language)
+            onClicked: area.controller.lend()
+        }
+        ThemedButton {
+            objectName: "sellBookButton"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            visible: area.actions.sell ?? false
+            enabled: !(area.actions.sellBusy ?? false)
+            kind: "outlined"
+            iconName: "sell"
+            text: Texts.tr("sell_book_btn", Texts.language)
+            onClicked: area.controller.sell()
+        }
+    }
     ThemedButton {
         objectName: "returnBookButton"
         Layout.fillWidth: true

@@ -58,9 +58,19 @@ Rectangle {
             objectName: "appSnackBarText"
             Layout.fillWidth: true
             text: bar.host.message
+            textFormat: Text.PlainText
             color: bar.ink
             font: Theme.text.bodyMedium.font
             wrapMode: Text.Wrap
+        }
+        Button {
+            objectName: "appSnackBarAction"
+            visible: bar.host.actionLabel.length > 0
+            flat: true
+            text: bar.host.actionLabel
+            palette.buttonText: bar.ink
+            font: Theme.text.labelLarge.font
+            onClicked: bar.host.runAction()
         }
     }
 }
