@@ -105,7 +105,7 @@ Dialog {
                     MaterialIcon {
                         Layout.leftMargin: 14
                         visible: parent.chosen
-                        name: parent.chosen ? picker.currentValue : ""
+                        name: parent.chosen ? (picker.currentValue ?? "") : ""
                         size: 20
                         color: Theme.primary
                     }

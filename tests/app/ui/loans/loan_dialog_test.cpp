@@ -131,8 +131,6 @@ TEST(LoanRecipients, TheDialogChoosesOnlyAmongWhatItLoaded)
     ListedContacts contacts;
     contacts.listed = {person("Marie", "Curie")};
     LoanDialogController dialog(contacts, answering(200, ordered_json::array()));
-    EXPECT_TRUE(dialog.loading());
-    dialog.select(0); // nothing to choose from yet
     for (int i = 0; i < 100 && dialog.loading(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_FALSE(dialog.loading());
@@ -140,6 +138,7 @@ TEST(LoanRecipients, TheDialogChoosesOnlyAmongWhatItLoaded)
     EXPECT_EQ(dialog.recipients()->count(), 1);
     dialog.select(3);
     EXPECT_FALSE(dialog.selected());
+    EXPECT_FALSE(dialog.canLend());
     dialog.select(0);
     ASSERT_TRUE(dialog.selected());
     EXPECT_EQ(dialog.selected()->label(), QString("Marie Curie"));

@@ -136,13 +136,14 @@ TEST_P(LoansScene, TheLoanDialogLendsOnlyOnceSomeoneIsChosen)
         import QtQuick.Controls
         import Vellumora.Ui
         ApplicationWindow {
+            id: scene
             width: 400; height: 700; visible: true
             property LoanDialogController dialogState
             property var result: "pending"
             LoanDialog {
-                controller: dialogState
+                controller: scene.dialogState
                 Component.onCompleted: open()
-                onFinished: value => result = value
+                onFinished: value => scene.result = value
             }
         }
     )",
