@@ -51,6 +51,7 @@
 #include "sample_book_details.h"
 #include "sample_catalogues.h"
 #include "sample_contacts.h"
+#include "sample_statistics.h"
 
 #include <QCameraDevice>
 #include <QClipboard>
@@ -506,6 +507,11 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         } catch (const std::exception& e) {
             std::fprintf(stderr, "sample library: %s\n", e.what());
         }
+        if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+                return r.startsWith(QLatin1String("/statistics")) ||
+                       r.startsWith(QLatin1String("/dashboard"));
+            }))
+            co_await screens::addSampleStatistics(*result.settings);
         if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
                 return r.startsWith(QLatin1String("/notifications"));
             }))

@@ -22,6 +22,7 @@
 #include "ui/frame/texts.h"
 #include "ui/gamification/badge_image_provider.h"
 #include "ui/loans/loans_screens.h"
+#include "ui/home/home_screens.h"
 #include "ui/network/invite_screens.h"
 #include "ui/network/location_screens.h"
 #include "ui/network/notifications_screens.h"
@@ -127,6 +128,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerExternalSearchScreens(screens, *state_, router_);
     registerCollectionScreens(screens, *state_, router_);
     registerLoansScreens(screens, *state_, router_);
+    registerHomeScreens(screens, *state_, router_);
     if (options_.extraScreens)
         options_.extraScreens(screens, *state_);
 }

@@ -113,6 +113,8 @@ QString ShellController::pageTitleKey() const
         return QStringLiteral("feedback_title");
     if (p.startsWith(QLatin1String("/scan-qr")))
         return QStringLiteral("scan_qr_code");
+    if (p.startsWith(QLatin1String("/statistics")))
+        return QStringLiteral("library_insights");
     const auto rail = navigation::railDestinations(switches());
     return rail[std::size_t(navigation::railIndex(p, rail))].labelKey;
 }
