@@ -144,8 +144,8 @@ public:
 
     StatisticsLoader::Services services(BookRepository& books)
     {
-        return {books,     *loans_, *contacts_, *tags_, *collections_, *api_,
-                settings_, nullptr, nullptr};
+        return {books, *loans_,   *contacts_, *tags_, *collections_,
+                *api_, settings_, nullptr,    nullptr};
     }
     std::unique_ptr<StatisticsController> controller(Scope scope, BookRepository& books)
     {
@@ -158,8 +158,7 @@ public:
     {
         if (controller.loading()) {
             QEventLoop loop;
-            QObject::connect(&controller, &StatisticsController::applied, &loop,
-                             &QEventLoop::quit);
+            QObject::connect(&controller, &StatisticsController::applied, &loop, &QEventLoop::quit);
             loop.exec();
         }
         return double(clock.nsecsElapsed()) / 1e6;
@@ -179,8 +178,8 @@ public:
                 StatisticsContent { anchors.fill: parent; controller: shown }
             })",
                           QUrl::fromLocalFile(dir_.filePath("Tab.qml")));
-        window_.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-            {{"shown", QVariant::fromValue(&controller)}})));
+        window_.reset(qobject_cast<QQuickWindow*>(
+            component.createWithInitialProperties({{"shown", QVariant::fromValue(&controller)}})));
         if (!window_)
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return window_ != nullptr;

@@ -46,10 +46,6 @@ enum class CallId : std::int32_t {
     // The core's own: the add form's duplicate check, answered from the ISBN index.
     findBookByIsbn = 42,
     gamificationUpdateConfig = 43,
-    // The core's own: the statistics' per-shelf rating sums and every collection's member ids,
-    // each one read in place of a book list per shelf or a member list per collection.
-    getShelfRatingSums = 44,
-    getCollectionMemberIds = 45,
     getAllBooks = 47,
     getAllCollections = 48,
     getAllContacts = 49,

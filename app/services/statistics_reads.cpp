@@ -2,7 +2,6 @@
 
 #include "services/api_service.h"
 #include "services/app_exception.h"
-#include "src/native/api/core_statistics.h"
 
 namespace vellumora::statistics_reads {
 
@@ -48,24 +47,6 @@ QList<ShelfRatingSum> shelfSumsOf(const HttpResponse& reply)
     return sums;
 }
 
-QList<ShelfRatingSum> shelfSumsOf(const std::vector<protocol::CoreShelfRatingSum>& core)
-{
-    QList<ShelfRatingSum> sums;
-    sums.reserve(qsizetype(core.size()));
-    for (const auto& sum : core)
-        sums.append({QString::fromStdString(sum.name), sum.ratedCount, sum.ratingSum});
-    return sums;
-}
-
-std::vector<std::string> utf8(const QStringList& texts)
-{
-    std::vector<std::string> out;
-    out.reserve(std::size_t(texts.size()));
-    for (const QString& text : texts)
-        out.push_back(text.toStdString());
-    return out;
-}
-
 QHash<QString, QList<std::int64_t>> membersOf(const HttpResponse& reply)
 {
     QHash<QString, QList<std::int64_t>> members;
@@ -80,36 +61,29 @@ QHash<QString, QList<std::int64_t>> membersOf(const HttpResponse& reply)
     return members;
 }
 
-QHash<QString, QList<std::int64_t>>
-membersOf(const std::vector<protocol::CoreCollectionMembers>& core)
+// The core's local API: through the main client in HTTP mode, through the loopback client (the
+// embedded server checked and restarted when needed) in bridge mode.
+QCoro::Task<HttpResponse> send(const ApiService& api, HttpRequest request)
 {
-    QHash<QString, QList<std::int64_t>> members;
-    for (const auto& entry : core) {
-        QList<std::int64_t>& ids = members[QString::fromStdString(entry.collectionId)];
-        ids.reserve(qsizetype(entry.bookIds.size()));
-        for (const std::int32_t id : entry.bookIds)
-            ids.append(id);
-    }
-    return members;
+    if (!api.useFfi())
+        co_return co_await api.mainClient().send(std::move(request));
+    const HttpClient local = co_await ApiService::getLocalClient();
+    co_return co_await local.send(std::move(request));
 }
 
 } // namespace
 
 QCoro::Task<QList<ShelfRatingSum>> shelfRatingSums(const ApiService& api, QStringList shelfNames)
 {
-    if (api.useFfi())
-        co_return shelfSumsOf(co_await native::getShelfRatingSums(utf8(shelfNames)));
     HttpRequest request = shelfRatingsRequest(shelfNames);
-    const HttpResponse reply = co_await api.mainClient().send(std::move(request));
+    const HttpResponse reply = co_await send(api, std::move(request));
     co_return shelfSumsOf(reply);
 }
 
 QCoro::Task<QHash<QString, QList<std::int64_t>>> collectionMemberIds(const ApiService& api)
 {
-    if (api.useFfi())
-        co_return membersOf(co_await native::getCollectionMemberIds());
     HttpRequest request = collectionMembersRequest();
-    const HttpResponse reply = co_await api.mainClient().send(std::move(request));
+    const HttpResponse reply = co_await send(api, std::move(request));
     co_return membersOf(reply);
 }
 

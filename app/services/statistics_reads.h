@@ -20,9 +20,10 @@ struct ShelfRatingSum
     std::int64_t ratingSum = 0;
 };
 
-// The aggregate reads of the statistics, in the client's mode (a bridge call, or a request to the
-// core's local API): one read where a load would otherwise ask one book list per shelf and one
-// member list per collection. Both modes raise their failures.
+// The aggregate reads of the statistics, from the core's local API in either mode of the client
+// (bridge mode reaches the embedded server on the loopback address): one read where a load would
+// otherwise ask one book list per shelf and one member list per collection. Both modes raise their
+// failures.
 namespace statistics_reads {
 
 // The rated books among those getBooks(name) answers, per given shelf text, in the given order.

@@ -11,7 +11,6 @@ VL_RECORD(CoreShelfRatingSum, (std::string, name), (std::int64_t, ratedCount),
           (std::int64_t, ratingSum))
 
 // The member book ids of one collection, in the order they joined it.
-VL_RECORD(CoreCollectionMembers, (std::string, collectionId),
-          (std::vector<std::int32_t>, bookIds))
+VL_RECORD(CoreCollectionMembers, (std::string, collectionId), (std::vector<std::int32_t>, bookIds))
 
 } // namespace vellumora::protocol

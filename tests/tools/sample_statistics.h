@@ -34,7 +34,8 @@ inline nlohmann::ordered_json statisticsContact(int index)
     return {{"first_name", names[index][0]}, {"name", names[index][1]}, {"type", "borrower"}};
 }
 
-inline nlohmann::ordered_json statisticsLoan(std::int64_t copyId, std::int64_t contactId, int daysAgo)
+inline nlohmann::ordered_json statisticsLoan(std::int64_t copyId, std::int64_t contactId,
+                                             int daysAgo)
 {
     const QDate today = QDate::currentDate();
     return {{"copy_id", copyId},

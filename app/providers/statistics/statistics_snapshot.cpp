@@ -78,7 +78,7 @@ void summaryFigures(const StatisticsData& data, StatisticsSnapshot& s)
 }
 
 void lendingFigures(const StatisticsData& data, const StatisticsSnapshot::Options& options,
-                 StatisticsSnapshot& s)
+                    StatisticsSnapshot& s)
 {
     QHash<std::int64_t, const Contact*> contacts;
     for (const Contact& contact : data.contacts)
@@ -108,8 +108,8 @@ void ratingGroups(const StatisticsData& data, StatisticsSnapshot& s)
 {
     for (const ShelfRatingSum& shelf : data.shelfRatingSums)
         if (shelf.ratedCount >= 3)
-            s.tagRatingGroups.append({shelf.name, double(shelf.ratingSum) / double(shelf.ratedCount),
-                                      shelf.ratedCount});
+            s.tagRatingGroups.append(
+                {shelf.name, double(shelf.ratingSum) / double(shelf.ratedCount), shelf.ratedCount});
     if (!data.collectionMembers)
         return;
     QHash<std::int64_t, const Book*> booksById;

@@ -11,8 +11,8 @@ namespace {
 
 StatisticsLoader::Services statisticsServices(AppState& s)
 {
-    return {s.books(), s.loans(), s.contacts(), s.tags(), s.collections(), s.api(), s.settings(),
-            nullptr, nullptr};
+    return {s.books(), s.loans(),    s.contacts(), s.tags(), s.collections(),
+            s.api(),   s.settings(), nullptr,      nullptr};
 }
 
 } // namespace
@@ -24,10 +24,9 @@ void registerHomeScreens(ScreenRegistry& screens, AppState& state,
     const std::unique_ptr<AppRouter>* r = &router;
     auto make = [s, r](StatisticsController::Scope scope) {
         return [s, r, scope](const RoutePage::Contents&) -> QObject* {
-            return new StatisticsController(scope, statisticsServices(*s), s->settings(),
-                                            s->prefs(), [r](const QString& location) {
-                                                runDetached((*r)->push(location, {}));
-                                            });
+            return new StatisticsController(
+                scope, statisticsServices(*s), s->settings(), s->prefs(),
+                [r](const QString& location) { runDetached((*r)->push(location, {})); });
         };
     };
     screens.add(QStringLiteral("StatisticsScreen"),

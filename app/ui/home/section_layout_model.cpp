@@ -49,8 +49,8 @@ QString jsonOf(const QStringList& ids)
 
 } // namespace
 
-SectionLayoutModel::SectionLayoutModel(PreferenceStore& prefs, QString orderKey,
-                                       QString hiddenKey, QStringList offered, QObject* parent)
+SectionLayoutModel::SectionLayoutModel(PreferenceStore& prefs, QString orderKey, QString hiddenKey,
+                                       QStringList offered, QObject* parent)
     : QObject(parent), prefs_(prefs), orderKey_(std::move(orderKey)),
       hiddenKey_(std::move(hiddenKey)), offered_(std::move(offered)), order_(offered_)
 {

@@ -22,9 +22,9 @@ StatisticsController::StatisticsController(Scope scope, StatisticsLoader::Servic
         summaryLayout_ =
             new SectionLayoutModel(prefs, QStringLiteral("statistics_summary_order"),
                                    QStringLiteral("statistics_summary_hidden"), summaryIds(), this);
-        sectionLayout_ = new SectionLayoutModel(prefs, QStringLiteral("statistics_section_order"),
-                                                QStringLiteral("statistics_hidden_sections"), {},
-                                                this);
+        sectionLayout_ =
+            new SectionLayoutModel(prefs, QStringLiteral("statistics_section_order"),
+                                   QStringLiteral("statistics_hidden_sections"), {}, this);
         for (SectionLayoutModel* layout : {summaryLayout_, sectionLayout_})
             connect(layout, &SectionLayoutModel::layoutChanged, this,
                     &StatisticsController::viewChanged);

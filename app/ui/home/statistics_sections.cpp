@@ -77,8 +77,7 @@ QList<StatisticsController::SectionInfo> StatisticsController::offeredSections()
     QList<SectionInfo> out;
     if (tab()) {
         const bool history = s && s->hasReadingHistory;
-        const bool groups =
-            s && s->tagRatingGroups.size() + s->collectionRatingGroups.size() >= 2;
+        const bool groups = s && s->tagRatingGroups.size() + s->collectionRatingGroups.size() >= 2;
         const bool collections = s && !s->collections.isEmpty();
         // clang-format off
         if (sales)
@@ -281,10 +280,9 @@ QVariantMap StatisticsController::opLog() const
     return {{"color", color},
             {"text", text},
             {"tiles", tiles},
-            {"typesLine",
-             types > 0 ? QString::number(types) + QLatin1Char(' ') +
-                             translate_(QStringLiteral("stat_oplog_entity_types"))
-                       : QString()}};
+            {"typesLine", types > 0 ? QString::number(types) + QLatin1Char(' ') +
+                                          translate_(QStringLiteral("stat_oplog_entity_types"))
+                                    : QString()}};
 }
 
 QVariantList StatisticsController::loanTiles() const
@@ -292,8 +290,8 @@ QVariantList StatisticsController::loanTiles() const
     const LoanStatistics figures = snapshot_ ? snapshot_->loanFigures : LoanStatistics{};
     return {tile(translate_(QStringLiteral("total_loans")), number(figures.total), "swap_horiz",
                  "#8B4513"),
-            tile(translate_(QStringLiteral("active_loans")), number(figures.active),
-                 "arrow_upward", kOrange),
+            tile(translate_(QStringLiteral("active_loans")), number(figures.active), "arrow_upward",
+                 kOrange),
             tile(translate_(QStringLiteral("return_rate")), formatReturnRate(figures.returnRate),
                  "check_circle", kGreen),
             tile(translate_(QStringLiteral("avg_duration")),
@@ -309,8 +307,7 @@ QVariantList StatisticsController::topBorrowers() const
         return out;
     const QString loans = translate_(QStringLiteral("loans_label"));
     for (const RankEntry& entry : snapshot_->topBorrowers)
-        out.append(
-            QVariantMap{{"name", entry.name}, {"pill", number(entry.count) + ' ' + loans}});
+        out.append(QVariantMap{{"name", entry.name}, {"pill", number(entry.count) + ' ' + loans}});
     return out;
 }
 
@@ -354,10 +351,10 @@ QVariantList StatisticsController::salesCards() const
                            {"color1", QString::fromLatin1(c1)},
                            {"color2", QString::fromLatin1(c2)}};
     };
-    return {card("total_revenue", formatCurrency(f.totalRevenue), "euro", "#10B981", "#059669"),
-            card("sales_count", number(f.salesCount), "shopping_cart", "#0EA5E9", "#0284C7"),
-            card("average_price", formatCurrency(f.averagePrice), "price_check", "#6366F1",
-                 "#8B5CF6")};
+    return {
+        card("total_revenue", formatCurrency(f.totalRevenue), "euro", "#10B981", "#059669"),
+        card("sales_count", number(f.salesCount), "shopping_cart", "#0EA5E9", "#0284C7"),
+        card("average_price", formatCurrency(f.averagePrice), "price_check", "#6366F1", "#8B5CF6")};
 }
 
 } // namespace vellumora

@@ -24,9 +24,9 @@ StatisticsQueries::shelfRatingSums(const std::vector<std::string>& shelfNames) c
         std::vector<CoreShelfRatingSum> sums;
         sums.reserve(shelfNames.size());
         for (const auto& name : shelfNames) {
-            const std::string keys = nlohmann::json(tree.filterKeys(name))
-                                         .dump(-1, ' ', false,
-                                               nlohmann::json::error_handler_t::replace);
+            const std::string keys =
+                nlohmann::json(tree.filterKeys(name))
+                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             query.reset();
             query.bind(1, keys);
             CoreShelfRatingSum sum;

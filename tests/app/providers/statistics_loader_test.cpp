@@ -156,8 +156,8 @@ TEST_P(StatisticsLoaderTest, SalesFailuresByMode)
 {
     book({{"title", "A"}});
     awaitTask(settings->setCommerceEnabled(true));
-    EXPECT_EQ(load()->sales, (ordered_json{{"sales_count", 0}, {"total_revenue", 0.0},
-                                           {"average_price", 0.0}}));
+    EXPECT_EQ(load()->sales,
+              (ordered_json{{"sales_count", 0}, {"total_revenue", 0.0}, {"average_price", 0.0}}));
 
     LogCapture log;
     std::optional<StatisticsData> data;

@@ -77,9 +77,15 @@ TEST(StatisticsSnapshot, SummaryFigures)
          0,
          "13",
          "N/A"},
-        {"2 of 3 read", {book(1, {}, "read"), book(2, {}, "read"), book(3, {}, "Read")}, 0, "67",
+        {"2 of 3 read",
+         {book(1, {}, "read"), book(2, {}, "read"), book(3, {}, "Read")},
+         0,
+         "67",
          "N/A"},
-        {"1801 counts, 1650 does not", {book(1, {}, {}, 1801), book(2, {}, {}, 1650)}, 0, "0",
+        {"1801 counts, 1650 does not",
+         {book(1, {}, {}, 1801), book(2, {}, {}, 1650)},
+         0,
+         "0",
          "1801"},
         {"only years up to 1800", {book(1, {}, {}, 1800), book(2, {}, {}, 1650)}, 0, "0", "N/A"},
     };
@@ -164,8 +170,8 @@ TEST(StatisticsSnapshot, RankingsKeepFiveByCountThenFirstLoan)
     data.contacts = {Contact(amara), Contact(lone)};
     // Counts: F 1, C 3, Amara 4, D 3, Berg 2, E 1; C's first loan comes before D's.
     const QList<std::pair<std::int64_t, QString>> order = {
-        {9, "F"}, {9, "C"}, {1, {}}, {9, "D"}, {1, {}}, {9, "C"}, {9, "D"}, {2, {}},
-        {1, {}},  {9, "C"}, {9, "D"}, {2, {}}, {1, {}}, {9, "E"}, {9, {}}};
+        {9, "F"}, {9, "C"}, {1, {}},  {9, "D"}, {1, {}}, {9, "C"}, {9, "D"}, {2, {}},
+        {1, {}},  {9, "C"}, {9, "D"}, {2, {}},  {1, {}}, {9, "E"}, {9, {}}};
     for (const auto& [id, name] : order)
         data.loans.append(loan(id, name, name.isEmpty() ? QString() : "Title " + name));
     const StatisticsSnapshot s = build(data);
@@ -181,8 +187,8 @@ TEST(StatisticsSnapshot, BorrowedBooksAndSalesValues)
 {
     StatisticsData data;
     for (int i = 1; i <= 9; ++i)
-        data.books.append(book(i, i == 2 ? std::nullopt : std::optional<QString>("A"), {}, {},
-                               {}, i > 2));
+        data.books.append(
+            book(i, i == 2 ? std::nullopt : std::optional<QString>("A"), {}, {}, {}, i > 2));
     data.books.append(book(10, {}, {}, {}, {}, false));
     data.books.append(book(11, {}, {}, {}, {}, false));
     data.books.append(book(12, {}, {}, {}, {}, false));
