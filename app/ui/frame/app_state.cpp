@@ -22,7 +22,10 @@
 #include "services/sync_service.h"
 #include "src/native/api/core_gamification.h"
 #include "src/native/api/core_system.h"
+#include "ui/backup/backup_actions.h"
+#include "ui/backup/import_actions.h"
 #include "ui/catalogue/book_notes_provider.h"
+#include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/elements/snack_bar_host.h"
 #include "utils/detached.h"
@@ -89,9 +92,15 @@ AppState::AppState(StartupResult startup, PreferenceStore& prefs, QObject* paren
     loans_ = std::make_unique<LoanRepositoryImpl>(*api_);
     snackBars_ = std::make_unique<SnackBarHost>();
     sheets_ = std::make_unique<SheetHost>();
+    windowPrompts_ = std::make_unique<ViewPrompts>();
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // The actions go before the prompts they may still be waiting on.
+    backupActions_.reset();
+    importActions_.reset();
+}
 
 void AppState::startBackgroundTasks()
 {
