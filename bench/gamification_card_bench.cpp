@@ -104,14 +104,7 @@ public:
     }
 
     // Waits for the next frame drawn (at most 2 s).
-    void nextFrame()
-    {
-        QEventLoop loop;
-        QObject::connect(window_.get(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-        window_->update();
-        loop.exec();
-    }
+    void nextFrame() { waitForNextFrame(window_.get()); }
 
     // Places `qml`, waits for its first frame and answers how long that took in seconds; the
     // item stays in `shown`. Negative when it could not be made.

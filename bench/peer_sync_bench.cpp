@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include "loopback_server.h"
 #include "qt_bench_main.h"
 
 #include <benchmark/benchmark.h>
@@ -38,8 +39,9 @@ class StubCore
 public:
     StubCore(int delayMs, int status)
     {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
-        server_.Get("/api/peers", [](const httplib::Request&, httplib::Response& res) {
+        httplib::Server& routes = server_.routes();
+        routes.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        routes.Get("/api/peers", [](const httplib::Request&, httplib::Response& res) {
             ordered_json data = ordered_json::array();
             for (int i = 0; i < 50; ++i)
                 data.push_back({{"id", i},
@@ -47,28 +49,18 @@ public:
                                 {"url", "http://10.0.0.2:" + std::to_string(9000 + i)}});
             res.set_content(ordered_json{{"data", data}}.dump(), "application/json");
         });
-        server_.Post("/api/peers/sync_by_url",
-                     [delayMs, status](const httplib::Request&, httplib::Response& res) {
-                         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-                         res.status = status;
-                         res.set_content(R"({"message":"done"})", "application/json");
-                     });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        routes.Post("/api/peers/sync_by_url",
+                    [delayMs, status](const httplib::Request&, httplib::Response& res) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                        res.status = status;
+                        res.set_content(R"({"message":"done"})", "application/json");
+                    });
+        server_.start();
     }
-    ~StubCore()
-    {
-        server_.stop();
-        thread_.join();
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    QString base() const { return server_.base(); }
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    bench::LoopbackServer server_;
 };
 
 QCoro::Task<QStringList> onWifi()

@@ -5,8 +5,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QTimer>
+
+// Waits for the next frame `window` draws (at most 2 s).
+inline void waitForNextFrame(QQuickWindow* window)
+{
+    QEventLoop loop;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    window->update();
+    loop.exec();
+}
 
 inline int runQuickBenchmarks(int argc, char** argv)
 {

@@ -9,9 +9,22 @@ namespace vellumora::booklist {
 void checkFileSize(std::uint64_t bytes)
 {
     if (bytes > kMaxFileBytes)
-        throw BookListError(BookListError::Kind::Unreadable,
+        throw BookListError(BookListError::Kind::TooLarge,
                             "The file is too large to import (over " +
                                 std::to_string(kMaxFileBytes / (1024 * 1024)) + " MB)");
+}
+
+int refusalStatus(BookListError::Kind kind)
+{
+    switch (kind) {
+    case BookListError::Kind::Rejected:
+        return 400;
+    case BookListError::Kind::TooLarge:
+        return 413;
+    case BookListError::Kind::Unreadable:
+        break;
+    }
+    return 422;
 }
 
 bool isWorkbookName(std::string_view name)

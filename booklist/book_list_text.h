@@ -10,11 +10,12 @@ namespace vellumora::booklist {
 
 // A book list that cannot be imported as a whole. `Kind::Rejected` is a file that was read but
 // holds nothing to import (empty, no title column); `Kind::Unreadable` is a file that could not be
-// read as a book list at all (not text, not a workbook, too large). Nothing is created for either.
+// read as a book list at all (not text, not a workbook, damaged); `Kind::TooLarge` is a file beyond
+// the import's bounds (its size, or what it unpacks to). Nothing is created for any of them.
 class BookListError : public std::runtime_error
 {
 public:
-    enum class Kind { Rejected, Unreadable };
+    enum class Kind { Rejected, Unreadable, TooLarge };
     BookListError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind)
     {
     }
@@ -28,8 +29,12 @@ private:
 // workbook several times more once unpacked.
 inline constexpr std::uint64_t kMaxFileBytes = 50ull * 1024 * 1024;
 
-// Throws BookListError (unreadable) for a file of `bytes` above kMaxFileBytes.
+// Throws BookListError (too large) for a file of `bytes` above kMaxFileBytes.
 void checkFileSize(std::uint64_t bytes);
+
+// The status a local API answers a refused book list with: 400 for nothing to import, 413 for a
+// file beyond the bounds, 422 for one that cannot be read.
+int refusalStatus(BookListError::Kind kind);
 
 // Whether `name` (a path or a file name) names a workbook: it ends in ".xlsx", ignoring case.
 bool isWorkbookName(std::string_view name);

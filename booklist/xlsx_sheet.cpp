@@ -62,7 +62,7 @@ std::size_t elementCount(std::string_view text)
 
 [[noreturn]] void tooLarge(const std::string& what)
 {
-    fail("The workbook is too large (" + what + ")");
+    throw BookListError(BookListError::Kind::TooLarge, "The workbook is too large (" + what + ")");
 }
 
 pugi::xml_document parse(const std::string& text, const std::string& what)
@@ -159,6 +159,9 @@ struct Relationship
 };
 
 // Reads the parts of one workbook, all of them together unpacking to at most kMaxWorkbookBytes.
+// The texts that cells copy out of the shared strings count against the same bound: a cell names
+// a shared string in a few bytes, and a small file whose cells all name one large string would
+// otherwise unpack to gigabytes.
 class Parts
 {
 public:
@@ -171,6 +174,14 @@ public:
         if (text)
             left_ -= text->size();
         return text;
+    }
+    // Counts `bytes` of text copied out of the parts.
+    void charge(std::size_t bytes)
+    {
+        if (bytes > left_)
+            tooLarge("its cells' texts unpack to more than " +
+                     std::to_string(kMaxWorkbookBytes / (1024 * 1024)) + " MiB");
+        left_ -= bytes;
     }
 
 private:
@@ -216,7 +227,8 @@ SheetCell numberCell(std::string_view value)
     return cell;
 }
 
-SheetCell readCell(const pugi::xml_node& c, const std::vector<std::string>& sharedStrings)
+SheetCell readCell(const pugi::xml_node& c, const std::vector<std::string>& sharedStrings,
+                   Parts& parts)
 {
     SheetCell cell;
     const auto type = attribute(c, "t");
@@ -236,7 +248,9 @@ SheetCell readCell(const pugi::xml_node& c, const std::vector<std::string>& shar
         if (!index || *index < 0 || static_cast<std::size_t>(*index) >= sharedStrings.size())
             fail("The workbook is damaged (a cell names a shared string that does not exist)");
         cell.type = SheetCell::Type::Text;
-        cell.text = sharedStrings[static_cast<std::size_t>(*index)];
+        const auto& shared = sharedStrings[static_cast<std::size_t>(*index)];
+        parts.charge(shared.size());
+        cell.text = shared;
     } else if (type == "b") {
         cell.type = SheetCell::Type::Boolean;
         cell.boolean = trim(value) == "1" || lowerCase(trim(value)) == "true";
@@ -425,7 +439,7 @@ std::vector<SheetRow> readFirstSheet(std::string_view bytes)
             if (++cellCount > kMaxSheetCells)
                 tooLarge("more than " + std::to_string(kMaxSheetCells) + " cells");
             width = std::max(width, column + 1);
-            cells.emplace_back(column, readCell(c, sharedStrings));
+            cells.emplace_back(column, readCell(c, sharedStrings, zip));
         }
         rows.emplace_back(rowIndex, std::move(cells));
     }

@@ -61,15 +61,16 @@ inline constexpr std::size_t kMaxSheetRows = 1048576;    // the format's own las
 inline constexpr std::size_t kMaxSheetColumns = 16384;   // the format's own last column
 inline constexpr std::size_t kMaxSheetCells = 1000000;   // cells and shared strings, each
 inline constexpr std::size_t kMaxPartElements = 4000000; // XML elements in one part
-inline constexpr std::uint64_t kMaxWorkbookBytes = 160ull * 1024 * 1024; // all parts unpacked
+// All parts unpacked, with the texts cells copy out of the shared strings.
+inline constexpr std::uint64_t kMaxWorkbookBytes = 160ull * 1024 * 1024;
 
 // The rows of the first sheet of an xlsx workbook (the first in the workbook's sheet list) that
 // the file holds, in order; each knows its number, each cell its column (from its reference
 // "C5"). Shared strings (rich-text runs joined), inline strings, numbers and Booleans are read;
 // formulas give their stored result.
 //
-// Answers no rows for a workbook without sheets or with an empty first sheet. Throws BookListError
-// (unreadable) for bytes that are not an xlsx workbook or that exceed the bounds above.
+// Answers no rows for a workbook without sheets or with an empty first sheet. Throws BookListError:
+// unreadable for bytes that are not an xlsx workbook, too large for one beyond the bounds above.
 std::vector<SheetRow> readFirstSheet(std::string_view bytes);
 
 // "A" → 0, "Z" → 25, "AA" → 26: the column letters at the start of a cell reference.

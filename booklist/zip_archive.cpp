@@ -71,7 +71,8 @@ std::optional<std::string> ZipArchive::read(const std::string& name, std::uint64
         !(stat.valid & ZIP_STAT_SIZE))
         fail("The workbook is damaged (bad zip entry " + name + ")");
     if (stat.size > limit)
-        fail("The workbook is too large once unpacked");
+        throw BookListError(BookListError::Kind::TooLarge,
+                            "The workbook is too large once unpacked");
 
     const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
         zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0), &zip_fclose);

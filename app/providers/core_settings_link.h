@@ -21,7 +21,7 @@ public:
     QCoro::Task<void> approveWaitingPeers() override;
     QCoro::Task<void> updateLibraryName(QString name) override;
     QCoro::Task<QString> libraryUuid() override;
-    int serverPort() const override;
+    QCoro::Task<qint64> peerListenerPort() override;
     QCoro::Task<void> configurePeerCoverCache(int capMb) override;
     QCoro::Task<void> startDiscovery(QString libraryName, qint64 port, QString libraryId) override;
     QCoro::Task<void> stopDiscovery() override;

@@ -21,8 +21,9 @@ public:
     virtual QCoro::Task<void> updateLibraryName(QString name) = 0;
     // The library's UUID, created on first use.
     virtual QCoro::Task<QString> libraryUuid() = 0;
-    // The port the core's local HTTP server listens on.
-    virtual int serverPort() const = 0;
+    // The port of the core's peer listener, started when it does not run: other installations
+    // reach this library there (the local HTTP server answers this machine only).
+    virtual QCoro::Task<qint64> peerListenerPort() = 0;
     virtual QCoro::Task<void> configurePeerCoverCache(int capMb) = 0;
     // Announces the library on the local network, then starts looking for peers.
     virtual QCoro::Task<void> startDiscovery(QString libraryName, qint64 port,

@@ -431,7 +431,9 @@ QCoro::Task<void> ThemeProvider::setNetworkEnabled(bool on)
         bool started = false;
         try {
             const QString uuid = co_await link_->libraryUuid();
-            co_await setNetworkDiscoveryEnabled(true, uuid, link_->serverPort());
+            // Announced is the peer listener's port: the local API answers this machine only.
+            const qint64 port = co_await link_->peerListenerPort();
+            co_await setNetworkDiscoveryEnabled(true, uuid, port);
             started = true;
         } catch (...) {
             log(QStringLiteral("Error enabling network module: ") +

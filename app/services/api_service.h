@@ -145,10 +145,11 @@ public:
     QCoro::Task<ApiResponse> updateGamificationConfig(int readingGoalYearly);
 
     // --- Sales, export and import (api_service_transfer.cpp) ---
-    // Bridge mode logs and rethrows failures.
+    // Bridge mode logs and rethrows failures. A `saleDate` dates the sale on that day.
     QCoro::Task<ApiResponse> recordSale(std::int64_t copyId, double salePrice,
                                         std::optional<std::int64_t> contactId = std::nullopt,
-                                        std::optional<QString> notes = std::nullopt);
+                                        std::optional<QString> notes = std::nullopt,
+                                        std::optional<QDate> saleDate = std::nullopt);
     // Bridge mode answers zero statistics on failure.
     QCoro::Task<ApiResponse> getSalesStatistics();
     // The export document as raw bytes. Bridge mode answers 500 with a status message on failure.

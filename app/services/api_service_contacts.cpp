@@ -24,16 +24,22 @@ QString contactPath(std::int64_t contactId)
     return QStringLiteral("/api/contacts/%1").arg(contactId);
 }
 
-// The whole contact a request map describes: a missing key takes its default, so an update
-// replaces every field instead of laying the map over the stored contact. The id is the caller's;
-// whether the contact holds a book is never taken from the map.
-Contact contactFromRequest(const ordered_json& map, std::optional<std::int64_t> id)
+// The contact a request map describes, laid over `stored` (an update) or over the defaults (a new
+// contact): the keys the map holds replace the stored values, a key holding null clears one, and
+// what the map does not name stays, as the core's PUT route does. The id is the caller's; whether
+// the contact holds a book is never taken from the map.
+Contact contactFromRequest(const ordered_json& map, std::optional<std::int64_t> id,
+                           const std::optional<Contact>& stored = std::nullopt)
 {
     const JsonObjectReader checked(map, "contact");
-    ordered_json fields = map;
+    ordered_json fields = stored ? stored->toJson() : ordered_json::object();
+    for (auto it = map.begin(); it != map.end(); ++it)
+        fields[it.key()] = it.value();
+    if (!checked.find("type") && checked.find("contact_type"))
+        fields["type"] = map.at("contact_type");
     for (const char* key : {"id", "has_book", "contact_type"})
         fields.erase(key);
-    if (!checked.find("name"))
+    if (!fields.contains("name") || fields["name"].is_null())
         fields["name"] = "";
     Contact::Fields f = Contact::fromJson(fields).fields();
     f.id = id;
@@ -62,8 +68,8 @@ QCoro::Task<ApiResponse> ApiService::getContacts(std::optional<std::int64_t> lib
     if (useFfi_ && !bookIsbn) {
         try {
             ordered_json list = ordered_json::array();
-            for (const Contact& contact :
-                 co_await FfiService::instance().getContacts(libraryId, type))
+            const auto contacts = co_await FfiService::instance().getContacts(libraryId, type);
+            for (const Contact& contact : contacts)
                 list.push_back(contact.toJson());
             co_return ApiResponse::withData(200, path, {{"contacts", std::move(list)}});
         } catch (...) {
@@ -117,8 +123,9 @@ QCoro::Task<ApiResponse> ApiService::updateContact(std::int64_t contactId, order
     if (!useFfi_)
         co_return co_await sendMain(HttpRequest::make("PUT", path, std::move(contact)));
     try {
-        const Contact stored =
-            co_await FfiService::instance().updateContact(contactFromRequest(contact, contactId));
+        const Contact current = co_await FfiService::instance().getContact(contactId);
+        const Contact stored = co_await FfiService::instance().updateContact(
+            contactFromRequest(contact, contactId, current));
         co_return written(path, 200, stored, "Contact updated successfully");
     } catch (...) {
         co_return notWritten(path, "Error updating contact: ", std::current_exception());

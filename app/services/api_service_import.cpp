@@ -37,7 +37,7 @@ constexpr std::size_t kBooksInFlight = 1;
 // A large list takes the core a while to write in one go.
 constexpr std::chrono::minutes kBatchTimeout{10};
 
-// The whole file; BookListError (unreadable) when it is too large or cannot be read.
+// The whole file; BookListError when it is too large or cannot be read.
 QByteArray readListFile(const QString& path)
 {
     QFile file(path);
@@ -63,7 +63,8 @@ ordered_json errorList(const QStringList& errors)
 // the books twice.
 QCoro::Task<std::optional<ordered_json>> importInOneTransaction(QByteArray bytes, QString fileName)
 {
-    if (!co_await ApiService::ensureServerRunning()) {
+    const bool serverRunning = co_await ApiService::ensureServerRunning();
+    if (!serverRunning) {
         log(QStringLiteral("Local server not running; the books are created one by one"));
         co_return std::nullopt;
     }
@@ -133,7 +134,7 @@ QCoro::Task<ApiResponse> importCsv(QString path)
         if (e.kind() == BookListError::Kind::Rejected)
             co_return ApiResponse::withError(400, kBridgePath, qtext(e.what()));
         log(QStringLiteral("FFI import error: ") + qtext(e.what()));
-        co_return ApiResponse::withError(500, kBridgePath,
+        co_return ApiResponse::withError(booklist::refusalStatus(e.kind()), kBridgePath,
                                          QStringLiteral("Import failed: ") + qtext(e.what()));
     }
 
@@ -238,7 +239,7 @@ QCoro::Task<ApiResponse> importXlsx(QString path)
         if (e.kind() == BookListError::Kind::Rejected)
             co_return ApiResponse::withError(400, kBridgePath, qtext(e.what()));
         log(QStringLiteral("XLSX import error: ") + qtext(e.what()));
-        co_return ApiResponse::withError(500, kBridgePath,
+        co_return ApiResponse::withError(booklist::refusalStatus(e.kind()), kBridgePath,
                                          QStringLiteral("XLSX import failed: ") + qtext(e.what()));
     }
 
@@ -320,7 +321,8 @@ QCoro::Task<ApiResponse> ApiService::importBooks(QString filePath)
         content = readListFile(filePath);
     } catch (const BookListError& e) {
         const bool workbook = booklist::isWorkbookName(utf8(filePath));
-        co_return ApiResponse::withError(500, QStringLiteral("/api/import/file"),
+        co_return ApiResponse::withError(booklist::refusalStatus(e.kind()),
+                                         QStringLiteral("/api/import/file"),
                                          (workbook ? QStringLiteral("XLSX import failed: ")
                                                    : QStringLiteral("Import failed: ")) +
                                              qtext(e.what()));

@@ -101,6 +101,23 @@ constexpr const char* kOwnHandshakeKeys[] = {"library_uuid",      "ed25519_publi
                                              "x25519_public_key", "relay_url",
                                              "mailbox_id",        "relay_write_token"};
 
+// The core's refusal to save a library whose UUID a saved peer holds with another key: passed on
+// as it is ("peer_key_changed" with that peer's "peer_id"), so that the screen can say so and
+// offer to remove the saved peer.
+std::optional<ApiResponse> keyChangedRefusal(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiRequestError& error) {
+        const auto& response = error.response();
+        if (response && response->statusCode == 409 &&
+            valueOf(response->data, "error") == "peer_key_changed")
+            return ApiResponse::fromHttp(*response);
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 std::optional<std::int64_t> idOf(const ordered_json& body)
 {
     const auto id = valueOf(body, "id");
@@ -251,6 +268,8 @@ QCoro::Task<ApiResponse> ApiService::connectLocalPeer(PeerConnection peer)
         } catch (...) {
             failure = std::current_exception();
         }
+        if (auto refused = keyChangedRefusal(failure))
+            co_return std::move(*refused);
         co_return ApiResponse::withError(502, connectPath,
                                          QStringLiteral("Failed to save peer via relay path: ") +
                                              errorText(failure));
@@ -311,6 +330,8 @@ QCoro::Task<ApiResponse> ApiService::connectLocalPeer(PeerConnection peer)
             saveFailure = std::current_exception();
         }
         if (saveFailure) {
+            if (auto refused = keyChangedRefusal(saveFailure))
+                co_return std::move(*refused);
             const QString error = errorText(saveFailure);
             log(QStringLiteral("P2P Connect: the peer answered but the local save failed: ") +
                 error);
@@ -354,6 +375,8 @@ QCoro::Task<ApiResponse> ApiService::connectLocalPeer(PeerConnection peer)
         } catch (...) {
             fallbackFailure = std::current_exception();
         }
+        if (auto refused = keyChangedRefusal(fallbackFailure))
+            co_return std::move(*refused);
         log(QStringLiteral("P2P relay fallback failed: ") + errorText(fallbackFailure));
     }
     ApiResponse failed;

@@ -27,18 +27,28 @@ void checkJsonDocument(const QByteArray& bytes)
                            QString::fromUtf8(simdjson::error_message(error)));
 }
 
+ordered_json saleBody(std::int64_t copyId, double salePrice,
+                      const std::optional<std::int64_t>& contactId,
+                      const std::optional<QString>& notes, const std::optional<QDate>& saleDate)
+{
+    ordered_json body = {{"copy_id", copyId},
+                         {"sale_price", salePrice},
+                         {"contact_id", contactId ? ordered_json(*contactId) : ordered_json()},
+                         {"notes", notes ? ordered_json(utf8(*notes)) : ordered_json()}};
+    if (saleDate)
+        body["sale_date"] = utf8(saleDate->toString(Qt::ISODate));
+    return body;
+}
+
 } // namespace
 
 QCoro::Task<ApiResponse> ApiService::recordSale(std::int64_t copyId, double salePrice,
                                                 std::optional<std::int64_t> contactId,
-                                                std::optional<QString> notes)
+                                                std::optional<QString> notes,
+                                                std::optional<QDate> saleDate)
 {
     const QString path = QStringLiteral("/api/sales");
-    const ordered_json body = {
-        {"copy_id", copyId},
-        {"sale_price", salePrice},
-        {"contact_id", contactId ? ordered_json(*contactId) : ordered_json()},
-        {"notes", notes ? ordered_json(utf8(*notes)) : ordered_json()}};
+    const ordered_json body = saleBody(copyId, salePrice, contactId, notes, saleDate);
     if (!useFfi_)
         co_return co_await sendMain(HttpRequest::make("POST", path, body));
 

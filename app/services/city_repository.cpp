@@ -122,13 +122,15 @@ QCoro::Task<bool> CityRepository::ensureDownloaded(QString countryCode)
     auto pending = std::make_shared<Pending>();
     pending->promise.start();
     inflight_[code] = pending;
+    const std::weak_ptr<int> alive = lifetime_;
     bool ok = false;
     try {
         ok = co_await doEnsure(code);
     } catch (...) {
         pending->error = std::current_exception();
     }
-    inflight_.erase(code);
+    if (!alive.expired())
+        inflight_.erase(code);
     pending->promise.addResult(ok);
     pending->promise.finish();
     if (pending->error)
@@ -138,6 +140,7 @@ QCoro::Task<bool> CityRepository::ensureDownloaded(QString countryCode)
 
 QCoro::Task<bool> CityRepository::doEnsure(QString code)
 {
+    const std::weak_ptr<int> alive = lifetime_;
     const QString path = cacheFilePath(code);
     if (QFile::exists(path)) {
         QString failure;
@@ -154,9 +157,11 @@ QCoro::Task<bool> CityRepository::doEnsure(QString code)
         log(QStringLiteral("CityRepository: %1 cached file corrupt, re-downloading: %2")
                 .arg(code, failure));
         QFile::remove(path);
+        if (alive.expired())
+            co_return false;
     }
     std::optional<QByteArray> bytes = co_await dataSource_->downloadCountry(code);
-    if (!bytes)
+    if (!bytes || alive.expired())
         co_return false;
     QString failure;
     try {
@@ -176,6 +181,7 @@ QCoro::Task<bool> CityRepository::doEnsure(QString code)
 
 QCoro::Task<void> CityRepository::loadFromBytes(QString code, QByteArray json)
 {
+    const std::weak_ptr<int> alive = lifetime_;
     QFuture<ParseResult> future = QtConcurrent::run([code, json = std::move(json)] {
         ParseResult result;
         try {
@@ -189,13 +195,15 @@ QCoro::Task<void> CityRepository::loadFromBytes(QString code, QByteArray json)
     const ParseResult result = co_await future;
     if (!result.cities)
         throw CityFileError(result.error.toStdString());
-    putMemory(code, result.cities);
+    if (!alive.expired())
+        putMemory(code, result.cities);
 }
 
 QCoro::Task<std::vector<CityRecord>> CityRepository::search(QString query, QString countryCode)
 {
+    const std::weak_ptr<int> alive = lifetime_;
     const bool available = co_await ensureDownloaded(countryCode);
-    if (!available)
+    if (!available || alive.expired())
         co_return {};
     const CityList cities = inMemory(countryCode.trimmed().toUpper());
     if (!cities)
@@ -234,8 +242,9 @@ QCoro::Task<std::optional<CityRecord>> CityRepository::lookupById(std::int64_t i
 {
     const QString code = country.value_or(QString()).trimmed().toUpper();
     if (!code.isEmpty()) {
+        const std::weak_ptr<int> alive = lifetime_;
         const bool available = co_await ensureDownloaded(code);
-        if (!available)
+        if (!available || alive.expired())
             co_return std::nullopt;
         if (const CityList cities = inMemory(code)) {
             for (const CityRecord& city : *cities)

@@ -69,6 +69,10 @@ private:
     // Least recently used first.
     std::vector<std::pair<QString, CityList>> memory_;
     std::map<QString, std::shared_ptr<Pending>> inflight_;
+    // The repository may be destroyed while a download or parse it started still runs (the
+    // screen that asked has closed): a coroutine that resumes afterwards sees this expired and
+    // returns without touching the repository.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 } // namespace vellumora

@@ -30,16 +30,20 @@ QCoro::Task<std::optional<QByteArray>> HubCityDataSource::downloadCountry(QStrin
                 .arg(countryCode));
         co_return std::nullopt;
     }
+    // Copies: the source may go while the download runs (its repository went with the screen
+    // that asked), and nothing of it may be read when the answer comes.
+    const Limits limits = limits_;
+    const HttpClient client = client_;
     QString base = baseUrl_();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     HttpRequest request = HttpRequest::make("GET", base + "/static/cities/" + code + ".json.gz");
     request.setHeader("accept-encoding", "gzip");
     request.responseType = HttpResponseType::Bytes;
-    request.maxResponseBytes = limits_.maxCompressedBytes;
+    request.maxResponseBytes = limits.maxCompressedBytes;
     request.acceptStatus = [](int) { return true; };
     try {
-        const HttpResponse response = co_await client_.send(std::move(request));
+        const HttpResponse response = co_await client.send(std::move(request));
         if (response.statusCode != 200) {
             log(QStringLiteral("CityRepository: %1 download returned HTTP %2")
                     .arg(code)
@@ -47,11 +51,11 @@ QCoro::Task<std::optional<QByteArray>> HubCityDataSource::downloadCountry(QStrin
             co_return std::nullopt;
         }
         if (!looksGzipped(response.bytes)) {
-            if (response.bytes.size() > limits_.maxInflatedBytes)
+            if (response.bytes.size() > limits.maxInflatedBytes)
                 throw std::runtime_error("city file is larger than allowed");
             co_return response.bytes;
         }
-        auto inflated = gunzip(response.bytes, limits_.maxInflatedBytes);
+        auto inflated = gunzip(response.bytes, limits.maxInflatedBytes);
         if (!inflated)
             throw std::runtime_error("broken or oversized gzip data");
         co_return std::move(*inflated);

@@ -1,5 +1,6 @@
 #include "hub/hub_server.h"
 
+#include "hub/http/http_error.h"
 #include "hub/http/http_support.h"
 #include "hub/routes/borrow_routes.h"
 #include "hub/routes/catalog_routes.h"
@@ -66,6 +67,14 @@ std::optional<Creation> creationOf(const std::string& method, std::string_view p
     if (rest == "borrow-requests")
         return Creation::BorrowRequest;
     return std::nullopt;
+}
+
+// The node of a creation a registered library makes on a route of its own node
+// ("/api/directory/nodes/<id>/following", ".../borrow-requests").
+std::string nodeIdOf(std::string_view path)
+{
+    path.remove_prefix(kNodesPath.size() + 1);
+    return std::string(path.substr(0, path.find('/')));
 }
 
 } // namespace
@@ -161,12 +170,25 @@ httplib::Server::HandlerResponse HubServer::limitCreations(const httplib::Reques
     if (!kind)
         return httplib::Server::HandlerResponse::Unhandled;
     Clock::time_point now;
+    std::optional<std::string> library;
     {
         // The clock is replaced under this lock.
         const auto lock = context_.database.lock();
         now = context_.clock();
+        if (*kind == Creation::Follow || *kind == Creation::BorrowRequest) {
+            // Counted for the library whose token this is; without a valid one the route refuses
+            // the request, and nobody's quota is spent on it.
+            const auto nodeId = nodeIdOf(req.path);
+            try {
+                context_.authorise(req, nodeId);
+            } catch (const HttpError&) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            library = nodeId;
+        }
     }
-    const auto wait = limiter_.take(*kind, req.remote_addr, now);
+    const auto wait = library ? limiter_.takeRegistered(*kind, *library, now)
+                              : limiter_.take(*kind, req.remote_addr, now);
     if (!wait)
         return httplib::Server::HandlerResponse::Unhandled;
     res.set_header("Retry-After", std::to_string(wait->count()));

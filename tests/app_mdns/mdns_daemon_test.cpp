@@ -4,13 +4,17 @@
 
 #include "app/support/build_paths.h"
 #include "fake_discovery_platform.h"
+#include "providers/core_settings_link.h"
+#include "providers/theme_provider.h"
 #include "services/app_services_fixture.h"
+#include "services/preference_store.h"
 #include "support/await_task.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +215,45 @@ TEST_F(MdnsDaemonTest, StopWithdrawsTheAnnouncementAndAStoppedProcessIsLost)
     EXPECT_EQ(peerNamed("Corner Books")->host, "127.0.0.4");
     other.terminate();
     EXPECT_TRUE(waitFor([] { return !peerNamed("Corner Books"); }));
+}
+
+// The settings' own link to the core, with the core's answers played here: its peer listener runs
+// on 8470 (the local API, which answers this machine only, would be elsewhere).
+class ListenerOnLink : public CoreSettingsLink
+{
+public:
+    static constexpr qint64 kListenerPort = 8470;
+
+    QCoro::Task<void> sendEnabledModules(QStringList) override { co_return; }
+    QCoro::Task<QString> libraryUuid() override { co_return QStringLiteral("switch-lib"); }
+    QCoro::Task<qint64> peerListenerPort() override { co_return kListenerPort; }
+};
+
+TEST_F(MdnsDaemonTest, TheNetworkSwitchAnnouncesThePeerListenerAndOffWithdrawsIt)
+{
+    QTemporaryDir dir;
+    PreferenceStore prefs(dir.filePath("preferences.json"));
+    ThemeProvider settings(prefs, AppLocale{"en", "US"}, std::make_unique<ListenerOnLink>());
+    awaitTask(settings.loadSettings());
+    PeerProcess other({"--name", "Corner Books", "--ip", "127.0.0.4", "--port", "8404"});
+    ASSERT_TRUE(other.waitForLine([](const QByteArray& line) { return line == "announced"; }));
+
+    awaitTask(settings.setNetworkEnabled(true));
+    EXPECT_TRUE(MdnsService::isAnnouncing());
+    ASSERT_TRUE(other.waitForLine([](const QByteArray& line) {
+        return line.startsWith("peer ") && line.contains("\"host\":\"127.0.0.2\"");
+    }));
+    for (const auto& peer : other.peers()) {
+        if (peer["host"] == "127.0.0.2") {
+            EXPECT_EQ(peer["port"], ListenerOnLink::kListenerPort) << "the peer listener's port";
+        }
+    }
+
+    awaitTask(settings.setNetworkEnabled(false));
+    EXPECT_FALSE(MdnsService::isAnnouncing());
+    EXPECT_TRUE(other.waitForLine([](const QByteArray& line) {
+        return line == "lost 127.0.0.2:" + QByteArray::number(ListenerOnLink::kListenerPort);
+    })) << "the other process still lists the withdrawn announcement";
 }
 
 // The application may close while the daemon is still confirming the announcement.

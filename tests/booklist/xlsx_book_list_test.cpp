@@ -196,23 +196,36 @@ TEST(XlsxSheetTest, HostileWorkbooksStayWithinBounds)
     for (std::size_t i = 0; i <= kMaxSheetCells; ++i)
         manyStrings += "<si/>";
 
+    // A few kilobytes whose cells all name one shared string of a mebibyte: each copy counts.
+    std::string sameString;
+    for (int i = 0; i < 200; ++i)
+        sameString += "<row><c t=\"s\"><v>0</v></c></row>";
+    const auto repeated = "<si><t>" + std::string(1 << 20, 'a') + "</t></si>";
+
+    using Kind = BookListError::Kind;
     const struct
     {
         std::string bytes;
+        Kind kind;
         std::string message;
     } cases[] = {
-        {workbookXlsx(manyCells), "The workbook is too large (more than 1000000 cells)"},
-        {workbookXlsx("<row>" + manyElements + "</row>"),
+        {workbookXlsx(manyCells), Kind::TooLarge,
+         "The workbook is too large (more than 1000000 cells)"},
+        {workbookXlsx("<row>" + manyElements + "</row>"), Kind::TooLarge,
          "The workbook is too large (xl/worksheets/sheet2.xml holds more than 4000000 elements)"},
-        {workbookXlsx("<row/>", manyStrings),
+        {workbookXlsx("<row/>", manyStrings), Kind::TooLarge,
          "The workbook is too large (more than 1000000 shared strings)"},
-        {workbookXlsx("<row r=\"1048577\"/>"), "The workbook is damaged (row number 1048577)"},
-        {workbookXlsx("<row r=\"2\"/><row r=\"2\"/>"), "The workbook is damaged (row number 2)"},
-        {workbookXlsx("<row><c r=\"XFE1\"/></row>"),
+        {workbookXlsx(sameString, repeated), Kind::TooLarge,
+         "The workbook is too large (its cells' texts unpack to more than 160 MiB)"},
+        {workbookXlsx("<row r=\"1048577\"/>"), Kind::Unreadable,
+         "The workbook is damaged (row number 1048577)"},
+        {workbookXlsx("<row r=\"2\"/><row r=\"2\"/>"), Kind::Unreadable,
+         "The workbook is damaged (row number 2)"},
+        {workbookXlsx("<row><c r=\"XFE1\"/></row>"), Kind::Unreadable,
          "The workbook is damaged (a cell lies beyond the last column)"},
         {workbookXlsx("<row><c r=\"A1\"><v>" + std::string(ZipArchive::kMaxEntryBytes, ' ') +
                       "</v></c></row>"),
-         "The workbook is too large once unpacked"},
+         Kind::TooLarge, "The workbook is too large once unpacked"},
     };
     for (const auto& c : cases) {
         EXPECT_LT(c.bytes.size(), 1u << 20) << c.message;
@@ -220,10 +233,15 @@ TEST(XlsxSheetTest, HostileWorkbooksStayWithinBounds)
             readFirstSheet(c.bytes);
             ADD_FAILURE() << "accepted: " << c.message;
         } catch (const BookListError& e) {
-            EXPECT_EQ(e.kind(), BookListError::Kind::Unreadable);
+            EXPECT_EQ(e.kind(), c.kind) << c.message;
             EXPECT_EQ(e.what(), c.message);
         }
     }
+    // Under the bound the copies are read as they stand.
+    const auto fewCopies = readFirstSheet(
+        workbookXlsx("<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>0</v></c></row>", repeated));
+    ASSERT_EQ(fewCopies.size(), 1u);
+    EXPECT_EQ(fewCopies[0][1].text.size(), 1u << 20);
 
     // The limit holds whatever size the entry declares.
     const auto small = workbookXlsx("<row/>");

@@ -3,6 +3,7 @@
 
 #include "hub/support/hub_fixture.h"
 #include "hub/support/self_signed_certificate.h"
+#include "support/loopback_caller.h"
 
 #include <gmock/gmock.h>
 
@@ -25,6 +26,9 @@ httplib::Result postRaw(httplib::Client& client, const std::string& path, const 
 
 TEST_F(HubTest, AFloodOfMailboxesFromOneClientStopsAtItsBurstUntilTheBucketRefills)
 {
+    // The hub's clock stands still during the flood, however long a loaded machine takes.
+    const auto start = Clock::now();
+    setClock([start] { return start; });
     int created = 0;
     std::string retryAfter;
     for (int i = 0; i < 200; ++i) {
@@ -42,7 +46,6 @@ TEST_F(HubTest, AFloodOfMailboxesFromOneClientStopsAtItsBurstUntilTheBucketRefil
     // 20 an hour: one every three minutes.
     EXPECT_EQ(retryAfter, "180");
 
-    const auto start = Clock::now();
     setClock([start] { return start + 181s; });
     EXPECT_EQ(post("/api/relay/mailbox", Json::object()).status, 201);
     EXPECT_EQ(post("/api/relay/mailbox", Json::object()).status, 429);
@@ -54,7 +57,7 @@ TEST_F(HubTest, EveryCreatingRouteHasItsLimit)
 {
     CreationRules rules;
     rules.node = rules.recovery = rules.mailbox = rules.follow = rules.borrowRequest =
-        rules.feedback = CreationRule{{2, 1}, {1000, 1000}};
+        rules.feedback = CreationRule{{2, 1}, {1000, 1000}, {1000, 1000}};
     server->creationLimiter().setRules(rules);
     const auto a = registerNode("lib-a", "A");
     registerNode("lib-b", "B");
@@ -88,33 +91,101 @@ TEST_F(HubTest, EveryCreatingRouteHasItsLimit)
     }
 }
 
-TEST(CreationLimiter, ClientsShareTheOverallQuotaAndAreKeyedByNetwork)
+TEST(CreationLimiter, ClientsShareTheirNetworksAndTheOverallQuota)
 {
-    CreationRules rules;
-    rules.mailbox = {{3, 60}, {5, 60}};
-    CreationLimiter limiter(rules);
     const auto now = Clock::now();
-    int allowed = 0;
-    for (const auto* address : {"192.0.2.1", "192.0.2.2", "192.0.2.3"})
-        for (int i = 0; i < 3; ++i)
-            allowed += !limiter.take(Creation::Mailbox, address, now);
-    EXPECT_EQ(allowed, 5) << "the overall bucket holds five";
-    // Other kinds have buckets of their own.
-    EXPECT_FALSE(limiter.take(Creation::Node, "192.0.2.1", now));
-    // A minute later the overall bucket has one more.
-    EXPECT_FALSE(limiter.take(Creation::Mailbox, "192.0.2.9", now + 61s));
-    EXPECT_EQ(limiter.take(Creation::Mailbox, "192.0.2.9", now + 61s), 59s);
-
-    const std::pair<std::string, std::string> keys[] = {
-        {"192.0.2.1", "192.0.2.1"},
-        {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64"},
-        {"2001:db8:1:2:bbbb::7", "2001:db8:1:2::/64"},
-        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
-        {"::ffff:192.0.2.1", "192.0.2.1"},
-        {"not an address", "not an address"},
+    // Three clients of one /24, three creations each, against a bucket of five.
+    const struct
+    {
+        const char* what;
+        CreationRule mailbox;
+    } cases[] = {
+        {"the overall bucket", {{3, 60}, {1000, 60}, {5, 60}}},
+        {"the network's bucket", {{3, 60}, {5, 60}, {1000, 60}}},
     };
-    for (const auto& [address, key] : keys)
-        EXPECT_EQ(CreationLimiter::clientKey(address), key) << address;
+    for (const auto& c : cases) {
+        CreationRules rules;
+        rules.mailbox = c.mailbox;
+        CreationLimiter limiter(rules);
+        int allowed = 0;
+        for (const auto* address : {"192.0.2.1", "192.0.2.2", "192.0.2.3"})
+            for (int i = 0; i < 3; ++i)
+                allowed += !limiter.take(Creation::Mailbox, address, now);
+        EXPECT_EQ(allowed, 5) << c.what;
+        // Other kinds have buckets of their own.
+        EXPECT_FALSE(limiter.take(Creation::Node, "192.0.2.1", now)) << c.what;
+        // A minute later the bucket has one more.
+        EXPECT_FALSE(limiter.take(Creation::Mailbox, "192.0.2.9", now + 61s)) << c.what;
+        EXPECT_EQ(limiter.take(Creation::Mailbox, "192.0.2.9", now + 61s), 59s) << c.what;
+        // Only another network escapes a full network bucket.
+        EXPECT_EQ(!limiter.take(Creation::Mailbox, "198.51.100.1", now + 61s),
+                  c.mailbox.perNetwork.burst == 5)
+            << c.what;
+    }
+
+    // Registered libraries: each its own bucket, whatever its address, and no network's.
+    CreationRules rules;
+    rules.follow = {{2, 60}, {0, 0}, {1000, 60}};
+    CreationLimiter limiter(rules);
+    for (const auto* node : {"lib-a", "lib-b"}) {
+        EXPECT_FALSE(limiter.takeRegistered(Creation::Follow, node, now)) << node;
+        EXPECT_FALSE(limiter.takeRegistered(Creation::Follow, node, now)) << node;
+        EXPECT_EQ(limiter.takeRegistered(Creation::Follow, node, now), 60s) << node;
+    }
+
+    const struct
+    {
+        std::string address;
+        std::string client;
+        std::string network;
+    } keys[] = {
+        {"192.0.2.1", "192.0.2.1", "192.0.2.0/24"},
+        {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64", "2001:db8:1::/48"},
+        {"2001:db8:1:2:bbbb::7", "2001:db8:1:2::/64", "2001:db8:1::/48"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64", "2001:db8:1::/48"},
+        {"::ffff:192.0.2.1", "192.0.2.1", "192.0.2.0/24"},
+        {"not an address", "not an address", "not an address"},
+    };
+    for (const auto& k : keys) {
+        EXPECT_EQ(CreationLimiter::clientKey(k.address), k.client) << k.address;
+        EXPECT_EQ(CreationLimiter::networkKey(k.address), k.network) << k.address;
+    }
+}
+
+// 200 addresses in five networks open mailboxes and register libraries as fast as the hub lets
+// them: a library from elsewhere still registers and gets its mailbox.
+TEST_F(HubTest, TwoHundredAddressesLeaveRoomForNewLibraries)
+{
+    const auto port = static_cast<std::uint16_t>(server->port());
+    int flooded = 0;
+    for (int network = 1; network <= 5; ++network) {
+        for (int host = 1; host <= 40; ++host) {
+            const auto from = "127.0." + std::to_string(network) + "." + std::to_string(host);
+            for (int i = 0; i < 30; ++i) {
+                const auto made =
+                    vellumora::testing::postFrom(from, port, "/api/relay/mailbox", "{}");
+                ASSERT_NE(made.status, 0) << from;
+                if (made.status != 201)
+                    break;
+                ++flooded;
+            }
+            for (int i = 0; i < 30; ++i) {
+                const auto id = "flood-" + std::to_string(network) + "-" + std::to_string(host) +
+                                "-" + std::to_string(i);
+                const auto made = vellumora::testing::postFrom(from, port, "/api/directory/nodes",
+                                                               nodeRecord(id, "Flood").dump());
+                if (made.status != 201)
+                    break;
+            }
+        }
+    }
+    EXPECT_LE(flooded, 5 * 40) << "each network opens its share, not everybody's";
+
+    const auto library = vellumora::testing::postFrom("127.0.9.1", port, "/api/directory/nodes",
+                                                      nodeRecord("newcomer", "Newcomer").dump());
+    EXPECT_EQ(library.status, 201);
+    EXPECT_EQ(vellumora::testing::postFrom("127.0.9.1", port, "/api/relay/mailbox", "{}").status,
+              201);
 }
 
 TEST(HubTls, ServesHttpsWithItsCertificateAndNothingInClear)

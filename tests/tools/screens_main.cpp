@@ -10,7 +10,10 @@
 // photo buttons show).
 // "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet,
 // "+sheet:camera" the camera's viewfinder (without a camera it waits for one),
-// "+reveal:name" scrolls the page to the item of that object name.
+// "--commerce" turns the commerce module on (the sell button and the sale page); the sample
+// library has three contacts ("/contacts/1" to "/contacts/3").
+// "+reveal:name" scrolls the page to the item of that object name; "+clip:text" puts the text on
+// the clipboard ("\n" for a line break); "+sheet:fileshare" opens the share sheet of a list file.
 // "+type:name=text" gives the text field with that object name the text as if typed (a form
 // field's `edited`, else its text); the online search has sample answers for "Dune" (the add
 // form's title completion).
@@ -31,6 +34,7 @@
 #include "services/search_cache.h"
 #include "services/wizard_service.h"
 #include "ui/catalogue/camera_viewfinder.h"
+#include "ui/elements/file_share_sheet_controller.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
@@ -46,8 +50,11 @@
 
 #include "sample_book_details.h"
 #include "sample_catalogues.h"
+#include "sample_contacts.h"
+#include "sample_statistics.h"
 
 #include <QCameraDevice>
+#include <QClipboard>
 #include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QDir>
@@ -480,7 +487,7 @@ void registerPreviewScreens(ScreenRegistry& screens, AppState& state)
 
 // `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
 QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes, bool peers,
-                        bool camera)
+                        bool camera, bool commerce)
 {
     // The online search finds its records here instead of on the internet.
     static screens::SampleCatalogues catalogues;
@@ -489,14 +496,22 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     StartupResult result = co_await startup.run();
     if (!theme.isEmpty())
         co_await result.settings->setThemeStyle(theme);
+    if (commerce)
+        co_await result.settings->setCommerceEnabled(true);
     if (result.platformReady) {
         try {
             co_await addSampleBooks();
             co_await screens::addSampleBookDetails();
+            co_await screens::addSampleContacts();
             co_await addSampleShelves();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "sample library: %s\n", e.what());
         }
+        if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+                return r.startsWith(QLatin1String("/statistics")) ||
+                       r.startsWith(QLatin1String("/dashboard"));
+            }))
+            co_await screens::addSampleStatistics(*result.settings);
         if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
                 return r.startsWith(QLatin1String("/notifications"));
             }))
@@ -562,7 +577,9 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
             root.state().sheets().dismiss();
             co_await sleepMs(400);
         }
-        const QVariant extra = co_await bookExtra(root.state(), parts.first());
+        QVariant extra = co_await bookExtra(root.state(), parts.first());
+        if (!extra.isValid())
+            extra = co_await screens::contactExtra(root.state(), parts.first());
         co_await root.router().go(parts.first(), extra);
         QStringList reveals;
         for (const QString& name : parts.mid(1)) {
@@ -588,6 +605,18 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
                                  qPrintable(field));
                     ++failures;
                 }
+                continue;
+            }
+            if (name.startsWith(QLatin1String("clip:"))) {
+                // "clip:text" puts the text on the clipboard, "\n" standing for line breaks.
+                QGuiApplication::clipboard()->setText(
+                    name.mid(5).replace(QLatin1String("\\n"), QLatin1String("\n")));
+                continue;
+            }
+            if (name == QLatin1String("sheet:fileshare")) {
+                runDetached(FileShareSheetController::ask(
+                    root.state().sheets(), QStringLiteral("ete-polars-co.vellumora.yml"),
+                    QStringLiteral("Vellumora: Été")));
                 continue;
             }
             if (name == QLatin1String("sheet:camera")) {
@@ -669,12 +698,16 @@ int main(int argc, char** argv)
     bool flashes = false;
     bool peers = false;
     bool camera = false;
+    bool commerce = false;
     for (auto it = routes.begin(); it != routes.end();) {
         if (*it == QLatin1String("--flashes") || *it == QLatin1String("--peers") ||
             *it == QLatin1String("--camera")) {
             (*it == QLatin1String("--flashes") ? flashes
              : *it == QLatin1String("--peers") ? peers
                                                : camera) = true;
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--commerce")) {
+            commerce = true;
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--theme="))) {
             theme = it->mid(8);
@@ -685,11 +718,11 @@ int main(int argc, char** argv)
     }
     int code = 1;
     runDetached([](QString out, QStringList routes, QString theme, bool flashes, bool peers,
-                   bool camera, int& result) -> QCoro::Task<void> {
+                   bool camera, bool commerce, int& result) -> QCoro::Task<void> {
         result = co_await render(std::move(out), std::move(routes), std::move(theme), flashes,
-                                 peers, camera);
+                                 peers, camera, commerce);
         QCoreApplication::exit(0);
-    }(args[1], routes, theme, flashes, peers, camera, code));
+    }(args[1], routes, theme, flashes, peers, camera, commerce, code));
     QGuiApplication::exec();
     return code;
 }

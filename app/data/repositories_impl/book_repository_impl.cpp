@@ -37,10 +37,13 @@ struct BookRepositoryImpl::SharedRead
     int refreshes = 0;
     QList<Book> books;
     std::exception_ptr error;
+    // The watermark taken before the read; none when there is no watermark or it failed.
+    std::optional<std::string> watermark;
 };
 
-BookRepositoryImpl::BookRepositoryImpl(ApiService& api, const BookRefreshNotifier* notifier)
-    : api_(api), notifier_(notifier)
+BookRepositoryImpl::BookRepositoryImpl(ApiService& api, const BookRefreshNotifier* notifier,
+                                       Watermark watermark)
+    : api_(api), notifier_(notifier), watermark_(std::move(watermark))
 {
 }
 
@@ -55,6 +58,11 @@ QCoro::Task<QList<Book>> BookRepositoryImpl::getBooks(std::optional<QString> tag
 {
     if (tag)
         co_return co_await api_.getBooks(std::move(tag));
+    const std::shared_ptr<SharedRead> reused = co_await reusableRead();
+    if (reused) {
+        QList<Book> books = reused->books;
+        co_return books;
+    }
     std::shared_ptr<SharedRead> read = read_;
     if (!read || read->done.isFinished() || read->writes != writes_ ||
         read->refreshes != refreshCount()) {
@@ -65,14 +73,21 @@ QCoro::Task<QList<Book>> BookRepositoryImpl::getBooks(std::optional<QString> tag
         read->promise.start();
         read_ = read;
         ++catalogueReads_;
-        runDetached([](ApiService& api, std::shared_ptr<SharedRead> r) -> QCoro::Task<void> {
+        runDetached([](ApiService& api, Watermark watermark,
+                       std::shared_ptr<SharedRead> r) -> QCoro::Task<void> {
+            try {
+                if (watermark)
+                    r->watermark = co_await watermark();
+            } catch (...) {
+                r->watermark.reset(); // the read is simply not reused
+            }
             try {
                 r->books = co_await api.getBooks(std::nullopt);
             } catch (...) {
                 r->error = std::current_exception();
             }
             r->promise.finish();
-        }(api_, read));
+        }(api_, watermark_, read));
     }
     QFuture<void> done = read->done;
     co_await done;
@@ -80,6 +95,27 @@ QCoro::Task<QList<Book>> BookRepositoryImpl::getBooks(std::optional<QString> tag
         std::rethrow_exception(read->error);
     QList<Book> books = read->books; // every sharer gets its own copy
     co_return books;
+}
+
+QCoro::Task<std::shared_ptr<BookRepositoryImpl::SharedRead>> BookRepositoryImpl::reusableRead()
+{
+    std::shared_ptr<SharedRead> read = read_;
+    if (!watermark_ || !read || !read->done.isFinished() || read->error || !read->watermark)
+        co_return std::shared_ptr<SharedRead>();
+    const int writes = writes_;
+    const int refreshes = refreshCount();
+    if (read->writes != writes || read->refreshes != refreshes)
+        co_return std::shared_ptr<SharedRead>();
+    std::optional<std::string> now;
+    try {
+        now = co_await watermark_();
+    } catch (...) {
+        co_return std::shared_ptr<SharedRead>();
+    }
+    // Nothing may have changed while the watermark was asked for either.
+    if (now != read->watermark || writes_ != writes || refreshCount() != refreshes)
+        co_return std::shared_ptr<SharedRead>();
+    co_return read;
 }
 
 QCoro::Task<Book> BookRepositoryImpl::getBook(std::int64_t bookId)

@@ -4,7 +4,10 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace vellumora {
 
@@ -16,11 +19,19 @@ class BookRefreshNotifier;
 // Reads of the whole catalogue that overlap share one read, as long as nothing was written since
 // it began: no write through this repository and no refresh of the notifier (which every screen
 // that changes the catalogue fires). Two live lists reloading on one change cost one read.
+//
+// With a change watermark (the core's, in bridge mode) a finished read is also reused while the
+// watermark, the writes and the refreshes are all as they were when it began: pages stacked over
+// each other then hold one catalogue list between them, not one each.
 class BookRepositoryImpl : public BookRepository
 {
 public:
+    // An opaque text that changes with every change of user data; none when there is none.
+    using Watermark = std::function<QCoro::Task<std::optional<std::string>>()>;
+
     // `api` (and `notifier`, when given) must outlive the repository.
-    explicit BookRepositoryImpl(ApiService& api, const BookRefreshNotifier* notifier = nullptr);
+    explicit BookRepositoryImpl(ApiService& api, const BookRefreshNotifier* notifier = nullptr,
+                                Watermark watermark = nullptr);
     ~BookRepositoryImpl() override;
 
     QCoro::Task<QList<Book>> getBooks(std::optional<QString> tag = std::nullopt) override;
@@ -42,9 +53,12 @@ private:
     struct SharedRead;
 
     int refreshCount() const;
+    // The finished read when it may be reused now.
+    QCoro::Task<std::shared_ptr<SharedRead>> reusableRead();
 
     ApiService& api_;
     const BookRefreshNotifier* notifier_;
+    Watermark watermark_;
     int writes_ = 0;
     int catalogueReads_ = 0;
     std::shared_ptr<SharedRead> read_;

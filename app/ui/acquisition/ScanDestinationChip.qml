@@ -24,7 +24,7 @@ Rectangle {
             size: 18
             color: "white"
         }
-        Label {
+        PlainLabel {
             objectName: "destinationLabel"
             Layout.fillWidth: true
             text: chip.label

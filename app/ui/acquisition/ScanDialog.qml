@@ -47,7 +47,7 @@ Dialog {
             size: 26
             color: dialog.iconColor
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             Layout.topMargin: 22
             Layout.rightMargin: 24

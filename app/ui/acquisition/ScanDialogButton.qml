@@ -29,7 +29,7 @@ Button {
             size: 18
             color: button.filled ? "white" : Theme.primary
         }
-        Label {
+        PlainLabel {
             text: button.text
             color: button.filled ? "white" : Theme.primary
             font: Theme.text.labelLarge.font

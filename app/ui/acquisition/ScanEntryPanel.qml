@@ -36,7 +36,7 @@ Flickable {
                 color: Theme.primary
             }
         }
-        Label {
+        PlainLabel {
             objectName: "cameraUnavailable"
             Layout.fillWidth: true
             Layout.topMargin: 16
@@ -46,7 +46,7 @@ Flickable {
             color: Theme.onSurface
             font: Theme.text.titleMedium.font
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             Layout.topMargin: 4
             text: Texts.tr("or_manual_entry", Texts.language)
@@ -55,7 +55,7 @@ Flickable {
             color: Theme.onSurfaceVariant
             font: Theme.text.bodyMedium.font
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             Layout.topMargin: 24
             Layout.bottomMargin: 6

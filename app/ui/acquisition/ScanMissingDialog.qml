@@ -11,7 +11,7 @@ ScanDialog {
 
     iconColor: "#F57C00"
 
-    Label {
+    PlainLabel {
         Layout.fillWidth: true
         text: dialog.message
         wrapMode: Text.Wrap

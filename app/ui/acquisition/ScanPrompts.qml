@@ -48,7 +48,7 @@ Item {
         iconColor: "#F57C00"
         onFinished: (value) => prompts.reply(value)
 
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: Texts.tr("scan_instruction", Texts.language)
             wrapMode: Text.Wrap
@@ -89,7 +89,7 @@ Item {
                 input.finish(typed.text)
         }
 
-        Label {
+        PlainLabel {
             text: "ISBN"
             color: Theme.onSurfaceVariant
             font: Theme.text.labelLarge.font
@@ -135,7 +135,7 @@ Item {
                 coverUrl: prompts.args.coverUrl ?? ""
                 radius: 6
             }
-            Label {
+            PlainLabel {
                 objectName: "existingBookTitle"
                 Layout.fillWidth: true
                 text: prompts.args.title ?? ""
@@ -146,7 +146,7 @@ Item {
                 font.bold: true
             }
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: Texts.tr("batch_scan_existing_message", Texts.language)
             wrapMode: Text.Wrap
@@ -194,7 +194,7 @@ Item {
         title: Texts.tr("batch_scan_discard_title", Texts.language)
         onFinished: (value) => prompts.reply(value === true)
 
-        Label {
+        PlainLabel {
             objectName: "discardMessage"
             Layout.fillWidth: true
             text: Texts.count(prompts.args.count ?? 0, Texts.language) + " " + Texts.tr("batch_scan_discard_message", Texts.language)

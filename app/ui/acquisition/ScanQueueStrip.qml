@@ -51,7 +51,7 @@ Rectangle {
                     radius: 6
                     color: "#607D8B"
 
-                    Label {
+                    PlainLabel {
                         anchors { fill: parent; margins: 4 }
                         visible: cover.status !== CoverImage.Ready
                         text: thumb.modelData.title

@@ -58,7 +58,7 @@ BottomSheet {
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 8
-            Label {
+            PlainLabel {
                 objectName: "reviewPosition"
                 visible: sheet.count > 1
                 text: Texts.count(sheet.position + 1, Texts.language) + "/" + Texts.count(sheet.count, Texts.language)
@@ -108,13 +108,13 @@ BottomSheet {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                Label {
+                PlainLabel {
                     objectName: "reviewIsbn"
                     text: "ISBN: " + (sheet.entry.isbn ?? "")
                     color: Theme.onSurfaceVariant
                     font: Theme.text.bodyMedium.font
                 }
-                Label {
+                PlainLabel {
                     visible: sheet.existing
                     text: Texts.tr("batch_scan_existing_title", Texts.language)
                     color: "white"
@@ -138,13 +138,13 @@ BottomSheet {
                 x: 20
                 width: parent.width - 40
                 spacing: 10
-                Label { text: Texts.tr("title_label", Texts.language); color: Theme.onSurfaceVariant; font: Theme.text.labelLarge.font }
+                PlainLabel { text: Texts.tr("title_label", Texts.language); color: Theme.onSurfaceVariant; font: Theme.text.labelLarge.font }
                 FormTextField { id: titleField; objectName: "reviewTitle"; Layout.fillWidth: true }
-                Label { text: Texts.tr("author_label", Texts.language); color: Theme.onSurfaceVariant; font: Theme.text.labelLarge.font }
+                PlainLabel { text: Texts.tr("author_label", Texts.language); color: Theme.onSurfaceVariant; font: Theme.text.labelLarge.font }
                 FormTextField { id: authorField; objectName: "reviewAuthor"; Layout.fillWidth: true }
-                Label { text: Texts.tr("publisher_label", Texts.language); color: Theme.onSurfaceVariant; font: Theme.text.labelLarge.font }
+                PlainLabel { text: Texts.tr("publisher_label", Texts.language); color: Theme.onSurfaceVariant; font: Theme.text.labelLarge.font }
                 FormTextField { id: publisherField; objectName: "reviewPublisher"; Layout.fillWidth: true }
-                Label { text: Texts.tr("year_label", Texts.language); color: Theme.onSurfaceVariant; font: Theme.text.labelLarge.font }
+                PlainLabel { text: Texts.tr("year_label", Texts.language); color: Theme.onSurfaceVariant; font: Theme.text.labelLarge.font }
                 FormTextField {
                     id: yearField
                     objectName: "reviewYear"
@@ -161,14 +161,14 @@ BottomSheet {
             Layout.rightMargin: 20
             visible: sheet.existing
             spacing: 4
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: sheet.entry.title ?? ""
                 wrapMode: Text.Wrap
                 color: Theme.onSurface
                 font: Theme.text.headlineMedium.font
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 visible: (sheet.entry.author ?? "").length > 0
                 text: sheet.entry.author ?? ""

@@ -27,9 +27,8 @@ Rectangle {
             color: "white"
             trackColor: Qt.rgba(1, 1, 1, 0.2)
         }
-        Label {
+        PlainLabel {
             objectName: "savingProgress"
-            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: Texts.tr("batch_scan_saving", Texts.language) + " "
                   + Math.ceil(veil.progress * veil.total) + "/" + veil.total

@@ -56,7 +56,7 @@ Page {
                     contentItem: MaterialIcon { name: "arrow_back"; color: Theme.onSurface }
                     onClicked: screen.back()
                 }
-                Label {
+                PlainLabel {
                     objectName: "scanTitle"
                     Layout.fillWidth: true
                     text: Texts.tr(screen.batch ? "batch_scan_title" : "scan_isbn_title", Texts.language)
@@ -88,7 +88,7 @@ Page {
                 anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
                 spacing: 10
                 MaterialIcon { name: "wifi_off"; size: 20; color: "white" }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: Texts.tr("scan_offline_banner", Texts.language)
                     color: "white"

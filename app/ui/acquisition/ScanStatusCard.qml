@@ -28,7 +28,7 @@ ThemeCard {
                 visible: card.controller !== null && card.controller.lastAddedTitle.length > 0
                 spacing: 6
                 MaterialIcon { name: "check_circle"; size: 18; color: "#43A047" }
-                Label {
+                PlainLabel {
                     objectName: "lastAddedTitle"
                     Layout.fillWidth: true
                     text: card.controller ? card.controller.lastAddedTitle : ""
@@ -38,7 +38,7 @@ ThemeCard {
                     font: Theme.text.titleSmall.font
                 }
             }
-            Label {
+            PlainLabel {
                 objectName: "addedCount"
                 Layout.fillWidth: true
                 text: (card.controller ? card.controller.addedCount : 0) + " "

@@ -31,7 +31,7 @@ Item {
             contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
             onClicked: bar.controller.back()
         }
-        Label {
+        PlainLabel {
             objectName: "addBookTitle"
             Layout.fillWidth: true
             text: bar.controller.screenTitle
@@ -63,7 +63,7 @@ Item {
             contentItem: RowLayout {
                 spacing: 6
                 MaterialIcon { name: "travel_explore"; size: 20; color: "white" }
-                Label {
+                PlainLabel {
                     text: Texts.tr("btn_search_online", Texts.language)
                     color: "white"
                     font: Theme.text.labelLarge.font
@@ -100,7 +100,7 @@ Item {
                 spacing: 6
                 opacity: parent.enabled ? 1 : 0.6
                 MaterialIcon { visible: !bar.narrow; name: "check"; size: 18; color: "white" }
-                Label {
+                PlainLabel {
                     text: Texts.tr(bar.narrow ? "save" : bar.saveKey, Texts.language)
                     color: "white"
                     font.family: Theme.fontFamily

@@ -113,19 +113,19 @@ ColumnLayout {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: card.modelData.name
                         font: Theme.text.titleSmall.font
                         color: Theme.onSurface
                     }
-                    Label {
+                    PlainLabel {
                         visible: card.modelData.dates.length > 0
                         text: card.modelData.dates
                         font: Theme.text.bodySmall.font
                         color: Theme.onSurfaceVariant
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         visible: card.modelData.bio.length > 0
                         text: card.modelData.bio

@@ -17,7 +17,7 @@ BottomSheet {
         width: sheet.width
         bottomPadding: 12
 
-        Label {
+        PlainLabel {
             width: parent.width
             leftPadding: 24
             rightPadding: 24
@@ -49,7 +49,7 @@ BottomSheet {
                         visible: name.length > 0
                         color: entryRow.tint
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: entryRow.modelData.label
                         font.family: Theme.text.bodyLarge.font.family

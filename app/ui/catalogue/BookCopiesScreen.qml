@@ -34,7 +34,7 @@ Page {
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: if (screen.router) screen.router.pop()
             }
-            Label {
+            PlainLabel {
                 objectName: "copiesTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -68,7 +68,7 @@ Page {
             size: 72
             color: Theme.fade(Theme.onSurface, 0.3)
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -76,7 +76,7 @@ Page {
             font: Theme.text.titleLarge.font
             color: Theme.fade(Theme.onSurface, 0.6)
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -134,7 +134,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
                     spacing: 6
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: card.modelData.title
                         font: Theme.text.titleMedium.font
@@ -146,7 +146,7 @@ Page {
                         implicitHeight: 24
                         radius: 12
                         color: Theme.fade(Theme.primary, 0.1)
-                        Label {
+                        PlainLabel {
                             id: statusText
                             anchors.centerIn: parent
                             text: card.modelData.statusLabel
@@ -154,13 +154,13 @@ Page {
                             color: Theme.primary
                         }
                     }
-                    Label {
+                    PlainLabel {
                         visible: text !== ""
                         text: card.modelData.priceText
                         font: Theme.text.titleSmall.font
                         color: Theme.primary
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         visible: card.modelData.notes !== ""
                         text: card.modelData.notes
@@ -240,7 +240,7 @@ Page {
                     text: Texts.tr("cancel", Texts.language)
                     onClicked: screen.controller.cancelSheet()
                 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: screen.controller ? screen.controller.sheetTitle : ""
@@ -254,7 +254,7 @@ Page {
                     onClicked: screen.controller.saveSheet()
                 }
             }
-            Label {
+            PlainLabel {
                 text: Texts.tr("copy_status", Texts.language)
                 font: Theme.text.labelLarge.font
                 color: Theme.onSurfaceVariant

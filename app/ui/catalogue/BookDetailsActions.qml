@@ -27,7 +27,7 @@ ColumnLayout {
             text: Texts.tr("menu_edit", Texts.language)
             ToolTip.visible: hovered
             ToolTip.delay: 1000
-            ToolTip.text: text
+            ToolTip.text: Texts.tr("menu_edit", Texts.language)
             onClicked: area.controller.edit()
         }
         ThemedButton {
@@ -67,11 +67,13 @@ ColumnLayout {
             iconName: "delete_outline"
             text: Texts.tr("menu_delete", Texts.language)
             palette.buttonText: "#E64A19"
-            ToolTip.visible: deleteHover.hovered && ToolTip.text.length > 0
-            ToolTip.text: area.actions.deleteTooltip ?? ""
             onClicked: area.controller.confirmDelete()
             // Disabled buttons take no hover: the tooltip listens on its own.
             HoverHandler { id: deleteHover }
+            PlainToolTip {
+                text: area.actions.deleteTooltip ?? ""
+                visible: deleteHover.hovered && text.length > 0
+            }
         }
     }
 
@@ -91,7 +93,7 @@ ColumnLayout {
             ToolTip.text: Texts.tr("delete_copy_title", Texts.language)
             onClicked: area.controller.quickRemoveCopy()
         }
-        Label {
+        PlainLabel {
             text: area.actions.quickCopiesText ?? ""
             font: Theme.text.labelLarge.font
             color: Theme.onSurface
@@ -118,6 +120,33 @@ ColumnLayout {
         }
     }
 
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.topMargin: 12
+        visible: (area.actions.lend ?? false) || (area.actions.sell ?? false)
+        spacing: 12
+        ThemedButton {
+            objectName: "lendBookButton"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            visible: area.actions.lend ?? false
+            enabled: !(area.actions.lendBusy ?? false)
+            iconName: "outbox"
+            text: Texts.tr("lend_book_btn", Texts.language)
+            onClicked: area.controller.lend()
+        }
+        ThemedButton {
+            objectName: "sellBookButton"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            visible: area.actions.sell ?? false
+            enabled: !(area.actions.sellBusy ?? false)
+            kind: "outlined"
+            iconName: "sell"
+            text: Texts.tr("sell_book_btn", Texts.language)
+            onClicked: area.controller.sell()
+        }
+    }
     ThemedButton {
         objectName: "returnBookButton"
         Layout.fillWidth: true

@@ -49,6 +49,15 @@ Item {
                 }))
                 lender.open()
                 break
+            case "loanDialog":
+                loanDialog.controller = args.dialog
+                loanDialog.open()
+                break
+            case "selectCopy":
+                copyChoice.title = args.title
+                copyChoice.options = args.entries
+                copyChoice.open()
+                break
             case "coverPicker":
                 coverPicker.show(args.candidates)
                 break
@@ -84,6 +93,16 @@ Item {
     AppDialog {
         id: lender
         objectName: "selectLenderDialog"
+        kind: "choice"
+        onFinished: (value) => prompts.reply(value)
+    }
+    LoanDialog {
+        id: loanDialog
+        onFinished: (value) => prompts.reply(value)
+    }
+    AppDialog {
+        id: copyChoice
+        objectName: "selectCopyDialog"
         kind: "choice"
         onFinished: (value) => prompts.reply(value)
     }

@@ -60,7 +60,7 @@ Page {
             width: Math.min(flick.width - 48, 760)
             spacing: 0
 
-            Label {
+            PlainLabel {
                 objectName: "bookTitle"
                 Layout.fillWidth: true
                 text: screen.book.title ?? ""
@@ -71,7 +71,7 @@ Page {
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.Heading
             }
-            Label {
+            PlainLabel {
                 objectName: "bookAuthor"
                 Layout.fillWidth: true
                 Layout.topMargin: 8
@@ -94,7 +94,7 @@ Page {
                 controller: screen.controller
             }
 
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 Layout.topMargin: 32
                 visible: (screen.book.summary ?? "").length > 0
@@ -105,7 +105,7 @@ Page {
                 color: Theme.onSurface
                 Accessible.role: Accessible.Heading
             }
-            Label {
+            PlainLabel {
                 objectName: "bookSummary"
                 Layout.fillWidth: true
                 Layout.topMargin: 12
@@ -145,13 +145,13 @@ Page {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label {
+                        PlainLabel {
                             Layout.fillWidth: true
                             text: Texts.tr("book_private", Texts.language)
                             font: Theme.text.titleSmall.font
                             color: Theme.onSurface
                         }
-                        Label {
+                        PlainLabel {
                             Layout.fillWidth: true
                             text: Texts.tr("book_private_desc", Texts.language)
                             font: Theme.text.bodySmall.font
@@ -178,7 +178,7 @@ Page {
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 150 } }
 
-        Label {
+        PlainLabel {
             anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
             anchors.leftMargin: 64
             anchors.rightMargin: 16
@@ -221,7 +221,7 @@ Page {
     }
 
     // The check mark that floats up when a book is marked read.
-    Label {
+    PlainLabel {
         id: floater
         anchors.centerIn: parent
         opacity: 0

@@ -33,7 +33,7 @@ Item {
             color: Theme.primary
             RowLayout {
                 anchors { fill: parent; leftMargin: 16; rightMargin: 8 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: Texts.tr("reordering_shelf", Texts.language)
                     color: "white"
@@ -95,7 +95,7 @@ Item {
                         color: Theme.fade(Theme.primary, 0.1)
                         MaterialIcon { anchors.centerIn: parent; name: "menu_book"; size: 64; color: Theme.primary }
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         Layout.topMargin: 24
                         Layout.leftMargin: 24
@@ -106,7 +106,7 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         Layout.topMargin: 8
                         Layout.leftMargin: 32
@@ -234,8 +234,8 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label { Layout.fillWidth: true; text: entry.title; elide: Text.ElideRight; font.bold: true }
-                        Label {
+                        PlainLabel { Layout.fillWidth: true; text: entry.title; elide: Text.ElideRight; font.bold: true }
+                        PlainLabel {
                             Layout.fillWidth: true
                             text: entry.author.length > 0 ? entry.author : "Unknown"
                             elide: Text.ElideRight

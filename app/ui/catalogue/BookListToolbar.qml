@@ -76,7 +76,7 @@ Flickable {
                 id: pillRow
                 spacing: 4
                 MaterialIcon { name: "close"; size: 16; color: "white" }
-                Label {
+                PlainLabel {
                     text: "#" + bar.controller.selectedTag
                     color: "white"
                     font: Theme.text.labelLarge.font
@@ -90,11 +90,13 @@ Flickable {
             iconName: "sort"
             trailingIcon: bar.controller.sortAscending ? "arrow_downward" : "arrow_upward"
             text: bar.controller.sortFieldLabel
-            ToolTip.text: bar.controller.sortTooltip
-            ToolTip.visible: hovered
             Accessible.role: Accessible.Button
             Accessible.name: bar.controller.sortAccessibleName
             onClicked: sortMenu.popup(sortChip, 0, 40)
+            PlainToolTip {
+                text: bar.controller.sortTooltip
+                visible: sortChip.hovered
+            }
         }
         Item { implicitWidth: 4 }
         ToolbarChip {
@@ -143,7 +145,7 @@ Flickable {
                 contentItem: RowLayout {
                     spacing: 12
                     MaterialIcon { name: sortItem.modelData.icon; size: 20; color: Theme.primary }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: sortItem.modelData.label
                         font.weight: sortItem.modelData.checked ? Font.DemiBold : Font.Normal
@@ -187,7 +189,7 @@ Flickable {
                         color: statusItem.modelData.selected || statusItem.modelData.alwaysColoured
                                ? statusItem.tone : Theme.onSurfaceVariant
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: statusItem.modelData.label
                         font.pixelSize: statusItem.isHeader ? 11 : 14

@@ -36,14 +36,14 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: loanRow.row.title
                 font: Theme.text.titleSmall.font
                 color: Theme.onSurface
                 wrapMode: Text.Wrap
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 visible: loanRow.row.notes.length > 0
                 text: loanRow.row.notes
@@ -58,7 +58,7 @@ Rectangle {
                 visible: loanRow.row.hasDate
                 spacing: 6
                 MaterialIcon { name: "event"; size: 16; color: loanRow.dateColor }
-                Label {
+                PlainLabel {
                     text: loanRow.row.dateText
                     font: Theme.text.bodySmall.font
                     color: loanRow.dateColor
@@ -69,7 +69,7 @@ Rectangle {
                     implicitHeight: overdue.implicitHeight + 4
                     radius: 6
                     color: Theme.error
-                    Label {
+                    PlainLabel {
                         id: overdue
                         anchors.centerIn: parent
                         text: loanRow.row.overdueText

@@ -24,7 +24,7 @@ ThemeCard {
 
     implicitHeight: body.implicitHeight + 40
 
-    component Caption: Label {
+    component Caption: PlainLabel {
         font.family: Theme.text.labelMedium.font.family
         font.pixelSize: 11
         font.bold: true
@@ -39,7 +39,7 @@ ThemeCard {
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         Caption { text: cell.entry ? cell.entry.label : "" }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: cell.entry ? cell.entry.value : ""
             font: Theme.text.bodyLarge.font
@@ -90,7 +90,7 @@ ThemeCard {
                         id: chipRow
                         spacing: 6
                         MaterialIcon { name: card.status.icon ?? "help_outline"; size: 18; color: chip.tint }
-                        Label {
+                        PlainLabel {
                             text: card.status.label ?? "-"
                             font: Theme.text.labelLarge.font
                             color: chip.tint

@@ -55,15 +55,19 @@ RowLayout {
         onAccepted: composer.send()
 
         ToolButton {
+            id: dictateButton
             objectName: "dictateButton"
             visible: composer.notesPage !== null && composer.notesPage.speechEnabled
             enabled: composer.speech !== null && !composer.speech.unavailable
             width: 40
             height: 40
-            ToolTip.text: composer.speech ? composer.speech.tooltip : ""
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            Accessible.name: ToolTip.text
+            Accessible.name: dictateTip.text
+            PlainToolTip {
+                id: dictateTip
+                text: composer.speech ? composer.speech.tooltip : ""
+                visible: dictateButton.hovered
+                delay: 600
+            }
             contentItem: MaterialIcon {
                 name: composer.speech && composer.speech.listening ? "mic" : "mic_none"
                 size: 22

@@ -39,7 +39,7 @@ Dialog {
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     background: Rectangle { radius: 20; color: Theme.surface }
 
-    header: Label {
+    header: PlainLabel {
         text: dialog.title
         padding: 24
         bottomPadding: 0
@@ -59,7 +59,7 @@ Dialog {
             maximumLength: 2000
             placeholderText: Texts.tr("add_note_placeholder", Texts.language)
         }
-        Label {
+        PlainLabel {
             Layout.alignment: Qt.AlignRight
             text: noteText.text.length + " / 2000"
             font: Theme.text.bodySmall.font

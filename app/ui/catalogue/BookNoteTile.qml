@@ -50,7 +50,7 @@ SwipeDelegate {
     contentItem: ColumnLayout {
         spacing: 8
 
-        Label {
+        PlainLabel {
             objectName: "noteText"
             Layout.fillWidth: true
             Layout.topMargin: 14
@@ -67,7 +67,7 @@ SwipeDelegate {
             Layout.rightMargin: 16
             Layout.bottomMargin: 12
             spacing: 8
-            Label {
+            PlainLabel {
                 objectName: "notePage"
                 visible: tile.note.pageText !== ""
                 leftPadding: 22
@@ -99,7 +99,7 @@ SwipeDelegate {
                     size: 13
                     color: Theme.fade(Theme.onSurfaceVariant, 0.7)
                 }
-                Label {
+                PlainLabel {
                     objectName: "noteWhen"
                     anchors.verticalCenter: parent.verticalCenter
                     text: tile.note.when

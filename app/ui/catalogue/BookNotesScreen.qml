@@ -59,7 +59,7 @@ Page {
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: screen.back()
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: screen.title
                 elide: Text.ElideRight
@@ -124,7 +124,7 @@ Page {
                         color: Theme.primary
                     }
                 }
-                Label {
+                PlainLabel {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: Texts.tr("no_notes_yet", Texts.language)
                     font: Theme.text.titleMedium.font

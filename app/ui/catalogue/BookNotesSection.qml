@@ -34,7 +34,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         spacing: 10
-        Label {
+        PlainLabel {
             text: Texts.tr("notes_section_title", Texts.language)
             font.family: Theme.text.titleLarge.font.family
             font.pixelSize: Theme.text.titleLarge.font.pixelSize
@@ -48,7 +48,7 @@ ColumnLayout {
             implicitHeight: 22
             radius: 11
             color: Theme.fade(Theme.primary, Theme.dark ? 0.22 : 0.12)
-            Label {
+            PlainLabel {
                 id: countLabel
                 anchors.centerIn: parent
                 text: section.notesPage ? Texts.count(section.notesPage.count, Texts.language) : ""
@@ -59,7 +59,7 @@ ColumnLayout {
         }
         Item { Layout.fillWidth: true }
     }
-    Label {
+    PlainLabel {
         Layout.fillWidth: true
         Layout.topMargin: 4
         text: Texts.tr(section.notesPage && section.notesPage.speechEnabled
@@ -108,7 +108,7 @@ ColumnLayout {
             icon.source: ""
             contentItem: RowLayout {
                 spacing: 4
-                Label {
+                PlainLabel {
                     text: Texts.tr("view_all_notes", Texts.language)
                     font: Theme.text.labelLarge.font
                     color: Theme.primary
@@ -133,7 +133,7 @@ ColumnLayout {
             anchors.centerIn: parent
             spacing: 8
             MaterialIcon { name: "edit_note"; size: 22; color: Theme.fade(Theme.onSurfaceVariant, 0.7) }
-            Label {
+            PlainLabel {
                 text: Texts.tr("no_notes_yet", Texts.language)
                 font: Theme.text.bodyMedium.font
                 color: Theme.fade(Theme.onSurfaceVariant, 0.8)

@@ -48,7 +48,7 @@ Item {
             width: body.height - 16
             rotation: -90
             spacing: 2
-            Label {
+            PlainLabel {
                 width: parent.width
                 text: spine.title
                 color: Qt.rgba(1, 1, 1, 0.9)
@@ -59,7 +59,7 @@ Item {
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
-            Label {
+            PlainLabel {
                 width: parent.width
                 visible: spine.subtitle.length > 0
                 text: spine.subtitle
@@ -80,7 +80,7 @@ Item {
         height: newLabel.implicitHeight + 4
         rotation: -0.1 * 180 / Math.PI
         color: "#C62828"
-        Label {
+        PlainLabel {
             id: newLabel
             anchors.centerIn: parent
             text: Texts.tr("badge_new", Texts.language).toUpperCase()

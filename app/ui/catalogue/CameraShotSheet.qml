@@ -19,12 +19,11 @@ ColumnLayout {
     Component.onCompleted: if (controller) controller.attachPreview(preview.videoSink)
     onControllerChanged: if (controller) controller.attachPreview(preview.videoSink)
 
-    Label {
+    PlainLabel {
         Layout.fillWidth: true
         Layout.leftMargin: 24
         Layout.rightMargin: 24
         text: Texts.tr("cover_take_photo", Texts.language)
-        textFormat: Text.PlainText
         font.family: Theme.text.titleLarge.font.family
         font.pixelSize: Theme.text.titleLarge.font.pixelSize
         font.weight: Font.Bold
@@ -55,11 +54,10 @@ ColumnLayout {
                 Layout.alignment: Qt.AlignHCenter
                 running: parent.visible
             }
-            Label {
+            PlainLabel {
                 Layout.alignment: Qt.AlignHCenter
                 visible: !body.ready && !body.capturing
                 text: Texts.tr("camera_loading", Texts.language)
-                textFormat: Text.PlainText
                 font: Theme.text.bodyMedium.font
                 color: "white"
             }

@@ -75,11 +75,10 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 8
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 visible: field.looking || !field.hasCover
                 text: Texts.tr(field.looking ? "looking_up_isbn" : "no_cover_available", Texts.language)
-                textFormat: Text.PlainText
                 color: field.looking ? "#1E88E5" : Theme.onSurfaceVariant
                 font.family: Theme.fontFamily
                 font.pixelSize: 14

@@ -30,7 +30,7 @@ Dialog {
     onClosed: finished(outcome)
 
     background: Rectangle { radius: 20; color: Theme.surface }
-    header: Label {
+    header: PlainLabel {
         text: dialog.title
         padding: 24
         bottomPadding: 0
@@ -72,7 +72,7 @@ Dialog {
                             implicitHeight: badge.implicitHeight + 6
                             radius: 6
                             color: slide.modelData.color
-                            Label {
+                            PlainLabel {
                                 id: badge
                                 anchors.centerIn: parent
                                 text: slide.modelData.label
@@ -102,7 +102,7 @@ Dialog {
                 }
             }
         }
-        Label {
+        PlainLabel {
             objectName: "coverPickerCounter"
             Layout.alignment: Qt.AlignHCenter
             visible: dialog.picker.showDots

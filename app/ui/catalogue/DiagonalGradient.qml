@@ -1,13 +1,15 @@
 import QtQuick
 import QtQuick.Shapes
 
-// A box with rounded corners filled with a gradient from its top-left to its bottom-right corner.
+// A box with rounded corners filled with a gradient from its top-left to its bottom-right corner,
+// or, with `toRightMiddle`, to the middle of its right edge.
 Shape {
     id: box
 
     property color startColor
     property color endColor
     property real radius: 0
+    property bool toRightMiddle: false
     readonly property real r: Math.min(radius, width / 2, height / 2)
 
     antialiasing: true
@@ -15,7 +17,7 @@ Shape {
         strokeWidth: -1
         fillGradient: LinearGradient {
             x1: 0; y1: 0
-            x2: box.width; y2: box.height
+            x2: box.width; y2: box.toRightMiddle ? box.height / 2 : box.height
             GradientStop { position: 0.0; color: box.startColor }
             GradientStop { position: 1.0; color: box.endColor }
         }

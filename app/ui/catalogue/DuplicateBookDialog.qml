@@ -34,7 +34,7 @@ Dialog {
         spacing: 10
         Item { implicitWidth: 14 }
         MaterialIcon { Layout.topMargin: 24; name: "warning"; size: 26; color: "#EF6C00" }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             Layout.topMargin: 24
             Layout.rightMargin: 24
@@ -47,7 +47,7 @@ Dialog {
 
     contentItem: ColumnLayout {
         spacing: 4
-        Label {
+        PlainLabel {
             objectName: "duplicateTitle"
             Layout.fillWidth: true
             text: dialog.bookTitle
@@ -55,7 +55,7 @@ Dialog {
             color: Theme.onSurface
             wrapMode: Text.Wrap
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             visible: dialog.bookAuthor.length > 0
             text: dialog.bookAuthor
@@ -83,7 +83,7 @@ Dialog {
                     size: 18
                     color: "white"
                 }
-                Label {
+                PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Texts.tr("add_copy", Texts.language)
                     color: "white"

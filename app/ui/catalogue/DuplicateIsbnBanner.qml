@@ -26,7 +26,7 @@ Rectangle {
         RowLayout {
             spacing: 10
             MaterialIcon { name: "warning_amber"; size: 24; color: banner.orange }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: Texts.tr("isbn_already_exists", Texts.language)
                 font.family: Theme.fontFamily
@@ -36,7 +36,7 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: banner.controller.existingBookLine
             font: Theme.text.bodyMedium.font
@@ -57,7 +57,7 @@ Rectangle {
                     spacing: 6
                     Item { Layout.fillWidth: true }
                     MaterialIcon { name: "visibility"; size: 18; color: banner.orange }
-                    Label { text: Texts.tr("view_existing", Texts.language); color: banner.orange; font: Theme.text.labelLarge.font }
+                    PlainLabel { text: Texts.tr("view_existing", Texts.language); color: banner.orange; font: Theme.text.labelLarge.font }
                     Item { Layout.fillWidth: true }
                 }
             }
@@ -78,7 +78,7 @@ Rectangle {
                         Layout.preferredHeight: 18
                     }
                     MaterialIcon { visible: !banner.controller.addingCopy; name: "add"; size: 18; color: "white" }
-                    Label { text: Texts.tr("add_copy", Texts.language); color: "white"; font: Theme.text.labelLarge.font }
+                    PlainLabel { text: Texts.tr("add_copy", Texts.language); color: "white"; font: Theme.text.labelLarge.font }
                     Item { Layout.fillWidth: true }
                 }
             }

@@ -179,7 +179,7 @@ Page {
                                         size: 18
                                         color: Theme.primary
                                     }
-                                    Label {
+                                    PlainLabel {
                                         text: Texts.tr(coverAction.modelData.key, Texts.language)
                                         font: Theme.text.labelLarge.font
                                         color: Theme.primary
@@ -304,7 +304,7 @@ Page {
                     id: deleteRow
                     spacing: 6
                     MaterialIcon { name: "delete_outline"; size: 18; color: Theme.error }
-                    Label {
+                    PlainLabel {
                         text: Texts.tr("delete_book_btn", Texts.language)
                         font: Theme.text.labelLarge.font
                         color: Theme.error

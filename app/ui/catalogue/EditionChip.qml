@@ -22,7 +22,7 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 4
         MaterialIcon { name: chip.iconName; size: 12; color: Theme.onSurfaceVariant }
-        Label {
+        PlainLabel {
             text: chip.text
             font.pixelSize: 11
             font.weight: Font.DemiBold

@@ -19,7 +19,7 @@ Item {
         startColor: cover.tile.tileColor
         endColor: Theme.fade(cover.tile.tileColor, 0.7)
     }
-    Label {
+    PlainLabel {
         anchors.centerIn: parent
         text: cover.tile.letter
         color: "white"
@@ -43,7 +43,7 @@ Item {
         radius: 2
         color: cover.tile.sourceColor
         layer.enabled: true
-        Label {
+        PlainLabel {
             id: badge
             anchors.centerIn: parent
             text: cover.tile.sourceLabel

@@ -35,12 +35,12 @@ BottomSheet {
             Layout.rightMargin: 24
             Layout.bottomMargin: 12
             spacing: 4
-            Label {
+            PlainLabel {
                 text: Texts.tr("select_edition", Texts.language)
                 font: Theme.text.labelLarge.font
                 color: Theme.primary
             }
-            Label {
+            PlainLabel {
                 objectName: "editionPickerTitle"
                 Layout.fillWidth: true
                 text: sheet.picker ? sheet.picker.title : ""
@@ -52,7 +52,7 @@ BottomSheet {
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: sheet.picker ? sheet.picker.author : ""
@@ -107,7 +107,7 @@ BottomSheet {
                             visible: slide.modelData.publisher.length > 0
                             spacing: 6
                             MaterialIcon { name: "business"; size: 18; color: Theme.primary }
-                            Label {
+                            PlainLabel {
                                 objectName: "editionPublisher"
                                 Layout.fillWidth: true
                                 text: slide.modelData.publisher
@@ -138,7 +138,7 @@ BottomSheet {
                                 text: "ISBN"
                             }
                         }
-                        Label {
+                        PlainLabel {
                             Layout.topMargin: 8
                             visible: slide.modelData.isbn.length > 0
                             text: slide.modelData.isbn
@@ -171,7 +171,7 @@ BottomSheet {
                 }
             }
         }
-        Label {
+        PlainLabel {
             objectName: "editionCounter"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
@@ -195,7 +195,7 @@ BottomSheet {
                 spacing: 8
                 Item { Layout.fillWidth: true }
                 MaterialIcon { name: "check_circle"; size: 20; color: Theme.onPrimary }
-                Label {
+                PlainLabel {
                     text: Texts.tr("select_this_edition", Texts.language)
                     font: Theme.text.labelLarge.font
                     color: Theme.onPrimary

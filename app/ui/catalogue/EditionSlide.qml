@@ -38,7 +38,7 @@ Item {
                     GradientStop { position: 0; color: slide.tileColor }
                     GradientStop { position: 1; color: Theme.fade(slide.tileColor, 0.7) }
                 }
-                Label {
+                PlainLabel {
                     anchors.centerIn: parent
                     visible: !cover.loaded
                     text: slide.letter
@@ -76,7 +76,7 @@ Item {
                 visible: slide.modelData.publisher.length > 0
                 spacing: 6
                 MaterialIcon { name: "business"; size: 18; color: Theme.primary }
-                Label {
+                PlainLabel {
                     objectName: "editionPublisher"
                     Layout.fillWidth: true
                     text: "Ed. " + slide.modelData.publisher
@@ -106,7 +106,7 @@ Item {
                     text: "ISBN"
                 }
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 visible: slide.modelData.summary.length > 0

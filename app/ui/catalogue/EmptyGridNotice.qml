@@ -12,7 +12,7 @@ ColumnLayout {
         size: 64
         color: "#9E9E9E"
     }
-    Label {
+    PlainLabel {
         Layout.alignment: Qt.AlignHCenter
         text: "No books found"
         color: "#9E9E9E"

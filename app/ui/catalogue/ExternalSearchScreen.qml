@@ -39,7 +39,7 @@ Page {
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: screen.controller.back()
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: Texts.tr("external_search_title", Texts.language)
                 elide: Text.ElideRight
@@ -60,7 +60,7 @@ Page {
             controller: screen.controller
         }
 
-        Label {
+        PlainLabel {
             objectName: "externalSearchError"
             Layout.fillWidth: true
             visible: screen.controller.errorText.length > 0
@@ -72,7 +72,7 @@ Page {
         RowLayout {
             Layout.fillWidth: true
             visible: screen.controller.hasResults && !screen.controller.searching
-            Label {
+            PlainLabel {
                 objectName: "externalSearchCount"
                 Layout.fillWidth: true
                 text: screen.controller.worksHeader

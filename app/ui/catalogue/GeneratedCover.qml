@@ -32,7 +32,7 @@ Item {
         anchors.centerIn: parent
         width: parent.width - 24
         spacing: 0
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: generated.title
             color: "white"
@@ -45,7 +45,7 @@ Item {
             style: Text.Raised
             styleColor: "#40000000"
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             Layout.topMargin: 4
             visible: generated.author.length > 0

@@ -18,7 +18,8 @@ Page {
     readonly property var quickActionContext: controller === null ? ({}) : ({
         shelfId: controller.currentTab === 1 ? controller.shelfTag : "",
         shelfName: controller.currentTab === 1 ? controller.shelfTag : "",
-        contextActions: controller.currentTab <= 1 ? libraryActions : null,
+        contextActions: controller.currentTab <= 1 ? libraryActions
+                        : controller.currentTab === 2 ? collectionActions : null,
         onBookAdded: function() { screen.controller.refreshBookLists() },
         onShelfCreated: function() { screen.controller.refreshBookLists() }
     })
@@ -70,6 +71,30 @@ Page {
                     })
                 }
             }
+        }
+    }
+
+    // The collections tab's row: importing a shared list (the curated lists' tile is not part
+    // of this build yet).
+    Component {
+        id: collectionActions
+        RowLayout {
+            id: collectionTiles
+            property QuickActionsController controller: null
+            spacing: 12
+            visible: controller !== null
+            QuickActionCard {
+                objectName: "importListTile"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                Layout.preferredHeight: 96
+                iconName: "file_open"
+                color: "#2196F3"
+                label: Texts.tr("import_list", Texts.language)
+                onClicked: collectionTiles.controller.runCommon(
+                               "import_list", function() { screen.controller.refreshBookLists() })
+            }
+            Item { Layout.fillWidth: true; Layout.preferredWidth: 1 }
         }
     }
 
@@ -137,7 +162,7 @@ Page {
                     size: 48
                     color: Theme.fade(Theme.onSurface, 0.4)
                 }
-                Label {
+                PlainLabel {
                     objectName: "libraryTabNotReady"
                     Layout.fillWidth: true
                     text: Texts.tr("library_tab_not_ready", Texts.language)

@@ -25,7 +25,7 @@ Dialog {
     onClosed: finished(outcome)
 
     background: Rectangle { radius: 20; color: Theme.surface }
-    header: Label {
+    header: PlainLabel {
         text: dialog.title
         padding: 24
         bottomPadding: 8
@@ -55,14 +55,14 @@ Dialog {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: row.modelData.kind === "identical"
                           ? row.modelData.label + " : "
                           : row.modelData.label
                     font: Theme.text.titleSmall.font
                     color: row.modelData.kind === "identical" ? Theme.onSurfaceVariant : Theme.onSurface
-                    Label {
+                    PlainLabel {
                         anchors.left: parent.left
                         anchors.leftMargin: parent.contentWidth + 4
                         visible: row.modelData.kind === "identical"
@@ -72,7 +72,7 @@ Dialog {
                         color: Theme.onSurfaceVariant
                     }
                 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     visible: row.modelData.kind === "compare"
                     text: Texts.tr("refresh_current", Texts.language) + " : " + row.modelData.currentShort
@@ -82,7 +82,7 @@ Dialog {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     visible: row.modelData.kind === "compare"
                     text: Texts.tr("refresh_found", Texts.language) + " : " + row.modelData.foundShort
@@ -103,7 +103,7 @@ Dialog {
                             required property var modelData
                             required property int index
                             spacing: 2
-                            Label {
+                            PlainLabel {
                                 text: Texts.tr(coverCell.modelData.caption, Texts.language)
                                 font: Theme.text.bodySmall.font
                                 color: Theme.onSurfaceVariant
@@ -144,10 +144,12 @@ Dialog {
             onClicked: dialog.close()
         }
         Button {
+            id: applyButton
             objectName: "refreshApply"
             highlighted: true
             enabled: dialog.model !== null && dialog.model.selectedCount > 0
             text: dialog.model ? dialog.model.applyText : ""
+            contentItem: ButtonLabel { button: applyButton }
             onClicked: {
                 dialog.outcome = dialog.model.result()
                 dialog.close()

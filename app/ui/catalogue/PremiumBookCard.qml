@@ -125,7 +125,7 @@ Item {
                             GradientStop { position: 0.0; color: Theme.primary }
                             GradientStop { position: 1.0; color: Theme.secondary }
                         }
-                        Label {
+                        PlainLabel {
                             id: pill
                             anchors.centerIn: parent
                             text: card.badgeInfo.label || ""
@@ -141,7 +141,7 @@ Item {
                             onClicked: card.statusTapped()
                         }
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: card.title
                         font.family: Theme.text.titleLarge.font.family
@@ -152,7 +152,7 @@ Item {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         Layout.topMargin: 8
                         visible: card.author.length > 0
@@ -166,7 +166,7 @@ Item {
                     RowLayout {
                         spacing: 6
                         MaterialIcon { name: "touch_app"; size: 16; color: Theme.primary }
-                        Label {
+                        PlainLabel {
                             text: Texts.tr("tap_to_view", Texts.language)
                             font.pixelSize: 12
                             font.weight: Font.DemiBold

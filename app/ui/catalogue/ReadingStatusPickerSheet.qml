@@ -33,7 +33,7 @@ BottomSheet {
     ColumnLayout {
         width: parent ? parent.width : 360
         spacing: 0
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             Layout.topMargin: 12
             Layout.bottomMargin: 12
@@ -61,7 +61,7 @@ BottomSheet {
                         name: entry.modelData.icon
                         color: entry.modelData.color
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: entry.modelData.label
                         font: Theme.text.bodyLarge.font

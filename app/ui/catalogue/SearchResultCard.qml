@@ -53,7 +53,7 @@ ItemDelegate {
                 borderRadius: 16
                 placeholder: Rectangle {
                     color: Theme.fade(Theme.primaryContainer, 0.3)
-                    Label {
+                    PlainLabel {
                         anchors.centerIn: parent
                         text: card.result.letter
                         font.pixelSize: 32
@@ -67,7 +67,7 @@ ItemDelegate {
                         GradientStop { position: 0; color: Theme.fade(card.result.errorColor, 0.8) }
                         GradientStop { position: 1; color: Theme.fade(card.result.errorColor, 0.4) }
                     }
-                    Label {
+                    PlainLabel {
                         anchors { fill: parent; margins: 8 }
                         text: card.result.title
                         color: "white"
@@ -88,7 +88,7 @@ ItemDelegate {
             Layout.margins: 14
             spacing: 4
 
-            Label {
+            PlainLabel {
                 objectName: "resultTitle"
                 Layout.fillWidth: true
                 text: card.result.title
@@ -101,7 +101,7 @@ ItemDelegate {
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
-            Label {
+            PlainLabel {
                 objectName: "resultAuthor"
                 Layout.fillWidth: true
                 text: card.result.author
@@ -112,7 +112,7 @@ ItemDelegate {
                 elide: Text.ElideRight
             }
             Item { Layout.fillHeight: true }
-            Label {
+            PlainLabel {
                 objectName: "resultMeta"
                 Layout.fillWidth: true
                 visible: card.result.meta.length > 0
@@ -135,7 +135,7 @@ ItemDelegate {
                     implicitHeight: 18
                     radius: 4
                     color: Theme.surfaceVariant
-                    Label {
+                    PlainLabel {
                         anchors.centerIn: parent
                         text: card.result.language
                         font.pixelSize: 10

@@ -31,7 +31,7 @@ Item {
         width: parent.width - 24
         height: Math.min(implicitHeight, parent.height - 24)
         spacing: 0
-        Label {
+        PlainLabel {
             objectName: "generatedTitle"
             Layout.fillWidth: true
             text: generated.title
@@ -47,7 +47,7 @@ Item {
             style: Text.Raised
             styleColor: "#55000000"
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             Layout.topMargin: generated.compact ? 4 : 8
             visible: generated.author.length > 0

@@ -19,7 +19,7 @@ Rectangle {
     border.width: solid ? 0 : 1
     border.color: Theme.fade(badgeColor, 0.5)
 
-    Label {
+    PlainLabel {
         id: text
         anchors.centerIn: parent
         text: badge.label

@@ -19,7 +19,7 @@ Rectangle {
     radius: cornerRadius
     color: Theme.fade(badgeInfo.known ? badgeInfo.color : fallbackColor, 0.85)
 
-    Label {
+    PlainLabel {
         id: label
         anchors.centerIn: parent
         text: badge.badgeInfo.label || ""

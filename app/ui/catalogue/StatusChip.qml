@@ -34,7 +34,7 @@ AbstractButton {
             size: 18
             color: chip.option.selected ? chip.option.color : Theme.onSurfaceVariant
         }
-        Label {
+        PlainLabel {
             text: chip.option.label
             font.family: Theme.fontFamily
             font.pixelSize: 13

@@ -107,7 +107,7 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label {
+                        PlainLabel {
                             Layout.fillWidth: true
                             text: row.modelData.title
                             font.pixelSize: 14
@@ -117,7 +117,7 @@ Item {
                             maximumLineCount: 2
                             elide: Text.ElideRight
                         }
-                        Label {
+                        PlainLabel {
                             Layout.fillWidth: true
                             visible: text.length > 0
                             text: row.modelData.detail

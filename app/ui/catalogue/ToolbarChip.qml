@@ -37,7 +37,7 @@ AbstractButton {
             size: 18
             color: chip.highlighted || chip.tinted ? chip.accent : Theme.onSurfaceVariant
         }
-        Label {
+        PlainLabel {
             text: chip.text
             font: Theme.text.labelLarge.font
             color: chip.highlighted || chip.tinted ? chip.accent : Theme.onSurface

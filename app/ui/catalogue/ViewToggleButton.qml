@@ -10,9 +10,11 @@ ToolButton {
     property string tip
     property bool active: false
 
-    ToolTip.text: tip
-    ToolTip.visible: hovered
     Accessible.name: tip
+    PlainToolTip {
+        text: button.tip
+        visible: button.hovered
+    }
     contentItem: MaterialIcon {
         name: button.iconName
         size: 22

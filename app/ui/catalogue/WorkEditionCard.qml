@@ -35,7 +35,7 @@ Item {
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
         spacing: 8
 
-        Label {
+        PlainLabel {
             objectName: "workTitle"
             Layout.fillWidth: true
             text: card.work.title
@@ -47,7 +47,7 @@ Item {
             maximumLineCount: 2
             elide: Text.ElideRight
         }
-        Label {
+        PlainLabel {
             objectName: "workAuthor"
             Layout.fillWidth: true
             visible: card.work.author.length > 0
@@ -92,7 +92,7 @@ Item {
             inactiveColor: Theme.fade(Theme.onSurfaceVariant, 0.3)
             onDotClicked: index => card.currentIndex = index
         }
-        Label {
+        PlainLabel {
             objectName: "workEditionCount"
             Layout.alignment: Qt.AlignHCenter
             visible: card.editionCount >= 2

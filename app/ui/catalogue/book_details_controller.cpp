@@ -351,11 +351,13 @@ QVariantMap BookDetailsController::actions() const
             {"refreshing", refreshingMetadata_},
             {"deleteEnabled", !facts.deleteBlocked()},
             {"deleteTooltip", deleteTooltip},
-            {"lend", kLoanDialogAvailable && facts.hasAvailable && owned && s.canLendBooks()},
+            {"lend", facts.hasAvailable && owned && s.canLendBooks()},
+            {"lendBusy", lending_},
             {"return", facts.hasLent && s.canLendBooks()},
             {"borrow", !owned && !facts.hasBorrowed && s.canBorrowBooks()},
             {"giveBack", facts.hasBorrowed},
-            {"sell", kSaleScreenAvailable && s.commerceEnabled() && facts.hasAvailable && owned}};
+            {"sell", s.commerceEnabled() && facts.hasAvailable && owned},
+            {"sellBusy", selling_}};
 }
 
 QVariantList BookDetailsController::loanRows() const

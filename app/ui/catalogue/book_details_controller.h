@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/book.h"
+#include "models/book_lend_recipient.h"
 #include "models/collection.h"
 #include "models/contact.h"
 #include "models/copy.h"
@@ -33,18 +34,10 @@ class CollectionRepository;
 class ContactRepository;
 class CopyRepository;
 class CoverCameraHelper;
+class LoanDialogController;
 class LoanRepository;
 class ThemeProvider;
 class ViewImageFilePicker;
-
-// Whom the loan dialog lends to: a contact, or a peer library (its id, name and caption).
-struct BookLendRecipient
-{
-    std::optional<Contact> contact;
-    std::int64_t peerId = 0;
-    QString peerName;
-    QString peerDisplayName;
-};
 
 // Where the celebrations of reading and lending plug in; this one celebrates nothing.
 class BookCelebrations
@@ -94,6 +87,8 @@ public:
         std::function<void(QString)> replace;
         // Closes this page with a result.
         std::function<void(QVariant)> close;
+        // Opens a page that is no route (the sale form); completes with its result.
+        std::function<QCoro::Task<QVariant>(QString screen, QVariantMap args)> pushPage;
     };
 
     struct Deps
@@ -123,6 +118,8 @@ public:
         // The header's blurred backdrop of a cover address (a file address), made once per key;
         // none: the header shows no backdrop.
         std::function<QCoro::Task<std::optional<QString>>(QString address, QString key)> backdrop;
+        // A new loan dialog, loading its recipients; none: the page cannot lend.
+        std::function<LoanDialogController*()> loanDialog;
     };
 
     BookDetailsController(Deps deps, std::int64_t id, std::optional<Book> book,
@@ -157,7 +154,7 @@ public:
     QVariantList collectionList() const;
     // Which buttons show and may be pressed: {copyCount, showCopiesBadge, quickCopies,
     // quickCopiesText, showRefresh, refreshing, deleteEnabled, deleteTooltip, lend, return,
-    // borrow, giveBack, sell}.
+    // borrow, giveBack, sell, lendBusy, sellBusy}.
     QVariantMap actions() const;
     QVariantList loanRows() const;
     bool showPrivateSwitch() const;
@@ -186,6 +183,7 @@ public:
     Q_INVOKABLE void returnBook();
     Q_INVOKABLE void borrow();
     Q_INVOKABLE void giveBack();
+    Q_INVOKABLE void sell();
     Q_INVOKABLE void openTag(const QString& subject);
     Q_INVOKABLE void openCollection(const QString& collectionId);
 
@@ -202,16 +200,15 @@ public:
     QCoro::Task<void> removeCopyQuickly();
     QCoro::Task<void> refreshBookMetadata();
     QCoro::Task<void> deleteBook();
-    // Lends a copy to the dialog's choice; the loan dialog itself comes with the loans screens.
+    // Asks the loan dialog whom to lend to, then lends to the choice; one at a time.
+    QCoro::Task<void> lendBook();
+    // Lends a copy to a contact, or offers the book to a peer library.
     QCoro::Task<void> lendTo(BookLendRecipient recipient);
     QCoro::Task<void> returnLentBook();
     QCoro::Task<void> borrowFromContact();
     QCoro::Task<void> giveBackBorrowed();
-
-    // Sections other screens fill in; while one is missing its slot stays empty and the action
-    // that opens it is hidden.
-    static constexpr bool kLoanDialogAvailable = false;
-    static constexpr bool kSaleScreenAvailable = false;
+    // Sells an available copy (asking which when there are several) through the sale form.
+    QCoro::Task<void> sellBook();
 
 signals:
     void changed();
@@ -249,6 +246,8 @@ private:
     bool changed_ = false;
     int coverVersion_ = 0;
     bool refreshingMetadata_ = false;
+    bool lending_ = false;
+    bool selling_ = false;
     int loadsRunning_ = 0;
     QString headerBlurUrl_;
     QString headerBlurFor_;

@@ -1,4 +1,4 @@
-// Lending a copy of the shown book to a contact, or offering it to a peer library.
+// Lending a copy of the shown book to a contact, or offering it to a peer library; selling one.
 
 #include "ui/catalogue/book_details_controller.h"
 
@@ -8,6 +8,7 @@
 #include "ui/catalogue/book_details_rules.h"
 #include "ui/catalogue/book_details_values.h"
 #include "ui/elements/snack_bar_host.h"
+#include "ui/loans/loan_dialog_controller.h"
 #include "utils/detached.h"
 
 #include <stdexcept>
@@ -16,7 +17,33 @@ namespace vellumora {
 
 void BookDetailsController::lend()
 {
-    // The loan dialog comes with the loans screens; until then the button stays hidden.
+    runDetached(lendBook());
+}
+
+QCoro::Task<void> BookDetailsController::lendBook()
+{
+    QPointer self(this);
+    if (lending_ || !book_ || !deps_.loanDialog)
+        co_return;
+    lending_ = true;
+    emit changed();
+    QPointer<LoanDialogController> dialog = deps_.loanDialog();
+    dialog->setParent(this);
+    const auto answer = co_await prompts_->ask(
+        QStringLiteral("loanDialog"),
+        BookDetailsValues::single("dialog", QVariant::fromValue<QObject*>(dialog.data())));
+    if (!self)
+        co_return;
+    const std::optional<BookLendRecipient> recipient =
+        answer && dialog ? dialog->selected() : std::nullopt;
+    if (dialog)
+        dialog->deleteLater();
+    if (recipient && book_)
+        co_await lendTo(*recipient);
+    if (!self)
+        co_return;
+    lending_ = false;
+    emit changed();
 }
 
 QCoro::Task<void> BookDetailsController::lendTo(BookLendRecipient recipient)
@@ -47,9 +74,7 @@ QCoro::Task<void> BookDetailsController::lendTo(BookLendRecipient recipient)
                 answer.data.value("notification_sent", nlohmann::ordered_json()) == true;
             const QString suffix =
                 notified ? QString() : " (" + text("loan_notification_pending") + ")";
-            const QString name = recipient.peerDisplayName.isEmpty() ? recipient.peerName
-                                                                     : recipient.peerDisplayName;
-            deps_.snackBars.info(text("book_lent_to") + ' ' + name + suffix);
+            deps_.snackBars.info(text("book_lent_to") + ' ' + recipient.label() + suffix);
             reloadDetails();
             co_return;
         }
@@ -83,6 +108,57 @@ QCoro::Task<void> BookDetailsController::lendTo(BookLendRecipient recipient)
             deps_.snackBars.error(text("error_lending_book") + ": " +
                                   QString::fromStdString(e.what()));
     }
+}
+
+void BookDetailsController::sell()
+{
+    runDetached(sellBook());
+}
+
+QCoro::Task<void> BookDetailsController::sellBook()
+{
+    QPointer self(this);
+    if (selling_ || !book_)
+        co_return;
+    QList<Copy> available;
+    for (const Copy& copy : copies_) {
+        if (copy.status() == QLatin1String("available"))
+            available.append(copy);
+    }
+    if (available.isEmpty())
+        co_return;
+    selling_ = true;
+    emit changed();
+    std::optional<Copy> chosen;
+    if (available.size() == 1) {
+        chosen = available.first();
+    } else {
+        QVariantList entries;
+        for (qsizetype i = 0; i < available.size(); ++i) {
+            const auto id = available[i].id();
+            entries.append(BookDetailsValues::entry(
+                int(i), text("copy_label") + QStringLiteral(" #") +
+                            (id ? QString::number(*id) : QStringLiteral("?"))));
+        }
+        const auto picked = co_await prompts_->ask(
+            QStringLiteral("selectCopy"),
+            BookDetailsValues::sheet(text("select_copy"), "entries", entries));
+        if (!self)
+            co_return;
+        const int index = picked ? picked->toInt() : -1;
+        if (index >= 0 && index < available.size())
+            chosen = available[index];
+    }
+    if (chosen && book_ && deps_.navigation.pushPage) {
+        const QVariant sold = co_await deps_.navigation.pushPage(
+            QStringLiteral("RecordSaleScreen"), BookDetailsValues::sale(*chosen, *book_));
+        if (!self)
+            co_return;
+        if (sold.typeId() == QMetaType::Bool && sold.toBool())
+            runDetached(fetchCopies());
+    }
+    selling_ = false;
+    emit changed();
 }
 
 } // namespace vellumora

@@ -10,6 +10,7 @@
 #include "ui/catalogue/cover_style.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
+#include "ui/loans/loan_dialog_controller.h"
 
 namespace vellumora {
 
@@ -64,13 +65,20 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
                         return nav->push(std::move(location), std::move(extra));
                     },
                     [nav](QString location) { nav->navigate(location); },
-                    [nav](QVariant result) { nav->pop(result); }},
+                    [nav](QVariant result) { nav->pop(result); },
+                    [nav](QString screen, QVariantMap args) {
+                        return nav->pushPage(std::move(screen), std::move(args));
+                    }},
                 [settings = &s->settings()](const QString& key) {
                     return TranslationService::translate(settings->locale(), key);
                 },
                 [](const QString& address) { CoverStyle::evictCover(address); },
                 [] { return QDateTime::currentDateTime(); },
-                [](QString address, QString key) { return backdrops.backdropFor(address, key); }};
+                [](QString address, QString key) { return backdrops.backdropFor(address, key); },
+                [s, api] {
+                    return new LoanDialogController(s->contacts(),
+                                                    [api] { return api->getPeers(); });
+                }};
             const qint64 id = contents.args.value(QStringLiteral("id")).toLongLong();
             auto* controller = new BookDetailsController(std::move(deps), id, std::move(book));
             if (id > 0)

@@ -38,6 +38,12 @@ nlohmann::ordered_json borrowedCopy(std::int64_t bookId, const QString& lender)
     return copy;
 }
 
+QVariantMap sale(const Copy& copy, const Book& book)
+{
+    return {{QStringLiteral("copy"), QVariant::fromValue(copy)},
+            {QStringLiteral("book"), QVariant::fromValue(book)}};
+}
+
 QVariantMap sheet(const QString& title, const char* listKey, const QVariantList& list)
 {
     QVariantMap args;

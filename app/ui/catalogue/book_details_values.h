@@ -3,6 +3,9 @@
 // The maps the book details flows send and ask with. They are built here, in plain functions:
 // GCC 12 mishandles braced initializer lists kept in a coroutine's frame.
 
+#include "models/book.h"
+#include "models/copy.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariantList>
@@ -29,6 +32,8 @@ QVariantMap dateRange(QDate first, QDate last, QDate initial);
 QVariantMap confirmation(const QString& title, const QString& message, const QString& confirm,
                          const QString& cancel);
 QVariantMap single(const char* key, const QVariant& value);
+// The sale form's arguments: the copy to sell and its book.
+QVariantMap sale(const Copy& copy, const Book& book);
 // A loan of `copyId` to `contactId` from `loanDate` to `dueDate` (year-month-day texts).
 nlohmann::ordered_json newLoan(std::int64_t copyId, std::int64_t contactId, const QString& loanDate,
                                const QString& dueDate);

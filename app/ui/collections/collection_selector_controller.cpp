@@ -107,42 +107,39 @@ void CollectionSelectorController::addInput()
 QCoro::Task<void> CollectionSelectorController::addFromText()
 {
     const QString name = input_.trimmed();
-    if (name.isEmpty())
+    // One add at a time: a second Enter while the first is under way would create the
+    // collection twice.
+    if (name.isEmpty() || adding_)
         co_return;
+    adding_ = true;
     QPointer self(this);
-    std::optional<Collection> existing;
+    std::exception_ptr failure;
+    std::optional<Collection> chosen;
     try {
         const QList<Collection> all = co_await repository_.getCollections();
         for (const Collection& collection : all) {
             if (collection.name().toLower() == name.toLower()) {
-                existing = collection;
+                chosen = collection;
                 break;
             }
         }
-    } catch (const std::exception&) {
-        // Unreadable: the name is taken as a new one.
-    }
-    if (!self)
-        co_return;
-    if (existing) {
-        addExisting(*existing);
-        co_return;
-    }
-    std::exception_ptr failure;
-    std::optional<Collection> created;
-    try {
-        created = co_await repository_.createCollection(name, std::nullopt);
+        // Only a name that is known not to exist is created: when the collections cannot be
+        // read, creating would make a second collection of a name that may exist.
+        if (!chosen && self)
+            chosen = co_await repository_.createCollection(name, std::nullopt);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
+    adding_ = false;
     if (failure) {
         snackBars_.error(translate_("error_creating_collection") + QStringLiteral(": ") +
                          ffi_policy::errorText(failure));
         co_return;
     }
-    addExisting(*created);
+    if (chosen)
+        addExisting(*chosen);
 }
 
 void CollectionSelectorController::remove(const QString& id)

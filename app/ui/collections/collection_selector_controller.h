@@ -74,6 +74,8 @@ private:
     QList<Collection> selection_;
     QString input_;
     QList<Collection> options_;
+    // An add by name is under way.
+    bool adding_ = false;
     // Raised by each change of the input, so that a late answer for an older text is dropped.
     int generation_ = 0;
 };

@@ -26,7 +26,7 @@ Dialog {
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     background: Rectangle { radius: 20; color: Theme.surface }
-    header: Label {
+    header: PlainLabel {
         text: dialog.title
         padding: 24
         bottomPadding: 8
@@ -52,7 +52,7 @@ Dialog {
                 contentItem: RowLayout {
                     spacing: 16
                     MaterialIcon { name: row.modelData.icon; size: 24; color: row.modelData.color }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: Texts.tr(row.modelData.labelKey, Texts.language)
                         font.family: Theme.fontFamily

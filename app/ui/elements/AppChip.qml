@@ -34,7 +34,7 @@ AbstractButton {
             size: 16
             color: chip.checked ? Theme.primary : Theme.onSurfaceVariant
         }
-        Label {
+        PlainLabel {
             text: chip.text
             font: Theme.text.labelLarge.font
             color: chip.checked ? Theme.primary : Theme.onSurface

@@ -64,7 +64,7 @@ Dialog {
         color: Theme.surface
     }
 
-    header: Label {
+    header: PlainLabel {
         text: dialog.title
         visible: text.length > 0
         padding: 24
@@ -77,7 +77,7 @@ Dialog {
     contentItem: ColumnLayout {
         spacing: 12
 
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             visible: dialog.message.length > 0
             text: dialog.message
@@ -96,9 +96,16 @@ Dialog {
         Repeater {
             model: dialog.kind === "choice" ? dialog.options : []
             delegate: ItemDelegate {
+                id: option
                 required property var modelData
                 Layout.fillWidth: true
                 text: modelData.label
+                contentItem: PlainLabel {
+                    text: option.text
+                    font: option.font
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: dialog.finish(modelData.value)
             }
         }
@@ -109,13 +116,16 @@ Dialog {
         background: null
         padding: 16
         Button {
+            id: cancelButton
             objectName: "dialogCancel"
             visible: dialog.showCancel
             flat: true
             text: dialog.cancelText
+            contentItem: ButtonLabel { button: cancelButton }
             onClicked: dialog.finish(undefined)
         }
         Button {
+            id: confirmButton
             objectName: "dialogConfirm"
             visible: dialog.kind !== "choice"
             highlighted: true
@@ -124,6 +134,7 @@ Dialog {
                 value: Theme.error
             }
             text: dialog.confirmText
+            contentItem: ButtonLabel { button: confirmButton }
             onClicked: dialog.submit()
         }
     }

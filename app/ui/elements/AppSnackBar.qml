@@ -54,13 +54,29 @@ Rectangle {
             Layout.preferredHeight: 20
             padding: 0
         }
-        Label {
+        PlainLabel {
             objectName: "appSnackBarText"
             Layout.fillWidth: true
             text: bar.host.message
+            textFormat: Text.PlainText
             color: bar.ink
             font: Theme.text.bodyMedium.font
             wrapMode: Text.Wrap
+        }
+        Button {
+            objectName: "appSnackBarAction"
+            visible: bar.host.actionLabel.length > 0
+            flat: true
+            text: bar.host.actionLabel
+            font: Theme.text.labelLarge.font
+            contentItem: PlainLabel {
+                text: parent.text
+                font: parent.font
+                color: bar.ink
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            onClicked: bar.host.runAction()
         }
     }
 }

@@ -11,7 +11,7 @@ Column {
 
     spacing: 16
 
-    Label {
+    PlainLabel {
         width: skeleton.width
         text: skeleton.message
         font.family: Theme.fontFamily

@@ -4,12 +4,25 @@ import Vellumora.Ui
 
 // A modal sheet from the bottom edge that ends with a value: `finish(value)` closes it with one;
 // Esc, a tap on the scrim or dragging the handle down close it with none. Listen to `finished`.
+// With a `startFraction` the sheet opens at that share of the window's height and its handle
+// drags it between `minFraction` and `maxFraction` (below the least it closes); its content
+// then fills it. Without one the sheet fits its content.
 Popup {
     id: sheet
 
     default property alias content: body.data
     property var result: undefined
     property bool finishing: false
+    property real startFraction: 0
+    property real minFraction: 0.3
+    property real maxFraction: 0.9
+    property real fraction: startFraction
+    readonly property bool draggable: startFraction > 0
+    readonly property real windowHeight: parent ? parent.height : 600
+
+    function draggedFraction() {
+        return fraction - drag.offset / windowHeight
+    }
 
     signal finished(var value)
 
@@ -23,11 +36,13 @@ Popup {
     dim: true
     width: parent ? Math.min(parent.width, 640) : 360
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height + drag.offset : 0
-    height: Math.min(body.childrenRect.height + 36, parent ? parent.height * 0.9 : 600)
+    y: parent ? parent.height - height + (draggable ? 0 : drag.offset) : 0
+    height: draggable ? windowHeight * Math.max(0.1, Math.min(maxFraction, draggedFraction()))
+                      : Math.min(body.childrenRect.height + 36, windowHeight * 0.9)
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
+    onAboutToShow: fraction = startFraction
     onOpened: {
         result = undefined
         drag.offset = 0
@@ -76,12 +91,20 @@ Popup {
                 target: null
                 yAxis.enabled: true
                 xAxis.enabled: false
-                onTranslationChanged: drag.offset = Math.max(0, translation.y)
+                onTranslationChanged: drag.offset = sheet.draggable ? translation.y
+                                                                    : Math.max(0, translation.y)
                 onActiveChanged: {
                     if (active)
                         return
-                    if (drag.offset > 80)
+                    if (sheet.draggable) {
+                        const dragged = sheet.draggedFraction()
+                        if (dragged < sheet.minFraction - 0.05)
+                            sheet.close()
+                        else
+                            sheet.fraction = Math.min(sheet.maxFraction, Math.max(sheet.minFraction, dragged))
+                    } else if (drag.offset > 80) {
                         sheet.close()
+                    }
                     drag.offset = 0
                 }
             }
@@ -89,7 +112,7 @@ Popup {
         Item {
             id: body
             anchors { top: drag.bottom; left: parent.left; right: parent.right }
-            height: childrenRect.height
+            height: sheet.draggable ? parent.height - drag.height : childrenRect.height
         }
     }
 }

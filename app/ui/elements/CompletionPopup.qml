@@ -32,11 +32,18 @@ Popup {
         model: popup.options
         boundsBehavior: Flickable.StopAtBounds
         delegate: ItemDelegate {
+            id: option
             required property string modelData
             width: list.width
             height: 40
             text: modelData
             font: Theme.text.bodyMedium.font
+            contentItem: PlainLabel {
+                text: option.text
+                font: option.font
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+            }
             onClicked: popup.chosen(modelData)
         }
     }

@@ -38,7 +38,7 @@ BottomSheet {
                 color: Theme.fade("#2196F3", Theme.dark ? 0.25 : 0.12)
                 MaterialIcon { anchors.centerIn: parent; name: "help_outline"; size: 22; color: "#2196F3" }
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
                 Layout.topMargin: 12
@@ -68,7 +68,7 @@ BottomSheet {
             color: Theme.surface
             border.width: 1
             border.color: Theme.outlineVariant
-            Label {
+            PlainLabel {
                 id: content
                 objectName: "contextualHelpContent"
                 anchors { fill: parent; margins: 14 }
@@ -81,7 +81,7 @@ BottomSheet {
             }
         }
 
-        Label {
+        PlainLabel {
             Layout.leftMargin: 16
             visible: sheet.tips && sheet.tips.length > 0
             text: Texts.tr("help_tips_title", Texts.language)
@@ -111,7 +111,7 @@ BottomSheet {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: Texts.tr(tipRow.modelData.titleKey, Texts.language)
                         font.family: Theme.fontFamily
@@ -120,7 +120,7 @@ BottomSheet {
                         color: Theme.onSurface
                         wrapMode: Text.Wrap
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: Texts.tr(tipRow.modelData.descriptionKey, Texts.language)
                         font.family: Theme.fontFamily
@@ -142,7 +142,7 @@ BottomSheet {
             contentItem: RowLayout {
                 spacing: 6
                 MaterialIcon { name: "help_outline"; size: 16; color: Theme.primary }
-                Label {
+                PlainLabel {
                     text: Texts.tr("help_see_all", Texts.language)
                     font.family: Theme.fontFamily
                     font.pixelSize: 14

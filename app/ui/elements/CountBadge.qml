@@ -16,6 +16,7 @@ Rectangle {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         objectName: "countBadgeLabel"
         anchors.centerIn: parent
         text: parent.text

@@ -90,7 +90,7 @@ ColumnLayout {
                     field.edited(text)
                 }
             }
-            Label {
+            PlainLabel {
                 visible: field.suffix.length > 0
                 text: field.suffix
                 font: Theme.text.bodyMedium.font
@@ -107,7 +107,7 @@ ColumnLayout {
             }
         }
     }
-    Label {
+    PlainLabel {
         Layout.fillWidth: true
         Layout.leftMargin: 12
         visible: field.error.length > 0

@@ -4,7 +4,7 @@ import Vellumora.Ui
 
 // A short text ("+1") that floats up from the middle of its parent and fades; `show()` plays it.
 // It is over before a page that closes 400 ms after a save goes.
-Label {
+PlainLabel {
     id: badge
 
     function show(value) {

@@ -31,7 +31,7 @@ ColumnLayout {
             color: state.accentColor
         }
     }
-    Label {
+    PlainLabel {
         Layout.fillWidth: true
         Layout.topMargin: 24
         text: state.title
@@ -40,7 +40,7 @@ ColumnLayout {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
     }
-    Label {
+    PlainLabel {
         Layout.fillWidth: true
         Layout.topMargin: 12
         text: state.message
@@ -52,6 +52,7 @@ ColumnLayout {
         wrapMode: Text.Wrap
     }
     Button {
+        id: actionButton
         objectName: "emptyStateAction"
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 28
@@ -61,6 +62,7 @@ ColumnLayout {
         text: "+  " + state.actionLabel
         font.pixelSize: 16
         font.bold: true
+        contentItem: ButtonLabel { button: actionButton }
         onClicked: state.onAction()
         background: Rectangle {
             radius: 16

@@ -63,7 +63,7 @@ AbstractButton {
                 color: card.color
             }
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: card.label
             horizontalAlignment: Text.AlignHCenter

@@ -24,8 +24,10 @@ Rectangle {
     Accessible.name: text
 
     HoverHandler { id: hover }
-    ToolTip.text: tooltip
-    ToolTip.visible: tooltip.length > 0 && tooltip !== text && hover.hovered
+    PlainToolTip {
+        text: chip.tooltip
+        visible: chip.tooltip.length > 0 && chip.tooltip !== chip.text && hover.hovered
+    }
 
     RowLayout {
         id: row
@@ -37,7 +39,7 @@ Rectangle {
             size: 16
             color: chip.accent
         }
-        Label {
+        PlainLabel {
             text: chip.text
             font: Theme.text.labelLarge.font
             color: Theme.onSurface

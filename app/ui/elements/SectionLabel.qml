@@ -23,7 +23,7 @@ RowLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 2
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: label.text
             font.family: Theme.fontFamily
@@ -32,7 +32,7 @@ RowLayout {
             color: Qt.darker(Theme.primary, Theme.dark ? 0.8 : 1.33)
             wrapMode: Text.Wrap
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             visible: label.helper.length > 0
             text: label.helper

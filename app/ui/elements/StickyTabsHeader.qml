@@ -44,7 +44,7 @@ HeaderGradient {
                 Layout.fillHeight: true
                 Layout.fillWidth: true
                 onClicked: header.tabTapped(index)
-                contentItem: Label {
+                contentItem: PlainLabel {
                     text: parent.modelData
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

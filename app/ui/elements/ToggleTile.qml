@@ -46,14 +46,14 @@ AbstractButton {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: tile.label
                 font: Theme.text.titleSmall.font
                 color: Theme.onSurface
                 wrapMode: Text.Wrap
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: tile.helper
                 font: Theme.text.bodySmall.font

@@ -47,7 +47,7 @@ Rectangle {
                     selector.firstSelected = index === 0
                     selector.toggled(selector.firstSelected)
                 }
-                Label {
+                PlainLabel {
                     anchors.centerIn: parent
                     text: parent.modelData
                     font: Theme.text.labelLarge.font

@@ -37,7 +37,7 @@ ColumnLayout {
                 root.submitted()
         }
     }
-    Label {
+    PlainLabel {
         Layout.fillWidth: true
         visible: root.error.trim().length > 0
         text: root.error

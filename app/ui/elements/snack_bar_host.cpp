@@ -39,10 +39,29 @@ void SnackBarHost::loading(const QString& message)
     show(QStringLiteral("loading"), message, kLoadingMs);
 }
 
-void SnackBarHost::show(const QString& kind, const QString& message, int durationMs)
+void SnackBarHost::infoWithAction(const QString& message, const QString& actionLabel,
+                                  std::function<void()> action, int durationMs)
+{
+    show(QStringLiteral("info"), message, durationMs, actionLabel, std::move(action));
+}
+
+void SnackBarHost::runAction()
+{
+    // Taken first: the action may show a message of its own.
+    std::function<void()> action = std::move(action_);
+    action_ = nullptr;
+    hide();
+    if (action)
+        action();
+}
+
+void SnackBarHost::show(const QString& kind, const QString& message, int durationMs,
+                        const QString& actionLabel, std::function<void()> action)
 {
     // The one showing goes first, whatever it was.
     hide();
+    actionLabel_ = action ? actionLabel : QString();
+    action_ = std::move(action);
     kind_ = kind;
     message_ = message;
     showing_ = true;

@@ -22,6 +22,8 @@ class SnackBarHost : public QObject
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(QString icon READ icon NOTIFY changed)
     Q_PROPERTY(int serial READ serial NOTIFY changed)
+    // The label of the message's action button; empty when it has none.
+    Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
 
 public:
     static constexpr int kSuccessMs = 3000;
@@ -38,6 +40,10 @@ public:
     // A partial result: shown in orange.
     Q_INVOKABLE void warning(const QString& message, int durationMs = kInfoMs);
     Q_INVOKABLE void loading(const QString& message);
+    // An info message with a button labelled `actionLabel` that runs `action` once and hides it.
+    void infoWithAction(const QString& message, const QString& actionLabel,
+                        std::function<void()> action, int durationMs = kInfoMs);
+    Q_INVOKABLE void runAction();
     Q_INVOKABLE void hide();
 
     // Hides the message when its time is up; the host's timer calls it, tests call it after
@@ -49,19 +55,23 @@ public:
     const QString& message() const { return message_; }
     QString icon() const;
     int serial() const { return serial_; }
+    const QString& actionLabel() const { return actionLabel_; }
     qint64 deadline() const { return deadline_; }
 
 signals:
     void changed();
 
 private:
-    void show(const QString& kind, const QString& message, int durationMs);
+    void show(const QString& kind, const QString& message, int durationMs,
+              const QString& actionLabel = {}, std::function<void()> action = nullptr);
 
     Clock clock_;
     QTimer timer_;
     bool showing_ = false;
     QString kind_;
     QString message_;
+    QString actionLabel_;
+    std::function<void()> action_;
     int serial_ = 0;
     qint64 deadline_ = 0;
 };

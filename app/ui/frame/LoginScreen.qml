@@ -30,7 +30,7 @@ Page {
             size: 48
             color: "white"
         }
-        Label {
+        PlainLabel {
             Layout.alignment: Qt.AlignHCenter
             text: Texts.tr("app_title", Texts.language)
             font: Theme.text.displayMedium.font
@@ -46,18 +46,18 @@ Page {
                 anchors.fill: parent
                 spacing: 12
 
-                Label {
+                PlainLabel {
                     text: Texts.tr("login_title", Texts.language)
                     font: Theme.text.titleLarge.font
                     color: Theme.text.titleLarge.color
                 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: login.controller ? login.controller.subtitle : ""
                     wrapMode: Text.Wrap
                     color: Theme.onSurfaceVariant
                 }
-                Label {
+                PlainLabel {
                     objectName: "loginError"
                     Layout.fillWidth: true
                     visible: text.length > 0
@@ -107,7 +107,7 @@ Page {
                     inputMethodHints: Qt.ImhDigitsOnly
                     onAccepted: login.controller.submitMfa(text)
                 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     visible: text.length > 0
                     text: login.controller ? login.controller.mfaError : ""
@@ -145,7 +145,7 @@ Page {
             text: Texts.tr("server_settings_title", Texts.language)
             onClicked: serverSheet.open()
         }
-        Label {
+        PlainLabel {
             id: serverNoticeLabel
 
             objectName: "serverNotice"
@@ -185,7 +185,7 @@ Page {
             anchors.margins: 24
             spacing: 12
 
-            Label {
+            PlainLabel {
                 text: Texts.tr("server_settings_title", Texts.language)
                 font: Theme.text.titleLarge.font
                 color: Theme.text.titleLarge.color
@@ -199,7 +199,7 @@ Page {
                 ToolTip.visible: activeFocus
                 ToolTip.text: Texts.tr("server_url_label", Texts.language)
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: login.controller ? login.controller.serverError : ""
@@ -233,7 +233,7 @@ Page {
         }
     }
 
-    Label {
+    PlainLabel {
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottomMargin: 12

@@ -11,6 +11,10 @@ ApplicationWindow {
     // Sheets opened from outside any view, and the snack bar shown above them.
     property SheetHost sheets: null
     property SnackBarHost snackBars: null
+    // The dialogs and pickers of the window's actions, and their spinners.
+    property ViewPrompts prompts: null
+    property BackupActions backupActions: null
+    property ImportActions importActions: null
 
     width: 1280
     height: 800
@@ -39,5 +43,19 @@ ApplicationWindow {
             host: window.sheets
             snackBars: window.snackBars
         }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: window.prompts !== null
+        sourceComponent: WindowPrompts { prompts: window.prompts }
+    }
+    Loader {
+        active: window.backupActions !== null
+        sourceComponent: LoadingVeil { overlay: window.backupActions.loading }
+    }
+    Loader {
+        active: window.importActions !== null
+        sourceComponent: LoadingVeil { overlay: window.importActions.loading }
     }
 }

@@ -23,7 +23,7 @@ Page {
             size: 64
             color: Theme.onSurfaceVariant
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: Texts.tr("page_not_found_title", Texts.language)
             font: Theme.text.headlineMedium.font
@@ -31,7 +31,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: Texts.tr("page_not_found_message", Texts.language)
             font: Theme.text.bodyMedium.font

@@ -34,7 +34,7 @@ Page {
             color: Theme.primary
         }
 
-        Label {
+        PlainLabel {
             objectName: "placeholderTitle"
             Layout.fillWidth: true
             text: placeholder.page ? placeholder.page.screen : ""
@@ -43,7 +43,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        Label {
+        PlainLabel {
             objectName: "placeholderLocation"
             Layout.fillWidth: true
             text: placeholder.page ? placeholder.page.location : ""
@@ -52,7 +52,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAnywhere
         }
-        Label {
+        PlainLabel {
             objectName: "placeholderArgs"
             visible: text.length > 0
             Layout.fillWidth: true
@@ -61,7 +61,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: Texts.tr("placeholder_screen_message", Texts.language)
             font: Theme.text.bodySmall.font

@@ -24,7 +24,7 @@ Page {
             size: 64
             color: Theme.onSurfaceVariant
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: Texts.trSystem("error_unexpected_title")
             font: Theme.text.headlineMedium.font
@@ -32,7 +32,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: Texts.trSystem("error_unexpected_message")
             font: Theme.text.bodyMedium.font

@@ -1,23 +1,34 @@
 #include "ui/frame/app_root.h"
 
+#include "platform/share_sheet.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/network/invite_link.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
+#include "services/backup_scheduler_service.h"
 #include "services/preference_store.h"
+#include "services/translation_service.h"
 #include "ui/acquisition/scan_screens.h"
+#include "ui/backup/backup_actions.h"
+#include "ui/backup/backup_screens.h"
+#include "ui/backup/import_actions.h"
 #include "ui/catalogue/book_details_screens.h"
 #include "ui/catalogue/book_notes_screens.h"
 #include "ui/catalogue/catalogue_add_screens.h"
 #include "ui/catalogue/edit_book_screens.h"
 #include "ui/catalogue/external_search_screens.h"
 #include "ui/catalogue/library_screens.h"
+#include "ui/catalogue/view_prompts.h"
+#include "ui/collections/collection_screens.h"
+#include "ui/elements/file_share_sheet_controller.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
 #include "ui/gamification/badge_image_provider.h"
+#include "ui/home/home_screens.h"
+#include "ui/loans/loans_screens.h"
 #include "ui/network/invite_screens.h"
 #include "ui/network/location_screens.h"
 #include "ui/network/notifications_screens.h"
@@ -53,6 +64,14 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
     AppLifecycle* lifecycle =
         options_.lifecycle ? options_.lifecycle : AppLifecycle::forApplication(this);
     connect(lifecycle, &AppLifecycle::resumed, this, [this] { runDetached(onResumed()); });
+    BackupSchedulerService* scheduler = &state_->backupScheduler();
+    connect(lifecycle, &AppLifecycle::resumed, scheduler, &BackupSchedulerService::onResumed);
+    connect(scheduler, &BackupSchedulerService::lowDiskSpace, this, [this] {
+        state_->snackBars().warning(
+            TranslationService::translate(state_->settings().locale(),
+                                          QStringLiteral("backup_low_disk_space")),
+            SnackBarHost::kErrorMs);
+    });
 
     gate_ = std::make_unique<LoginGate>(state_->settings(), prefs, options_.deviceName);
     RouteTable table;
@@ -64,6 +83,10 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
         std::move(table), std::move(screens),
         [gate = gate_.get()](QUrl location) { return gate->redirect(std::move(location)); });
     AppRouter::setActive(router_.get());
+    state_->setNavigation([router = QPointer<AppRouter>(router_.get())](QString location) {
+        if (router)
+            runDetached(router->go(std::move(location)));
+    });
     // Every change of a setting re-runs the redirects: a module switched off leaves its page.
     connect(&state_->settings(), &ThemeProvider::changed, router_.get(), &AppRouter::refresh);
     // A sheet belongs to the page it was opened over.
@@ -78,6 +101,10 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
             deepLinks_->handle(link);
         });
     }
+    // The desktop's share sheet asks what to do with a shared file over the current page.
+    DesktopShareSheet::setChooser([sheets = &state_->sheets()](QString fileName, QString subject) {
+        return FileShareSheetController::ask(*sheets, std::move(fileName), std::move(subject));
+    });
     texts_ = std::make_unique<Texts>(state_->settings());
     theme_ = std::make_unique<Theme>(state_->settings());
     locale_ = std::make_unique<LocaleBinding>(state_->settings());
@@ -85,6 +112,7 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
 
 AppRoot::~AppRoot()
 {
+    DesktopShareSheet::setChooser({});
     engine_.reset();
     if (AppRouter::active() == router_.get())
         AppRouter::setActive(nullptr);
@@ -116,6 +144,10 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerScanScreens(screens, *state_, router_);
     registerShelvesScreens(screens, *state_, router_);
     registerExternalSearchScreens(screens, *state_, router_);
+    registerCollectionScreens(screens, *state_, router_);
+    registerLoansScreens(screens, *state_, router_);
+    registerHomeScreens(screens, *state_, router_);
+    registerBackupScreens(screens, *state_, router_);
     if (options_.extraScreens)
         options_.extraScreens(screens, *state_);
 }
@@ -145,7 +177,10 @@ QQmlApplicationEngine& AppRoot::loadScene()
     engine_->setInitialProperties(
         {{QStringLiteral("router"), QVariant::fromValue(router_.get())},
          {QStringLiteral("sheets"), QVariant::fromValue(&state_->sheets())},
-         {QStringLiteral("snackBars"), QVariant::fromValue(&state_->snackBars())}});
+         {QStringLiteral("snackBars"), QVariant::fromValue(&state_->snackBars())},
+         {QStringLiteral("prompts"), QVariant::fromValue(&state_->windowPrompts())},
+         {QStringLiteral("backupActions"), QVariant::fromValue(&state_->backupActions())},
+         {QStringLiteral("importActions"), QVariant::fromValue(&state_->importActions())}});
     engine_->load(ScreenRegistry::frameView(QStringLiteral("Main.qml")));
     if (QQuickWindow* w = window()) {
         connect(w, &QQuickWindow::frameSwapped, this, [this] {

@@ -21,7 +21,11 @@
 #include "services/preference_store.h"
 #include "services/sync_service.h"
 #include "src/native/api/core_gamification.h"
+#include "src/native/api/core_system.h"
+#include "ui/backup/backup_actions.h"
+#include "ui/backup/import_actions.h"
 #include "ui/catalogue/book_notes_provider.h"
+#include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/elements/snack_bar_host.h"
 #include "utils/detached.h"
@@ -76,7 +80,11 @@ AppState::AppState(StartupResult startup, PreferenceStore& prefs, QObject* paren
         scheduler_ = BackupSchedulerService::production(AuthService(), prefs_);
     api_ = ApiService::forApplication(AuthService(), platformReady_);
     bookRefresh_ = std::make_unique<BookRefreshNotifier>();
-    books_ = std::make_unique<BookRepositoryImpl>(*api_, bookRefresh_.get());
+    // In bridge mode the core's change watermark lets stacked pages share one catalogue list.
+    BookRepositoryImpl::Watermark watermark;
+    if (api_->useFfi())
+        watermark = [] { return native::latestUserDataChangeAtFfi(); };
+    books_ = std::make_unique<BookRepositoryImpl>(*api_, bookRefresh_.get(), std::move(watermark));
     tags_ = std::make_unique<TagRepositoryImpl>(*api_);
     contacts_ = std::make_unique<ContactRepositoryImpl>(*api_);
     collections_ = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
@@ -84,9 +92,15 @@ AppState::AppState(StartupResult startup, PreferenceStore& prefs, QObject* paren
     loans_ = std::make_unique<LoanRepositoryImpl>(*api_);
     snackBars_ = std::make_unique<SnackBarHost>();
     sheets_ = std::make_unique<SheetHost>();
+    windowPrompts_ = std::make_unique<ViewPrompts>();
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // The actions go before the prompts they may still be waiting on.
+    backupActions_.reset();
+    importActions_.reset();
+}
 
 void AppState::startBackgroundTasks()
 {

@@ -7,11 +7,13 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace vellumora {
 
 class ApiService;
+class BackupActions;
 class BookNoteProvider;
 class BookRefreshNotifier;
 class BookRepository;
@@ -21,6 +23,7 @@ class ContactRepository;
 class FlashMessageProvider;
 class HubCatalogSync;
 class HubDirectoryProvider;
+class ImportActions;
 class CopyRepository;
 class LoanRepository;
 class NotificationProvider;
@@ -33,6 +36,7 @@ class SortPreferenceProvider;
 class SyncService;
 class TagRepository;
 class ThemeProvider;
+class ViewPrompts;
 
 // The shared objects of the interface, made by the application root and handed to the screens
 // that use them. Objects marked "first use" are made when first asked for; tests may put their
@@ -99,6 +103,15 @@ public:
     SpeechRecognizer& speech();
     void replaceSpeech(std::unique_ptr<SpeechRecognizer> speech);
 
+    // The dialogs and file pickers of the window, for actions that outlive the page that
+    // started them; Main.qml answers them.
+    ViewPrompts& windowPrompts() const { return *windowPrompts_; }
+    // First use: the backup, export, restore and reset actions, and the book list import. They
+    // live with the window; `go` is where the full reset lands (set by the root's router).
+    BackupActions& backupActions();
+    ImportActions& importActions();
+    void setNavigation(std::function<void(QString location)> go) { go_ = std::move(go); }
+
     // The background work of the catalogue started with the root: peer catalogues cached for
     // peers that are gone dropped, covers filled in by the core (the book lists reload once when
     // any were) and the leaderboards warmed up.
@@ -131,6 +144,10 @@ private:
     std::unique_ptr<Camera> camera_;
     std::unique_ptr<SpeechRecognizer> speech_;
     std::unique_ptr<SyncService> sync_;
+    std::unique_ptr<ViewPrompts> windowPrompts_;
+    std::unique_ptr<BackupActions> backupActions_;
+    std::unique_ptr<ImportActions> importActions_;
+    std::function<void(QString)> go_;
 };
 
 } // namespace vellumora

@@ -49,7 +49,7 @@ ThemeCard {
                 implicitWidth: 36
                 implicitHeight: 36
                 Accessible.name: Texts.tr("gamification_how_it_works", Texts.language)
-                ToolTip.text: Accessible.name
+                ToolTip.text: Texts.tr("gamification_how_it_works", Texts.language)
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
                 contentItem: MaterialIcon {

@@ -129,9 +129,8 @@ Dialog {
             objectName: "levelDialogClose"
             flat: true
             text: Texts.tr("close", Texts.language)
-            contentItem: Label {
+            contentItem: PlainLabel {
                 text: Texts.tr("close", Texts.language)
-                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 14 * Theme.textScale
                 font.weight: Font.DemiBold

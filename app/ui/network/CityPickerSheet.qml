@@ -40,7 +40,7 @@ BottomSheet {
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             spacing: 10
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: Texts.tr("settings_city_picker_title", Texts.language)
                 font: Theme.text.titleMedium.font
@@ -52,7 +52,7 @@ BottomSheet {
                 color: Theme.fade(Theme.primary, 0.12)
                 implicitWidth: code.implicitWidth + 16
                 implicitHeight: code.implicitHeight + 6
-                Label {
+                PlainLabel {
                     id: code
                     objectName: "cityPickerCountry"
                     anchors.centerIn: parent
@@ -116,7 +116,7 @@ BottomSheet {
                     size: 36
                     color: Theme.fade(Theme.onSurfaceVariant, 0.6)
                 }
-                Label {
+                PlainLabel {
                     objectName: "cityPickerMessage"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
@@ -163,19 +163,17 @@ BottomSheet {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Label {
+                            PlainLabel {
                                 Layout.fillWidth: true
                                 text: row.name
-                                textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 font: Theme.text.bodyLarge.font
                                 color: Theme.onSurface
                             }
-                            Label {
+                            PlainLabel {
                                 Layout.fillWidth: true
                                 visible: row.subtitle.length > 0
                                 text: row.subtitle
-                                textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 font: Theme.text.bodySmall.font
                                 color: Theme.onSurfaceVariant

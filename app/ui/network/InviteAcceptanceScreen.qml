@@ -43,7 +43,7 @@ Page {
                     color: Theme.onPrimaryContainer
                 }
             }
-            Label {
+            PlainLabel {
                 Layout.topMargin: 24
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -53,20 +53,19 @@ Page {
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.Heading
             }
-            Label {
+            PlainLabel {
                 objectName: "inviteLibraryName"
                 Layout.topMargin: 8
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: screen.controller ? screen.controller.libraryName : ""
-                textFormat: Text.PlainText
                 font.family: Theme.text.headlineMedium.font.family
                 font.pixelSize: Theme.text.headlineMedium.font.pixelSize
                 font.weight: Font.Bold
                 color: Theme.onSurface
                 wrapMode: Text.Wrap
             }
-            Label {
+            PlainLabel {
                 Layout.topMargin: 12
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -109,27 +108,42 @@ Page {
                 Layout.topMargin: 24
                 Layout.fillWidth: true
                 visible: screen.controller ? screen.controller.errorText.length > 0 : false
-                implicitHeight: errorRow.implicitHeight + 24
+                implicitHeight: errorColumn.implicitHeight + 24
                 radius: 12
                 color: Theme.errorContainer
-                RowLayout {
-                    id: errorRow
+                ColumnLayout {
+                    id: errorColumn
                     anchors { fill: parent; margins: 12 }
-                    spacing: 10
-                    MaterialIcon {
-                        Layout.alignment: Qt.AlignTop
-                        name: "error_outline"
-                        size: 22
-                        color: Theme.onErrorContainer
-                    }
-                    Label {
-                        objectName: "inviteErrorText"
+                    spacing: 12
+                    RowLayout {
                         Layout.fillWidth: true
-                        text: screen.controller ? screen.controller.errorText : ""
-                        textFormat: Text.PlainText
-                        font: Theme.text.bodyMedium.font
-                        color: Theme.onErrorContainer
-                        wrapMode: Text.Wrap
+                        spacing: 10
+                        MaterialIcon {
+                            Layout.alignment: Qt.AlignTop
+                            name: screen.controller && screen.controller.keyChanged
+                                  ? "vpn_key" : "error_outline"
+                            size: 22
+                            color: Theme.onErrorContainer
+                        }
+                        PlainLabel {
+                            objectName: "inviteErrorText"
+                            Layout.fillWidth: true
+                            text: screen.controller ? screen.controller.errorText : ""
+                            font: Theme.text.bodyMedium.font
+                            color: Theme.onErrorContainer
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    // The library presents a new key: the user decides whether the saved one goes.
+                    ThemedButton {
+                        objectName: "inviteRemoveOldPeerButton"
+                        Layout.alignment: Qt.AlignRight
+                        visible: screen.controller ? screen.controller.keyChanged : false
+                        enabled: !screen.connecting
+                        kind: "outlined"
+                        iconName: "delete_outline"
+                        text: Texts.tr("invite_remove_old_peer", Texts.language)
+                        onClicked: screen.controller.removeSavedPeer()
                     }
                 }
             }

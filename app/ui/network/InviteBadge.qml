@@ -21,7 +21,7 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 6
         MaterialIcon { name: badge.iconName; size: 16; color: Theme.primary }
-        Label {
+        PlainLabel {
             text: badge.text
             font: Theme.text.labelLarge.font
             color: Theme.primary

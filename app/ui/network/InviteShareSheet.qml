@@ -16,7 +16,7 @@ ColumnLayout {
     objectName: "inviteShareSheet"
     spacing: 16
 
-    Label {
+    PlainLabel {
         Layout.fillWidth: true
         Layout.leftMargin: 24
         Layout.rightMargin: 24
@@ -51,7 +51,7 @@ ColumnLayout {
             size: 48
             color: Theme.error
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: Texts.tr("qr_error", Texts.language)
@@ -59,7 +59,7 @@ ColumnLayout {
             color: Theme.onSurface
             wrapMode: Text.Wrap
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: Texts.tr("qr_wifi_suggestion", Texts.language)
@@ -107,12 +107,11 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 6
-                Label {
+                PlainLabel {
                     objectName: "inviteShareLibraryName"
                     Layout.fillWidth: true
                     horizontalAlignment: summary.narrow ? Text.AlignHCenter : Text.AlignLeft
                     text: body.controller ? body.controller.libraryName : ""
-                    textFormat: Text.PlainText
                     font.family: Theme.text.titleMedium.font.family
                     font.pixelSize: Theme.text.titleMedium.font.pixelSize
                     font.weight: Font.DemiBold
@@ -121,12 +120,11 @@ ColumnLayout {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
-                Label {
+                PlainLabel {
                     objectName: "inviteShareLink"
                     Layout.fillWidth: true
                     horizontalAlignment: summary.narrow ? Text.AlignHCenter : Text.AlignLeft
                     text: body.controller ? body.controller.shownLink : ""
-                    textFormat: Text.PlainText
                     font: Theme.text.bodySmall.font
                     color: Theme.primary
                     maximumLineCount: 1
@@ -150,7 +148,7 @@ ColumnLayout {
                     size: 20
                     color: Theme.primary
                 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: Texts.tr("invite_works_everywhere", Texts.language)
                     font: Theme.text.bodyMedium.font

@@ -19,11 +19,10 @@ RowLayout {
         size: Math.round(label.font.pixelSize * 1.2)
         color: label.color
     }
-    Label {
+    PlainLabel {
         objectName: "locationLabelText"
         Layout.fillWidth: true
         text: label.controller ? label.controller.text : ""
-        textFormat: Text.PlainText
         elide: Text.ElideRight
         font: label.font
         color: label.color

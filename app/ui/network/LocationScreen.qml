@@ -42,14 +42,14 @@ Page {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: Texts.tr("settings_location_title", Texts.language)
                         font: Theme.text.titleLarge.font
                         color: Theme.onSurface
                         wrapMode: Text.Wrap
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: Texts.tr("settings_location_intro", Texts.language)
                         font: Theme.text.bodyMedium.font
@@ -68,7 +68,7 @@ Page {
                     anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
                     spacing: 14
 
-                    Label {
+                    PlainLabel {
                         text: Texts.tr("settings_location_country", Texts.language)
                         font: Theme.text.labelLarge.font
                         color: Theme.onSurface
@@ -100,7 +100,7 @@ Page {
 
                     Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
 
-                    Label {
+                    PlainLabel {
                         text: Texts.tr("settings_location_city", Texts.language)
                         font: Theme.text.labelLarge.font
                         color: Theme.onSurface
@@ -113,7 +113,7 @@ Page {
                         font: Theme.text.titleMedium.font
                         color: Theme.onSurface
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         visible: screen.controller !== null && !screen.controller.hasCity
                         text: Texts.tr("settings_location_no_city", Texts.language)
@@ -149,14 +149,14 @@ Page {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Label {
+                            PlainLabel {
                                 Layout.fillWidth: true
                                 text: Texts.tr("settings_location_share_city", Texts.language)
                                 font: Theme.text.bodyLarge.font
                                 color: Theme.onSurface
                                 wrapMode: Text.Wrap
                             }
-                            Label {
+                            PlainLabel {
                                 Layout.fillWidth: true
                                 text: Texts.tr("settings_location_share_city_hint", Texts.language)
                                 font: Theme.text.bodySmall.font

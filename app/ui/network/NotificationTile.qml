@@ -67,11 +67,10 @@ SwipeDelegate {
                 color: tile.accentColor
             }
         }
-        Label {
+        PlainLabel {
             objectName: "notificationTitle"
             Layout.fillWidth: true
             text: tile.title
-            textFormat: Text.PlainText
             maximumLineCount: 2
             wrapMode: Text.Wrap
             elide: Text.ElideRight
@@ -80,7 +79,7 @@ SwipeDelegate {
             font.weight: tile.unread ? Font.DemiBold : Font.Normal
             color: Theme.onSurface
         }
-        Label {
+        PlainLabel {
             objectName: "notificationTime"
             text: tile.timeText
             font: Theme.text.labelMedium.font

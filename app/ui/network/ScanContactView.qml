@@ -39,7 +39,7 @@ Item {
                 color: Theme.error
             }
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             Layout.topMargin: 4
             horizontalAlignment: Text.AlignHCenter
@@ -48,12 +48,11 @@ Item {
             color: Theme.onSurface
             wrapMode: Text.Wrap
         }
-        Label {
+        PlainLabel {
             objectName: "cameraErrorText"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: view.controller ? view.controller.errorText : ""
-            textFormat: Text.PlainText
             font: Theme.text.bodySmall.font
             color: Theme.onSurfaceVariant
             wrapMode: Text.Wrap
@@ -77,7 +76,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             running: parent.visible
         }
-        Label {
+        PlainLabel {
             Layout.alignment: Qt.AlignHCenter
             text: Texts.tr("camera_loading", Texts.language)
             font: Theme.text.bodyMedium.font
@@ -128,22 +127,21 @@ Item {
                     size: 40
                     color: Theme.error
                 }
-                Label {
+                PlainLabel {
                     Layout.alignment: Qt.AlignHCenter
                     text: Texts.tr("camera_error", Texts.language)
                     font: Theme.text.titleMedium.font
                     color: Theme.onSurface
                 }
-                Label {
+                PlainLabel {
                     Layout.alignment: Qt.AlignHCenter
                     text: view.controller ? view.controller.scannerError : ""
-                    textFormat: Text.PlainText
                     font: Theme.text.bodySmall.font
                     color: Theme.onSurfaceVariant
                 }
             }
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             Layout.margins: 20
             horizontalAlignment: Text.AlignHCenter

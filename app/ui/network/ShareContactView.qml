@@ -33,7 +33,7 @@ ColumnLayout {
             size: 48
             color: Theme.error
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: Texts.tr("qr_error", Texts.language)
@@ -41,7 +41,7 @@ ColumnLayout {
             color: Theme.onSurface
             wrapMode: Text.Wrap
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: Texts.tr("qr_wifi_suggestion", Texts.language)
@@ -71,7 +71,7 @@ ColumnLayout {
                     size: 20
                     color: Theme.primary
                 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: Texts.tr("show_code_explanation", Texts.language)
                     font: Theme.text.bodyMedium.font
@@ -112,14 +112,14 @@ ColumnLayout {
                     implicitHeight: 28
                     radius: 14
                     color: Theme.primary
-                    Label {
+                    PlainLabel {
                         anchors.centerIn: parent
                         text: step.index + 1
                         font: Theme.text.labelLarge.font
                         color: Theme.onPrimary
                     }
                 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: Texts.tr(step.modelData, Texts.language)
                     font: Theme.text.bodyMedium.font

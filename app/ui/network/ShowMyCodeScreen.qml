@@ -24,7 +24,7 @@ Page {
             bottomPadding: 24
             spacing: 20
 
-            Label {
+            PlainLabel {
                 width: parent.width
                 text: Texts.tr("show_my_code", Texts.language)
                 font.family: Theme.text.headlineMedium.font.family

@@ -10,6 +10,21 @@
 
 namespace vellumora {
 
+namespace {
+
+// The saved peer named by the core's "peer_key_changed" refusal.
+std::optional<std::int64_t> keyChangedPeer(const ApiResponse& reply)
+{
+    const auto& data = reply.data;
+    if (reply.statusCode != 409 || !data.is_object() || !data.contains("error") ||
+        data["error"] != "peer_key_changed" || !data.contains("peer_id") ||
+        !data["peer_id"].is_number_integer())
+        return std::nullopt;
+    return data["peer_id"].get<std::int64_t>();
+}
+
+} // namespace
+
 InviteAcceptanceController::InviteAcceptanceController(QVariantMap payload, ApiService& api,
                                                        const ThemeProvider& settings,
                                                        AppRouter& router,
@@ -60,6 +75,7 @@ QCoro::Task<void> InviteAcceptanceController::acceptInvite()
     }
     connecting_ = true;
     errorText_.clear();
+    keyChangedPeerId_.reset();
     emit changed();
 
     QPointer self(this);
@@ -79,6 +95,11 @@ QCoro::Task<void> InviteAcceptanceController::acceptInvite()
         const ApiResponse reply = co_await api.connectPeer(std::move(peer));
         if (!self)
             co_return;
+        if (const auto savedPeer = keyChangedPeer(reply)) {
+            keyChangedPeerId_ = savedPeer;
+            fail(text(QStringLiteral("peer_key_changed")));
+            co_return;
+        }
         if (const auto error =
                 invite_connection::replyError(reply, QStringLiteral("Connection failed")))
             throw AppException(text(*error));
@@ -98,9 +119,40 @@ QCoro::Task<void> InviteAcceptanceController::acceptInvite()
         fail(failure);
 }
 
+QCoro::Task<void> InviteAcceptanceController::replaceSavedPeer()
+{
+    if (connecting_ || !keyChangedPeerId_)
+        co_return;
+    const auto savedPeer = *keyChangedPeerId_;
+    connecting_ = true;
+    emit changed();
+    QPointer self(this);
+    QString failure;
+    try {
+        const ApiResponse removed = co_await api_.deletePeer(savedPeer);
+        if (!self)
+            co_return;
+        if (const auto error =
+                invite_connection::replyError(removed, QStringLiteral("Connection failed")))
+            throw AppException(text(*error));
+        connecting_ = false;
+        co_await acceptInvite();
+        co_return;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (self)
+        fail(failure);
+}
+
 void InviteAcceptanceController::accept()
 {
     runDetached(acceptInvite());
+}
+
+void InviteAcceptanceController::removeSavedPeer()
+{
+    runDetached(replaceSavedPeer());
 }
 
 void InviteAcceptanceController::decline()

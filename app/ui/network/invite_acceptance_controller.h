@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace vellumora {
 
@@ -32,6 +33,8 @@ class InviteAcceptanceController : public QObject
     Q_PROPERTY(bool remoteReady READ remoteReady CONSTANT)
     Q_PROPERTY(bool connecting READ connecting NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    // A saved library has the invite's UUID with another key: connecting needs it removed first.
+    Q_PROPERTY(bool keyChanged READ keyChanged NOTIFY changed)
 
 public:
     static constexpr const char* kInvalidInvite =
@@ -49,13 +52,17 @@ public:
     bool remoteReady() const { return invite_.relayUrl.has_value(); }
     bool connecting() const { return connecting_; }
     const QString& errorText() const { return errorText_; }
+    bool keyChanged() const { return keyChangedPeerId_.has_value(); }
     // The address connected to: absent when the invite has none, "http://" added when it names
     // no scheme.
     std::optional<QString> url() const;
 
     QCoro::Task<void> acceptInvite();
+    // Removes the saved library that holds the invite's UUID with another key, then connects.
+    QCoro::Task<void> replaceSavedPeer();
 
     Q_INVOKABLE void accept();
+    Q_INVOKABLE void removeSavedPeer();
     Q_INVOKABLE void decline();
 
 signals:
@@ -72,6 +79,7 @@ private:
     StartPrefetch startPrefetch_;
     bool connecting_ = false;
     QString errorText_;
+    std::optional<std::int64_t> keyChangedPeerId_;
 };
 
 } // namespace vellumora

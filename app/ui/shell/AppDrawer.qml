@@ -44,14 +44,14 @@ Drawer {
                 ColumnLayout {
                     anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 20 }
                     spacing: 8
-                    Label {
+                    PlainLabel {
                         text: "Vellumora"
                         color: "white"
                         font.family: Theme.fontFamily
                         font.pixelSize: 24
                         font.bold: true
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: Texts.tr("app_subtitle", Texts.language)
                         color: Qt.rgba(1, 1, 1, 0.7)

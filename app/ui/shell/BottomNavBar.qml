@@ -69,7 +69,7 @@ Rectangle {
                             text: entry.modelData.badge ? bar.controller.pendingText : ""
                         }
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: Texts.tr(entry.modelData.labelKey, Texts.language)
                         horizontalAlignment: Text.AlignHCenter

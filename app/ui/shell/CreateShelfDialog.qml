@@ -35,7 +35,7 @@ Dialog {
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     background: Rectangle { radius: 20; color: Theme.surface }
-    header: Label {
+    header: PlainLabel {
         text: dialog.title
         padding: 24
         bottomPadding: 0
@@ -45,7 +45,7 @@ Dialog {
 
     contentItem: ColumnLayout {
         spacing: 12
-        Label {
+        PlainLabel {
             text: Texts.tr("shelf_name", Texts.language)
             font: Theme.text.labelLarge.font
             color: Theme.onSurfaceVariant
@@ -58,7 +58,7 @@ Dialog {
             validate: text => dialog.controller.shelfNameError(text)
             onSubmitted: dialog.create()
         }
-        Label {
+        PlainLabel {
             visible: dialog.controller.parentChoiceShown
             text: Texts.tr("parent_shelf", Texts.language)
             font: Theme.text.labelLarge.font
@@ -78,7 +78,7 @@ Dialog {
                 width: ListView.view ? ListView.view.width : implicitWidth
                 text: modelData
                 highlighted: index === dialog.parentIndex
-                contentItem: Label {
+                contentItem: PlainLabel {
                     text: choice.modelData
                     elide: Text.ElideRight
                     font: Theme.text.bodyMedium.font

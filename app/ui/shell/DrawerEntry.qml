@@ -30,7 +30,7 @@ ItemDelegate {
             name: row.entry.icon
             color: row.entry.highlighted ? Theme.primary : Theme.onSurfaceVariant
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: Texts.tr(row.entry.labelKey, Texts.language)
             font.family: Theme.fontFamily

@@ -27,7 +27,7 @@ ColumnLayout {
             size: 18
             color: Theme.primary
         }
-        Label {
+        PlainLabel {
             text: field.label
             font: Theme.text.labelLarge.font
             color: Theme.onSurface
@@ -60,7 +60,7 @@ ColumnLayout {
                         : input.activeFocus ? Theme.input.focusedColor : Theme.input.borderColor
         }
     }
-    Label {
+    PlainLabel {
         objectName: "fieldError"
         Layout.fillWidth: true
         visible: field.error.length > 0

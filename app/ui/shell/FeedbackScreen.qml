@@ -46,7 +46,7 @@ Page {
                         size: 22
                         color: "#D97706"
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: Texts.tr("feedback_beta_notice", Texts.language)
                         font: Theme.text.bodyMedium.font
@@ -113,19 +113,19 @@ Page {
                     RowLayout {
                         spacing: 6
                         MaterialIcon { name: "info_outline"; size: 18; color: Theme.onSurfaceVariant }
-                        Label {
+                        PlainLabel {
                             text: Texts.tr("feedback_auto_collected", Texts.language)
                             font: Theme.text.labelLarge.font
                             color: Theme.onSurfaceVariant
                         }
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "feedbackVersionLine"
                         text: "• App: v" + (screen.controller ? screen.controller.appVersion : "")
                         font: Theme.text.bodySmall.font
                         color: Theme.onSurfaceVariant
                     }
-                    Label {
+                    PlainLabel {
                         text: "• OS: " + (screen.controller ? screen.controller.osName : "")
                         font: Theme.text.bodySmall.font
                         color: Theme.onSurfaceVariant

@@ -28,7 +28,7 @@ ColumnLayout {
         Layout.rightMargin: 28
         spacing: 10
         FlashIconBadge { icon: "edit" }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: Texts.tr("flash_customize_library_name", Texts.language)
             font.family: Theme.fontFamily

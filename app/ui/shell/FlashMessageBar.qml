@@ -74,7 +74,7 @@ ColumnLayout {
         Accessible.name: Texts.tr("flash_peer_see_more_semantic", Texts.language)
         onClicked: peerDialog.open()
         background: FlashCardFace { bgAlpha: 0.7 }
-        contentItem: Label {
+        contentItem: PlainLabel {
             text: "+ " + bar.controller.morePeers + " " + Texts.tr("flash_peer_see_more", Texts.language)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

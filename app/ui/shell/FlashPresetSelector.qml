@@ -26,7 +26,7 @@ ColumnLayout {
         Layout.rightMargin: 28
         spacing: 10
         FlashIconBadge { icon: "tune" }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: Texts.tr("flash_discover_presets", Texts.language)
             font.family: Theme.fontFamily
@@ -76,7 +76,7 @@ ColumnLayout {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label {
+                        PlainLabel {
                             Layout.fillWidth: true
                             text: Texts.tr(preset.modelData.labelKey, Texts.language)
                             horizontalAlignment: selector.wide ? Text.AlignHCenter : Text.AlignLeft
@@ -86,7 +86,7 @@ ColumnLayout {
                             color: Theme.onSurface
                             elide: Text.ElideRight
                         }
-                        Label {
+                        PlainLabel {
                             Layout.fillWidth: true
                             text: Texts.tr(preset.modelData.legendKey, Texts.language)
                             horizontalAlignment: selector.wide ? Text.AlignHCenter : Text.AlignLeft

@@ -80,7 +80,7 @@ Page {
                         color: Qt.rgba(1, 1, 1, 0.2)
                         MaterialIcon { anchors.centerIn: parent; name: "help_outline"; size: 40; color: "white" }
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: Texts.tr("help_welcome_title", Texts.language)
                         horizontalAlignment: Text.AlignHCenter
@@ -90,7 +90,7 @@ Page {
                         color: "white"
                         wrapMode: Text.Wrap
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: Texts.tr("help_welcome_subtitle", Texts.language)
                         horizontalAlignment: Text.AlignHCenter
@@ -102,7 +102,7 @@ Page {
                 }
             }
 
-            Label {
+            PlainLabel {
                 Layout.topMargin: 12
                 text: Texts.tr("help_faq_title", Texts.language)
                 font: Theme.text.titleMedium.font
@@ -124,7 +124,7 @@ Page {
                 }
             }
 
-            Label {
+            PlainLabel {
                 Layout.topMargin: 24
                 text: Texts.tr("help_quick_actions", Texts.language)
                 font: Theme.text.titleMedium.font
@@ -173,7 +173,7 @@ Page {
                 }
             }
 
-            Label {
+            PlainLabel {
                 Layout.topMargin: 24
                 visible: screen.controller && screen.controller.devToolsShown
                 text: Texts.tr("help_tests_title", Texts.language)

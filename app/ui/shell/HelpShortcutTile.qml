@@ -34,7 +34,7 @@ AbstractButton {
         spacing: 8
         Item { Layout.fillHeight: true }
         MaterialIcon { Layout.alignment: Qt.AlignHCenter; name: tile.iconName; size: 28; color: "white" }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: tile.label
             horizontalAlignment: Text.AlignHCenter

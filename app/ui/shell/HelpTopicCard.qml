@@ -56,7 +56,7 @@ AbstractButton {
                     color: "white"
                 }
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: Texts.tr(card.topic.titleKey, Texts.language)
                 font.family: Theme.fontFamily
@@ -84,7 +84,7 @@ AbstractButton {
                 implicitHeight: description.implicitHeight + 24
                 radius: 10
                 color: Theme.fade(Theme.onSurface, Theme.dark ? 0.06 : 0.04)
-                Label {
+                PlainLabel {
                     id: description
                     anchors { fill: parent; margins: 12 }
                     text: Texts.tr(card.topic.descriptionKey, Texts.language)
@@ -103,7 +103,7 @@ AbstractButton {
                 onClicked: card.callToAction()
                 contentItem: RowLayout {
                     spacing: 6
-                    Label {
+                    PlainLabel {
                         text: Texts.tr(card.topic.ctaLabelKey, Texts.language)
                         font.family: Theme.fontFamily
                         font.pixelSize: 14

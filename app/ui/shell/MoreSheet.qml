@@ -39,7 +39,7 @@ BottomSheet {
                         name: entry.modelData.icon
                         color: entry.modelData.highlighted ? Theme.primary : Theme.onSurfaceVariant
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: Texts.tr(entry.modelData.labelKey, Texts.language)
                         font: Theme.text.bodyLarge.font

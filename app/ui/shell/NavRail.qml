@@ -66,7 +66,7 @@ Rectangle {
                                 text: entry.modelData.badge ? rail.controller.pendingText : ""
                             }
                         }
-                        Label {
+                        PlainLabel {
                             Layout.fillWidth: true
                             Layout.leftMargin: 4
                             Layout.rightMargin: 4

@@ -29,7 +29,7 @@ AppPopover {
                 anchors { fill: parent; leftMargin: 16; rightMargin: 12 }
                 spacing: 8
                 MaterialIcon { name: "notifications"; size: 18; color: "white" }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: Texts.tr("notifications_title", Texts.language)
                     color: "white"
@@ -46,7 +46,7 @@ AppPopover {
                     rightPadding: 10
                     onClicked: popover.controller.markAllRead()
                     background: Rectangle { radius: 8; color: Qt.rgba(1, 1, 1, 0.2) }
-                    contentItem: Label {
+                    contentItem: PlainLabel {
                         text: Texts.tr("notifications_mark_all_read", Texts.language)
                         color: "white"
                         font.family: Theme.fontFamily
@@ -78,7 +78,7 @@ AppPopover {
                 size: 32
                 color: Theme.fade(Theme.onSurfaceVariant, 0.5)
             }
-            Label {
+            PlainLabel {
                 Layout.alignment: Qt.AlignHCenter
                 text: Texts.tr("notifications_empty", Texts.language)
                 font: Theme.text.bodyMedium.font
@@ -122,7 +122,7 @@ AppPopover {
                                 color: Theme.dark ? Theme.primary : popover.accent
                             }
                         }
-                        Label {
+                        PlainLabel {
                             Layout.fillWidth: true
                             text: tile.modelData.text
                             maximumLineCount: 2
@@ -133,7 +133,7 @@ AppPopover {
                             font.weight: tile.modelData.unread ? Font.DemiBold : Font.Normal
                             color: Theme.onSurface
                         }
-                        Label {
+                        PlainLabel {
                             Layout.alignment: Qt.AlignTop
                             Layout.leftMargin: -2
                             text: tile.modelData.time
@@ -165,7 +165,7 @@ AppPopover {
                 popover.close()
                 popover.controller.openOnTop("/notifications")
             }
-            contentItem: Label {
+            contentItem: PlainLabel {
                 text: Texts.tr("notifications_see_all", Texts.language)
                 horizontalAlignment: Text.AlignHCenter
                 font.family: Theme.fontFamily

@@ -65,7 +65,7 @@ Page {
                 onClicked: screen.controller.previous()
             }
             Item { Layout.fillWidth: true }
-            Label {
+            PlainLabel {
                 objectName: "onboardingCounter"
                 text: screen.controller ? screen.controller.counterText : ""
                 font.family: Theme.fontFamily
@@ -84,7 +84,7 @@ Page {
                 objectName: "onboardingSkipButton"
                 flat: true
                 text: Texts.tr("onboarding_skip", Texts.language)
-                contentItem: Label {
+                contentItem: PlainLabel {
                     text: skipButton.text
                     font.family: Theme.fontFamily
                     font.pixelSize: 15 * Theme.textScale
@@ -144,7 +144,7 @@ Page {
                 Row {
                     anchors.centerIn: parent
                     spacing: 8
-                    Label {
+                    PlainLabel {
                         objectName: "buttonText"
                         text: nextButton.text
                         font.family: Theme.fontFamily
@@ -170,7 +170,7 @@ Page {
             onClicked: screen.controller.next()
         }
 
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             Layout.topMargin: 12
             Layout.leftMargin: 24

@@ -21,7 +21,7 @@ Dialog {
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     background: Rectangle { radius: 20; color: Theme.surface }
-    header: Label {
+    header: PlainLabel {
         text: dialog.title
         padding: 24
         bottomPadding: 8
@@ -57,7 +57,7 @@ Dialog {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: entry.modelData.name
                         font: Theme.text.bodyLarge.font
@@ -65,7 +65,7 @@ Dialog {
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: Texts.tr("flash_peer_pending_hint", Texts.language)
                         font: Theme.text.bodySmall.font
@@ -80,7 +80,7 @@ Dialog {
                     Layout.alignment: Qt.AlignVCenter
                     topInset: 0
                     bottomInset: 0
-                    contentItem: Label {
+                    contentItem: PlainLabel {
                         text: Texts.tr("flash_peer_review", Texts.language)
                         verticalAlignment: Text.AlignVCenter
                         font.family: Theme.fontFamily

@@ -20,7 +20,7 @@ Item {
         anchors { fill: parent; leftMargin: 12; rightMargin: 6 }
         spacing: 10
         FlashIconBadge { icon: "person_add" }
-        Label {
+        PlainLabel {
             id: label
             Layout.fillWidth: true
             text: Texts.tr("flash_peer_pending", Texts.language) + " " + row.peer.name
@@ -40,7 +40,7 @@ Item {
             Layout.alignment: Qt.AlignVCenter
             topInset: 0
             bottomInset: 0
-            contentItem: Label {
+            contentItem: PlainLabel {
                 text: Texts.tr("flash_peer_review", Texts.language)
                 verticalAlignment: Text.AlignVCenter
                 font.family: Theme.fontFamily

@@ -58,7 +58,7 @@ BottomSheet {
                 color: Theme.fade("#9C27B0", Theme.dark ? 0.25 : 0.12)
                 MaterialIcon { anchors.centerIn: parent; name: "bolt"; size: 22; color: "#9C27B0" }
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: Texts.tr("quick_actions_title", Texts.language)
                 font.family: Theme.fontFamily
@@ -116,7 +116,7 @@ BottomSheet {
                             contentItem: RowLayout {
                                 spacing: 12
                                 MaterialIcon { name: result.modelData.icon; size: 20; color: result.modelData.color }
-                                Label {
+                                PlainLabel {
                                     Layout.fillWidth: true
                                     text: Texts.tr(result.modelData.labelKey, Texts.language)
                                     font: Theme.text.bodyMedium.font
@@ -153,7 +153,7 @@ BottomSheet {
                 spacing: 8
                 Item { Layout.fillWidth: true }
                 MaterialIcon { name: "add"; size: 22; color: "white" }
-                Label {
+                PlainLabel {
                     Layout.maximumWidth: sheet.width - 100
                     text: sheet.controller.addButtonText
                     color: "white"

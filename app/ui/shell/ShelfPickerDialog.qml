@@ -24,7 +24,7 @@ Dialog {
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     background: Rectangle { radius: 20; color: Theme.surface }
-    header: Label {
+    header: PlainLabel {
         text: dialog.title
         visible: text.length > 0
         padding: 24
@@ -42,7 +42,7 @@ Dialog {
             visible: dialog.controller.shelvesLoading
             running: visible
         }
-        Label {
+        PlainLabel {
             id: note
             objectName: "noShelvesNote"
             width: parent.width
@@ -68,7 +68,7 @@ Dialog {
                 contentItem: RowLayout {
                     spacing: 12
                     MaterialIcon { name: "label"; size: 20; color: Theme.onSurfaceVariant }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: row.modelData.fullPath
                         font: Theme.text.bodyLarge.font
@@ -76,7 +76,7 @@ Dialog {
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
-                    Label {
+                    PlainLabel {
                         text: Texts.count(row.modelData.count, Texts.language)
                         font: Theme.text.bodySmall.font
                         color: Theme.onSurfaceVariant

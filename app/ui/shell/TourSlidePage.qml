@@ -61,7 +61,7 @@ Flickable {
                 }
             }
         }
-        Label {
+        PlainLabel {
             objectName: "slideTitle"
             width: parent.width
             text: Texts.tr(slide.modelData.titleKey, Texts.language)
@@ -73,7 +73,7 @@ Flickable {
             wrapMode: Text.Wrap
         }
         Item { width: 1; height: 20 }
-        Label {
+        PlainLabel {
             objectName: "slideDescription"
             width: parent.width
             text: Texts.tr(slide.modelData.descriptionKey, Texts.language)

@@ -35,7 +35,7 @@ Page {
             color: Theme.fade(Theme.primary, 0.12)
             MaterialIcon { anchors.centerIn: parent; name: "public"; size: 36; color: Theme.primary }
         }
-        Label {
+        PlainLabel {
             objectName: "webViewTitle"
             Layout.fillWidth: true
             text: screen.controller ? screen.controller.title : ""
@@ -44,7 +44,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        Label {
+        PlainLabel {
             objectName: "webViewHost"
             Layout.fillWidth: true
             visible: text.length > 0
@@ -53,7 +53,7 @@ Page {
             color: Theme.primary
             horizontalAlignment: Text.AlignHCenter
         }
-        Label {
+        PlainLabel {
             objectName: "webViewAddress"
             Layout.fillWidth: true
             text: screen.controller ? screen.controller.url : ""
@@ -64,7 +64,7 @@ Page {
             maximumLineCount: 4
             elide: Text.ElideRight
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: Texts.tr("webview_external_notice", Texts.language)
             font: Theme.text.bodyMedium.font

@@ -71,7 +71,7 @@ Item {
                     Layout.preferredWidth: 1
                     visible: titleBox.layout.showTitle
                     spacing: 0
-                    Label {
+                    PlainLabel {
                         objectName: "barTitle"
                         Layout.fillWidth: true
                         text: bar.title
@@ -90,7 +90,7 @@ Item {
                         onClicked: renameDialog.open()
                         contentItem: RowLayout {
                             spacing: 4
-                            Label {
+                            PlainLabel {
                                 objectName: "libraryNameLabel"
                                 Layout.maximumWidth: titleBox.width - 60
                                 text: bar.controller.libraryName
@@ -139,7 +139,7 @@ Item {
             contentItem: RowLayout {
                 spacing: 4
                 MaterialIcon { name: "bolt"; size: 20; color: "white" }
-                Label {
+                PlainLabel {
                     text: bar.windowWidth > 600 ? Texts.tr("quick_actions_title", Texts.language)
                                                 : Texts.tr("quick_actions_short", Texts.language)
                     color: "white"

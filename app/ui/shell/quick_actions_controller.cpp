@@ -226,6 +226,17 @@ QCoro::Task<void> QuickActionsController::pushThen(QString location, QVariant ex
         then();
 }
 
+QCoro::Task<void> QuickActionsController::pushPageThen(QString screen, Callback then)
+{
+    QPointer self(this);
+    QPointer<AppRouter> router = router_;
+    if (!router)
+        co_return;
+    const QVariant result = co_await router->pushPage(screen);
+    if (self && then && isTrue(result))
+        then();
+}
+
 void QuickActionsController::go(QString location, QVariant extra, Callback then)
 {
     emit closeRequested();
@@ -275,6 +286,9 @@ void QuickActionsController::runCommon(const QString& id, Callback onDone)
     } else if (id == QLatin1String("share_library")) {
         emit closeRequested();
         openInviteShare_();
+    } else if (id == QLatin1String("import_list")) {
+        emit closeRequested();
+        runDetached(pushPageThen(QStringLiteral("ImportSharedListScreen"), std::move(onDone)));
     } else if (targets.contains(id)) {
         const QVariant extra = id == QLatin1String("batch_scan")
                                    ? QVariant(QVariantMap{{QString::fromLatin1("batch"), true}})

@@ -121,6 +121,8 @@ private:
     QCoro::Task<void> loadShelves();
     QCoro::Task<void> scanThenAdd(QVariantMap extra, bool openBook);
     QCoro::Task<void> pushThen(QString location, QVariant extra, Callback then);
+    // Opens a page that is no route; `then` runs when it closes with true.
+    QCoro::Task<void> pushPageThen(QString screen, Callback then);
     void go(QString location, QVariant extra = {}, Callback then = {});
     QVariantMap contextExtra() const;
 

@@ -113,6 +113,10 @@ QString ShellController::pageTitleKey() const
         return QStringLiteral("feedback_title");
     if (p.startsWith(QLatin1String("/scan-qr")))
         return QStringLiteral("scan_qr_code");
+    if (p.startsWith(QLatin1String("/statistics")))
+        return QStringLiteral("library_insights");
+    if (p.startsWith(QLatin1String("/settings/migration-wizard")))
+        return QStringLiteral("migration_wizard_screen_title");
     const auto rail = navigation::railDestinations(switches());
     return rail[std::size_t(navigation::railIndex(p, rail))].labelKey;
 }

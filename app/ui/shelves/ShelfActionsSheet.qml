@@ -27,7 +27,7 @@ BottomSheet {
                 name: sheet.hasChildren ? "folder" : "label"
                 color: Theme.primary
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: sheet.shelfName
                 elide: Text.ElideRight
@@ -63,13 +63,13 @@ BottomSheet {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label {
+                        PlainLabel {
                             Layout.fillWidth: true
                             text: Texts.tr(entry.modelData.key, Texts.language)
                             font: Theme.text.bodyLarge.font
                             color: entry.danger ? Theme.error : Theme.onSurface
                         }
-                        Label {
+                        PlainLabel {
                             Layout.fillWidth: true
                             visible: entry.modelData.hint.length > 0
                             text: entry.modelData.hint.length > 0

@@ -71,7 +71,7 @@ AbstractButton {
                     id: pillRow
                     anchors.centerIn: parent
                     spacing: 2
-                    Label {
+                    PlainLabel {
                         objectName: "shelfTotal"
                         text: card.total
                         color: "white"
@@ -99,7 +99,7 @@ AbstractButton {
             }
         }
         Item { Layout.fillHeight: true }
-        Label {
+        PlainLabel {
             objectName: "shelfName"
             Layout.fillWidth: true
             text: card.name
@@ -112,7 +112,7 @@ AbstractButton {
         RowLayout {
             Layout.fillWidth: true
             Layout.preferredHeight: 26
-            Label {
+            PlainLabel {
                 objectName: "shelfCountLine"
                 Layout.fillWidth: true
                 text: card.countLine
@@ -140,7 +140,7 @@ AbstractButton {
                             color: "white"
                             anchors.verticalCenter: parent.verticalCenter
                         }
-                        Label {
+                        PlainLabel {
                             text: Texts.tr("view", Texts.language)
                             color: "white"
                             font: Theme.text.labelMedium.font
@@ -165,7 +165,7 @@ AbstractButton {
                 color: Theme.onSurfaceVariant
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Label {
+            PlainLabel {
                 text: entry.text
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurface

@@ -23,7 +23,7 @@ ColumnLayout {
         contentItem: RowLayout {
             spacing: 10
             MaterialIcon { name: "add_circle_outline"; size: 22; color: Theme.primary }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: Texts.tr("create_new_tag", Texts.language)
                 font: Theme.text.titleSmall.font
@@ -77,11 +77,18 @@ ColumnLayout {
                     Repeater {
                         model: section.picker ? section.picker.parentOptions : []
                         delegate: MenuItem {
+                            id: parentOption
                             required property var modelData
                             height: 48
                             leftPadding: 16 + modelData.level * 16
                             text: modelData.name
                             font.pixelSize: 13
+                            contentItem: PlainLabel {
+                                text: parentOption.text
+                                font: parentOption.font
+                                elide: Text.ElideRight
+                                verticalAlignment: Text.AlignVCenter
+                            }
                             onTriggered: section.picker.chooseParent(modelData.id)
                         }
                     }
@@ -116,7 +123,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
             MaterialIcon { name: "subdirectory_arrow_right"; size: 16; color: Theme.primary }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: section.picker ? section.picker.parentPath : ""
                 elide: Text.ElideRight

@@ -26,7 +26,7 @@ Dialog {
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     background: Rectangle { radius: 20; color: Theme.surface }
-    header: Label {
+    header: PlainLabel {
         text: dialog.title
         padding: 24
         bottomPadding: 0
@@ -36,7 +36,7 @@ Dialog {
 
     contentItem: ColumnLayout {
         spacing: 12
-        Label {
+        PlainLabel {
             objectName: "shelfDeleteMessage"
             Layout.fillWidth: true
             text: dialog.message
@@ -57,7 +57,7 @@ Dialog {
                 anchors { fill: parent; margins: 12 }
                 spacing: 10
                 MaterialIcon { name: "warning"; size: 20; color: "#C62828" }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: dialog.warning
                     wrapMode: Text.Wrap
@@ -79,8 +79,10 @@ Dialog {
             onClicked: dialog.close()
         }
         Button {
+            id: confirmButton
             objectName: "shelfDeleteConfirm"
             text: dialog.confirmText
+            contentItem: ButtonLabel { button: confirmButton }
             Material.foreground: "white"
             background: Rectangle { radius: 18; implicitHeight: 40; color: Theme.error }
             onClicked: {

@@ -46,7 +46,7 @@ Dialog {
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     background: Rectangle { radius: 20; color: Theme.surface }
-    header: Label {
+    header: PlainLabel {
         text: dialog.title
         padding: 24
         bottomPadding: 0
@@ -56,7 +56,7 @@ Dialog {
 
     contentItem: ColumnLayout {
         spacing: 10
-        Label {
+        PlainLabel {
             objectName: "shelfParentLine"
             Layout.fillWidth: true
             visible: dialog.parentLine.length > 0
@@ -65,7 +65,7 @@ Dialog {
             color: Theme.primary
             elide: Text.ElideMiddle
         }
-        Label {
+        PlainLabel {
             text: Texts.tr("shelf_name", Texts.language)
             font: Theme.text.labelLarge.font
             color: Theme.onSurfaceVariant
@@ -78,7 +78,7 @@ Dialog {
             validate: dialog.validate
             onSubmitted: dialog.submit()
         }
-        Label {
+        PlainLabel {
             visible: dialog.showParents
             text: Texts.tr("parent_shelf", Texts.language)
             font: Theme.text.labelLarge.font
@@ -99,7 +99,7 @@ Dialog {
                 required property int index
                 width: ListView.view ? ListView.view.width : implicitWidth
                 highlighted: index === dialog.parentIndex
-                contentItem: Label {
+                contentItem: PlainLabel {
                     text: choice.modelData.name
                     elide: Text.ElideRight
                     font.family: Theme.fontFamily
@@ -122,9 +122,11 @@ Dialog {
             onClicked: dialog.close()
         }
         Button {
+            id: confirmButton
             objectName: "shelfFormConfirm"
             highlighted: true
             text: dialog.confirmText
+            contentItem: ButtonLabel { button: confirmButton }
             onClicked: dialog.submit()
         }
     }

@@ -31,7 +31,7 @@ Page {
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: screen.router.pop()
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
                 text: Texts.tr("manage_shelves", Texts.language)
@@ -78,7 +78,7 @@ Page {
                 size: 56
                 color: Theme.error
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: screen.controller ? screen.controller.errorText : ""
                 horizontalAlignment: Text.AlignHCenter
@@ -134,7 +134,7 @@ Page {
                         anchors { fill: parent; margins: 14 }
                         spacing: 12
                         MaterialIcon { name: "info"; size: 20; color: Theme.primary }
-                        Label {
+                        PlainLabel {
                             Layout.fillWidth: true
                             text: Texts.tr("shelf_management_hint", Texts.language)
                             wrapMode: Text.Wrap

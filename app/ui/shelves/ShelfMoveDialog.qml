@@ -33,7 +33,7 @@ Dialog {
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     background: Rectangle { radius: 20; color: Theme.surface }
-    header: Label {
+    header: PlainLabel {
         text: dialog.title
         padding: 24
         bottomPadding: 0
@@ -43,14 +43,14 @@ Dialog {
 
     contentItem: ColumnLayout {
         spacing: 8
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: dialog.movingLine
             font: Theme.text.titleSmall.font
             color: Theme.onSurface
             elide: Text.ElideRight
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: Texts.tr("select_new_parent", Texts.language)
             font: Theme.text.bodyMedium.font
@@ -87,7 +87,7 @@ Dialog {
                         size: 20
                         color: Theme.primary
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: row.modelData.path
                         elide: Text.ElideMiddle

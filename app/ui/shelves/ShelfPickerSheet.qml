@@ -27,7 +27,7 @@ BottomSheet {
             Layout.rightMargin: 8
             spacing: 10
             MaterialIcon { name: "account_tree"; size: 24; color: Theme.primary }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: Texts.tr("manage_tags", Texts.language)
                 font: Theme.text.titleLarge.font
@@ -89,13 +89,13 @@ BottomSheet {
                     size: 56
                     color: Theme.fade(Theme.primary, 0.35)
                 }
-                Label {
+                PlainLabel {
                     Layout.alignment: Qt.AlignHCenter
                     text: Texts.tr("no_shelves_yet", Texts.language)
                     font: Theme.text.titleMedium.font
                     color: Theme.onSurface
                 }
-                Label {
+                PlainLabel {
                     Layout.alignment: Qt.AlignHCenter
                     text: Texts.tr("create_new_tag", Texts.language)
                     font: Theme.text.bodySmall.font
@@ -123,7 +123,7 @@ BottomSheet {
                     Layout.preferredWidth: pillLabel.implicitWidth + 24
                     radius: 15
                     color: Theme.primaryContainer
-                    Label {
+                    PlainLabel {
                         id: pillLabel
                         anchors.centerIn: parent
                         text: (sheet.picker ? sheet.picker.selectedCount : 0) + " "
@@ -141,7 +141,7 @@ BottomSheet {
                     contentItem: RowLayout {
                         spacing: 6
                         MaterialIcon { name: "check"; size: 18; color: Theme.onPrimary }
-                        Label {
+                        PlainLabel {
                             text: Texts.tr("done", Texts.language)
                             font: Theme.text.labelLarge.font
                             color: Theme.onPrimary

@@ -51,7 +51,7 @@ AbstractButton {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label {
+            PlainLabel {
                 objectName: "shelfTileName"
                 Layout.fillWidth: true
                 text: tile.name
@@ -61,7 +61,7 @@ AbstractButton {
                 font.weight: Font.DemiBold
                 color: Theme.onSurface
             }
-            Label {
+            PlainLabel {
                 objectName: "shelfTileCount"
                 Layout.fillWidth: true
                 text: tile.shownCount + " " + tile.booksWord

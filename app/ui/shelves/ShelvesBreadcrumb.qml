@@ -40,7 +40,7 @@ Rectangle {
                         color: Theme.primary
                         anchors.verticalCenter: parent.verticalCenter
                     }
-                    Label {
+                    PlainLabel {
                         text: Texts.tr("all_shelves", Texts.language)
                         color: Theme.primary
                         font: Theme.text.labelLarge.font
@@ -66,7 +66,7 @@ Rectangle {
                         objectName: "breadcrumb" + crumb.index
                         anchors.verticalCenter: parent.verticalCenter
                         onClicked: crumbs.controller.goToCrumb(crumb.index)
-                        contentItem: Label {
+                        contentItem: PlainLabel {
                             text: crumb.modelData
                             color: Theme.primary
                             font: Theme.text.labelLarge.font
@@ -80,7 +80,7 @@ Rectangle {
                 color: Theme.onSurfaceVariant
                 Accessible.ignored: true
             }
-            Label {
+            PlainLabel {
                 objectName: "breadcrumbCurrent"
                 text: crumbs.controller.currentName
                 color: Theme.onSurface

@@ -36,14 +36,14 @@ Item {
             size: 56
             color: Theme.error
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: "Error loading shelves"
             horizontalAlignment: Text.AlignHCenter
             font: Theme.text.titleMedium.font
             color: Theme.onSurface
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: tab.controller.errorText
             horizontalAlignment: Text.AlignHCenter
@@ -103,7 +103,7 @@ Item {
                     color: Theme.primary
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                Label {
+                PlainLabel {
                     objectName: "shelvesCountLabel"
                     text: tab.controller.countLabel
                     color: Theme.primary

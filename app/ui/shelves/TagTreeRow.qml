@@ -70,14 +70,14 @@ ItemDelegate {
         RowLayout {
             Layout.fillWidth: true
             spacing: 0
-            Label {
+            PlainLabel {
                 text: row.beforeMatch
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.text.bodyLarge.font.pixelSize
                 font.weight: row.selected ? Font.DemiBold : Font.Normal
                 color: row.selected ? Theme.primary : Theme.onSurface
             }
-            Label {
+            PlainLabel {
                 objectName: "tagMatch"
                 visible: row.match.length > 0
                 text: row.match
@@ -87,7 +87,7 @@ ItemDelegate {
                 color: Theme.onPrimaryContainer
                 background: Rectangle { radius: 3; color: Theme.primaryContainer }
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: row.afterMatch
                 elide: Text.ElideRight
@@ -97,7 +97,7 @@ ItemDelegate {
                 color: row.selected ? Theme.primary : Theme.onSurface
             }
         }
-        Label {
+        PlainLabel {
             Layout.minimumWidth: 28
             leftPadding: 8
             rightPadding: 8

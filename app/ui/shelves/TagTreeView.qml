@@ -44,7 +44,7 @@ Item {
             size: 40
             color: Theme.fade(Theme.onSurfaceVariant, 0.6)
         }
-        Label {
+        PlainLabel {
             objectName: "tagTreeEmpty"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

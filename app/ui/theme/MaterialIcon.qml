@@ -3,6 +3,7 @@ import Vellumora.Ui
 
 // An icon of the Material Icons font, by its name (`qr_code_scanner`) or by its code point.
 Text {
+    textFormat: Text.PlainText
     property string name
     property int codePoint: 0
     property real size: Theme.icons.size

@@ -12,7 +12,10 @@ Button {
     property string iconName
     readonly property var buttonStyle: kind === "outlined" ? Theme.outlinedButton
                                      : kind === "text" ? Theme.textButton : Theme.filledButton
-    readonly property color textColor: enabled ? buttonStyle.foreground
+    // A filled button in a colour of its own, with white text, in place of the theme's.
+    property color tint: "transparent"
+    readonly property bool tinted: kind === "filled" && tint.a > 0
+    readonly property color textColor: enabled ? (tinted ? "white" : buttonStyle.foreground)
                                                : Theme.fade(Theme.onSurface, 0.38)
 
     font: buttonStyle.font
@@ -39,6 +42,7 @@ Button {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "buttonText"
                 text: control.text
                 font: control.font
@@ -51,7 +55,8 @@ Button {
     background: Rectangle {
         implicitWidth: 64
         radius: control.buttonStyle.radius
-        color: control.enabled || control.kind !== "filled" ? control.buttonStyle.background
+        color: control.enabled && control.tinted ? control.tint
+             : control.enabled || control.kind !== "filled" ? control.buttonStyle.background
                                                             : Theme.fade(Theme.onSurface, 0.12)
         border.width: control.buttonStyle.borderWidth
         border.color: control.buttonStyle.borderColor

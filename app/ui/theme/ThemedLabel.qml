@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Vellumora.Ui
 
 // A label in one of the theme's text roles ("titleLarge", "bodySmall" …).
-Label {
+PlainLabel {
     property string role: "bodyMedium"
     readonly property var textStyle: Theme.text[role]
 

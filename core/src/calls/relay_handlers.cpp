@@ -1,7 +1,9 @@
 #include "core/abi/call_registry.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
+#include "core/http/request_body.h"
 #include "core/peers/peer_catalog_store.h"
+#include "core/peers/peer_pinning.h"
 #include "core/peers/peer_profile_store.h"
 #include "core/peers/peer_store.h"
 #include "core/relay/relay_poller.h"
@@ -42,7 +44,15 @@ VL_CORE_CALLS(relay)
 
     registry.on<protocol::UpdatePeerLibraryUuid>([](std::int32_t peerId, std::string uuid) {
         checkLibraryUuid(uuid);
-        return peers::PeerStore(*CoreContext::instance().database()).setLibraryUuid(peerId, uuid);
+        peers::PeerStore saved(*CoreContext::instance().database());
+        const auto known = saved.require(peerId);
+        // Another UUID only once the library at the peer's address proves the pinned key.
+        try {
+            const auto moved = peers::movedTo(known, known.url, uuid, peers::networkChallenge());
+            return moved.libraryUuid && saved.setLibraryUuid(peerId, *moved.libraryUuid);
+        } catch (const http::HttpFailure& e) {
+            throw CoreError(e.what());
+        }
     });
 
     // The application has no error decoder for these two: every failure becomes a result.

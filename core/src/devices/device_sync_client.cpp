@@ -1,5 +1,6 @@
 #include "core/devices/device_sync_client.h"
 
+#include "core/base/bounded_answer.h"
 #include "core/base/httplib_config.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/sync_exchange.h"
@@ -14,6 +15,8 @@ namespace {
 
 constexpr const char* kSyncPath = "/api/devices/sync";
 constexpr int kBadGateway = 502;
+// As much as a device's sync route takes in a request (device_peer_server.cpp).
+constexpr std::size_t kMaxAnswerBytes = 16u * 1024u * 1024u;
 
 std::string refusalText(const std::string& body)
 {
@@ -146,7 +149,12 @@ DeviceSyncClient::Json DeviceSyncClient::exchange(const protocol::CoreLinkedDevi
         {SyncSignature::kNonceHeader, signedHeaders.nonce},
         {SyncSignature::kSignatureHeader, signedHeaders.signature},
     };
-    const auto response = client.Post(kSyncPath, headers, text, "application/json");
+    const auto answer =
+        boundedPost(client, kSyncPath, headers, text, "application/json", kMaxAnswerBytes);
+    if (answer.tooLarge)
+        throw DeviceSyncError(kBadGateway, "The answer from " + base + " is larger than " +
+                                               std::to_string(kMaxAnswerBytes) + " bytes");
+    const auto& response = answer.result;
     if (!response)
         throw DeviceSyncError(kBadGateway, "The device \"" + device.name +
                                                "\" cannot be reached at " + base + ": " +
@@ -155,15 +163,15 @@ DeviceSyncClient::Json DeviceSyncClient::exchange(const protocol::CoreLinkedDevi
     const auto timestamp = response->get_header_value(SyncSignature::kTimestampHeader);
     const auto signature = response->get_header_value(SyncSignature::kSignatureHeader);
     if (!SyncSignature::verifyResponse(device.ed25519PublicKey, signedHeaders.signature,
-                                       response->status, timestamp, response->body, signature))
+                                       response->status, timestamp, answer.body, signature))
         throw DeviceSyncError(kBadGateway, "The answer from " + base +
                                                " has a bad signature: it is not the device \"" +
                                                device.name + "\"");
     if (response->status != 200)
         throw DeviceSyncError(kBadGateway, "The device \"" + device.name + "\" refused the sync (" +
                                                std::to_string(response->status) +
-                                               "): " + refusalText(response->body));
-    auto json = Json::parse(response->body, nullptr, false);
+                                               "): " + refusalText(answer.body));
+    auto json = Json::parse(answer.body, nullptr, false);
     if (!json.is_object())
         throw DeviceSyncError(kBadGateway, "The device's answer is not a JSON object");
     return json;

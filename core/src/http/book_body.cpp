@@ -1,6 +1,7 @@
 #include "core/http/book_body.h"
 
 #include "core/http/record_request.h"
+#include "core/store/text_limits.h"
 
 #include <charconv>
 #include <cmath>
@@ -49,18 +50,9 @@ std::optional<std::int32_t> wholeNumber(const ordered_json& body, const char* ke
     return number;
 }
 
-// A text key within its length limit (see book_body.h).
-std::optional<std::string> boundedText(const ordered_json& body, const char* key, std::size_t limit)
-{
-    auto text = textField(body, key);
-    if (text && text->size() > limit)
-        throw BadRequest(std::string(key) + " is longer than " + std::to_string(limit) + " bytes");
-    return text;
-}
-
 std::string nonBlankTitle(const ordered_json& body)
 {
-    const auto title = boundedText(body, "title", BookBody::kMaxTextBytes);
+    const auto title = textField(body, "title");
     if (!title || title->find_first_not_of(" \t\r\n") == std::string::npos)
         throw BadRequest("title is required");
     return *title;
@@ -74,15 +66,15 @@ std::optional<std::vector<std::string>> textList(const ordered_json& body, const
     if (!value.is_array())
         throw BadRequest(std::string(key) + " must be a list of texts");
     std::vector<std::string> texts;
-    if (value.size() > BookBody::kMaxListItems)
+    if (value.size() > store::TextLimits::kMaxListItems)
         throw BadRequest(std::string(key) + " holds more than " +
-                         std::to_string(BookBody::kMaxListItems) + " texts");
+                         std::to_string(store::TextLimits::kMaxListItems) + " texts");
     for (const auto& item : value) {
         if (!item.is_string())
             throw BadRequest(std::string(key) + " must be a list of texts");
-        if (item.get_ref<const std::string&>().size() > BookBody::kMaxTextBytes)
+        if (item.get_ref<const std::string&>().size() > store::TextLimits::kMaxTextBytes)
             throw BadRequest(std::string(key) + " holds a text longer than " +
-                             std::to_string(BookBody::kMaxTextBytes) + " bytes");
+                             std::to_string(store::TextLimits::kMaxTextBytes) + " bytes");
         texts.push_back(item.get<std::string>());
     }
     return texts;
@@ -117,12 +109,12 @@ void apply(const ordered_json& body, protocol::CoreBook& book, bool creating)
     };
     for (const auto& [key, field] : texts)
         if (has(body, key))
-            book.*field = boundedText(body, key, BookBody::kMaxTextBytes);
+            book.*field = textField(body, key);
 
     if (has(body, "description"))
-        book.summary = boundedText(body, "description", BookBody::kMaxSummaryBytes);
+        book.summary = textField(body, "description");
     else if (has(body, "summary"))
-        book.summary = boundedText(body, "summary", BookBody::kMaxSummaryBytes);
+        book.summary = textField(body, "summary");
 
     if (has(body, "publication_year"))
         book.publicationYear = wholeNumber(body, "publication_year");
@@ -155,7 +147,7 @@ std::optional<std::optional<std::string>> languageOf(const ordered_json& body)
 {
     if (!has(body, "language"))
         return std::nullopt;
-    return boundedText(body, "language", BookBody::kMaxTextBytes);
+    return textField(body, "language");
 }
 
 } // namespace

@@ -20,16 +20,11 @@ namespace vellumora::core::http {
 //  - "subjects" and "digital_formats" are lists of texts (the subjects are stored as their JSON
 //    text, the shelf paths they hold place the book on shelves);
 //  - the other keys are texts or, for "user_rating", a whole number; null clears them.
-//  - texts hold at most kMaxTextBytes bytes ("description"/"summary": kMaxSummaryBytes), lists
-//    at most kMaxListItems texts.
+//  - texts and lists stay within the core's text limits (store/text_limits.h).
 // "id", "available_copies", "created_at" and "updated_at" are the store's and ignored. A value of
 // the wrong kind or beyond its limit throws BadRequest naming the key.
 struct BookBody
 {
-    static constexpr std::size_t kMaxTextBytes = 4096;
-    static constexpr std::size_t kMaxSummaryBytes = 100000;
-    static constexpr std::size_t kMaxListItems = 1000;
-
     protocol::CoreBook book;
     // "language": absent (keep the stored one), or the new value (none clears it).
     std::optional<std::optional<std::string>> language;

@@ -15,6 +15,7 @@
 #include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/http/route_table.h"
+#include "core/store/text_limits.h"
 
 using namespace vellumora::core;
 using http::replyError;
@@ -40,6 +41,10 @@ void registerDevice(const httplib::Request& request, httplib::Response& response
     const auto body = nlohmann::json::parse(request.body, nullptr, false);
     if (!body.is_object() || !body.contains("name") || !body["name"].is_string())
         return replyError(response, 400, "\"name\" must be a text");
+    if (body["name"].get_ref<const std::string&>().size() > store::TextLimits::kMaxTextBytes)
+        return replyError(response, 400,
+                          "\"name\" is longer than " +
+                              std::to_string(store::TextLimits::kMaxTextBytes) + " bytes");
     const auto ed25519 = devices::keyFromJson(body, "ed25519_public_key");
     const auto x25519 = devices::keyFromJson(body, "x25519_public_key");
     if (!ed25519 || !x25519)

@@ -5,6 +5,7 @@
 // the book id a number, and the only paths fetched are the peer's book record and the "/api/"
 // cover path that record names, on that same origin. Only an image is passed on.
 
+#include "core/base/bounded_answer.h"
 #include "core/base/json_reply.h"
 #include "core/http/route_table.h"
 
@@ -24,6 +25,9 @@ namespace {
 constexpr auto kConnectTimeout = std::chrono::seconds(5);
 constexpr auto kReadTimeout = std::chrono::seconds(10);
 constexpr std::size_t kMaxCoverBytes = 10u * 1024u * 1024u;
+// A book record of ours stays far below this (its longest text is a 100 kB summary); only its
+// cover path is read.
+constexpr std::size_t kMaxBookRecordBytes = 1u * 1024u * 1024u;
 
 // Longest accepted peer address and cover path: a host name has at most 253 characters, and no
 // cover path of ours comes near the other bound.
@@ -120,39 +124,32 @@ void proxyCover(const httplib::Request& request, httplib::Response& response)
     client.set_read_timeout(kReadTimeout);
     client.set_follow_location(false);
 
-    const auto record = client.Get("/api/books/" + std::to_string(*bookId));
-    if (!record)
+    const auto record = boundedGet(client, "/api/books/" + std::to_string(*bookId),
+                                   httplib::Headers{}, kMaxBookRecordBytes);
+    if (record.tooLarge)
+        return http::replyError(response, 502, "The peer's book record is too large");
+    if (!record.result)
         return http::replyError(response, 502, "The peer did not answer");
-    if (record->status == 404)
+    if (record.result->status == 404)
         return http::replyError(response, 404, "The peer has no such book");
-    if (record->status != 200)
+    if (record.result->status != 200)
         return http::replyError(response, 502,
-                                "The peer answered " + std::to_string(record->status));
-    const auto book = nlohmann::json::parse(record->body, nullptr, false);
+                                "The peer answered " + std::to_string(record.result->status));
+    const auto book = nlohmann::json::parse(record.body, nullptr, false);
     const auto cover = book.is_object() ? book.find("cover_url") : book.end();
     if (cover == book.end() || !cover->is_string() || !isApiPath(cover->get<std::string>()))
         return http::replyError(response, 404, "The peer's book has no cover on its API");
 
-    std::string bytes;
-    bool tooLarge = false;
-    const auto image = client.Get(cover->get<std::string>(), httplib::Headers{},
-                                  [&](const char* data, std::size_t length) {
-                                      if (bytes.size() + length > kMaxCoverBytes) {
-                                          tooLarge = true;
-                                          return false;
-                                      }
-                                      bytes.append(data, length);
-                                      return true;
-                                  });
-    if (tooLarge)
+    auto image = boundedGet(client, cover->get<std::string>(), httplib::Headers{}, kMaxCoverBytes);
+    if (image.tooLarge)
         return http::replyError(response, 502, "The peer's cover is too large");
-    if (!image || image->status != 200)
+    if (!image.result || image.result->status != 200)
         return http::replyError(response, 502, "The peer did not send the cover");
-    const auto type = image->get_header_value("Content-Type");
+    const auto type = image.result->get_header_value("Content-Type");
     if (type.rfind("image/", 0) != 0)
         return http::replyError(response, 502, "The peer's cover is not an image");
     response.status = 200;
-    response.set_content(std::move(bytes), type);
+    response.set_content(std::move(image.body), type);
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 //
 //   GET    /api/peers                          {"data": [peer record]}
 //   POST   /api/peers/connect                  saves a peer the user connected to (or updates
-//                                              the one with the same key or library UUID)
+//                                              the one with the same key or library UUID under
+//                                              the pinning rules of peers/peer_pinning.h); 409
+//                                              {"error": "peer_key_changed", "peer_id"} when a
+//                                              saved library has the UUID with another key
 //   PUT    /api/peers/<id>/status              {"status"}; "active" accepts a pending request
-//   PUT    /api/peers/<id>/url                 {"url", "library_uuid"?}
+//   PUT    /api/peers/<id>/url                 {"url", "library_uuid"?}; a new address or UUID
+//                                              only after the identity challenge (403 otherwise)
 //   PATCH  /api/peers/<id>/display-name        {"display_name"}; "" removes the caption
 //   DELETE /api/peers/<id>
 //   POST   /api/peers/auto_approve_all         accepts every pending peer
@@ -30,7 +34,9 @@
 #include "core/peers/peer_address.h"
 #include "core/peers/peer_client.h"
 #include "core/peers/peer_exchange.h"
+#include "core/peers/peer_pinning.h"
 #include "core/store/record_errors.h"
+#include "core/store/sql_values.h"
 
 #include <charconv>
 
@@ -107,8 +113,12 @@ void answer(httplib::Response& response, const std::function<void()>& work)
 void listPeers(const httplib::Request&, httplib::Response& response)
 {
     answer(response, [&] {
+        auto saved = peerStore();
+        // Requests nobody answered for a week go, also when no new one comes to push them out.
+        saved.expirePending(store::utcText(std::chrono::system_clock::now() -
+                                           peers::PeerExchange::kPendingPeerLifetime));
         Json data = Json::array();
-        for (const auto& peer : peerStore().list())
+        for (const auto& peer : saved.list())
             data.push_back(peerJson(peer));
         replyJson(response, 200, Json{{"data", data}});
     });
@@ -140,12 +150,23 @@ void connectPeer(const httplib::Request& request, httplib::Response& response)
         auto store = peerStore();
         std::int64_t id = 0;
         int status = 201;
-        if (const auto known = store.findByIdentity(offer.ed25519PublicKey, offer.libraryUuid)) {
-            id = known->id;
-            store.reconnect(id, peer);
-            status = 200;
-        } else {
-            id = store.add(peer);
+        try {
+            peers::requirePinnedKey(store, offer.ed25519PublicKey, offer.libraryUuid);
+            if (const auto known =
+                    store.findByIdentity(offer.ed25519PublicKey, offer.libraryUuid)) {
+                id = known->id;
+                store.reconnect(id, peers::reconnection(*known, peer, peers::networkChallenge()));
+                status = 200;
+            } else {
+                id = store.add(peer);
+            }
+        } catch (const peers::PeerKeyChanged& e) {
+            replyJson(response, 409,
+                      Json{{"error", peers::PeerKeyChanged::kError},
+                           {"peer_id", e.peerId},
+                           {"message", "A saved library has this library UUID with another key: "
+                                       "remove it first to connect to this one"}});
+            return;
         }
         auto answerBody = peerJson(*store.find(id));
         answerBody["success"] = true;
@@ -184,11 +205,16 @@ void setUrl(const httplib::Request& request, httplib::Response& response)
                                               *peers::PeerAddress::refusal(url));
             stored = *normalised;
         }
-        requirePeer(id);
+        auto uuid = body.text("library_uuid");
+        if (uuid && uuid->empty())
+            uuid.reset();
+        const auto known = requirePeer(id);
+        // A new address or UUID is taken only once the library there proves the pinned key.
+        const auto moved = peers::movedTo(known, stored, uuid, peers::networkChallenge());
         auto store = peerStore();
-        store.setUrl(id, stored);
-        if (const auto uuid = body.text("library_uuid"))
-            store.setLibraryUuid(id, *uuid);
+        store.setUrl(id, moved.url);
+        if (moved.libraryUuid)
+            store.setLibraryUuid(id, *moved.libraryUuid);
         replyJson(response, 200, peerJson(requirePeer(id)));
     });
 }

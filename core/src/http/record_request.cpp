@@ -2,6 +2,7 @@
 
 #include "core/http/failure_reply.h"
 #include "core/store/record_errors.h"
+#include "core/store/text_limits.h"
 
 #include <charconv>
 #include <limits>
@@ -66,7 +67,11 @@ std::optional<std::string> textField(const ordered_json& object, const char* key
         return std::nullopt;
     if (!value->is_string())
         throw wrongKind(key, "a text");
-    return value->get<std::string>();
+    const auto& text = value->get_ref<const std::string&>();
+    if (text.size() > store::TextLimits::limitOf(key))
+        throw BadRequest(std::string(key) + " is longer than " +
+                         std::to_string(store::TextLimits::limitOf(key)) + " bytes");
+    return text;
 }
 
 std::optional<std::int32_t> int32Field(const ordered_json& object, const char* key)

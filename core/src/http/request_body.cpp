@@ -2,6 +2,7 @@
 
 #include "core/base/core_error.h"
 #include "core/http/failure_reply.h"
+#include "core/store/text_limits.h"
 
 #include <cmath>
 #include <cstdint>
@@ -43,7 +44,11 @@ std::optional<std::string> RequestBody::text(const char* key) const
         return std::nullopt;
     if (!v->is_string())
         wrongKind(key, "a text");
-    return v->get<std::string>();
+    const auto& text = v->get_ref<const std::string&>();
+    if (const auto limit = store::TextLimits::limitOf(key); text.size() > limit)
+        throw HttpFailure::badRequest(std::string("\"") + key + "\" is longer than " +
+                                      std::to_string(limit) + " bytes");
+    return text;
 }
 
 std::string RequestBody::requiredText(const char* key) const

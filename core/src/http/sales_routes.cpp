@@ -1,12 +1,15 @@
 // Sales on the local API:
-//   POST /api/sales              {"copy_id", "sale_price", "contact_id", "notes"}: records the sale
-//                                and marks the copy sold; 201 {"sale": sale}
+//   POST /api/sales              {"copy_id", "sale_price", "contact_id", "notes", "sale_date"}:
+//                                records the sale and marks the copy sold; "sale_date" (optional,
+//                                "YYYY-MM-DD" from 2010-01-01 to today) dates it; 201 {"sale":
+//                                sale}
 //   GET  /api/statistics/sales   {"sales_count", "total_revenue", "average_price"}
 
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"
+#include "core/store/calendar_day.h"
 #include "core/store/sales_repository.h"
 
 #include <cmath>
@@ -21,6 +24,9 @@ template <class T> Json orNull(const std::optional<T>& value)
 {
     return value ? Json(*value) : Json(nullptr);
 }
+
+// The first day a sale may be dated on.
+constexpr const char* kFirstSaleDay = "2010-01-01";
 
 Json saleJson(const store::SaleRecord& sale)
 {
@@ -47,11 +53,17 @@ void recordSale(const httplib::Request& request, httplib::Response& response)
             throw HttpFailure::badRequest("\"sale_price\" must be a price of 0 or more");
         const auto contactId = body.integer("contact_id");
         auto notes = body.text("notes");
+        auto saleDay = body.text("sale_date");
+        if (saleDay && (!store::isCalendarDay(*saleDay) || *saleDay < kFirstSaleDay ||
+                        *saleDay > store::localToday()))
+            throw HttpFailure::badRequest("\"sale_date\" must be a day from " +
+                                          std::string(kFirstSaleDay) +
+                                          " to today, written YYYY-MM-DD");
 
         auto db = CoreContext::instance().database();
         try {
-            const auto sale =
-                store::SalesRepository(*db).record(*copyId, *price, contactId, std::move(notes));
+            const auto sale = store::SalesRepository(*db).record(
+                *copyId, *price, contactId, std::move(notes), std::move(saleDay));
             http::replyJson(response, 201,
                             Json{{"sale", saleJson(sale)}, {"message", "Sale recorded"}});
         } catch (const store::SaleRefused& e) {

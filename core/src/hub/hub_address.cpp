@@ -73,4 +73,13 @@ bool isAcceptableHubAddress(std::string_view url)
     return startsWith(url, "http://") && isLoopbackHost(host);
 }
 
+std::optional<std::string> acceptableRelayAddress(std::string_view url)
+{
+    while (!url.empty() && url.back() == '/')
+        url.remove_suffix(1);
+    if (!isAcceptableHubAddress(url) || url.find_first_of("?# \t\r\n\\") != std::string_view::npos)
+        return std::nullopt;
+    return std::string(url);
+}
+
 } // namespace vellumora::core::hub

@@ -96,7 +96,7 @@ std::string PeerClient::get(const std::string& path, std::size_t maxBytes, int& 
     return body;
 }
 
-void PeerClient::verifyIdentity(const std::string& ed25519Hex) const
+std::string PeerClient::verifyIdentity(const std::string& ed25519Hex) const
 {
     const auto key = crypto::fromHex(ed25519Hex, 32);
     if (!key)
@@ -118,6 +118,7 @@ void PeerClient::verifyIdentity(const std::string& ed25519Hex) const
             *key, challengeMessage(challenge, body["library_uuid"].get<std::string>()), *signature))
         throw PeerCallError(403, "The library at " + url_ +
                                      " is not the peer saved here (identity check failed)");
+    return body["library_uuid"].get<std::string>();
 }
 
 std::vector<RawCatalogBook> PeerClient::catalogue() const

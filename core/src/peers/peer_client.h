@@ -52,8 +52,8 @@ public:
     const std::string& url() const { return url_; }
 
     // Proves that the library answering at this address holds `ed25519Hex`: it signs a fresh
-    // challenge. Throws PeerCallError otherwise.
-    void verifyIdentity(const std::string& ed25519Hex) const;
+    // challenge. Answers the library UUID it signed with it; throws PeerCallError otherwise.
+    std::string verifyIdentity(const std::string& ed25519Hex) const;
     // The peer's public catalogue (its owned books that are not private): each book with a
     // numeric "id", as compact JSON text.
     std::vector<RawCatalogBook> catalogue() const;

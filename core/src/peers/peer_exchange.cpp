@@ -4,9 +4,11 @@
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
 #include "core/http/request_body.h"
+#include "core/hub/hub_address.h"
 #include "core/peers/peer_address.h"
 #include "core/peers/peer_catalog_store.h"
 #include "core/peers/peer_client.h"
+#include "core/peers/peer_pinning.h"
 #include "core/peers/relay_library.h"
 #include "core/relay/relay_inbox.h"
 #include "core/relay/relay_mailbox_store.h"
@@ -130,7 +132,8 @@ ConnectionOffer ConnectionOffer::fromJson(const Json& body)
     auto mailboxId = optionalText(body, "mailbox_id");
     auto token = optionalText(body, "relay_write_token");
     if (relayUrl && mailboxId) {
-        if (const auto normalised = PeerAddress::normalise(*relayUrl)) {
+        // Write tokens go to this address: https, or http on this machine, like the hub's.
+        if (const auto normalised = hub::acceptableRelayAddress(*relayUrl)) {
             offer.relayUrl = normalised;
             offer.mailboxId = mailboxId;
             offer.relayWriteToken = std::move(token);
@@ -183,6 +186,7 @@ Json PeerExchange::ownHandshakeAnswer() const
 std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffer& offer)
 {
     PeerStore peers(db());
+    requirePinnedKey(peers, offer.ed25519PublicKey, offer.libraryUuid);
     if (peers.findByIdentity(offer.ed25519PublicKey, offer.libraryUuid))
         return std::nullopt;
     if (installation_.keys &&
@@ -201,11 +205,18 @@ std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffe
     if (offer.relayWriteToken)
         peer.relayWriteToken.emplace(*offer.relayWriteToken);
     peer.keyExchangeDone = offer.ed25519PublicKey && offer.x25519PublicKey;
-    const auto id = peers.add(peer);
-    notify(db(), "connection_request", "connections", offer.name + " wants to connect",
-           offer.url.empty() ? std::nullopt : std::optional(offer.url), "peer", id,
-           "connection_request:" +
-               offer.ed25519PublicKey.value_or(offer.libraryUuid.value_or(std::to_string(id))));
+    const auto now = std::chrono::system_clock::now();
+    const auto id =
+        peers.addPending(peer, kMaxPendingPeers, store::utcText(now - kPendingPeerLifetime));
+    if (!id)
+        throw TooManyPendingPeers();
+    // A burst of requests is announced once: the first stays the one unread notification.
+    if (!store::NotificationRepository(db()).hasUnread("connection_request",
+                                                       now - kConnectionBurst))
+        notify(db(), "connection_request", "connections", offer.name + " wants to connect",
+               offer.url.empty() ? std::nullopt : std::optional(offer.url), "peer", *id,
+               "connection_request:" + offer.ed25519PublicKey.value_or(
+                                           offer.libraryUuid.value_or(std::to_string(*id))));
     return id;
 }
 
@@ -473,9 +484,11 @@ std::string PeerExchange::attemptDeposit(std::int64_t peerId, const std::string&
     const auto token = peer ? peers.relayWriteToken(peerId) : std::nullopt;
     if (!peer || !peer->relayUrl || !peer->mailboxId || !token)
         return "404";
-    const auto relayUrl = PeerAddress::normalise(*peer->relayUrl);
+    // Neither the peer's write token nor this library's own (in a connection request) travels in
+    // clear to another machine.
+    const auto relayUrl = hub::acceptableRelayAddress(*peer->relayUrl);
     if (!relayUrl)
-        return "404";
+        return "the peer's relay address is neither https nor on this machine";
     httplib::Client client(*relayUrl);
     client.set_connection_timeout(std::chrono::seconds(15));
     client.set_read_timeout(std::chrono::seconds(15));
@@ -584,6 +597,12 @@ void installPeerRelayHandlers()
             const auto offer = ConnectionOffer::fromJson(body);
             PeerExchange(devices::LocalInstallation::current()).receiveConnection(offer);
         } catch (const http::HttpFailure& e) {
+            std::clog << "Relay connection request dropped: " << e.what() << std::endl;
+        } catch (const PeerKeyChanged&) {
+            std::clog << "Relay connection request dropped: a saved library has its UUID with "
+                         "another key"
+                      << std::endl;
+        } catch (const TooManyPendingPeers& e) {
             std::clog << "Relay connection request dropped: " << e.what() << std::endl;
         }
         return true;

@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace vellumora::core::peers {
@@ -31,6 +33,16 @@ struct ConnectionOffer
     static ConnectionOffer fromJson(const Json& body);
 };
 
+// Thrown by receiveConnection when PeerExchange::kMaxPendingPeers requests already wait.
+class TooManyPendingPeers : public std::runtime_error
+{
+public:
+    TooManyPendingPeers()
+        : std::runtime_error("Too many connection requests are waiting for an answer")
+    {
+    }
+};
+
 // The exchanges of this library with its peers, shared by the local API, the peer listener and
 // the relay inbox. Each works on one installation (database and keys).
 class PeerExchange
@@ -41,9 +53,18 @@ public:
     {
     }
 
+    // Strangers may ask to connect, so the waiting requests are bounded: at most this many at
+    // once, each dropped when unanswered for a week.
+    static constexpr int kMaxPendingPeers = 20;
+    static constexpr std::chrono::hours kPendingPeerLifetime{24 * 7};
+    // Requests within this long of an unread "connection_request" notification raise no other.
+    static constexpr std::chrono::minutes kConnectionBurst{60};
+
     // Another library asks to connect. Only ever adds a pending peer with a "connection_request"
-    // notification: a library already saved (same key or library UUID) changes nothing. Answers
-    // the id of the pending row, or nothing when the library was already known.
+    // notification (one per burst): a library already saved (same key or library UUID) changes
+    // nothing. Answers the id of the pending row, or nothing when the library was already known.
+    // Throws PeerKeyChanged when a saved library has the offer's UUID with another key, and
+    // TooManyPendingPeers when the waiting requests are at their limit.
     std::optional<std::int64_t> receiveConnection(const ConnectionOffer& offer);
     // What this library tells a library that asks to connect: its UUID, keys and relay mailbox.
     Json ownHandshakeAnswer() const;

@@ -10,6 +10,7 @@
 #include "core/peers/peer_address.h"
 #include "core/peers/peer_client.h"
 #include "core/peers/peer_exchange.h"
+#include "core/peers/peer_pinning.h"
 #include "core/store/book_extras.h"
 #include "core/store/book_repository.h"
 
@@ -125,6 +126,15 @@ void publicCatalogue(store::Database& db, const httplib::Request& request,
     response.set_content(std::move(body), "application/json");
 }
 
+// While the waiting requests are at their limit: the user answers them, or they expire.
+constexpr std::chrono::seconds kFullRetryAfter{3600};
+
+void tooMany(httplib::Response& response, std::chrono::seconds wait, const std::string& message)
+{
+    response.set_header("Retry-After", std::to_string(wait.count()));
+    replyError(response, 429, message);
+}
+
 } // namespace
 
 void PeerListenerRoutes::installOn(httplib::Server& server)
@@ -156,10 +166,19 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
     });
     server.Post("/api/peers/incoming", [this](const httplib::Request& request,
                                               httplib::Response& response) {
+        if (const auto wait = gate_.take(request.remote_addr, ConnectionRequestGate::Clock::now()))
+            return tooMany(response, *wait, "Too many connection requests from this address");
         withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
             const auto offer = ConnectionOffer::fromJson(Json::parse(request.body, nullptr, false));
             PeerExchange exchange(i);
-            exchange.receiveConnection(offer);
+            try {
+                exchange.receiveConnection(offer);
+            } catch (const PeerKeyChanged&) {
+                // The caller learns that it is refused, never which saved peer it collides with.
+                return replyError(response, 409, PeerKeyChanged::kError);
+            } catch (const TooManyPendingPeers& e) {
+                return tooMany(response, kFullRetryAfter, e.what());
+            }
             replyJson(response, 200, exchange.ownHandshakeAnswer());
         });
     });

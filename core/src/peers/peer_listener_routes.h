@@ -2,6 +2,7 @@
 
 #include "core/base/httplib_config.h"
 #include "core/devices/local_installation.h"
+#include "core/peers/connection_request_gate.h"
 
 #include <cstdint>
 #include <map>
@@ -23,7 +24,10 @@ namespace vellumora::core::peers {
 //                                 {"library_uuid", "ed25519_public_key", "signature"}: the
 //                                 library's signature of the challenge (PeerClient)
 //   POST /api/peers/incoming      a connection request: adds a pending peer, never changes a
-//                                 saved one; answers this library's UUID, keys and relay mailbox
+//                                 saved one; answers this library's UUID, keys and relay mailbox;
+//                                 409 "peer_key_changed" when a saved library has the UUID with
+//                                 another key; 429 with Retry-After beyond the per-address rate
+//                                 (ConnectionRequestGate) or the limit of waiting requests
 //   POST /api/peers/sync_by_url   {"url"}: the active peer saved with exactly that address is
 //                                 pulled from (after its identity check); any other is refused
 //   POST /api/peers/borrow, /api/peers/borrow/status, /api/peers/offer, /api/peers/accepted
@@ -46,6 +50,7 @@ private:
     bool firstUse(const std::string& signature, std::int64_t now);
 
     devices::InstallationProvider provider_;
+    ConnectionRequestGate gate_;
     std::mutex seenMutex_;
     std::map<std::string, std::int64_t> seenUntil_;
 };

@@ -41,6 +41,20 @@ PeerRow readRow(const SQLite::Statement& s)
     return row;
 }
 
+// Parameters 1 to 8: name, url, status, connection_status, library_uuid, key_exchange_done,
+// ed25519_public_key, x25519_public_key.
+void bindConnection(SQLite::Statement& s, const NewPeer& p)
+{
+    s.bind(1, p.name);
+    s.bind(2, p.url);
+    s.bind(3, p.status);
+    s.bind(4, p.connectionStatus);
+    store::bindOptional(s, 5, p.libraryUuid);
+    store::bindBool(s, 6, p.keyExchangeDone);
+    store::bindOptional(s, 7, p.ed25519PublicKey);
+    store::bindOptional(s, 8, p.x25519PublicKey);
+}
+
 } // namespace
 
 PeerStore::PeerStore(store::Database& db) : db_(db), vault_(relay::credentialKeyFile(db)) {}
@@ -52,40 +66,67 @@ std::string PeerStore::context(const std::optional<std::string>& relayUrl,
            mailboxId.value_or("");
 }
 
+std::int64_t PeerStore::insertIn(SQLite::Database& c, const NewPeer& p,
+                                 const std::optional<std::vector<std::uint8_t>>& sealed)
+{
+    SQLite::Statement s(c, "INSERT INTO peers (name, url, status, connection_status, "
+                           "library_uuid, key_exchange_done, ed25519_public_key, "
+                           "x25519_public_key, relay_url, mailbox_id, "
+                           "sealed_relay_write_token, display_name, avatar_config, "
+                           "created_at, updated_at) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const auto now = store::utcNowText();
+    bindConnection(s, p);
+    store::bindOptional(s, 9, p.relayUrl);
+    store::bindOptional(s, 10, p.mailboxId);
+    if (sealed)
+        s.bind(11, sealed->data(), static_cast<int>(sealed->size()));
+    else
+        s.bind(11);
+    store::bindOptional(s, 12, p.displayName);
+    store::bindOptional(s, 13, p.avatarConfig);
+    s.bind(14, now);
+    s.bind(15, now);
+    s.exec();
+    return c.getLastInsertRowid();
+}
+
 std::int64_t PeerStore::add(const NewPeer& p)
 {
     std::optional<std::vector<std::uint8_t>> sealed;
     if (p.relayWriteToken)
         sealed = vault_.seal(*p.relayWriteToken, context(p.relayUrl, p.mailboxId));
-    return db_.write([&](SQLite::Database& c) {
-        SQLite::Statement s(c, "INSERT INTO peers (name, url, status, connection_status, "
-                               "library_uuid, key_exchange_done, ed25519_public_key, "
-                               "x25519_public_key, relay_url, mailbox_id, "
-                               "sealed_relay_write_token, display_name, avatar_config, "
-                               "created_at, updated_at) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        const auto now = store::utcNowText();
-        s.bind(1, p.name);
-        s.bind(2, p.url);
-        s.bind(3, p.status);
-        s.bind(4, p.connectionStatus);
-        store::bindOptional(s, 5, p.libraryUuid);
-        store::bindBool(s, 6, p.keyExchangeDone);
-        store::bindOptional(s, 7, p.ed25519PublicKey);
-        store::bindOptional(s, 8, p.x25519PublicKey);
-        store::bindOptional(s, 9, p.relayUrl);
-        store::bindOptional(s, 10, p.mailboxId);
-        if (sealed)
-            s.bind(11, sealed->data(), static_cast<int>(sealed->size()));
-        else
-            s.bind(11);
-        store::bindOptional(s, 12, p.displayName);
-        store::bindOptional(s, 13, p.avatarConfig);
-        s.bind(14, now);
-        s.bind(15, now);
-        s.exec();
-        return c.getLastInsertRowid();
+    return db_.write([&](SQLite::Database& c) { return insertIn(c, p, sealed); });
+}
+
+std::optional<std::int64_t> PeerStore::addPending(const NewPeer& p, int maxPending,
+                                                  const std::string& expiredBefore)
+{
+    std::optional<std::vector<std::uint8_t>> sealed;
+    if (p.relayWriteToken)
+        sealed = vault_.seal(*p.relayWriteToken, context(p.relayUrl, p.mailboxId));
+    return db_.write([&](SQLite::Database& c) -> std::optional<std::int64_t> {
+        expireIn(c, expiredBefore);
+        SQLite::Statement count(c, "SELECT COUNT(*) FROM peers WHERE connection_status = "
+                                   "'pending'");
+        count.executeStep();
+        if (count.getColumn(0).getInt64() >= maxPending)
+            return std::nullopt;
+        return insertIn(c, p, sealed);
     });
+}
+
+int PeerStore::expireIn(SQLite::Database& c, const std::string& expiredBefore)
+{
+    SQLite::Statement expire(c, "DELETE FROM peers WHERE connection_status = 'pending' AND "
+                                "status = 'pending' AND created_at < ?");
+    expire.bind(1, expiredBefore);
+    return expire.exec();
+}
+
+int PeerStore::expirePending(const std::string& expiredBefore)
+{
+    return db_.write([&](SQLite::Database& c) { return expireIn(c, expiredBefore); });
 }
 
 std::optional<PeerRow> PeerStore::find(std::int64_t id) const
@@ -214,6 +255,18 @@ PeerStore::findByIdentity(const std::optional<std::string>& ed25519PublicKey,
     return std::nullopt;
 }
 
+std::vector<PeerRow> PeerStore::findByLibraryUuid(const std::string& libraryUuid) const
+{
+    return db_.read([&](SQLite::Database& c) {
+        SQLite::Statement s(c, VL_PEER_SELECT "WHERE library_uuid = ? ORDER BY id");
+        s.bind(1, libraryUuid);
+        std::vector<PeerRow> rows;
+        while (s.executeStep())
+            rows.push_back(readRow(s));
+        return rows;
+    });
+}
+
 std::optional<PeerRow> PeerStore::findActiveByUrl(const std::string& url) const
 {
     if (url.empty())
@@ -242,19 +295,13 @@ void PeerStore::reconnect(std::int64_t id, const NewPeer& p)
         sealed = vault_.seal(*p.relayWriteToken, context(p.relayUrl, p.mailboxId));
     db_.write([&](SQLite::Database& c) {
         requireIn(c, id);
-        SQLite::Statement s(c, "UPDATE peers SET name = ?, url = ?, status = 'active', "
-                               "connection_status = 'connected', "
-                               "library_uuid = COALESCE(?, library_uuid), "
-                               "ed25519_public_key = COALESCE(?, ed25519_public_key), "
-                               "x25519_public_key = COALESCE(?, x25519_public_key), "
-                               "updated_at = ? WHERE id = ?");
-        s.bind(1, p.name);
-        s.bind(2, p.url);
-        store::bindOptional(s, 3, p.libraryUuid);
-        store::bindOptional(s, 4, p.ed25519PublicKey);
-        store::bindOptional(s, 5, p.x25519PublicKey);
-        s.bind(6, store::utcNowText());
-        s.bind(7, id);
+        SQLite::Statement s(c, "UPDATE peers SET name = ?, url = ?, status = ?, "
+                               "connection_status = ?, library_uuid = ?, key_exchange_done = ?, "
+                               "ed25519_public_key = ?, x25519_public_key = ?, updated_at = ? "
+                               "WHERE id = ?");
+        bindConnection(s, p);
+        s.bind(9, store::utcNowText());
+        s.bind(10, id);
         s.exec();
         if (!relay)
             return;

@@ -63,6 +63,13 @@ public:
     explicit PeerStore(store::Database& db);
 
     std::int64_t add(const NewPeer& peer);
+    // Adds a pending connection request in one transaction with the checks strangers must not get
+    // around: first drops the pending requests created before `expiredBefore` (UTC text), then
+    // adds nothing (answers none) when `maxPending` requests already wait.
+    std::optional<std::int64_t> addPending(const NewPeer& peer, int maxPending,
+                                           const std::string& expiredBefore);
+    // Drops the pending connection requests created before `expiredBefore`; answers how many.
+    int expirePending(const std::string& expiredBefore);
     std::optional<PeerRow> find(std::int64_t id) const;
     // Throws CoreError naming the peer when there is none with that id.
     PeerRow require(std::int64_t id) const;
@@ -83,14 +90,16 @@ public:
     // The peer known by this Ed25519 key (hex) or, failing that, by this library UUID.
     std::optional<PeerRow> findByIdentity(const std::optional<std::string>& ed25519PublicKey,
                                           const std::optional<std::string>& libraryUuid) const;
+    // Every saved peer with this library UUID, oldest first.
+    std::vector<PeerRow> findByLibraryUuid(const std::string& libraryUuid) const;
     // The active peer whose stored address is `url` (already normalised).
     std::optional<PeerRow> findActiveByUrl(const std::string& url) const;
     // The active peer whose stored Ed25519 key is `ed25519PublicKey` (hex).
     std::optional<PeerRow> findActiveByKey(const std::string& ed25519PublicKey) const;
 
-    // Replaces what a new connection learnt about an existing peer: name, address, keys and the
-    // relay values (as one unit: a connection without relay values keeps the stored ones), and
-    // makes it active. Throws CoreError for an unknown peer.
+    // Stores what a new connection may change of an existing peer (peer_pinning.h decides what):
+    // name, address, status, library UUID, keys and the relay values (as one unit: values without
+    // relay values keep the stored ones). Throws CoreError for an unknown peer.
     void reconnect(std::int64_t id, const NewPeer& peer);
     // "active" also ends a pending connection request ("connected").
     void setStatus(std::int64_t id, const std::string& status);
@@ -106,6 +115,9 @@ public:
     void touch(std::int64_t id);
 
 private:
+    static int expireIn(SQLite::Database& connection, const std::string& expiredBefore);
+    static std::int64_t insertIn(SQLite::Database& connection, const NewPeer& peer,
+                                 const std::optional<std::vector<std::uint8_t>>& sealed);
     bool setText(std::int64_t id, const char* column, const std::optional<std::string>& value);
     static std::string context(const std::optional<std::string>& relayUrl,
                                const std::optional<std::string>& mailboxId);

@@ -1,5 +1,6 @@
 #include "core/relay/relay_poller.h"
 
+#include "core/base/bounded_answer.h"
 #include "core/base/stream_sinks.h"
 #include "core/core_context.h"
 #include "core/peers/peer_exchange.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr int kPageSize = 50;
 // A mailbox that keeps filling is read over several rounds rather than in one endless one.
 constexpr int kMaxPagesPerRead = 20;
+// The answer of a wait holds one message at most (a relay message is far smaller).
+constexpr std::size_t kMaxWaitAnswerBytes = 4u * 1024u * 1024u;
 constexpr int kMaxDoublings = 16;
 
 std::chrono::milliseconds doubled(std::chrono::milliseconds base, int times,
@@ -268,11 +271,13 @@ bool RelayPoller::waitForMail(std::chrono::milliseconds wait)
     const auto prefix = pathStart == std::string::npos ? std::string() : url.substr(pathStart);
     // Only a sign that something is there: one message at most, read again by the plain read.
     httplib::Headers headers{{"Authorization", "Bearer " + mailbox->readToken.reveal()}};
-    const auto result =
-        client.Get(prefix + RelayClient::mailboxPath(mailbox->mailboxId) +
+    const auto answer =
+        boundedGet(client,
+                   prefix + RelayClient::mailboxPath(mailbox->mailboxId) +
                        "/messages?limit=1&after=" + std::to_string(mailbox->lastMessageId) +
                        "&wait=" + std::to_string(seconds),
-                   headers);
+                   headers, kMaxWaitAnswerBytes);
+    const auto& result = answer.result;
     for (auto& [name, value] : headers)
         sodium_memzero(value.data(), value.size());
     std::lock_guard lock(waitMutex_);

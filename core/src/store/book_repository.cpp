@@ -3,6 +3,7 @@
 #include "core/store/shelf_tree.h"
 #include "core/store/sql_values.h"
 #include "core/store/text_fold.h"
+#include "core/store/text_limits.h"
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
@@ -342,6 +343,7 @@ CoreBook BookRepository::create(const CoreBook& book)
 
 CoreBook BookRepository::createIn(SQLite::Database& db, const CoreBook& book)
 {
+    TextLimits::checkBook(book);
     const std::string now = utcNowText();
     CoreBook stored = book;
     if (!stored.addedAt)
@@ -386,6 +388,7 @@ void BookRepository::createManyIn(SQLite::Database& db, const std::vector<CoreBo
         // the subject rows that follow it cannot fail on their own (a failure there is the
         // database's, and fails the whole list).
         try {
+            TextLimits::checkBook(books[i]);
             // tryReset: a failed row leaves its error on the statement, which reset() would raise.
             insert.tryReset();
             insert.clearBindings();
@@ -416,6 +419,7 @@ std::optional<CoreBook> BookRepository::update(std::int32_t id, const CoreBook& 
 std::optional<CoreBook> BookRepository::updateIn(SQLite::Database& db, std::int32_t id,
                                                  const CoreBook& book)
 {
+    TextLimits::checkBook(book);
     SQLite::Statement update(
         db, "UPDATE books SET title = ?1, author = ?2, isbn = ?3, summary = ?4, publisher = ?5, "
             "publication_year = ?6, cover_url = ?7, large_cover_url = ?8, reading_status = ?9, "

@@ -112,6 +112,17 @@ std::int32_t NotificationRepository::unreadCount() const
     });
 }
 
+bool NotificationRepository::hasUnread(const std::string& eventType, Clock::time_point since) const
+{
+    return db_.read([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT 1 FROM notifications WHERE event_type = ?1 AND "
+                                    "read_at IS NULL AND created_at >= ?2 LIMIT 1");
+        query.bind(1, eventType);
+        query.bind(2, utcText(since));
+        return query.executeStep();
+    });
+}
+
 bool NotificationRepository::markRead(std::int32_t id)
 {
     return db_.write([&](SQLite::Database& db) {

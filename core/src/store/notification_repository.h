@@ -53,6 +53,8 @@ public:
     std::vector<protocol::CoreNotification> list(const std::optional<std::string>& category,
                                                  std::uint64_t offset, std::uint64_t limit) const;
     std::int32_t unreadCount() const;
+    // True when an unread notification of `eventType` was created at `since` or later.
+    bool hasUnread(const std::string& eventType, Clock::time_point since) const;
 
     // True when the notification exists; it is read afterwards (a read one keeps its first time).
     bool markRead(std::int32_t id);

@@ -1,5 +1,6 @@
 #include "core/store/sales_repository.h"
 
+#include "core/store/calendar_day.h"
 #include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -31,7 +32,8 @@ std::optional<std::string> whyNotForSale(const std::string& status)
 
 SaleRecord SalesRepository::record(std::int64_t copyId, double salePrice,
                                    std::optional<std::int64_t> contactId,
-                                   std::optional<std::string> notes)
+                                   std::optional<std::string> notes,
+                                   std::optional<std::string> saleDay)
 {
     return db_.write([&](SQLite::Database& db) {
         SQLite::Statement copy(db, "SELECT status, book_id FROM copies WHERE id = ?");
@@ -61,23 +63,26 @@ SaleRecord SalesRepository::record(std::int64_t copyId, double salePrice,
         sale.contactId = contactId;
         sale.salePrice = salePrice;
         sale.notes = std::move(notes);
-        sale.soldAt = utcNowText();
+        const std::string now = utcNowText();
+        // An earlier day is stored at noon UTC, which is that same day wherever the library is.
+        sale.soldAt = saleDay && *saleDay != localToday() ? *saleDay + "T12:00:00.000Z" : now;
         SQLite::Statement insert(
             db, "INSERT INTO sales (copy_id, book_id, contact_id, sale_price, notes, sold_at, "
-                "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?6)");
+                "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)");
         insert.bind(1, copyId);
         insert.bind(2, bookId);
         bindOptional(insert, 3, sale.contactId);
         insert.bind(4, salePrice);
         bindOptional(insert, 5, sale.notes);
         insert.bind(6, sale.soldAt);
+        insert.bind(7, now);
         insert.exec();
         sale.id = db.getLastInsertRowid();
 
         SQLite::Statement sold(db,
                                "UPDATE copies SET status = 'sold', updated_at = ?2 WHERE id = ?1");
         sold.bind(1, copyId);
-        sold.bind(2, sale.soldAt);
+        sold.bind(2, now);
         sold.exec();
         return sale;
     });

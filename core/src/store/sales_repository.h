@@ -46,8 +46,11 @@ class SalesRepository
 public:
     explicit SalesRepository(Database& db) : db_(db) {}
 
+    // `saleDay` ("YYYY-MM-DD", checked by the caller) dates a sale made on an earlier day; a
+    // sale of today, or without a day, is stamped with the current time.
     SaleRecord record(std::int64_t copyId, double salePrice, std::optional<std::int64_t> contactId,
-                      std::optional<std::string> notes);
+                      std::optional<std::string> notes,
+                      std::optional<std::string> saleDay = std::nullopt);
     SalesStatistics statistics() const;
 
 private:

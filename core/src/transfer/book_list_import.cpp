@@ -146,9 +146,10 @@ BookListImport::Reply BookListImport::run(store::Database& db, std::string_view 
         booklist::checkFileSize(content.size());
         return workbook ? importSheet(db, content) : importCsv(db, content);
     } catch (const booklist::BookListError& e) {
+        const int status = booklist::refusalStatus(e.kind());
         if (e.kind() == booklist::BookListError::Kind::Rejected)
-            return {400, Json{{"error", e.what()}}};
-        return {500,
+            return {status, Json{{"error", e.what()}}};
+        return {status,
                 Json{{"error", std::string(workbook ? "XLSX import failed: " : "Import failed: ") +
                                    e.what()}}};
     }

@@ -22,8 +22,10 @@ public:
         nlohmann::ordered_json body;
     };
 
-    // Never throws for the file's sake: an unusable file answers 400 (nothing to import) or 500
-    // (not readable as a book list) with {"error"}, and nothing is created.
+    // Never throws for the file's sake: an unusable file answers 400 (nothing to import), 413
+    // (beyond the import's bounds) or 422 (not readable as a book list) with {"error"}, and
+    // nothing is created. A book whose texts exceed the core's limits (store/text_limits.h) fails
+    // alone, as any other refused row.
     static Reply run(store::Database& db, std::string_view fileName, std::string_view content);
 };
 

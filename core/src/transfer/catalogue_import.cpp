@@ -1,6 +1,7 @@
 #include "core/transfer/catalogue_import.h"
 
 #include "core/crypto/sodium_support.h"
+#include "core/store/text_limits.h"
 #include "core/transfer/catalogue_document.h"
 #include "core/transfer/catalogue_tables.h"
 
@@ -119,10 +120,17 @@ void bindValue(SQLite::Statement& insert, int index, const element& value, std::
     case simdjson::dom::element_type::BOOL:
         insert.bind(index, value.get_bool().value_unsafe() ? 1 : 0);
         return;
-    case simdjson::dom::element_type::STRING:
-        keep = std::string(value.get_string().value_unsafe());
+    case simdjson::dom::element_type::STRING: {
+        // The same limits as every other way in (store/text_limits.h), by column name.
+        const std::string_view text = value.get_string().value_unsafe();
+        const auto& column = rows.columns[static_cast<std::size_t>(index - 1)];
+        if (const auto limit = store::TextLimits::limitOf(column); text.size() > limit)
+            reject(where(rows, row) + ": " + column + " is longer than " + std::to_string(limit) +
+                   " bytes");
+        keep = std::string(text);
         insert.bindNoCopy(index, keep);
         return;
+    }
     case simdjson::dom::element_type::OBJECT: {
         std::string_view text;
         object holder = value.get_object().value_unsafe();

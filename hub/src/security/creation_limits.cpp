@@ -38,7 +38,7 @@ const CreationRule& CreationRules::of(Creation kind) const
 
 CreationRules CreationRules::unlimited()
 {
-    const CreationRule none{{1e9, 1e9}, {1e9, 1e9}};
+    const CreationRule none{{1e9, 1e9}, {1e9, 1e9}, {1e9, 1e9}};
     return {none, none, none, none, none, none, none};
 }
 
@@ -47,6 +47,7 @@ void CreationLimiter::setRules(CreationRules rules)
     std::lock_guard lock(mutex_);
     rules_ = std::move(rules);
     clients_.clear();
+    networks_.clear();
     overall_.clear();
 }
 
@@ -62,6 +63,25 @@ std::string CreationLimiter::clientKey(const std::string& address)
     char text[INET6_ADDRSTRLEN] = {};
     inet_ntop(AF_INET6, &v6, text, sizeof text);
     return std::string(text) + "/64";
+}
+
+std::string CreationLimiter::networkKey(const std::string& address)
+{
+    in6_addr v6{};
+    in_addr v4{};
+    if (address.find(':') == std::string::npos) {
+        if (inet_pton(AF_INET, address.c_str(), &v4) != 1)
+            return address;
+        return address.substr(0, address.rfind('.')) + ".0/24";
+    }
+    if (inet_pton(AF_INET6, address.c_str(), &v6) != 1)
+        return address;
+    if (IN6_IS_ADDR_V4MAPPED(&v6))
+        return networkKey(address.substr(address.rfind(':') + 1));
+    std::memset(v6.s6_addr + 6, 0, 10);
+    char text[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, &v6, text, sizeof text);
+    return std::string(text) + "/48";
 }
 
 void CreationLimiter::refill(Bucket& bucket, const CreationRate& rate, Clock::time_point now,
@@ -86,13 +106,14 @@ std::chrono::seconds CreationLimiter::waitFor(const Bucket& bucket, const Creati
     return std::chrono::seconds(std::max<long long>(1, static_cast<long long>(std::ceil(seconds))));
 }
 
-void CreationLimiter::forgetFullBuckets(Clock::time_point now)
+void CreationLimiter::forgetFullBuckets(Buckets& buckets, CreationRate CreationRule::*rate,
+                                        Clock::time_point now)
 {
-    for (auto it = clients_.begin(); it != clients_.end();) {
+    for (auto it = buckets.begin(); it != buckets.end();) {
         auto& bucket = it->second;
-        const auto& rate = rules_.of(it->first.first).perClient;
-        refill(bucket, rate, now, false);
-        it = bucket.tokens >= rate.burst ? clients_.erase(it) : std::next(it);
+        const auto& r = rules_.of(it->first.first).*rate;
+        refill(bucket, r, now, false);
+        it = bucket.tokens >= r.burst ? buckets.erase(it) : std::next(it);
     }
 }
 
@@ -100,27 +121,53 @@ std::optional<std::chrono::seconds>
 CreationLimiter::take(Creation kind, const std::string& clientAddress, Clock::time_point now)
 {
     std::lock_guard lock(mutex_);
+    return takeLocked(kind, clientKey(clientAddress), networkKey(clientAddress), now);
+}
+
+std::optional<std::chrono::seconds>
+CreationLimiter::takeRegistered(Creation kind, const std::string& nodeId, Clock::time_point now)
+{
+    std::lock_guard lock(mutex_);
+    return takeLocked(kind, "node " + nodeId, {}, now);
+}
+
+std::optional<std::chrono::seconds> CreationLimiter::takeLocked(Creation kind,
+                                                                const std::string& clientKey,
+                                                                const std::string& networkKey,
+                                                                Clock::time_point now)
+{
     const auto& rule = rules_.of(kind);
-    if (clients_.size() >= kMaxRememberedClients) {
-        forgetFullBuckets(now);
+    for (auto [buckets, rate] : {std::pair{&clients_, &CreationRule::perClient},
+                                 std::pair{&networks_, &CreationRule::perNetwork}}) {
+        if (buckets->size() < kMaxRememberedClients)
+            continue;
+        forgetFullBuckets(*buckets, rate, now);
         // Clients from many addresses at once: the buckets for everybody still hold.
-        if (clients_.size() >= kMaxRememberedClients / 2)
-            clients_.clear();
+        if (buckets->size() >= kMaxRememberedClients / 2)
+            buckets->clear();
     }
 
-    const auto key = std::make_pair(kind, clientKey(clientAddress));
-    const bool newClient = clients_.find(key) == clients_.end();
-    auto& client = clients_[key];
-    refill(client, rule.perClient, now, newClient);
+    // A bucket seen for the first time starts full.
+    const auto bucketOf = [&](Buckets& buckets, const std::string& key, const CreationRate& rate) {
+        const auto [it, fresh] = buckets.try_emplace(std::make_pair(kind, key));
+        refill(it->second, rate, now, fresh);
+        return &it->second;
+    };
+    auto* client = bucketOf(clients_, clientKey, rule.perClient);
+    auto* network = networkKey.empty() ? nullptr : bucketOf(networks_, networkKey, rule.perNetwork);
     const bool newOverall = overall_.find(kind) == overall_.end();
     auto& overall = overall_[kind];
     refill(overall, rule.overall, now, newOverall);
 
-    if (client.tokens < 1)
-        return waitFor(client, rule.perClient);
+    if (client->tokens < 1)
+        return waitFor(*client, rule.perClient);
+    if (network && network->tokens < 1)
+        return waitFor(*network, rule.perNetwork);
     if (overall.tokens < 1)
         return waitFor(overall, rule.overall);
-    client.tokens -= 1;
+    client->tokens -= 1;
+    if (network)
+        network->tokens -= 1;
     overall.tokens -= 1;
     return std::nullopt;
 }

@@ -12,9 +12,15 @@
 
 namespace vellumora::hub {
 
-// What a client may create on the hub. Each kind has a bucket per client and one for everybody:
-// a bucket holds `burst` creations and refills at `perHour`; a creation that finds either bucket
-// empty is refused with the time until it would pass.
+// What a client may create on the hub. Each kind has a bucket per client, one per network and one
+// for everybody: a bucket holds `burst` creations and refills at `perHour`; a creation that finds
+// any of its buckets empty is refused with the time until it would pass, and takes from none.
+//
+// A client is an address (IPv4) or a /64 (IPv6); its network the /24 or the /48 around it, so that
+// a few machines with many addresses each cannot spend what everybody shares. Creations made by a
+// registered library (its write token on a route of its own node: follows, borrow requests) are
+// counted per library instead, and never by network: the libraries themselves are limited where
+// they register.
 enum class Creation { Node, Recovery, Mailbox, Follow, BorrowRequest, Feedback, Invite };
 
 struct CreationRate
@@ -26,22 +32,23 @@ struct CreationRate
 struct CreationRule
 {
     CreationRate perClient;
+    CreationRate perNetwork;
     CreationRate overall;
 };
 
 struct CreationRules
 {
     // A library registers once and keeps one mailbox; a recovery is rare and guards a secret.
-    CreationRule node{{20, 20}, {500, 2000}};
-    CreationRule recovery{{10, 10}, {200, 1000}};
-    CreationRule mailbox{{20, 20}, {500, 2000}};
+    CreationRule node{{20, 20}, {40, 40}, {500, 2000}};
+    CreationRule recovery{{10, 10}, {20, 20}, {200, 1000}};
+    CreationRule mailbox{{20, 20}, {40, 40}, {500, 2000}};
     // Follows and borrow requests come from registered libraries, in bursts of user actions.
-    CreationRule follow{{200, 1200}, {5000, 20000}};
-    CreationRule borrowRequest{{200, 1200}, {5000, 20000}};
+    CreationRule follow{{200, 1200}, {200, 1200}, {5000, 20000}};
+    CreationRule borrowRequest{{200, 1200}, {200, 1200}, {5000, 20000}};
     // Anyone may send a report, without registering: a few an hour per client.
-    CreationRule feedback{{5, 10}, {500, 2000}};
+    CreationRule feedback{{5, 10}, {10, 20}, {500, 2000}};
     // Every opening of the invite sheet asks for a new short link.
-    CreationRule invite{{60, 240}, {5000, 20000}};
+    CreationRule invite{{60, 240}, {120, 480}, {5000, 20000}};
 
     const CreationRule& of(Creation kind) const;
     // Rules no test or run ever meets.
@@ -60,10 +67,15 @@ public:
     // or how long until it would (at least one second).
     std::optional<std::chrono::seconds> take(Creation kind, const std::string& clientAddress,
                                              Clock::time_point now);
+    // The same for a creation by the registered library `nodeId` (its token checked).
+    std::optional<std::chrono::seconds> takeRegistered(Creation kind, const std::string& nodeId,
+                                                       Clock::time_point now);
 
     // The part of an address that one client controls: an IPv4 address, or the /64 network of an
     // IPv6 address (a single host is usually given a whole /64).
     static std::string clientKey(const std::string& address);
+    // The network around it: the /24 of an IPv4 address, the /48 of an IPv6 address (a site).
+    static std::string networkKey(const std::string& address);
 
 private:
     struct Bucket
@@ -75,11 +87,19 @@ private:
     // Refills `bucket` to `now`; a new bucket starts full.
     static void refill(Bucket& bucket, const CreationRate& rate, Clock::time_point now, bool fresh);
     static std::chrono::seconds waitFor(const Bucket& bucket, const CreationRate& rate);
-    void forgetFullBuckets(Clock::time_point now);
+    using Buckets = std::map<std::pair<Creation, std::string>, Bucket>;
+    void forgetFullBuckets(Buckets& buckets, CreationRate CreationRule::*rate,
+                           Clock::time_point now);
+    // Takes from the client's bucket, the network's (when `networkKey` is not empty) and the
+    // overall one, or from none.
+    std::optional<std::chrono::seconds> takeLocked(Creation kind, const std::string& clientKey,
+                                                   const std::string& networkKey,
+                                                   Clock::time_point now);
 
     std::mutex mutex_;
     CreationRules rules_;
-    std::map<std::pair<Creation, std::string>, Bucket> clients_;
+    Buckets clients_;
+    Buckets networks_;
     std::map<Creation, Bucket> overall_;
 };
 

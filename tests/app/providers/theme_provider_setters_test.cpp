@@ -59,7 +59,7 @@ struct RecordingLink : SettingsLink
             throw AppException("credential store locked");
         co_return QStringLiteral("uuid-1");
     }
-    int serverPort() const override { return 8123; }
+    QCoro::Task<qint64> peerListenerPort() override { co_return 8123; }
     QCoro::Task<void> configurePeerCoverCache(int capMb) override
     {
         log.coverCaps.push_back(capMb);
@@ -532,6 +532,23 @@ TEST_P(CoreSettingsLinkTest, TheCoreObeysTheModuleListTheSettingsSend)
     EXPECT_EQ(statusCode(), 403);
     awaitTask(p.setGamificationEnabled(true));
     EXPECT_EQ(statusCode(), 200);
+}
+
+// What the discovery switch announces: the port other installations can reach (the local API
+// answers this machine only).
+TEST_P(CoreSettingsLinkTest, TheDiscoverySwitchAnnouncesThePeerListenersPort)
+{
+    if (!bridgeMode()) {
+        EnvConfig::setValuesForTests({{"API_BASE_URL", server.baseUrl()}});
+    }
+    CoreSettingsLink link;
+    const qint64 port = awaitTask(link.peerListenerPort());
+    const auto listener = awaitTask(server.get("/api/devices/listener")).data;
+    EXPECT_EQ(listener["running"], true);
+    EXPECT_EQ(listener["port"], port);
+    EXPECT_NE(port, bridgeMode() ? ApiService::httpPort() : program->port());
+    EXPECT_EQ(awaitTask(link.peerListenerPort()), port) << "a running listener keeps its port";
+    awaitTask(server.deleteResource("/api/devices/listener"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, CoreSettingsLinkTest, ::testing::Bool(),

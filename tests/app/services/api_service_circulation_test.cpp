@@ -48,9 +48,10 @@ TEST_P(ApiCirculationTest, ContactsAreCreatedReadUpdatedListedAndDeleted)
     ASSERT_TRUE(updated.hasStatus(200));
     EXPECT_EQ(updated.data["message"], "Contact updated successfully");
     EXPECT_EQ(updated.data["contact"]["name"], "Martin-Roy");
-    // The bridge replaces the whole contact from the map; the server lays the map over it.
-    EXPECT_EQ(updated.data["contact"]["city"].is_null(), bridgeMode());
-    EXPECT_EQ(updated.data["contact"]["first_name"].is_null(), bridgeMode());
+    // Both modes lay the map over the stored contact: what it does not name stays.
+    EXPECT_EQ(updated.data["contact"]["city"], "Lyon");
+    EXPECT_EQ(updated.data["contact"]["first_name"], "Ada");
+    EXPECT_DOUBLE_EQ(updated.data["contact"]["latitude"].get<double>(), 45.0);
 
     const ApiResponse libraries =
         awaitTask(api->getContacts(std::nullopt, QStringLiteral("library")));
@@ -281,10 +282,16 @@ TEST_F(ApiServiceTest, CollectionsFromAnotherShapeFailToConvert)
     }
 }
 
-// A facade that keeps the contacts it is handed.
+// A facade that keeps the contacts it is handed and holds one stored contact.
 class RecordingFfiService : public FakeFfiService
 {
 public:
+    QCoro::Task<Contact> getContact(std::int64_t contactId) override
+    {
+        Contact::Fields f = stored.fields();
+        f.id = contactId;
+        co_return Contact(f);
+    }
     QCoro::Task<Contact> createContact(Contact contact) override
     {
         handed.push_back(contact);
@@ -296,9 +303,17 @@ public:
         co_return contact;
     }
     std::vector<Contact> handed;
+    Contact stored{Contact::Fields{.type = "library",
+                                   .name = "Parc",
+                                   .email = "parc@example.org",
+                                   .address = "Quai 4, Lyon",
+                                   .latitude = 45.75,
+                                   .longitude = 4.85,
+                                   .userId = 9,
+                                   .isActive = false}};
 };
 
-TEST_F(ApiServiceTest, BridgeContactWritesBuildTheWholeContactFromTheMap)
+TEST_F(ApiServiceTest, BridgeContactWritesLayTheMapOverTheStoredContact)
 {
     auto recording = std::make_unique<RecordingFfiService>();
     RecordingFfiService& facade = *recording;
@@ -324,10 +339,18 @@ TEST_F(ApiServiceTest, BridgeContactWritesBuildTheWholeContactFromTheMap)
     EXPECT_EQ(facade.handed[0].toJson(),
               Contact(Contact::Fields{.type = "borrower", .name = ""}).toJson());
 
+    // Keys holding null clear their value (a cleared type and active flag take their
+    // defaults); what the map does not name stays as stored.
     const Contact::Fields& updated = facade.handed[1].fields();
     EXPECT_EQ(updated.id, 5);
+    EXPECT_EQ(updated.name, "Lee");
     EXPECT_EQ(updated.type, "borrower");
     EXPECT_TRUE(updated.isActive);
+    EXPECT_EQ(updated.email, "parc@example.org");
+    EXPECT_EQ(updated.address, "Quai 4, Lyon");
+    EXPECT_EQ(updated.latitude, 45.75);
+    EXPECT_EQ(updated.longitude, 4.85);
+    EXPECT_EQ(updated.userId, 9);
 
     const Contact::Fields& full = facade.handed[2].fields();
     EXPECT_EQ(full.type, "library");

@@ -143,9 +143,9 @@ TEST_P(ApiImportTest, FilesThatCannotBeImportedCreateNothing)
         {"empty.csv", " \r\n\n", 400, "Empty file"},
         {"names.txt", "Name,Writer\nDune,Herbert\n", 400,
          "Title column not found. Make sure CSV has a \"Title\" header."},
-        {"photo.csv", std::string("\x89PNG\r\n\x1a\n\0\0", 10), 500,
+        {"photo.csv", std::string("\x89PNG\r\n\x1a\n\0\0", 10), 422,
          "Import failed: The file is not a CSV or text file (it is not UTF-8 text)"},
-        {"list.xlsx", "Title\nDune\n", 500,
+        {"list.xlsx", "Title\nDune\n", 422,
          "XLSX import failed: The file is not an XLSX workbook (not a zip archive)"},
         {"none.xlsx", noSheets.finish(), 400, "Empty XLSX file or no sheets found"},
         {"untitled.xlsx", fixtures::rowsXlsx({{std::string("isbn")}, {std::string("1")}}), 400,
@@ -164,7 +164,7 @@ TEST_P(ApiImportTest, FilesThatCannotBeImportedCreateNothing)
     ASSERT_TRUE(file.resize(51 * 1024 * 1024));
     file.close();
     const ApiResponse reply = import(big);
-    EXPECT_TRUE(reply.hasStatus(500));
+    EXPECT_TRUE(reply.hasStatus(413));
     EXPECT_EQ(reply.data["error"], "Import failed: The file is too large to import (over 50 MB)");
 
     EXPECT_TRUE(booksByTitle().empty());

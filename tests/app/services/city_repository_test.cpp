@@ -338,3 +338,29 @@ TEST(CityDownloadLimitsTest, AStalledOrOversizedAnswerGivesNoCountry)
     HubCityDataSource tight([&] { return hub.url(); }, limits);
     EXPECT_EQ(awaitTask(tight.downloadCountry("BG")), std::nullopt) << "too long on the wire";
 }
+
+// A screen that asked for a country's cities can close, and the repository and its source go with
+// it, while the download is still running. When the answer comes (here the stall ends in its
+// time-out), nothing of them may be read: every caller ends with no cities.
+TEST(CityDownloadLimitsTest, ARepositoryThatGoesDuringItsDownloadIsNotTouchedAfterwards)
+{
+    MisbehavingHub hub;
+    QTemporaryDir cache;
+    HubCityDataSource::Limits limits;
+    limits.receiveTimeout = std::chrono::milliseconds(300);
+    auto repository = std::make_unique<CityRepository>(
+        std::make_shared<HubCityDataSource>([&] { return hub.url(); }, limits),
+        [&] { return cache.path(); });
+
+    auto ensured = repository->ensureDownloaded("SL");
+    auto shared = repository->ensureDownloaded("sl");
+    auto searched = repository->search("a", "SL");
+    auto looked = repository->lookupById(1, QStringLiteral("SL"));
+    repository.reset();
+
+    EXPECT_FALSE(awaitTask(std::move(ensured)));
+    EXPECT_FALSE(awaitTask(std::move(shared)));
+    EXPECT_TRUE(awaitTask(std::move(searched)).empty());
+    EXPECT_EQ(awaitTask(std::move(looked)), std::nullopt);
+    EXPECT_TRUE(QDir(cache.path()).entryList(QDir::Files).isEmpty());
+}

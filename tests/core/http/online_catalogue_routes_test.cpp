@@ -258,6 +258,20 @@ public:
             else if (r.matches[1] == "9")
                 a.set_content(R"({"id": 9, "title": "T", "cover_url": "/api/covers/9.txt"})",
                               "application/json");
+            else if (r.matches[1] == "12")
+                // A record without end: 300 MB of a title, as long as anyone reads.
+                a.set_chunked_content_provider(
+                    "application/json",
+                    [sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+                        static const std::string start = R"({"id": 12, "title": ")";
+                        static const std::string chunk(64 * 1024, 'a');
+                        if (sent == 0)
+                            sink.write(start.data(), start.size());
+                        if (sent >= 300u * 1024 * 1024 || !sink.write(chunk.data(), chunk.size()))
+                            return false;
+                        sent += chunk.size();
+                        return true;
+                    });
             else
                 a.status = 404;
         });
@@ -309,6 +323,10 @@ TEST_F(OnlineCatalogueRoutes, CoverProxyFetchesOnlyThePeersImageCover)
     EXPECT_EQ(get(proxyPath(peer.url(), "10")).status, 404);
     // A cover path far beyond any real one is refused by its length, without deep recursion.
     EXPECT_EQ(get(proxyPath(peer.url(), "11")).status, 404);
+    // A record larger than any book is cut off at its bound, not read whole.
+    const auto endless = get(proxyPath(peer.url(), "12"));
+    EXPECT_EQ(endless.status, 502);
+    EXPECT_EQ(endless.body.value("error", ""), "The peer's book record is too large");
 
     const int asked = peer.requests();
     for (const auto& [url, id] :

@@ -3,6 +3,7 @@
 #include "http/local_api_fixture.h"
 
 #include "core/core_context.h"
+#include "core/store/calendar_day.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -93,4 +94,32 @@ TEST_F(SalesRoutes, CopiesThatAreNotTheLibrarysToSellAreRefused)
         EXPECT_EQ(snapshot(), before) << "copy " << c.copy;
     }
     EXPECT_EQ(get("/api/statistics/sales").body["sales_count"], 1);
+}
+
+TEST_F(SalesRoutes, ASaleDateDatesTheSaleAndIsCheckedBeforeAnythingIsWritten)
+{
+    const auto dated = copyWithStatus("available");
+    auto reply = post("/api/sales",
+                      Json{{"copy_id", dated}, {"sale_price", 8}, {"sale_date", "2024-03-05"}});
+    ASSERT_EQ(reply.status, 201) << reply.raw;
+    EXPECT_EQ(reply.body["sale"]["sold_at"].get<std::string>().substr(0, 10), "2024-03-05");
+
+    // Today, or no date, is the current time.
+    const std::string today = store::localToday();
+    const auto ofToday = copyWithStatus("available");
+    reply = post("/api/sales", Json{{"copy_id", ofToday}, {"sale_price", 8}, {"sale_date", today}});
+    ASSERT_EQ(reply.status, 201) << reply.raw;
+    EXPECT_NE(reply.body["sale"]["sold_at"].get<std::string>().find('T'), std::string::npos);
+    EXPECT_NE(reply.body["sale"]["sold_at"].get<std::string>().substr(11), "12:00:00.000Z");
+
+    const auto unsold = copyWithStatus("available");
+    for (const Json& day : {Json("2009-12-31"), Json("2999-01-01"), Json("2024-02-30"),
+                            Json("5 March 2024"), Json(20240305)}) {
+        const auto before = snapshot();
+        reply =
+            post("/api/sales", Json{{"copy_id", unsold}, {"sale_price", 8}, {"sale_date", day}});
+        EXPECT_EQ(reply.status, 400) << day.dump();
+        EXPECT_EQ(snapshot(), before) << day.dump();
+    }
+    EXPECT_EQ(statusOf(unsold), "available");
 }

@@ -69,4 +69,60 @@ TEST(BookListImport, WorkbookOfFarCellsImportsItsRowsSparsely)
     EXPECT_EQ(reply.body["skipped"], 50000);
 }
 
+TEST(BookListImport, OverlongTextsFailTheirRowAndOversizedFilesAreRefusedAs4xx)
+{
+    vellumora::testing::TempDir dir;
+    const auto db = core::store::Database::open(dir.path() / "vellumora.db");
+    const std::string longTitle(5 * 1024 * 1024, 't');
+
+    // A row over the text limits fails alone, in a list and in a workbook alike.
+    const auto csv = core::transfer::BookListImport::run(
+        *db, "list.csv",
+        "Title,Author\n" + longTitle + ",x\nDune,Herbert\nNadja," + std::string(5000, 'a') + "\n");
+    EXPECT_EQ(csv.status, 200);
+    EXPECT_EQ(csv.body["imported"], 1);
+    EXPECT_EQ(csv.body["errors"],
+              nlohmann::ordered_json::array({"line 1: title is longer than 4096 bytes",
+                                             "line 3: author is longer than 4096 bytes"}));
+    const auto sheet = core::transfer::BookListImport::run(
+        *db, "list.xlsx",
+        fixtures::rowsXlsx({{std::string("Title")}, {longTitle}, {std::string("Kindred")}}));
+    EXPECT_EQ(sheet.status, 200);
+    EXPECT_EQ(sheet.body["imported"], 1);
+    EXPECT_EQ(sheet.body["errors"],
+              nlohmann::ordered_json::array({"row 1: title is longer than 4096 bytes"}));
+
+    // A workbook beyond the bounds is the sender's fault (413), a damaged one too (422).
+    std::string sameString = "<row><c t=\"inlineStr\"><is><t>Title</t></is></c></row>";
+    for (int i = 0; i < 250; ++i)
+        sameString += "<row><c t=\"s\"><v>0</v></c></row>";
+    const auto bomb =
+        fixtures::workbookXlsx(sameString, "<si><t>" + std::string(1 << 20, 'a') + "</t></si>");
+    EXPECT_LT(bomb.size(), 32u * 1024);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        int status;
+        const char* error;
+    } refused[] = {
+        {"bomb.xlsx", bomb, 413,
+         "XLSX import failed: The workbook is too large (its cells' texts unpack to more than "
+         "160 MiB)"},
+        {"list.xlsx", "Title\nDune\n", 422,
+         "XLSX import failed: The file is not an XLSX workbook (not a zip archive)"},
+        {"photo.csv", std::string("\x89PNG\r\n\x1a\n\0\0", 10), 422,
+         "Import failed: The file is not a CSV or text file (it is not UTF-8 text)"},
+    };
+    for (const auto& c : refused) {
+        const auto reply = core::transfer::BookListImport::run(*db, c.name, c.bytes);
+        EXPECT_EQ(reply.status, c.status) << c.name;
+        EXPECT_EQ(reply.body["error"], c.error) << c.name;
+    }
+    const auto titles = core::store::BookRepository(*db).list();
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0].title, "Dune");
+    EXPECT_EQ(titles[1].title, "Kindred");
+}
+
 } // namespace

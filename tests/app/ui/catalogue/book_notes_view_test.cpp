@@ -253,7 +253,8 @@ TEST_P(BookNotesView, WithoutASpeechEngineTheDictationButtonTurnsDisabledAfterTh
     ASSERT_TRUE(waitFor([&] { return !button->isEnabled(); }));
     const QString text = TranslationService::translate(settings->locale(), "speech_not_available");
     EXPECT_EQ(messages, QStringList({"info: " + text}));
-    QQmlExpression tooltip(qmlContext(button), button, "ToolTip.text");
+    // The tool tip's text, which the button's accessible name repeats.
+    QQmlExpression tooltip(qmlContext(button), button, "Accessible.name");
     EXPECT_EQ(tooltip.evaluate().toString(), text);
 }
 

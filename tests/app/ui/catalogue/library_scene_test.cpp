@@ -222,3 +222,21 @@ TEST_F(LibraryScene, PullingEachViewDownPastItsTopReloadsTheBooks)
 }
 
 } // namespace
+
+// With collections on, the collections tab's quick actions open the shared list import.
+TEST_F(LibraryScene, TheCollectionsTabOffersToImportASharedList)
+{
+    ASSERT_NE(openOverServer(), nullptr);
+    awaitTask(root_->state().settings().setCollectionsEnabled(true));
+    awaitTask(root_->router().go("/collections"));
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem* page = shown("libraryScreen");
+        auto* c = page ? page->property("controller").value<LibraryController*>() : nullptr;
+        return c && c->currentTab() == 2;
+    }));
+    click("quickActionsButton");
+    ASSERT_TRUE(waitUntil([&] { return shown("importListTile") != nullptr; }));
+    EXPECT_EQ(shown("libraryActionTile1"), nullptr);
+    click("importListTile");
+    EXPECT_TRUE(waitUntil([&] { return shown("importSharedListScreen") != nullptr; }));
+}

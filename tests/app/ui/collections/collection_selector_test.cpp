@@ -12,6 +12,53 @@ using namespace vellumora::testing;
 
 namespace {
 
+// The library's collections, whose list cannot be read while `unreadable` is set.
+class UnreadableCollections : public CollectionRepository
+{
+public:
+    explicit UnreadableCollections(CollectionRepository& real) : real_(real) {}
+    QCoro::Task<QList<Collection>> getCollections() override
+    {
+        if (unreadable)
+            throw std::runtime_error("database is locked");
+        return real_.getCollections();
+    }
+    QCoro::Task<Collection> createCollection(QString name,
+                                             std::optional<QString> description) override
+    {
+        return real_.createCollection(name, description);
+    }
+    QCoro::Task<void> deleteCollection(QString id) override { return real_.deleteCollection(id); }
+    QCoro::Task<QList<std::int64_t>> deleteCollectionWithBooks(QString id) override
+    {
+        return real_.deleteCollectionWithBooks(id);
+    }
+    QCoro::Task<CollectionDeletionPreview> getDeletionPreview(QString id) override
+    {
+        return real_.getDeletionPreview(id);
+    }
+    QCoro::Task<QList<CollectionBook>> getCollectionBooks(QString id) override
+    {
+        return real_.getCollectionBooks(id);
+    }
+    QCoro::Task<QList<Collection>> getBookCollections(std::int64_t bookId) override
+    {
+        return real_.getBookCollections(bookId);
+    }
+    QCoro::Task<void> updateBookCollections(std::int64_t bookId, QStringList ids) override
+    {
+        return real_.updateBookCollections(bookId, ids);
+    }
+    QCoro::Task<void> removeBookFromCollection(QString id, std::int64_t bookId) override
+    {
+        return real_.removeBookFromCollection(id, bookId);
+    }
+    bool unreadable = false;
+
+private:
+    CollectionRepository& real_;
+};
+
 class CollectionSelector : public AddBookTest
 {
 protected:
@@ -93,6 +140,42 @@ TEST_P(CollectionSelector, AddingByNameTakesTheExistingCollectionOrCreatesATrimm
     s->setInput("   ");
     awaitTask(s->addFromText());
     EXPECT_EQ(libraryNames().size(), 2);
+}
+
+// Enter twice in a row before the first add is done: one collection, chosen once.
+TEST_P(CollectionSelector, AQuickSecondAddOfTheSameNameCreatesNothing)
+{
+    auto s = selector();
+    s->setInput(QStringLiteral("Nouveautés"));
+    QCoro::Task<void> first = s->addFromText();
+    QCoro::Task<void> second = s->addFromText();
+    awaitTask(std::move(second));
+    awaitTask(std::move(first));
+    EXPECT_EQ(libraryNames(), QStringList({QStringLiteral("Nouveautés")}));
+    EXPECT_EQ(names(*s), QStringList({QStringLiteral("Nouveautés")}));
+
+    // The next add is accepted again.
+    s->setInput(QStringLiteral("Polars"));
+    awaitTask(s->addFromText());
+    EXPECT_EQ(names(*s).size(), 2);
+}
+
+// When the collections cannot be read, a name that may exist is not created a second time.
+TEST_P(CollectionSelector, AnUnreadableListCreatesNothingAndSaysSo)
+{
+    awaitTask(collections->createCollection("Polars", std::nullopt));
+    UnreadableCollections unreadable(*collections);
+    unreadable.unreadable = true;
+    CollectionSelectorController s(unreadable, snacks,
+                                   [](const char* key) { return QString::fromLatin1(key); });
+    s.setInput(QStringLiteral("polars"));
+    awaitTask(s.addFromText());
+    EXPECT_EQ(libraryNames(), QStringList({"Polars"}));
+    EXPECT_TRUE(s.selection().isEmpty());
+    EXPECT_EQ(s.input(), "polars");
+    EXPECT_EQ(snacks.kind(), "error");
+    EXPECT_TRUE(snacks.message().startsWith("error_creating_collection: "))
+        << snacks.message().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CollectionSelector, kBothModes, modeName);

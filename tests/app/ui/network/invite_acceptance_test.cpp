@@ -220,6 +220,36 @@ TEST_P(InviteBetweenLibraries, ARefusedConnectionCanBeTriedAgain)
     EXPECT_EQ(router->location(), "/books");
 }
 
+TEST_P(InviteBetweenLibraries, AnInviteWithAnotherKeyForASavedLibraryAsksToRemoveItFirst)
+{
+    awaitTask(accepting(inviteOfB())->acceptInvite());
+    ASSERT_EQ(peersOf(server).size(), 1u);
+    const auto saved = peersOf(server)[0];
+
+    // B's UUID with a key that is not B's: refused, and the saved B stays as it was.
+    QVariantMap forged = inviteOfB();
+    const QString otherKey = QString("ab").repeated(32);
+    forged.insert("ed25519_public_key", otherKey);
+    const auto screen = accepting(forged);
+    awaitTask(screen->acceptInvite());
+    EXPECT_TRUE(screen->keyChanged());
+    EXPECT_EQ(screen->errorText(),
+              TranslationService::translate(settings->locale(), "peer_key_changed"));
+    EXPECT_FALSE(screen->connecting());
+    ASSERT_EQ(peersOf(server).size(), 1u);
+    EXPECT_EQ(peersOf(server)[0]["ed25519_public_key"], saved["ed25519_public_key"]);
+
+    // The user removes the saved library: the invite's library is saved in its place.
+    awaitTask(router->go("/books"));
+    awaitTask(screen->replaceSavedPeer());
+    EXPECT_FALSE(screen->keyChanged());
+    EXPECT_EQ(router->location(), "/network");
+    const auto now = peersOf(server);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0]["ed25519_public_key"], otherKey.toStdString());
+    EXPECT_NE(now[0]["id"], saved["id"]);
+}
+
 TEST_P(InviteBetweenLibraries, ScanningTheCodeOfALibraryConnectsAndClosesThePage)
 {
     setUpRelays();

@@ -27,6 +27,10 @@ public:
         shared << text;
         return Outcome::Shared;
     }
+    QCoro::Task<Outcome> shareFile(QString, QString, QString) override
+    {
+        co_return Outcome::Dismissed;
+    }
     QStringList shared;
     bool fail = false;
 };

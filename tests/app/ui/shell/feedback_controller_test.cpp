@@ -95,7 +95,7 @@ protected:
     }
 
     SnackBarHost snackBars_;
-    ClipboardShareSheet shareSheet_;
+    DesktopShareSheet shareSheet_;
 };
 
 TEST_F(Feedback, ABlankTitleOrDescriptionBlocksEveryAction)

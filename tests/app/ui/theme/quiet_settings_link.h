@@ -15,7 +15,7 @@ struct QuietSettingsLink : SettingsLink
     QCoro::Task<void> approveWaitingPeers() override { co_return; }
     QCoro::Task<void> updateLibraryName(QString) override { co_return; }
     QCoro::Task<QString> libraryUuid() override { co_return QStringLiteral("uuid"); }
-    int serverPort() const override { return 8000; }
+    QCoro::Task<qint64> peerListenerPort() override { co_return 8100; }
     QCoro::Task<void> configurePeerCoverCache(int) override { co_return; }
     QCoro::Task<void> startDiscovery(QString, qint64, QString) override { co_return; }
     QCoro::Task<void> stopDiscovery() override { co_return; }

@@ -1,0 +1,67 @@
+#include "ui/backup/backup_group_controller.h"
+
+#include "ui/backup/backup_actions.h"
+#include "ui/backup/import_actions.h"
+
+namespace vellumora {
+
+BackupGroupController::BackupGroupController(BackupActions& backup, ImportActions& import,
+                                             std::function<void(QString)> push, QObject* parent)
+    : QObject(parent), backup_(&backup), import_(&import), push_(std::move(push))
+{
+}
+
+void BackupGroupController::fullBackup()
+{
+    if (backup_)
+        backup_->startFullBackup();
+}
+
+void BackupGroupController::exportCatalog()
+{
+    if (backup_)
+        backup_->startExportCatalogJson();
+}
+
+void BackupGroupController::restoreCatalog()
+{
+    if (backup_)
+        backup_->startRestoreCatalogJson();
+}
+
+void BackupGroupController::importBookList()
+{
+    if (import_)
+        import_->startImportCsv();
+}
+
+void BackupGroupController::reset()
+{
+    if (backup_)
+        backup_->startResetDialog();
+}
+
+void BackupGroupController::openMigrationWizard()
+{
+    push_(QStringLiteral("/settings/migration-wizard"));
+}
+
+MigrationWizardController::MigrationWizardController(ImportActions& import,
+                                                     std::function<void(QString)> push,
+                                                     QObject* parent)
+    : QObject(parent), import_(&import), push_(std::move(push))
+{
+}
+
+void MigrationWizardController::importBookList()
+{
+    if (import_)
+        import_->startImportCsv();
+}
+
+void MigrationWizardController::openShelfManagement()
+{
+    push_(QStringLiteral("/shelves-management"));
+}
+
+} // namespace vellumora

@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Vellumora.Ui
+
+// A tool tip whose text is set from outside the view, shown as plain text (the attached
+// ToolTip.text renders markup, remote images included).
+ToolTip {
+    id: tip
+
+    contentItem: PlainLabel {
+        text: tip.text
+        font: tip.font
+        wrapMode: Text.Wrap
+        color: tip.Material.toolTextColor
+    }
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// A field for a secret: masked with "•" until the eye shows it, Enter submits. The text stays in
+// the field only until the owner takes it; `clear()` empties it (the dialog clears its fields
+// whenever it closes).
+Rectangle {
+    id: field
+
+    property alias text: input.text
+    property alias placeholderText: input.placeholderText
+    property bool masked: true
+    property string label
+    property bool hasError: false
+
+    signal accepted()
+
+    function clear() {
+        input.clear()
+        masked = true
+    }
+    function focusInput() {
+        input.forceActiveFocus()
+    }
+
+    implicitHeight: 56
+    radius: 8
+    color: Theme.fade(Theme.onSurface, Theme.dark ? 0.06 : 0.035)
+    border.width: input.activeFocus ? 2 : 1
+    border.color: field.hasError ? Theme.error : input.activeFocus ? Theme.primary : Theme.outline
+
+    RowLayout {
+        anchors { fill: parent; leftMargin: 16; rightMargin: 4 }
+        spacing: 4
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 0
+
+            Label {
+                visible: field.label.length > 0
+                text: field.label
+                textFormat: Text.PlainText
+                font: Theme.text.bodySmall.font
+                color: input.activeFocus ? Theme.primary : Theme.onSurfaceVariant
+            }
+            TextField {
+                id: input
+                objectName: field.objectName + "Input"
+                Layout.fillWidth: true
+                background: null
+                leftPadding: 0
+                rightPadding: 0
+                topPadding: 2
+                bottomPadding: 2
+                color: Theme.onSurface
+                font: Theme.text.bodyLarge.font
+                echoMode: field.masked ? TextInput.Password : TextInput.Normal
+                passwordCharacter: "•"
+                inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                    | Qt.ImhNoAutoUppercase
+                onAccepted: field.accepted()
+            }
+        }
+        ToolButton {
+            objectName: field.objectName + "Eye"
+            Accessible.name: Texts.tr(field.masked ? "secret_show" : "secret_hide", Texts.language)
+            contentItem: MaterialIcon {
+                name: field.masked ? "visibility" : "visibility_off"
+                color: Theme.onSurfaceVariant
+            }
+            onClicked: field.masked = !field.masked
+        }
+    }
+}

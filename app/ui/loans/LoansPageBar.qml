@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The bar of the contact, borrowing and sale pages: back, the title, and the page's actions.
+Item {
+    id: bar
+
+    property string title
+    // Runs when back is pressed.
+    signal back()
+    default property alias actions: actionRow.data
+
+    implicitHeight: 56
+
+    HeaderGradient { anchors.fill: parent; Accessible.ignored: true }
+
+    RowLayout {
+        anchors { fill: parent; leftMargin: 4; rightMargin: 8 }
+        spacing: 4
+
+        ToolButton {
+            objectName: "pageBack"
+            ToolTip.text: Texts.tr("back", Texts.language)
+            ToolTip.visible: hovered
+            contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
+            onClicked: bar.back()
+        }
+        Label {
+            objectName: "pageTitle"
+            Layout.fillWidth: true
+            text: bar.title
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: "white"
+            font: Theme.text.titleLarge.font
+        }
+        RowLayout {
+            id: actionRow
+            spacing: 4
+        }
+    }
+}

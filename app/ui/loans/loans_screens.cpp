@@ -1,0 +1,128 @@
+#include "ui/loans/loans_screens.h"
+
+#include "providers/theme_provider.h"
+#include "services/auth_service.h"
+#include "services/translation_service.h"
+#include "ui/frame/app_router.h"
+#include "ui/frame/app_state.h"
+#include "ui/loans/add_contact_controller.h"
+#include "ui/loans/borrow_book_controller.h"
+#include "ui/loans/contact_details_controller.h"
+#include "ui/loans/record_sale_controller.h"
+#include "utils/detached.h"
+
+namespace vellumora {
+
+namespace {
+
+QUrl loansView(const char* fileName)
+{
+    return QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/loans/") + QLatin1String(fileName));
+}
+
+template <class T> std::optional<T> argOf(const RoutePage::Contents& contents, const char* key)
+{
+    const QVariant value = contents.args.value(QLatin1String(key));
+    if (value.metaType() != QMetaType::fromType<T>())
+        return std::nullopt;
+    return *static_cast<const T*>(value.constData());
+}
+
+QCoro::Task<QVariant> pushPageOn(QPointer<AppRouter> router, QString screen, QVariantMap args)
+{
+    if (!router)
+        co_return QVariant();
+    QVariant result = co_await router->pushPage(screen, args);
+    co_return result;
+}
+
+// The library id of the credential store (an AuthService of the call's own).
+QCoro::Task<std::optional<qint64>> libraryId()
+{
+    AuthService auth;
+    co_return co_await auth.getLibraryId();
+}
+
+QCoro::Task<QVariant> pushOn(QPointer<AppRouter> router, QString location, QVariant extra)
+{
+    if (!router)
+        co_return QVariant();
+    QVariant result = co_await router->push(location, extra);
+    co_return result;
+}
+
+} // namespace
+
+void registerLoansScreens(ScreenRegistry& screens, AppState& state,
+                          const std::unique_ptr<AppRouter>& router)
+{
+    AppState* s = &state;
+    const std::unique_ptr<AppRouter>* r = &router;
+    auto translate = [s](const QString& key) {
+        return TranslationService::translate(s->settings().locale(), key);
+    };
+    auto closer = [r](QVariant result) {
+        if (QPointer<AppRouter> nav = r->get())
+            nav->pop(result);
+    };
+
+    screens.add(QStringLiteral("AddContactScreen"), loansView("AddContactScreen.qml"),
+                [s, translate, closer](const RoutePage::Contents& contents) -> QObject* {
+                    return new AddContactController(
+                        AddContactController::Deps{s->contacts(), libraryId, s->snackBars(),
+                                                   translate, closer},
+                        argOf<Contact>(contents, "contact"));
+                });
+
+    screens.add(QStringLiteral("ContactDetailsScreen"), loansView("ContactDetailsScreen.qml"),
+                [s, r, translate, closer](const RoutePage::Contents& contents) -> QObject* {
+                    const auto contact = argOf<Contact>(contents, "contact");
+                    if (!contact)
+                        return nullptr;
+                    QPointer<AppRouter> nav = r->get();
+                    return new ContactDetailsController(
+                        ContactDetailsController::Deps{s->contacts(), s->settings(), translate,
+                                                       [nav](QString screen, QVariantMap args) {
+                                                           return pushPageOn(nav, std::move(screen),
+                                                                             std::move(args));
+                                                       },
+                                                       [closer] { closer(QVariant()); }},
+                        *contact);
+                });
+
+    screens.add(QStringLiteral("BorrowBookScreen"), loansView("BorrowBookScreen.qml"),
+                [s, r, translate, closer](const RoutePage::Contents& contents) -> QObject* {
+                    const auto contact = argOf<Contact>(contents, "contact");
+                    if (!contact)
+                        return nullptr;
+                    QPointer<AppRouter> nav = r->get();
+                    return new BorrowBookController(
+                        BorrowBookController::Deps{s->books(), s->api(), s->copies(),
+                                                   s->snackBars(), s->settings(), translate,
+                                                   [nav](QString location, QVariant extra) {
+                                                       return pushOn(nav, std::move(location),
+                                                                     std::move(extra));
+                                                   },
+                                                   closer, [] { return QDate::currentDate(); }},
+                        *contact);
+                });
+
+    screens.add(QStringLiteral("RecordSaleScreen"), loansView("RecordSaleScreen.qml"),
+                [s, r, translate, closer](const RoutePage::Contents& contents) -> QObject* {
+                    const auto copy = argOf<Copy>(contents, "copy");
+                    if (!copy)
+                        return nullptr;
+                    QPointer<AppRouter> nav = r->get();
+                    return new RecordSaleController(
+                        RecordSaleController::Deps{
+                            s->api(), s->settings(), s->snackBars(), translate, closer,
+                            [nav] {
+                                if (nav)
+                                    runDetached(nav->push(QStringLiteral("/contacts/add")));
+                            },
+                            [] { return QDate::currentDate(); }},
+                        *copy, argOf<Book>(contents, "book"));
+                });
+}
+
+} // namespace vellumora

@@ -1,0 +1,381 @@
+// links: vellumora_ui vellumora_uiplugin native_lib_app_obj Qt6::Quick
+// The statistics over the real core in bridge mode, on libraries of 10k and 100k books with
+// shelves, collections, contacts and loans (catalogue_fill.h): the whole-catalogue read alone;
+// the page's and the tab's loads to their applied figures, with the longest stall of the
+// interface's event loop meanwhile; the snapshot built on a worker; applying it to the tab shown
+// in a window (software rendering, offscreen) and the tab's first frame after it; and the memory
+// that the statistics page adds when it opens over the dashboard's tab (one shared catalogue
+// list). A summary against the targets is printed at the end.
+//
+// The library is written straight into the library file by this program; the core that serves it
+// is the one the application loads (VELLUMORA_CORE_DIR names its folder).
+
+#include "app/ui/support/view_scene.h"
+#include "catalogue_fill.h"
+#include "no_settings_link.h"
+#include "run_to_end.h"
+
+#include "data/repositories_impl/book_repository_impl.h"
+#include "data/repositories_impl/collection_repository_impl.h"
+#include "data/repositories_impl/contact_repository_impl.h"
+#include "data/repositories_impl/loan_repository_impl.h"
+#include "data/repositories_impl/tag_repository_impl.h"
+#include "platform/in_memory_secure_store.h"
+#include "providers/theme_provider.h"
+#include "services/api_service.h"
+#include "services/ffi_service.h"
+#include "services/preference_store.h"
+#include "src/native/api/core_system.h"
+#include "src/native/native_lib.h"
+#include "ui/home/statistics_controller.h"
+#include "ui/theme/theme.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
+
+using namespace vellumora;
+
+namespace {
+
+using Scope = StatisticsController::Scope;
+
+struct Figures
+{
+    double readMs = 0, pageMs = 0, tabMs = 0, pageStallMs = 0, tabStallMs = 0;
+    double snapshotMs = 0, applyMs = 0, frameMs = 0, pageOverTabMiB = 0;
+};
+std::map<int, Figures> g_figures;
+
+// The resident memory of this process, in MiB.
+double residentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The longest gap between two turns of the event loop while it lives (a timer that asks for a
+// turn every millisecond).
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        clock_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        timer_.start(1);
+    }
+    double longestMs() const { return double(longest_) / 1e6; }
+
+private:
+    QElapsedTimer clock_;
+    QTimer timer_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+// One library opened by the core, the services over it and the views' engine.
+class World
+{
+public:
+    explicit World(int count)
+        : prefs_(dir_.filePath("preferences.json")),
+          settings_(prefs_, AppLocale{"en", "US"}, std::make_unique<bench::NoSettingsLink>())
+    {
+        const auto folder = std::filesystem::temp_directory_path() / "vellumora-statistics-bench";
+        std::filesystem::create_directories(folder);
+        const auto file = folder / ("library-" + std::to_string(count) + ".db");
+        if (!std::filesystem::exists(file))
+            bench::fillStatisticsLibrary(file, count);
+        runToEnd(native::initBackend(file.string()));
+        static const int port = runToEnd(FfiService::instance().startServer(0)).value_or(0);
+        ApiService::setHttpPort(port);
+        api_ = std::make_unique<ApiService>(AuthService(),
+                                            QString::fromLatin1(ApiService::kFfiBaseUrl), true);
+        settings_.loadSettings();
+        loans_ = std::make_unique<LoanRepositoryImpl>(*api_);
+        contacts_ = std::make_unique<ContactRepositoryImpl>(*api_);
+        tags_ = std::make_unique<TagRepositoryImpl>(*api_);
+        collections_ = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
+        Theme::loadFonts();
+        scene_ = std::make_unique<testing::ViewScene>(settings_);
+    }
+    ~World()
+    {
+        window_.reset();
+        scene_.reset();
+    }
+
+    ApiService& api() { return *api_; }
+
+    // A repository like the application's (with the core's change watermark) or a plain one.
+    std::unique_ptr<BookRepositoryImpl> books(bool shared)
+    {
+        BookRepositoryImpl::Watermark watermark;
+        if (shared)
+            watermark = [] { return native::latestUserDataChangeAtFfi(); };
+        return std::make_unique<BookRepositoryImpl>(*api_, nullptr, std::move(watermark));
+    }
+
+    StatisticsLoader::Services services(BookRepository& books)
+    {
+        return {books, *loans_,   *contacts_, *tags_, *collections_,
+                *api_, settings_, nullptr,    nullptr};
+    }
+    std::unique_ptr<StatisticsController> controller(Scope scope, BookRepository& books)
+    {
+        return std::make_unique<StatisticsController>(scope, services(books), settings_, prefs_,
+                                                      nullptr);
+    }
+
+    // Waits until `controller` has applied a load; answers the milliseconds since `clock` began.
+    static double untilApplied(StatisticsController& controller, const QElapsedTimer& clock)
+    {
+        if (controller.loading()) {
+            QEventLoop loop;
+            QObject::connect(&controller, &StatisticsController::applied, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
+
+    // The tab of `controller` in a 400 × 900 window; false with the error said when it fails.
+    bool show(StatisticsController& controller)
+    {
+        QQmlComponent component(scene_->engine());
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Vellumora.Ui
+            ApplicationWindow {
+                width: 400; height: 900; visible: true
+                property StatisticsController shown
+                StatisticsContent { anchors.fill: parent; controller: shown }
+            })",
+                          QUrl::fromLocalFile(dir_.filePath("Tab.qml")));
+        window_.reset(qobject_cast<QQuickWindow*>(
+            component.createWithInitialProperties({{"shown", QVariant::fromValue(&controller)}})));
+        if (!window_)
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return window_ != nullptr;
+    }
+    // Milliseconds until the window's next frame.
+    double nextFrameMs()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        QObject::connect(window_.get(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        window_->update();
+        loop.exec();
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
+
+private:
+    QTemporaryDir dir_;
+    PreferenceStore prefs_;
+    ThemeProvider settings_;
+    std::unique_ptr<ApiService> api_;
+    std::unique_ptr<LoanRepository> loans_;
+    std::unique_ptr<ContactRepository> contacts_;
+    std::unique_ptr<TagRepository> tags_;
+    std::unique_ptr<CollectionRepository> collections_;
+    std::unique_ptr<testing::ViewScene> scene_;
+    std::unique_ptr<QQuickWindow> window_;
+};
+
+World& world(int count)
+{
+    static std::map<int, std::unique_ptr<World>> worlds;
+    static int current = 0;
+    if (current != count) {
+        worlds.clear(); // the core holds one library at a time
+        worlds[count] = std::make_unique<World>(count);
+        current = count;
+    }
+    return *worlds[count];
+}
+
+void catalogueRead(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    World& w = world(count);
+    double total = 0;
+    for (auto _ : state) {
+        auto books = w.books(false);
+        QElapsedTimer clock;
+        clock.start();
+        const QList<Book> list = runInEventLoop(books->getBooks());
+        total += double(clock.nsecsElapsed()) / 1e6;
+        if (list.size() != count)
+            state.SkipWithError("wrong number of books");
+    }
+    g_figures[count].readMs = total / double(state.iterations());
+}
+
+void load(benchmark::State& state, Scope scope)
+{
+    const int count = int(state.range(0));
+    World& w = world(count);
+    double total = 0;
+    double stall = 0;
+    for (auto _ : state) {
+        auto books = w.books(false);
+        StallMeter meter;
+        QElapsedTimer clock;
+        clock.start();
+        auto controller = w.controller(scope, *books);
+        total += World::untilApplied(*controller, clock);
+        stall = std::max(stall, meter.longestMs());
+    }
+    Figures& f = g_figures[count];
+    (scope == Scope::Page ? f.pageMs : f.tabMs) = total / double(state.iterations());
+    (scope == Scope::Page ? f.pageStallMs : f.tabStallMs) = stall;
+    state.counters["longestStallMs"] = stall;
+}
+
+// The snapshot from one tab load's data, as the worker builds it.
+void snapshot(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    World& w = world(count);
+    auto books = w.books(false);
+    const std::optional<StatisticsData> data =
+        runInEventLoop(StatisticsLoader(w.services(*books)).load(Scope::Tab));
+    if (!data) {
+        state.SkipWithError("no data");
+        return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        QElapsedTimer build;
+        build.start();
+        const StatisticsSnapshot s = StatisticsSnapshot::build(*data, {QStringLiteral("?")});
+        total += double(build.nsecsElapsed()) / 1e6;
+        benchmark::DoNotOptimize(s.totalBooks);
+    }
+    g_figures[count].snapshotMs = total / double(state.iterations());
+}
+
+// Applying a snapshot to the shown tab (its bindings update in the same call), then the frame.
+void applyAndFrame(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    World& w = world(count);
+    auto books = w.books(false);
+    auto controller = w.controller(Scope::Tab, *books);
+    QElapsedTimer unused;
+    unused.start();
+    World::untilApplied(*controller, unused);
+    if (!w.show(*controller)) {
+        state.SkipWithError("the tab did not load");
+        return;
+    }
+    w.nextFrameMs();
+    const auto figures = controller->snapshot();
+    double apply = 0;
+    double frame = 0;
+    for (auto _ : state) {
+        auto copy = std::make_shared<const StatisticsSnapshot>(*figures);
+        QElapsedTimer clock;
+        clock.start();
+        controller->apply(copy);
+        apply += double(clock.nsecsElapsed()) / 1e6;
+        frame += w.nextFrameMs();
+    }
+    g_figures[count].applyMs = apply / double(state.iterations());
+    g_figures[count].frameMs = frame / double(state.iterations());
+}
+
+// The page opened over the tab: both share the application's repository.
+void pageOverTab(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    World& w = world(count);
+    double added = 0;
+    for (auto _ : state) {
+        auto books = w.books(true);
+        QElapsedTimer clock;
+        clock.start();
+        auto tab = w.controller(Scope::Tab, *books);
+        World::untilApplied(*tab, clock);
+        const double before = residentMiB();
+        auto page = w.controller(Scope::Page, *books);
+        World::untilApplied(*page, clock);
+        added = std::max(added, residentMiB() - before);
+    }
+    g_figures[count].pageOverTabMiB = added;
+    state.counters["addedMiB"] = added;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
+    try {
+        native::NativeLib::instance().init();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "core not loaded: %s\n", e.what());
+        return 1;
+    }
+    for (const int count : {10'000, 100'000}) {
+        auto reg = [count](const char* name, auto fn) {
+            benchmark::RegisterBenchmark(name, fn)
+                ->Arg(count)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(3);
+        };
+        reg("CatalogueRead", catalogueRead);
+        reg("PageLoad", [](benchmark::State& s) { load(s, Scope::Page); });
+        reg("TabLoad", [](benchmark::State& s) { load(s, Scope::Tab); });
+        reg("SnapshotBuild", snapshot);
+        reg("ApplyAndFirstFrame", applyAndFrame);
+        reg("PageOverTab", pageOverTab);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (const auto& [count, f] : g_figures) {
+        std::printf("\n%d books: catalogue read %.0f ms; page load %.0f ms (read + %.0f, target "
+                    "+150); tab load %.0f ms (read + %.0f, target +300); longest stall page %.1f "
+                    "/ tab %.1f ms (target 16); snapshot %.1f ms (target 60); apply %.2f ms "
+                    "(target 8); first frame %.1f ms (target 150); page over tab +%.1f MiB "
+                    "(target 20)\n",
+                    count, f.readMs, f.pageMs, f.pageMs - f.readMs, f.tabMs, f.tabMs - f.readMs,
+                    f.pageStallMs, f.tabStallMs, f.snapshotMs, f.applyMs, f.frameMs,
+                    f.pageOverTabMiB);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

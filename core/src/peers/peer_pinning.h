@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/peers/peer_store.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace vellumora::core::peers {
+
+// A library's keys are pinned to its library UUID, as a shell pins the host keys it has seen: a
+// connection that names a saved library but presents another key is refused, and a saved peer's
+// address or UUID changes only once the library at that address proves it holds the stored key.
+// The UUID and the public keys are public (invites, discovery records, the hub directory), so
+// neither alone proves anything.
+
+// "peer_key_changed": the saved peer `peerId` was saved with another key. The stored peer stays as
+// it is; the user removes it first to connect to the library that now holds the UUID.
+class PeerKeyChanged : public std::runtime_error
+{
+public:
+    static constexpr const char* kError = "peer_key_changed";
+
+    explicit PeerKeyChanged(std::int64_t peerId) : std::runtime_error(kError), peerId(peerId) {}
+
+    std::int64_t peerId;
+};
+
+// The identity challenge: the library UUID that the library at `url` signed with `ed25519Hex`.
+// Throws PeerCallError when it does not hold that key.
+using IdentityChallenge =
+    std::function<std::string(const std::string& url, const std::string& ed25519Hex)>;
+
+// The challenge over the network (PeerClient).
+IdentityChallenge networkChallenge();
+
+// Throws PeerKeyChanged when a saved peer with this library UUID holds another key than the one
+// presented. Without a presented key there is nothing to contradict.
+void requirePinnedKey(const PeerStore& peers, const std::optional<std::string>& ed25519PublicKey,
+                      const std::optional<std::string>& libraryUuid);
+
+// What a new connection to the saved peer `known` may change of it:
+//  - keys: a pinned key stays; a peer saved without one takes the offered keys;
+//  - address: a new network address only after the challenge against the pinned key; no address
+//    ("" or a relay address) keeps the stored one;
+//  - library UUID: another one only when the challenge at the peer's address signs it;
+//  - a peer saved without a key (before keys were exchanged) has nothing to check against and
+//    takes what it is given;
+//  - status and relay values: only when the offer presents the pinned key, so that an offer that
+//    knows no more than the UUID never makes a blocked peer active again.
+// Throws http::HttpFailure 403 when a change needs a proof that fails or cannot be had.
+NewPeer reconnection(const PeerRow& known, const NewPeer& offered,
+                     const IdentityChallenge& challenge);
+
+// The stored values of `known` after the user gives it the address `url` (normalised, "" or a
+// relay address) and, optionally, a library UUID, under the same rules.
+NewPeer movedTo(const PeerRow& known, const std::string& url,
+                const std::optional<std::string>& libraryUuid, const IdentityChallenge& challenge);
+
+} // namespace vellumora::core::peers

@@ -1,0 +1,256 @@
+// The full backup, the catalogue's JSON export and restore and the book list import, in both
+// client modes against the real core.
+
+#include "app/ui/backup/backup_actions_fixture.h"
+
+#include "services/backup_scheduler_service.h"
+#include "src/native/api/core_backup.h"
+#include "src/native/api/core_system.h"
+#include "ui/backup/full_backup_form.h"
+
+#include <QDir>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(BothModes, BackupActionsTest, ::testing::Values(false, true),
+                         [](const auto& mode) { return mode.param ? "Bridge" : "Http"; });
+
+// The dialog's answer: the secret typed twice, the mode and the identity box.
+PromptAnswer fullBackupAnswer(QString secret, bool identity,
+                              QString mode = QStringLiteral("passphrase"))
+{
+    return [=](const QVariantMap& args) -> std::optional<QVariant> {
+        auto* form = qobject_cast<FullBackupForm*>(args.value("form").value<QObject*>());
+        form->setMode(mode);
+        form->setIncludeIdentity(identity);
+        form->typed(static_cast<int>(secret.size()), true);
+        if (!form->take(secret))
+            return std::nullopt;
+        return true;
+    };
+}
+
+TEST_P(BackupActionsTest, FullBackupWithIdentityWritesTheArchiveThenThePreference)
+{
+    createBook("Dune");
+    // The identity goes into the archive only where the library has one.
+    const QString uuid = awaitTask(AuthService().getOrCreateLibraryUuid());
+    awaitTask(native::initIdentityFfi(uuid.toStdString()));
+    const QString archive = path(QStringLiteral("full.vlbackup"));
+    answers["fullBackup"] = fullBackupAnswer(QStringLiteral("correct horse"), true);
+    QVariantMap offered;
+    answers["saveFile"] = [&](const QVariantMap& args) -> std::optional<QVariant> {
+        offered = args;
+        return QUrl::fromLocalFile(archive);
+    };
+    awaitTask(actions->runFullBackup());
+
+    EXPECT_TRUE(offered.value("currentFile")
+                    .toUrl()
+                    .toLocalFile()
+                    .endsWith(QStringLiteral("/vellumora-backup-20250601-1030.vlbackup")));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(
+        messages[0].startsWith(QStringLiteral("success: .vlbackup OK — 1 livres, 0 covers, ")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("KB. Identity: true.")));
+    const auto manifest = awaitTask(native::readManifestFfi(archive.toStdString()));
+    EXPECT_TRUE(manifest.identityIncluded);
+    EXPECT_EQ(manifest.unlockKind, "passphrase");
+    EXPECT_EQ(prefs().getString(BackupSchedulerService::kFullExportKey),
+              QStringLiteral("2025-06-01T10:30:00.000"));
+}
+
+TEST_P(BackupActionsTest, FullBackupReportsSizeAndKeepsThePreferenceOnFailure)
+{
+    struct Case
+    {
+        qint64 bytes;
+        const char* shown;
+    };
+    for (const Case& c : {Case{1536, "2KB"}, Case{511, "0KB"}, Case{1024 * 532, "532KB"}}) {
+        writer = [&c](const FullBackupWrite& w) -> QCoro::Task<protocol::CoreBackupSummary> {
+            protocol::CoreBackupSummary summary;
+            summary.archiveSizeBytes = c.bytes;
+            summary.booksCount = 120;
+            summary.coversCount = 87;
+            summary.identityIncluded = w.includeIdentity;
+            co_return summary;
+        };
+        makeActions();
+        messages.clear();
+        answers["fullBackup"] = fullBackupAnswer(QStringLiteral("ABCD-EFGH-JKLM"), false,
+                                                 QStringLiteral("recovery_code"));
+        answers["saveFile"] = [this](const QVariantMap&) -> std::optional<QVariant> {
+            return path(QStringLiteral("x.vlbackup"));
+        };
+        awaitTask(actions->runFullBackup());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0], QStringLiteral("success: .vlbackup OK — 120 livres, 87 covers, ") +
+                                   QLatin1String(c.shown) + QStringLiteral(". Identity: false."));
+    }
+
+    // The core refuses: a red message and no preference.
+    writer = [](const FullBackupWrite&) -> QCoro::Task<protocol::CoreBackupSummary> {
+        throw std::runtime_error("disk full");
+        co_return protocol::CoreBackupSummary{};
+    };
+    makeActions();
+    messages.clear();
+    answers["fullBackup"] = fullBackupAnswer(QStringLiteral("correct horse"), true);
+    awaitTask(actions->runFullBackup());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("error: Echec sauvegarde complète: disk full")});
+    EXPECT_FALSE(prefs().contains(BackupSchedulerService::kFullExportKey));
+
+    // Cancelled save dialog: nothing at all.
+    messages.clear();
+    answers.erase("saveFile");
+    awaitTask(actions->runFullBackup());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST(FullBackupFormTest, ExportNeedsTheSecretTwiceAndLongPassphrases)
+{
+    struct Case
+    {
+        const char* mode;
+        int length;
+        bool matches;
+        bool canExport;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"passphrase", 0, true, false, ""},
+        {"passphrase", 7, true, false, "backup_secret_too_short"},
+        {"passphrase", 8, false, false, "backup_secret_mismatch"},
+        {"passphrase", 8, true, true, ""},
+        {"recovery_code", 5, true, true, ""},
+        {"recovery_code", 14, false, false, "backup_secret_mismatch"},
+    };
+    for (const Case& c : cases) {
+        FullBackupForm form;
+        form.setMode(QString::fromLatin1(c.mode));
+        form.typed(c.length, c.matches);
+        EXPECT_EQ(form.canExport(), c.canExport) << c.mode << c.length;
+        EXPECT_EQ(form.problemKey(), QString::fromLatin1(c.problem)) << c.mode << c.length;
+    }
+    FullBackupForm form;
+    form.typed(8, true);
+    EXPECT_FALSE(form.take(QStringLiteral("short")));
+    EXPECT_FALSE(form.hasSecret());
+    EXPECT_TRUE(form.take(QStringLiteral("long enough")));
+    protocol::Bytes secret = form.takeSecret();
+    EXPECT_EQ(std::string(secret.begin(), secret.end()), "long enough");
+    EXPECT_FALSE(form.hasSecret());
+}
+
+TEST_P(BackupActionsTest, JsonExportAndRestoreBringABookBack)
+{
+    createBook("Dune");
+    createBook("Emma");
+    const QString file = path(QStringLiteral("export.json"));
+    QVariantMap offered;
+    answers["saveFile"] = [&](const QVariantMap& args) -> std::optional<QVariant> {
+        offered = args;
+        return QUrl::fromLocalFile(file);
+    };
+    awaitTask(actions->exportCatalogJson());
+    EXPECT_EQ(messages, QStringList{"success: " + text("backup_export_success")});
+    EXPECT_TRUE(offered.value("currentFile")
+                    .toUrl()
+                    .toLocalFile()
+                    .endsWith(QStringLiteral("/vellumora_backup_2025-06-01.json")));
+    EXPECT_FALSE(actions->loading()->showing());
+    ASSERT_GT(QFileInfo(file).size(), 0);
+
+    const auto dune = awaitTask(server.get("/api/books")).data["books"][0]["id"].get<qint64>();
+    awaitTask(api->deleteBook(dune));
+    ASSERT_EQ(titles().size(), 1);
+
+    // Refused warning: no file dialog.
+    answers["confirm"] = [](const QVariantMap&) -> std::optional<QVariant> { return false; };
+    asked.clear();
+    awaitTask(actions->restoreCatalogJson());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("confirm")});
+
+    answers["confirm"] = [](const QVariantMap&) -> std::optional<QVariant> { return true; };
+    answers["openFile"] = [&](const QVariantMap&) -> std::optional<QVariant> {
+        return QUrl::fromLocalFile(file);
+    };
+    messages.clear();
+    awaitTask(actions->restoreCatalogJson());
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("success: Bibliothèque restaurée avec succès !")});
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Dune"), QStringLiteral("Emma")}));
+
+    // A file that is no UTF-8 JSON.
+    answers["openFile"] = [&](const QVariantMap&) -> std::optional<QVariant> {
+        return writeFile(QStringLiteral("latin1.json"), QByteArray("{\"title\": \"caf\xe9\"}"));
+    };
+    messages.clear();
+    awaitTask(actions->restoreCatalogJson());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(
+        QStringLiteral("error: Erreur de restauration : Exception: Failed to parse backup file: ")))
+        << messages[0].toStdString();
+    EXPECT_FALSE(actions->loading()->showing());
+}
+
+TEST_P(BackupActionsTest, ExportThatFailsSavesNothing)
+{
+    // The local API answers the export with an error page.
+    LoopbackServer failing([](httplib::Server& s) {
+        s.Get("/api/export", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content(R"({"error":"database is locked"})", "application/json");
+        });
+    });
+    ApiService failingApi(AuthService(), failing.base());
+    actionsApi = &failingApi;
+    makeActions();
+    answers["saveFile"] = [this](const QVariantMap&) -> std::optional<QVariant> {
+        return path(QStringLiteral("export.json"));
+    };
+    awaitTask(actions->exportCatalogJson());
+    EXPECT_FALSE(asked.contains(QStringLiteral("saveFile")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("export.json"))));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("error: " + text("backup_export_error") + " : "))
+        << messages[0].toStdString();
+    EXPECT_FALSE(actions->loading()->showing());
+    actions.reset();
+    imports.reset();
+}
+
+TEST_P(BackupActionsTest, BookListImportTellsTheCountOrTheRefusal)
+{
+    answers["openFile"] = [this](const QVariantMap&) -> std::optional<QVariant> {
+        return QUrl::fromLocalFile(writeFile(
+            QStringLiteral("list.csv"), "Title,Author\nDune,Herbert\nEmma,Austen\nKim,Kipling\n"));
+    };
+    awaitTask(imports->importCsv());
+    EXPECT_EQ(messages, QStringList{"success: " +
+                                    text("migration_import_success")
+                                        .replace(QStringLiteral("{count}"), QStringLiteral("3"))});
+    EXPECT_EQ(titles().size(), 3);
+
+    answers["openFile"] = [this](const QVariantMap&) -> std::optional<QVariant> {
+        return writeFile(QStringLiteral("empty.csv"), "");
+    };
+    messages.clear();
+    awaitTask(imports->importCsv());
+    EXPECT_EQ(messages,
+              QStringList{"error: " + text("migration_error_prefix") + " : Exception: Empty file"});
+    EXPECT_FALSE(imports->loading()->showing());
+
+    // Cancelled picker: nothing.
+    answers.erase("openFile");
+    messages.clear();
+    awaitTask(imports->importCsv());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+} // namespace

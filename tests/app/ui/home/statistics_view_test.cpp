@@ -1,0 +1,120 @@
+// The statistics page and the dashboard's tab offscreen over the real core: the page shows its
+// cards and sections; the tab in edit mode lists every card and section for arranging.
+
+#include "app/ui/home/statistics_fixture.h"
+#include "app/ui/support/view_scene.h"
+
+#include "ui/frame/route_page.h"
+#include "ui/home/section_layout_model.h"
+
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+
+namespace {
+
+class StatisticsView : public StatisticsTest
+{
+protected:
+    void SetUp() override
+    {
+        StatisticsTest::SetUp();
+        scene_ = std::make_unique<ViewScene>(*settings);
+        book({{"title", "Kindred"}, {"reading_status", "read"}, {"publication_year", 1979}});
+        book({{"title", "Solaris"}, {"owned", false}, {"author", "Stanisław Lem"}});
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        routePage_.reset();
+        scene_.reset();
+        StatisticsTest::TearDown();
+    }
+
+    QQuickItem* shown(const char* name) const
+    {
+        return ViewScene::findShown(window_->contentItem(), name);
+    }
+    void settle(int ms = 900)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    std::unique_ptr<ViewScene> scene_;
+    std::unique_ptr<RoutePage> routePage_;
+    std::unique_ptr<QQuickWindow> window_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Bridge, StatisticsView, ::testing::Values(true), modeName);
+
+TEST_P(StatisticsView, ThePageShowsItsCardsAndSections)
+{
+    open(StatisticsController::Scope::Page);
+    RoutePage::Contents contents;
+    contents.screen = QStringLiteral("StatisticsScreen");
+    routePage_ = std::make_unique<RoutePage>(contents);
+    routePage_->setController(controller.release());
+    QString error;
+    window_ = scene_->showPage("StatisticsScreen", routePage_.get(),
+                               QUrl::fromLocalFile(path("Scene.qml")), error);
+    ASSERT_TRUE(window_) << error.toStdString();
+    settle();
+    for (const char* name : {"summaryCard_total_books", "summaryCard_oldest_book", "loanSection",
+                             "borrowedSection", "section_yearly_goal"})
+        EXPECT_TRUE(shown(name)) << name;
+    EXPECT_FALSE(shown("statisticsEmptyState"));
+    EXPECT_FALSE(shown("operationLogSection")) << "the viewer is off";
+    // The window is 800 wide: compact, so "no borrowed books" is not the case here but the
+    // borrowed list sits under the tile.
+    QQuickItem* borrowed = shown("borrowedRow");
+    ASSERT_TRUE(borrowed);
+}
+
+TEST_P(StatisticsView, TheTabInEditModeListsEveryCardAndSection)
+{
+    open(StatisticsController::Scope::Tab);
+    StatisticsController* c = controller.get();
+    QQmlComponent component(scene_->engine());
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Vellumora.Ui
+        ApplicationWindow {
+            width: 400; height: 900; visible: true
+            property StatisticsController shown
+            StatisticsContent { anchors.fill: parent; controller: shown }
+        }
+    )",
+                      QUrl::fromLocalFile(path("Tab.qml")));
+    window_.reset(qobject_cast<QQuickWindow*>(
+        component.createWithInitialProperties({{"shown", QVariant::fromValue(c)}})));
+    ASSERT_TRUE(window_) << component.errorString().toStdString();
+    settle();
+    EXPECT_TRUE(shown("summaryCard_total_books"));
+    EXPECT_TRUE(shown("section_loan_statistics"));
+
+    c->setEditing(true);
+    settle(300);
+    EXPECT_FALSE(shown("summaryCard_total_books"));
+    EXPECT_TRUE(shown("summaryEditList"));
+    EXPECT_TRUE(shown("sectionEditList"));
+    for (const char* row : {"editRow_oldest_book", "editRow_completion", "editRow_loan_statistics",
+                            "editRow_reading_habits"})
+        EXPECT_TRUE(shown(row)) << row;
+    EXPECT_FALSE(shown("section_loan_statistics"));
+
+    c->summaryLayout()->toggle("completion");
+    c->setEditing(false);
+    settle(300);
+    EXPECT_FALSE(shown("summaryCard_completion"));
+    EXPECT_TRUE(shown("summaryCard_oldest_book"));
+    window_.reset();
+}
+
+} // namespace

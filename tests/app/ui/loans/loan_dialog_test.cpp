@@ -1,0 +1,211 @@
+// The loan dialog's candidates (borrower contacts, then connected libraries) over scripted peer
+// lists, and lending through it from a book's page over the real core.
+
+#include "app/ui/catalogue/book_details_fixture.h"
+
+#include "services/app_exception.h"
+#include "ui/loans/loan_dialog_controller.h"
+
+using namespace vellumora;
+using namespace vellumora::testing;
+using nlohmann::ordered_json;
+
+namespace {
+
+// A contact list that answers what it holds, or fails.
+class ListedContacts : public ContactRepository
+{
+public:
+    QCoro::Task<QList<Contact>> getContacts(std::optional<std::int64_t>,
+                                            std::optional<QString> type,
+                                            std::optional<QString>) override
+    {
+        askedType = type;
+        if (fail)
+            throw AppException(QStringLiteral("contacts offline"));
+        QList<Contact> out = listed;
+        co_return out;
+    }
+    QCoro::Task<Contact> getContact(std::int64_t) override { throw AppException("unused"); }
+    QCoro::Task<Contact> createContact(ordered_json) override { throw AppException("unused"); }
+    QCoro::Task<Contact> updateContact(std::int64_t, ordered_json) override
+    {
+        throw AppException("unused");
+    }
+    QCoro::Task<void> deleteContact(std::int64_t) override { throw AppException("unused"); }
+
+    QList<Contact> listed;
+    bool fail = false;
+    std::optional<QString> askedType;
+};
+
+Contact person(const char* first, const char* name)
+{
+    Contact::Fields f;
+    f.id = 1;
+    f.name = QString::fromUtf8(name);
+    if (first)
+        f.firstName = QString::fromUtf8(first);
+    return Contact(f);
+}
+
+ordered_json peer(ordered_json id, const char* name, const char* status, const char* connection)
+{
+    ordered_json p = {{"id", std::move(id)}, {"status", status}, {"connection_status", connection}};
+    if (name)
+        p["name"] = name;
+    return p;
+}
+
+LoanDialogController::PeerList answering(int status, ordered_json data)
+{
+    return [status, data]() -> QCoro::Task<ApiResponse> {
+        co_return ApiResponse::withData(status, QStringLiteral("/api/peers"), {{"data", data}});
+    };
+}
+
+QStringList labels(const QList<BookLendRecipient>& recipients)
+{
+    QStringList out;
+    for (const auto& r : recipients)
+        out.append((r.isPeer() ? "peer:" : "contact:") + r.label());
+    return out;
+}
+
+TEST(LoanRecipients, ContactsComeFirstThenTheConnectedLibrariesInListOrder)
+{
+    ordered_json named = peer(4, "Quai", "active", "connected");
+    ordered_json captioned = peer(5, "parc", "active", "connected");
+    captioned["display_name"] = "Bibliothèque du Parc";
+    const struct
+    {
+        const char* what;
+        int status;
+        ordered_json peers;
+        QStringList peerLabels;
+    } cases[] = {
+        {"connected peers, with and without display name",
+         200,
+         {captioned, named, peer(6, nullptr, "active", "connected")},
+         {"peer:Bibliothèque du Parc", "peer:Quai", "peer:"}},
+        {"a pending or refused connection is no recipient",
+         200,
+         {peer(7, "Pending", "active", "pending"), peer(8, "Refused", "rejected", "connected"),
+          peer(9, "Inactive", "inactive", "connected")},
+         {}},
+        {"an id given as text stops the peer read",
+         200,
+         {named, peer("10", "Texted", "active", "connected"), captioned},
+         {"peer:Quai"}},
+        {"a failed peer list leaves the contacts", 500, {named}, {}},
+        {"no peer list at all", 200, nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListedContacts contacts;
+        contacts.listed = {person("Marie", "Curie"), person("", "Achebe"), person(nullptr, "Ba")};
+        const auto found =
+            awaitTask(LoanDialogController::loadRecipients(contacts, answering(c.status, c.peers)));
+        EXPECT_EQ(labels(found),
+                  QStringList({"contact:Marie Curie", "contact:Achebe", "contact:Ba"}) +
+                      c.peerLabels);
+        EXPECT_EQ(contacts.askedType, QString("borrower"));
+    }
+}
+
+TEST(LoanRecipients, AFailedContactListStillOffersTheLibrariesAndPeersCarryTheirIds)
+{
+    ListedContacts contacts;
+    contacts.fail = true;
+    const auto found = awaitTask(LoanDialogController::loadRecipients(
+        contacts, answering(200, {peer(42, "Quai", "active", "connected")})));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found[0].isPeer());
+    EXPECT_EQ(found[0].peerId, 42);
+    EXPECT_EQ(found[0].peerName, QString("Quai"));
+    EXPECT_FALSE(found[0].peerDisplayName);
+}
+
+TEST(LoanRecipients, TheDialogChoosesOnlyAmongWhatItLoaded)
+{
+    ListedContacts contacts;
+    contacts.listed = {person("Marie", "Curie")};
+    LoanDialogController dialog(contacts, answering(200, ordered_json::array()));
+    for (int i = 0; i < 100 && dialog.loading(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(dialog.loading());
+    EXPECT_FALSE(dialog.canLend());
+    EXPECT_EQ(dialog.recipients()->count(), 1);
+    dialog.select(3);
+    EXPECT_FALSE(dialog.selected());
+    EXPECT_FALSE(dialog.canLend());
+    dialog.select(0);
+    ASSERT_TRUE(dialog.selected());
+    EXPECT_EQ(dialog.selected()->label(), QString("Marie Curie"));
+    EXPECT_TRUE(dialog.canLend());
+}
+
+// Lending from a book's page: the dialog opens over the real core's contacts, and its choice
+// becomes the loan.
+class LendThroughDialog : public BookDetailsTest
+{
+protected:
+    void openWithDialog(std::int64_t id)
+    {
+        BookDetailsController::Deps d = deps();
+        d.loanDialog = [this] {
+            return new LoanDialogController(*contacts, [this] { return api->getPeers(); });
+        };
+        page = std::make_unique<BookDetailsController>(std::move(d), id, std::nullopt);
+        QObject::connect(
+            page->prompts(), &ViewPrompts::requested,
+            [this](int serial, const QString& kind, const QVariantMap& args) {
+                asked.append(kind);
+                auto* dialog =
+                    qobject_cast<LoanDialogController*>(args.value("dialog").value<QObject*>());
+                QVariant value;
+                if (dialog) {
+                    while (dialog->loading())
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                    offered = dialog->recipients()->count();
+                    if (offered > 0) {
+                        dialog->select(0);
+                        value = true;
+                    }
+                }
+                ViewPrompts* prompts = page->prompts();
+                QMetaObject::invokeMethod(
+                    prompts, [=] { prompts->answer(serial, value); }, Qt::QueuedConnection);
+            });
+        reload();
+    }
+    int offered = -1;
+};
+
+TEST_P(LendThroughDialog, TheChosenContactGetsTheLoanAndNoRecipientLendsNothing)
+{
+    const auto id = createBook("Lent through the dialog");
+    createCopy(id, {{"status", "available"}});
+    openWithDialog(id);
+    ASSERT_TRUE(page->actions().value("lend").toBool());
+
+    // Nobody to lend to: the dialog offers nobody and nothing is lent.
+    awaitTask(page->lendBook());
+    EXPECT_EQ(offered, 0);
+    EXPECT_TRUE(awaitTask(loans->getLoans(QStringLiteral("active"))).isEmpty());
+
+    awaitTask(server.post("/api/contacts",
+                          nlohmann::ordered_json{{"name", "Curie"}, {"first_name", "Marie"}}));
+    awaitTask(page->lendBook());
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(messages.last(), QString("info: book_lent_to Marie Curie"));
+    const QList<Loan> active = awaitTask(loans->getLoans(QStringLiteral("active")));
+    ASSERT_EQ(active.size(), 1);
+    reload();
+    EXPECT_EQ(page->loanRows().size(), 1);
+    EXPECT_FALSE(page->actions().value("lendBusy").toBool());
+}
+
+INSTANTIATE_TEST_SUITE_P(Core, LendThroughDialog, kBothModes, modeName);
+
+} // namespace
