@@ -4,7 +4,6 @@
 #include "services/translation_service.h"
 #include "ui/home/section_layout_model.h"
 #include "utils/detached.h"
-#include "utils/off_loop.h"
 
 #include <QLocale>
 
@@ -85,11 +84,9 @@ QCoro::Task<void> StatisticsController::fetchData()
     }
     const StatisticsSnapshot::Options options{translate_(QStringLiteral("stat_unknown_contact"))};
     auto shared = std::make_shared<const StatisticsData>(std::move(*data));
+    // Built here, on the event loop: built on the thread pool, the figures corrupted the heap.
     std::shared_ptr<const StatisticsSnapshot> snapshot =
-        co_await runOffLoop<std::shared_ptr<const StatisticsSnapshot>>([shared, options] {
-            return std::make_shared<const StatisticsSnapshot>(
-                StatisticsSnapshot::build(*shared, options));
-        });
+        std::make_shared<const StatisticsSnapshot>(StatisticsSnapshot::build(*shared, options));
     if (!self || load != started_)
         co_return;
     self->apply(std::move(snapshot));
