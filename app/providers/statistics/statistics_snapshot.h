@@ -77,7 +77,7 @@ struct SalesFigures
     double averagePrice = 0;
 };
 
-// Every figure the statistics views show, computed once per load
+// Every figure the statistics views show, computed once per load (off the interface's thread)
 // and then only read. The lists of the load stay inside, shared and never copied, for the
 // sections that draw them.
 struct StatisticsSnapshot

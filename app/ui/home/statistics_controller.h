@@ -23,7 +23,7 @@ class ThemeProvider;
 // arranges) or as the statistics page (`StatisticsScreen`: fixed cards and sections).
 //
 // A load collects the library's lists (StatisticsLoader), turns them into one StatisticsSnapshot
-// on the event loop and applies it in one change; the views only read what the snapshot holds.
+// on the thread pool and applies it in one change; the views only read what the snapshot holds.
 // Until the first load ends `loading` is on; later loads keep the old figures on screen until the
 // new ones replace them. When loads overlap, only the one started last is applied. A load whose
 // book list fails applies nothing.
