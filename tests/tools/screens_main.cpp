@@ -500,7 +500,7 @@ bool playCelebration(AppState& state, testing::ManualFrameClock& clock, const QS
     const QString what = spec.section(QLatin1Char('@'), 0, 0);
     const double at =
         spec.contains(QLatin1Char('@')) ? spec.section(QLatin1Char('@'), 1).toDouble() : 600;
-    CelebrationService& c = state.celebrations();
+    CelebrationService& c = celebrationsOf(state);
     const auto nav = CelebrationService::Navigator::Shell;
     auto tr = [&state](const char* key) {
         return TranslationService::translate(state.settings().locale(), QLatin1String(key));
@@ -594,7 +594,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     // Celebrations stand still at the moment a route asks for.
     auto frames = std::make_unique<testing::ManualFrameClock>();
     testing::ManualFrameClock* overlayClock = frames.get();
-    root.state().celebrations().replaceClock(std::move(frames));
+    celebrationsOf(root.state()).replaceClock(std::move(frames));
     if (camera) {
         QImage still(600, 800, QImage::Format_RGB32);
         still.fill(QColor(0x7a, 0x5c, 0x3e));
@@ -635,8 +635,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         }
         // Neither are the previous route's celebrations.
         for (OverlayHost* layer :
-             {&root.state().celebrations().rootLayer(), &root.state().celebrations().pageLayer(),
-              &root.state().celebrations().shellLayer()})
+             {&celebrationsOf(root.state()).rootLayer(), &celebrationsOf(root.state()).pageLayer(),
+              &celebrationsOf(root.state()).shellLayer()})
             layer->clear();
         QVariant extra = co_await bookExtra(root.state(), parts.first());
         if (!extra.isValid())

@@ -8,7 +8,6 @@
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "platform/camera.h"
 #include "platform/speech_recognizer.h"
-#include "platform/timer_scheduler.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"
@@ -21,7 +20,6 @@
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
 #include "services/sync_service.h"
-#include "services/translation_service.h"
 #include "src/native/api/core_gamification.h"
 #include "src/native/api/core_system.h"
 #include "ui/backup/backup_actions.h"
@@ -30,7 +28,6 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/elements/snack_bar_host.h"
-#include "ui/gamification/celebration_service.h"
 #include "utils/detached.h"
 
 #include <QDebug>
@@ -96,10 +93,6 @@ AppState::AppState(StartupResult startup, PreferenceStore& prefs, QObject* paren
     snackBars_ = std::make_unique<SnackBarHost>();
     sheets_ = std::make_unique<SheetHost>();
     windowPrompts_ = std::make_unique<ViewPrompts>();
-    celebrations_ = std::make_unique<CelebrationService>(
-        TimerScheduler::system(), [settings = settings_.get()](const QString& key) {
-            return TranslationService::translate(settings->locale(), key);
-        });
 }
 
 AppState::~AppState()

@@ -18,7 +18,6 @@ class BookNoteProvider;
 class BookRefreshNotifier;
 class BookRepository;
 class Camera;
-class CelebrationService;
 class CollectionRepository;
 class ContactRepository;
 class FlashMessageProvider;
@@ -97,9 +96,6 @@ public:
     SyncService& sync();
     // The sheet opened over the current page from outside any view.
     SheetHost& sheets() const { return *sheets_; }
-    // The celebration overlays over the pages and the window; they tick with the window's
-    // frames once the scene is loaded.
-    CelebrationService& celebrations() const { return *celebrations_; }
     // First use: the system's camera for cover photos (its viewfinder opens as a sheet) and the
     // speech recogniser of the notes' dictation, one for the whole run.
     Camera& camera();
@@ -144,7 +140,6 @@ private:
     std::unique_ptr<HubDirectoryProvider> hubDirectory_;
     std::unique_ptr<HubCatalogSync> hubCatalog_;
     std::unique_ptr<SheetHost> sheets_;
-    std::unique_ptr<CelebrationService> celebrations_;
     std::unique_ptr<BookNoteProvider> bookNotes_;
     std::unique_ptr<Camera> camera_;
     std::unique_ptr<SpeechRecognizer> speech_;

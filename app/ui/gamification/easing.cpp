@@ -107,19 +107,20 @@ double sequence(std::initializer_list<Segment> segments, double t)
     double total = 0;
     for (const Segment& segment : segments)
         total += segment.weight;
-    double start = 0;
-    const Segment* last = nullptr;
+    // Bounds from the running sum of weights, so that a boundary at 30 % is the same number as
+    // a timeline at 900 of 3,000 ms.
+    double before = 0;
     for (const Segment& segment : segments) {
-        last = &segment;
-        const double end = start + segment.weight / total;
+        const double start = before / total;
+        const double end = (before + segment.weight) / total;
+        before += segment.weight;
         if (t < end || &segment == segments.end() - 1) {
             const double local =
                 end > start ? std::clamp((t - start) / (end - start), 0.0, 1.0) : 1.0;
             return segment.from + (segment.to - segment.from) * ease(segment.curve, local);
         }
-        start = end;
     }
-    return last ? last->to : 0;
+    return 0;
 }
 
 double interval(double a, double b, Curve curve, double from, double to, double t)

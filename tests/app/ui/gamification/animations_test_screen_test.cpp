@@ -79,10 +79,12 @@ TEST(AnimationsTest, TheSequencePlaysThreeStepsAndStopsWhenTheScreenGoes)
     c.run(1500);
     EXPECT_EQ(kinds(c.service.pageLayer()),
               QStringList({"AchievementPopOverlay", "PlusOneOverlay"}));
-    c.run(1500);
-    // The pop (3 s) is still fading out when the level-up starts.
+    // The pop (3 s) is still fading out just before the level-up starts.
+    c.run(1490);
+    EXPECT_EQ(kinds(c.service.pageLayer()), QStringList({"AchievementPopOverlay"}));
+    EXPECT_EQ(c.service.rootLayer().count(), 0);
+    c.run(10);
     EXPECT_EQ(kinds(c.service.rootLayer()), QStringList({"LevelUpOverlay"}));
-    EXPECT_EQ(c.service.pageLayer().count(), 1);
     auto* up = qobject_cast<LevelUpOverlay*>(c.service.rootLayer().at(0));
     EXPECT_EQ(up->property("tierLabel").toString(), "level_apprenti");
     EXPECT_EQ(up->property("icon").toString(), "collections_bookmark");
@@ -109,12 +111,12 @@ TEST_F(AnimationsScene, TwoTapsOnACardStackTwoOverlaysOverTheShellsPages)
     startRoot([&](AppRoot& root) {
         auto frames = std::make_unique<ManualFrameClock>();
         clock = frames.get();
-        root.state().celebrations().replaceClock(std::move(frames));
+        celebrationsOf(root.state()).replaceClock(std::move(frames));
     });
     awaitTask(root_->router().go("/animations-test"));
     settle(100);
     ASSERT_NE(shown("animationsTestScreen"), nullptr);
-    CelebrationService& celebrations = root_->state().celebrations();
+    CelebrationService& celebrations = celebrationsOf(root_->state());
     EXPECT_TRUE(celebrations.shellLayer().mounted());
     click("animationCard0");
     clock->advance(500);

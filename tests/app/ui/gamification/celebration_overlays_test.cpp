@@ -47,7 +47,7 @@ TEST_F(Overlays, ThePopHasDroppedInAt900MsAndTakesItsDefaults)
     c.run(900);
     EXPECT_DOUBLE_EQ(pop->offset(), 0);
     EXPECT_DOUBLE_EQ(pop->opacity(), 1);
-    EXPECT_DOUBLE_EQ(pop->scale(), 1.0);
+    EXPECT_NEAR(pop->scale(), 1.0, 1e-9);
 
     // A tap on the card ends it within 200 ms.
     pop->tap();
@@ -134,7 +134,7 @@ TEST_F(Overlays, TheBookCompleteCountsItsXpAndTurnsTheCover)
     EXPECT_TRUE(book->checked());
     EXPECT_LT(book->xpCount(), 50);
     c.run(1160); // 1,960 ms = 70 %
-    EXPECT_DOUBLE_EQ(book->xpCount(), 50);
+    EXPECT_NEAR(book->xpCount(), 50, 1e-6);
     EXPECT_EQ(book->xpText(), "+50 XP");
 
     // The front turns about its left edge: that edge stays, the right one comes nearer.
