@@ -19,12 +19,10 @@
 #include "ui/gamification/overlay_host.h"
 #include "ui/gamification/particle_field.h"
 
-#include <QEventLoop>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
@@ -154,13 +152,7 @@ void BM_SixOverlaysFrame(benchmark::State& state)
         state.SkipWithError(component.errorString().toStdString().c_str());
         return;
     }
-    auto nextFrame = [&] {
-        QEventLoop loop;
-        QObject::connect(window.get(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-        window->update();
-        loop.exec();
-    };
+    auto nextFrame = [&] { waitForNextFrame(window.get()); };
     nextFrame();
 
     using Nav = CelebrationService::Navigator;
@@ -186,7 +178,11 @@ void BM_SixOverlaysFrame(benchmark::State& state)
         showAll();
         nextFrame();
     };
+    auto particleFields = [&] {
+        return testing::ViewScene::itemsOfType<ParticleField>(window->contentItem());
+    };
     double shownAt = clock->nowMs();
+    QList<ParticleField*> fields = particleFields();
     qint64 fieldFrames = 0;
     qint64 paints = 0;
     for (auto _ : state) {
@@ -194,9 +190,9 @@ void BM_SixOverlaysFrame(benchmark::State& state)
             state.PauseTiming();
             restart();
             shownAt = clock->nowMs();
+            fields = particleFields();
             state.ResumeTiming();
         }
-        const QList<ParticleField*> fields = window->contentItem()->findChildren<ParticleField*>();
         qint64 before = 0;
         for (ParticleField* f : fields)
             before += f->paints();

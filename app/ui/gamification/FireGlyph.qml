@@ -9,8 +9,8 @@ Item {
 
     property real size: 40
     property real pulse: 0
-    property color top: "#FFD700"
-    property color bottom: "#EF4444"
+    property color topColor: "#FFD700"
+    property color bottomColor: "#EF4444"
 
     implicitWidth: size
     implicitHeight: size
@@ -24,7 +24,7 @@ Item {
         anchors.fill: parent
         name: "local_fire_department"
         size: fire.size
-        color: fire.effects ? "white" : fire.top
+        color: fire.effects ? "white" : fire.topColor
         visible: !fire.effects
     }
     LinearGradient {
@@ -34,8 +34,8 @@ Item {
         start: Qt.point(0, 0)
         end: Qt.point(0, fire.height)
         gradient: Gradient {
-            GradientStop { position: 0; color: fire.top }
-            GradientStop { position: 1; color: fire.bottom }
+            GradientStop { position: 0; color: fire.topColor }
+            GradientStop { position: 1; color: fire.bottomColor }
         }
     }
 }

@@ -100,9 +100,7 @@ Item {
     }
 
     // Passive: the page beneath receives the same tap.
-    TapHandler {
-        gesturePolicy: TapHandler.DragThreshold
-        grabPermissions: PointerHandler.ApprovesTakeOverByAnything
+    PassiveTap {
         onTapped: root.overlay.tap()
     }
 }

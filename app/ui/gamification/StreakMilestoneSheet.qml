@@ -82,8 +82,8 @@ Item {
                 FireGlyph {
                     size: 32
                     pulse: body.controller ? body.controller.firePulse : 0
-                    top: body.controller ? body.controller.flameTop : "#FFD700"
-                    bottom: body.controller ? body.controller.flameBottom : "#EF4444"
+                    topColor: body.controller ? body.controller.flameTop : "#FFD700"
+                    bottomColor: body.controller ? body.controller.flameBottom : "#EF4444"
                 }
                 Text {
                     objectName: "streakSheetDays"

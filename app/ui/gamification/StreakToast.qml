@@ -43,8 +43,8 @@ Item {
             FireGlyph {
                 size: 40
                 pulse: root.overlay.firePulse
-                top: root.overlay.flameTop
-                bottom: root.overlay.flameBottom
+                topColor: root.overlay.flameTop
+                bottomColor: root.overlay.flameBottom
             }
             ColumnLayout {
                 Layout.fillWidth: true

@@ -154,7 +154,8 @@ TEST_F(OverlayViews, EachParticleFieldPaintsOncePerFrame)
     c.service.showBadgeUnlockIn(c.service.pageLayer(), "assets/images/badges/bibliophile.svg",
                                 QColor("#FF9800"), "Bibliophile", "New badge");
     settle(100);
-    QList<ParticleField*> fields = window_->contentItem()->findChildren<ParticleField*>();
+    const QList<ParticleField*> fields =
+        ViewScene::itemsOfType<ParticleField>(window_->contentItem());
     ASSERT_EQ(fields.size(), 2);
     for (int frame = 0; frame < 5; ++frame) {
         QList<int> before;
