@@ -44,7 +44,7 @@ Item {
                 // A soft halo where effects are drawn; the software renderer draws none.
                 visible: GraphicsInfo.api !== GraphicsInfo.Software
                 layer.enabled: visible
-                layer.effect: FastBlur { radius: 48 }
+                layer.effect: FastBlur { radius: 48; transparentBorder: true }
             }
             BadgeImage {
                 id: picture

@@ -64,7 +64,7 @@ Item {
                 // A soft halo where effects are drawn; the software renderer draws none.
                 visible: GraphicsInfo.api !== GraphicsInfo.Software
                 layer.enabled: visible
-                layer.effect: FastBlur { radius: 40 }
+                layer.effect: FastBlur { radius: 40; transparentBorder: true }
             }
             RingProgress {
                 anchors.centerIn: parent
