@@ -18,17 +18,17 @@
 #include "ui/catalogue/edit_book_screens.h"
 #include "ui/catalogue/external_search_screens.h"
 #include "ui/catalogue/library_screens.h"
+#include "ui/catalogue/view_prompts.h"
 #include "ui/collections/collection_screens.h"
 #include "ui/elements/file_share_sheet_controller.h"
-#include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
 #include "ui/gamification/badge_image_provider.h"
-#include "ui/loans/loans_screens.h"
 #include "ui/home/home_screens.h"
+#include "ui/loans/loans_screens.h"
 #include "ui/network/invite_screens.h"
 #include "ui/network/location_screens.h"
 #include "ui/network/notifications_screens.h"
@@ -77,6 +77,7 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
     RouteTable table;
     registerFrameRoutes(table, state_->settings());
     registerLocationRoutes(table);
+    registerCollectionRoutes(table, state_->collections());
     ScreenRegistry screens;
     registerScreens(screens);
     router_ = std::make_unique<AppRouter>(
