@@ -13,6 +13,7 @@ Item {
     property int serial: 0
 
     function reply(value) {
+        console.warn("REPLYDBG", serial, value)
         if (controller)
             controller.prompts.answer(serial, value)
     }

@@ -121,7 +121,10 @@ TEST_P(CollectionDetailView, TilesSwipesTheChipAndTheEmptyState)
     swipeAway(tile(dune));
     ASSERT_TRUE(waitFor([&] { return shown("dialogConfirm") != nullptr; }));
     click(shown("dialogConfirm"));
-    ASSERT_TRUE(waitFor([&] { return !tile(dune); }));
+    ASSERT_TRUE(waitFor([&] { return !tile(dune); }))
+        << controller_->bookCount() << " " << snackLog.join("|").toStdString() << " "
+        << asked.join(",").toStdString() << " open " << controller_->prompts()->open().size()
+        << " busy " << controller_->busy() << " dialog " << (shown("dialogConfirm") != nullptr);
     EXPECT_EQ(textOf("statBooksValue"), "1");
 
     // The last one gone: the empty state offers to add books.
