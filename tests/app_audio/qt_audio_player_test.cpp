@@ -8,9 +8,9 @@
 #include "app/services/closed_port.h"
 #include "app/support/await_task.h"
 #include "app/support/tone_wav.h"
+#include "app/support/wait_until.h"
 
 #include <QAudioDevice>
-#include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QProcess>
@@ -53,15 +53,6 @@ protected:
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(QLatin1String(path)));
     }
-    static void waitFor(const std::function<bool()>& done, int ms)
-    {
-        awaitTask([](std::function<bool()> d, int limit) -> QCoro::Task<void> {
-            QElapsedTimer clock;
-            clock.start();
-            while (!d() && clock.elapsed() < limit)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-        }(done, ms));
-    }
 
     std::string tone_;
     httplib::Server server_;
@@ -83,10 +74,10 @@ TEST_F(QtAudioPlayerTest, PlaysAServedToneToItsEnd)
         const auto loaded = awaitTask(player.load(address(path)));
         ASSERT_TRUE(loaded.ok()) << path << ": " << loaded.error.toStdString();
         EXPECT_TRUE(player.hasOutput());
-        waitFor([&] { return player.duration() > 0; }, 2000);
+        waitUntil([&] { return player.duration() > 0; }, 2000);
         EXPECT_NEAR(player.duration(), 3000, 50) << path;
         player.seek(1500);
-        waitFor([&] { return player.position() == 1500; }, 1000);
+        waitUntil([&] { return player.position() == 1500; }, 1000);
         EXPECT_EQ(player.position(), 1500) << path;
     }
 
@@ -104,10 +95,10 @@ TEST_F(QtAudioPlayerTest, PlaysAServedToneToItsEnd)
     clock.start();
     player.play();
     EXPECT_TRUE(player.playing());
-    waitFor([&] { return player.position() > 1000; }, 5000);
+    waitUntil([&] { return player.position() > 1000; }, 5000);
     EXPECT_GT(player.position(), 1000);
     EXPECT_GE(clock.elapsed(), 800); // not faster than real time
-    waitFor([&] { return player.processing() == AudioPlayer::Processing::completed; }, 8000);
+    waitUntil([&] { return player.processing() == AudioPlayer::Processing::completed; }, 8000);
     EXPECT_EQ(player.processing(), AudioPlayer::Processing::completed);
     recorder.terminate();
     recorder.waitForFinished(3000);

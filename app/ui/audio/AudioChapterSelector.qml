@@ -39,7 +39,7 @@ ItemDelegate {
                 objectName: "audioChapterLabel"
                 Layout.fillWidth: true
                 text: selector.controller ? selector.controller.chapterLabel : ""
-                font: Theme.text.labelSmall.font
+                font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
             }
         }

@@ -82,14 +82,14 @@ ThemeCard {
             PlainLabel {
                 objectName: "audioPosition"
                 text: card.controller ? card.controller.positionText : ""
-                font: Theme.text.labelSmall.font
+                font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
             }
             Item { Layout.fillWidth: true }
             PlainLabel {
                 objectName: "audioDuration"
                 text: card.controller ? card.controller.durationText : ""
-                font: Theme.text.labelSmall.font
+                font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
             }
         }

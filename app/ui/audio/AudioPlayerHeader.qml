@@ -49,7 +49,7 @@ RowLayout {
     AbstractButton {
         id: speedButton
         objectName: "audioSpeedButton"
-        implicitWidth: speedText.implicitWidth + 20
+        implicitWidth: implicitContentWidth + 20
         implicitHeight: 32
         hoverEnabled: true
         onClicked: speedMenu.open()
@@ -64,7 +64,6 @@ RowLayout {
             color: speedButton.hovered ? Theme.fade(Theme.primary, 0.16) : Theme.fade(Theme.primary, 0.1)
         }
         contentItem: PlainLabel {
-            id: speedText
             text: header.controller ? header.controller.speedText : ""
             font: Theme.text.labelLarge.font
             color: Theme.primary

@@ -12,17 +12,17 @@ ColumnLayout {
     id: block
 
     required property AudioSectionController section
-    readonly property string state: section ? section.state : "hidden"
+    readonly property string shownState: section ? section.state : "hidden"
 
     objectName: "audioSection"
-    visible: state !== "hidden"
+    visible: shownState !== "hidden"
     spacing: 12
 
     // The search runs.
     ThemeCard {
         objectName: "audioSearching"
         Layout.fillWidth: true
-        visible: block.state === "searching"
+        visible: block.shownState === "searching"
         implicitHeight: searchingRow.implicitHeight + 28
 
         RowLayout {
@@ -34,7 +34,7 @@ ColumnLayout {
             BusyIndicator {
                 Layout.preferredWidth: 22
                 Layout.preferredHeight: 22
-                running: block.state === "searching"
+                running: block.shownState === "searching"
             }
             PlainLabel {
                 Layout.fillWidth: true
@@ -50,7 +50,7 @@ ColumnLayout {
     ThemeCard {
         objectName: "audioWifiRequired"
         Layout.fillWidth: true
-        visible: block.state === "wifiRequired"
+        visible: block.shownState === "wifiRequired"
         implicitHeight: wifiBody.implicitHeight + 32
 
         ColumnLayout {
@@ -103,7 +103,7 @@ ColumnLayout {
         objectName: "audioVersions"
         Layout.fillWidth: true
         Layout.preferredHeight: 32
-        visible: block.state === "player" && block.section !== null
+        visible: block.shownState === "player" && block.section !== null
                  && block.section.versions.length > 1
         contentWidth: chips.implicitWidth
         contentHeight: height
@@ -132,7 +132,7 @@ ColumnLayout {
 
     AudioPlayer {
         Layout.fillWidth: true
-        visible: block.state === "player" && controller !== null
+        visible: block.shownState === "player" && controller !== null
         controller: block.section ? block.section.player : null
         onLongPressed: block.section.offerRefresh()
     }

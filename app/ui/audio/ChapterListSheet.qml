@@ -95,7 +95,7 @@ BottomSheet {
                     PlainLabel {
                         visible: row.modelData.duration.length > 0
                         text: row.modelData.duration
-                        font: Theme.text.labelSmall.font
+                        font: Theme.text.bodySmall.font
                         color: Theme.onSurfaceVariant
                     }
                 }

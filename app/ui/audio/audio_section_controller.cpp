@@ -152,6 +152,8 @@ QVariantList AudioSectionController::versions() const
     if (!bookId_)
         return out;
     const QList<AudioResourcePtr> stored = deps_.audio.getAudioResources(*bookId_);
+    if (stored.isEmpty())
+        return out;
     const qsizetype chosen = std::clamp<qsizetype>(selectedIndex_, 0, stored.size() - 1);
     for (qsizetype i = 0; i < stored.size(); ++i) {
         const AudioResource& resource = *stored[i];

@@ -8,9 +8,9 @@
 #include "app/services/closed_port.h"
 #include "app/support/audiobook_services.h"
 #include "app/support/fake_connectivity.h"
+#include "app/support/wait_until.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
-#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 
 using namespace vellumora;
@@ -38,15 +38,8 @@ protected:
     AudioProvider& make()
     {
         audio = std::make_unique<AudioProvider>(*settings, connectivity);
-        waitFor([this] { return audio->isInitialized(); });
+        waitUntil([this] { return audio->isInitialized(); });
         return *audio;
-    }
-    static void waitFor(const std::function<bool()>& done)
-    {
-        awaitTask([](std::function<bool()> d) -> QCoro::Task<void> {
-            for (int i = 0; i < 500 && !d(); ++i)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-        }(done));
     }
 
     void catalogueHolds(const std::string& title)
@@ -135,7 +128,7 @@ TEST_F(AudioProviderTest, TheAudioSwitchIsFollowedLive)
     // Switched off while a search runs: what it has not sent yet stays here.
     services.delayMs = 150;
     auto running = p.searchAudiobook(4, "Persuasion Lost", std::nullopt, QStringLiteral("en"));
-    waitFor([this] { return !services.requests().empty(); });
+    waitUntil([this] { return !services.requests().empty(); });
     awaitTask(settings->setAudioEnabled(false));
     EXPECT_FALSE(awaitTask(std::move(running)));
     EXPECT_EQ(services.requests().size(), 1u);

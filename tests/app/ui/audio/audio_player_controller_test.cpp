@@ -4,11 +4,10 @@
 #include "ui/audio/audio_player_controller.h"
 
 #include "app/support/fake_audio_player.h"
+#include "app/support/wait_until.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "ui/catalogue/view_prompts.h"
-
-#include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -50,16 +49,7 @@ protected:
     }
     static void settle(AudioPlayerController& controller)
     {
-        awaitTask([](AudioPlayerController* c) -> QCoro::Task<void> {
-            for (int i = 0; i < 300 && !c->settled(); ++i)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-        }(&controller));
-    }
-    static void pause(int ms)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
+        waitUntil([&controller] { return controller.settled(); }, 3000);
     }
     FakeAudioPlayer& player() { return *script->last; }
 
@@ -190,9 +180,9 @@ TEST_F(AudioPlayerControllerTest, SpeedShowsOnceThePlayerTookIt)
     auto c = make(resource("http://h/a.mp3"));
     EXPECT_EQ(c->speedText(), "1.0x");
     c->chooseSpeed(1.25);
-    pause(50);
+    pauseFor(50);
     EXPECT_EQ(c->speedText(), "1.0x");
-    pause(250);
+    pauseFor(250);
     EXPECT_EQ(c->speedText(), "1.25x");
     EXPECT_TRUE(script->calls.contains("rate 1.25"));
     QStringList labels;

@@ -10,15 +10,12 @@
 #include "app/support/fake_audio_player.h"
 #include "app/support/fake_connectivity.h"
 #include "app/support/recording_url_launcher.h"
+#include "app/support/wait_until.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
 #include "providers/audio_provider.h"
 #include "ui/audio/audio_player_controller.h"
 #include "ui/elements/snack_bar_host.h"
-
-#include <QCoro/QCoroTimer>
-
-#include <set>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -46,7 +43,7 @@ protected:
     void makeAudio()
     {
         audio = std::make_unique<AudioProvider>(*settings, connectivity);
-        waitFor([this] { return audio->isInitialized(); });
+        waitUntil([this] { return audio->isInitialized(); });
     }
     AudioSectionController& open(std::int64_t id, const QString& title,
                                  std::optional<QString> language, QStringList userLanguages)
@@ -63,24 +60,11 @@ protected:
     // Until the block settles on something other than the search.
     void settle()
     {
-        waitFor([this] {
+        waitUntil([this] {
             return section->state() != QLatin1String("searching") && !audio->isSearching(7) &&
                    services.requests().size() > 0;
         });
-        pause(20);
-    }
-    static void waitFor(const std::function<bool()>& done)
-    {
-        awaitTask([](std::function<bool()> d) -> QCoro::Task<void> {
-            for (int i = 0; i < 500 && !d(); ++i)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-        }(done));
-    }
-    static void pause(int ms)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
+        pauseFor(20);
     }
 
     // The catalogue holds the title in these languages (ids 1, 2, …), each with one chapter.
@@ -103,13 +87,6 @@ protected:
                                   "http://h/" + std::string(req.matches[1]) + ".mp3", "0:30:00"}}),
                             "application/rss+xml");
         };
-    }
-    std::set<std::string> catalogueLanguages() const
-    {
-        std::set<std::string> out;
-        for (const auto& r : services.requestsTo("librivox"))
-            out.insert(r.param("title"));
-        return out;
     }
 
     AudiobookServices services;
@@ -162,7 +139,7 @@ TEST_F(AudioSectionTest, BookInEnglishReaderInFrenchAndEnglishSearchesBothOnce)
     // Another block of the same book in this run finds the stored list.
     services.clearRequests();
     AudioSectionController& again = open(7, "Emma", QStringLiteral("en"), {"fr", "en"});
-    pause(50);
+    pauseFor(50);
     EXPECT_EQ(again.state(), "player");
     EXPECT_TRUE(services.requests().empty());
 }
@@ -176,7 +153,7 @@ TEST_F(AudioSectionTest, NothingFoundShowsNothingAndSearchesNoMore)
     const size_t sent = services.requests().size();
     EXPECT_EQ(services.requestsTo("litteratureaudio").size(), 0u); // one language, not French
     open(7, "Unknown Book", std::nullopt, {"en"});
-    pause(50);
+    pauseFor(50);
     EXPECT_EQ(services.requests().size(), sent);
 
     // A refresh of the book's details forgets the result: the next visit searches again (and
@@ -184,7 +161,7 @@ TEST_F(AudioSectionTest, NothingFoundShowsNothingAndSearchesNoMore)
     section->clearResults();
     EXPECT_FALSE(audio->hasSearched(7));
     open(7, "Unknown Book", std::nullopt, {"en"});
-    waitFor([this] { return audio->hasSearched(7); });
+    waitUntil([this] { return audio->hasSearched(7); });
     EXPECT_TRUE(audio->hasSearched(7));
     EXPECT_EQ(services.requests().size(), sent);
 }
@@ -193,7 +170,7 @@ TEST_F(AudioSectionTest, ModuleOffSendsNothing)
 {
     awaitTask(settings->setAudioEnabled(false));
     AudioSectionController& block = open(7, "Emma", QStringLiteral("en"), {"en"});
-    pause(100);
+    pauseFor(100);
     EXPECT_EQ(block.state(), "hidden");
     EXPECT_TRUE(services.requests().empty());
 }
@@ -241,7 +218,7 @@ TEST_F(AudioSectionTest, VersionsAndSearchingAgain)
 
     block.selectVersion(2);
     EXPECT_EQ(block.player()->resource().sourceId, "3");
-    pause(20);
+    pauseFor(20);
     EXPECT_TRUE(first.isNull()); // replaced, with its playback
     EXPECT_TRUE(block.versions()[2].toMap().value("selected").toBool());
 
@@ -254,7 +231,7 @@ TEST_F(AudioSectionTest, VersionsAndSearchingAgain)
     EXPECT_EQ(snackBars.actionLabel(), "audio_refresh");
     snackBars.runAction();
     EXPECT_EQ(block.state(), "hidden");
-    waitFor([&] { return block.state() == QLatin1String("searching"); });
+    waitUntil([&] { return block.state() == QLatin1String("searching"); });
     EXPECT_EQ(block.state(), "searching");
     settle();
     EXPECT_EQ(block.state(), "player");
@@ -276,7 +253,7 @@ TEST_F(AudioSectionTest, OnlyWebAddressesAreOpened)
     settle();
     ASSERT_EQ(block.state(), "player");
     // The archive's item page cannot be streamed: the player sends the user there.
-    waitFor([&] { return block.player()->settled(); });
+    waitUntil([&] { return block.player()->settled(); });
     EXPECT_EQ(block.player()->errorKind(), "browserOnly");
     block.player()->openInBrowser();
     ASSERT_EQ(launcher.opened.size(), 1);

@@ -1,12 +1,13 @@
 // The audiobook block on a book's page, offscreen over the real core, the audiobook state and a
 // loopback stand-in of the services, with scripted players: the search's row gives way to the
-// player, the chapter list plays the chapter chosen, and without an allowed connection the card
-// opens the audiobook outside.
+// player, the chapter list plays the chapter chosen, without an allowed connection the card opens
+// the audiobook outside, and a refresh of the book's metadata empties the block.
 
 #include "app/support/audiobook_services.h"
 #include "app/support/fake_audio_player.h"
 #include "app/support/fake_connectivity.h"
 #include "app/support/recording_url_launcher.h"
+#include "app/support/wait_until.h"
 #include "app/ui/catalogue/book_details_fixture.h"
 #include "app/ui/support/view_scene.h"
 
@@ -14,7 +15,6 @@
 #include "ui/audio/audio_section_controller.h"
 #include "ui/frame/route_page.h"
 
-#include <QCoro/QCoroTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -73,18 +73,14 @@ protected:
         RoutePage::Contents contents;
         contents.screen = QStringLiteral("BookDetailsScreen");
         routePage_ = std::make_unique<RoutePage>(contents);
+        details_ = page.get();
         routePage_->setController(page.release());
         QString error;
         window_ = scene_->showPage("BookDetailsScreen", routePage_.get(),
                                    QUrl::fromLocalFile(path("Scene.qml")), error);
         ASSERT_TRUE(window_) << error.toStdString();
     }
-    static void settle(int ms = 100)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 100) { pauseFor(ms); }
     QQuickItem* shown(const char* name) const
     {
         return ViewScene::findShown(window_->contentItem(), name);
@@ -109,6 +105,7 @@ protected:
     std::unique_ptr<ViewScene> scene_;
     std::unique_ptr<RoutePage> routePage_;
     std::unique_ptr<QQuickWindow> window_;
+    BookDetailsController* details_ = nullptr;
 };
 
 TEST_P(AudioSectionView, SearchingThenThePlayerThenTheCard)
@@ -151,6 +148,13 @@ TEST_P(AudioSectionView, SearchingThenThePlayerThenTheCard)
     QMetaObject::invokeMethod(shown("audioOpenOutside"), "clicked");
     ASSERT_EQ(launcher_.opened.size(), 1);
     EXPECT_EQ(launcher_.opened[0], QUrl("http://h/1.mp3"));
+
+    // Refreshing the book's metadata forgets what was found: the block empties.
+    ASSERT_TRUE(audio_->hasSearched(id));
+    awaitTask(details_->refreshBookMetadata());
+    EXPECT_FALSE(audio_->hasSearched(id));
+    settle();
+    EXPECT_EQ(shown("audioSection"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, AudioSectionView, ::testing::Values(true), modeName);
