@@ -27,3 +27,12 @@ endif()
 if(VELLUMORA_LINKER)
   add_link_options(-fuse-ld=${VELLUMORA_LINKER})
 endif()
+
+# Debug information: line tables and function names (-g1) serve backtraces, sanitizer reports and
+# profiles; full variable information made every object several times larger and both compiling
+# and linking markedly slower. VELLUMORA_DEBUG_INFO=2 brings it back for a debugging session.
+set(VELLUMORA_DEBUG_INFO 1 CACHE STRING "Level of -g in RelWithDebInfo builds")
+foreach(lang C CXX)
+  string(REGEX REPLACE "(^| )-g[0-3]?( |$)" "\\1-g${VELLUMORA_DEBUG_INFO}\\2"
+         CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+endforeach()

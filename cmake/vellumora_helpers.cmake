@@ -12,6 +12,13 @@ endfunction()
 # Standard precompiled headers, shared by the targets that use them.
 set(VELLUMORA_STD_PCH <string> <string_view> <vector> <optional> <memory> <functional>
     <map> <unordered_map> <tuple> <cstdint> <stdexcept> <mutex> <atomic>)
+# The core and the hub: nearly every source reaches JSON, the store or the HTTP library.
+set(VELLUMORA_SERVICE_PCH ${VELLUMORA_STD_PCH} <algorithm> <chrono> <nlohmann/json.hpp>
+    <SQLiteCpp/Database.h> <SQLiteCpp/Statement.h> <sodium.h>)
+# The application's libraries: Qt's most used value types and coroutines.
+set(VELLUMORA_QT_PCH ${VELLUMORA_STD_PCH} <algorithm> <QObject> <QString> <QStringList> <QByteArray>
+    <QList> <QHash> <QVariant> <QVariantMap> <QUrl> <QDateTime> <QPointer> <QDebug> <QColor>
+    <QCoro/QCoroTask> <nlohmann/json.hpp>)
 
 # Gives a target's sources the include prefix `prefix`: "core/store/x.h" for core/src/store/x.h. The
 # prefix is a link in a folder of the build, so the sources stay where they are and two trees with
