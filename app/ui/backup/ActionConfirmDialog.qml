@@ -59,16 +59,20 @@ Dialog {
         background: null
         padding: 16
         Button {
+            id: cancelButton
             objectName: "actionConfirmCancel"
             flat: true
             text: dialog.cancelText
+            contentItem: ButtonLabel { button: cancelButton }
             onClicked: dialog.finish(false)
         }
         Button {
             objectName: "actionConfirmAccept"
             highlighted: true
+            id: confirmButton
             Material.accent: dialog.accent
             text: dialog.confirmText
+            contentItem: ButtonLabel { button: confirmButton }
             onClicked: dialog.finish(true)
         }
     }

@@ -96,9 +96,11 @@ Dialog {
         background: null
         padding: 16
         Button {
+            id: cancelButton
             objectName: "resetChoiceCancel"
             flat: true
             text: dialog.cancelText
+            contentItem: ButtonLabel { button: cancelButton }
             onClicked: dialog.close()
         }
     }

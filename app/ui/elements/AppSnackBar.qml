@@ -68,8 +68,14 @@ Rectangle {
             visible: bar.host.actionLabel.length > 0
             flat: true
             text: bar.host.actionLabel
-            palette.buttonText: bar.ink
             font: Theme.text.labelLarge.font
+            contentItem: PlainLabel {
+                text: parent.text
+                font: parent.font
+                color: bar.ink
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
             onClicked: bar.host.runAction()
         }
     }

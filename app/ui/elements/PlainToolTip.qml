@@ -12,6 +12,6 @@ ToolTip {
         text: tip.text
         font: tip.font
         wrapMode: Text.Wrap
-        color: tip.Material.toolTipTextColor
+        color: tip.Material.toolTextColor
     }
 }

@@ -12,6 +12,7 @@ Page {
         page ? page.controller as StatisticsController : null
 
     objectName: "dashboardScreen"
+    readonly property string helpPage: "dashboard"
     background: PageGradient {}
 
     Loader {

@@ -20,7 +20,8 @@
 namespace vellumora::testing {
 
 // Another library on the hub, driven over plain HTTP. Each is registered from a loopback address
-// of its own, so that many of them stay within what one client may create.
+// of its own, on a /24 of its own, so that many of them stay within what one client and one
+// network may create.
 class OtherLibrary
 {
 public:
@@ -135,7 +136,7 @@ protected:
     OtherLibrary other(std::string nodeId, int addressIndex, nlohmann::json fields = {})
     {
         return OtherLibrary(hub_->url(), std::move(nodeId),
-                            "127.0.0." + std::to_string(10 + addressIndex),
+                            "127.0." + std::to_string(10 + addressIndex) + ".1",
                             fields.is_null() ? nlohmann::json::object() : std::move(fields));
     }
 

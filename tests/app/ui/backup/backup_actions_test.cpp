@@ -5,6 +5,7 @@
 
 #include "services/backup_scheduler_service.h"
 #include "src/native/api/core_backup.h"
+#include "src/native/api/core_system.h"
 #include "ui/backup/full_backup_form.h"
 
 #include <QDir>
@@ -35,6 +36,9 @@ PromptAnswer fullBackupAnswer(QString secret, bool identity,
 TEST_P(BackupActionsTest, FullBackupWithIdentityWritesTheArchiveThenThePreference)
 {
     createBook("Dune");
+    // The identity goes into the archive only where the library has one.
+    const QString uuid = awaitTask(AuthService().getOrCreateLibraryUuid());
+    awaitTask(native::initIdentityFfi(uuid.toStdString()));
     const QString archive = path(QStringLiteral("full.vlbackup"));
     answers["fullBackup"] = fullBackupAnswer(QStringLiteral("correct horse"), true);
     QVariantMap offered;
