@@ -13,6 +13,7 @@ Page {
         page ? page.controller as BackupGroupController : null
 
     objectName: "settingsScreen"
+    readonly property string helpPage: "settings"
     background: PageGradient {}
 
     Flickable {
