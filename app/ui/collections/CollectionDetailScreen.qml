@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -7,7 +5,8 @@ import Vellumora.Ui
 
 // One collection: the teal header under the transparent top bar (description and counts), then
 // its books, or why there are none. The "+" button adds a book to the collection; the quick
-// actions add a batch scan, a book list import, sharing and deletion.
+// actions add a batch scan, a book list import, sharing and deletion. Components here are not
+// bound to this file: the list makes its header elsewhere, and the quick actions their tiles.
 Page {
     id: screen
 
