@@ -114,8 +114,10 @@ QCoro::Task<std::optional<StatisticsData>> StatisticsLoader::load(Scope scope) c
     if (s.settings.operationLogViewerEnabled()) {
         try {
             data.opLogStats = co_await s.opLogStats();
+            // Bound first: GCC 12 may destroy a temporary co_await operand twice.
+            const std::vector<std::string> entityTypes = co_await s.opLogEntityTypes();
             QStringList types;
-            for (const std::string& type : co_await s.opLogEntityTypes())
+            for (const std::string& type : entityTypes)
                 types.append(QString::fromStdString(type));
             data.opLogEntityTypes = std::move(types);
         } catch (...) {

@@ -10,6 +10,23 @@
 
 namespace vellumora {
 
+namespace {
+
+// The snapshot built on the thread pool. The task is made by a plain function and bound to a
+// local before it is awaited: GCC 12 destroys a lambda temporary inside an awaited expression
+// twice.
+QCoro::Task<std::shared_ptr<const StatisticsSnapshot>>
+buildOffLoop(StatisticsData data, StatisticsSnapshot::Options options)
+{
+    return runOffLoop<std::shared_ptr<const StatisticsSnapshot>>(
+        [data = std::make_shared<const StatisticsData>(std::move(data)), options] {
+            return std::make_shared<const StatisticsSnapshot>(
+                StatisticsSnapshot::build(*data, options));
+        });
+}
+
+} // namespace
+
 StatisticsController::StatisticsController(Scope scope, StatisticsLoader::Services services,
                                            const ThemeProvider& settings, PreferenceStore& prefs,
                                            Navigate push, QObject* parent)
@@ -83,13 +100,11 @@ QCoro::Task<void> StatisticsController::fetchData()
         }
         co_return;
     }
-    const StatisticsSnapshot::Options options{translate_(QStringLiteral("stat_unknown_contact"))};
-    auto shared = std::make_shared<const StatisticsData>(std::move(*data));
-    std::shared_ptr<const StatisticsSnapshot> snapshot =
-        co_await runOffLoop<std::shared_ptr<const StatisticsSnapshot>>([shared, options] {
-            return std::make_shared<const StatisticsSnapshot>(
-                StatisticsSnapshot::build(*shared, options));
-        });
+    StatisticsSnapshot::Options options;
+    options.unknownContact = translate_(QStringLiteral("stat_unknown_contact"));
+    QCoro::Task<std::shared_ptr<const StatisticsSnapshot>> build =
+        buildOffLoop(std::move(*data), std::move(options));
+    std::shared_ptr<const StatisticsSnapshot> snapshot = co_await std::move(build);
     if (!self || load != started_)
         co_return;
     self->apply(std::move(snapshot));
