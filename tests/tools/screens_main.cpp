@@ -494,6 +494,14 @@ void registerPreviewScreens(ScreenRegistry& screens, AppState& state)
                 });
 }
 
+// Takes every celebration overlay away at once.
+void clearCelebrations(AppState& state)
+{
+    CelebrationService& c = celebrationsOf(state);
+    for (OverlayHost* layer : {&c.rootLayer(), &c.pageLayer(), &c.shellLayer()})
+        layer->clear();
+}
+
 // Plays one celebration over the shown page, held `ms` into it on the overlays' own clock.
 bool playCelebration(AppState& state, testing::ManualFrameClock& clock, const QString& spec)
 {
@@ -634,15 +642,15 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
             co_await sleepMs(400);
         }
         // Neither are the previous route's celebrations.
-        for (OverlayHost* layer :
-             {&celebrationsOf(root.state()).rootLayer(), &celebrationsOf(root.state()).pageLayer(),
-              &celebrationsOf(root.state()).shellLayer()})
-            layer->clear();
+        clearCelebrations(root.state());
         QVariant extra = co_await bookExtra(root.state(), parts.first());
         if (!extra.isValid())
             extra = co_await screens::contactExtra(root.state(), parts.first());
         co_await root.router().go(parts.first(), extra);
         QStringList reveals;
+        // Overlays that place themselves by the layer's size when shown: played again at each
+        // width (the streak's sheet follows its width by itself).
+        QStringList replays;
         for (const QString& name : parts.mid(1)) {
             co_await sleepMs(150);
             if (name.startsWith(QLatin1String("reveal:"))) {
@@ -685,6 +693,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
                     std::fprintf(stderr, "%s: no celebration named %s\n", qPrintable(route),
                                  qPrintable(name.mid(5)));
                     ++failures;
+                } else if (!name.startsWith(QLatin1String("play:streak="))) {
+                    replays << name.mid(5);
                 }
                 continue;
             }
@@ -721,6 +731,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         for (const int width : kWidths) {
             window->resize(width, kHeight);
             co_await sleepMs(150);
+            if (!replays.isEmpty()) {
+                clearCelebrations(root.state());
+                for (const QString& play : replays)
+                    playCelebration(root.state(), *overlayClock, play);
+                co_await sleepMs(600); // the views load and their effects draw
+            }
             for (const QString& name : reveals) {
                 if (!reveal(window->contentItem(), name)) {
                     std::fprintf(stderr, "%s: nothing to scroll to named %s\n", qPrintable(route),

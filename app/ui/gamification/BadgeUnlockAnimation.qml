@@ -34,17 +34,12 @@ Item {
             Layout.preferredWidth: 150
             Layout.preferredHeight: 150
 
-            Rectangle {
+            HaloDisc {
                 anchors.centerIn: parent
-                width: 170
-                height: 170
-                radius: 85
+                diameter: 170
+                blur: 48
                 color: root.overlay.color
                 opacity: root.overlay.glow
-                // A soft halo where effects are drawn; the software renderer draws none.
-                visible: GraphicsInfo.api !== GraphicsInfo.Software
-                layer.enabled: visible
-                layer.effect: FastBlur { radius: 48 }
             }
             BadgeImage {
                 id: picture

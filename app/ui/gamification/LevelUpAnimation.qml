@@ -54,17 +54,12 @@ Item {
             Layout.preferredWidth: 156
             Layout.preferredHeight: 156
 
-            Rectangle {
+            HaloDisc {
                 anchors.centerIn: parent
-                width: 121.68
-                height: width
-                radius: width / 2
+                diameter: 121.68
+                blur: 40
                 color: root.overlay.color
                 opacity: root.overlay.glow
-                // A soft halo where effects are drawn; the software renderer draws none.
-                visible: GraphicsInfo.api !== GraphicsInfo.Software
-                layer.enabled: visible
-                layer.effect: FastBlur { radius: 40 }
             }
             RingProgress {
                 anchors.centerIn: parent
@@ -114,16 +109,14 @@ Item {
         }
 
         ColumnLayout {
-            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
             Layout.topMargin: 22
-            Layout.maximumWidth: parent.width
             spacing: 6
             opacity: root.overlay.textOpacity
             transform: Translate { y: root.overlay.textOffset }
 
             Text {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: parent.width
+                Layout.fillWidth: true
                 text: root.overlay.trackName
                 textFormat: Text.PlainText
                 font.family: Theme.fontFamily
@@ -131,18 +124,19 @@ Item {
                 font.weight: Font.DemiBold
                 font.letterSpacing: 0.5
                 color: Qt.rgba(1, 1, 1, 0.85)
+                horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
             }
             Text {
                 objectName: "levelUpTier"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: parent.width
+                Layout.fillWidth: true
                 text: root.overlay.tierLabel
                 textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 32
                 font.weight: Font.Black
                 color: "white"
+                horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
                 layer.effect: Glow {

@@ -127,6 +127,9 @@ Item {
                     font.pixelSize: 16
                     font.weight: Font.Bold
                     color: "white"
+                    // Lifts the white off the light milestone colours (gold, silver).
+                    style: Text.Raised
+                    styleColor: Qt.rgba(0, 0, 0, 0.35)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 using namespace vellumora;
 using namespace vellumora::testing;
 
@@ -102,6 +106,35 @@ TEST_F(OverlayViews, ThePageLayerTakesTheScreensOverlaysAndThePillLetsEveryTapTh
     tap(QPoint(400, 300)); // on the pill, in the middle of the layer
     EXPECT_EQ(taps(), 1);
     EXPECT_EQ(c.service.pageLayer().count(), 1); // it cannot be skipped
+}
+
+TEST_F(OverlayViews, EveryOverlayBuildsItsView)
+{
+    const std::vector<std::pair<std::function<void()>, const char*>> cases = {
+        {[&] { c.service.showAchievementPop(Nav::Page, "First book"); }, "achievementPopOverlay"},
+        {[&] { c.service.showPlusOne(Nav::Page); }, "plusOneOverlay"},
+        {[&] { c.service.showGoalReached(Nav::Page, 25, "Goal"); }, "goalReachedOverlay"},
+        {[&] {
+             c.service.showLevelUpIn(c.service.pageLayer(), "Bronze", 3, QColor("#C17A3F"),
+                                     "menu_book", "Reader");
+         },
+         "levelUpOverlay"},
+        {[&] {
+             c.service.showBadgeUnlockIn(c.service.pageLayer(),
+                                         "assets/images/badges/bibliophile.svg", QColor("#FF9800"),
+                                         "Bibliophile", "New badge");
+         },
+         "badgeUnlockOverlay"},
+        {[&] { c.service.showBookComplete(Nav::Page, "Dune", 1); }, "bookCompleteOverlay"},
+        {[&] { c.service.showStreakToast(Nav::Page, 4); }, "streakToast"},
+    };
+    for (const auto& [show, name] : cases) {
+        SCOPED_TRACE(name);
+        show();
+        c.run(300);
+        settle();
+        EXPECT_NE(ViewScene::findShown(window_->contentItem(), name), nullptr);
+    }
 }
 
 TEST_F(OverlayViews, OnlyThePopCardTakesTaps)
