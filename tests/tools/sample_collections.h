@@ -16,6 +16,21 @@
 
 namespace vellumora::screens {
 
+// Sample books 1, 6, 7, 15, 20, 12 and 3 (3, 7 and 15 still wanted). Kept out of the coroutine:
+// GCC 12 mis-compiles literal lists there.
+inline QList<std::int64_t> sampleMembers()
+{
+    return {1, 6, 7, 15, 20, 12, 3};
+}
+inline QList<std::int64_t> sampleWanted()
+{
+    return {7, 15, 3};
+}
+inline nlohmann::ordered_json notOwned()
+{
+    return {{"owned", false}};
+}
+
 inline QCoro::Task<void> addSampleCollections()
 {
     try {
@@ -24,11 +39,10 @@ inline QCoro::Task<void> addSampleCollections()
         const Collection reads = co_await collections.createCollection(
             QStringLiteral("Worlds apart"),
             QStringLiteral("Novels that build a whole other world, for the long winter evenings."));
-        // Sample books 1, 6, 7, 15, 20, 12, 3: a few of them still wanted.
-        for (const std::int64_t id : {1, 6, 7, 15, 20, 12, 3})
+        for (const std::int64_t id : sampleMembers())
             co_await api.addBookToCollection(reads.id(), id);
-        for (const std::int64_t id : {7, 15, 3})
-            co_await api.updateBook(id, {{"owned", false}});
+        for (const std::int64_t id : sampleWanted())
+            co_await api.updateBook(id, notOwned());
         co_await collections.createCollection(QStringLiteral("Gifts for Léa"), std::nullopt);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sample collections: %s\n", e.what());

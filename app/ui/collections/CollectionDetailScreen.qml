@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -7,7 +5,8 @@ import Vellumora.Ui
 
 // One collection: the teal header under the transparent top bar (description and counts), then
 // its books, or why there are none. The "+" button adds a book to the collection; the quick
-// actions add a batch scan, a book list import, sharing and deletion.
+// actions add a batch scan, a book list import, sharing and deletion. Components here are not
+// bound to this file: the list makes its header elsewhere, and the quick actions their tiles.
 Page {
     id: screen
 
@@ -101,7 +100,6 @@ Page {
         model: screen.controller && screen.controller.loadError.length === 0
                ? screen.controller.books : null
         spacing: 10
-        reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
@@ -158,8 +156,6 @@ Page {
             required property var model
             width: list.width
             implicitHeight: bookTile.implicitHeight
-            // A reused row shows another book: a swipe left open belongs to the one before.
-            ListView.onReused: bookTile.swipe.close()
 
             CollectionBookTile {
                 id: bookTile

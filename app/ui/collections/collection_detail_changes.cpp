@@ -19,6 +19,27 @@
 
 namespace vellumora {
 
+namespace {
+
+// Built outside the coroutines: GCC 12 mis-compiles a literal's array inside one.
+nlohmann::ordered_json ownedChange(bool owned)
+{
+    return {{"owned", owned}};
+}
+
+nlohmann::ordered_json ownCopyOf(std::int64_t bookId)
+{
+    return {{"book_id", bookId}, {"status", "available"}, {"is_temporary", false}};
+}
+
+QVariantMap bookListFiles()
+{
+    return {{QStringLiteral("nameFilters"),
+             QStringList{QStringLiteral("CSV, JSON, TXT (*.csv *.json *.txt)")}}};
+}
+
+} // namespace
+
 void CollectionDetailController::toggleOwned(qint64 bookId)
 {
     runDetached(toggleOwnedNow(bookId));
@@ -50,7 +71,8 @@ QCoro::Task<void> CollectionDetailController::toggleOwnedNow(std::int64_t bookId
                      text("remove_copies_confirm")
                          .replace(QStringLiteral("%d"), QString::number(removed.size()))},
                     {QStringLiteral("confirmText"), text("remove_copies_btn")},
-                    {QStringLiteral("destructive"), true}};
+                    {QStringLiteral("destructive"), true},
+                    {QStringLiteral("count"), qsizetype(removed.size())}};
                 const std::optional<QVariant> answer =
                     co_await prompts_->ask(QStringLiteral("confirm"), question);
                 if (!self)
@@ -61,7 +83,7 @@ QCoro::Task<void> CollectionDetailController::toggleOwnedNow(std::int64_t bookId
                 }
             }
         }
-        co_await s_.books.updateBook(bookId, nlohmann::ordered_json{{"owned", owned}});
+        co_await s_.books.updateBook(bookId, ownedChange(owned));
         if (!self)
             co_return;
         wrote = true;
@@ -70,8 +92,7 @@ QCoro::Task<void> CollectionDetailController::toggleOwnedNow(std::int64_t bookId
             if (!self)
                 co_return;
             if (!OwnedCopies::hasOwnCopy(copies)) {
-                co_await s_.copies.createCopy(nlohmann::ordered_json{
-                    {"book_id", bookId}, {"status", "available"}, {"is_temporary", false}});
+                co_await s_.copies.createCopy(ownCopyOf(bookId));
                 if (!self)
                     co_return;
             }
@@ -129,10 +150,8 @@ QCoro::Task<void> CollectionDetailController::importBooksNow()
     if (!claim())
         co_return;
     QPointer self(this);
-    const std::optional<QVariant> chosen = co_await prompts_->ask(
-        QStringLiteral("openFile"),
-        {{QStringLiteral("nameFilters"),
-          QStringList{QStringLiteral("CSV, JSON, TXT (*.csv *.json *.txt)")}}});
+    const std::optional<QVariant> chosen =
+        co_await prompts_->ask(QStringLiteral("openFile"), bookListFiles());
     if (!self)
         co_return;
     if (!chosen || chosen->toString().isEmpty()) {
@@ -151,9 +170,11 @@ QCoro::Task<void> CollectionDetailController::importBooksNow()
         release();
         co_return;
     }
-    const std::optional<QVariant> owned = co_await prompts_->ask(
-        QStringLiteral("importOptions"),
-        {{QStringLiteral("fileText"), text("selected_file") + QLatin1Char(' ') + file.fileName()}});
+    QVariantMap options;
+    options.insert(QStringLiteral("fileText"),
+                   text("selected_file") + QLatin1Char(' ') + file.fileName());
+    const std::optional<QVariant> owned =
+        co_await prompts_->ask(QStringLiteral("importOptions"), options);
     if (!self)
         co_return;
     if (!owned || owned->typeId() != QMetaType::Bool) {

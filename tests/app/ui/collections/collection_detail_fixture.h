@@ -66,11 +66,11 @@ protected:
     std::int64_t lend(std::int64_t copyId)
     {
         const auto contact = createContact("Ada");
-        const HttpResponse loan =
-            awaitTask(server.post("/api/loans", {{"copy_id", copyId},
-                                                 {"contact_id", contact},
-                                                 {"loan_date", "2025-01-10"},
-                                                 {"due_date", "2025-01-31"}}));
+        const nlohmann::ordered_json body = {{"copy_id", copyId},
+                                             {"contact_id", contact},
+                                             {"loan_date", "2025-01-10"},
+                                             {"due_date", "2025-01-31"}};
+        const HttpResponse loan = awaitTask(server.post("/api/loans", body));
         return loan.data["loan"]["id"].get<std::int64_t>();
     }
     int activeLoans()

@@ -99,7 +99,8 @@ struct ToggleCase
     const char* name;
     bool ownedBefore;
     QStringList copiesBefore; // "available", "borrowed", "lent", "temporary"
-    // The copies question ("" when none is asked), and the copies and active loans after.
+    // How many copies the question counts ("" when none is asked), and the copies and active
+    // loans after.
     QString question;
     QStringList copiesAfter;
     int loansAfter;
@@ -154,7 +155,7 @@ TEST_P(CollectionDetail, TogglingSwitchesOwnedAndTakesOnlyTheUsersOwnCopies)
             EXPECT_TRUE(asked.isEmpty()) << asked.join(", ").toStdString();
         } else {
             ASSERT_EQ(asked, QStringList({"confirm"}));
-            EXPECT_TRUE(askedArgs.first()["message"].toString().contains(c.question));
+            EXPECT_EQ(askedArgs.first()["count"].toString(), c.question);
         }
         const QString title = QString::fromLatin1(c.name);
         EXPECT_EQ(snackLog,
@@ -179,7 +180,7 @@ TEST_P(CollectionDetail, DecliningTheCopiesQuestionChangesNothing)
     awaitTask(p->toggleOwnedNow(id));
 
     EXPECT_EQ(asked, QStringList({"confirm"}));
-    EXPECT_TRUE(askedArgs.first()["message"].toString().contains("2"));
+    EXPECT_EQ(askedArgs.first()["count"].toInt(), 2);
     EXPECT_TRUE(ownedFlag(id));
     EXPECT_EQ(copiesOf(id), QStringList({"available", "available"}));
     EXPECT_TRUE(snackLog.isEmpty());

@@ -22,6 +22,7 @@ protected:
     {
         CollectionDetailTest::SetUp();
         scene_ = std::make_unique<ViewScene>(*settings);
+        holdQuestions = true; // the view answers them
     }
     void TearDown() override
     {
