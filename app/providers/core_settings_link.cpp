@@ -64,7 +64,8 @@ QCoro::Task<void> CoreSettingsLink::approveWaitingPeers()
 {
     const QString path = QStringLiteral("/api/peers/auto_approve_all");
     if (coreInProcess()) {
-        if (!co_await ApiService::ensureServerRunning())
+        const bool running = co_await ApiService::ensureServerRunning();
+        if (!running)
             throw AppException(QStringLiteral("the core's local server is not running"));
         co_await ApiService::localServerClient(ApiService::LocalHost::Loopback, 5s, 5s)
             .post(path, nlohmann::ordered_json::object());
@@ -108,9 +109,12 @@ QCoro::Task<void> CoreSettingsLink::configurePeerCoverCache(int capMb)
 QCoro::Task<void> CoreSettingsLink::startDiscovery(QString libraryName, qint64 port,
                                                    QString libraryId)
 {
-    if (!co_await MdnsService::startAnnouncing(std::move(libraryName), port, std::move(libraryId)))
+    const bool announced =
+        co_await MdnsService::startAnnouncing(std::move(libraryName), port, std::move(libraryId));
+    if (!announced)
         throw AppException(QStringLiteral("the library could not be announced"));
-    if (!co_await MdnsService::startDiscovery())
+    const bool browsing = co_await MdnsService::startDiscovery();
+    if (!browsing)
         throw AppException(QStringLiteral("discovery could not start"));
 }
 
