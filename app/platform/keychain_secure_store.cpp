@@ -49,7 +49,8 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
     JobPtr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(service_));
     job->setKey(key);
-    if (co_await run(job.get()) == Outcome::NotFound)
+    const Outcome outcome = co_await run(job.get());
+    if (outcome == Outcome::NotFound)
         co_return std::nullopt;
     co_return job->textData();
 }

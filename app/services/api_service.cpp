@@ -79,7 +79,8 @@ QCoro::Task<HttpErrorOutcome> retryLocalRequest(ApiRequestError error, HttpClien
     const int retries = error.request().extra.value(QStringLiteral("retries"), 0).toInt();
     if (retries == 0) {
         log(QStringLiteral("🔄 Connection failed, attempting server restart..."));
-        if (co_await ApiService::ensureServerRunning()) {
+        const bool restarted = co_await ApiService::ensureServerRunning();
+        if (restarted) {
             log(QStringLiteral("✅ Server restarted, retrying request..."));
             // The restart may have bound another port.
             client.setBaseUrl(loopbackBase());
@@ -238,7 +239,8 @@ HttpClient ApiService::localServerClient(LocalHost host,
 
 QCoro::Task<HttpClient> ApiService::getLocalClient()
 {
-    if (!co_await ensureServerRunning())
+    const bool serverRunning = co_await ensureServerRunning();
+    if (!serverRunning)
         log(QStringLiteral("⚠️ Local server not available after the restart attempt; trying "
                            "anyway"));
     HttpClient client(loopbackBase(), 5s, 5s);

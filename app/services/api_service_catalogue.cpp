@@ -124,7 +124,8 @@ QCoro::Task<void> ApiService::deleteTag(std::int64_t tagId)
 QCoro::Task<std::optional<ordered_json>> ApiService::lookupBook(QString isbn,
                                                                 std::optional<AppLocale> locale)
 {
-    if (useFfi_ && !co_await ensureServerRunning()) {
+    const bool serverReady = !useFfi_ || co_await ensureServerRunning();
+    if (!serverReady) {
         log(QStringLiteral("❌ Lookup failed: embedded HTTP server not available"));
         co_return std::nullopt;
     }
@@ -155,7 +156,8 @@ QCoro::Task<std::optional<ordered_json>> ApiService::lookupBook(QString isbn,
 QCoro::Task<QList<ordered_json>> ApiService::searchBooks(std::optional<QString> language,
                                                          BookSearch search)
 {
-    if (useFfi_ && !co_await ensureServerRunning()) {
+    const bool serverReady = !useFfi_ || co_await ensureServerRunning();
+    if (!serverReady) {
         log(QStringLiteral("❌ Search failed: embedded HTTP server not available"));
         co_return {};
     }

@@ -68,8 +68,8 @@ QCoro::Task<ApiResponse> ApiService::getContacts(std::optional<std::int64_t> lib
     if (useFfi_ && !bookIsbn) {
         try {
             ordered_json list = ordered_json::array();
-            for (const Contact& contact :
-                 co_await FfiService::instance().getContacts(libraryId, type))
+            const auto contacts = co_await FfiService::instance().getContacts(libraryId, type);
+            for (const Contact& contact : contacts)
                 list.push_back(contact.toJson());
             co_return ApiResponse::withData(200, path, {{"contacts", std::move(list)}});
         } catch (...) {

@@ -120,7 +120,8 @@ QCoro::Task<ApiResponse> ApiService::createCopy(ordered_json copy)
     std::exception_ptr setupFailure;
     try {
         co_await setup(fallbackLibraryName());
-        if (const std::optional<qint64> id = co_await auth_.getLibraryId()) {
+        const std::optional<qint64> id = co_await auth_.getLibraryId();
+        if (id) {
             log(QStringLiteral("✅ Auto-Setup Successful! Retrying createCopy with new Library ID: "
                                "%1")
                     .arg(*id));

@@ -63,7 +63,8 @@ ordered_json errorList(const QStringList& errors)
 // the books twice.
 QCoro::Task<std::optional<ordered_json>> importInOneTransaction(QByteArray bytes, QString fileName)
 {
-    if (!co_await ApiService::ensureServerRunning()) {
+    const bool serverRunning = co_await ApiService::ensureServerRunning();
+    if (!serverRunning) {
         log(QStringLiteral("Local server not running; the books are created one by one"));
         co_return std::nullopt;
     }

@@ -71,7 +71,8 @@ QCoro::Task<ApiResponse> ApiService::getLoans(std::optional<QString> status)
         if (status)
             filter = utf8(*status);
         ordered_json loans = ordered_json::array();
-        for (const auto& loan : co_await native::getAllLoans(filter))
+        const auto found = co_await native::getAllLoans(filter);
+        for (const auto& loan : found)
             loans.push_back(loanJson(loan));
         co_return ApiResponse::withData(200, path, {{"loans", std::move(loans)}});
     } catch (...) {

@@ -200,7 +200,8 @@ QCoro::Task<ApiResponse> ApiService::updateProfile(nlohmann::ordered_json profil
     const auto notSaved = [&](const QString& why) {
         return ApiResponse::withError(503, path, QStringLiteral("Profile not saved: ") + why);
     };
-    if (!co_await ensureServerRunning()) {
+    const bool serverRunning = co_await ensureServerRunning();
+    if (!serverRunning) {
         log(QStringLiteral("❌ updateProfile: embedded HTTP server not available"));
         if (coreOnly)
             co_return notSaved(QStringLiteral("the core's local server is not available"));

@@ -175,7 +175,8 @@ QCoro::Task<std::optional<QString>> resolveServiceHost(const DnsSdService& servi
     if (txt.hostname) {
         log("📚 mDNS: Attempting hostname.local resolution for " + quoted(service.name) + " (" +
             *txt.hostname + ")");
-        if (auto address = co_await resolveHostname(*txt.hostname))
+        auto address = co_await resolveHostname(*txt.hostname);
+        if (address)
             co_return address;
     }
     if (txt.ip)
@@ -225,7 +226,8 @@ QCoro::Task<void> handleServiceFound(DnsSdService service)
     const auto txt = DiscoveryTxt::read(service);
     if (isOwnService(service, txt))
         co_return;
-    if (const auto host = co_await resolveServiceHost(service, txt))
+    const auto host = co_await resolveServiceHost(service, txt);
+    if (host)
         addPeer(service, txt, *host);
 }
 

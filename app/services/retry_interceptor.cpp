@@ -141,7 +141,8 @@ QCoro::Task<HttpErrorOutcome> RetryInterceptor::onError(ApiRequestError error,
         QStringLiteral(". Initiating Smart Port Discovery... 🕵️"));
     const QList<int> ports = state().ports;
     for (const int port : ports) {
-        if (!co_await probe(port))
+        const bool answers = co_await probe(port);
+        if (!answers)
             continue;
         log(QStringLiteral("   ✅ FOUND BACKEND AT http://localhost:%1! Healing connection...")
                 .arg(port));

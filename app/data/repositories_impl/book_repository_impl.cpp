@@ -58,7 +58,8 @@ QCoro::Task<QList<Book>> BookRepositoryImpl::getBooks(std::optional<QString> tag
 {
     if (tag)
         co_return co_await api_.getBooks(std::move(tag));
-    if (std::shared_ptr<SharedRead> reused = co_await reusableRead()) {
+    const std::shared_ptr<SharedRead> reused = co_await reusableRead();
+    if (reused) {
         QList<Book> books = reused->books;
         co_return books;
     }

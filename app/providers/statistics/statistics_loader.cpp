@@ -115,7 +115,8 @@ QCoro::Task<std::optional<StatisticsData>> StatisticsLoader::load(Scope scope) c
         try {
             data.opLogStats = co_await s.opLogStats();
             QStringList types;
-            for (const std::string& type : co_await s.opLogEntityTypes())
+            const auto entityTypes = co_await s.opLogEntityTypes();
+            for (const std::string& type : entityTypes)
                 types.append(QString::fromStdString(type));
             data.opLogEntityTypes = std::move(types);
         } catch (...) {
