@@ -1,9 +1,9 @@
-// No coroutine awaits inside the condition of an if, while, for or switch. g++ 12 lays out the frame
-// of a coroutine that declares no local variable wrongly when one of its conditions awaits: the
-// handle it hands to what it awaits points 8 bytes before its real frame, so the first resumption
-// jumps through whatever lies there (switching the network on crashed that way). Await into a
-// named local first, then test the local. The rule holds for every C++ source of the tree, so a
-// function that loses its last local later cannot bring the fault back.
+// No coroutine awaits inside the condition of an if, while, for or switch. g++ 12 lays out the
+// frame of a coroutine that declares no local variable wrongly when one of its conditions awaits:
+// the handle it hands to what it awaits points 8 bytes before its real frame, so the first
+// resumption jumps through whatever lies there (switching the network on crashed that way). Await
+// into a named local first, then test the local. The rule holds for every C++ source of the tree,
+// so a function that loses its last local later cannot bring the fault back.
 
 #include "support/build_tree.h"
 
@@ -100,8 +100,8 @@ std::vector<int> awaitingConditions(const std::string& source)
             depth += text[close] == '(' ? 1 : text[close] == ')' ? -1 : 0;
         const std::string condition = text.substr(open, close - open);
         if (std::regex_search(condition, await))
-            lines.push_back(
-                1 + static_cast<int>(std::count(text.begin(), text.begin() + it->position(0), '\n')));
+            lines.push_back(1 + static_cast<int>(std::count(text.begin(),
+                                                            text.begin() + it->position(0), '\n')));
     }
     return lines;
 }
