@@ -11,7 +11,7 @@
 #include "src/native/api/core_hub.h"
 #include "utils/detached.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QPointer>
 #include <QRegularExpression>
@@ -665,10 +665,7 @@ QCoro::Task<void> HubDirectoryProvider::ensureRelayPublished()
         }
         if (attempt < 3) {
             log(QStringLiteral("HubDirectory: relay publish failed, retrying in 5s..."));
-            QTimer wait;
-            wait.setSingleShot(true);
-            wait.start(deps_.relayRetryDelayMs);
-            co_await qCoro(&wait, &QTimer::timeout);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(deps_.relayRetryDelayMs));
             if (!self)
                 co_return;
         }
