@@ -11,7 +11,8 @@
 // suspends there, g++ 12 destroys that lambda twice: a captured shared pointer gives its object
 // back one time too many, and the heap is corrupted (building the statistics figures on the thread
 // pool did that). Build the lambda into a named local, or in a plain function that returns the
-// task.
+// task. An aggregate built in braces there is destroyed twice too; the text alone cannot tell an
+// aggregate from a class with constructors, so that shape is left to review.
 
 #include "support/build_tree.h"
 
