@@ -10,6 +10,7 @@
 // The library is written straight into the library file by this program; the core that serves it
 // is the one the application loads (VELLUMORA_CORE_DIR names its folder).
 
+#include "app/ui/home/statistics_tab_window.h"
 #include "app/ui/support/view_scene.h"
 #include "catalogue_fill.h"
 #include "no_settings_link.h"
@@ -33,7 +34,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -167,21 +167,11 @@ public:
     // The tab of `controller` in a 400 × 900 window; false with the error said when it fails.
     bool show(StatisticsController& controller)
     {
-        QQmlComponent component(scene_->engine());
-        component.setData(R"(
-            import QtQuick
-            import QtQuick.Controls
-            import Vellumora.Ui
-            ApplicationWindow {
-                width: 400; height: 900; visible: true
-                property StatisticsController shown
-                StatisticsContent { anchors.fill: parent; controller: shown }
-            })",
-                          QUrl::fromLocalFile(dir_.filePath("Tab.qml")));
-        window_.reset(qobject_cast<QQuickWindow*>(
-            component.createWithInitialProperties({{"shown", QVariant::fromValue(&controller)}})));
+        QString error;
+        window_ = testing::showStatisticsTab(*scene_->engine(), controller,
+                                             QUrl::fromLocalFile(dir_.filePath("Tab.qml")), error);
         if (!window_)
-            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            std::fprintf(stderr, "%s\n", qPrintable(error));
         return window_ != nullptr;
     }
     // Milliseconds until the window's next frame.

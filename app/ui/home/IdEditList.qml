@@ -33,6 +33,15 @@ ColumnLayout {
         return out
     }
 
+    // The index of the nearest shown row before (step -1) or after (step 1) `index`; -1 for none.
+    function shownNear(index, step) {
+        for (let i = index + step; i >= 0 && i < rows.length; i += step) {
+            if (rows[i].offered !== false)
+                return i
+        }
+        return -1
+    }
+
     spacing: 10
 
     Label {
@@ -75,13 +84,20 @@ ColumnLayout {
                 Behavior on lift { NumberAnimation { duration: 150 } }
                 Behavior on y { enabled: !row.dragging; NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
 
-                Keys.onUpPressed: if (index > 0) {
-                    list.focusId = modelData.id
-                    list.moveRequested(index, index - 1)
+                // Past the next shown row: rows that take no room are stepped over.
+                Keys.onUpPressed: {
+                    const to = list.shownNear(index, -1)
+                    if (to >= 0) {
+                        list.focusId = modelData.id
+                        list.moveRequested(index, to)
+                    }
                 }
-                Keys.onDownPressed: if (index < list.rows.length - 1) {
-                    list.focusId = modelData.id
-                    list.moveRequested(index, index + 2)
+                Keys.onDownPressed: {
+                    const to = list.shownNear(index, 1)
+                    if (to >= 0) {
+                        list.focusId = modelData.id
+                        list.moveRequested(index, to + 1)
+                    }
                 }
                 Component.onCompleted: if (modelData.id === list.focusId) forceActiveFocus()
 
