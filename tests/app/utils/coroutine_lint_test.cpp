@@ -213,6 +213,13 @@ std::vector<int> copyingLambdasInAwaits(const std::string& source)
     return lines;
 }
 
+// A source and the lines a check reports in it.
+struct LintCase
+{
+    const char* source;
+    std::vector<int> lines;
+};
+
 // "path:line" of every place of the tree's C++ sources that `find` reports.
 std::vector<std::string> placesInTree(std::vector<int> (*find)(const std::string&))
 {
@@ -251,12 +258,7 @@ std::string listed(const std::vector<std::string>& places)
 
 TEST(AwaitInConditionLint, FindsAwaitsInEveryKindOfConditionAndNothingElse)
 {
-    struct Case
-    {
-        const char* source;
-        std::vector<int> lines;
-    };
-    const Case cases[] = {
+    const LintCase cases[] = {
         {"if (!co_await start())\n    throw Failed();", {1}},
         {"if (ok)\n  go();\nelse if (co_await\n    check(a, (b)))\n  stop();", {3}},
         {"while (!co_await probe(port)) {}\nfor (const auto& x : co_await list()) use(x);", {1, 2}},
@@ -284,12 +286,7 @@ TEST(AwaitInConditionLint, NoSourceOfTheTreeAwaitsInACondition)
 
 TEST(CopyingLambdaInAwaitLint, FindsLambdasThatCopyTheirCapturesInAwaitingStatements)
 {
-    struct Case
-    {
-        const char* source;
-        std::vector<int> lines;
-    };
-    const Case cases[] = {
+    const LintCase cases[] = {
         {"auto s = co_await runOffLoop<int>([shared, options] { return 1; });", {1}},
         {"co_await run(\n    [data = std::move(data)]() mutable {\n        use(data);\n    });",
          {2}},
