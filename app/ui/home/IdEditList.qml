@@ -74,7 +74,8 @@ ColumnLayout {
                 width: area.width
                 height: shown ? list.rowHeight : 0
                 visible: shown
-                y: list.offsets[index]
+                // 0 while the rows are being replaced: the offsets may already count fewer rows.
+                y: list.offsets[index] ?? 0
                 z: dragging ? 2 : 1
                 opacity: modelData.hidden ? 0.4 : 1
                 activeFocusOnTab: shown
@@ -148,7 +149,7 @@ ColumnLayout {
                                         lastAbove = i
                                 }
                                 const target = lastAbove + 1
-                                row.y = Qt.binding(() => list.offsets[row.index])
+                                row.y = Qt.binding(() => list.offsets[row.index] ?? 0)
                                 if (target !== row.index && target !== row.index + 1)
                                     list.moveRequested(row.index, target)
                             }
@@ -171,9 +172,13 @@ ColumnLayout {
                         Component {
                             id: plainIcon
                             MaterialIcon {
+                                readonly property color accent:
+                                    row.modelData.color1 || Theme.onSurfaceVariant
                                 name: row.modelData.icon || "help"
                                 size: 22
-                                color: row.modelData.color1 || Theme.onSurfaceVariant
+                                // A dark accent is lightened on a dark theme, as on the cards.
+                                color: Theme.dark && accent.hslLightness < 0.35
+                                       ? Qt.lighter(accent, 1.7) : accent
                             }
                         }
                     }
