@@ -112,6 +112,14 @@ TEST_P(StatisticsView, TheTabInEditModeListsEveryCardAndSection)
     settle(300);
     EXPECT_FALSE(shown("summaryCard_completion"));
     EXPECT_TRUE(shown("summaryCard_oldest_book"));
+
+    // Every section hidden: the cards and the edit bar stay, so the sections can come back.
+    for (const QString& id : c->sectionLayout()->visibleIds())
+        c->sectionLayout()->toggle(id);
+    settle(300);
+    EXPECT_FALSE(shown("section_loan_statistics"));
+    EXPECT_TRUE(shown("summaryCard_oldest_book"));
+    EXPECT_TRUE(shown("sectionsEdit"));
     window_.reset();
 }
 
