@@ -155,9 +155,16 @@ public:
     // Shows the loan dialog over `controller` once it has loaded, in a window of its own.
     double showDialog(LoanDialogController* controller, QElapsedTimer& timer)
     {
-        while (controller->loading())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                            5);
+        // Sleeps until the lists are in, as the application's loop does, leaving the processor
+        // to the threads that do the work.
+        if (controller->loading()) {
+            QEventLoop loop;
+            QObject::connect(controller, &LoanDialogController::changed, &loop, [&] {
+                if (!controller->loading())
+                    loop.quit();
+            });
+            loop.exec();
+        }
         QQmlComponent component(view_->engine());
         component.setData(R"(
             import QtQuick
@@ -243,18 +250,15 @@ void BM_BuyerSheetOpens(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        bool asked = false;
-        auto connection =
-            QObject::connect(sale->prompts(), &ViewPrompts::requested, [&] { asked = true; });
+        QEventLoop loop;
+        QObject::connect(sale->prompts(), &ViewPrompts::requested, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit); // the sheet's check below reports it
         QElapsedTimer timer;
         timer.start();
         sale->pickBuyer();
-        while (!asked)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                            5);
+        loop.exec();
         scene.nextFrame();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        QObject::disconnect(connection);
         QQuickItem* close =
             testing::ViewScene::findShown(scene.window()->contentItem(), "buyerSheetClose");
         if (!close) {

@@ -58,10 +58,10 @@ QList<PersonListModel::Row> rowsOf(const QList<BookLendRecipient>& recipients)
     return rows;
 }
 
-BookLendRecipient contactRecipient(const Contact& contact)
+BookLendRecipient contactRecipient(Contact contact)
 {
     BookLendRecipient r;
-    r.contact = contact;
+    r.contact = std::move(contact);
     return r;
 }
 
@@ -78,17 +78,14 @@ LoanDialogController::LoanDialogController(ContactRepository& contacts, PeerList
 QCoro::Task<QList<BookLendRecipient>>
 LoanDialogController::loadRecipients(ContactRepository& contacts, PeerList peers)
 {
-    QList<BookLendRecipient> found;
+    QList<Contact> borrowers;
     try {
-        const QList<Contact> borrowers =
-            co_await contacts.getContacts(std::nullopt, QStringLiteral("borrower"));
-        found.reserve(borrowers.size());
-        for (const Contact& contact : borrowers)
-            found.append(contactRecipient(contact));
+        borrowers = co_await contacts.getContacts(std::nullopt, QStringLiteral("borrower"));
     } catch (...) {
         qDebug().noquote() << "Failed to fetch borrower contacts: " +
                                   errorText(std::current_exception());
     }
+    QList<BookLendRecipient> connected;
     try {
         const ApiResponse reply = co_await peers();
         if (reply.hasStatus(200) && reply.data.is_object()) {
@@ -98,7 +95,7 @@ LoanDialogController::loadRecipients(ContactRepository& contacts, PeerList peers
                     throw std::runtime_error("the peer list is not a list");
                 for (const auto& record : *data) {
                     if (PeerStatus::isConnected(record))
-                        found.append(peerRecipient(record));
+                        connected.append(peerRecipient(record));
                 }
             }
         }
@@ -106,6 +103,12 @@ LoanDialogController::loadRecipients(ContactRepository& contacts, PeerList peers
         qDebug().noquote() << "Failed to fetch peers for loan dialog: " +
                                   errorText(std::current_exception());
     }
+    // Made once at its final size: growing a list of thousands copies every recipient in it.
+    QList<BookLendRecipient> found;
+    found.reserve(borrowers.size() + connected.size());
+    for (Contact& contact : borrowers)
+        found.append(contactRecipient(std::move(contact)));
+    found.append(std::move(connected));
     co_return found;
 }
 
