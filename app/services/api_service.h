@@ -182,8 +182,8 @@ public:
                                             std::optional<QString> type = std::nullopt,
                                             std::optional<QString> bookIsbn = std::nullopt);
     QCoro::Task<ApiResponse> getContact(std::int64_t contactId);
-    // Bridge mode builds the whole contact from `contact`: missing keys take their defaults, also
-    // on an update.
+    // In bridge mode a new contact starts from the defaults, and an update lays the keys of
+    // `contact` over the stored one, as the core's PUT route does.
     QCoro::Task<ApiResponse> createContact(nlohmann::ordered_json contact);
     QCoro::Task<ApiResponse> updateContact(std::int64_t contactId, nlohmann::ordered_json contact);
     QCoro::Task<ApiResponse> deleteContact(std::int64_t contactId);

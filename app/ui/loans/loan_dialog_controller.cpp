@@ -65,6 +65,14 @@ BookLendRecipient contactRecipient(Contact contact)
     return r;
 }
 
+// Starts `start()` inside a task of its own, so that a read failing before it first waits fails
+// when it is awaited, as one failing later does.
+template <class T> QCoro::Task<T> startedRead(std::function<QCoro::Task<T>()> start)
+{
+    QCoro::Task<T> task = start();
+    co_return co_await std::move(task);
+}
+
 } // namespace
 
 LoanDialogController::LoanDialogController(ContactRepository& contacts, PeerList peers,
@@ -78,16 +86,22 @@ LoanDialogController::LoanDialogController(ContactRepository& contacts, PeerList
 QCoro::Task<QList<BookLendRecipient>>
 LoanDialogController::loadRecipients(ContactRepository& contacts, PeerList peers)
 {
+    // Both reads are under way before either is awaited: the core answers them side by side.
+    const std::function<QCoro::Task<QList<Contact>>()> borrowerList = [&contacts] {
+        return contacts.getContacts(std::nullopt, QStringLiteral("borrower"));
+    };
+    QCoro::Task<QList<Contact>> readingBorrowers = startedRead(borrowerList);
+    QCoro::Task<ApiResponse> readingPeers = startedRead(std::move(peers));
     QList<Contact> borrowers;
     try {
-        borrowers = co_await contacts.getContacts(std::nullopt, QStringLiteral("borrower"));
+        borrowers = co_await std::move(readingBorrowers);
     } catch (...) {
         qDebug().noquote() << "Failed to fetch borrower contacts: " +
                                   errorText(std::current_exception());
     }
     QList<BookLendRecipient> connected;
     try {
-        const ApiResponse reply = co_await peers();
+        const ApiResponse reply = co_await std::move(readingPeers);
         if (reply.hasStatus(200) && reply.data.is_object()) {
             const auto data = reply.data.find("data");
             if (data != reply.data.end() && !data->is_null()) {

@@ -87,8 +87,8 @@ TEST(ContactListJson, ReadsTheContactsListOnlyAndFailsOnMalformedText)
     ASSERT_EQ(contacts.size(), 2);
     EXPECT_EQ(contacts[1].fullName(), "b B");
 
-    for (const char* document : {"", "{", R"({"contacts":[{"name":"N"})",
-                                 R"({"contacts":[{"name":"N","id":nul}]})"}) {
+    for (const char* document :
+         {"", "{", R"({"contacts":[{"name":"N"})", R"({"contacts":[{"name":"N","id":nul}]})"}) {
         SCOPED_TRACE(document);
         EXPECT_THROW(ContactListJson::parse(document), JsonParseError);
     }
