@@ -1,4 +1,9 @@
+// Lists of thousands are written as JSON text and single records as trees: both forms must read
+// as the same object.
+
+#include "circulation/circulation_fixture.h"
 #include "core/http/book_json.h"
+#include "core/http/circulation_json.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +11,14 @@ using namespace vellumora;
 using core::http::BookJson;
 
 namespace {
+
+void expectTextReadsAsTree(const std::string& text, const nlohmann::ordered_json& tree)
+{
+    const auto read = nlohmann::ordered_json::parse(text, nullptr, false);
+    ASSERT_FALSE(read.is_discarded()) << text;
+    EXPECT_EQ(read.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+              tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
 
 protocol::CoreBook bookWithEveryField()
 {
@@ -55,13 +68,34 @@ TEST(BookJsonTest, TextFormReadsAsTheTreeForm)
         {bare, &none},
         {broken, &extras}};
     for (const auto& [book, bookExtras] : cases) {
+        SCOPED_TRACE(book.title);
         std::string text;
         BookJson::append(text, book, *bookExtras);
-        const auto tree = BookJson::fromCore(book, *bookExtras);
-        const auto read = nlohmann::ordered_json::parse(text, nullptr, false);
-        ASSERT_FALSE(read.is_discarded()) << text;
-        EXPECT_EQ(read.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                  tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
-            << book.title;
+        expectTextReadsAsTree(text, BookJson::fromCore(book, *bookExtras));
+    }
+}
+
+TEST(ContactJsonTest, TextFormReadsAsTheTreeForm)
+{
+    protocol::CoreContact bare;
+    bare.contactType = "borrower";
+    bare.name = "Zola";
+    bare.isActive = true;
+    protocol::CoreContact odd = vellumora::testing::sampleLibraryContact();
+    odd.name = "Médiathèque \"Part-Dieu\"\n\t\x01 \\ 日本語";
+    odd.firstName = std::string("cut \xC3", 5); // not UTF-8
+    odd.latitude = 45.0;                        // a whole number stays a real
+    odd.longitude = -0.5;
+
+    const std::pair<protocol::CoreContact, std::optional<bool>> cases[] = {
+        {vellumora::testing::sampleLibraryContact(), std::nullopt},
+        {odd, true},
+        {bare, false},
+        {bare, std::nullopt}};
+    for (const auto& [contact, hasBook] : cases) {
+        SCOPED_TRACE(contact.name);
+        std::string text;
+        core::http::appendContactJson(text, contact, hasBook);
+        expectTextReadsAsTree(text, core::http::contactJson(contact, hasBook));
     }
 }
