@@ -587,8 +587,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         QVariant extra = co_await bookExtra(root.state(), parts.first());
         if (!extra.isValid())
             extra = co_await screens::contactExtra(root.state(), parts.first());
-        co_await root.router().go(co_await screens::collectionRoute(root.state(), parts.first()),
-                                  extra);
+        const QString location = co_await screens::collectionRoute(root.state(), parts.first());
+        co_await root.router().go(location, extra);
         QStringList reveals;
         for (const QString& name : parts.mid(1)) {
             co_await sleepMs(150);

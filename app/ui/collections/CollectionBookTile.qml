@@ -88,7 +88,7 @@ SwipeDelegate {
                 font.family: Theme.fontFamily
                 font.pixelSize: 15 * Theme.textScale
                 font.weight: Font.Bold
-                color: tile.owned ? Theme.onSurface : Theme.onSurfaceVariant
+                color: tile.owned ? Theme.onSurface : Theme.fade(Theme.onSurface, 0.55)
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
@@ -117,11 +117,12 @@ SwipeDelegate {
                 implicitWidth: chipRow.implicitWidth + 20
                 enabled: !tile.controller.busy
                 Accessible.name: tile.statusText
-                ToolTip.text: tile.owned ? Texts.tr("status_owned", Texts.language)
-                                         : Texts.tr("status_wanted", Texts.language)
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
                 onClicked: tile.controller.toggleOwned(tile.bookId)
+                PlainToolTip {
+                    text: tile.statusText
+                    visible: chip.hovered
+                    delay: 600
+                }
                 background: Rectangle {
                     radius: 14
                     color: Theme.fade(tile.owned ? tile.ownedColor : tile.wantedColor,

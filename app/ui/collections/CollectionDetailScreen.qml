@@ -102,13 +102,22 @@ Page {
         spacing: 10
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        // The header changes height (the description once bound, the first load ending); a list
+        // the user has not scrolled stays at its top instead of hiding the header's start.
+        property bool scrolledAway: false
+        onMovementEnded: scrolledAway = !atYBeginning
 
         header: ColumnLayout {
             width: list.width
             spacing: 0
+            onHeightChanged: Qt.callLater(function() {
+                if (!list.scrolledAway)
+                    list.positionViewAtBeginning()
+            })
 
             CollectionHeader {
                 Layout.fillWidth: true
+                Layout.bottomMargin: 16
                 controller: screen.controller
                 barInset: screen.barInset
             }

@@ -204,30 +204,80 @@ TEST_P(CollectionDetail, AToggleThatFailsSaysSo)
     EXPECT_FALSE(p->busy());
 }
 
-TEST_P(CollectionDetail, OneChangeRunsAtATime)
+TEST_P(CollectionDetail, ACopyThatCannotGoSaysSoAndKeepsWhatWasWritten)
 {
     const auto dune = bookWith("Dune", true);
-    const auto kindred = bookWith("Kindred", false);
+    const auto first = createCopy(dune);
     createCopy(dune);
-    const Collection shelf = collectionOf("Busy", {dune, kindred});
-    auto p = page(shelf);
+    auto p = page(collectionOf("Half done", {dune}));
     holdQuestions = true;
 
-    auto toggle = p->toggleOwnedNow(dune); // waits on its copies question
+    auto toggle = p->toggleOwnedNow(dune);
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }));
-    EXPECT_TRUE(p->busy());
-
-    awaitTask(p->toggleOwnedNow(kindred));
-    awaitTask(p->confirmRemovalNow(kindred));
-    awaitTask(p->deleteCollectionNow());
-    EXPECT_EQ(asked, QStringList({"confirm"})) << "nothing else asked";
-    EXPECT_EQ(settled, QList<qint64>({kindred})) << "the swiped tile goes back";
-    EXPECT_FALSE(ownedFlag(kindred));
-
+    // Gone meanwhile (another window): its deletion fails and stops the next one.
+    awaitTask(server.deleteResource(QStringLiteral("/api/copies/%1").arg(first)));
     p->prompts()->answer(p->prompts()->open().first().serial, true);
     awaitTask(std::move(toggle));
-    EXPECT_FALSE(ownedFlag(dune));
+
+    ASSERT_EQ(snackLog.size(), 1);
+    EXPECT_TRUE(snackLog.first().startsWith("error: " + tr("error_updating_status") + ": "))
+        << snackLog.first().toStdString();
+    EXPECT_FALSE(ownedFlag(dune)) << "what was written stays written";
+    EXPECT_EQ(copiesOf(dune), QStringList({"available"}));
+    EXPECT_EQ(catalogueChanges, 1);
+    EXPECT_EQ(p->ownedCount(), 0) << "the list shows what was stored";
     EXPECT_FALSE(p->busy());
+}
+
+TEST_P(CollectionDetail, OneChangeRunsAtATime)
+{
+    // Whatever waits on its question (a toggle, a removal, the deletion dialog), a chip tap, a
+    // swipe or another deletion asked for meanwhile starts nothing.
+    const struct
+    {
+        const char* name;
+        std::function<QCoro::Task<void>(CollectionDetailController&, std::int64_t)> start;
+        const char* question;
+    } cases[] = {
+        {"toggle", [](auto& p, std::int64_t id) { return p.toggleOwnedNow(id); }, "confirm"},
+        {"removal", [](auto& p, std::int64_t id) { return p.confirmRemovalNow(id); }, "confirm"},
+        {"deletion", [](auto& p, std::int64_t) { return p.deleteCollectionNow(); },
+         "deleteCollection"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dune = bookWith("Dune", true);
+        const auto kindred = bookWith("Kindred", false);
+        createCopy(dune);
+        const Collection shelf = collectionOf("Busy", {dune, kindred});
+        auto p = page(shelf);
+        asked.clear();
+        settled.clear();
+        holdQuestions = true;
+
+        auto first = c.start(*p, dune);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }));
+        EXPECT_EQ(asked.first(), c.question);
+        EXPECT_TRUE(p->busy());
+
+        awaitTask(p->toggleOwnedNow(kindred));
+        awaitTask(p->confirmRemovalNow(kindred));
+        awaitTask(p->deleteCollectionNow());
+        EXPECT_EQ(asked.size(), 1) << "nothing else asked";
+        EXPECT_EQ(settled, QList<qint64>({kindred})) << "the swiped tile goes back";
+        EXPECT_FALSE(ownedFlag(kindred));
+
+        // Declined: nothing changed, and the next change may run.
+        p->prompts()->dismiss(p->prompts()->open().first().serial);
+        awaitTask(std::move(first));
+        EXPECT_FALSE(p->busy());
+        EXPECT_TRUE(ownedFlag(dune));
+        EXPECT_EQ(awaitTask(collections->getCollectionBooks(shelf.id())).size(), 2);
+        EXPECT_TRUE(closedWith.isEmpty());
+        holdQuestions = false;
+        awaitTask(p->toggleOwnedNow(kindred));
+        EXPECT_TRUE(ownedFlag(kindred));
+    }
 }
 
 TEST_P(CollectionDetail, ABookLeavesTheCollectionOnlyWhenTheUserSaysSo)

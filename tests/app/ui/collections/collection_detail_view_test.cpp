@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -137,6 +138,64 @@ TEST_P(CollectionDetailView, TilesSwipesTheChipAndTheEmptyState)
     click(shown("emptyStateAction"));
     ASSERT_TRUE(waitFor([&] { return !pushed.isEmpty(); }));
     EXPECT_EQ(pushed, QStringList({"/books/add"}));
+}
+
+TEST_P(CollectionDetailView, TheDeletionDialogShowsItsCountsOnceTicked)
+{
+    // Five members: one also in another collection and one lent stay, three go.
+    QList<std::int64_t> ids;
+    for (const char* title : {"Dune", "Kindred", "Solaris", "Beloved", "Orlando"})
+        ids << bookWith(title, true);
+    collectionOf("Elsewhere", {ids[0]});
+    lend(createCopy(ids[1]));
+    const Collection shelf = collectionOf("Going", ids);
+    show(page(shelf));
+    ASSERT_TRUE(waitFor([&] { return tile(ids[4]) != nullptr; }));
+    const auto tick = [this] {
+        QQuickItem* box = shown("deleteBooksTickbox");
+        ASSERT_NE(box, nullptr);
+        QMetaObject::invokeMethod(box, "toggle");
+        QMetaObject::invokeMethod(box, "toggled");
+    };
+
+    // A tap outside the dialog cancels.
+    controller_->deleteCollection();
+    ASSERT_TRUE(waitFor([&] { return shown("dialogConfirm") != nullptr; }));
+    EXPECT_NE(shown("deleteBooksTickbox"), nullptr);
+    EXPECT_FALSE(shown("deletionPreviewSummary")) << "the counts wait for the tickbox";
+    tick();
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(waitFor([&] { return !shown("dialogConfirm") && !controller_->busy(); }));
+    EXPECT_TRUE(closedWith.isEmpty());
+    EXPECT_EQ(awaitTask(collections->getCollectionBooks(shelf.id())).size(), 5);
+
+    // Opened again it starts unticked; ticking shows what goes and what stays, unticking hides it.
+    controller_->deleteCollection();
+    ASSERT_TRUE(waitFor([&] { return shown("deleteBooksTickbox") != nullptr; }));
+    EXPECT_FALSE(shown("deletionPreviewSummary"));
+    tick();
+    ASSERT_NE(shown("deletionPreviewSummary"), nullptr);
+    EXPECT_EQ(textOf("deletionPreviewCounts"),
+              tr("delete_collection_preview_summary", {{"to_delete", "3"}, {"to_keep", "2"}}));
+    tick();
+    EXPECT_FALSE(shown("deletionPreviewSummary"));
+    tick();
+    click(shown("dialogConfirm"));
+    ASSERT_TRUE(waitFor([&] { return !closedWith.isEmpty(); }));
+    EXPECT_EQ(closedWith, QVariantList({true}));
+    EXPECT_EQ(titles(), QStringList({"Dune", "Kindred"}));
+
+    // Without a preview (the collection went meanwhile) there is no choice of the books.
+    window_.reset();
+    routePage_.reset();
+    const Collection gone = collectionOf("Gone", {ids[0]});
+    awaitTask(collections->deleteCollection(gone.id()));
+    show(page(gone));
+    controller_->deleteCollection();
+    ASSERT_TRUE(waitFor([&] { return shown("dialogConfirm") != nullptr; }));
+    EXPECT_FALSE(shown("deleteBooksTickbox"));
+    click(shown("dialogCancel"));
+    ASSERT_TRUE(waitFor([&] { return !controller_->busy(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CollectionDetailView, kBothModes, modeName);
