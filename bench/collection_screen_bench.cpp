@@ -36,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -92,13 +93,18 @@ int addBooks(const std::filesystem::path& file, int count)
 {
     auto db = core::store::Database::open(file);
     return db->write([&](SQLite::Database& conn) {
-        SQLite::Statement insert(conn, "INSERT INTO books (title, author, created_at, updated_at, "
-                                       "owned, private, added_at) VALUES (?, 'Someone', "
-                                       "'2024-01-01T10:00:00.000Z', '2024-01-01T10:00:00.000Z', "
-                                       "1, 0, '2024-01-01T10:00:00.000Z')");
+        SQLite::Statement last(conn, "SELECT ifnull(max(shelf_position), 0) FROM books");
+        last.executeStep();
+        const int position = last.getColumn(0).getInt();
+        SQLite::Statement insert(conn, "INSERT INTO books (title, author, shelf_position, "
+                                       "created_at, updated_at, owned, private, added_at) VALUES "
+                                       "(?, 'Someone', ?, '2024-01-01T10:00:00.000Z', "
+                                       "'2024-01-01T10:00:00.000Z', 1, 0, "
+                                       "'2024-01-01T10:00:00.000Z')");
         int first = 0;
         for (int i = 0; i < count; ++i) {
             insert.bind(1, "A book to delete " + std::to_string(i));
+            insert.bind(2, position + 1 + i);
             insert.exec();
             insert.reset();
             if (i == 0)
@@ -229,10 +235,20 @@ void loadPage(CollectionDetailController& page)
     }(&page));
 }
 
+// The one library of the run; it goes before the application object does (its window holds
+// pictures that need it).
+std::unique_ptr<World>& worldSlot()
+{
+    static std::unique_ptr<World> w;
+    return w;
+}
+
 World& world()
 {
-    static World w;
-    return w;
+    std::unique_ptr<World>& w = worldSlot();
+    if (!w)
+        w = std::make_unique<World>();
+    return *w;
 }
 
 void load(benchmark::State& state)
@@ -330,6 +346,8 @@ void deleteWithBooks(benchmark::State& state)
         }(page.get()));
         total += double(clock.nsecsElapsed()) / 1e6;
         stall = std::max(stall, meter.longestMs());
+        if (w.snacks().showing() && w.snacks().kind() == QLatin1String("error"))
+            state.SkipWithError(qPrintable(w.snacks().message()));
     }
     g_figures.deleteMs = total / double(state.iterations());
     g_figures.deleteStallMs = stall;
@@ -343,6 +361,8 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // The application's style: the views' controls are its types.
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     QGuiApplication app(argc, argv);
     AuthService::setStorage(std::make_shared<InMemorySecureStore>());
     try {
@@ -368,6 +388,8 @@ int main(int argc, char** argv)
                 "2000), longest stall %.1f ms (target 16)\n",
                 kMembers, kCatalogue, g_figures.loadMs, g_figures.frameMs, g_figures.toggleMs,
                 g_figures.deleteMs, g_figures.deleteStallMs);
+    std::fflush(stdout);
+    worldSlot().reset();
     benchmark::Shutdown();
     return 0;
 }
