@@ -76,6 +76,19 @@ TEST_P(CollectionDetail, ListsItsBooksWithTheCountsAndFilesNewBooksIntoIt)
         (QVariantMap{{"collectionId", shelf.id()}, {"collectionName", "SF"}, {"batch", true}}));
     EXPECT_EQ(listed(*p), (QList<std::int64_t>{dune, kindred, solaris, beloved, orlando}));
     EXPECT_EQ(p->wantedCount(), 2);
+
+    // Back from a book's page: the list is read again only when that page changed the book
+    // (deleted it there).
+    awaitTask(server.deleteResource(QStringLiteral("/api/books/%1").arg(orlando)));
+    pushAnswer = QVariant();
+    p->openBook(orlando);
+    EXPECT_EQ(pushed.last(), QStringLiteral("/books/%1").arg(orlando));
+    QTest::qWait(50);
+    EXPECT_EQ(p->bookCount(), 5);
+    pushAnswer = true;
+    p->openBook(orlando);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->bookCount() == 4; }));
+    EXPECT_EQ(listed(*p), (QList<std::int64_t>{dune, kindred, solaris, beloved}));
     EXPECT_EQ(catalogueChanges, 0) << "nothing here changed the catalogue";
 }
 
