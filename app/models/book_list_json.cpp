@@ -13,7 +13,7 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
-constexpr const char* kModel = "book";
+constexpr const char* kBookListModel = "book";
 
 [[noreturn]] void parseFailure(simdjson::error_code error)
 {
@@ -77,7 +77,7 @@ public:
         std::int64_t out = 0;
         if (v_.get_int64().get(out)) {
             // A fraction, an exponent or a value beyond 64 bits.
-            JsonObjectReader::failKind(kModel, key_, "an integer", "number");
+            JsonObjectReader::failKind(kBookListModel, key_, "an integer", "number");
         }
         return out;
     }
@@ -101,7 +101,7 @@ public:
         for (auto element : check(v_.get_array())) {
             od::value item = check(std::move(element));
             if (check(item.type()) != od::json_type::string) {
-                JsonObjectReader::failKind(kModel, key_, "a list of texts",
+                JsonObjectReader::failKind(kBookListModel, key_, "a list of texts",
                                            "a list holding a non-text");
             }
             out.append(fromUtf8(check(item.get_string())));
@@ -135,7 +135,7 @@ private:
     void expect(od::json_type type, const char* expected)
     {
         if (type_ != type) {
-            JsonObjectReader::failKind(kModel, key_, expected, typeName(type_));
+            JsonObjectReader::failKind(kBookListModel, key_, expected, typeName(type_));
         }
     }
 
@@ -155,7 +155,7 @@ void readBook(od::value& element, Book::Fields& f)
 {
     const od::json_type type = check(element.type());
     if (type != od::json_type::object) {
-        JsonObjectReader::failKind(kModel, {}, "an object", typeName(type));
+        JsonObjectReader::failKind(kBookListModel, {}, "an object", typeName(type));
     }
     bool hasTitle = false;
     for (auto field : check(element.get_object())) {
@@ -169,7 +169,7 @@ void readBook(od::value& element, Book::Fields& f)
         book_json::apply(f, k, value, hasTitle);
     }
     if (!hasTitle) {
-        JsonObjectReader::failKind(kModel, "title", "a text", "null");
+        JsonObjectReader::failKind(kBookListModel, "title", "a text", "null");
     }
 }
 

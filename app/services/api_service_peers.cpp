@@ -21,7 +21,7 @@ int g_lastGetPeersLoggedCount = -1;
 int g_lastGetPendingPendingLogged = -1;
 int g_lastGetPendingTotalLogged = -1;
 
-bool isRelayAddress(const QString& url)
+bool isRelayPeerAddress(const QString& url)
 {
     return url.startsWith(QLatin1String("relay://"));
 }
@@ -356,7 +356,7 @@ QCoro::Task<ApiResponse> ApiService::offerLoanToPeer(std::int64_t peerId,
 
 QCoro::Task<std::optional<QString>> ApiService::fetchPeerLibraryUuid(QString peerUrl)
 {
-    if (isRelayAddress(peerUrl))
+    if (isRelayPeerAddress(peerUrl))
         co_return std::nullopt;
     std::exception_ptr failure;
     try {
@@ -381,7 +381,7 @@ QCoro::Task<std::optional<QString>> ApiService::fetchPeerLibraryUuid(QString pee
 
 QCoro::Task<bool> ApiService::checkPeerConnectivity(QString peerUrl, int timeoutMs)
 {
-    if (isRelayAddress(peerUrl))
+    if (isRelayPeerAddress(peerUrl))
         co_return false;
     try {
         HttpRequest request = HttpRequest::make("GET", peerUrl + QStringLiteral("/api/books"));

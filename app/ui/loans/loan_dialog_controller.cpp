@@ -2,6 +2,7 @@
 
 #include "data/repositories/contact_repository.h"
 #include "rules/peer_status.h"
+#include "services/ffi_service_policy.h"
 #include "utils/detached.h"
 
 #include <QDebug>
@@ -13,16 +14,7 @@ namespace vellumora {
 
 namespace {
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+using ffi_policy::errorText;
 
 // The recipient of one connected peer record; throws when its id is not an integer or its name
 // or display name is not text.

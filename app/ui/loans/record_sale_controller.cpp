@@ -7,6 +7,7 @@
 #include "ui/elements/snack_bar_host.h"
 #include "ui/loans/person_list_model.h"
 #include "utils/detached.h"
+#include "utils/error_text.h"
 #include "utils/number_format.h"
 
 #include <QPointer>
@@ -19,10 +20,7 @@ namespace vellumora {
 
 namespace {
 
-QString errorText(const std::exception& e)
-{
-    return QString::fromStdString(e.what());
-}
+using vellumora::error_text::errorText;
 
 QVariantMap dateRange(QDate first, QDate last, QDate initial)
 {

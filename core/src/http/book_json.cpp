@@ -1,16 +1,12 @@
 #include "core/http/book_json.h"
 
+#include "core/base/json_or_null.h"
 #include "core/transfer/json_text.h"
 #include "protocol/wire.h"
 
 namespace vellumora::core::http {
 
 namespace {
-
-template <class T> nlohmann::ordered_json orNull(const std::optional<T>& value)
-{
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
 
 // A JSON array text → its elements as texts (a non-text element by its JSON text); anything else
 // → null.

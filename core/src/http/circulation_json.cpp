@@ -1,5 +1,6 @@
 #include "core/http/circulation_json.h"
 
+#include "core/base/json_or_null.h"
 #include "core/http/record_request.h"
 
 namespace vellumora::core::http {
@@ -7,11 +8,6 @@ namespace vellumora::core::http {
 using nlohmann::ordered_json;
 
 namespace {
-
-template <class T> ordered_json orNull(const std::optional<T>& value)
-{
-    return value ? ordered_json(*value) : ordered_json(nullptr);
-}
 
 // Lays the key over `field` when the object holds it (null clears it).
 template <class T, class Read>

@@ -7,7 +7,7 @@ using core::http::BookJson;
 
 namespace {
 
-protocol::CoreBook fullBook()
+protocol::CoreBook bookWithEveryField()
 {
     protocol::CoreBook b;
     b.id = 7;
@@ -40,7 +40,7 @@ TEST(BookJsonTest, TextFormReadsAsTheTreeForm)
     protocol::CoreBook bare;
     bare.id = 1;
     bare.title = "Untitled";
-    protocol::CoreBook broken = fullBook();
+    protocol::CoreBook broken = bookWithEveryField();
     broken.title = std::string("cut \xC3", 5); // not UTF-8
     broken.subjects = "not a list";
 
@@ -50,7 +50,10 @@ TEST(BookJsonTest, TextFormReadsAsTheTreeForm)
     const core::store::BookExtras none;
 
     const std::pair<protocol::CoreBook, const core::store::BookExtras*> cases[] = {
-        {fullBook(), &extras}, {fullBook(), &none}, {bare, &none}, {broken, &extras}};
+        {bookWithEveryField(), &extras},
+        {bookWithEveryField(), &none},
+        {bare, &none},
+        {broken, &extras}};
     for (const auto& [book, bookExtras] : cases) {
         std::string text;
         BookJson::append(text, book, *bookExtras);
