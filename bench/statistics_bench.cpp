@@ -200,7 +200,7 @@ void catalogueRead(benchmark::State& state)
     double stall = 0;
     for (auto _ : state) {
         auto books = w.books(false);
-        StallMeter meter;
+        bench::StallMeter meter;
         QElapsedTimer clock;
         clock.start();
         const QList<Book> list = runInEventLoop(books->getBooks());
