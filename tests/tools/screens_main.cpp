@@ -12,6 +12,8 @@
 // "+sheet:camera" the camera's viewfinder (without a camera it waits for one),
 // "--commerce" turns the commerce module on (the sell button and the sale page); the sample
 // library has three contacts ("/contacts/1" to "/contacts/3").
+// "+tick:name" ticks the tickbox of that object name; the sample library has two collections
+// ("/collections/1", filled, and "/collections/2", empty).
 // "+reveal:name" scrolls the page to the item of that object name; "+clip:text" puts the text on
 // the clipboard ("\n" for a line break); "+sheet:fileshare" opens the share sheet of a list file.
 // "+type:name=text" gives the text field with that object name the text as if typed (a form
@@ -50,6 +52,7 @@
 
 #include "sample_book_details.h"
 #include "sample_catalogues.h"
+#include "sample_collections.h"
 #include "sample_contacts.h"
 #include "sample_statistics.h"
 
@@ -504,6 +507,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
             co_await screens::addSampleBookDetails();
             co_await screens::addSampleContacts();
             co_await addSampleShelves();
+            if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+                    return r.startsWith(QLatin1String("/collections/"));
+                }))
+                co_await screens::addSampleCollections();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "sample library: %s\n", e.what());
         }
@@ -580,7 +587,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         QVariant extra = co_await bookExtra(root.state(), parts.first());
         if (!extra.isValid())
             extra = co_await screens::contactExtra(root.state(), parts.first());
-        co_await root.router().go(parts.first(), extra);
+        const QString location = co_await screens::collectionRoute(root.state(), parts.first());
+        co_await root.router().go(location, extra);
         // The statistics' buttons show once the figures are in.
         co_await sleepMs(50);
         for (int i = 0; i < 100 && findShown(window->contentItem(), "statisticsLoading"); ++i)
@@ -632,6 +640,17 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
                 // Other libraries reach this one on its peer listener.
                 co_await root.state().api().startPeerListener(0);
                 showInviteShareSheet(root.state());
+                continue;
+            }
+            if (name.startsWith(QLatin1String("tick:"))) {
+                // "tick:name" ticks the box with that object name as a user would.
+                QQuickItem* box = findShown(window->contentItem(), name.mid(5));
+                if (!box || !QMetaObject::invokeMethod(box, "toggle") ||
+                    !QMetaObject::invokeMethod(box, "toggled")) {
+                    std::fprintf(stderr, "%s: no tickbox named %s\n", qPrintable(route),
+                                 qPrintable(name.mid(5)));
+                    ++failures;
+                }
                 continue;
             }
             QQuickItem* button = findShown(window->contentItem(), name);

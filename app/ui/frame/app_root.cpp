@@ -75,6 +75,7 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
     RouteTable table;
     registerFrameRoutes(table, state_->settings());
     registerLocationRoutes(table);
+    registerCollectionRoutes(table, state_->collections());
     ScreenRegistry screens;
     registerScreens(screens);
     router_ = std::make_unique<AppRouter>(
