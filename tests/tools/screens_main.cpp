@@ -497,7 +497,7 @@ void registerPreviewScreens(ScreenRegistry& screens, AppState& state)
 // Takes every celebration overlay away at once.
 void clearCelebrations(AppState& state)
 {
-    CelebrationService& c = celebrationsOf(state);
+    CelebrationService& c = state.celebrations();
     for (OverlayHost* layer : {&c.rootLayer(), &c.pageLayer(), &c.shellLayer()})
         layer->clear();
 }
@@ -508,7 +508,7 @@ bool playCelebration(AppState& state, testing::ManualFrameClock& clock, const QS
     const QString what = spec.section(QLatin1Char('@'), 0, 0);
     const double at =
         spec.contains(QLatin1Char('@')) ? spec.section(QLatin1Char('@'), 1).toDouble() : 600;
-    CelebrationService& c = celebrationsOf(state);
+    CelebrationService& c = state.celebrations();
     const auto nav = CelebrationService::Navigator::Shell;
     auto tr = [&state](const char* key) {
         return TranslationService::translate(state.settings().locale(), QLatin1String(key));
@@ -602,7 +602,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     // Celebrations stand still at the moment a route asks for.
     auto frames = std::make_unique<testing::ManualFrameClock>();
     testing::ManualFrameClock* overlayClock = frames.get();
-    celebrationsOf(root.state()).replaceClock(std::move(frames));
+    root.state().celebrations().replaceClock(std::move(frames));
     if (camera) {
         QImage still(600, 800, QImage::Format_RGB32);
         still.fill(QColor(0x7a, 0x5c, 0x3e));

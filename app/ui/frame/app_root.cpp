@@ -184,10 +184,10 @@ QQmlApplicationEngine& AppRoot::loadScene()
          {QStringLiteral("prompts"), QVariant::fromValue(&state_->windowPrompts())},
          {QStringLiteral("backupActions"), QVariant::fromValue(&state_->backupActions())},
          {QStringLiteral("importActions"), QVariant::fromValue(&state_->importActions())},
-         {QStringLiteral("celebrations"), QVariant::fromValue(&celebrationsOf(*state_))}});
+         {QStringLiteral("celebrations"), QVariant::fromValue(&state_->celebrations())}});
     engine_->load(ScreenRegistry::frameView(QStringLiteral("Main.qml")));
     if (QQuickWindow* w = window()) {
-        celebrationsOf(*state_).attachWindow(w);
+        state_->celebrations().attachWindow(w);
         connect(w, &QQuickWindow::frameSwapped, this, [this] {
             if (firstFrameSeen_)
                 return;

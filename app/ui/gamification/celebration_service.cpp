@@ -9,10 +9,7 @@
 #include "overlay_host.h"
 #include "platform/timer_scheduler.h"
 #include "plus_one_overlay.h"
-#include "providers/theme_provider.h"
-#include "services/translation_service.h"
 #include "streak_toast_overlay.h"
-#include "ui/frame/app_state.h"
 
 #include <QQuickWindow>
 
@@ -129,19 +126,6 @@ void CelebrationService::showStreakToast(Navigator navigator, int streak)
     const QString headline = QString::number(streak) + QLatin1Char(' ') + text("days_streak");
     navigatorLayer(navigator).insert(
         new StreakToastOverlay(*clock_, timers_, headline, text("keep_it_up")));
-}
-
-CelebrationService& celebrationsOf(AppState& state)
-{
-    if (auto* made = state.findChild<CelebrationService*>(QString(), Qt::FindDirectChildrenOnly))
-        return *made;
-    ThemeProvider* settings = &state.settings();
-    return *new CelebrationService(
-        TimerScheduler::system(),
-        [settings](const QString& key) {
-            return TranslationService::translate(settings->locale(), key);
-        },
-        &state);
 }
 
 } // namespace vellumora

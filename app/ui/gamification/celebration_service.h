@@ -15,7 +15,6 @@ class QQuickWindow;
 
 namespace vellumora {
 
-class AppState;
 class FrameClock;
 class OverlayHost;
 class TimerScheduler;
@@ -97,9 +96,5 @@ private:
     OverlayHost* shell_;
     std::optional<std::uint32_t> seed_;
 };
-
-// The application's celebrations, a part of the shared state made on first use (the window's
-// frames drive them once the scene is loaded); it lives as long as the state.
-CelebrationService& celebrationsOf(AppState& state);
 
 } // namespace vellumora

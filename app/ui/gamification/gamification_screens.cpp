@@ -24,7 +24,7 @@ std::function<QString(const QString&)> translatorOf(AppState& state)
 
 OverlayBookCelebrations* makeBookCelebrations(AppState& state, bool inShell)
 {
-    return new OverlayBookCelebrations(celebrationsOf(state), inShell, translatorOf(state));
+    return new OverlayBookCelebrations(state.celebrations(), inShell, translatorOf(state));
 }
 
 void registerGamificationScreens(ScreenRegistry& screens, AppState& state)
@@ -34,7 +34,7 @@ void registerGamificationScreens(ScreenRegistry& screens, AppState& state)
                 QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/gamification/AnimationsTestScreen.qml")),
                 [s](const RoutePage::Contents& contents) -> QObject* {
                     return new AnimationsTestController(
-                        celebrationsOf(*s), TimerScheduler::system(), translatorOf(*s),
+                        s->celebrations(), TimerScheduler::system(), translatorOf(*s),
                         contents.inShell ? CelebrationService::Navigator::Shell
                                          : CelebrationService::Navigator::Page);
                 });

@@ -109,7 +109,7 @@ void attachShellParts(ShellController& shell, AppState& state, AppRouter& router
     shell.setFlashBar(new FlashBarController(
         state.flashMessages(), state.settings(), state.prefs(), state.snackBars(), router,
         [s = &state](QString name) { return updateLibraryName(*s, std::move(name)); }));
-    shell.setOverlays(&celebrationsOf(state).shellLayer());
+    shell.setOverlays(&state.celebrations().shellLayer());
 }
 
 } // namespace vellumora

@@ -111,12 +111,12 @@ TEST_F(AnimationsScene, TwoTapsOnACardStackTwoOverlaysOverTheShellsPages)
     startRoot([&](AppRoot& root) {
         auto frames = std::make_unique<ManualFrameClock>();
         clock = frames.get();
-        celebrationsOf(root.state()).replaceClock(std::move(frames));
+        root.state().celebrations().replaceClock(std::move(frames));
     });
     awaitTask(root_->router().go("/animations-test"));
     settle(100);
     ASSERT_NE(shown("animationsTestScreen"), nullptr);
-    CelebrationService& celebrations = celebrationsOf(root_->state());
+    CelebrationService& celebrations = root_->state().celebrations();
     EXPECT_TRUE(celebrations.shellLayer().mounted());
     click("animationCard0");
     clock->advance(500);
