@@ -37,71 +37,76 @@ namespace {
 
 const QSizeF kLayer(1280, 800);
 
-// Evaluates the overlay at successive frame times across its whole timeline.
-void evaluateFrames(benchmark::State& state, CelebrationOverlay& overlay)
+// Evaluates an overlay frame by frame (16 ms apart) across its whole timeline, with particles;
+// when it ended, a fresh one (made outside the timing) plays again. `extra` adds what a frame
+// reads beside the particles.
+template <typename Make, typename Extra>
+void evaluateFrames(benchmark::State& state, Make make, Extra extra)
 {
-    const double duration = overlay.timeline().durationMs();
-    double t = 0;
+    testing::ManualFrameClock clock;
+    auto overlay = make(clock);
+    overlay->start();
+    double t = clock.nowMs();
     for (auto _ : state) {
+        if (overlay->timeline().finished()) {
+            state.PauseTiming();
+            overlay = make(clock);
+            overlay->start();
+            state.ResumeTiming();
+        }
         t += 16;
-        if (t >= duration)
-            t = 0;
-        overlay.advanceTo(t);
-        overlay.layoutParticles(kLayer);
-        benchmark::DoNotOptimize(overlay.particles().data());
+        overlay->advanceTo(t);
+        overlay->layoutParticles(kLayer);
+        benchmark::DoNotOptimize(overlay->particles().data());
+        extra(*overlay);
     }
-    state.counters["particles"] = double(overlay.particles().size());
+    state.counters["particles"] = double(overlay->particles().size());
 }
 
-// An overlay on a clock of its own, started, for evaluating frames without a window.
-template <typename T, typename... Args>
-std::unique_ptr<T> started(testing::ManualFrameClock& clock, Args&&... args)
+template <typename Make> void evaluateFrames(benchmark::State& state, Make make)
 {
-    auto overlay = std::make_unique<T>(clock, std::forward<Args>(args)...);
-    overlay->start();
-    return overlay;
+    evaluateFrames(state, make, [](auto&) {});
 }
 
 void BM_GoalFrame(benchmark::State& state)
 {
-    testing::ManualFrameClock clock;
-    auto goal =
-        started<GoalReachedOverlay>(clock, QStringLiteral("Goal!"), QStringLiteral("25"), 1u);
-    evaluateFrames(state, *goal);
+    evaluateFrames(state, [](FrameClock& clock) {
+        return std::make_unique<GoalReachedOverlay>(clock, QStringLiteral("Goal!"),
+                                                    QStringLiteral("25"), 1u);
+    });
 }
 BENCHMARK(BM_GoalFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_BadgeFrame(benchmark::State& state)
 {
-    testing::ManualFrameClock clock;
-    auto badge = started<BadgeUnlockOverlay>(
-        clock, QStringLiteral("assets/images/badges/bibliophile.svg"), QColor("#FF9800"),
-        QStringLiteral("Bibliophile"), QStringLiteral("New badge"), 1u);
-    evaluateFrames(state, *badge);
+    evaluateFrames(state, [](FrameClock& clock) {
+        return std::make_unique<BadgeUnlockOverlay>(
+            clock, QStringLiteral("assets/images/badges/bibliophile.svg"), QColor("#FF9800"),
+            QStringLiteral("Bibliophile"), QStringLiteral("New badge"), 1u);
+    });
 }
 BENCHMARK(BM_BadgeFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_LevelUpFrame(benchmark::State& state)
 {
-    testing::ManualFrameClock clock;
-    auto up = started<LevelUpOverlay>(clock, LevelUpOverlay::Texts{"LEVEL UP", "Bronze", "Reader"},
-                                      3, QColor("#C17A3F"), QStringLiteral("menu_book"), 1u);
-    evaluateFrames(state, *up);
+    evaluateFrames(state, [](FrameClock& clock) {
+        return std::make_unique<LevelUpOverlay>(
+            clock, LevelUpOverlay::Texts{"LEVEL UP", "Bronze", "Reader"}, 3, QColor("#C17A3F"),
+            QStringLiteral("menu_book"), 1u);
+    });
 }
 BENCHMARK(BM_LevelUpFrame)->Unit(benchmark::kMicrosecond);
 
+// The stars and the cover's turn.
 void BM_BookCompleteFrame(benchmark::State& state)
 {
-    testing::ManualFrameClock clock;
-    auto book = started<BookCompleteOverlay>(clock, QStringLiteral("The Great Gatsby"), 50,
-                                             QStringLiteral("Book Complete!"), 1u);
-    double t = 0;
-    for (auto _ : state) {
-        t = t + 16 >= BookCompleteOverlay::kDurationMs ? 0 : t + 16;
-        book->advanceTo(t);
-        book->layoutParticles(kLayer);
-        benchmark::DoNotOptimize(book->coverTransform());
-    }
+    evaluateFrames(
+        state,
+        [](FrameClock& clock) {
+            return std::make_unique<BookCompleteOverlay>(clock, QStringLiteral("The Great Gatsby"),
+                                                         50, QStringLiteral("Book Complete!"), 1u);
+        },
+        [](BookCompleteOverlay& book) { benchmark::DoNotOptimize(book.coverTransform()); });
 }
 BENCHMARK(BM_BookCompleteFrame)->Unit(benchmark::kMicrosecond);
 
@@ -202,7 +207,9 @@ void BM_SixOverlaysFrame(benchmark::State& state)
         for (ParticleField* f : fields)
             after += f->paints();
         paints += after - before;
-        fieldFrames += fields.size();
+        // A field whose particles all left the window hides and paints nothing.
+        for (ParticleField* f : fields)
+            fieldFrames += f->isVisible() ? 1 : 0;
     }
     state.counters["paintsPerField"] = fieldFrames ? double(paints) / double(fieldFrames) : 0;
 }
@@ -212,5 +219,9 @@ BENCHMARK(BM_SixOverlaysFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 int main(int argc, char** argv)
 {
+    // A frame is drawn as soon as it is asked for: without this the platform holds each update
+    // request back by 5 ms, which the frame figure would count.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     return runQuickBenchmarks(argc, argv);
 }

@@ -26,12 +26,13 @@ Item {
         scale: root.overlay.scale
 
         Item {
+            id: starField
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 250
             Layout.preferredHeight: 250
 
             ParticleField {
-                anchors.fill: parent
+                area: Qt.size(starField.width, starField.height)
                 overlay: root.overlay
             }
 

@@ -19,7 +19,7 @@ Item {
     }
 
     ParticleField {
-        anchors.fill: parent
+        area: Qt.size(root.width, root.height)
         overlay: root.overlay
     }
 

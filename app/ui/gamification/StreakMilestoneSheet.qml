@@ -10,6 +10,8 @@ Item {
     id: body
 
     property StreakSheetController controller: null
+    // The card is the sheet's only surface.
+    readonly property bool bareSheet: true
 
     objectName: "streakMilestoneSheet"
     implicitHeight: card.implicitHeight + 32
@@ -23,7 +25,7 @@ Item {
         clip: true
 
         ParticleField {
-            anchors.fill: parent
+            area: Qt.size(card.width, card.height)
             overlay: body.controller
         }
 
@@ -70,7 +72,9 @@ Item {
                 font.family: Theme.fontFamily
                 font.pixelSize: 28
                 font.weight: Font.Bold
-                color: body.controller ? body.controller.color : Theme.onSurface
+                // The light milestone colours (gold, silver) are deepened on a light card.
+                color: !body.controller ? Theme.onSurface
+                       : Theme.dark ? body.controller.color : Qt.darker(body.controller.color, 1.3)
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
             }

@@ -25,6 +25,8 @@ BookCompleteOverlay::BookCompleteOverlay(FrameClock& clock, QString title, int x
         s.size = random.uniform(8, 20);
         s.twinklePhase = random.uniform(0, 0.3);
         s.spin = (random.uniform() - 0.5) * 2;
+        s.reachX = std::cos(s.angle) * s.distance;
+        s.reachY = std::sin(s.angle) * s.distance;
         stars_.push_back(s);
     }
     drawn_.resize(stars_.size());
@@ -63,13 +65,15 @@ void BookCompleteOverlay::evaluate()
 QMatrix4x4 BookCompleteOverlay::coverTransform() const
 {
     // About the vertical axis through the left edge's middle: move it to the origin, turn,
-    // add the perspective term (row 4, column 3) and move back.
+    // add the perspective term (row 4, column 3) and move back. The turn takes the free edge
+    // towards the viewer (its depth is sin(angle) · x, negative), so the perspective makes it
+    // grow as the cover swings open.
     const double angle = -0.4 * std::numbers::pi * cover_;
     const float c = float(std::cos(angle));
     const float s = float(std::sin(angle));
-    QMatrix4x4 turn(c, 0, s, 0,  //
+    QMatrix4x4 turn(c, 0, -s, 0, //
                     0, 1, 0, 0,  //
-                    -s, 0, c, 0, //
+                    s, 0, c, 0,  //
                     0, 0, 0, 1);
     QMatrix4x4 perspective;
     perspective(3, 2) = 0.001f;
@@ -101,8 +105,7 @@ void BookCompleteOverlay::layoutParticles(const QSizeF&)
         d.color.setAlphaF(0.8 + 0.2 * twinkle);
         d.rotation = star.spin * s * 2 * std::numbers::pi;
         d.opacity = e * (0.5 + 0.5 * twinkle);
-        const QPointF centre(half + std::cos(star.angle) * star.distance * e,
-                             half + std::sin(star.angle) * star.distance * e);
+        const QPointF centre(half + star.reachX * e, half + star.reachY * e);
         d.topLeft = centre - QPointF(star.size / 2, star.size / 2);
     }
 }

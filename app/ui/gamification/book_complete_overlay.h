@@ -41,6 +41,10 @@ public:
         double size;
         double twinklePhase;
         double spin;
+        // Where the star stands once spread out, from the centre: cos(angle) · distance,
+        // sin(angle) · distance.
+        double reachX;
+        double reachY;
     };
 
     BookCompleteOverlay(FrameClock& clock, QString title, int xp, QString subtitle,

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRectF>
 
 #include <cmath>
 #include <numbers>
@@ -63,14 +64,40 @@ void CelebrationOverlay::finish()
     emit finished();
 }
 
-void CelebrationOverlay::paintParticles(QPainter& painter, const QSizeF& size)
+namespace {
+
+// A particle is drawn when it is not (all but) transparent.
+bool particleShows(const ParticleDraw& p)
 {
-    layoutParticles(size);
+    return p.opacity > 0.001;
+}
+
+} // namespace
+
+QRectF CelebrationOverlay::particleBounds() const
+{
+    QRectF bounds;
+    for (const ParticleDraw& p : drawn_) {
+        if (!particleShows(p))
+            continue;
+        // Turned about its centre, a particle stays within the circle of its half diagonal; a
+        // halo reaches as far as its longer side.
+        const QPointF centre = p.topLeft + QPointF(p.width / 2, p.height / 2);
+        double reach = std::hypot(p.width, p.height) / 2;
+        if (p.glow > 0)
+            reach = std::max(reach, std::max(p.width, p.height));
+        bounds |= QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+    }
+    return bounds;
+}
+
+void CelebrationOverlay::paintParticles(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     QFont starFont(QStringLiteral("Material Icons"));
     for (const ParticleDraw& p : drawn_) {
-        if (p.opacity <= 0.001)
+        if (!particleShows(p))
             continue;
         const QRectF box(p.topLeft, QSizeF(p.width, p.height));
         painter.save();

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QPainter;
+class QRectF;
 class QSizeF;
 
 namespace vellumora {
@@ -65,11 +66,14 @@ public:
     // The values at frame time `nowMs`, without waiting for a tick (tests and benchmarks).
     void advanceTo(double nowMs);
 
-    // The particles of the current frame, in the logical size of the layer.
-    void paintParticles(QPainter& painter, const QSizeF& size);
+    // Paints the particles as the last layout left them, in the coordinates of the layer.
+    void paintParticles(QPainter& painter) const;
     const std::vector<ParticleDraw>& particles() const { return drawn_; }
-    // Evaluates the particles for a layer of that size (the field calls it before painting).
+    // Evaluates the particles for a layer of that size (the field calls it once a frame).
     virtual void layoutParticles(const QSizeF& size) { Q_UNUSED(size); }
+    // What the visible particles of the last layout cover, halos and turns included (empty
+    // when none shows).
+    QRectF particleBounds() const;
 
 signals:
     void frame();

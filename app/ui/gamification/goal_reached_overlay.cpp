@@ -29,8 +29,9 @@ GoalReachedOverlay::GoalReachedOverlay(FrameClock& clock, QString message, QStri
         for (int j = 0; j < kParticlesPerBurst; ++j) {
             const double distance = random.uniform(40, 120);
             const double size = random.uniform(3, 9);
-            fireworks_.push_back({x, y, double(j) / kParticlesPerBurst * 2 * std::numbers::pi,
-                                  distance, color, delay, size});
+            const double angle = double(j) / kParticlesPerBurst * 2 * std::numbers::pi;
+            fireworks_.push_back({x, y, angle, distance, color, delay, size,
+                                  std::cos(angle) * distance, std::sin(angle) * distance});
         }
     }
     drawn_.resize(fireworks_.size());
@@ -78,8 +79,8 @@ void GoalReachedOverlay::layoutParticles(const QSizeF& size)
         d.color = f.color;
         d.glow = 0.6;
         d.opacity = std::clamp(launch * (1 - p), 0.0, 1.0);
-        d.topLeft = QPointF(f.centreX * size.width() + std::cos(f.angle) * f.distance * p,
-                            f.centreY * size.height() + std::sin(f.angle) * f.distance * p);
+        d.topLeft = QPointF(f.centreX * size.width() + f.reachX * p,
+                            f.centreY * size.height() + f.reachY * p);
     }
 }
 

@@ -35,6 +35,9 @@ public:
         QColor color;
         double delay;
         double size;
+        // Where one whole burst takes the particle: cos(angle) · distance, sin(angle) · distance.
+        double reachX;
+        double reachY;
     };
 
     GoalReachedOverlay(FrameClock& clock, QString message, QString booksLine, std::uint32_t seed,

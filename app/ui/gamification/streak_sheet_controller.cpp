@@ -69,9 +69,11 @@ void StreakSheetController::evaluate()
     firePulse_ = timeline_.pingPong(kFirePulseMs);
 }
 
-void StreakSheetController::layoutParticles(const QSizeF&)
+void StreakSheetController::layoutParticles(const QSizeF& size)
 {
     const double t = timeline_.loop(kConfettiMs);
+    // The pieces are laid over 300 pixels; a wider card (a desktop window) spreads them across.
+    const double spread = size.width() > 300 ? size.width() / 300 : 1;
     for (std::size_t i = 0; i < pieces_.size(); ++i) {
         const Piece& p = pieces_[i];
         ParticleDraw& d = drawn_[i];
@@ -80,7 +82,7 @@ void StreakSheetController::layoutParticles(const QSizeF&)
         d.color = p.color;
         d.rotation = p.spin * t;
         d.opacity = std::clamp(1 - t, 0.0, 1.0);
-        d.topLeft = QPointF(p.x + std::sin(2 * std::numbers::pi * t + double(i)) * 30,
+        d.topLeft = QPointF(p.x * spread + std::sin(2 * std::numbers::pi * t + double(i)) * 30,
                             p.startY + (p.endY - p.startY) * t);
     }
 }

@@ -141,6 +141,8 @@ TEST_F(Overlays, TheBookCompleteCountsItsXpAndTurnsTheCover)
     const QMatrix4x4 m = book->coverTransform();
     EXPECT_NEAR(m.map(QVector3D(0, 0, 0)).x(), 0, 1e-3);
     EXPECT_LT(m.map(QVector3D(100, 65, 0)).x(), 100);
+    const double freeEdge = m.map(QVector3D(100, 130, 0)).y() - m.map(QVector3D(100, 0, 0)).y();
+    EXPECT_GT(freeEdge, 130 * 1.05);
 
     c.service.showBookComplete(Nav::Page, "One", 1, QStringLiteral("Read!"));
     book = c.top<BookCompleteOverlay>(layer());

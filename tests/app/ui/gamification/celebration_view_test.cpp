@@ -196,9 +196,35 @@ TEST_F(OverlayViews, EachParticleFieldPaintsOncePerFrame)
             before << f->paints();
         c.run(16);
         window_->grabWindow();
-        for (int i = 0; i < fields.size(); ++i)
+        for (int i = 0; i < fields.size(); ++i) {
             EXPECT_EQ(fields[i]->paints(), before[i] + 1);
+            // The field covers what its particles reach in the window, not the whole window.
+            const QRectF field(fields[i]->position(), fields[i]->size());
+            const QRectF reach =
+                fields[i]->overlay()->particleBounds().intersected(QRectF(0, 0, 800, 600));
+            EXPECT_TRUE(field.contains(reach)) << i;
+        }
     }
+    EXPECT_LT(fields[0]->width() * fields[0]->height(), 800 * 600 * 0.8);
+}
+
+TEST_F(OverlayViews, AFieldWithNoParticleInTheWindowHidesAndPaintsNothing)
+{
+    // The sparks start below the bottom edge and only rise once the timeline passes their delay.
+    c.service.showLevelUpIn(c.service.pageLayer(), "Bronze", 3, QColor("#C17A3F"), "menu_book",
+                            "Reader");
+    settle(100);
+    c.run(100); // the overlay shows already; every spark is still below the edge
+    const QList<ParticleField*> fields =
+        ViewScene::itemsOfType<ParticleField>(window_->contentItem());
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_FALSE(fields[0]->isVisible());
+    window_->grabWindow();
+    EXPECT_EQ(fields[0]->paints(), 0);
+    c.run(1500);
+    window_->grabWindow();
+    EXPECT_TRUE(fields[0]->isVisible());
+    EXPECT_GT(fields[0]->paints(), 0);
 }
 
 TEST_F(OverlayViews, TheLayerGoingDropsItsOverlays)
