@@ -19,11 +19,15 @@
 // "+type:name=text" gives the text field with that object name the text as if typed (a form
 // field's `edited`, else its text); the online search has sample answers for "Dune" (the add
 // form's title completion).
+// "+play:name@ms" puts a celebration overlay over the page and holds it `ms` into its timeline
+// (default 600): pop, plusone, goal, levelup, badge, book, toast; "+play:streak=N" asks the
+// streak celebration for a streak of N days on a fresh day (the toast or the milestone sheet).
 // Elements whose host page does not exist yet have pages of their own here, reached with
 // "+page:": GamificationCardPreview (the progress card over a sample status),
 // AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor).
 
 #include "app/support/build_paths.h"
+#include "app/support/manual_frame_clock.h"
 #include "app/support/still_camera.h"
 #include "app/ui/gamification/gamification_status_samples.h"
 #include "data/repositories/book_repository.h"
@@ -34,6 +38,7 @@
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
 #include "services/search_cache.h"
+#include "services/translation_service.h"
 #include "services/wizard_service.h"
 #include "ui/catalogue/camera_viewfinder.h"
 #include "ui/elements/file_share_sheet_controller.h"
@@ -45,6 +50,10 @@
 #include "ui/frame/platform_initializer.h"
 #include "ui/gamification/avatar_customizer_controller.h"
 #include "ui/gamification/avatar_options.h"
+#include "ui/gamification/celebration_service.h"
+#include "ui/gamification/gamification_tables.h"
+#include "ui/gamification/overlay_host.h"
+#include "ui/gamification/streak_celebration.h"
 #include "ui/gamification/summary_card_controller.h"
 #include "ui/network/invite_share_sheet.h"
 #include "utils/cover_source.h"
@@ -488,6 +497,57 @@ void registerPreviewScreens(ScreenRegistry& screens, AppState& state)
                 });
 }
 
+// Takes every celebration overlay away at once.
+void clearCelebrations(AppState& state)
+{
+    CelebrationService& c = state.celebrations();
+    for (OverlayHost* layer : {&c.rootLayer(), &c.pageLayer(), &c.shellLayer()})
+        layer->clear();
+}
+
+// Plays one celebration over the shown page, held `ms` into it on the overlays' own clock.
+bool playCelebration(AppState& state, testing::ManualFrameClock& clock, const QString& spec)
+{
+    const QString what = spec.section(QLatin1Char('@'), 0, 0);
+    const double at =
+        spec.contains(QLatin1Char('@')) ? spec.section(QLatin1Char('@'), 1).toDouble() : 600;
+    CelebrationService& c = state.celebrations();
+    const auto nav = CelebrationService::Navigator::Shell;
+    auto tr = [&state](const char* key) {
+        return TranslationService::translate(state.settings().locale(), QLatin1String(key));
+    };
+    if (what == QLatin1String("pop")) {
+        c.showAchievementPop(nav, tr("achievement_first_book"), QStringLiteral("auto_stories"));
+    } else if (what == QLatin1String("plusone")) {
+        c.showPlusOne(nav);
+    } else if (what == QLatin1String("goal")) {
+        c.showGoalReached(nav, 25, tr("yearly_goal_reached"));
+    } else if (what == QLatin1String("levelup")) {
+        const QStringList tiers = gamification::trackTierNames([&state](const QString& key) {
+            return TranslationService::translate(state.settings().locale(), key);
+        });
+        c.showLevelUp(gamification::trackLevelLabel(3, tiers), 3, QColor("#C17A3F"),
+                      QStringLiteral("menu_book"), tr("track_reader"));
+    } else if (what == QLatin1String("badge")) {
+        c.showBadgeUnlock(tr("level_bibliophile"), tr("new_badge_unlocked"));
+    } else if (what == QLatin1String("book")) {
+        c.showBookComplete(nav, QStringLiteral("The Great Gatsby"), 50,
+                           tr("book_complete_celebration"));
+    } else if (what == QLatin1String("toast")) {
+        c.showStreakToast(nav, 12);
+    } else if (what.startsWith(QLatin1String("streak="))) {
+        state.prefs().remove(QLatin1String(StreakCelebration::kLastShownKey));
+        state.prefs().remove(QLatin1String(StreakCelebration::kLastMilestoneKey));
+        StreakCelebration streaks(
+            {state.prefs(), c, state.sheets(), [] { return QDate::currentDate(); }});
+        streaks.showIfNeeded(what.mid(7).toInt(), nav);
+    } else {
+        return false;
+    }
+    clock.advance(at);
+    return true;
+}
+
 // `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
 QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes, bool peers,
                         bool camera, bool commerce)
@@ -546,6 +606,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     options.lifecycle = &lifecycle;
     options.extraScreens = registerPreviewScreens;
     AppRoot root(std::move(result), prefs, options);
+    // Celebrations stand still at the moment a route asks for.
+    auto frames = std::make_unique<testing::ManualFrameClock>();
+    testing::ManualFrameClock* overlayClock = frames.get();
+    root.state().celebrations().replaceClock(std::move(frames));
     if (camera) {
         QImage still(600, 800, QImage::Format_RGB32);
         still.fill(QColor(0x7a, 0x5c, 0x3e));
@@ -584,6 +648,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
             root.state().sheets().dismiss();
             co_await sleepMs(400);
         }
+        // Neither are the previous route's celebrations.
+        clearCelebrations(root.state());
         QVariant extra = co_await bookExtra(root.state(), parts.first());
         if (!extra.isValid())
             extra = co_await screens::contactExtra(root.state(), parts.first());
@@ -594,6 +660,9 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         for (int i = 0; i < 100 && findShown(window->contentItem(), "statisticsLoading"); ++i)
             co_await sleepMs(100);
         QStringList reveals;
+        // Overlays that place themselves by the layer's size when shown: played again at each
+        // width (the streak's sheet follows its width by itself).
+        QStringList replays;
         for (const QString& name : parts.mid(1)) {
             co_await sleepMs(150);
             if (name.startsWith(QLatin1String("reveal:"))) {
@@ -629,6 +698,16 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
                 runDetached(FileShareSheetController::ask(
                     root.state().sheets(), QStringLiteral("ete-polars-co.vellumora.yml"),
                     QStringLiteral("Vellumora: Été")));
+                continue;
+            }
+            if (name.startsWith(QLatin1String("play:"))) {
+                if (!playCelebration(root.state(), *overlayClock, name.mid(5))) {
+                    std::fprintf(stderr, "%s: no celebration named %s\n", qPrintable(route),
+                                 qPrintable(name.mid(5)));
+                    ++failures;
+                } else if (!name.startsWith(QLatin1String("play:streak="))) {
+                    replays << name.mid(5);
+                }
                 continue;
             }
             if (name == QLatin1String("sheet:camera")) {
@@ -684,6 +763,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         for (const int width : kWidths) {
             window->resize(width, kHeight);
             co_await sleepMs(150);
+            if (!replays.isEmpty()) {
+                clearCelebrations(root.state());
+                for (const QString& play : replays)
+                    playCelebration(root.state(), *overlayClock, play);
+                co_await sleepMs(600); // the views load and their effects draw
+            }
             for (const QString& name : reveals) {
                 if (!reveal(window->contentItem(), name)) {
                     std::fprintf(stderr, "%s: nothing to scroll to named %s\n", qPrintable(route),

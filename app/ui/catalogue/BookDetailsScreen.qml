@@ -219,30 +219,4 @@ Page {
     BookDetailsPrompts {
         controller: screen.controller
     }
-
-    // The check mark that floats up when a book is marked read.
-    PlainLabel {
-        id: floater
-        anchors.centerIn: parent
-        opacity: 0
-        font.pixelSize: 72
-        font.bold: true
-        color: Theme.primary
-
-        ParallelAnimation {
-            id: floatUp
-            NumberAnimation { target: floater; property: "opacity"; from: 1; to: 0; duration: 1200 }
-            NumberAnimation {
-                target: floater; property: "anchors.verticalCenterOffset"; from: 0; to: -120
-                duration: 1200; easing.type: Easing.OutCubic
-            }
-        }
-        Connections {
-            target: screen.controller
-            function onFloatText(text) {
-                floater.text = text
-                floatUp.restart()
-            }
-        }
-    }
 }

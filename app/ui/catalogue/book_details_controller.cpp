@@ -518,7 +518,7 @@ QCoro::Task<void> BookDetailsController::updateStatusWithDate(QString status, QS
         if (!self)
             co_return;
         if (status == QLatin1String("read") && !wasRead)
-            emit floatText(QStringLiteral("✓"));
+            deps_.celebrations.plusOne(QStringLiteral("✓"));
         deps_.celebrations.celebrate(snapshot);
         deps_.snackBars.info(text("status_updated"));
         co_await fetchBookDetails();

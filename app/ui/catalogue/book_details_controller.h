@@ -8,6 +8,7 @@
 #include "models/loan.h"
 #include "ui/catalogue/book_details_cover_actions.h"
 #include "ui/catalogue/view_prompts.h"
+#include "ui/gamification/book_celebrations.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -38,16 +39,6 @@ class LoanDialogController;
 class LoanRepository;
 class ThemeProvider;
 class ViewImageFilePicker;
-
-// Where the celebrations of reading and lending plug in; this one celebrates nothing.
-class BookCelebrations
-{
-public:
-    virtual ~BookCelebrations() = default;
-    // The progress before an action, compared after it; none: nothing to celebrate.
-    virtual std::optional<QVariant> snapshot() { return std::nullopt; }
-    virtual void celebrate(const std::optional<QVariant>& /*snapshot*/) {}
-};
 
 // One book of the own catalogue: its details, status, rating, loans, copies and cover, and the
 // actions on them. Every change is stored, then the details are read again; the page closes
@@ -212,8 +203,6 @@ public:
 
 signals:
     void changed();
-    // A short text floated over the page (a check mark when a book is marked read).
-    void floatText(const QString& text);
 
 private:
     // BookCoverHost

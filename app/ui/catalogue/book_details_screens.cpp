@@ -10,6 +10,8 @@
 #include "ui/catalogue/cover_style.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
+#include "ui/gamification/book_celebrations.h"
+#include "ui/gamification/gamification_screens.h"
 #include "ui/loans/loan_dialog_controller.h"
 
 namespace vellumora {
@@ -31,7 +33,7 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
     screens.add(
         QStringLiteral("BookDetailsScreen"), catalogueView("BookDetailsScreen.qml"),
         [s, r](const RoutePage::Contents& contents) -> QObject* {
-            static BookCelebrations celebrations;
+            auto* celebrations = makeBookCelebrations(*s, contents.inShell);
             static CoverHeaderBlur backdrops;
             AppRouter* nav = r->get();
             ApiService* api = &s->api();
@@ -59,7 +61,7 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
                 [api](QString isbn, QString language) {
                     return api->lookupBookMetadata(isbn, language);
                 },
-                celebrations,
+                *celebrations,
                 BookDetailsController::Navigation{
                     [nav](QString location, QVariant extra) {
                         return nav->push(std::move(location), std::move(extra));
@@ -81,6 +83,7 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
                 }};
             const qint64 id = contents.args.value(QStringLiteral("id")).toLongLong();
             auto* controller = new BookDetailsController(std::move(deps), id, std::move(book));
+            celebrations->setParent(controller);
             if (id > 0)
                 controller->setNotes(makeBookNotesPage(*s, nav, id));
             return controller;

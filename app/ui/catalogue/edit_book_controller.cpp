@@ -407,9 +407,8 @@ QCoro::Task<void> EditBookController::saveBook()
         failed("error_updating_book", failure);
         co_return;
     }
-    if (readingStatus_ == QLatin1String("read") && initialReadingStatus_ != QLatin1String("read") &&
-        s_.bookFinished)
-        s_.bookFinished(title_);
+    if (readingStatus_ == QLatin1String("read") && initialReadingStatus_ != QLatin1String("read"))
+        s_.celebrations.bookComplete(title_);
     s_.snackBars.success(text("book_updated"));
     closeWith(true);
 }

@@ -27,6 +27,8 @@
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
 #include "ui/gamification/badge_image_provider.h"
+#include "ui/gamification/celebration_service.h"
+#include "ui/gamification/gamification_screens.h"
 #include "ui/home/home_screens.h"
 #include "ui/loans/loans_screens.h"
 #include "ui/network/invite_screens.h"
@@ -147,6 +149,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerLoansScreens(screens, *state_, router_);
     registerHomeScreens(screens, *state_, router_);
     registerBackupScreens(screens, *state_, router_);
+    registerGamificationScreens(screens, *state_);
     if (options_.extraScreens)
         options_.extraScreens(screens, *state_);
 }
@@ -179,9 +182,11 @@ QQmlApplicationEngine& AppRoot::loadScene()
          {QStringLiteral("snackBars"), QVariant::fromValue(&state_->snackBars())},
          {QStringLiteral("prompts"), QVariant::fromValue(&state_->windowPrompts())},
          {QStringLiteral("backupActions"), QVariant::fromValue(&state_->backupActions())},
-         {QStringLiteral("importActions"), QVariant::fromValue(&state_->importActions())}});
+         {QStringLiteral("importActions"), QVariant::fromValue(&state_->importActions())},
+         {QStringLiteral("celebrations"), QVariant::fromValue(&state_->celebrations())}});
     engine_->load(ScreenRegistry::frameView(QStringLiteral("Main.qml")));
     if (QQuickWindow* w = window()) {
+        state_->celebrations().attachWindow(w);
         connect(w, &QQuickWindow::frameSwapped, this, [this] {
             if (firstFrameSeen_)
                 return;

@@ -8,6 +8,7 @@
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "platform/camera.h"
 #include "platform/speech_recognizer.h"
+#include "platform/timer_scheduler.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"
@@ -20,6 +21,7 @@
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
 #include "services/sync_service.h"
+#include "services/translation_service.h"
 #include "src/native/api/core_gamification.h"
 #include "src/native/api/core_system.h"
 #include "ui/backup/backup_actions.h"
@@ -28,6 +30,7 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/elements/snack_bar_host.h"
+#include "ui/gamification/celebration_service.h"
 #include "utils/detached.h"
 
 #include <QDebug>
@@ -100,6 +103,17 @@ AppState::~AppState()
     // The actions go before the prompts they may still be waiting on.
     backupActions_.reset();
     importActions_.reset();
+}
+
+CelebrationService& AppState::celebrations()
+{
+    if (!celebrations_) {
+        celebrations_ = std::make_unique<CelebrationService>(
+            TimerScheduler::system(), [settings = settings_.get()](const QString& key) {
+                return TranslationService::translate(settings->locale(), key);
+            });
+    }
+    return *celebrations_;
 }
 
 void AppState::startBackgroundTasks()

@@ -16,6 +16,7 @@ class ApiService;
 class BackupActions;
 class BookNoteProvider;
 class BookRefreshNotifier;
+class CelebrationService;
 class BookRepository;
 class Camera;
 class CollectionRepository;
@@ -110,6 +111,9 @@ public:
     // live with the window; `go` is where the full reset lands (set by the root's router).
     BackupActions& backupActions();
     ImportActions& importActions();
+    // First use: the celebration overlays of the window (its frames drive them once the scene
+    // is loaded).
+    CelebrationService& celebrations();
     void setNavigation(std::function<void(QString location)> go) { go_ = std::move(go); }
 
     // The background work of the catalogue started with the root: peer catalogues cached for
@@ -147,6 +151,7 @@ private:
     std::unique_ptr<ViewPrompts> windowPrompts_;
     std::unique_ptr<BackupActions> backupActions_;
     std::unique_ptr<ImportActions> importActions_;
+    std::unique_ptr<CelebrationService> celebrations_;
     std::function<void(QString)> go_;
 };
 

@@ -135,8 +135,10 @@ public:
     {
         celebrated.append(snapshot.value_or(QVariant()));
     }
+    void plusOne(const QString& text) override { pills << text; }
     int snapshots = 0;
     QVariantList celebrated;
+    QStringList pills;
 };
 
 inline QCoro::Task<bool> answerBool(bool value)

@@ -98,6 +98,17 @@ public:
     {
         return QQmlExpression(qmlContext(item), item, "swipe.position").evaluate().toDouble();
     }
+    // Every item of type T at or under `item`, found through the item tree: a repeater's
+    // delegates have no object parent there, so findChildren misses them.
+    template <typename T> static QList<T*> itemsOfType(QQuickItem* item)
+    {
+        QList<T*> out;
+        if (auto* match = qobject_cast<T*>(item))
+            out << match;
+        for (QQuickItem* child : item->childItems())
+            out << itemsOfType<T>(child);
+        return out;
+    }
 
 private:
     Theme theme_;
