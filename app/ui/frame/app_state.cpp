@@ -8,6 +8,7 @@
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "platform/camera.h"
 #include "platform/speech_recognizer.h"
+#include "providers/audio_provider.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the app test programs set before their application object exists: the offscreen platform
-// and the core and fixtures of this build, each only where the caller's environment has none.
+// What the app test programs set before their application object exists: the offscreen platform,
+// the core and fixtures of this build and the media backend, each only where the caller's
+// environment has none.
 
 #include "support/build_tree.h"
 
@@ -20,6 +21,11 @@ inline void setTestEnvironmentDefaults()
     setDefault("QT_QPA_PLATFORM", "offscreen");
     setDefault("VELLUMORA_CORE_DIR", build + "/bin");
     setDefault("VELLUMORA_FIXTURES", build + "/tests/fixtures");
+    // The media backend of the application (main.cpp sets the same).
+    setDefault("QT_MEDIA_BACKEND", "ffmpeg");
+    // No sound server unless a test's fixture names one: a server of the machine would make the
+    // tests depend on it, and the client would otherwise try to start one.
+    setDefault("PULSE_SERVER", "unix:" + build + "/tests/no-sound-server");
 }
 
 } // namespace vellumora::testing
