@@ -93,12 +93,10 @@ void BM_TitleMatchOver100Posts(benchmark::State& state)
 void BM_SearchOver8LanguagesOnTheStandIn(benchmark::State& state)
 {
     AudiobookServices services;
-    services.librivox = [base = services.base().toStdString()](const httplib::Request& req,
-                                                               httplib::Response& res) {
+    services.librivox = [](const httplib::Request&, httplib::Response& res) {
         res.set_content(AudiobookServices::librivoxAnswer(Json::array(
                             {AudiobookServices::librivoxBook("7", "Candide", "French", "")})),
                         "application/json");
-        (void)req;
     };
     const QStringList languages{"en", "fr", "de", "es", "it", "pt", "nl", "ru"};
     size_t found = 0;

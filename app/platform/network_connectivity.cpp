@@ -35,8 +35,13 @@ NetworkConnectivity::NetworkConnectivity() = default;
 
 QNetworkInformation* NetworkConnectivity::backend()
 {
+    using Feature = QNetworkInformation::Feature;
+    // A backend that also names the medium (NetworkManager's) first; one that knows only whether
+    // there is a network otherwise.
     if (!QNetworkInformation::instance() &&
-        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        !QNetworkInformation::loadBackendByFeatures(Feature::Reachability |
+                                                    Feature::TransportMedium) &&
+        !QNetworkInformation::loadBackendByFeatures(Feature::Reachability))
         return nullptr;
     QNetworkInformation* info = QNetworkInformation::instance();
     watch(info);

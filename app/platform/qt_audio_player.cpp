@@ -8,6 +8,7 @@
 
 #include <coroutine>
 #include <optional>
+#include <utility>
 
 namespace vellumora {
 
@@ -52,13 +53,18 @@ QtAudioPlayer::QtAudioPlayer(QObject* parent) : AudioPlayer(parent)
                     else
                         settle({LoadOutcome::Failure::failed, QStringLiteral("No audio")});
                 } else if (status == QMediaPlayer::InvalidMedia) {
+                    failed_ = true;
                     settle({LoadOutcome::Failure::failed, player_.errorString()});
                 }
                 emit stateChanged();
             });
+    // A source that failed may still report LoadedMedia and, once told to play, PlayingState
+    // (a 404 does): from the error on it counts as neither loaded nor playing.
     connect(&player_, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString& text) {
+                failed_ = true;
                 settle({LoadOutcome::Failure::failed, text});
+                emit stateChanged();
             });
 }
 
@@ -85,6 +91,8 @@ QCoro::Task<AudioPlayer::LoadOutcome> QtAudioPlayer::load(QUrl source)
         output_ = new QAudioOutput(device, this);
         player_.setAudioOutput(output_);
     }
+    failed_ = false;
+    rateOwed_ = true;
     auto load = std::make_shared<PendingLoad>();
     pending_ = load;
     QTimer::singleShot(kLoadTimeout, this, [this, weak = std::weak_ptr<PendingLoad>(load)] {
@@ -97,6 +105,10 @@ QCoro::Task<AudioPlayer::LoadOutcome> QtAudioPlayer::load(QUrl source)
 
 void QtAudioPlayer::play()
 {
+    if (failed_)
+        return;
+    if (std::exchange(rateOwed_, false))
+        applyRateToSource();
     player_.play();
 }
 
@@ -117,8 +129,20 @@ void QtAudioPlayer::seek(qint64 positionMs)
 
 QCoro::Task<void> QtAudioPlayer::setRate(double rate)
 {
+    rate_ = rate;
     player_.setPlaybackRate(rate);
     co_return;
+}
+
+void QtAudioPlayer::applyRateToSource()
+{
+    // The ffmpeg backend plays every new source at normal speed while it still reports the rate
+    // set before, and ignores a rate equal to the one it reports: the rate is set anew before a
+    // new source first plays (set while the source loads, it is lost as well).
+    if (rate_ == 1.0)
+        return;
+    player_.setPlaybackRate(1.0);
+    player_.setPlaybackRate(rate_);
 }
 
 qint64 QtAudioPlayer::position() const
@@ -133,11 +157,13 @@ qint64 QtAudioPlayer::duration() const
 
 bool QtAudioPlayer::playing() const
 {
-    return player_.playbackState() == QMediaPlayer::PlayingState;
+    return !failed_ && player_.playbackState() == QMediaPlayer::PlayingState;
 }
 
 AudioPlayer::Processing QtAudioPlayer::processing() const
 {
+    if (failed_)
+        return Processing::idle;
     switch (player_.mediaStatus()) {
     case QMediaPlayer::LoadingMedia:
         return Processing::loading;

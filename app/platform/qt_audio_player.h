@@ -43,10 +43,16 @@ public:
 private:
     struct PendingLoad;
     void settle(LoadOutcome outcome);
+    void applyRateToSource();
 
     QMediaPlayer player_;
     QAudioOutput* output_ = nullptr;
     std::shared_ptr<PendingLoad> pending_;
+    // The current source reported an error.
+    bool failed_ = false;
+    double rate_ = 1.0;
+    // The rate still has to be set for the current source.
+    bool rateOwed_ = false;
 };
 
 } // namespace vellumora

@@ -38,6 +38,7 @@ protected:
         };
         server_.Get("/tone.wav", serve);
         server_.Get("/chapters/tone.mp3", serve);
+
         server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -113,6 +114,30 @@ TEST_F(QtAudioPlayerTest, PlaysAServedToneToItsEnd)
     EXPECT_GT(loudest, 2000);
 }
 
+// How long the served tone takes from play to its end at the player's rate (the rate set before
+// the source, as when a chapter follows a chosen speed).
+qint64 toneEndsAfterMs(QtAudioPlayer& player, const QUrl& tone)
+{
+    EXPECT_TRUE(awaitTask(player.load(tone)).ok());
+    QElapsedTimer clock;
+    clock.start();
+    player.play();
+    waitUntil([&] { return player.processing() == AudioPlayer::Processing::completed; }, 10000);
+    EXPECT_EQ(player.processing(), AudioPlayer::Processing::completed);
+    return clock.elapsed();
+}
+
+TEST_F(QtAudioPlayerTest, TheRateHoldsForEverySource)
+{
+    QtAudioPlayer player;
+    const qint64 normal = toneEndsAfterMs(player, address("/tone.wav"));
+    awaitTask(player.setRate(2.0));
+    const qint64 doubled = toneEndsAfterMs(player, address("/chapters/tone.mp3"));
+    // 3 s of sound at twice the speed end 1.5 s sooner (the start and the end take their time
+    // either way).
+    EXPECT_LT(doubled, normal - 900) << "normal " << normal << " ms, doubled " << doubled << " ms";
+}
+
 TEST_F(QtAudioPlayerTest, AddressesWithoutAudioFailToLoad)
 {
     QtAudioPlayer player;
@@ -121,8 +146,11 @@ TEST_F(QtAudioPlayerTest, AddressesWithoutAudioFailToLoad)
     const auto refused = awaitTask(player.load(
         QUrl(QStringLiteral("http://127.0.0.1:%1/a.mp3").arg(vellumora::testing::closedPort()))));
     EXPECT_EQ(refused.failure, Failure::failed);
-    // A failed load plays nothing.
+    // A failed source plays nothing, also when told to (the backend would report PlayingState).
+    player.play();
+    pauseFor(300);
     EXPECT_FALSE(player.playing());
+    EXPECT_EQ(player.processing(), AudioPlayer::Processing::idle);
 }
 
 } // namespace

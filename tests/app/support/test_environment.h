@@ -4,6 +4,7 @@
 // the core and fixtures of this build and the media backend, each only where the caller's
 // environment has none.
 
+#include "platform/media_backend.h"
 #include "support/build_tree.h"
 
 #include <QByteArray>
@@ -21,8 +22,7 @@ inline void setTestEnvironmentDefaults()
     setDefault("QT_QPA_PLATFORM", "offscreen");
     setDefault("VELLUMORA_CORE_DIR", build + "/bin");
     setDefault("VELLUMORA_FIXTURES", build + "/tests/fixtures");
-    // The media backend of the application (main.cpp sets the same).
-    setDefault("QT_MEDIA_BACKEND", "ffmpeg");
+    preferFfmpegMediaBackend(); // as the application does
     // No sound server unless a test's fixture names one: a server of the machine would make the
     // tests depend on it, and the client would otherwise try to start one.
     setDefault("PULSE_SERVER", "unix:" + build + "/tests/no-sound-server");
