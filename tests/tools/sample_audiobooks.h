@@ -3,8 +3,8 @@
 // Audiobooks for the pictures of a book's page ("--audio=<state>"): a stand-in of the three
 // services holding the first sample book in English and French, scripted players and the
 // connection, so that the block shows the state named: "searching" (the services take their
-// time), "player", "card" (a mobile connection) or "error" (the player fails to load). Test
-// tooling only.
+// time), "player", "card" (a mobile connection), "error" (the player fails to load) or
+// "browser" (only the archive's item page: nothing to stream). Test tooling only.
 
 #include "app/support/audiobook_services.h"
 #include "app/support/fake_audio_player.h"
@@ -53,6 +53,21 @@ public:
         };
         if (state_ == QLatin1String("searching"))
             services_.delayMs = 60'000;
+        if (state_ == QLatin1String("browser")) {
+            // Only the archive holds it: an item page, nothing to stream.
+            services_.librivox = [](const httplib::Request&, httplib::Response& res) {
+                res.status = 404;
+            };
+            services_.archive = [](const httplib::Request& req, httplib::Response& res) {
+                res.set_content(testing::AudiobookServices::archiveAnswer(
+                                    req, Json::array({Json{{"identifier", "lefthanddarkness_1"},
+                                                           {"title", "The Left Hand of Darkness"},
+                                                           {"creator", "Ursula K. Le Guin"},
+                                                           {"language", "English"}}}))
+                                    .dump(),
+                                "application/json");
+            };
+        }
         Connectivity::replaceInstanceForTests(
             std::make_unique<testing::FakeConnectivity>(QList<ConnectionKind>{
                 state_ == QLatin1String("card") ? ConnectionKind::mobile : ConnectionKind::wifi}));

@@ -21,7 +21,7 @@
 // "+page:": GamificationCardPreview (the progress card over a sample status),
 // AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor).
 // "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
-// "player", "card" or "error" (sample_audiobooks.h).
+// "player", "card", "error" or "browser" (sample_audiobooks.h).
 
 #include "app/support/build_paths.h"
 #include "app/support/still_camera.h"

@@ -56,43 +56,72 @@ ColumnLayout {
         ColumnLayout {
             id: wifiBody
             anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
-            spacing: 10
+            spacing: 12
 
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 12
-                MaterialIcon { name: "headphones"; size: 22; color: Theme.primary }
-                PlainLabel {
-                    Layout.fillWidth: true
-                    text: Texts.tr("audio_available", Texts.language)
-                    font: Theme.text.titleSmall.font
-                    color: Theme.onSurface
-                    wrapMode: Text.Wrap
+                Rectangle {
+                    Layout.preferredWidth: 40
+                    Layout.preferredHeight: 40
+                    radius: 20
+                    color: Theme.fade(Theme.primary, 0.12)
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: "headphones"
+                        size: 22
+                        color: Theme.primary
+                    }
                 }
-                PlainLabel {
-                    objectName: "audioCardSource"
-                    text: block.section ? block.section.sourceLabel : ""
-                    font: Theme.text.labelMedium.font
-                    color: Theme.primary
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 0
+                    PlainLabel {
+                        Layout.fillWidth: true
+                        text: Texts.tr("audio_available", Texts.language)
+                        font: Theme.text.titleSmall.font
+                        color: Theme.onSurface
+                        elide: Text.ElideRight
+                    }
+                    PlainLabel {
+                        objectName: "audioCardSource"
+                        Layout.fillWidth: true
+                        text: block.section ? block.section.sourceLabel : ""
+                        font: Theme.text.bodySmall.font
+                        color: Theme.onSurfaceVariant
+                        elide: Text.ElideRight
+                    }
                 }
             }
-            RowLayout {
+            // The reason, and the way out: the audiobook's own page.
+            Rectangle {
                 Layout.fillWidth: true
-                spacing: 12
-                MaterialIcon { name: "wifi_off"; size: 20; color: Theme.onSurfaceVariant }
-                PlainLabel {
-                    Layout.fillWidth: true
-                    text: Texts.tr("audio_wifi_required", Texts.language)
-                    font: Theme.text.bodySmall.font
-                    color: Theme.onSurfaceVariant
-                    wrapMode: Text.Wrap
-                }
-                ThemedButton {
-                    objectName: "audioOpenOutside"
-                    kind: "text"
-                    iconName: "open_in_new"
-                    text: Texts.tr("audio_open", Texts.language)
-                    onClicked: block.section.openInBrowser()
+                implicitHeight: reasonRow.implicitHeight + 12
+                radius: 10
+                color: Theme.fade(Theme.onSurface, 0.04)
+
+                RowLayout {
+                    id: reasonRow
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 4
+                    spacing: 10
+                    MaterialIcon { name: "wifi_off"; size: 18; color: Theme.onSurfaceVariant }
+                    PlainLabel {
+                        Layout.fillWidth: true
+                        text: Texts.tr("audio_wifi_required", Texts.language)
+                        font: Theme.text.bodySmall.font
+                        color: Theme.onSurfaceVariant
+                        wrapMode: Text.Wrap
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    ThemedButton {
+                        objectName: "audioOpenOutside"
+                        kind: "text"
+                        iconName: "open_in_new"
+                        text: Texts.tr("audio_open", Texts.language)
+                        onClicked: block.section.openInBrowser()
+                    }
                 }
             }
         }
