@@ -2,8 +2,11 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringList>
+#include <QStringView>
+
+#include <algorithm>
+#include <vector>
 
 namespace vellumora {
 
@@ -30,19 +33,11 @@ const QRegularExpression& leadingArticleOfTitle()
     return pattern;
 }
 
-const QRegularExpression& notWordNorSpace()
+bool isAsciiWordChar(QChar c)
 {
-    static const QRegularExpression pattern(QStringLiteral("[^A-Za-z0-9_\\t\\n\\x0B\\f\\r "
-                                                           "\\x{00A0}\\x{1680}\\x{2000}-\\x{200A}"
-                                                           "\\x{2028}\\x{2029}\\x{202F}\\x{205F}"
-                                                           "\\x{3000}\\x{FEFF}]"));
-    return pattern;
-}
-
-const QRegularExpression& spaceRun()
-{
-    static const QRegularExpression pattern(QStringLiteral(VELLUMORA_SPACE "+"));
-    return pattern;
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+           u == u'_';
 }
 
 #undef VELLUMORA_SPACE
@@ -65,14 +60,20 @@ const QHash<QChar, QChar>& diacriticTable()
     return table;
 }
 
-// The words of a normalised title longer than two characters.
-QSet<QString> longWords(const QString& text)
+// The distinct words of a normalised title longer than two characters, sorted.
+std::vector<QStringView> longTitleWords(QStringView text)
 {
-    QSet<QString> words;
-    for (const QString& word : text.split(QLatin1Char(' '))) {
-        if (word.size() > 2)
-            words.insert(word);
+    std::vector<QStringView> words;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == u' ') {
+            if (i - start > 2)
+                words.push_back(text.mid(start, i - start));
+            start = i + 1;
+        }
     }
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
     return words;
 }
 
@@ -96,9 +97,22 @@ QString AudiobookMatching::normalizeForComparison(const QString& text)
     const QRegularExpressionMatch article = leadingArticleForComparison().match(out);
     if (article.hasMatch())
         out.remove(0, article.capturedLength());
-    out.replace(notWordNorSpace(), QStringLiteral(" "));
-    out.replace(spaceRun(), QStringLiteral(" "));
-    return out.trimmed();
+    // Everything but ASCII letters, digits and "_" becomes a space, and white space runs one
+    // space: what is left are the words, one space apart.
+    QString words;
+    words.reserve(out.size());
+    bool gap = false;
+    for (const QChar c : std::as_const(out)) {
+        if (isAsciiWordChar(c)) {
+            if (gap && !words.isEmpty())
+                words.append(QLatin1Char(' '));
+            gap = false;
+            words.append(c);
+        } else {
+            gap = true;
+        }
+    }
+    return words;
 }
 
 QString AudiobookMatching::normalizeTitle(const QString& title)
@@ -123,13 +137,24 @@ bool AudiobookMatching::isTitleMatch(const QString& query, const QString& candid
         return true;
     if (candidate.contains(query) && query.size() >= 0.7 * candidate.size())
         return true;
-    const QSet<QString> asked = longWords(query);
-    const QSet<QString> offered = longWords(candidate);
-    if (asked.isEmpty() || offered.isEmpty())
+    const std::vector<QStringView> asked = longTitleWords(query);
+    const std::vector<QStringView> offered = longTitleWords(candidate);
+    if (asked.empty() || offered.empty())
         return false;
-    const qsizetype shared = QSet<QString>(asked).intersect(offered).size();
-    const qsizetype all = QSet<QString>(asked).unite(offered).size();
-    const qsizetype a = asked.size();
+    qsizetype shared = 0;
+    for (auto a = asked.begin(), o = offered.begin(); a != asked.end() && o != offered.end();) {
+        if (*a < *o) {
+            ++a;
+        } else if (*o < *a) {
+            ++o;
+        } else {
+            ++shared;
+            ++a;
+            ++o;
+        }
+    }
+    const qsizetype a = qsizetype(asked.size());
+    const qsizetype all = a + qsizetype(offered.size()) - shared;
     if (a > 2)
         return double(shared) / double(a) >= 0.5 && double(shared) / double(all) >= 0.4;
     return shared == a;

@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 
 #include <stdexcept>
+#include <vector>
 
 namespace vellumora {
 
@@ -257,13 +258,21 @@ const Json* AudiobookParsers::findBestLitteratureMatch(const Json& posts, const 
         return AudiobookMatching::isTitleMatch(
             query, AudiobookMatching::normalizeForComparison(frenchPostTitle(post)));
     };
+    // The first matching post with audio; else the first matching post, that is the first
+    // matching one of those without audio (the others were looked at already). Each title is
+    // read once.
+    std::vector<const Json*> silent;
     for (const Json& post : posts) {
-        if (post.is_object() && frenchPostHasAudio(post) && matches(post))
+        if (!post.is_object())
+            continue;
+        if (!frenchPostHasAudio(post))
+            silent.push_back(&post);
+        else if (matches(post))
             return &post;
     }
-    for (const Json& post : posts) {
-        if (post.is_object() && matches(post))
-            return &post;
+    for (const Json* post : silent) {
+        if (matches(*post))
+            return post;
     }
     return nullptr;
 }

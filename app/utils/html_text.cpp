@@ -47,6 +47,9 @@ QString htmlToPlainText(const QString& html)
 {
     if (html.isEmpty())
         return {};
+    // Nothing to decode: the text as it is, its white space tidied.
+    if (!html.contains(QLatin1Char('<')) && !html.contains(QLatin1Char('&')))
+        return html.simplified();
     const std::string source = html.toStdString();
     GumboOutput* parsed =
         gumbo_parse_with_options(&kGumboDefaultOptions, source.data(), source.size());
