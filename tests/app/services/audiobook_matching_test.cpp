@@ -217,6 +217,13 @@ TEST(AudiobookParsersTest, FrenchSitePostAndItsChapters)
         (*AudiobookParsers::findBestLitteratureMatch(silent, "Le Tour du monde en 80 jours"))["id"],
         2);
     EXPECT_FALSE(AudiobookParsers::findBestLitteratureMatch(posts, "Vingt mille lieues"));
+
+    // Markup in a title is read as HTML and kept as its text alone.
+    const Json marked = AudiobookServices::litteraturePost(
+        4, "<em>Le Tour</em> du monde<img src=x onerror=alert(1)><script>x()</script>",
+        Json::object());
+    EXPECT_EQ(AudiobookParsers::litteratureResource(marked, 9, "T", kAudiobookParseTime).title,
+              "Le Tour du monde");
 }
 
 TEST(AudiobookParsersTest, ArchiveFirstDocument)
