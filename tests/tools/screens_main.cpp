@@ -589,6 +589,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         if (!extra.isValid())
             extra = co_await screens::contactExtra(root.state(), parts.first());
         co_await root.router().go(parts.first(), extra);
+        // The statistics' buttons show once the figures are in.
+        co_await sleepMs(50);
+        for (int i = 0; i < 100 && findShown(window->contentItem(), "statisticsLoading"); ++i)
+            co_await sleepMs(100);
         QStringList reveals;
         for (const QString& name : parts.mid(1)) {
             co_await sleepMs(150);
@@ -657,6 +661,15 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         // The online search shows its results once the catalogues answered.
         for (int i = 0; i < 50 && findShown(window->contentItem(), "externalSearchLoading"); ++i)
             co_await sleepMs(100);
+        // The statistics show their figures once applied (at most 10 s), then fade them in.
+        for (int i = 0; i < 100 && findShown(window->contentItem(), "statisticsLoading"); ++i)
+            co_await sleepMs(100);
+        for (int i = 0; i < 30; ++i) {
+            QQuickItem* body = findShown(window->contentItem(), "statisticsBody");
+            if (!body || body->opacity() >= 1)
+                break;
+            co_await sleepMs(100);
+        }
         if (findShown(window->contentItem(), "libraryScreen"))
             co_await sleepMs(400); // covers decode and fade in
         if (findShown(window->contentItem(), "externalSearchScreen"))

@@ -19,6 +19,7 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
 #include "utils/detached.h"
+#include "utils/error_text.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -30,10 +31,7 @@ namespace vellumora {
 
 namespace {
 
-QString errorText(const std::exception& e)
-{
-    return QString::fromStdString(e.what());
-}
+using vellumora::error_text::errorText;
 
 // The copies a return looks at: those lent out, else those held from someone else.
 constexpr const char* kLentStatuses[] = {"loaned", "borrowed"};

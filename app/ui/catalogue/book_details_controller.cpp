@@ -19,7 +19,9 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
 #include "utils/cover_url_resolver.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
+#include "utils/error_text.h"
 #include "utils/number_format.h"
 
 #include <QDebug>
@@ -28,15 +30,9 @@ namespace vellumora {
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
-QString errorText(const std::exception& e)
-{
-    return QString::fromStdString(e.what());
-}
+using vellumora::error_text::errorText;
 
 // The date sheet's rows, in order.
 constexpr std::pair<const char*, const char*> kDateOptions[] = {

@@ -19,15 +19,6 @@ namespace vellumora {
 
 namespace {
 
-// The arguments live in the coroutine: the form that asked may go while the page is open.
-QCoro::Task<QVariant> pushOn(QPointer<AppRouter> router, QString location)
-{
-    if (!router)
-        co_return QVariant();
-    QVariant result = co_await router->push(location);
-    co_return result;
-}
-
 // Renaming and deleting cover files chooses no file.
 class NoImageFiles : public ImageFilePicker
 {

@@ -15,23 +15,6 @@ namespace vellumora {
 
 namespace {
 
-// The arguments live in the coroutine: the search may go while the page is open.
-QCoro::Task<QVariant> pushOn(QPointer<AppRouter> router, QString location)
-{
-    if (!router)
-        co_return QVariant();
-    QVariant result = co_await router->push(location);
-    co_return result;
-}
-
-QCoro::Task<QVariant> pushPageOn(QPointer<AppRouter> router, QString screen, QVariantMap args)
-{
-    if (!router)
-        co_return QVariant();
-    QVariant result = co_await router->pushPage(screen, args);
-    co_return result;
-}
-
 std::optional<QString> queryOf(const QString& location)
 {
     const QUrlQuery query(QUrl(location).query(QUrl::FullyEncoded));

@@ -38,6 +38,7 @@
 #include "ui/shelves/shelves_screens.h"
 #include "ui/theme/locale_binding.h"
 #include "ui/theme/theme.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
 
 #include <QDebug>
@@ -48,10 +49,7 @@ namespace vellumora {
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 } // namespace
 

@@ -318,4 +318,20 @@ QString AppRouter::location() const
     return page ? page->location() : QString();
 }
 
+QCoro::Task<QVariant> pushOn(QPointer<AppRouter> router, QString location, QVariant extra)
+{
+    if (!router)
+        co_return QVariant();
+    QVariant result = co_await router->push(location, extra);
+    co_return result;
+}
+
+QCoro::Task<QVariant> pushPageOn(QPointer<AppRouter> router, QString screen, QVariantMap args)
+{
+    if (!router)
+        co_return QVariant();
+    QVariant result = co_await router->pushPage(screen, args);
+    co_return result;
+}
+
 } // namespace vellumora

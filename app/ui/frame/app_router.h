@@ -113,4 +113,9 @@ private:
     int serial_ = 0;
 };
 
+// push() and pushPage() on a router held weakly, with the arguments kept in the coroutine: the page
+// that asked may go while the pushed page is open, and a router that is gone gives no value.
+QCoro::Task<QVariant> pushOn(QPointer<AppRouter> router, QString location, QVariant extra = {});
+QCoro::Task<QVariant> pushPageOn(QPointer<AppRouter> router, QString screen, QVariantMap args = {});
+
 } // namespace vellumora
