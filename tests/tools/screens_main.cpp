@@ -25,6 +25,8 @@
 // Elements whose host page does not exist yet have pages of their own here, reached with
 // "+page:": GamificationCardPreview (the progress card over a sample status),
 // AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor).
+// "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
+// "player", "card", "error" or "browser" (sample_audiobooks.h).
 
 #include "app/support/build_paths.h"
 #include "app/support/manual_frame_clock.h"
@@ -59,6 +61,7 @@
 #include "utils/cover_source.h"
 #include "utils/detached.h"
 
+#include "sample_audiobooks.h"
 #include "sample_book_details.h"
 #include "sample_catalogues.h"
 #include "sample_collections.h"
@@ -550,8 +553,11 @@ bool playCelebration(AppState& state, testing::ManualFrameClock& clock, const QS
 
 // `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
 QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes, bool peers,
-                        bool camera, bool commerce)
+                        bool camera, bool commerce, QString audioState)
 {
+    std::unique_ptr<screens::SampleAudiobooks> audiobooks;
+    if (!audioState.isEmpty())
+        audiobooks = std::make_unique<screens::SampleAudiobooks>(audioState);
     // The online search finds its records here instead of on the internet.
     static screens::SampleCatalogues catalogues;
     PreferenceStore& prefs = PreferenceStore::instance();
@@ -618,6 +624,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         still.save(picture);
         root.state().replaceCamera(std::make_unique<testing::StillCamera>(picture));
     }
+    if (audiobooks)
+        co_await audiobooks->apply(root.state());
     root.loadScene();
     co_await root.start();
     QQuickWindow* window = root.window();
@@ -741,6 +749,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         }
         if (parts.size() > 1)
             co_await sleepMs(900); // the page's own animations
+        if (audiobooks) {
+            co_await sleepMs(600); // the search on the stand-in, then the player's load
+            audiobooks->advance();
+        }
         // A book list shows its books once its load is in (at most 5 s).
         for (int i = 0; i < 50 && findShown(window->contentItem(), "bookListLoading"); ++i)
             co_await sleepMs(100);
@@ -816,6 +828,7 @@ int main(int argc, char** argv)
     bool peers = false;
     bool camera = false;
     bool commerce = false;
+    QString audioState;
     for (auto it = routes.begin(); it != routes.end();) {
         if (*it == QLatin1String("--flashes") || *it == QLatin1String("--peers") ||
             *it == QLatin1String("--camera")) {
@@ -826,6 +839,9 @@ int main(int argc, char** argv)
         } else if (*it == QLatin1String("--commerce")) {
             commerce = true;
             it = routes.erase(it);
+        } else if (it->startsWith(QLatin1String("--audio="))) {
+            audioState = it->mid(8);
+            it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--theme="))) {
             theme = it->mid(8);
             it = routes.erase(it);
@@ -835,11 +851,11 @@ int main(int argc, char** argv)
     }
     int code = 1;
     runDetached([](QString out, QStringList routes, QString theme, bool flashes, bool peers,
-                   bool camera, bool commerce, int& result) -> QCoro::Task<void> {
+                   bool camera, bool commerce, QString audio, int& result) -> QCoro::Task<void> {
         result = co_await render(std::move(out), std::move(routes), std::move(theme), flashes,
-                                 peers, camera, commerce);
+                                 peers, camera, commerce, std::move(audio));
         QCoreApplication::exit(0);
-    }(args[1], routes, theme, flashes, peers, camera, commerce, code));
+    }(args[1], routes, theme, flashes, peers, camera, commerce, audioState, code));
     QGuiApplication::exec();
     return code;
 }

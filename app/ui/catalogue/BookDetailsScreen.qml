@@ -6,8 +6,9 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // One book of the catalogue: the cover header, title and author, the actions with the book's
-// loans, the metadata card, the summary, the book's notes and the private switch. Back (button, key or gesture)
-// goes through the controller, which closes with whether something changed.
+// loans, the metadata card, the audiobook block, the summary, the book's notes and the private
+// switch. Back (button, key or gesture) goes through the controller, which closes with whether
+// something changed.
 Page {
     id: screen
 
@@ -92,6 +93,12 @@ Page {
                 Layout.fillWidth: true
                 Layout.topMargin: 32
                 controller: screen.controller
+            }
+
+            AudioSection {
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                section: screen.controller ? screen.controller.audio : null
             }
 
             PlainLabel {

@@ -28,6 +28,7 @@
 namespace vellumora {
 
 class ApiService;
+class AudioSectionController;
 class BookNotesPage;
 class BookRefreshNotifier;
 class Camera;
@@ -64,7 +65,9 @@ class BookDetailsController : public QObject, public BookCoverHost
     Q_PROPERTY(bool changedFlag READ changedFlag NOTIFY changed)
     Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
     Q_PROPERTY(vellumora::BookNotesPage* notes READ notes CONSTANT)
+    Q_PROPERTY(vellumora::AudioSectionController* audio READ audio CONSTANT)
     Q_MOC_INCLUDE("ui/catalogue/book_notes_page.h")
+    Q_MOC_INCLUDE("ui/audio/audio_section_controller.h")
 
 public:
     using Translate = std::function<QString(const QString&)>;
@@ -131,6 +134,10 @@ public:
     BookNotesPage* notes() const { return notes_; }
     // Takes the section's state over; set before the view is made.
     void setNotes(BookNotesPage* notes);
+    // The audiobook block below the metadata; none: the page shows none. Taken over like the
+    // notes; it learns the book once the book is loaded.
+    AudioSectionController* audio() const { return audio_; }
+    void setAudio(AudioSectionController* audio);
     CoverCameraHelper& camera() const { return *camera_; }
     BookCoverActions& coverActions() const { return *coverActions_; }
 
@@ -218,6 +225,7 @@ private:
     QCoro::Task<void> updateStatusWithDate(QString status, QString titleKey);
     QCoro::Task<void> updateStatusDirectly(QString status);
     void refreshHeaderBlur();
+    void showBookInAudio();
 
     Deps deps_;
     std::int64_t id_;
@@ -226,6 +234,7 @@ private:
     std::unique_ptr<CoverCameraHelper> camera_;
     BookCoverActions* coverActions_;
     BookNotesPage* notes_ = nullptr;
+    AudioSectionController* audio_ = nullptr;
 
     std::optional<Book> book_;
     QList<Copy> copies_;

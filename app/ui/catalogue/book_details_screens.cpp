@@ -1,10 +1,13 @@
 #include "ui/catalogue/book_details_screens.h"
 
+#include "platform/url_launcher.h"
+#include "providers/audio_provider.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/cover_header_blur.h"
 #include "services/translation_service.h"
+#include "ui/audio/audio_section_controller.h"
 #include "ui/catalogue/book_details_controller.h"
 #include "ui/catalogue/book_notes_screens.h"
 #include "ui/catalogue/cover_style.h"
@@ -84,8 +87,16 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
             const qint64 id = contents.args.value(QStringLiteral("id")).toLongLong();
             auto* controller = new BookDetailsController(std::move(deps), id, std::move(book));
             celebrations->setParent(controller);
-            if (id > 0)
+            if (id > 0) {
                 controller->setNotes(makeBookNotesPage(*s, nav, id));
+                ThemeProvider* settings = &s->settings();
+                controller->setAudio(new AudioSectionController(AudioSectionController::Deps{
+                    s->audio(), UrlLauncher::instance(), s->snackBars(), s->audioPlayers(),
+                    [settings](const QString& key) {
+                        return TranslationService::translate(settings->locale(), key);
+                    },
+                    settings->userLanguages(), settings->locale().languageCode}));
+            }
             return controller;
         });
 }

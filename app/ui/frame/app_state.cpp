@@ -9,6 +9,7 @@
 #include "platform/camera.h"
 #include "platform/speech_recognizer.h"
 #include "platform/timer_scheduler.h"
+#include "providers/audio_provider.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"

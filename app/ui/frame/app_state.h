@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio_player.h"
 #include "services/auth_service.h"
 #include "ui/frame/app_startup.h"
 
@@ -13,6 +14,7 @@
 namespace vellumora {
 
 class ApiService;
+class AudioProvider;
 class BackupActions;
 class BookNoteProvider;
 class BookRefreshNotifier;
@@ -103,6 +105,12 @@ public:
     void replaceCamera(std::unique_ptr<Camera> camera);
     SpeechRecognizer& speech();
     void replaceSpeech(std::unique_ptr<SpeechRecognizer> speech);
+    // First use: the audiobooks of the run (searches and what they found), following the audio
+    // switch and the connection; and the players the audiobook blocks make (the system's).
+    AudioProvider& audio();
+    void replaceAudio(std::unique_ptr<AudioProvider> audio);
+    const AudioPlayerFactory& audioPlayers();
+    void replaceAudioPlayers(AudioPlayerFactory factory) { audioPlayers_ = std::move(factory); }
 
     // The dialogs and file pickers of the window, for actions that outlive the page that
     // started them; Main.qml answers them.
@@ -148,6 +156,8 @@ private:
     std::unique_ptr<Camera> camera_;
     std::unique_ptr<SpeechRecognizer> speech_;
     std::unique_ptr<SyncService> sync_;
+    std::unique_ptr<AudioProvider> audio_;
+    AudioPlayerFactory audioPlayers_;
     std::unique_ptr<ViewPrompts> windowPrompts_;
     std::unique_ptr<BackupActions> backupActions_;
     std::unique_ptr<ImportActions> importActions_;
