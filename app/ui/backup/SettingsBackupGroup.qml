@@ -11,12 +11,15 @@ ColumnLayout {
     id: group
 
     required property BackupGroupController controller
+    // The settings page names the group already.
+    property bool showTitle: true
 
     objectName: "settingsBackupGroup"
     spacing: 10
 
     SectionHeader {
         Layout.fillWidth: true
+        visible: group.showTitle
         title: Texts.tr("settings_backup_section_title", Texts.language)
         subtitle: Texts.tr("settings_backup_section_subtitle", Texts.language)
     }
