@@ -40,7 +40,7 @@ RowLayout {
         implicitWidth: 40
         implicitHeight: 40
         Accessible.name: Texts.tr("decrease_by_one", Texts.language)
-        ToolTip.text: Accessible.name
+        ToolTip.text: Texts.tr("decrease_by_one", Texts.language)
         ToolTip.visible: hovered
         ToolTip.delay: 600
         contentItem: MaterialIcon {
@@ -78,7 +78,7 @@ RowLayout {
         implicitWidth: 40
         implicitHeight: 40
         Accessible.name: Texts.tr("increase_by_one", Texts.language)
-        ToolTip.text: Accessible.name
+        ToolTip.text: Texts.tr("increase_by_one", Texts.language)
         ToolTip.visible: hovered
         ToolTip.delay: 600
         contentItem: MaterialIcon {

@@ -22,8 +22,7 @@ LoanSettingsEditor::Values loanValuesOf(const protocol::CoreLoanSettings& settin
 } // namespace
 
 LoanSettingsEditor::LoanSettingsEditor(FfiService& ffi, Translate translate,
-                                       std::function<void(const QString&)> error,
-                                       QObject* parent)
+                                       std::function<void(const QString&)> error, QObject* parent)
     : QObject(parent), ffi_(ffi), translate_(std::move(translate)), error_(std::move(error)),
       stored_(shown_)
 {

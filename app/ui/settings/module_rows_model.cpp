@@ -44,8 +44,7 @@ bool flagHolds(const std::function<bool()>& flag)
 
 ModuleRowsModel::ModuleRowsModel(const ThemeProvider& settings, const SettingsSearchIndex& search,
                                  Context context, QObject* parent)
-    : QAbstractListModel(parent), settings_(settings), search_(search),
-      context_(std::move(context))
+    : QAbstractListModel(parent), settings_(settings), search_(search), context_(std::move(context))
 {
     for (const ModuleRow& row : moduleRows())
         states_.append(compute(row));
@@ -88,9 +87,9 @@ QVariant ModuleRowsModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ModuleRowsModel::roleNames() const
 {
-    return {{KindRole, "kind"},         {RowIdRole, "rowId"},     {TitleKeyRole, "titleKey"},
-            {DescKeyRole, "descKey"},   {IconRole, "icon"},       {HelpTopicRole, "helpTopic"},
-            {IndentRole, "indent"},     {ValueRole, "value"},     {ShownRole, "shown"}};
+    return {{KindRole, "kind"},       {RowIdRole, "rowId"}, {TitleKeyRole, "titleKey"},
+            {DescKeyRole, "descKey"}, {IconRole, "icon"},   {HelpTopicRole, "helpTopic"},
+            {IndentRole, "indent"},   {ValueRole, "value"}, {ShownRole, "shown"}};
 }
 
 ModuleRowsModel::State ModuleRowsModel::compute(const ModuleRow& row) const

@@ -10,13 +10,18 @@
 
 namespace vellumora::settings_appearance {
 
+namespace {
+constexpr double kTieTolerance = 1e-9;
+} // namespace
+
 int nearestTextSizeStep(double factor)
 {
     int best = 0;
     double bestDistance = std::abs(kTextSizeSteps[0] - factor);
     for (int step = 1; step < int(kTextSizeSteps.size()); ++step) {
         const double distance = std::abs(kTextSizeSteps[std::size_t(step)] - factor);
-        if (distance < bestDistance) {
+        // Strictly nearer only: a tie (up to rounding of the decimal steps) keeps the smaller.
+        if (distance < bestDistance - kTieTolerance) {
             best = step;
             bestDistance = distance;
         }
@@ -45,12 +50,13 @@ QVariantList themeTiles(const QString& storedThemeId)
     for (const auto& theme : ThemeRegistry::all()) {
         const QColor top = QColor::fromRgba(theme->previewBackgroundColor());
         const QColor accent = QColor::fromRgba(theme->previewAccentColor());
-        tiles.append(QVariantMap{{QStringLiteral("id"), theme->id()},
-                                 {QStringLiteral("nameKey"), QStringLiteral("theme_") + theme->id()},
-                                 {QStringLiteral("top"), top},
-                                 {QStringLiteral("bottom"), accent},
-                                 {QStringLiteral("accent"), accent},
-                                 {QStringLiteral("selected"), theme->id() == storedThemeId}});
+        tiles.append(
+            QVariantMap{{QStringLiteral("id"), theme->id()},
+                        {QStringLiteral("nameKey"), QStringLiteral("theme_") + theme->id()},
+                        {QStringLiteral("top"), top},
+                        {QStringLiteral("bottom"), accent},
+                        {QStringLiteral("accent"), accent},
+                        {QStringLiteral("selected"), theme->id() == storedThemeId}});
     }
     return tiles;
 }

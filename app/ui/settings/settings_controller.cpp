@@ -213,8 +213,7 @@ QCoro::Task<void> SettingsController::readRelayConfig()
         const ApiResponse reply = co_await api.getRelayConfig();
         if (!self)
             co_return;
-        const auto found =
-            reply.data.is_object() ? reply.data.find("relay_url") : reply.data.end();
+        const auto found = reply.data.is_object() ? reply.data.find("relay_url") : reply.data.end();
         const ordered_json* url = found != reply.data.end() ? &*found : nullptr;
         if (reply.hasStatus(200) && url && url->is_string()) {
             relayConnected_ = true;

@@ -148,8 +148,8 @@ QCoro::Task<void> SettingsController::copyMcpConfigNow()
         const ApiResponse reply = co_await api.getMcpConfig();
         if (!reply.hasStatus(200) || reply.data.is_null())
             throw AppException(QStringLiteral("Failed to fetch MCP config"));
-        const auto config = reply.data.is_object() ? reply.data.find("config_json")
-                                                   : reply.data.end();
+        const auto config =
+            reply.data.is_object() ? reply.data.find("config_json") : reply.data.end();
         QString json = QStringLiteral("{}");
         if (config != reply.data.end() && config->is_string())
             json = QString::fromStdString(config->get<std::string>());

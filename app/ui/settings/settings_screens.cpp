@@ -39,32 +39,31 @@ void registerSettingsScreens(ScreenRegistry& screens, AppState& state,
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    screens.add(
-        QStringLiteral("SettingsScreen"),
-        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/settings/SettingsScreen.qml")),
-        [s, r](const RoutePage::Contents&) -> QObject* {
-            SettingsController::Services services{
-                s->settings(),
-                s->api(),
-                FfiService::instance(),
-                s->prefs(),
-                s->snackBars(),
-                UrlLauncher::instance(),
-                new BackupGroupController(s->backupActions(), s->importActions(),
-                                          settingsNavigation(r, false)),
-                settingsNavigation(r, false),
-                settingsNavigation(r, true),
-                [](QString text) { QGuiApplication::clipboard()->setText(text); },
-                [r](QString screen) { return r->get() && (*r)->hasScreen(screen); },
-                &FrameGlobals::hierarchicalTagsEnabled(),
-                QCoreApplication::applicationVersion() +
-                    QStringLiteral(" (" VELLUMORA_BUILD_NUMBER ")"),
-                {},
-            };
-            auto* page = new SettingsController(std::move(services));
-            page->start();
-            return page;
-        });
+    screens.add(QStringLiteral("SettingsScreen"),
+                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/settings/SettingsScreen.qml")),
+                [s, r](const RoutePage::Contents&) -> QObject* {
+                    SettingsController::Services services{
+                        s->settings(),
+                        s->api(),
+                        FfiService::instance(),
+                        s->prefs(),
+                        s->snackBars(),
+                        UrlLauncher::instance(),
+                        new BackupGroupController(s->backupActions(), s->importActions(),
+                                                  settingsNavigation(r, false)),
+                        settingsNavigation(r, false),
+                        settingsNavigation(r, true),
+                        [](QString text) { QGuiApplication::clipboard()->setText(text); },
+                        [r](QString screen) { return r->get() && (*r)->hasScreen(screen); },
+                        &FrameGlobals::hierarchicalTagsEnabled(),
+                        QCoreApplication::applicationVersion() +
+                            QStringLiteral(" (" VELLUMORA_BUILD_NUMBER ")"),
+                        {},
+                    };
+                    auto* page = new SettingsController(std::move(services));
+                    page->start();
+                    return page;
+                });
 }
 
 } // namespace vellumora

@@ -4,9 +4,7 @@
 
 namespace vellumora {
 
-SettingsSearchIndex::SettingsSearchIndex(std::vector<Group> groups) : groups_(std::move(groups))
-{
-}
+SettingsSearchIndex::SettingsSearchIndex(std::vector<Group> groups) : groups_(std::move(groups)) {}
 
 QStringList SettingsSearchIndex::moduleSearchKeys()
 {
@@ -85,8 +83,8 @@ std::vector<SettingsSearchIndex::Group> SettingsSearchIndex::pageGroups()
         return out;
     };
     return {
-        {"content", "content", "inventory_2", keys({"content", "migration_card_csv_title",
-                                                   "migration_card_shelves_title"})},
+        {"content", "content", "inventory_2",
+         keys({"content", "migration_card_csv_title", "migration_card_shelves_title"})},
         // Holds the backup and data actions as they are today; the group's own rows replace them.
         {"backup", "backup_section_title", "backup",
          keys({"backup_section_title", "backup_export_catalog_title", "backup_full_title",
