@@ -71,9 +71,9 @@ protected:
 
     SettingsController& open()
     {
-        SettingsController::Services services{
-            *settings, *api,   facade, prefs(), snacks, launcher, nullptr, {}, {}, {}, {},
-            nullptr,   QString(), {}};
+        SettingsController::Services services{*settings, *api,    facade,    prefs(), snacks,
+                                              launcher,  nullptr, {},        {},      {},
+                                              {},        nullptr, QString(), {}};
         pages.push_back(std::make_unique<SettingsController>(std::move(services)));
         return *pages.back();
     }
@@ -260,7 +260,8 @@ TEST_P(SettingsCoreTest, TheGoogleKeyGoesToTheCoreOnceAndNeverComesBack)
 
     // A look-up of Google Books takes the trimmed key along.
     OutsideCatalogues::instance().on("/gb/books/v1/volumes", R"({"items": []})");
-    awaitTask(api->searchBooks(std::nullopt, BookSearch{.title = "Dune", .source = "google_books"}));
+    awaitTask(
+        api->searchBooks(std::nullopt, BookSearch{.title = "Dune", .source = "google_books"}));
     const auto asked = OutsideCatalogues::instance().seen("/gb/books/v1/volumes");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(keyParam(asked[0]), "abc");
@@ -284,8 +285,7 @@ TEST_P(SettingsCoreTest, TheGoogleKeyGoesToTheCoreOnceAndNeverComesBack)
     settle(*again.sources());
     EXPECT_FALSE(again.sources()->keyPresent());
     EXPECT_TRUE(again.sources()->keyWarningShown());
-    EXPECT_EQ(awaitTask(server.get("/api/user/status")).data["config"]["api_keys"].dump(),
-              R"({})");
+    EXPECT_EQ(awaitTask(server.get("/api/user/status")).data["config"]["api_keys"].dump(), R"({})");
 }
 
 TEST_P(SettingsCoreTest, AChangeThatDoesNotReachTheCoreIsTakenBack)
@@ -309,7 +309,8 @@ TEST_P(SettingsCoreTest, AChangeThatDoesNotReachTheCoreIsTakenBack)
     settle(sources);
     EXPECT_TRUE(sources.sourceOn("openlibrary"));
     EXPECT_EQ(snacks.kind(), "error");
-    EXPECT_TRUE(snacks.message().startsWith(tr("error_update") + ": ")) << snacks.message().toStdString();
+    EXPECT_TRUE(snacks.message().startsWith(tr("error_update") + ": "))
+        << snacks.message().toStdString();
     EXPECT_EQ(log.startingWith("Error updating search preference: ").size(), 1);
 
     sources.saveKey("abc");

@@ -145,8 +145,8 @@ TEST_F(SettingsPageTest, APresetRunsAloneThenSaysSo)
 TEST(SettingsAppearance, TheTextSizeShownIsTheNearestStepTiesGoingToTheSmaller)
 {
     const std::vector<std::pair<double, int>> cases = {
-        {0.5, 0},  {0.85, 0}, {0.925, 0}, {0.95, 1}, {1.0, 1}, {1.05, 1}, {1.075, 1},
-        {1.1, 2},  {1.15, 2}, {1.225, 2}, {1.3, 3},  {1.35, 3}, {1.4, 4}, {2.0, 4},
+        {0.5, 0}, {0.85, 0}, {0.925, 0}, {0.95, 1}, {1.0, 1},  {1.05, 1}, {1.075, 1},
+        {1.1, 2}, {1.15, 2}, {1.225, 2}, {1.3, 3},  {1.35, 3}, {1.4, 4},  {2.0, 4},
     };
     for (const auto& [factor, step] : cases)
         EXPECT_EQ(settings_appearance::nearestTextSizeStep(factor), step) << factor;
@@ -225,7 +225,8 @@ TEST_F(SettingsPageTest, TheMcpConfigurationGoesToTheClipboard)
     awaitTask(c.copyMcpConfigNow());
     EXPECT_EQ(clipboard, "kept");
     EXPECT_EQ(snacks.kind(), "error");
-    EXPECT_TRUE(snacks.message().startsWith("Error fetching configuration: ")) << snacks.message().toStdString();
+    EXPECT_TRUE(snacks.message().startsWith("Error fetching configuration: "))
+        << snacks.message().toStdString();
     EXPECT_EQ(log.startingWith("Error fetching MCP config: ").size(), 1);
 }
 

@@ -114,11 +114,11 @@ TEST_F(SettingsPageTest, RowsOfTheModulesGroupTakeRoomOnlyWhenTheSearchFindsThem
     // A hit on the MCP description alone: the headings, the entries, the hierarchical switch and
     // the MCP card; every module switch and the loan card give up their room.
     c.setQuery("read and manage");
-    const QStringList mcpOnly = kHeadings.mid(0, 4) +
-                                QStringList{"mcp_integration", "settings_linked_devices",
-                                            "linked_devices", "settings_notifications",
-                                            "settings_developer_tools", "operation_log",
-                                            "enable_taxonomy"};
+    const QStringList mcpOnly =
+        kHeadings.mid(0, 4) + QStringList{"mcp_integration",          "settings_linked_devices",
+                                          "linked_devices",           "settings_notifications",
+                                          "settings_developer_tools", "operation_log",
+                                          "enable_taxonomy"};
     EXPECT_EQ(shownModuleRows(c), mcpOnly);
 
     // The entries show only once the application has their screens.
