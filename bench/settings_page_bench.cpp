@@ -56,8 +56,8 @@ struct Figures
 // French words as a user types them, one letter at a time, and back.
 const QStringList& keystrokes()
 {
-    static const QStringList texts = {"p", "pr", "prê", "prêt", "prê", "pr", "p", "j",
-                                      "je", "jeu", "je", "j", "s", "sa", "sau", "sa"};
+    static const QStringList texts = {"p",  "pr",  "prê", "prêt", "prê", "pr", "p",   "j",
+                                      "je", "jeu", "je",  "j",    "s",   "sa", "sau", "sa"};
     return texts;
 }
 
@@ -140,8 +140,7 @@ public:
         QElapsedTimer clock;
         clock.start();
         QEventLoop loaded;
-        QObject::connect(controller_, &SettingsController::fetched, &loaded,
-                         &QEventLoop::quit);
+        QObject::connect(controller_, &SettingsController::fetched, &loaded, &QEventLoop::quit);
         controller_->start();
         if (controller_->loading())
             loaded.exec();
@@ -206,8 +205,8 @@ void filterPerKeystroke(benchmark::State& state)
         group.built = true; // every group, those still to come included
     SettingsSearchIndex index(groups);
     const AppLocale french{QStringLiteral("fr"), {}};
-    index.setLanguage("fr",
-                      [french](const QString& key) { return TranslationService::translate(french, key); });
+    index.setLanguage(
+        "fr", [french](const QString& key) { return TranslationService::translate(french, key); });
     index.setQuery("x"); // the texts are read once per language, before the first keystroke
     for (const auto& group : index.groups())
         benchmark::DoNotOptimize(index.groupShown(group.id));

@@ -103,6 +103,9 @@ Rectangle {
                             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                                 | Qt.ImhNoAutoUppercase
                             onAccepted: options.editor.saveKey(text)
+                            // Typing replaces the bullets of a stored key, never adds to them.
+                            onActiveFocusChanged: if (activeFocus && options.editor.keyPresent)
+                                                      selectAll()
                         }
                     }
                     ToolButton {

@@ -59,6 +59,7 @@ QString profileWriteError(const ApiResponse& reply)
 
 // A fixed run of bullets: nothing of the key, not even its length.
 constexpr int kMaskLength = 16;
+constexpr char16_t kMaskCharacter = 0x2022;
 
 } // namespace
 
@@ -95,7 +96,7 @@ QVariantList SearchSourcesEditor::rows() const
 
 QString SearchSourcesEditor::keyMask() const
 {
-    return keyPresent_ ? QString(kMaskLength, QChar(0x2022)) : QString();
+    return keyPresent_ ? QString(kMaskLength, QChar(kMaskCharacter)) : QString();
 }
 
 bool SearchSourcesEditor::advancedExpanded() const
@@ -202,7 +203,8 @@ void SearchSourcesEditor::saveKey(const QString& text)
     if (savingKey_)
         return;
     QString key = text.trimmed();
-    const bool unchanged = keyPresent_ ? key == keyMask() : key.isEmpty();
+    // The bullets stand for the stored key; a text that still holds them is no new key.
+    const bool unchanged = keyPresent_ ? key.contains(QChar(kMaskCharacter)) : key.isEmpty();
     if (unchanged)
         return;
     savingKey_ = true;

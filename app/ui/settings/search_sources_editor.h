@@ -28,8 +28,8 @@ class UrlLauncher;
 // take puts back what it holds and reports `error_update: …`.
 //
 // The key is handed to the core once and never comes back: the page only learns whether one is
-// stored. With a key stored the field holds `keyMask`; saved unchanged it sends nothing, emptied
-// it removes the key, any other text (trimmed) replaces it.
+// stored. With a key stored the field holds `keyMask`; saved with the bullets still in it, it sends
+// nothing, emptied it removes the key, any other text (trimmed) replaces it.
 class SearchSourcesEditor : public QObject
 {
     Q_OBJECT

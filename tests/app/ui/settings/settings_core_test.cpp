@@ -253,8 +253,9 @@ TEST_P(SettingsCoreTest, TheGoogleKeyGoesToTheCoreOnceAndNeverComesBack)
     EXPECT_EQ(sources.keyMask(), QString(16, QChar(0x2022)));
     EXPECT_EQ(snacks.message(), tr("api_key_saved"));
 
-    // Saved unchanged (the field still holds the bullets): nothing is sent.
+    // Saved unchanged (the field still holds the bullets, maybe with more typed): nothing is sent.
     sources.saveKey(sources.keyMask());
+    sources.saveKey(sources.keyMask() + "x");
     EXPECT_FALSE(sources.busy());
     EXPECT_EQ(writes.count(), 1);
 
