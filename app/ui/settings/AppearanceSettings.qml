@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -21,7 +23,6 @@ ColumnLayout {
         Repeater {
             model: group.controller.themeTiles
             delegate: ChoiceTile {
-                id: themeTile
                 required property var modelData
                 objectName: "themeTile_" + modelData.id
                 Layout.fillWidth: true
@@ -30,28 +31,9 @@ ColumnLayout {
                 selected: modelData.selected
                 label: Texts.tr(modelData.nameKey, Texts.language)
                 onClicked: group.controller.chooseTheme(modelData.id)
-                picture: Rectangle {
-                    implicitWidth: 40
-                    implicitHeight: 40
-                    radius: 20
-                    border.width: 1.5
-                    border.color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
-                    gradient: Gradient {
-                        GradientStop { position: 0; color: themeTile.modelData.top }
-                        GradientStop { position: 0.5; color: themeTile.modelData.top }
-                        GradientStop { position: 0.5001; color: themeTile.modelData.bottom }
-                        GradientStop { position: 1; color: themeTile.modelData.bottom }
-                    }
-                    MaterialIcon {
-                        anchors.centerIn: parent
-                        visible: themeTile.selected
-                        name: "check"
-                        size: 20
-                        color: "white"
-                        style: Text.Outline
-                        styleColor: Qt.rgba(0, 0, 0, 0.25)
-                    }
-                }
+                swatch: true
+                swatchTop: modelData.top
+                swatchBottom: modelData.bottom
             }
         }
     }

@@ -14,12 +14,14 @@ AbstractButton {
     property bool tinted: false
     property string iconName
     property string label
-    // Drawn in place of the icon when set.
-    property Component picture: null
+    // A round swatch of two halves in place of the icon (the theme tiles).
+    property bool swatch: false
+    property color swatchTop
+    property color swatchBottom
 
     readonly property color tone: Theme.dark ? Qt.tint(accent, Qt.rgba(1, 1, 1, 0.15)) : accent
 
-    implicitHeight: Math.max(76, content.implicitHeight + topPadding + bottomPadding)
+    implicitHeight: Math.max(76, implicitContentHeight + topPadding + bottomPadding)
     padding: 10
     topPadding: 12
     bottomPadding: 12
@@ -41,17 +43,36 @@ AbstractButton {
     }
 
     contentItem: ColumnLayout {
-        id: content
         spacing: 6
 
-        Loader {
+        Rectangle {
             Layout.alignment: Qt.AlignHCenter
-            sourceComponent: tile.picture
-            visible: tile.picture !== null
+            visible: tile.swatch
+            implicitWidth: 40
+            implicitHeight: 40
+            radius: 20
+            border.width: 1.5
+            border.color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+            // Two halves split sharply at the middle.
+            gradient: Gradient {
+                GradientStop { position: 0; color: tile.swatchTop }
+                GradientStop { position: 0.5; color: tile.swatchTop }
+                GradientStop { position: 0.5001; color: tile.swatchBottom }
+                GradientStop { position: 1; color: tile.swatchBottom }
+            }
+            MaterialIcon {
+                anchors.centerIn: parent
+                visible: tile.selected
+                name: "check"
+                size: 20
+                color: "white"
+                style: Text.Outline
+                styleColor: Qt.rgba(0, 0, 0, 0.25)
+            }
         }
         MaterialIcon {
             Layout.alignment: Qt.AlignHCenter
-            visible: tile.picture === null && tile.iconName.length > 0
+            visible: !tile.swatch && tile.iconName.length > 0
             name: tile.iconName
             size: 28
             color: tile.tinted || tile.selected ? tile.tone : Theme.fade(Theme.onSurface, 0.5)

@@ -30,6 +30,7 @@ Rectangle {
             onToggledTo: on => card.controller.toggleModule("mcp_integration", on)
         }
         Button {
+            id: copyButton
             objectName: "copyMcpConfig"
             Layout.alignment: Qt.AlignHCenter
             visible: card.controller.mcpEnabled
@@ -48,7 +49,7 @@ Rectangle {
             background: Rectangle {
                 implicitHeight: 40
                 radius: 20
-                color: parent.down ? Qt.darker(Theme.primary, 1.15) : Theme.primary
+                color: copyButton.down ? Qt.darker(Theme.primary, 1.15) : Theme.primary
             }
         }
         PlainLabel {

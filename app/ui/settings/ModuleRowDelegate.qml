@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Layouts
 import Vellumora.Ui
 
 // One row of the modules group, drawn as its kind asks: a heading, a module switch, the loan
-// card, the MCP card, an entry to another page or the hierarchical-shelves switch.
-Loader {
+// card, the MCP card, an entry to another page or the hierarchical-shelves switch. A hidden row
+// takes no room. (Not a bound component file: Qt 6.4's Loader refuses bound components.)
+Item {
     id: row
 
     required property SettingsController controller
@@ -21,13 +21,19 @@ Loader {
 
     objectName: "moduleRow_" + rowId
     visible: shown
-    active: true
-    sourceComponent: kind === "heading" || kind === "title" ? headingRow
-                   : kind === "switch" ? switchRow
-                   : kind === "loans" ? loansRow
-                   : kind === "mcp" ? mcpRow
-                   : kind === "taxonomy" ? taxonomyRow
-                   : entryRow
+    implicitHeight: body.implicitHeight
+    implicitWidth: body.implicitWidth
+
+    Loader {
+        id: body
+        width: row.width
+        sourceComponent: row.kind === "heading" || row.kind === "title" ? headingRow
+                       : row.kind === "switch" ? switchRow
+                       : row.kind === "loans" ? loansRow
+                       : row.kind === "mcp" ? mcpRow
+                       : row.kind === "taxonomy" ? taxonomyRow
+                       : entryRow
+    }
 
     Component {
         id: headingRow

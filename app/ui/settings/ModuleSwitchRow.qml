@@ -21,7 +21,7 @@ AbstractButton {
 
     signal toggledTo(bool on)
 
-    implicitHeight: content.implicitHeight + topPadding + bottomPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     leftPadding: 12 + indent
     rightPadding: 6
     topPadding: 10
@@ -42,7 +42,6 @@ AbstractButton {
     }
 
     contentItem: RowLayout {
-        id: content
         spacing: 12
 
         MaterialIcon {

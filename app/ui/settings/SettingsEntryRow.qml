@@ -15,7 +15,7 @@ AbstractButton {
     property AppRouter router: null
     property int indent: 0
 
-    implicitHeight: Math.max(52, content.implicitHeight + topPadding + bottomPadding)
+    implicitHeight: Math.max(52, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 12 + indent
     rightPadding: 8
     topPadding: 10
@@ -32,7 +32,6 @@ AbstractButton {
     }
 
     contentItem: RowLayout {
-        id: content
         spacing: 12
         MaterialIcon {
             name: row.iconName
