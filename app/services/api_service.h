@@ -117,9 +117,9 @@ public:
     QCoro::Task<ApiResponse> updateLibraryConfig(QString name);
     // `profile` holds any of "enabled_modules", "avatar_config", "api_keys" ({"google_books":
     // key}) and "fallback_preferences". The keys go to the core alone, which keeps them sealed
-    // and never hands them back. Bridge mode keeps the preferences itself as well and never
-    // raises; it answers "saved locally" only when what it kept is all the map holds: keys, a
-    // module list or an avatar that did not reach the core answer 503 "Profile not saved: ...".
+    // and never hands them back. Bridge mode keeps the search sources itself as well and never
+    // raises; keys, search sources, a module list or an avatar that did not reach the core answer
+    // 503 "Profile not saved: ...", since the core alone acts on them.
     QCoro::Task<ApiResponse> updateProfile(nlohmann::ordered_json profile);
     QCoro::Task<ApiResponse> getMcpConfig();
     QCoro::Task<ApiResponse> resetApp();

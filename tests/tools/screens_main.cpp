@@ -10,6 +10,7 @@
 // photo buttons show).
 // "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet,
 // "+sheet:camera" the camera's viewfinder (without a camera it waits for one),
+// "--lang=fr" shows the interface in that language (<route>-fr.png);
 // "--commerce" turns the commerce module on (the sell button and the sale page); the sample
 // library has three contacts ("/contacts/1" to "/contacts/3").
 // "+tick:name" ticks the tickbox of that object name; the sample library has two collections
@@ -552,8 +553,8 @@ bool playCelebration(AppState& state, testing::ManualFrameClock& clock, const QS
 }
 
 // `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
-QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes, bool peers,
-                        bool camera, bool commerce, QString audioState)
+QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, QString language,
+                        bool flashes, bool peers, bool camera, bool commerce, QString audioState)
 {
     std::unique_ptr<screens::SampleAudiobooks> audiobooks;
     if (!audioState.isEmpty())
@@ -565,6 +566,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     StartupResult result = co_await startup.run();
     if (!theme.isEmpty())
         co_await result.settings->setThemeStyle(theme);
+    if (!language.isEmpty())
+        co_await result.settings->setLocale(AppLocale{language, {}});
     if (commerce)
         co_await result.settings->setCommerceEnabled(true);
     if (result.platformReady) {
@@ -663,9 +666,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
             extra = co_await screens::contactExtra(root.state(), parts.first());
         const QString location = co_await screens::collectionRoute(root.state(), parts.first());
         co_await root.router().go(location, extra);
-        // The statistics' buttons show once the figures are in.
+        // The statistics' buttons show once the figures are in, the settings page's rows once its
+        // load is in (at most 5 s each).
         co_await sleepMs(50);
         for (int i = 0; i < 100 && findShown(window->contentItem(), "statisticsLoading"); ++i)
+            co_await sleepMs(100);
+        for (int i = 0; i < 50 && findShown(window->contentItem(), "settingsLoading"); ++i)
             co_await sleepMs(100);
         QStringList reveals;
         // Overlays that place themselves by the layer's size when shown: played again at each
@@ -793,7 +799,9 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
             const QImage image = window->grabWindow();
             const QString file =
                 QStringLiteral("%1/%2%3%4.png")
-                    .arg(outDir, fileNameOf(route), theme.isEmpty() ? QString() : "-" + theme,
+                    .arg(outDir, fileNameOf(route),
+                         (theme.isEmpty() ? QString() : "-" + theme) +
+                             (language.isEmpty() ? QString() : "-" + language),
                          width == kWidths[0] ? QString() : "-" + QString::number(width));
             if (image.isNull() || !image.save(file)) {
                 std::fprintf(stderr, "could not render %s\n", qPrintable(route));
@@ -819,11 +827,13 @@ int main(int argc, char** argv)
     QQuickStyle::setStyle(QStringLiteral("Material"));
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: vellumora_screens <output folder> [--theme=<id>] [route…]\n");
+        std::fprintf(stderr, "usage: vellumora_screens <output folder> [--theme=<id>] "
+                             "[--lang=<tag>] [route…]\n");
         return 2;
     }
     QStringList routes = args.mid(2);
     QString theme;
+    QString language;
     bool flashes = false;
     bool peers = false;
     bool camera = false;
@@ -845,17 +855,22 @@ int main(int argc, char** argv)
         } else if (it->startsWith(QLatin1String("--theme="))) {
             theme = it->mid(8);
             it = routes.erase(it);
+        } else if (it->startsWith(QLatin1String("--lang="))) {
+            language = it->mid(7);
+            it = routes.erase(it);
         } else {
             ++it;
         }
     }
     int code = 1;
-    runDetached([](QString out, QStringList routes, QString theme, bool flashes, bool peers,
-                   bool camera, bool commerce, QString audio, int& result) -> QCoro::Task<void> {
-        result = co_await render(std::move(out), std::move(routes), std::move(theme), flashes,
-                                 peers, camera, commerce, std::move(audio));
+    runDetached([](QString out, QStringList routes, QString theme, QString language, bool flashes,
+                   bool peers, bool camera, bool commerce, QString audio,
+                   int& result) -> QCoro::Task<void> {
+        result = co_await render(std::move(out), std::move(routes), std::move(theme),
+                                 std::move(language), flashes, peers, camera, commerce,
+                                 std::move(audio));
         QCoreApplication::exit(0);
-    }(args[1], routes, theme, flashes, peers, camera, commerce, audioState, code));
+    }(args[1], routes, theme, language, flashes, peers, camera, commerce, audioState, code));
     QGuiApplication::exec();
     return code;
 }

@@ -34,6 +34,7 @@
 #include "ui/network/invite_screens.h"
 #include "ui/network/location_screens.h"
 #include "ui/network/notifications_screens.h"
+#include "ui/settings/settings_screens.h"
 #include "ui/shell/flash_bar_controller.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/shell/shell_screens.h"
@@ -150,6 +151,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerHomeScreens(screens, *state_, router_);
     registerBackupScreens(screens, *state_, router_);
     registerGamificationScreens(screens, *state_);
+    registerSettingsScreens(screens, *state_, router_);
     if (options_.extraScreens)
         options_.extraScreens(screens, *state_);
 }

@@ -84,6 +84,9 @@ public:
 
     bool canPop() const;
     QString location() const;
+    // Whether a screen of this name is registered (a route to one that is not shows a
+    // placeholder).
+    bool hasScreen(const QString& screen) const { return screens_.find(screen) != nullptr; }
     RoutePage* currentPage() const;
     PageStackModel* rootPages() const { return root_; }
 

@@ -138,6 +138,10 @@ TEST_F(CoverImageLoaderTest, SameAddressSharesOneDownloadAndLaterAsksHitMemoryTh
     loader_.request(network("/ok.png"), 150, false, [&](const QImage& i) { again = i; });
     EXPECT_EQ(again.width(), 150) << "answered from memory at once";
 
+    // The file reaches the disk cache from a worker, after the image was handed out.
+    ASSERT_TRUE(waitFor([&] {
+        return BookCoverCacheManager::instance().freshFile(server_.url("/ok.png")).has_value();
+    }));
     QImage wider;
     auto third =
         loader_.request(network("/ok.png"), 300, false, [&](const QImage& i) { wider = i; });
