@@ -1,0 +1,81 @@
+#include "ui/network/network_screens.h"
+
+#include "platform/timer_scheduler.h"
+#include "providers/theme_provider.h"
+#include "services/auth_service.h"
+#include "services/mdns_service.h"
+#include "services/translation_service.h"
+#include "ui/frame/app_router.h"
+#include "ui/frame/app_state.h"
+#include "ui/network/invite_share_sheet.h"
+#include "ui/network/network_screen_controller.h"
+#include "utils/detached.h"
+
+namespace vellumora {
+
+namespace {
+
+QCoro::Task<std::optional<qint64>> networkLibraryId()
+{
+    AuthService auth;
+    co_return co_await auth.getLibraryId();
+}
+
+} // namespace
+
+void registerNetworkScreens(ScreenRegistry& screens, AppState& state,
+                            const std::unique_ptr<AppRouter>& router)
+{
+    AppState* s = &state;
+    const std::unique_ptr<AppRouter>* r = &router;
+    screens.add(
+        QStringLiteral("NetworkScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/NetworkScreen.qml")),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            QPointer<AppRouter> nav = r->get();
+            auto translate = [s](const QString& key) {
+                return TranslationService::translate(s->settings().locale(), key);
+            };
+            auto push = [nav](QString location, QVariant extra) {
+                return pushOn(nav, std::move(location), std::move(extra));
+            };
+            auto shareInvite = [s] { runDetached(shareInviteLinkDirect(*s)); };
+            auto* myNetwork = new MyNetworkController(MyNetworkController::Deps{
+                .api = s->api(),
+                .contacts = s->contacts(),
+                .directory = s->hubDirectory(),
+                .pendingPeers = s->pendingPeers(),
+                .sync = s->sync(),
+                .settings = s->settings(),
+                .prefs = s->prefs(),
+                .snackBars = s->snackBars(),
+                .timers = TimerScheduler::system(),
+                .cache = s->networkLists(),
+                .libraryId = networkLibraryId,
+                .discovered = [] { return MdnsService::peers(); },
+                .push = push,
+                .shareInvite = shareInvite,
+                .showInviteSheet = [s] { showInviteShareSheet(*s); },
+                .translate = translate,
+                .screenBuilt = [nav](const QString& screen) {
+                    return nav && nav->hasScreen(screen);
+                },
+                .discoverAvailable = false,
+            });
+            return new NetworkScreenController(
+                NetworkScreenController::Deps{
+                    .directory = s->hubDirectory(),
+                    .push = push,
+                    .pushPage =
+                        [nav](QString screen, QVariantMap args) {
+                            return pushPageOn(nav, std::move(screen), std::move(args));
+                        },
+                    .shareInvite = shareInvite,
+                    .translate = translate,
+                    .discoverAvailable = false,
+                },
+                myNetwork, contents.args.value(QStringLiteral("initialTab")).toInt());
+        });
+}
+
+} // namespace vellumora

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+namespace vellumora {
+
+class AppRouter;
+class AppState;
+class ScreenRegistry;
+
+// The network page with its my-network tab, over the application's shared state. The router is
+// made after its screens are registered: the factories read it when they run.
+void registerNetworkScreens(ScreenRegistry& screens, AppState& state,
+                            const std::unique_ptr<AppRouter>& router);
+
+} // namespace vellumora
