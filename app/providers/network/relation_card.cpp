@@ -118,7 +118,8 @@ RelationRoute relationTapRoute(const LibraryRelation& relation)
             {QStringLiteral("url"), *member.url()},
             {QStringLiteral("hasRelayCredentials"), member.hasRelayCredentials()},
             {QStringLiteral("nodeId"), relation.nodeId()},
-            {QStringLiteral("caption"), member.caption() ? QVariant(*member.caption()) : QVariant()}};
+            {QStringLiteral("caption"),
+             member.caption() ? QVariant(*member.caption()) : QVariant()}};
         return {QStringLiteral("/peers/%1/books").arg(member.id()), extra};
     }
     if (relation.follow() && relation.follow()->status() == QLatin1String("active"))

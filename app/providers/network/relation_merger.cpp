@@ -99,9 +99,8 @@ NetworkLists RelationMerger::merge(const Sources& sources, const DirectoryNames&
     NetworkLists lists;
     lists.borrowers = borrowersOf(sources.contacts);
     const DiscoveryIndex index(sources.discovered);
-    lists.relations =
-        withDiscoveredNames(joinFollows(distinctLibraries(sources.members), sources.follows, names),
-                            index, names);
+    lists.relations = withDiscoveredNames(
+        joinFollows(distinctLibraries(sources.members), sources.follows, names), index, names);
     sortByName(lists.relations);
     lists.localPeers = visibleLocalPeers(sources.discovered, connectedOf(lists.relations));
     return lists;
@@ -302,7 +301,11 @@ RelationMerger::renamedByDirectory(const std::vector<LibraryRelation>& relations
 std::optional<AddressMove> RelationMerger::addressMoveFor(const NetworkMember& member,
                                                           const DiscoveryIndex& index)
 {
-    if (!hasText(member.url()))
+    // A peer reached only through its mailbox is saved with a "relay://" address or none.
+    const bool relayOnly = hasText(member.url())
+                               ? member.url()->startsWith(QLatin1String("relay://"))
+                               : member.hasRelayCredentials();
+    if (!hasText(member.url()) && !relayOnly)
         return std::nullopt;
     const DiscoveredPeer* peer = index.installationFor(member);
     if (!peer)
@@ -311,7 +314,7 @@ std::optional<AddressMove> RelationMerger::addressMoveFor(const NetworkMember& m
                      .name = member.displayName(),
                      .url = installationUrl(*peer),
                      .libraryId = *peer->libraryId};
-    if (member.url()->startsWith(QLatin1String("relay://")))
+    if (relayOnly)
         move.reason = QStringLiteral("relay→LAN");
     else if (move.url != *member.url())
         move.reason = QStringLiteral("port update");

@@ -112,7 +112,8 @@ public:
     static std::vector<DiscoveredPeer> visibleLocalPeers(const QList<DiscoveredPeer>& discovered,
                                                          const Connected& connected);
     // The same installations (host and port) in both lists.
-    static bool sameHosts(const std::vector<DiscoveredPeer>& a, const std::vector<DiscoveredPeer>& b);
+    static bool sameHosts(const std::vector<DiscoveredPeer>& a,
+                          const std::vector<DiscoveredPeer>& b);
 
     // The relations renamed after their installations' names as discovery has them now; none when
     // no name changed.
@@ -123,7 +124,9 @@ public:
     static std::optional<std::vector<LibraryRelation>>
     renamedByDirectory(const std::vector<LibraryRelation>& relations, const DirectoryNames& names);
 
-    // Where the saved peer should move, when its own installation is seen at another address.
+    // Where the saved peer should move, when its own installation is seen at another address: a
+    // relay peer (a "relay://" address, or none with a mailbox) to the LAN, a LAN peer to its new
+    // address.
     static std::optional<AddressMove> addressMoveFor(const NetworkMember& member,
                                                      const DiscoveryIndex& index);
 

@@ -196,7 +196,8 @@ QCoro::Task<void> MyNetworkController::showRelationActions(QString nodeId)
     const QString action = chosen->toString();
     if (action == QLatin1String("view_profile")) {
         RelationRoute route = relationDetailsRoute(*relation);
-        const QVariant result = co_await deps_.push(std::move(route.location), std::move(route.extra));
+        const QVariant result =
+            co_await deps_.push(std::move(route.location), std::move(route.extra));
         if (self && result.toString() == QLatin1String("deleted"))
             removeRelation(nodeId);
     } else if (action == QLatin1String("sync") && hasUrl) {

@@ -257,10 +257,10 @@ QVariantMap MyNetworkController::emptyState() const
     case LibraryFilter::all:
         break;
     }
-    QVariantMap map = withAction(state("networkEmptyState", "people_outline", "#FFC107",
-                                       "no_contacts_title", "no_contacts_hint"),
-                                 "addConnection", "add_first_contact", "person_add",
-                                 "addFirstContactBtn");
+    QVariantMap map =
+        withAction(state("networkEmptyState", "people_outline", "#FFC107", "no_contacts_title",
+                         "no_contacts_hint"),
+                   "addConnection", "add_first_contact", "person_add", "addFirstContactBtn");
     map.insert(QStringLiteral("shareInvite"), true);
     return map;
 }
@@ -323,11 +323,11 @@ NetworkRow MyNetworkController::relationRow(const LibraryRelation& relation) con
     row.kindLabelKey = relationKindLabelKey(kind);
     row.mark = reachabilityMarkName(reachabilityMark(
         relation, online == peerOnline_.constEnd() ? std::nullopt : std::optional(*online)));
-    const bool ownAvatar = (relation.member() && relation.member()->avatarConfig()) ||
-                           relation.hubAvatarConfig();
-    row.avatarUrl = relationAvatarUrl(relation, ownAvatar || !directory_
-                                                    ? std::nullopt
-                                                    : directory_->avatarConfigFor(relation.nodeId()));
+    const bool ownAvatar =
+        (relation.member() && relation.member()->avatarConfig()) || relation.hubAvatarConfig();
+    row.avatarUrl = relationAvatarUrl(
+        relation,
+        ownAvatar || !directory_ ? std::nullopt : directory_->avatarConfigFor(relation.nodeId()));
     row.hubBadge = relation.follow() && !relation.member();
     row.stale = relation.member() && relation.member()->hasStaleConnection();
     row.hasMember = relation.member().has_value();
@@ -344,13 +344,18 @@ void MyNetworkController::rebuildRelationRows()
     relationRows_.setRows(std::move(rows));
 }
 
-void MyNetworkController::rebuildRows()
+void MyNetworkController::rebuildLocalRows()
 {
     std::vector<NetworkRow> local;
     local.reserve(lists_.localPeers.size());
     for (const DiscoveredPeer& peer : lists_.localPeers)
         local.push_back(localPeerRow(peer));
     localRows_.setRows(std::move(local));
+}
+
+void MyNetworkController::rebuildRows()
+{
+    rebuildLocalRows();
     rebuildRelationRows();
     std::vector<NetworkRow> borrowers;
     borrowers.reserve(lists_.borrowers.size());

@@ -184,6 +184,7 @@ private:
     void onDirectoryChanged();
     void rebuildRows();
     void rebuildRelationRows();
+    void rebuildLocalRows();
     NetworkRow relationRow(const LibraryRelation& relation) const;
     DirectoryNames directoryNames() const;
     std::optional<LibraryRelation> relationWith(const QString& nodeId) const;

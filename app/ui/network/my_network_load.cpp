@@ -98,11 +98,11 @@ QCoro::Task<void> MyNetworkController::runLoad(quint64 generation, bool showLoad
         co_await loadHub();
         if (!self || !directory_)
             co_return;
-        RelationMerger::Sources sources{
-            .contacts = std::move(contacts),
-            .members = std::move(members),
-            .follows = directory_->following(),
-            .discovered = deps_.discovered ? deps_.discovered() : QList<DiscoveredPeer>()};
+        RelationMerger::Sources sources{.contacts = std::move(contacts),
+                                        .members = std::move(members),
+                                        .follows = directory_->following(),
+                                        .discovered = deps_.discovered ? deps_.discovered()
+                                                                       : QList<DiscoveredPeer>()};
         NetworkLists lists = RelationMerger::merge(sources, directoryNames());
         // A load started later has the newer view of the sources: only it writes.
         if (generation != loadGeneration_)
@@ -194,8 +194,7 @@ QCoro::Task<void> MyNetworkController::loadHub()
             if (provider)
                 co_await provider->loadPendingRequests();
         } catch (...) {
-            log("Error loading pending requests: " +
-                networkLoadFailure(std::current_exception()));
+            log("Error loading pending requests: " + networkLoadFailure(std::current_exception()));
         }
     }(directory));
 }
@@ -290,10 +289,15 @@ void MyNetworkController::refreshLocalPeers()
         runDetached(moveAddress(std::move(*move)));
     }
 
-    if (visible.size() == lists_.localPeers.size() &&
-        RelationMerger::sameHosts(visible, lists_.localPeers) && !renamed)
-        return;
+    const bool sameInstallations = visible.size() == lists_.localPeers.size() &&
+                                   RelationMerger::sameHosts(visible, lists_.localPeers);
+    // The newest announcements are kept (a connection takes the keys announced now); rows that
+    // show the same stay as they are.
     lists_.localPeers = std::move(visible);
+    if (sameInstallations && !renamed) {
+        rebuildLocalRows();
+        return;
+    }
     if (renamed)
         lists_.relations = std::move(*renamed);
     rebuildRows();
@@ -303,7 +307,8 @@ void MyNetworkController::refreshLocalPeers()
 QCoro::Task<void> MyNetworkController::moveAddress(AddressMove move)
 {
     QPointer self(this);
-    const QString what = QStringLiteral("mDNS: %1 \"%2\" → %3").arg(move.reason, move.name, move.url);
+    const QString what =
+        QStringLiteral("mDNS: %1 \"%2\" → %3").arg(move.reason, move.name, move.url);
     const bool reachable = co_await probe_(move.url, kMoveProbeTimeoutMs);
     if (!reachable) {
         log(what + QStringLiteral(" SKIPPED (unreachable)"));

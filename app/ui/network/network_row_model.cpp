@@ -72,12 +72,10 @@ QVariant NetworkRowModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> NetworkRowModel::roleNames() const
 {
-    return {{SectionRole, "section"},     {GroupRole, "group"},
-            {KeyRole, "key"},             {TitleRole, "title"},
-            {SubtitleRole, "subtitle"},   {InitialRole, "initial"},
-            {AccentRole, "accent"},       {KindLabelRole, "kindLabel"},
-            {MarkRole, "mark"},           {AvatarUrlRole, "avatarUrl"},
-            {HubBadgeRole, "hubBadge"},   {StaleRole, "stale"},
+    return {{SectionRole, "section"},     {GroupRole, "group"},         {KeyRole, "key"},
+            {TitleRole, "title"},         {SubtitleRole, "subtitle"},   {InitialRole, "initial"},
+            {AccentRole, "accent"},       {KindLabelRole, "kindLabel"}, {MarkRole, "mark"},
+            {AvatarUrlRole, "avatarUrl"}, {HubBadgeRole, "hubBadge"},   {StaleRole, "stale"},
             {HasMemberRole, "hasMember"}, {HasFollowRole, "hasFollow"}};
 }
 
@@ -126,9 +124,9 @@ bool NetworkListProxy::filterAcceptsRow(int sourceRow, const QModelIndex& source
         passes = true;
         break;
     case LibraryFilter::nearby:
-        passes = section == QLatin1String("local") ||
-                 (section == QLatin1String("relation") &&
-                  at.data(NetworkRowModel::HasMemberRole).toBool());
+        passes =
+            section == QLatin1String("local") || (section == QLatin1String("relation") &&
+                                                  at.data(NetworkRowModel::HasMemberRole).toBool());
         break;
     case LibraryFilter::following:
         passes = section == QLatin1String("relation") &&

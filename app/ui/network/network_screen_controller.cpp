@@ -8,8 +8,8 @@ namespace vellumora {
 
 NetworkScreenController::NetworkScreenController(Deps deps, MyNetworkController* myNetwork,
                                                  int initialTab, QObject* parent)
-    : QObject(parent), deps_(std::move(deps)), directory_(&deps_.directory),
-      myNetwork_(myNetwork), prompts_(new ViewPrompts(this))
+    : QObject(parent), deps_(std::move(deps)), directory_(&deps_.directory), myNetwork_(myNetwork),
+      prompts_(new ViewPrompts(this))
 {
     myNetwork_->setParent(this);
     const int last = deps_.discoverAvailable ? 1 : 0;
@@ -18,8 +18,7 @@ NetworkScreenController::NetworkScreenController(Deps deps, MyNetworkController*
             &NetworkScreenController::changed);
     connect(myNetwork_, &MyNetworkController::addConnectionRequested, this,
             &NetworkScreenController::addConnection);
-    connect(myNetwork_, &MyNetworkController::discoverRequested, this,
-            [this] { selectTab(1); });
+    connect(myNetwork_, &MyNetworkController::discoverRequested, this, [this] { selectTab(1); });
 }
 
 QVariantList NetworkScreenController::tabs() const

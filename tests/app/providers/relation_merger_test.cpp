@@ -32,13 +32,12 @@ NetworkMember savedPeer(std::int64_t id, const char* name, std::optional<QString
 
 HubFollow followOf(const char* nodeId, const char* status = "active")
 {
-    return HubFollow(HubFollow::Fields{.id = 1, .followerNodeId = "me", .followedNodeId = nodeId,
-                                       .status = status});
+    return HubFollow(HubFollow::Fields{
+        .id = 1, .followerNodeId = "me", .followedNodeId = nodeId, .status = status});
 }
 
 DiscoveredPeer installation(const char* name, const char* host, qint64 port,
-                            std::optional<QString> libraryId = {},
-                            std::optional<QString> key = {})
+                            std::optional<QString> libraryId = {}, std::optional<QString> key = {})
 {
     DiscoveredPeer peer;
     peer.name = name;
@@ -118,13 +117,21 @@ TEST(RelationMerger, DiscoveryNamesOnlyTheInstallationWithTheSavedUuidAndKey)
         QHash<QString, QString> custom;
         const char* expected;
     } cases[] = {
-        {"uuid and key", installation("B at home", "192.168.1.20", 8000, "U1", kKeyB), {},
+        {"uuid and key",
+         installation("B at home", "192.168.1.20", 8000, "U1", kKeyB),
+         {},
          "B at home"},
-        {"key in upper case", installation("B at home", "192.168.1.20", 8000, "U1", kKeyB.toUpper()),
-         {}, "B at home"},
-        {"the user named the follow", installation("B at home", "192.168.1.20", 8000, "U1", kKeyB),
-         {{"U1", "Chez B"}}, "Chez B"},
-        {"uuid with another key", installation("Evil", "192.168.1.20", 8000, "U1", kKeyX), {},
+        {"key in upper case",
+         installation("B at home", "192.168.1.20", 8000, "U1", kKeyB.toUpper()),
+         {},
+         "B at home"},
+        {"the user named the follow",
+         installation("B at home", "192.168.1.20", 8000, "U1", kKeyB),
+         {{"U1", "Chez B"}},
+         "Chez B"},
+        {"uuid with another key",
+         installation("Evil", "192.168.1.20", 8000, "U1", kKeyX),
+         {},
          "Library B"},
         {"uuid without key", installation("Evil", "192.168.1.20", 8000, "U1"), {}, "Library B"},
         {"same host, no uuid", installation("Evil", "192.168.1.20", 8000), {}, "Library B"},
@@ -190,28 +197,68 @@ TEST(RelationMerger, AddressMovesOnlyTowardsTheInstallationHoldingThePinnedKey)
         std::optional<QString> url;
         const char* reason;
     } cases[] = {
-        {"relay peer seen with its uuid and key", savedPeer(4, "B", "U1", "relay://mbx"),
-         {installation("B", "192.168.1.20", 8000, "U1", kKeyB)}, "http://192.168.1.20:8000",
+        {"relay peer seen with its uuid and key",
+         savedPeer(4, "B", "U1", "relay://mbx"),
+         {installation("B", "192.168.1.20", 8000, "U1", kKeyB)},
+         "http://192.168.1.20:8000",
          "relay→LAN"},
-        {"the impostor first, the real one after", savedPeer(4, "B", "U1", "relay://mbx"),
+        {"mailbox only, no address",
+         NetworkMember::fromPeer({{"id", 4},
+                                  {"name", "B"},
+                                  {"library_uuid", "U1"},
+                                  {"ed25519_public_key", kKeyB.toStdString()},
+                                  {"relay_url", "https://r"},
+                                  {"mailbox_id", "m"},
+                                  {"has_relay_write_token", true}}),
+         {installation("B", "192.168.1.20", 8000, "U1", kKeyB)},
+         "http://192.168.1.20:8000",
+         "relay→LAN"},
+        {"no address and no mailbox",
+         savedPeer(4, "B", "U1"),
+         {installation("B", "192.168.1.20", 8000, "U1", kKeyB)},
+         std::nullopt,
+         ""},
+        {"the impostor first, the real one after",
+         savedPeer(4, "B", "U1", "relay://mbx"),
          {installation("B", "127.0.0.3", 8000, "U1", kKeyX),
           installation("B", "192.168.1.20", 8000, "U1", kKeyB)},
-         "http://192.168.1.20:8000", "relay→LAN"},
-        {"new port", savedPeer(4, "B", "U1", "http://192.168.1.20:8000"),
-         {installation("B", "192.168.1.20", 8123, "U1", kKeyB)}, "http://192.168.1.20:8123",
+         "http://192.168.1.20:8000",
+         "relay→LAN"},
+        {"new port",
+         savedPeer(4, "B", "U1", "http://192.168.1.20:8000"),
+         {installation("B", "192.168.1.20", 8123, "U1", kKeyB)},
+         "http://192.168.1.20:8123",
          "port update"},
-        {"same address", savedPeer(4, "B", "U1", "http://192.168.1.20:8000"),
-         {installation("B", "192.168.1.20", 8000, "U1", kKeyB)}, std::nullopt, ""},
-        {"name only", savedPeer(4, "B", "U1", "relay://mbx"),
-         {installation("B", "127.0.0.3", 8000)}, std::nullopt, ""},
-        {"uuid with another key", savedPeer(4, "B", "U1", "relay://mbx"),
-         {installation("B", "127.0.0.3", 8000, "U1", kKeyX)}, std::nullopt, ""},
-        {"saved without key", savedPeer(4, "B", "U1", "relay://mbx", std::nullopt),
-         {installation("B", "127.0.0.3", 8000, "U1", kKeyB)}, std::nullopt, ""},
-        {"saved without uuid", savedPeer(4, "B", {}, "http://192.168.1.20:8000"),
-         {installation("B", "192.168.1.20", 8123, "U1", kKeyB)}, std::nullopt, ""},
-        {"ipv6 host", savedPeer(4, "B", "U1", "relay://mbx"),
-         {installation("B", "fe80::1", 8000, "U1", kKeyB)}, "http://[fe80::1]:8000", "relay→LAN"},
+        {"same address",
+         savedPeer(4, "B", "U1", "http://192.168.1.20:8000"),
+         {installation("B", "192.168.1.20", 8000, "U1", kKeyB)},
+         std::nullopt,
+         ""},
+        {"name only",
+         savedPeer(4, "B", "U1", "relay://mbx"),
+         {installation("B", "127.0.0.3", 8000)},
+         std::nullopt,
+         ""},
+        {"uuid with another key",
+         savedPeer(4, "B", "U1", "relay://mbx"),
+         {installation("B", "127.0.0.3", 8000, "U1", kKeyX)},
+         std::nullopt,
+         ""},
+        {"saved without key",
+         savedPeer(4, "B", "U1", "relay://mbx", std::nullopt),
+         {installation("B", "127.0.0.3", 8000, "U1", kKeyB)},
+         std::nullopt,
+         ""},
+        {"saved without uuid",
+         savedPeer(4, "B", {}, "http://192.168.1.20:8000"),
+         {installation("B", "192.168.1.20", 8123, "U1", kKeyB)},
+         std::nullopt,
+         ""},
+        {"ipv6 host",
+         savedPeer(4, "B", "U1", "relay://mbx"),
+         {installation("B", "fe80::1", 8000, "U1", kKeyB)},
+         "http://[fe80::1]:8000",
+         "relay→LAN"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -241,9 +288,8 @@ TEST(RelationMerger, PeerRecordsRebuiltFromTheRelationsReadBackAsTheSameMembers)
                 {"relay_write_token_invalid_at", "2026-01-01"},
                 {"display_name", "Aunt's"},
                 {"avatar_config", {{"style", "bottts"}, {"seed", "x"}}}};
-    const auto lists = RelationMerger::merge({.members = {NetworkMember::fromPeer(record)},
-                                              .follows = {followOf("U1")}},
-                                             directory());
+    const auto lists = RelationMerger::merge(
+        {.members = {NetworkMember::fromPeer(record)}, .follows = {followOf("U1")}}, directory());
     const Json rebuilt = RelationMerger::peerRecordsOf(lists.relations);
     ASSERT_EQ(rebuilt.size(), 1u);
     const NetworkMember again = NetworkMember::fromPeer(rebuilt[0]);
@@ -262,16 +308,19 @@ TEST(RelationMerger, PeerRecordsRebuiltFromTheRelationsReadBackAsTheSameMembers)
 LibraryRelation relationWith(std::optional<NetworkMember> member, std::optional<HubFollow> follow,
                              QString nodeId = "U1")
 {
-    return LibraryRelation({.nodeId = std::move(nodeId),
-                            .member = std::move(member),
-                            .follow = std::move(follow)});
+    return LibraryRelation(
+        {.nodeId = std::move(nodeId), .member = std::move(member), .follow = std::move(follow)});
 }
 
 TEST(RelationCard, KindMarkAndTapRoute)
 {
-    const auto relayPeer = NetworkMember::fromPeer(
-        {{"id", 4}, {"name", "Relay B"}, {"url", "relay://mbx"}, {"relay_url", "https://r"},
-         {"mailbox_id", "mbx"}, {"has_relay_write_token", true}, {"display_name", "Mum"}});
+    const auto relayPeer = NetworkMember::fromPeer({{"id", 4},
+                                                    {"name", "Relay B"},
+                                                    {"url", "relay://mbx"},
+                                                    {"relay_url", "https://r"},
+                                                    {"mailbox_id", "mbx"},
+                                                    {"has_relay_write_token", true},
+                                                    {"display_name", "Mum"}});
     const auto noUrl = savedPeer(6, "Quiet");
     const struct
     {
@@ -322,8 +371,8 @@ TEST(RelationCard, AvatarFallsBackToInitialsOfTheName)
     EXPECT_EQ(relationAvatar(named, mascot).style(), "initials") << "the mascot is not theirs";
     EXPECT_EQ(relationAvatar(named, bottts).style(), "bottts");
     EXPECT_TRUE(relationAvatarUrl(named, bottts).contains("size=144"));
-    const auto withHub = LibraryRelation({.nodeId = "U1", .follow = followOf("U1"),
-                                          .hubAvatarConfig = bottts});
+    const auto withHub =
+        LibraryRelation({.nodeId = "U1", .follow = followOf("U1"), .hubAvatarConfig = bottts});
     EXPECT_EQ(relationAvatar(withHub, mascot).seed(), "robot") << "the relation's own first";
 
     EXPECT_EQ(relationInitial(named), "M");
