@@ -34,8 +34,8 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.topMargin: 24
         text: Texts.tr(state.spec.titleKey ?? "", Texts.language)
-        font.family: Theme.text.headlineSmall.font.family
-        font.pixelSize: Theme.text.headlineSmall.font.pixelSize
+        font.family: Theme.text.titleLarge.font.family
+        font.pixelSize: Theme.text.titleLarge.font.pixelSize + 2
         font.weight: Font.Bold
         color: Theme.primary
         horizontalAlignment: Text.AlignHCenter

@@ -79,6 +79,11 @@ QHash<int, QByteArray> NetworkRowModel::roleNames() const
             {HasMemberRole, "hasMember"}, {HasFollowRole, "hasFollow"}};
 }
 
+QHash<int, QByteArray> NetworkSectionsModel::roleNames() const
+{
+    return NetworkRowModel().roleNames();
+}
+
 NetworkListProxy::NetworkListProxy(NetworkRowModel& local, NetworkRowModel& relations,
                                    NetworkRowModel& borrowers, QObject* parent)
     : QSortFilterProxyModel(parent)

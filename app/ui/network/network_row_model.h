@@ -71,6 +71,17 @@ private:
 // What the list lets through: a filter of the sections and a search in the titles.
 enum class LibraryFilter { all, nearby, following, borrowers };
 
+// The sections one after the other, with the rows' role names (the concatenation alone has only
+// Qt's own).
+class NetworkSectionsModel : public QConcatenateTablesProxyModel
+{
+    Q_OBJECT
+
+public:
+    using QConcatenateTablesProxyModel::QConcatenateTablesProxyModel;
+    QHash<int, QByteArray> roleNames() const override;
+};
+
 // The three sections one after the other (local installations, linked libraries, borrowers),
 // narrowed by the filter and the search, in that order.
 class NetworkListProxy : public QSortFilterProxyModel
@@ -91,7 +102,7 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    QConcatenateTablesProxyModel sections_;
+    NetworkSectionsModel sections_;
     LibraryFilter filter_ = LibraryFilter::all;
     QString search_;
 };

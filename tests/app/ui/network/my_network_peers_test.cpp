@@ -29,7 +29,8 @@ TEST_P(MyNetworkPeers, ARelayLibrarySeenWithItsUuidAndKeyMovesToItsAddressOnce)
     announce("Library B", "127.0.0.2", portOfB(), uuidB, signingKeyB, agreementKeyB);
     localTicks();
     ASSERT_TRUE(waitFor([&] { return storedUrlOfB() == urlB; })) << storedUrlOfB().toStdString();
-    ASSERT_TRUE(waitFor([&] { return row("relation", uuidB) && row("relation", uuidB)->mark == "online"; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return row("relation", uuidB) && row("relation", uuidB)->mark == "online"; }));
     localTicks(3);
     QTest::qWait(100);
     EXPECT_EQ(log.count("mDNS: relay→LAN persisted for \"Library B\""), 1);
@@ -90,7 +91,8 @@ TEST_P(MyNetworkPeers, ANearbyInstallationConnectsOnlyWithTheKeysItAnnounced)
     ASSERT_NE(row("local", key), nullptr) << shownRows().join(", ").toStdString();
     awaitTask(network().connectLocalPeer(key));
     ASSERT_FALSE(messages.isEmpty());
-    EXPECT_TRUE(messages.last().startsWith("error: connection_error")) << messages.last().toStdString();
+    EXPECT_TRUE(messages.last().startsWith("error: connection_error"))
+        << messages.last().toStdString();
     EXPECT_TRUE(peersOfA().empty()) << "nothing saved";
 
     // A closed port.
@@ -134,7 +136,8 @@ TEST_P(MyNetworkPeers, ACardSyncTellsAFailedSyncFromAStartedOne)
 
     b.reset(); // B stops
     awaitTask(network().syncRelation(urlB));
-    EXPECT_TRUE(messages.last().startsWith("warning: sync_failed: ")) << messages.last().toStdString();
+    EXPECT_TRUE(messages.last().startsWith("warning: sync_failed: "))
+        << messages.last().toStdString();
 }
 
 } // namespace

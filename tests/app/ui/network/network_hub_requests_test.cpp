@@ -24,9 +24,9 @@ TEST_P(NetworkHubRequests, RequestsAreCountedNamedAndAnsweredInPlace)
     const QString ownKey = awaitTask(FfiService::instance().getLocalX25519PublicKey()).value_or("");
     ASSERT_FALSE(ownKey.isEmpty());
     // The first follower's key is this library's own, so that what is sealed for it can be read.
-    OtherLibrary keyed(hub->url(), "atelier", "127.0.21.1",
-                       {{"display_name", "Atelier du Livre"},
-                        {"x25519_public_key", ownKey.toStdString()}});
+    OtherLibrary keyed(
+        hub->url(), "atelier", "127.0.21.1",
+        {{"display_name", "Atelier du Livre"}, {"x25519_public_key", ownKey.toStdString()}});
     OtherLibrary keyless(hub->url(), "moulin", "127.0.22.1", {{"display_name", "Moulin"}});
     OtherLibrary casa(hub->url(), "casa", "127.0.23.1", {{"display_name", "casa del libro"}});
     for (OtherLibrary* follower : {&keyed, &keyless, &casa})

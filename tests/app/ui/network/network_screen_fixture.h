@@ -119,7 +119,8 @@ protected:
             .cache = cache,
             .libraryId = []() -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; },
             .discovered = [] { return MdnsService::peers(); },
-            .push = [this](QString location, QVariant extra) { return recordPush(location, extra); },
+            .push = [this](QString location,
+                           QVariant extra) { return recordPush(location, extra); },
             .shareInvite = [this] { ++shared; },
             .showInviteSheet = [this] { ++sheetsShown; },
             .translate = [](const QString& key) { return key; },
@@ -150,7 +151,8 @@ protected:
         waitFor([&] { return loads() > before; });
         return *screen;
     }
-    MyNetworkController& network() { return *screen->myNetwork(); }
+    NetworkScreenController* current() const { return screen ? screen.get() : shownScreen.data(); }
+    MyNetworkController& network() { return *current()->myNetwork(); }
     int loads() const { return loadCount; }
 
     QCoro::Task<QVariant> recordPush(QString location, QVariant extra)
@@ -175,15 +177,15 @@ protected:
         if (agreementKey)
             attributes.append({"x25519", agreementKey->toUtf8()});
         ASSERT_TRUE(discovery->onEvent);
-        discovery->onEvent({DnsSdEventKind::Found,
-                            DnsSdService{name, MdnsService::kServiceType, std::nullopt, port,
-                                         attributes}});
+        discovery->onEvent({DnsSdEventKind::Found, DnsSdService{name, MdnsService::kServiceType,
+                                                                std::nullopt, port, attributes}});
         ASSERT_TRUE(waitFor([&] {
             for (const DiscoveredPeer& peer : MdnsService::peers())
                 if (peer.host == host && peer.port == port && peer.ed25519PublicKey == signingKey)
                     return true;
             return false;
-        })) << "not discovered: " << name.toStdString();
+        })) << "not discovered: "
+            << name.toStdString();
     }
 
     // B saved in A with its UUID, keys and mailbox and no address: reached through the relay.
@@ -284,6 +286,8 @@ protected:
     std::unique_ptr<PendingPeersProvider> pendingPeers;
     std::unique_ptr<SyncService> sync;
     std::unique_ptr<NetworkScreenController> screen;
+    // The page shown in a window owns its controller.
+    QPointer<NetworkScreenController> shownScreen;
     SnackBarHost snackBars;
     FakeTimers timers;
     NetworkLists cache;

@@ -36,8 +36,8 @@ protected:
     void addSampleNetwork()
     {
         awaitTask(server.post("/api/contacts", nlohmann::ordered_json{{"name", "Smith"},
-                                                                     {"first_name", "Liberty"},
-                                                                     {"type", "borrower"}}));
+                                                                      {"first_name", "Liberty"},
+                                                                      {"type", "borrower"}}));
         awaitTask(server.post("/api/peers/connect",
                               nlohmann::ordered_json{{"name", "My Library"},
                                                      {"url", ""},
