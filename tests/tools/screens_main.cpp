@@ -11,7 +11,8 @@
 // "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet,
 // "+sheet:camera" the camera's viewfinder (without a camera it waits for one),
 // "--commerce" turns the commerce module on (the sell button and the sale page); the sample
-// library has three contacts ("/contacts/1" to "/contacts/3").
+// library has three contacts ("/contacts/1" to "/contacts/3"). "--network" fills /network: saved
+// libraries of every kind, follows both ways through a hub process and installations nearby.
 // "+reveal:name" scrolls the page to the item of that object name; "+clip:text" puts the text on
 // the clipboard ("\n" for a line break); "+sheet:fileshare" opens the share sheet of a list file.
 // "+type:name=text" gives the text field with that object name the text as if typed (a form
@@ -19,7 +20,8 @@
 // form's title completion).
 // Elements whose host page does not exist yet have pages of their own here, reached with
 // "+page:": GamificationCardPreview (the progress card over a sample status),
-// AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor).
+// AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor); NetworkLoadingPreview
+// shows the my-network tab before its first load.
 
 #include "app/support/build_paths.h"
 #include "app/support/still_camera.h"
@@ -45,12 +47,15 @@
 #include "ui/gamification/avatar_options.h"
 #include "ui/gamification/summary_card_controller.h"
 #include "ui/network/invite_share_sheet.h"
+#include "ui/network/my_network_controller.h"
+#include "ui/network/network_screens.h"
 #include "utils/cover_source.h"
 #include "utils/detached.h"
 
 #include "sample_book_details.h"
 #include "sample_catalogues.h"
 #include "sample_contacts.h"
+#include "sample_network.h"
 #include "sample_statistics.h"
 
 #include <QCameraDevice>
@@ -475,6 +480,11 @@ void registerPreviewScreens(ScreenRegistry& screens, AppState& state)
                     return new AvatarCustomizerController(
                         s->settings(), *AvatarOptions::preset("man", "vellumora"), nullptr);
                 });
+    screens.add(QStringLiteral("NetworkLoadingPreview"), view("NetworkLoadingPreview.qml"),
+                [s](const RoutePage::Contents&) -> QObject* {
+                    // Never started: the tab as it is before its first load ends.
+                    return makeMyNetworkController(*s, AppRouter::active());
+                });
     screens.add(QStringLiteral("MascotAvatarPreview"), view("AvatarCustomizerPreview.qml"),
                 [s](const RoutePage::Contents&) -> QObject* {
                     return new AvatarCustomizerController(
@@ -487,8 +497,11 @@ void registerPreviewScreens(ScreenRegistry& screens, AppState& state)
 
 // `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
 QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes, bool peers,
-                        bool camera, bool commerce)
+                        bool camera, bool commerce, bool network)
 {
+    static screens::SampleNetwork sampleNetwork;
+    if (network)
+        screens::prepareSampleNetwork(sampleNetwork);
     // The online search finds its records here instead of on the internet.
     static screens::SampleCatalogues catalogues;
     PreferenceStore& prefs = PreferenceStore::instance();
@@ -498,6 +511,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         co_await result.settings->setThemeStyle(theme);
     if (commerce)
         co_await result.settings->setCommerceEnabled(true);
+    if (network && sampleNetwork.hub && result.platformReady)
+        co_await native::setHubUrlFfi(sampleNetwork.hub->url().toStdString());
     if (result.platformReady) {
         try {
             co_await addSampleBooks();
@@ -549,6 +564,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     }
     root.loadScene();
     co_await root.start();
+    if (network && root.state().platformReady())
+        co_await screens::addSampleNetwork(sampleNetwork, root.state());
     QQuickWindow* window = root.window();
     co_await sleepMs(100); // the first frame registers the banners
     if (flashes)
@@ -647,6 +664,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
             co_await sleepMs(100);
         if (findShown(window->contentItem(), "libraryScreen"))
             co_await sleepMs(400); // covers decode and fade in
+        if (findShown(window->contentItem(), "myNetworkList"))
+            co_await sleepMs(1500); // the hub answers, then the probes
         if (findShown(window->contentItem(), "externalSearchScreen"))
             co_await sleepMs(900); // covers come over the network, then fade in
         for (const int width : kWidths) {
@@ -699,6 +718,7 @@ int main(int argc, char** argv)
     bool peers = false;
     bool camera = false;
     bool commerce = false;
+    bool network = false;
     for (auto it = routes.begin(); it != routes.end();) {
         if (*it == QLatin1String("--flashes") || *it == QLatin1String("--peers") ||
             *it == QLatin1String("--camera")) {
@@ -709,6 +729,9 @@ int main(int argc, char** argv)
         } else if (*it == QLatin1String("--commerce")) {
             commerce = true;
             it = routes.erase(it);
+        } else if (*it == QLatin1String("--network")) {
+            network = true;
+            it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--theme="))) {
             theme = it->mid(8);
             it = routes.erase(it);
@@ -718,11 +741,11 @@ int main(int argc, char** argv)
     }
     int code = 1;
     runDetached([](QString out, QStringList routes, QString theme, bool flashes, bool peers,
-                   bool camera, bool commerce, int& result) -> QCoro::Task<void> {
+                   bool camera, bool commerce, bool network, int& result) -> QCoro::Task<void> {
         result = co_await render(std::move(out), std::move(routes), std::move(theme), flashes,
-                                 peers, camera, commerce);
+                                 peers, camera, commerce, network);
         QCoreApplication::exit(0);
-    }(args[1], routes, theme, flashes, peers, camera, commerce, code));
+    }(args[1], routes, theme, flashes, peers, camera, commerce, network, code));
     QGuiApplication::exec();
     return code;
 }

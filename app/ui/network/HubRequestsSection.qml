@@ -28,7 +28,9 @@ ColumnLayout {
         onClicked: section.expanded = !section.expanded
         background: Rectangle {
             radius: 12
-            color: Theme.fade(Theme.errorContainer, Theme.dark ? 0.55 : 0.7)
+            color: Theme.fade(Theme.error, Theme.dark ? 0.18 : 0.08)
+            border.width: 1
+            border.color: Theme.fade(Theme.error, 0.25)
         }
         contentItem: RowLayout {
             spacing: 10

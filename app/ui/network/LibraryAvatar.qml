@@ -41,10 +41,17 @@ Item {
         asynchronous: true
         visible: false
     }
+    // The circle the picture is cut to (the disc above is translucent behind a picture).
+    Rectangle {
+        id: circle
+        anchors.fill: parent
+        radius: width / 2
+        visible: false
+    }
     OpacityMask {
         anchors.fill: parent
         visible: avatar.pictureShown
         source: picture
-        maskSource: disc
+        maskSource: circle
     }
 }

@@ -55,7 +55,7 @@ Rectangle {
             text: banner.message
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
-            font.pixelSize: 14 * Theme.textScale
+            font.pixelSize: 13.5 * Theme.textScale
             color: Theme.dark ? "#FFE082" : "#5D4037"
         }
         Button {
@@ -64,6 +64,15 @@ Rectangle {
             flat: true
             text: Texts.tr("review_connections", Texts.language)
             onClicked: banner.reviewRequested()
+            contentItem: PlainLabel {
+                text: review.text
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: Theme.dark ? "#FFCA28" : "#B26A00"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
         }
     }
 }

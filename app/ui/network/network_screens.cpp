@@ -23,57 +23,65 @@ QCoro::Task<std::optional<qint64>> networkLibraryId()
 
 } // namespace
 
+MyNetworkController* makeMyNetworkController(AppState& state, QPointer<AppRouter> router)
+{
+    AppState* s = &state;
+    return new MyNetworkController(MyNetworkController::Deps{
+        .api = s->api(),
+        .contacts = s->contacts(),
+        .directory = s->hubDirectory(),
+        .pendingPeers = s->pendingPeers(),
+        .sync = s->sync(),
+        .settings = s->settings(),
+        .prefs = s->prefs(),
+        .snackBars = s->snackBars(),
+        .timers = TimerScheduler::system(),
+        .cache = s->networkLists(),
+        .libraryId = networkLibraryId,
+        .discovered = [] { return MdnsService::peers(); },
+        .push = [router](QString location,
+                         QVariant extra) { return pushOn(router, std::move(location), std::move(extra)); },
+        .shareInvite = [s] { runDetached(shareInviteLinkDirect(*s)); },
+        .showInviteSheet = [s] { showInviteShareSheet(*s); },
+        .translate = [s](const QString& key) {
+            return TranslationService::translate(s->settings().locale(), key);
+        },
+        .screenBuilt = [router](const QString& screen) { return router && router->hasScreen(screen); },
+        .discoverAvailable = false,
+    });
+}
+
 void registerNetworkScreens(ScreenRegistry& screens, AppState& state,
                             const std::unique_ptr<AppRouter>& router)
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    screens.add(QStringLiteral("NetworkScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/NetworkScreen.qml")),
-                [s, r](const RoutePage::Contents& contents) -> QObject* {
-                    QPointer<AppRouter> nav = r->get();
-                    auto translate = [s](const QString& key) {
-                        return TranslationService::translate(s->settings().locale(), key);
-                    };
-                    auto push = [nav](QString location, QVariant extra) {
-                        return pushOn(nav, std::move(location), std::move(extra));
-                    };
-                    auto shareInvite = [s] { runDetached(shareInviteLinkDirect(*s)); };
-                    auto* myNetwork = new MyNetworkController(MyNetworkController::Deps{
-                        .api = s->api(),
-                        .contacts = s->contacts(),
-                        .directory = s->hubDirectory(),
-                        .pendingPeers = s->pendingPeers(),
-                        .sync = s->sync(),
-                        .settings = s->settings(),
-                        .prefs = s->prefs(),
-                        .snackBars = s->snackBars(),
-                        .timers = TimerScheduler::system(),
-                        .cache = s->networkLists(),
-                        .libraryId = networkLibraryId,
-                        .discovered = [] { return MdnsService::peers(); },
-                        .push = push,
-                        .shareInvite = shareInvite,
-                        .showInviteSheet = [s] { showInviteShareSheet(*s); },
-                        .translate = translate,
-                        .screenBuilt =
-                            [nav](const QString& screen) { return nav && nav->hasScreen(screen); },
-                        .discoverAvailable = false,
-                    });
-                    return new NetworkScreenController(
-                        NetworkScreenController::Deps{
-                            .directory = s->hubDirectory(),
-                            .push = push,
-                            .pushPage =
-                                [nav](QString screen, QVariantMap args) {
-                                    return pushPageOn(nav, std::move(screen), std::move(args));
-                                },
-                            .shareInvite = shareInvite,
-                            .translate = translate,
-                            .discoverAvailable = false,
+    screens.add(
+        QStringLiteral("NetworkScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/NetworkScreen.qml")),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            QPointer<AppRouter> nav = r->get();
+            return new NetworkScreenController(
+                NetworkScreenController::Deps{
+                    .directory = s->hubDirectory(),
+                    .push =
+                        [nav](QString location, QVariant extra) {
+                            return pushOn(nav, std::move(location), std::move(extra));
                         },
-                        myNetwork, contents.args.value(QStringLiteral("initialTab")).toInt());
-                });
+                    .pushPage =
+                        [nav](QString screen, QVariantMap args) {
+                            return pushPageOn(nav, std::move(screen), std::move(args));
+                        },
+                    .shareInvite = [s] { runDetached(shareInviteLinkDirect(*s)); },
+                    .translate =
+                        [s](const QString& key) {
+                            return TranslationService::translate(s->settings().locale(), key);
+                        },
+                    .discoverAvailable = false,
+                },
+                makeMyNetworkController(*s, nav),
+                contents.args.value(QStringLiteral("initialTab")).toInt());
+        });
 }
 
 } // namespace vellumora

@@ -160,7 +160,6 @@ TEST_P(NetworkScene, TheListShowsItsRowsSearchesAndFilters)
     QQuickItem* field = shown("networkSearchField");
     ASSERT_NE(field, nullptr);
     field->setProperty("text", "liberty");
-    QMetaObject::invokeMethod(field, "textEdited");
     QTest::qWait(80);
     EXPECT_EQ(shown("libraryCard_bold-uuid"), nullptr);
     EXPECT_NE(shown("memberTile_" + QByteArray::number(contactId)), nullptr);
