@@ -84,10 +84,13 @@ inline std::string registerOther(const QString& hubUrl, const std::string& nodeI
 {
     httplib::Client client(hubUrl.toStdString());
     client.set_interface("127.0." + std::to_string(40 + network) + ".1");
-    const nlohmann::json body{{"node_id", nodeId},          {"display_name", name},
-                              {"book_count", 120},          {"is_listed", true},
+    const nlohmann::json body{{"node_id", nodeId},
+                              {"display_name", name},
+                              {"book_count", 120},
+                              {"is_listed", true},
                               {"requires_approval", requiresApproval},
-                              {"accept_from", "everyone"}, {"allow_borrowing", true}};
+                              {"accept_from", "everyone"},
+                              {"allow_borrowing", true}};
     const auto answer = client.Post("/api/directory/nodes", body.dump(), "application/json");
     if (!answer || answer->status != 201) {
         std::fprintf(stderr, "sample network: %s not registered\n", name.c_str());
@@ -123,8 +126,9 @@ inline void announce(SampleNetwork& network, const char* name, const char* ip, q
 {
     if (!network.discovery->onEvent)
         return;
-    QList<QPair<QString, QByteArray>> attributes{{QStringLiteral("ip"), QByteArray(ip)},
-                                                 {QStringLiteral("library_id"), QByteArray(libraryId)}};
+    QList<QPair<QString, QByteArray>> attributes{
+        {QStringLiteral("ip"), QByteArray(ip)},
+        {QStringLiteral("library_id"), QByteArray(libraryId)}};
     if (hostname)
         attributes.append({QStringLiteral("hostname"), QByteArray(hostname)});
     network.discovery->onEvent(
@@ -183,7 +187,8 @@ inline QCoro::Task<void> addSampleNetwork(SampleNetwork& network, AppState& stat
 
     if (network.hub) {
         const QString hub = network.hub->url();
-        const auto northside = registerOther(hub, "northside-uuid", "Northside Book Club", false, 1);
+        const auto northside =
+            registerOther(hub, "northside-uuid", "Northside Book Club", false, 1);
         registerOther(hub, "parc-node", "Bibliothèque du Parc", true, 2);
         registerOther(hub, "lisboa-node", "Livros de Lisboa", false, 3);
         const auto ankara = registerOther(hub, "ankara-node", "Ankara Kitap Kulübü", false, 4);

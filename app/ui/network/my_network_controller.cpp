@@ -325,9 +325,10 @@ NetworkRow MyNetworkController::relationRow(const LibraryRelation& relation) con
         relation, online == peerOnline_.constEnd() ? std::nullopt : std::optional(*online)));
     const bool ownAvatar =
         (relation.member() && relation.member()->avatarConfig()) || relation.hubAvatarConfig();
-    row.avatarUrl = relationAvatarUrl(
-        relation,
-        ownAvatar || !directory_ ? std::nullopt : directory_->avatarConfigFor(relation.nodeId()));
+    std::optional<AvatarConfig> directoryAvatar;
+    if (!ownAvatar && directory_)
+        directoryAvatar = directory_->avatarConfigFor(relation.nodeId());
+    row.avatarUrl = relationAvatarUrl(relation, directoryAvatar);
     row.hubBadge = relation.follow() && !relation.member();
     row.stale = relation.member() && relation.member()->hasStaleConnection();
     row.hasMember = relation.member().has_value();
@@ -339,9 +340,23 @@ void MyNetworkController::rebuildRelationRows()
 {
     std::vector<NetworkRow> rows;
     rows.reserve(lists_.relations.size());
-    for (const LibraryRelation& relation : lists_.relations)
+    relationIndex_.clear();
+    directoryAvatars_.clear();
+    for (const LibraryRelation& relation : lists_.relations) {
+        relationIndex_.insert(relation.nodeId(), int(rows.size()));
         rows.push_back(relationRow(relation));
+        if (directory_ && directory_->avatarConfigFor(relation.nodeId()))
+            directoryAvatars_.insert(relation.nodeId());
+    }
     relationRows_.setRows(std::move(rows));
+}
+
+void MyNetworkController::refreshRelationRow(const QString& nodeId)
+{
+    const auto at = relationIndex_.constFind(nodeId);
+    if (at == relationIndex_.constEnd() || *at >= int(lists_.relations.size()))
+        return;
+    relationRows_.setRow(*at, relationRow(lists_.relations[std::size_t(*at)]));
 }
 
 void MyNetworkController::rebuildLocalRows()

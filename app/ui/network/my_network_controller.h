@@ -184,6 +184,8 @@ private:
     void onDirectoryChanged();
     void rebuildRows();
     void rebuildRelationRows();
+    // The row of one relation again (a probe answered).
+    void refreshRelationRow(const QString& nodeId);
     void rebuildLocalRows();
     NetworkRow relationRow(const LibraryRelation& relation) const;
     DirectoryNames directoryNames() const;
@@ -219,6 +221,10 @@ private:
     RelationMerger::Connected connected_;
     QSet<std::int64_t> addressUpgradeIds_;
     QHash<QString, bool> peerOnline_;
+    // Where each relation is in `lists_.relations` (and in its rows).
+    QHash<QString, int> relationIndex_;
+    // Libraries without an avatar of their own whose directory avatar the rows show.
+    QSet<QString> directoryAvatars_;
     std::deque<std::pair<QString, QString>> probeQueue_;
     int probesInFlight_ = 0;
     int mostProbesInFlight_ = 0;

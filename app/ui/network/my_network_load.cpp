@@ -265,7 +265,7 @@ QCoro::Task<void> MyNetworkController::probe(QString nodeId, QString url)
     const auto known = peerOnline_.constFind(nodeId);
     if (known == peerOnline_.constEnd() || *known != reachable) {
         peerOnline_.insert(nodeId, reachable);
-        rebuildRelationRows();
+        refreshRelationRow(nodeId);
     }
     pumpProbes();
 }
@@ -370,12 +370,32 @@ void MyNetworkController::onDirectoryChanged()
 {
     if (!directory_)
         return;
-    // The directory switch decides the following filter, the hub names the followed libraries'.
+    // The directory switch decides the following filter, the hub names the followed libraries'
+    // and its avatars those of the libraries without one of their own. It notifies often (every
+    // name it learns): only the rows whose name or avatar changed are drawn again.
     resetFilterWhenHubOff();
-    if (auto renamed = RelationMerger::renamedByDirectory(lists_.relations, directoryNames()))
+    std::vector<std::size_t> changedRows;
+    if (auto renamed = RelationMerger::renamedByDirectory(lists_.relations, directoryNames())) {
+        for (std::size_t i = 0; i < renamed->size(); ++i)
+            if ((*renamed)[i].name() != lists_.relations[i].name())
+                changedRows.push_back(i);
         lists_.relations = std::move(*renamed);
-    // Avatars the directory learnt show as they come; unchanged rows stay as they are.
-    rebuildRelationRows();
+    }
+    for (std::size_t i = 0; i < lists_.relations.size(); ++i) {
+        const LibraryRelation& relation = lists_.relations[i];
+        if ((relation.member() && relation.member()->avatarConfig()) || relation.hubAvatarConfig())
+            continue;
+        const bool known = directory_->avatarConfigFor(relation.nodeId()).has_value();
+        if (known == directoryAvatars_.contains(relation.nodeId()))
+            continue;
+        if (known)
+            directoryAvatars_.insert(relation.nodeId());
+        else
+            directoryAvatars_.remove(relation.nodeId());
+        changedRows.push_back(i);
+    }
+    for (const std::size_t i : changedRows)
+        relationRows_.setRow(int(i), relationRow(lists_.relations[i]));
     emit changed();
 }
 

@@ -24,6 +24,15 @@ void NetworkRowModel::setRows(std::vector<NetworkRow> rows)
     }
 }
 
+void NetworkRowModel::setRow(int row, NetworkRow value)
+{
+    if (row < 0 || row >= int(rows_.size()) || rows_[std::size_t(row)] == value)
+        return;
+    rows_[std::size_t(row)] = std::move(value);
+    const QModelIndex at = index(row);
+    emit dataChanged(at, at);
+}
+
 int NetworkRowModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(rows_.size());

@@ -58,6 +58,8 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void setRows(std::vector<NetworkRow> rows);
+    // One row changed in place (its key stays).
+    void setRow(int row, NetworkRow value);
     const std::vector<NetworkRow>& rows() const { return rows_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

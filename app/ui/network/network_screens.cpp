@@ -39,14 +39,18 @@ MyNetworkController* makeMyNetworkController(AppState& state, QPointer<AppRouter
         .cache = s->networkLists(),
         .libraryId = networkLibraryId,
         .discovered = [] { return MdnsService::peers(); },
-        .push = [router](QString location,
-                         QVariant extra) { return pushOn(router, std::move(location), std::move(extra)); },
+        .push =
+            [router](QString location, QVariant extra) {
+                return pushOn(router, std::move(location), std::move(extra));
+            },
         .shareInvite = [s] { runDetached(shareInviteLinkDirect(*s)); },
         .showInviteSheet = [s] { showInviteShareSheet(*s); },
-        .translate = [s](const QString& key) {
-            return TranslationService::translate(s->settings().locale(), key);
-        },
-        .screenBuilt = [router](const QString& screen) { return router && router->hasScreen(screen); },
+        .translate =
+            [s](const QString& key) {
+                return TranslationService::translate(s->settings().locale(), key);
+            },
+        .screenBuilt =
+            [router](const QString& screen) { return router && router->hasScreen(screen); },
         .discoverAvailable = false,
     });
 }
@@ -56,32 +60,32 @@ void registerNetworkScreens(ScreenRegistry& screens, AppState& state,
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    screens.add(
-        QStringLiteral("NetworkScreen"),
-        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/NetworkScreen.qml")),
-        [s, r](const RoutePage::Contents& contents) -> QObject* {
-            QPointer<AppRouter> nav = r->get();
-            return new NetworkScreenController(
-                NetworkScreenController::Deps{
-                    .directory = s->hubDirectory(),
-                    .push =
-                        [nav](QString location, QVariant extra) {
-                            return pushOn(nav, std::move(location), std::move(extra));
+    screens.add(QStringLiteral("NetworkScreen"),
+                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/NetworkScreen.qml")),
+                [s, r](const RoutePage::Contents& contents) -> QObject* {
+                    QPointer<AppRouter> nav = r->get();
+                    return new NetworkScreenController(
+                        NetworkScreenController::Deps{
+                            .directory = s->hubDirectory(),
+                            .push =
+                                [nav](QString location, QVariant extra) {
+                                    return pushOn(nav, std::move(location), std::move(extra));
+                                },
+                            .pushPage =
+                                [nav](QString screen, QVariantMap args) {
+                                    return pushPageOn(nav, std::move(screen), std::move(args));
+                                },
+                            .shareInvite = [s] { runDetached(shareInviteLinkDirect(*s)); },
+                            .translate =
+                                [s](const QString& key) {
+                                    return TranslationService::translate(s->settings().locale(),
+                                                                         key);
+                                },
+                            .discoverAvailable = false,
                         },
-                    .pushPage =
-                        [nav](QString screen, QVariantMap args) {
-                            return pushPageOn(nav, std::move(screen), std::move(args));
-                        },
-                    .shareInvite = [s] { runDetached(shareInviteLinkDirect(*s)); },
-                    .translate =
-                        [s](const QString& key) {
-                            return TranslationService::translate(s->settings().locale(), key);
-                        },
-                    .discoverAvailable = false,
-                },
-                makeMyNetworkController(*s, nav),
-                contents.args.value(QStringLiteral("initialTab")).toInt());
-        });
+                        makeMyNetworkController(*s, nav),
+                        contents.args.value(QStringLiteral("initialTab")).toInt());
+                });
 }
 
 } // namespace vellumora

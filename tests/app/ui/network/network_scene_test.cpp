@@ -40,26 +40,27 @@ protected:
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path("vellumora.db").toUtf8().constData(), &db), SQLITE_OK);
         sqlite3_busy_timeout(db, 2000);
-        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
         sqlite3_close(db);
     }
 
     void addSampleNetwork()
     {
-        contactId = awaitTask(server.post("/api/contacts",
-                                          nlohmann::ordered_json{{"name", "Smith"},
-                                                                 {"first_name", "Liberty"},
-                                                                 {"type", "borrower"}}))
-                        .data["contact"]["id"]
-                        .get<std::int64_t>();
+        contactId =
+            awaitTask(server.post("/api/contacts", nlohmann::ordered_json{{"name", "Smith"},
+                                                                          {"first_name", "Liberty"},
+                                                                          {"type", "borrower"}}))
+                .data["contact"]["id"]
+                .get<std::int64_t>();
         const auto saved = awaitTask(server.post(
             "/api/peers/connect", nlohmann::ordered_json{{"name", "<b>Bold</b> Books"},
                                                          {"url", ""},
                                                          {"library_uuid", "bold-uuid"}}));
         const std::int64_t peer = saved.data["id"].get<std::int64_t>();
-        awaitTask(server.send(HttpRequest::make(
-            "PATCH", QStringLiteral("/api/peers/%1/display-name").arg(peer),
-            nlohmann::ordered_json{{"display_name", "Aunt's <i>shelf</i>"}})));
+        awaitTask(server.send(
+            HttpRequest::make("PATCH", QStringLiteral("/api/peers/%1/display-name").arg(peer),
+                              nlohmann::ordered_json{{"display_name", "Aunt's <i>shelf</i>"}})));
         awaitTask(server.post("/api/peers/connect",
                               nlohmann::ordered_json{{"name", "Waiting Library"},
                                                      {"url", ""},
@@ -132,8 +133,8 @@ TEST_P(NetworkScene, TheTabRowAndTheAddButtonWithItsSheet)
     ASSERT_TRUE(waitFor([&] { return popup("addConnectionSheet") != nullptr; }));
     QQuickItem* sheetContent = qobject_cast<QQuickItem*>(
         popup("addConnectionSheet")->property("contentItem").value<QObject*>());
-    for (const char* entry : {"actionEnterManually", "actionScanQr", "actionShowMyCode",
-                              "actionShareInviteLink"})
+    for (const char* entry :
+         {"actionEnterManually", "actionScanQr", "actionShowMyCode", "actionShareInviteLink"})
         EXPECT_NE(shownIn(sheetContent, entry), nullptr) << entry;
     click(shownIn(sheetContent, "actionEnterManually"));
     ASSERT_TRUE(waitFor([&] { return pushed.contains("/contacts/add"); }));
@@ -144,7 +145,8 @@ TEST_P(NetworkScene, TheListShowsItsRowsSearchesAndFilters)
     addSampleNetwork();
     show();
     ASSERT_NE(shown("myNetworkList"), nullptr);
-    ASSERT_TRUE(waitFor([&] { return shown("memberTile_" + QByteArray::number(contactId)) != nullptr; }));
+    ASSERT_TRUE(
+        waitFor([&] { return shown("memberTile_" + QByteArray::number(contactId)) != nullptr; }));
     EXPECT_NE(shown("localNetworkSection"), nullptr);
     EXPECT_NE(shown("localPeerTile_127.0.0.9_8000"), nullptr);
     EXPECT_NE(shown("libraryCard_bold-uuid"), nullptr);
@@ -195,7 +197,8 @@ TEST_P(NetworkScene, ACardShowsOutsideTextsPlainlyAndOpensItsWarningsAndActions)
     click(shownIn(card, "staleConnectionBadge"));
     ASSERT_TRUE(waitFor([&] { return popup("staleConnectionDialog") != nullptr; }));
     EXPECT_EQ(popup("staleConnectionDialog")->property("message").toString(),
-              "stale_connection_dialog_body") << "the key itself has no %s to fill";
+              "stale_connection_dialog_body")
+        << "the key itself has no %s to fill";
     EXPECT_TRUE(pushed.isEmpty()) << "the badge does not open the card";
     QMetaObject::invokeMethod(popup("staleConnectionDialog"), "finish", Q_ARG(QVariant, true));
     ASSERT_TRUE(waitFor([&] { return pushed.contains("/scan-qr"); }));
