@@ -217,8 +217,7 @@ public:
     RelationMerger::Sources sources()
     {
         RelationMerger::Sources s;
-        const auto peers = nlohmann::ordered_json::parse(
-            awaitPeers())["data"];
+        const auto peers = nlohmann::ordered_json::parse(awaitPeers())["data"];
         for (const auto& record : peers)
             s.members.push_back(NetworkMember::fromPeer(record));
         s.follows = directory_.following();
@@ -298,8 +297,8 @@ BENCHMARK(BM_IdleLocalTick)->Unit(benchmark::kMicrosecond);
 void BM_SearchKeystrokeOver1050Rows(benchmark::State& state)
 {
     auto tab = network().loaded();
-    const QStringList typed{"l", "li", "lib", "libr", "libra", "librar", "library", "library 4",
-                            "library 42", "library 4", "library", ""};
+    const QStringList typed{"l",       "li",        "lib",        "libr",      "libra",   "librar",
+                            "library", "library 4", "library 42", "library 4", "library", ""};
     int i = 0;
     for (auto _ : state)
         tab->editSearch(typed[i++ % typed.size()]);
@@ -334,7 +333,10 @@ void BM_PageFirstFrameFromCaches(benchmark::State& state)
         spin(50);
     }
 }
-BENCHMARK(BM_PageFirstFrameFromCaches)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageFirstFrameFromCaches)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ProbesOf500LoopbackPeers(benchmark::State& state)
 {
@@ -346,9 +348,8 @@ void BM_ProbesOf500LoopbackPeers(benchmark::State& state)
         QElapsedTimer sinceTick;
         sinceTick.start();
         QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            stall = std::max(stall, sinceTick.restart());
-        });
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { stall = std::max(stall, sinceTick.restart()); });
         QElapsedTimer timer;
         bool started = false;
         QObject::connect(tab.get(), &MyNetworkController::loaded, [&] {
@@ -377,7 +378,10 @@ void BM_ProbesOf500LoopbackPeers(benchmark::State& state)
     state.counters["mostInFlight"] = mostInFlight;
     state.counters["longestStallMs"] = double(longestStallMs);
 }
-BENCHMARK(BM_ProbesOf500LoopbackPeers)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProbesOf500LoopbackPeers)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
