@@ -16,6 +16,9 @@ Page {
         page ? page.controller as NetworkScreenController : null
     // The shell's top bar offers the help of the tab shown.
     readonly property string helpPage: controller ? controller.helpPage : "network"
+    // The help of a tab this build does not show yet.
+    readonly property var helpPagesToCome: controller && !controller.discoverAvailable
+                                           ? ["discover"] : []
 
     objectName: "networkScreen"
     background: PageGradient {}

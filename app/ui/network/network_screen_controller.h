@@ -29,6 +29,7 @@ class NetworkScreenController : public QObject
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
     Q_PROPERTY(int followRequestCount READ followRequestCount NOTIFY changed)
     Q_PROPERTY(QString helpPage READ helpPage NOTIFY changed)
+    Q_PROPERTY(bool discoverAvailable READ discoverAvailable CONSTANT)
 
 public:
     using Push = std::function<QCoro::Task<QVariant>(QString location, QVariant extra)>;
@@ -54,6 +55,7 @@ public:
     QVariantList tabs() const;
     int followRequestCount() const;
     QString helpPage() const;
+    bool discoverAvailable() const { return deps_.discoverAvailable; }
 
     // The page is shown.
     Q_INVOKABLE void open();
