@@ -61,6 +61,24 @@ TEST_P(MyNetworkPeers, AnInstallationTakingTheNameOrTheUuidOfASavedLibraryIsNeve
     EXPECT_EQ(shownRows(), (QStringList{"local:Library B", "relation:Library B"}));
 }
 
+TEST_P(MyNetworkPeers, AnInstallationCopyingTheUuidAndKeyCannotProveThemAndIsNotAskedAgain)
+{
+    saveBAsRelay();
+    openScreen();
+    TrapServer copycat("127.0.0.3");
+    LogCapture log;
+    // The UUID and the key are public: announcing them proves nothing.
+    announce("Library B", "127.0.0.3", copycat.port(), uuidB, signingKeyB, agreementKeyB);
+    localTicks();
+    ASSERT_TRUE(waitFor([&] { return log.count("mDNS: relay→LAN failed for \"Library B\"") == 1; }))
+        << log.lines().join("\n").toStdString();
+    const int asked = copycat.hits();
+    localTicks(3);
+    QTest::qWait(200);
+    EXPECT_EQ(copycat.hits(), asked) << "a refused move is not tried again";
+    EXPECT_EQ(storedUrlOfB(), "");
+}
+
 TEST_P(MyNetworkPeers, ALibraryOnANewPortIsFollowedThere)
 {
     saveBOnLan();
