@@ -32,16 +32,22 @@ Item {
         ScrollBar.vertical: ScrollBar {}
         readonly property real pullThreshold: 72
         onDragEnded: if (contentY - originY < -pullThreshold) view.controller.refresh()
+        // Whether the user left the list at its top (it stays there as its content changes).
+        property bool atTop: true
+        onMovementEnded: atTop = contentY - originY < 4
+        onCountChanged: keepTop()
+        function keepTop() {
+            if (atTop)
+                Qt.callLater(positionViewAtBeginning)
+        }
 
         // The banners, the controls and what stands for an empty list scroll with the rows.
         header: Item {
             width: list.width
             height: top.height + 20 + (stateHolder.visible ? stateHolder.height : 0)
-            // Banners that come or go keep a list shown from its top at its top.
-            onHeightChanged: Qt.callLater(function() {
-                if (list.contentY - list.originY < 48)
-                    list.positionViewAtBeginning()
-            })
+            // Banners that come or go, or text that wraps anew, keep a list shown from its top
+            // at its top.
+            onHeightChanged: list.keepTop()
 
             ColumnLayout {
                 id: top
