@@ -12,7 +12,8 @@
 // "+sheet:camera" the camera's viewfinder (without a camera it waits for one),
 // "--lang=fr" shows the interface in that language (<route>-fr.png);
 // "--commerce" turns the commerce module on (the sell button and the sale page); the sample
-// library has three contacts ("/contacts/1" to "/contacts/3").
+// library has three contacts ("/contacts/1" to "/contacts/3"). "--network" fills /network: saved
+// libraries of every kind, follows both ways through a hub process and installations nearby.
 // "+tick:name" ticks the tickbox of that object name; the sample library has two collections
 // ("/collections/1", filled, and "/collections/2", empty).
 // "+reveal:name" scrolls the page to the item of that object name; "+clip:text" puts the text on
@@ -25,7 +26,8 @@
 // streak celebration for a streak of N days on a fresh day (the toast or the milestone sheet).
 // Elements whose host page does not exist yet have pages of their own here, reached with
 // "+page:": GamificationCardPreview (the progress card over a sample status),
-// AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor).
+// AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor); NetworkLoadingPreview
+// shows the my-network tab before its first load.
 // "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
 // "player", "card", "error" or "browser" (sample_audiobooks.h).
 
@@ -59,6 +61,8 @@
 #include "ui/gamification/streak_celebration.h"
 #include "ui/gamification/summary_card_controller.h"
 #include "ui/network/invite_share_sheet.h"
+#include "ui/network/my_network_controller.h"
+#include "ui/network/network_screens.h"
 #include "utils/cover_source.h"
 #include "utils/detached.h"
 
@@ -67,6 +71,7 @@
 #include "sample_catalogues.h"
 #include "sample_collections.h"
 #include "sample_contacts.h"
+#include "sample_network.h"
 #include "sample_statistics.h"
 
 #include <QCameraDevice>
@@ -491,6 +496,11 @@ void registerPreviewScreens(ScreenRegistry& screens, AppState& state)
                     return new AvatarCustomizerController(
                         s->settings(), *AvatarOptions::preset("man", "vellumora"), nullptr);
                 });
+    screens.add(QStringLiteral("NetworkLoadingPreview"), view("NetworkLoadingPreview.qml"),
+                [s](const RoutePage::Contents&) -> QObject* {
+                    // Never started: the tab as it is before its first load ends.
+                    return makeMyNetworkController(*s, AppRouter::active());
+                });
     screens.add(QStringLiteral("MascotAvatarPreview"), view("AvatarCustomizerPreview.qml"),
                 [s](const RoutePage::Contents&) -> QObject* {
                     return new AvatarCustomizerController(
@@ -552,13 +562,34 @@ bool playCelebration(AppState& state, testing::ManualFrameClock& clock, const QS
     return true;
 }
 
-// `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
-QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, QString language,
-                        bool flashes, bool peers, bool camera, bool commerce, QString audioState)
+// What the pictures show besides the routes (the command line's options).
+struct RenderOptions
 {
+    QString theme; // empty: the stored (default) theme; otherwise pictures named with it
+    QString language;
+    bool flashes = false;
+    bool peers = false;
+    bool camera = false;
+    bool commerce = false;
+    bool network = false;
+    QString audioState;
+};
+
+QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictures)
+{
+    const QString& theme = pictures.theme;
+    const QString& language = pictures.language;
+    const bool flashes = pictures.flashes;
+    const bool peers = pictures.peers;
+    const bool camera = pictures.camera;
+    const bool commerce = pictures.commerce;
+    const bool network = pictures.network;
     std::unique_ptr<screens::SampleAudiobooks> audiobooks;
-    if (!audioState.isEmpty())
-        audiobooks = std::make_unique<screens::SampleAudiobooks>(audioState);
+    if (!pictures.audioState.isEmpty())
+        audiobooks = std::make_unique<screens::SampleAudiobooks>(pictures.audioState);
+    static screens::SampleNetwork sampleNetwork;
+    if (network)
+        screens::prepareSampleNetwork(sampleNetwork);
     // The online search finds its records here instead of on the internet.
     static screens::SampleCatalogues catalogues;
     PreferenceStore& prefs = PreferenceStore::instance();
@@ -570,6 +601,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, QStri
         co_await result.settings->setLocale(AppLocale{language, {}});
     if (commerce)
         co_await result.settings->setCommerceEnabled(true);
+    if (network && sampleNetwork.hub && result.platformReady)
+        co_await native::setHubUrlFfi(sampleNetwork.hub->url().toStdString());
     if (result.platformReady) {
         try {
             co_await addSampleBooks();
@@ -631,6 +664,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, QStri
         co_await audiobooks->apply(root.state());
     root.loadScene();
     co_await root.start();
+    if (network && root.state().platformReady())
+        co_await screens::addSampleNetwork(sampleNetwork, root.state());
     QQuickWindow* window = root.window();
     co_await sleepMs(100); // the first frame registers the banners
     if (flashes)
@@ -776,6 +811,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, QStri
         }
         if (findShown(window->contentItem(), "libraryScreen"))
             co_await sleepMs(400); // covers decode and fade in
+        if (findShown(window->contentItem(), "myNetworkList"))
+            co_await sleepMs(1500); // the hub answers, then the probes
         if (findShown(window->contentItem(), "externalSearchScreen"))
             co_await sleepMs(900); // covers come over the network, then fade in
         for (const int width : kWidths) {
@@ -832,45 +869,39 @@ int main(int argc, char** argv)
         return 2;
     }
     QStringList routes = args.mid(2);
-    QString theme;
-    QString language;
-    bool flashes = false;
-    bool peers = false;
-    bool camera = false;
-    bool commerce = false;
-    QString audioState;
+    RenderOptions options;
     for (auto it = routes.begin(); it != routes.end();) {
         if (*it == QLatin1String("--flashes") || *it == QLatin1String("--peers") ||
             *it == QLatin1String("--camera")) {
-            (*it == QLatin1String("--flashes") ? flashes
-             : *it == QLatin1String("--peers") ? peers
-                                               : camera) = true;
+            (*it == QLatin1String("--flashes") ? options.flashes
+             : *it == QLatin1String("--peers") ? options.peers
+                                               : options.camera) = true;
             it = routes.erase(it);
         } else if (*it == QLatin1String("--commerce")) {
-            commerce = true;
+            options.commerce = true;
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--network")) {
+            options.network = true;
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--audio="))) {
-            audioState = it->mid(8);
+            options.audioState = it->mid(8);
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--theme="))) {
-            theme = it->mid(8);
+            options.theme = it->mid(8);
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--lang="))) {
-            language = it->mid(7);
+            options.language = it->mid(7);
             it = routes.erase(it);
         } else {
             ++it;
         }
     }
     int code = 1;
-    runDetached([](QString out, QStringList routes, QString theme, QString language, bool flashes,
-                   bool peers, bool camera, bool commerce, QString audio,
-                   int& result) -> QCoro::Task<void> {
-        result = co_await render(std::move(out), std::move(routes), std::move(theme),
-                                 std::move(language), flashes, peers, camera, commerce,
-                                 std::move(audio));
-        QCoreApplication::exit(0);
-    }(args[1], routes, theme, language, flashes, peers, camera, commerce, audioState, code));
+    runDetached(
+        [](QString out, QStringList routes, RenderOptions o, int& result) -> QCoro::Task<void> {
+            result = co_await render(std::move(out), std::move(routes), std::move(o));
+            QCoreApplication::exit(0);
+        }(args[1], routes, options, code));
     QGuiApplication::exec();
     return code;
 }

@@ -33,6 +33,7 @@
 #include "ui/loans/loans_screens.h"
 #include "ui/network/invite_screens.h"
 #include "ui/network/location_screens.h"
+#include "ui/network/network_screens.h"
 #include "ui/network/notifications_screens.h"
 #include "ui/settings/settings_screens.h"
 #include "ui/shell/flash_bar_controller.h"
@@ -143,6 +144,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerLocationScreens(screens, *state_);
     registerNotificationsScreens(screens, *state_, router_);
     registerInviteScreens(screens, *state_, router_);
+    registerNetworkScreens(screens, *state_, router_);
     registerScanScreens(screens, *state_, router_);
     registerShelvesScreens(screens, *state_, router_);
     registerExternalSearchScreens(screens, *state_, router_);

@@ -14,6 +14,7 @@
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/hub_directory_provider.h"
+#include "providers/network/relation_merger.h"
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
 #include "providers/sort_preference_provider.h"
@@ -180,6 +181,13 @@ SyncService& AppState::sync()
         sync_ = std::make_unique<SyncService>(
             *api_, [settings = settings_.get()] { return settings->networkDiscoveryEnabled(); });
     return *sync_;
+}
+
+NetworkLists& AppState::networkLists()
+{
+    if (!networkLists_)
+        networkLists_ = std::make_unique<NetworkLists>();
+    return *networkLists_;
 }
 
 NotificationProvider& AppState::notifications()

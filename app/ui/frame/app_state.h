@@ -30,6 +30,7 @@ class ImportActions;
 class CopyRepository;
 class LoanRepository;
 class NotificationProvider;
+struct NetworkLists;
 class PendingPeersProvider;
 class SheetHost;
 class SnackBarHost;
@@ -97,6 +98,8 @@ public:
     // First use: the one synchronisation with every saved peer (its back-off lives as long as
     // the run); the direct LAN exchange follows the network switch of the settings.
     SyncService& sync();
+    // The lists the my-network tab loaded last, shown at once by the next tab made in the run.
+    NetworkLists& networkLists();
     // The sheet opened over the current page from outside any view.
     SheetHost& sheets() const { return *sheets_; }
     // First use: the system's camera for cover photos (its viewfinder opens as a sheet) and the
@@ -158,6 +161,7 @@ private:
     std::unique_ptr<SyncService> sync_;
     std::unique_ptr<AudioProvider> audio_;
     AudioPlayerFactory audioPlayers_;
+    std::unique_ptr<NetworkLists> networkLists_;
     std::unique_ptr<ViewPrompts> windowPrompts_;
     std::unique_ptr<BackupActions> backupActions_;
     std::unique_ptr<ImportActions> importActions_;
