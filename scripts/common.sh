@@ -11,6 +11,10 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-15G}"
 # clone in another folder (CI's, a second work tree) reuses what this one compiled.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+# Depend mode: a miss goes straight to the compiler and the entry is keyed by the headers its -MD
+# output names, where the default mode first ran the preprocessor over every source (about a sixth
+# more CPU time on a cold build).
+export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 
 vellumora_build() {
   "$ROOT/scripts/setup"

@@ -2,160 +2,25 @@
 
 #include "models/book_json_fields.h"
 #include "utils/date_format.h"
-#include "utils/json_errors.h"
 #include "utils/json_object_reader.h"
 #include "utils/json_stream_writer.h"
-
-#include <simdjson.h>
+#include "utils/simd_json_value.h"
 
 namespace vellumora {
 namespace {
 
 namespace od = simdjson::ondemand;
+using simd_json::check;
+using simd_json::typeName;
 
-constexpr const char* kModel = "book";
-
-[[noreturn]] void parseFailure(simdjson::error_code error)
-{
-    throw JsonParseError(std::string("Invalid JSON: ") + simdjson::error_message(error));
-}
-
-template <class T> T check(simdjson::simdjson_result<T>&& result)
-{
-    T value;
-    if (const auto error = std::move(result).get(value)) {
-        parseFailure(error);
-    }
-    return value;
-}
-
-const char* typeName(od::json_type type)
-{
-    // The names nlohmann gives, so that both readers fail with the same text.
-    switch (type) {
-    case od::json_type::array:
-        return "array";
-    case od::json_type::object:
-        return "object";
-    case od::json_type::number:
-        return "number";
-    case od::json_type::string:
-        return "string";
-    case od::json_type::boolean:
-        return "boolean";
-    case od::json_type::null:
-        return "null";
-    }
-    return "unknown";
-}
-
-QString fromUtf8(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-// Adapts one on-demand value to the shared key reader.
-class SimdValue
-{
-public:
-    SimdValue(od::value& v, std::string_view key) : v_(v), key_(key), type_(check(v.type())) {}
-
-    bool isNull()
-    {
-        if (type_ != od::json_type::null) {
-            return false;
-        }
-        check(v_.is_null()); // "nul" or "nulx" is malformed, not null
-        return true;
-    }
-
-    QString text() { return fromUtf8(string("a text")); }
-
-    std::int64_t integer()
-    {
-        expect(od::json_type::number, "an integer");
-        std::int64_t out = 0;
-        if (v_.get_int64().get(out)) {
-            // A fraction, an exponent or a value beyond 64 bits.
-            JsonObjectReader::failKind(kModel, key_, "an integer", "number");
-        }
-        return out;
-    }
-
-    double number()
-    {
-        expect(od::json_type::number, "a number");
-        return check(v_.get_double());
-    }
-
-    bool boolean()
-    {
-        expect(od::json_type::boolean, "a Boolean");
-        return check(v_.get_bool());
-    }
-
-    QStringList textList()
-    {
-        expect(od::json_type::array, "a list of texts");
-        QStringList out;
-        for (auto element : check(v_.get_array())) {
-            od::value item = check(std::move(element));
-            if (check(item.type()) != od::json_type::string) {
-                JsonObjectReader::failKind(kModel, key_, "a list of texts",
-                                           "a list holding a non-text");
-            }
-            out.append(fromUtf8(check(item.get_string())));
-        }
-        return out;
-    }
-
-    std::optional<QDateTime> date() { return DateFormat::parseLenient(string("a date text")); }
-
-    QString textForm()
-    {
-        std::string_view raw;
-        switch (type_) {
-        case od::json_type::string:
-            return fromUtf8(check(v_.get_string()));
-        case od::json_type::array:
-            raw = check(check(v_.get_array()).raw_json());
-            break;
-        case od::json_type::object:
-            raw = check(check(v_.get_object()).raw_json());
-            break;
-        default:
-            raw = v_.raw_json_token();
-            break;
-        }
-        // Rare (a status that is not a text): let the exact reader give the canonical form.
-        return JsonObjectReader::textForm(Json::parse(raw));
-    }
-
-private:
-    void expect(od::json_type type, const char* expected)
-    {
-        if (type_ != type) {
-            JsonObjectReader::failKind(kModel, key_, expected, typeName(type_));
-        }
-    }
-
-    std::string_view string(const char* expected)
-    {
-        expect(od::json_type::string, expected);
-        return check(v_.get_string());
-    }
-
-    od::value& v_;
-    std::string_view key_;
-    od::json_type type_;
-};
+constexpr const char* kBookListModel = "book";
 
 // Reads one book object into `f` (a fresh Fields); the caller builds the Book in place.
 void readBook(od::value& element, Book::Fields& f)
 {
     const od::json_type type = check(element.type());
     if (type != od::json_type::object) {
-        JsonObjectReader::failKind(kModel, {}, "an object", typeName(type));
+        JsonObjectReader::failKind(kBookListModel, {}, "an object", typeName(type));
     }
     bool hasTitle = false;
     for (auto field : check(element.get_object())) {
@@ -165,11 +30,11 @@ void readBook(od::value& element, Book::Fields& f)
         if (k == book_json::Key::Unknown) {
             continue; // skipped by the iterator
         }
-        SimdValue value(fld.value(), key);
+        simd_json::Value value(fld.value(), kBookListModel, key);
         book_json::apply(f, k, value, hasTitle);
     }
     if (!hasTitle) {
-        JsonObjectReader::failKind(kModel, "title", "a text", "null");
+        JsonObjectReader::failKind(kBookListModel, "title", "a text", "null");
     }
 }
 
@@ -213,15 +78,7 @@ struct StreamSink
 
 QList<Book> BookListJson::parse(std::string_view document)
 {
-    // The parser's buffers and the padded copy of the text are kept per thread: a 100k-book
-    // list needs tens of megabytes of them, and touching fresh pages again on every reload
-    // costs more than the parse itself.
-    thread_local od::parser parser;
-    thread_local std::string padded;
-    padded.assign(document);
-    padded.resize(document.size() + simdjson::SIMDJSON_PADDING, '\0');
-    const simdjson::padded_string_view input(padded.data(), document.size(), padded.size());
-    od::document doc = check(parser.iterate(input));
+    od::document doc = simd_json::iterate(document);
     QList<Book> books;
     if (check(doc.type()) != od::json_type::object) {
         return books;

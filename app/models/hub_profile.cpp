@@ -5,7 +5,7 @@
 namespace vellumora {
 namespace {
 
-std::optional<QString> optText(const std::optional<std::string>& s)
+std::optional<QString> optionalProfileText(const std::optional<std::string>& s)
 {
     return s ? std::optional(QString::fromStdString(*s)) : std::nullopt;
 }
@@ -17,14 +17,14 @@ HubProfile HubProfile::fromCore(const protocol::CoreHubProfile& record)
     return HubProfile(Fields{
         .nodeId = QString::fromStdString(record.nodeId),
         .displayName = QString::fromStdString(record.displayName),
-        .description = optText(record.description),
+        .description = optionalProfileText(record.description),
         .bookCount = record.bookCount,
-        .locationCountry = optText(record.locationCountry),
+        .locationCountry = optionalProfileText(record.locationCountry),
         .locationCityId = record.locationCityId,
         .requiresApproval = record.requiresApproval,
         .allowBorrowing = record.allowBorrowing,
-        .website = optText(record.website),
-        .avatarConfig = optText(record.avatarConfig),
+        .website = optionalProfileText(record.website),
+        .avatarConfig = optionalProfileText(record.avatarConfig),
     });
 }
 

@@ -8,7 +8,7 @@ namespace vellumora {
 
 namespace {
 
-std::unique_ptr<PeerNetwork>& slot()
+std::unique_ptr<PeerNetwork>& peerNetworkSlot()
 {
     static std::unique_ptr<PeerNetwork> instance;
     return instance;
@@ -18,7 +18,7 @@ std::unique_ptr<PeerNetwork>& slot()
 
 PeerNetwork& PeerNetwork::instance()
 {
-    auto& current = slot();
+    auto& current = peerNetworkSlot();
     if (!current)
         current = std::make_unique<SystemPeerNetwork>();
     return *current;
@@ -26,7 +26,7 @@ PeerNetwork& PeerNetwork::instance()
 
 void PeerNetwork::replaceInstanceForTests(std::unique_ptr<PeerNetwork> replacement)
 {
-    slot() = std::move(replacement);
+    peerNetworkSlot() = std::move(replacement);
 }
 
 QCoro::Task<std::optional<QString>> SystemPeerNetwork::wifiIpv4()

@@ -7,7 +7,7 @@ namespace vellumora {
 
 namespace {
 
-std::unique_ptr<UrlLauncher>& replacement()
+std::unique_ptr<UrlLauncher>& launcherReplacement()
 {
     static std::unique_ptr<UrlLauncher> instance;
     return instance;
@@ -60,14 +60,14 @@ bool UrlLauncher::launch(const QUrl& url)
 UrlLauncher& UrlLauncher::instance()
 {
     static DesktopUrlLauncher desktop;
-    if (replacement())
-        return *replacement();
+    if (launcherReplacement())
+        return *launcherReplacement();
     return desktop;
 }
 
 void UrlLauncher::replaceInstanceForTests(std::unique_ptr<UrlLauncher> next)
 {
-    replacement() = std::move(next);
+    launcherReplacement() = std::move(next);
 }
 
 bool DesktopUrlLauncher::openChecked(const QUrl& url)

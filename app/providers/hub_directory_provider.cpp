@@ -9,6 +9,7 @@
 #include "services/preference_store.h"
 #include "services/translation_service.h"
 #include "src/native/api/core_hub.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
 
 #include <QCoro/QCoroTimer>
@@ -22,10 +23,7 @@ namespace vellumora {
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 std::optional<std::string> stdText(const std::optional<QString>& value)
 {

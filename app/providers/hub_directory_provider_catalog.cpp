@@ -4,6 +4,7 @@
 #include "providers/hub_directory_provider.h"
 
 #include "services/ffi_service.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
 
 #include <QDebug>
@@ -13,10 +14,7 @@ namespace vellumora {
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "services/ffi_service.h"
 #include "services/ffi_service_policy.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
 
 #include <QDebug>
@@ -16,10 +17,7 @@ using protocol::CoreHubBorrowRequest;
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 std::vector<HubFollow> toFollows(const std::vector<protocol::CoreHubFollow>& records)
 {

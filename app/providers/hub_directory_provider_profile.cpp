@@ -6,6 +6,7 @@
 
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
+#include "utils/debug_log.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -15,10 +16,7 @@ namespace vellumora {
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 const QString kPendingName = QStringLiteral("hub_pending_display_name");
 const QString kPendingCountry = QStringLiteral("hub_pending_location_country");

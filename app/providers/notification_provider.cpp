@@ -3,6 +3,7 @@
 #include "providers/relay_nudge_subscription.h"
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
 
 #include <QDebug>
@@ -16,12 +17,9 @@ using protocol::CoreNotification;
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
-QVariant optionalText(const std::optional<std::string>& text)
+QVariant optionalBodyText(const std::optional<std::string>& text)
 {
     return text ? QVariant(QString::fromStdString(*text)) : QVariant();
 }
@@ -261,8 +259,8 @@ QVariantList NotificationProvider::notificationMaps() const
             {QStringLiteral("eventType"), QString::fromStdString(n.eventType)},
             {QStringLiteral("category"), QString::fromStdString(n.category)},
             {QStringLiteral("title"), QString::fromStdString(n.title)},
-            {QStringLiteral("body"), optionalText(n.body)},
-            {QStringLiteral("readAt"), optionalText(n.readAt)},
+            {QStringLiteral("body"), optionalBodyText(n.body)},
+            {QStringLiteral("readAt"), optionalBodyText(n.readAt)},
             {QStringLiteral("unread"), !n.readAt.has_value()},
             {QStringLiteral("createdAt"), QString::fromStdString(n.createdAt)},
         });

@@ -3,6 +3,7 @@
 #include "providers/relay_nudge_subscription.h"
 #include "services/api_service.h"
 #include "services/http_client.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
 
 #include <QDebug>
@@ -17,10 +18,7 @@ namespace vellumora {
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 QVariantMap toVariantMap(const nlohmann::ordered_json& entry)
 {

@@ -7,6 +7,7 @@
 #include "services/api_service.h"
 #include "services/ffi_service_policy.h"
 #include "services/preference_store.h"
+#include "utils/debug_log.h"
 
 #include <QDebug>
 
@@ -20,15 +21,9 @@ using namespace settings_keys;
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
-QString errorText(std::exception_ptr error)
-{
-    return ffi_policy::errorText(std::move(error));
-}
+using ffi_policy::errorText;
 
 // A stored value put back as it was, or removed when there was none.
 void restore(PreferenceStore& prefs, const QString& key, const std::optional<PreferenceValue>& was)

@@ -4,6 +4,7 @@
 #include "services/ffi_service.h"
 #include "services/ffi_service_policy.h"
 #include "services/retry_interceptor.h"
+#include "utils/debug_log.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -40,10 +41,7 @@ void markHealthy()
     server().lastCheck = now();
 }
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 QString loopbackBase()
 {

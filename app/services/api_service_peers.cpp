@@ -21,7 +21,7 @@ int g_lastGetPeersLoggedCount = -1;
 int g_lastGetPendingPendingLogged = -1;
 int g_lastGetPendingTotalLogged = -1;
 
-bool isRelayAddress(const QString& url)
+bool isRelayPeerAddress(const QString& url)
 {
     return url.startsWith(QLatin1String("relay://"));
 }
@@ -78,12 +78,15 @@ ApiService::sendPeerApi(HttpRequest request, LocalHost host,
 QCoro::Task<ApiResponse> ApiService::getPeers()
 {
     const QString path = QStringLiteral("/api/peers");
+    HttpRequest request = HttpRequest::make("GET", path);
+    // Unpacked: on the loopback, packing the list costs the server more than it saves.
+    request.setHeader("Accept-Encoding", "identity");
     if (!useFfi_)
-        co_return co_await sendMain(HttpRequest::make("GET", path));
+        co_return co_await sendMain(std::move(request));
     std::exception_ptr failure;
     try {
         ApiResponse response =
-            co_await sendPeerApi(HttpRequest::make("GET", path), LocalHost::Localhost, 5s, 5s);
+            co_await sendPeerApi(std::move(request), LocalHost::Localhost, 5s, 5s);
         if (!response.data.is_object())
             throw std::runtime_error("The peer list is not a JSON object");
         const auto data = valueOf(response.data, "data");
@@ -356,7 +359,7 @@ QCoro::Task<ApiResponse> ApiService::offerLoanToPeer(std::int64_t peerId,
 
 QCoro::Task<std::optional<QString>> ApiService::fetchPeerLibraryUuid(QString peerUrl)
 {
-    if (isRelayAddress(peerUrl))
+    if (isRelayPeerAddress(peerUrl))
         co_return std::nullopt;
     std::exception_ptr failure;
     try {
@@ -381,7 +384,7 @@ QCoro::Task<std::optional<QString>> ApiService::fetchPeerLibraryUuid(QString pee
 
 QCoro::Task<bool> ApiService::checkPeerConnectivity(QString peerUrl, int timeoutMs)
 {
-    if (isRelayAddress(peerUrl))
+    if (isRelayPeerAddress(peerUrl))
         co_return false;
     try {
         HttpRequest request = HttpRequest::make("GET", peerUrl + QStringLiteral("/api/books"));

@@ -5,6 +5,7 @@
 #include "services/ffi_service_policy.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
+#include "utils/debug_log.h"
 
 #include <QCoro/QCoroTask>
 #include <QDebug>
@@ -18,17 +19,11 @@
 
 namespace vellumora::api_support {
 
-inline void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 // The text of a caught error as it is shown: a core error as the core's message, an error the
 // application raised as "Exception: " + message, a request error as its own text.
-inline QString errorText(std::exception_ptr error)
-{
-    return ffi_policy::errorText(std::move(error));
-}
+using ffi_policy::errorText;
 
 inline std::string utf8(const QString& text)
 {

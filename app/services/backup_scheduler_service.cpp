@@ -8,6 +8,7 @@
 #include "src/native/api/core_backup.h"
 #include "src/native/api/core_system.h"
 #include "utils/cover_source.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
 
 #include <QCoro/QCoroSignal>
@@ -28,13 +29,10 @@ namespace vellumora {
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 // Overwrites a text's characters in place before it goes.
-void wipe(QString& text)
+void wipeSecretText(QString& text)
 {
     // In place and only when this text owns its characters: a shared or static buffer (a
     // literal in read-only memory) belongs to someone else.
@@ -445,7 +443,7 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::writeArchive(QString water
         if (!hasRoomFor(dir)) {
             bumpFailureCount();
             emit lowDiskSpace();
-            wipe(secretText);
+            wipeSecretText(secretText);
             co_return BackupRunOutcome::failed;
         }
         // 7. The name, from the run's start in UTC. The archive is written under a temporary
@@ -464,7 +462,7 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::writeArchive(QString water
         const QByteArray utf8 = secretText.toUtf8();
         secret->assign(utf8.begin(), utf8.end());
         sodium_memzero(const_cast<char*>(utf8.constData()), static_cast<std::size_t>(utf8.size()));
-        wipe(secretText);
+        wipeSecretText(secretText);
         // 10. The write.
         // Named: a temporary in a co_await expression may be destroyed twice (GCC 12).
         const BackupRunRequest request{partPath, secret, uuid, prefsJson, mode};
@@ -485,7 +483,7 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::writeArchive(QString water
     } catch (...) {
         const auto error = std::current_exception();
         sodium_memzero(secret->data(), secret->size());
-        wipe(secretText);
+        wipeSecretText(secretText);
         if (!partPath.isEmpty())
             QFile::remove(partPath);
         if (self)

@@ -37,7 +37,7 @@ constexpr std::array<char16_t, 192> makeFoldTable()
 
 constexpr auto kFoldTable = makeFoldTable();
 
-QString text(simdjson::dom::element value, const char* what)
+QString cityText(simdjson::dom::element value, const char* what)
 {
     std::string_view view;
     if (value.get_string().get(view) != simdjson::SUCCESS)
@@ -100,12 +100,12 @@ std::vector<CityRecord> parseCityFile(const QString& countryCode, const QByteArr
             throw CityFileError("city file row has a non-number id");
         city.id = static_cast<std::int64_t>(number);
         city.countryCode = countryCode;
-        city.name = text(row.at(1), "name");
-        city.regionCode = text(row.at(2), "region code");
+        city.name = cityText(row.at(1), "name");
+        city.regionCode = cityText(row.at(2), "region code");
         if (length >= 8) {
-            city.regionName = text(row.at(3), "region name");
-            city.subregionCode = text(row.at(4), "subregion code");
-            city.subregionName = text(row.at(5), "subregion name");
+            city.regionName = cityText(row.at(3), "region name");
+            city.subregionCode = cityText(row.at(4), "subregion code");
+            city.subregionName = cityText(row.at(5), "subregion name");
             requireNumber(row.at(6));
             requireNumber(row.at(7));
         } else {

@@ -2,6 +2,7 @@
 
 #include "services/city_file.h"
 #include "services/hub_city_data_source.h"
+#include "utils/debug_log.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
@@ -19,10 +20,7 @@ namespace vellumora {
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 QString defaultCacheDir()
 {

@@ -14,7 +14,7 @@ namespace vellumora {
 
 namespace {
 
-QString textOf(const nlohmann::ordered_json& book, const char* key)
+QString bookTextOf(const nlohmann::ordered_json& book, const char* key)
 {
     const auto it = book.find(key);
     if (it == book.end() || !it->is_string())
@@ -135,11 +135,11 @@ QString CollectionExportService::exportToYaml(const Collection& collection,
     if (!books.is_array())
         return out;
     for (const auto& book : books) {
-        const QString isbn = textOf(book, "isbn");
+        const QString isbn = bookTextOf(book, "isbn");
         if (isbn.isEmpty())
             continue;
-        QString title = textOf(book, "title");
-        QString author = textOf(book, "author");
+        QString title = bookTextOf(book, "title");
+        QString author = bookTextOf(book, "author");
         quoted(out, "  - isbn", isbn);
         quoted(out, "    note",
                (title.isEmpty() ? QStringLiteral("Unknown") : title) + QStringLiteral(" - ") +

@@ -45,7 +45,7 @@ std::optional<int> leadingYear(const std::optional<QString>& date)
     return match.captured(1).toInt();
 }
 
-std::optional<std::int64_t> idOf(const ordered_json& data)
+std::optional<std::int64_t> createdIdOf(const ordered_json& data)
 {
     const ordered_json* holder = &data;
     if (data.is_object() && data.contains("book"))
@@ -172,7 +172,7 @@ CollectionImportService::createBook(const CuratedBook& entry, QString isbn,
         {"cover_url", cover ? jsonText(cover) : lookedUp(found, "cover_url")}};
     const ApiResponse created = co_await api_.createBook(std::move(book));
     if (created.hasStatus(201)) {
-        if (const auto id = idOf(created.data))
+        if (const auto id = createdIdOf(created.data))
             co_return id;
     }
     const std::optional<Book> stored = co_await api_.findBookByIsbn(isbn);

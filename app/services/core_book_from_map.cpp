@@ -15,7 +15,7 @@ using protocol::CoreBook;
 
 namespace {
 
-constexpr const char* kModel = "book map";
+constexpr const char* kBookMapModel = "book map";
 
 std::int32_t narrow(std::int64_t value, std::string_view key)
 {
@@ -37,12 +37,12 @@ const ordered_json* find(const ordered_json& map, const char* key)
     return it == map.end() ? nullptr : &*it;
 }
 
-std::optional<std::string> text(const ordered_json& value, const char* key)
+std::optional<std::string> mapText(const ordered_json& value, const char* key)
 {
     if (value.is_null())
         return std::nullopt;
     if (!value.is_string())
-        JsonObjectReader::failKind(kModel, key, "a text", value.type_name());
+        JsonObjectReader::failKind(kBookMapModel, key, "a text", value.type_name());
     return value.get<std::string>();
 }
 
@@ -80,7 +80,7 @@ std::optional<std::int32_t> rating(const ordered_json& value, const char* key)
     if (value.is_null())
         return std::nullopt;
     if (!value.is_number_integer())
-        JsonObjectReader::failKind(kModel, key, "an integer", value.type_name());
+        JsonObjectReader::failKind(kBookMapModel, key, "an integer", value.type_name());
     return wholeNumber(value, key);
 }
 
@@ -92,7 +92,7 @@ std::optional<double> real(const ordered_json& value)
 bool flag(const ordered_json& value, const char* key)
 {
     if (!value.is_boolean())
-        JsonObjectReader::failKind(kModel, key, "a Boolean", value.type_name());
+        JsonObjectReader::failKind(kBookMapModel, key, "a Boolean", value.type_name());
     return value.get<bool>();
 }
 
@@ -109,7 +109,7 @@ std::optional<std::vector<std::string>> formats(const ordered_json& value, const
     out.reserve(value.size());
     for (const auto& item : value) {
         if (!item.is_string())
-            JsonObjectReader::failKind(kModel, key, "a list of texts", item.type_name());
+            JsonObjectReader::failKind(kBookMapModel, key, "a list of texts", item.type_name());
         out.push_back(item.get<std::string>());
     }
     return out;
@@ -169,16 +169,16 @@ CoreBook CoreBookFromMap::forCreate(const ordered_json& map)
         return value ? *value : none;
     };
     CoreBook book{};
-    book.title = text(at("title"), "title").value_or("Untitled");
-    book.author = text(at("author"), "author");
-    book.isbn = text(at("isbn"), "isbn");
-    book.publisher = text(at("publisher"), "publisher");
-    book.summary = at("description").is_null() ? text(at("summary"), "summary")
-                                               : text(at("description"), "description");
+    book.title = mapText(at("title"), "title").value_or("Untitled");
+    book.author = mapText(at("author"), "author");
+    book.isbn = mapText(at("isbn"), "isbn");
+    book.publisher = mapText(at("publisher"), "publisher");
+    book.summary = at("description").is_null() ? mapText(at("summary"), "summary")
+                                               : mapText(at("description"), "description");
     book.publicationYear = wholeNumber(at("publication_year"), "publication_year");
-    book.coverUrl = text(at("cover_url"), "cover_url");
+    book.coverUrl = mapText(at("cover_url"), "cover_url");
     book.subjects = subjects(at("subjects"));
-    book.readingStatus = text(at("reading_status"), "reading_status");
+    book.readingStatus = mapText(at("reading_status"), "reading_status");
     book.price = real(at("price"));
     book.isPrivate = at("private").is_null() ? false : flag(at("private"), "private");
     book.pageCount = wholeNumber(at("page_count"), "page_count");
@@ -190,7 +190,7 @@ CoreBook CoreBookFromMap::forCreate(const ordered_json& map)
 CoreBook CoreBookFromMap::overlay(std::int64_t bookId, const ordered_json& changes,
                                   const Book& stored)
 {
-    const auto textOf = [](const ordered_json& v, const char* key) { return text(v, key); };
+    const auto textOf = [](const ordered_json& v, const char* key) { return mapText(v, key); };
     const auto wholeOf = [](const ordered_json& v, const char* key) { return wholeNumber(v, key); };
     const auto dateOf = [](const ordered_json& v, const char*) { return date(v); };
 
@@ -198,7 +198,7 @@ CoreBook CoreBookFromMap::overlay(std::int64_t bookId, const ordered_json& chang
     book.id = narrow(bookId, "id");
     book.title = stored.title().toStdString();
     if (const ordered_json* title = find(changes, "title"); title && !title->is_null())
-        book.title = *text(*title, "title");
+        book.title = *mapText(*title, "title");
     book.author = overlaid(changes, "author", utf8(stored.author()), textOf);
     book.isbn = overlaid(changes, "isbn", utf8(stored.isbn()), textOf);
     book.publisher = overlaid(changes, "publisher", utf8(stored.publisher()), textOf);
@@ -212,7 +212,7 @@ CoreBook CoreBookFromMap::overlay(std::int64_t bookId, const ordered_json& chang
                               [](const ordered_json& v, const char* key) { return flag(v, key); });
     // "description" wins whenever it is there, null included.
     book.summary = find(changes, "description")
-                       ? text(*find(changes, "description"), "description")
+                       ? mapText(*find(changes, "description"), "description")
                        : overlaid(changes, "summary", utf8(stored.summary()), textOf);
     book.publicationYear = overlaid(changes, "publication_year",
                                     narrow(stored.publicationYear(), "publication_year"), wholeOf);

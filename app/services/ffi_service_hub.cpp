@@ -21,7 +21,7 @@ using protocol::CoreHubProfile;
 namespace {
 
 // An optional wire text as an optional Qt text, as one function to hand on.
-constexpr auto optionalText =
+constexpr auto optionalQText =
     static_cast<std::optional<QString> (*)(const std::optional<std::string>&)>(&qtext);
 
 // For the writes whose caller only learns whether they went through.
@@ -44,7 +44,7 @@ QCoro::Task<std::optional<QString>> FfiService::hubDirectoryExportWriteToken()
 {
     return withFallback(
         "hubDirectoryExportWriteToken", std::nullopt,
-        [] { return native::hubDirectoryExportWriteToken(); }, optionalText);
+        [] { return native::hubDirectoryExportWriteToken(); }, optionalQText);
 }
 
 QCoro::Task<CoreHubFollow> FfiService::hubDirectoryFollow(QString nodeId)
@@ -76,7 +76,7 @@ QCoro::Task<std::optional<QString>> FfiService::hubDirectoryGetRecoveryCode()
 {
     return withFallback(
         "hubDirectoryGetRecoveryCode", std::nullopt,
-        [] { return native::hubDirectoryGetRecoveryCode(); }, optionalText);
+        [] { return native::hubDirectoryGetRecoveryCode(); }, optionalQText);
 }
 
 QCoro::Task<bool> FfiService::hubDirectoryImportWriteToken(QString nodeId, QString writeToken)

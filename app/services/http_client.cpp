@@ -16,7 +16,7 @@ namespace {
 
 using Kind = ApiRequestError::Kind;
 
-struct DeleteLater
+struct DeleteReplyLater
 {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
@@ -87,8 +87,8 @@ private:
 
     QNetworkReply* reply_;
     std::optional<std::chrono::milliseconds> receiveTimeout_;
-    std::unique_ptr<QTimer, DeleteLater> connectTimer_{new QTimer()};
-    std::unique_ptr<QTimer, DeleteLater> receiveTimer_{new QTimer()};
+    std::unique_ptr<QTimer, DeleteReplyLater> connectTimer_{new QTimer()};
+    std::unique_ptr<QTimer, DeleteReplyLater> receiveTimer_{new QTimer()};
     std::optional<Kind> fired_;
     bool connected_ = false;
     bool sent_ = false;
@@ -237,7 +237,7 @@ struct HttpClient::State
     std::vector<RequestHook> requestHooks;
     std::vector<ErrorHook> errorHooks;
     // Deleted later: the last handle may go away inside a signal of one of its replies.
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> manager;
+    std::unique_ptr<QNetworkAccessManager, DeleteReplyLater> manager;
 
     QNetworkAccessManager& network()
     {
@@ -383,6 +383,11 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
         throw ApiRequestError(Kind::Unknown, request, url, QStringLiteral("Invalid URL"));
 
     QNetworkRequest wire(url);
+    if (request.maxRedirects) {
+        wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::NoLessSafeRedirectPolicy);
+        wire.setMaximumRedirectsAllowed(*request.maxRedirects);
+    }
     for (const auto& [name, value] : request.headers) {
         // A multipart body brings its own content type with the boundary in it.
         if (std::holds_alternative<HttpMultipartBody>(request.body) &&
@@ -417,7 +422,7 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
     } else {
         sent = network.sendCustomRequest(wire, request.method);
     }
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(sent);
+    const std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(sent);
 
     const auto connectTimeout =
         request.connectTimeout ? request.connectTimeout : state_->connectTimeout;

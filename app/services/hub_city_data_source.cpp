@@ -2,6 +2,7 @@
 
 #include "services/api_service.h"
 #include "services/city_file.h"
+#include "utils/debug_log.h"
 
 #include <QDebug>
 
@@ -9,10 +10,7 @@ namespace vellumora {
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 } // namespace
 

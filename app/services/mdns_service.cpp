@@ -8,6 +8,7 @@
 #include "platform/system_network_info.h"
 #include "services/discovery_txt.h"
 #include "services/ffi_service_policy.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
 
 #include <QCoreApplication>
@@ -44,14 +45,11 @@ QString quoted(const QString& text)
     return '"' + text + '"';
 }
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 using ffi_policy::errorText;
 
-struct State
+struct MdnsState
 {
     std::unique_ptr<DnsSdBackend> backend;
     std::unique_ptr<NetworkInfo> networkInfo;
@@ -67,9 +65,9 @@ struct State
     QList<QPair<QString, DiscoveredPeer>> peers;
 };
 
-State& state()
+MdnsState& mdnsState()
 {
-    static State instance;
+    static MdnsState instance;
     return instance;
 }
 
@@ -77,7 +75,7 @@ State& state()
 // event dispatcher does.
 void releaseBackendAtExit()
 {
-    auto& s = state();
+    auto& s = mdnsState();
     s.discovery.reset();
     s.broadcast.reset();
     s.backend.reset();
@@ -85,7 +83,7 @@ void releaseBackendAtExit()
 
 DnsSdBackend& backend()
 {
-    auto& s = state();
+    auto& s = mdnsState();
     if (!s.backend) {
         s.backend = std::make_unique<AvahiDnsSd>();
         static const bool registered = [] {
@@ -99,7 +97,7 @@ DnsSdBackend& backend()
 
 NetworkInfo& networkInfo()
 {
-    auto& s = state();
+    auto& s = mdnsState();
     if (!s.networkInfo)
         s.networkInfo = std::make_unique<SystemNetworkInfo>();
     return *s.networkInfo;
@@ -107,15 +105,15 @@ NetworkInfo& networkInfo()
 
 HostResolver& resolver()
 {
-    auto& s = state();
+    auto& s = mdnsState();
     if (!s.resolver)
         s.resolver = std::make_unique<SystemHostResolver>();
     return *s.resolver;
 }
 
-QDateTime now()
+QDateTime mdnsNow()
 {
-    const auto& clock = state().clock;
+    const auto& clock = mdnsState().clock;
     return clock ? clock() : QDateTime::currentDateTime();
 }
 
@@ -127,7 +125,7 @@ bool isLoopbackText(const QString& address)
 
 bool isOwnService(const DnsSdService& service, const DiscoveryTxt& txt)
 {
-    const auto& s = state();
+    const auto& s = mdnsState();
     if (s.ownIp && txt.ip && *txt.ip == *s.ownIp) {
         log("🔇 mDNS: Skipping own service by IP: " + service.name + " (" + *txt.ip + ")");
         return true;
@@ -198,9 +196,9 @@ void addPeer(const DnsSdService& service, const DiscoveryTxt& txt, const QString
                         txt.hostname,
                         txt.ed25519,
                         txt.x25519,
-                        now()};
+                        mdnsNow()};
     const QString key = host + ':' + QString::number(port);
-    auto& peers = state().peers;
+    auto& peers = mdnsState().peers;
     for (auto& [existingKey, existing] : peers) {
         if (existingKey == key) {
             existing = std::move(peer);
@@ -234,7 +232,7 @@ QCoro::Task<void> handleServiceFound(DnsSdService service)
 void handleServiceLost(const DnsSdService& service)
 {
     const auto name = cleanServiceName(service.name);
-    auto& peers = state().peers;
+    auto& peers = mdnsState().peers;
     for (qsizetype i = 0; i < peers.size();) {
         if (peers[i].second.name == name) {
             log("👋 mDNS: Lost " + quoted(service.name) + " (key: " + peers[i].first + ")");
@@ -262,8 +260,8 @@ void handleEvent(const DnsSdEvent& event)
 
 void purgeStale()
 {
-    const auto cutoff = now().addSecs(-kStaleAfterSeconds);
-    auto& peers = state().peers;
+    const auto cutoff = mdnsNow().addSecs(-kStaleAfterSeconds);
+    auto& peers = mdnsState().peers;
     for (qsizetype i = 0; i < peers.size();) {
         if (peers[i].second.discoveredAt < cutoff) {
             log("🕐 mDNS: Purging stale peer " + quoted(peers[i].second.name) + " (" +
@@ -314,7 +312,7 @@ QCoro::Task<bool> MdnsService::startAnnouncing(QString libraryName, qint64 port,
                                                std::optional<QString> ed25519PublicKey,
                                                std::optional<QString> x25519PublicKey)
 {
-    auto& s = state();
+    auto& s = mdnsState();
     try {
         s.ownServiceName = announcedServiceName(libraryName);
         const auto ip = ownAddress();
@@ -353,7 +351,7 @@ QCoro::Task<bool> MdnsService::startAnnouncing(QString libraryName, qint64 port,
 QCoro::Task<bool> MdnsService::startDiscovery()
 {
     co_await stopDiscovery();
-    auto& s = state();
+    auto& s = mdnsState();
     try {
         s.peers.clear();
         log("🧹 mDNS: Cleared peer cache before discovery");
@@ -375,7 +373,7 @@ QCoro::Task<bool> MdnsService::startDiscovery()
 QCoro::Task<void> MdnsService::stopDiscovery()
 {
     try {
-        if (auto discovery = std::move(state().discovery))
+        if (auto discovery = std::move(mdnsState().discovery))
             co_await discovery->stop();
         log("🔍 mDNS: Discovery stopped");
     } catch (...) {
@@ -385,7 +383,7 @@ QCoro::Task<void> MdnsService::stopDiscovery()
 
 QCoro::Task<void> MdnsService::stop()
 {
-    auto& s = state();
+    auto& s = mdnsState();
     try {
         co_await stopDiscovery();
         if (auto broadcast = std::move(s.broadcast))
@@ -402,15 +400,15 @@ QCoro::Task<void> MdnsService::stop()
 
 bool MdnsService::isAnnouncing()
 {
-    return state().announcing;
+    return mdnsState().announcing;
 }
 
 QList<DiscoveredPeer> MdnsService::peers()
 {
     purgeStale();
     QList<DiscoveredPeer> result;
-    result.reserve(state().peers.size());
-    for (const auto& entry : state().peers)
+    result.reserve(mdnsState().peers.size());
+    for (const auto& entry : mdnsState().peers)
         result.append(entry.second);
     return result;
 }
@@ -459,7 +457,7 @@ bool MdnsService::isAvailable()
 
 void MdnsService::setBackend(std::unique_ptr<DnsSdBackend> replacement)
 {
-    auto& s = state();
+    auto& s = mdnsState();
     s.discovery.reset();
     s.broadcast.reset();
     s.backend = std::move(replacement);
@@ -467,22 +465,22 @@ void MdnsService::setBackend(std::unique_ptr<DnsSdBackend> replacement)
 
 void MdnsService::setNetworkInfo(std::unique_ptr<NetworkInfo> replacement)
 {
-    state().networkInfo = std::move(replacement);
+    mdnsState().networkInfo = std::move(replacement);
 }
 
 void MdnsService::setHostResolver(std::unique_ptr<HostResolver> replacement)
 {
-    state().resolver = std::move(replacement);
+    mdnsState().resolver = std::move(replacement);
 }
 
 void MdnsService::setClock(std::function<QDateTime()> clock)
 {
-    state().clock = std::move(clock);
+    mdnsState().clock = std::move(clock);
 }
 
 void MdnsService::resetForTests()
 {
-    auto& s = state();
+    auto& s = mdnsState();
     setBackend(nullptr);
     s.networkInfo.reset();
     s.resolver.reset();

@@ -16,7 +16,7 @@ namespace vellumora {
 
 namespace {
 
-struct State
+struct PeerCoverCacheState
 {
     QMutex mutex;
     int capMb = PeerBookCoverCacheManager::kDefaultCapMb;
@@ -24,9 +24,9 @@ struct State
     EvictedAddresses evicted;
 };
 
-State& state()
+PeerCoverCacheState& peerCoverCacheState()
 {
-    static State s;
+    static PeerCoverCacheState s;
     return s;
 }
 
@@ -62,13 +62,13 @@ int PeerBookCoverCacheManager::objectLimitFor(int capMb)
 
 int PeerBookCoverCacheManager::capMb()
 {
-    QMutexLocker lock(&state().mutex);
-    return state().capMb;
+    QMutexLocker lock(&peerCoverCacheState().mutex);
+    return peerCoverCacheState().capMb;
 }
 
 std::shared_ptr<CoverDiskCache> PeerBookCoverCacheManager::instance()
 {
-    State& s = state();
+    PeerCoverCacheState& s = peerCoverCacheState();
     QMutexLocker lock(&s.mutex);
     if (!s.cache)
         s.cache = makeCache(s.capMb);
@@ -82,13 +82,14 @@ QString PeerBookCoverCacheManager::cacheDirectory()
 
 void PeerBookCoverCacheManager::evictOnce(const QString& address)
 {
-    state().evicted.evictOnce(address, [](const QString& a) { instance()->removeFile(a); });
+    peerCoverCacheState().evicted.evictOnce(address,
+                                            [](const QString& a) { instance()->removeFile(a); });
 }
 
 QCoro::Task<void> PeerBookCoverCacheManager::configure(int capMb)
 {
     {
-        State& s = state();
+        PeerCoverCacheState& s = peerCoverCacheState();
         QMutexLocker lock(&s.mutex);
         s.capMb = capMb;
         s.cache = makeCache(capMb);
@@ -156,7 +157,7 @@ QCoro::Task<void> PeerBookCoverCacheManager::clearAll()
             QDir(folder).removeRecursively();
     });
     co_await emptied;
-    State& s = state();
+    PeerCoverCacheState& s = peerCoverCacheState();
     s.evicted.clear();
     QMutexLocker lock(&s.mutex);
     s.cache = makeCache(s.capMb);
@@ -164,12 +165,12 @@ QCoro::Task<void> PeerBookCoverCacheManager::clearAll()
 
 void PeerBookCoverCacheManager::setRemoveFileImpl(RemoveFile remove)
 {
-    state().evicted.setRemoveFile(std::move(remove));
+    peerCoverCacheState().evicted.setRemoveFile(std::move(remove));
 }
 
 void PeerBookCoverCacheManager::resetForTests()
 {
-    State& s = state();
+    PeerCoverCacheState& s = peerCoverCacheState();
     s.evicted.reset();
     QMutexLocker lock(&s.mutex);
     s.capMb = kDefaultCapMb;

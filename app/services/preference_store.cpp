@@ -17,7 +17,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::unique_ptr<PreferenceStore>& slot()
+std::unique_ptr<PreferenceStore>& preferenceStoreSlot()
 {
     static std::unique_ptr<PreferenceStore> store;
     return store;
@@ -25,7 +25,7 @@ std::unique_ptr<PreferenceStore>& slot()
 
 // JSON keeps the distinction between integer and real numbers, so each type maps onto one JSON
 // kind and reads back as itself.
-Json toJson(const PreferenceValue& value)
+Json preferenceJson(const PreferenceValue& value)
 {
     return std::visit(
         [](const auto& v) -> Json {
@@ -87,7 +87,7 @@ PreferenceStore::PreferenceStore(QString filePath) : filePath_(std::move(filePat
 
 PreferenceStore& PreferenceStore::instance()
 {
-    auto& store = slot();
+    auto& store = preferenceStoreSlot();
     if (!store) {
         store = std::make_unique<PreferenceStore>(defaultFilePath());
     }
@@ -96,12 +96,12 @@ PreferenceStore& PreferenceStore::instance()
 
 void PreferenceStore::setInstance(std::unique_ptr<PreferenceStore> store)
 {
-    slot() = std::move(store);
+    preferenceStoreSlot() = std::move(store);
 }
 
 void PreferenceStore::resetInstance()
 {
-    slot().reset();
+    preferenceStoreSlot().reset();
 }
 
 QString PreferenceStore::defaultFilePath()
@@ -145,7 +145,7 @@ void PreferenceStore::commit(Values next)
 {
     Json document = Json::object();
     for (const auto& [key, value] : next) {
-        document[key.toStdString()] = toJson(value);
+        document[key.toStdString()] = preferenceJson(value);
     }
     const std::string text = document.dump(2);
 

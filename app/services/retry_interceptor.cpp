@@ -1,6 +1,7 @@
 #include "services/retry_interceptor.h"
 
 #include "services/api_service.h"
+#include "utils/debug_log.h"
 
 #include <QDebug>
 #include <QUrl>
@@ -27,25 +28,22 @@ struct DiscoveryState
     QList<int> ports = productionPorts();
 };
 
-DiscoveryState& state()
+DiscoveryState& discoveryState()
 {
     static DiscoveryState s;
     return s;
 }
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 // Clears the flag however the discovery ends (found, exhausted, or an unexpected error).
 struct DiscoveryFlag
 {
-    DiscoveryFlag() { state().inProgress = true; }
+    DiscoveryFlag() { discoveryState().inProgress = true; }
     ~DiscoveryFlag() { clear(); }
     DiscoveryFlag(const DiscoveryFlag&) = delete;
     DiscoveryFlag& operator=(const DiscoveryFlag&) = delete;
-    void clear() { state().inProgress = false; }
+    void clear() { discoveryState().inProgress = false; }
 };
 
 // The URL as it may appear in a log line: no query and no user info, which can carry secrets.
@@ -71,22 +69,22 @@ HttpClient::ErrorHook RetryInterceptor::hook()
 
 bool RetryInterceptor::discoveryInProgress()
 {
-    return state().inProgress;
+    return discoveryState().inProgress;
 }
 
 QList<int> RetryInterceptor::probePorts()
 {
-    return state().ports;
+    return discoveryState().ports;
 }
 
 void RetryInterceptor::setProbePortsForTests(QList<int> ports)
 {
-    state().ports = std::move(ports);
+    discoveryState().ports = std::move(ports);
 }
 
 void RetryInterceptor::resetForTests()
 {
-    state() = DiscoveryState{};
+    discoveryState() = DiscoveryState{};
 }
 
 bool RetryInterceptor::qualifies(const ApiRequestError& error)
@@ -126,7 +124,7 @@ QCoro::Task<bool> RetryInterceptor::probe(int port)
 QCoro::Task<HttpErrorOutcome> RetryInterceptor::onError(ApiRequestError error,
                                                         HttpClient mainClient)
 {
-    if (!qualifies(error) || state().inProgress)
+    if (!qualifies(error) || discoveryState().inProgress)
         co_return HttpErrorOutcome::next(std::move(error));
 
     const QString path = error.request().path;
@@ -139,7 +137,7 @@ QCoro::Task<HttpErrorOutcome> RetryInterceptor::onError(ApiRequestError error,
     DiscoveryFlag flag;
     log(QStringLiteral("⚠️ Connection failed on ") + loggable(error.url()) +
         QStringLiteral(". Initiating Smart Port Discovery... 🕵️"));
-    const QList<int> ports = state().ports;
+    const QList<int> ports = discoveryState().ports;
     for (const int port : ports) {
         const bool answers = co_await probe(port);
         if (!answers)
@@ -156,7 +154,7 @@ QCoro::Task<HttpErrorOutcome> RetryInterceptor::onError(ApiRequestError error,
         } catch (const std::exception&) {
             // Counts as a failed probe.
         }
-        state().inProgress = true;
+        discoveryState().inProgress = true;
     }
     log(QStringLiteral("❌ Smart Port Discovery failed. Backend unreachable on ports %1-%2.")
             .arg(ports.isEmpty() ? 0 : ports.first())

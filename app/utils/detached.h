@@ -33,7 +33,9 @@ template <class T> QCoro::Task<void> runDetachedImpl(QCoro::Task<T> task)
 // Runs a task that nobody awaits; an error it ends with is logged, never lost or rethrown.
 template <class T> void runDetached(QCoro::Task<T>&& task)
 {
-    detail::runDetachedImpl(std::move(task));
+    // Qualified: a source compiled in a group with others may have made other `detail`
+    // namespaces visible here.
+    vellumora::detail::runDetachedImpl(std::move(task));
 }
 
 } // namespace vellumora

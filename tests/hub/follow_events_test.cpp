@@ -9,16 +9,6 @@ using namespace vellumora::hub::test;
 
 namespace {
 
-std::string fromBase64(const std::string& text)
-{
-    std::string bytes(text.size(), '\0');
-    std::size_t length = 0;
-    sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
-                      text.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL);
-    bytes.resize(length);
-    return bytes;
-}
-
 class FollowEventsTest : public HubTest
 {
 protected:

@@ -23,18 +23,6 @@ struct Mailbox
     std::string path() const { return "/api/relay/mailbox/" + id; }
 };
 
-std::string fromBase64(const std::string& text)
-{
-    std::string bytes(text.size(), '\0');
-    std::size_t length = 0;
-    EXPECT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(),
-                                text.data(), text.size(), nullptr, &length, nullptr,
-                                sodium_base64_VARIANT_ORIGINAL),
-              0);
-    bytes.resize(length);
-    return bytes;
-}
-
 } // namespace
 
 class RelayTest : public HubTest

@@ -2,6 +2,7 @@
 
 #include "services/api_request_error.h"
 #include "services/http_client.h"
+#include "utils/debug_log.h"
 #include "utils/log_redaction.h"
 
 #include <QDebug>
@@ -33,10 +34,7 @@ constexpr std::pair<const char*, const char*> kShortKeys[] = {
     {"wt", "relay_write_token"},
 };
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 std::string utf8(const QString& text)
 {

@@ -24,7 +24,7 @@ constexpr int kResultSnackMs = 2000;
 
 using ffi_policy::errorText;
 
-std::optional<QString> textOf(const QVariant& value)
+std::optional<QString> optionalTextOf(const QVariant& value)
 {
     if (value.isNull() || !value.isValid())
         return std::nullopt;
@@ -37,7 +37,7 @@ nlohmann::ordered_json valueOf(const nlohmann::ordered_json& map, const char* ke
     return it == map.end() ? nlohmann::ordered_json() : *it;
 }
 
-std::optional<QString> jsonText(const nlohmann::ordered_json& map, const char* key)
+std::optional<QString> optionalJsonText(const nlohmann::ordered_json& map, const char* key)
 {
     const auto it = map.find(key);
     if (it == map.end() || !it->is_string())
@@ -45,7 +45,7 @@ std::optional<QString> jsonText(const nlohmann::ordered_json& map, const char* k
     return QString::fromStdString(it->get<std::string>());
 }
 
-nlohmann::ordered_json textOrNull(const QString& text)
+nlohmann::ordered_json scannedTextOrNull(const QString& text)
 {
     return text.isEmpty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text.toStdString());
 }
@@ -65,10 +65,10 @@ QCoro::Task<void> pause(int ms)
 ScanArgs ScanArgs::fromMap(const QVariantMap& args)
 {
     ScanArgs scan;
-    scan.shelfId = textOf(args.value(QStringLiteral("shelfId")));
-    scan.shelfName = textOf(args.value(QStringLiteral("shelfName")));
-    scan.collectionId = textOf(args.value(QStringLiteral("collectionId")));
-    scan.collectionName = textOf(args.value(QStringLiteral("collectionName")));
+    scan.shelfId = optionalTextOf(args.value(QStringLiteral("shelfId")));
+    scan.shelfName = optionalTextOf(args.value(QStringLiteral("shelfName")));
+    scan.collectionId = optionalTextOf(args.value(QStringLiteral("collectionId")));
+    scan.collectionName = optionalTextOf(args.value(QStringLiteral("collectionName")));
     scan.batchMode = args.value(QStringLiteral("batch")).toBool();
     return scan;
 }
@@ -112,10 +112,12 @@ QVariantList ScanScreenController::queue() const
         if (entry.bookData) {
             const nlohmann::ordered_json& data = *entry.bookData;
             const nlohmann::ordered_json year = valueOf(data, "publication_year");
-            row.insert(QStringLiteral("fieldTitle"), jsonText(data, "title").value_or(QString()));
-            row.insert(QStringLiteral("author"), jsonText(data, "author").value_or(QString()));
+            row.insert(QStringLiteral("fieldTitle"),
+                       optionalJsonText(data, "title").value_or(QString()));
+            row.insert(QStringLiteral("author"),
+                       optionalJsonText(data, "author").value_or(QString()));
             row.insert(QStringLiteral("publisher"),
-                       jsonText(data, "publisher").value_or(QString()));
+                       optionalJsonText(data, "publisher").value_or(QString()));
             row.insert(QStringLiteral("year"),
                        year.is_number_integer() ? QString::number(year.get<qint64>()) : QString());
         } else if (entry.existingBook) {
@@ -234,8 +236,8 @@ nlohmann::ordered_json ScanScreenController::newBookData(const QString& isbn,
 {
     nlohmann::ordered_json data;
     data["title"] =
-        jsonText(found, "title").value_or(QStringLiteral("Unknown Title")).toStdString();
-    data["author"] = jsonText(found, "author").value_or(QString()).toStdString();
+        optionalJsonText(found, "title").value_or(QStringLiteral("Unknown Title")).toStdString();
+    data["author"] = optionalJsonText(found, "author").value_or(QString()).toStdString();
     data["isbn"] = isbn.toStdString();
     data["publisher"] = valueOf(found, "publisher");
     const auto year = valueOf(found, "year");
@@ -320,8 +322,8 @@ QCoro::Task<void> ScanScreenController::processIsbn(QString isbn)
                 addManually(isbn);
             co_return;
         }
-        entry.title = jsonText(*found, "title").value_or(QStringLiteral("Unknown Title"));
-        entry.coverUrl = jsonText(*found, "cover_url");
+        entry.title = optionalJsonText(*found, "title").value_or(QStringLiteral("Unknown Title"));
+        entry.coverUrl = optionalJsonText(*found, "cover_url");
         entry.bookData = newBookData(isbn, *found);
     }
     scanned_.insert(isbn);
@@ -354,7 +356,7 @@ void ScanScreenController::saveEntry(int position, const QString& title, const Q
     nlohmann::ordered_json& data = *entry.bookData;
     data["title"] = title.toStdString();
     data["author"] = author.toStdString();
-    data["publisher"] = textOrNull(publisher);
+    data["publisher"] = scannedTextOrNull(publisher);
     bool isNumber = false;
     const int number = year.trimmed().toInt(&isNumber);
     data["publication_year"] = isNumber ? nlohmann::ordered_json(number) : nlohmann::ordered_json();

@@ -6,6 +6,7 @@
 #include "ui/catalogue/edit_book_values.h"
 #include "ui/elements/snack_bar_host.h"
 #include "utils/detached.h"
+#include "utils/error_text.h"
 #include "utils/number_format.h"
 
 #include <nlohmann/json.hpp>
@@ -20,10 +21,7 @@ QString statusKey(const QString& status)
     return QStringLiteral("status_") + status;
 }
 
-QString errorText(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
+using vellumora::error_text::errorText;
 
 } // namespace
 

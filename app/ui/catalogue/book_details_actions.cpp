@@ -12,12 +12,14 @@
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
+#include "ui/audio/audio_section_controller.h"
 #include "ui/catalogue/book_details_rules.h"
 #include "ui/catalogue/book_details_values.h"
 #include "ui/catalogue/metadata_refresh_model.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
 #include "utils/detached.h"
+#include "utils/error_text.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -29,10 +31,7 @@ namespace vellumora {
 
 namespace {
 
-QString errorText(const std::exception& e)
-{
-    return QString::fromStdString(e.what());
-}
+using vellumora::error_text::errorText;
 
 // The copies a return looks at: those lent out, else those held from someone else.
 constexpr const char* kLentStatuses[] = {"loaned", "borrowed"};
@@ -142,6 +141,9 @@ QCoro::Task<void> BookDetailsController::refreshBookMetadata()
     const Book book = *book_;
     refreshingMetadata_ = true;
     emit changed();
+    // What was found for the old details is forgotten: the next visit searches again.
+    if (audio_)
+        audio_->clearResults();
     try {
         const auto found =
             co_await deps_.lookupMetadata(*book.isbn(), deps_.settings.locale().languageCode);

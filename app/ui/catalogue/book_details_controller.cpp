@@ -10,6 +10,7 @@
 #include "providers/theme_provider.h"
 #include "rules/book_status.h"
 #include "services/cover_camera_helper.h"
+#include "ui/audio/audio_section_controller.h"
 #include "ui/catalogue/book_details_loan_section.h"
 #include "ui/catalogue/book_details_rules.h"
 #include "ui/catalogue/book_details_values.h"
@@ -18,7 +19,9 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
 #include "utils/cover_url_resolver.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
+#include "utils/error_text.h"
 #include "utils/number_format.h"
 
 #include <QDebug>
@@ -27,15 +30,9 @@ namespace vellumora {
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
-QString errorText(const std::exception& e)
-{
-    return QString::fromStdString(e.what());
-}
+using vellumora::error_text::errorText;
 
 // The date sheet's rows, in order.
 constexpr std::pair<const char*, const char*> kDateOptions[] = {
@@ -70,6 +67,20 @@ void BookDetailsController::setNotes(BookNotesPage* notes)
     notes_ = notes;
     if (notes_)
         notes_->setParent(this);
+}
+
+void BookDetailsController::setAudio(AudioSectionController* audio)
+{
+    audio_ = audio;
+    if (audio_)
+        audio_->setParent(this);
+    showBookInAudio();
+}
+
+void BookDetailsController::showBookInAudio()
+{
+    if (audio_ && book_ && book_->id())
+        audio_->setBook(*book_->id(), book_->title(), book_->author(), book_->language());
 }
 
 QString BookDetailsController::text(const QString& key) const
@@ -149,6 +160,7 @@ QCoro::Task<void> BookDetailsController::loadDetails()
     loans_ = std::move(loans);
     contactNotes_ = std::move(notes);
     refreshHeaderBlur();
+    showBookInAudio();
     emit changed();
 }
 
@@ -522,7 +534,7 @@ QCoro::Task<void> BookDetailsController::updateStatusWithDate(QString status, QS
         if (!self)
             co_return;
         if (status == QLatin1String("read") && !wasRead)
-            emit floatText(QStringLiteral("✓"));
+            deps_.celebrations.plusOne(QStringLiteral("✓"));
         deps_.celebrations.celebrate(snapshot);
         deps_.snackBars.info(text("status_updated"));
         co_await fetchBookDetails();

@@ -9,6 +9,7 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
 #include "utils/cover_url_resolver.h"
+#include "utils/error_text.h"
 
 #include <QDebug>
 #include <QFile>
@@ -21,10 +22,7 @@ namespace vellumora {
 
 namespace {
 
-QString errorText(const std::exception& e)
-{
-    return QString::fromStdString(e.what());
-}
+using vellumora::error_text::errorText;
 
 bool isNetworkAddress(const QString& address)
 {

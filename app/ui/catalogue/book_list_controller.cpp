@@ -9,6 +9,7 @@
 #include "services/translation_service.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_router.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
 
 #include <QCoro/QCoroFuture>
@@ -20,10 +21,7 @@ namespace vellumora {
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 QString orNull(const std::optional<QString>& value)
 {

@@ -9,6 +9,7 @@
 #include "services/api_service.h"
 #include "ui/catalogue/book_details_controller.h"
 #include "ui/elements/snack_bar_host.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
 #include "utils/json_variant.h"
 
@@ -20,10 +21,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 ordered_json jsonOf(const QVariantMap& item)
 {
@@ -140,7 +138,7 @@ QCoro::Task<void> ExternalSearchController::addBook(QVariantMap result)
             s.markHubCatalogDirty();
         if (!self)
             co_return;
-        emit celebrate(QStringLiteral("+1"));
+        s.celebrations.plusOne(QStringLiteral("+1"));
         s.celebrations.celebrate(snapshot);
         const QString title = result.value(QStringLiteral("title")).toString();
         s.snackBars.success(QLatin1Char('"') + title + QStringLiteral("\" ") +

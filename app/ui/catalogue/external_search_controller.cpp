@@ -5,6 +5,7 @@
 #include "ui/catalogue/external_search_cards.h"
 #include "ui/catalogue/external_search_grouping.h"
 #include "ui/elements/snack_bar_host.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
 #include "utils/json_variant.h"
 #include "utils/language_tags.h"
@@ -20,10 +21,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 bool holds(const QVariantMap& map, const char* key)
 {

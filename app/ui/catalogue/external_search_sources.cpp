@@ -3,6 +3,7 @@
 #include "services/api_service.h"
 #include "services/ffi_service.h"
 #include "services/ffi_service_policy.h"
+#include "utils/debug_log.h"
 
 #include <QDebug>
 
@@ -12,10 +13,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 const ordered_json* member(const ordered_json& object, const char* key)
 {

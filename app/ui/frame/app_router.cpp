@@ -101,6 +101,20 @@ QCoro::Task<std::optional<AppRouter::Resolution>> AppRouter::resolve(QString loc
             r.location = url.toString(QUrl::FullyEncoded);
             r.extra = extra;
             r.inShell = match->route->inShell;
+            if (match->route->load) {
+                std::optional<RouteScreen> loaded;
+                try {
+                    loaded = co_await match->route->load(match->request);
+                } catch (const std::exception& e) {
+                    loaded = RouteScreen{{}, {}, QString::fromStdString(e.what()), false};
+                }
+                if (!self || serial != serial_)
+                    co_return std::nullopt;
+                if (!loaded)
+                    co_return notFound(url, extra);
+                r.screen = std::move(*loaded);
+                co_return r;
+            }
             try {
                 r.screen = match->route->build(match->request);
             } catch (const std::exception& e) {
@@ -316,6 +330,22 @@ QString AppRouter::location() const
 {
     const RoutePage* page = currentPage();
     return page ? page->location() : QString();
+}
+
+QCoro::Task<QVariant> pushOn(QPointer<AppRouter> router, QString location, QVariant extra)
+{
+    if (!router)
+        co_return QVariant();
+    QVariant result = co_await router->push(location, extra);
+    co_return result;
+}
+
+QCoro::Task<QVariant> pushPageOn(QPointer<AppRouter> router, QString screen, QVariantMap args)
+{
+    if (!router)
+        co_return QVariant();
+    QVariant result = co_await router->pushPage(screen, args);
+    co_return result;
 }
 
 } // namespace vellumora

@@ -83,6 +83,8 @@ public:
     Q_INVOKABLE bool pop(const QVariant& result = {});
 
     bool canPop() const;
+    // Whether a screen of that name is built (others show the placeholder page).
+    bool hasScreen(const QString& screen) const { return screens_.find(screen) != nullptr; }
     QString location() const;
     RoutePage* currentPage() const;
     PageStackModel* rootPages() const { return root_; }
@@ -112,5 +114,10 @@ private:
     PageStackModel* root_;
     int serial_ = 0;
 };
+
+// push() and pushPage() on a router held weakly, with the arguments kept in the coroutine: the page
+// that asked may go while the pushed page is open, and a router that is gone gives no value.
+QCoro::Task<QVariant> pushOn(QPointer<AppRouter> router, QString location, QVariant extra = {});
+QCoro::Task<QVariant> pushPageOn(QPointer<AppRouter> router, QString screen, QVariantMap args = {});
 
 } // namespace vellumora

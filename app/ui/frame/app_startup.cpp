@@ -11,7 +11,9 @@
 #include "services/translation_service.h"
 #include "src/native/api/core_system.h"
 #include "ui/frame/login_gate.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
+#include "utils/error_text.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -23,15 +25,9 @@ namespace vellumora {
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
-QString errorText(const std::exception& e)
-{
-    return QString::fromStdString(e.what());
-}
+using vellumora::error_text::errorText;
 
 QCoro::Task<void> sleepFor(int ms)
 {

@@ -3,6 +3,7 @@
 #include "providers/theme_provider.h"
 #include "services/preference_store.h"
 #include "services/wizard_service.h"
+#include "utils/error_text.h"
 
 #include <QDebug>
 #include <QUrlQuery>
@@ -16,10 +17,7 @@ QString inviteTarget(const QString& d)
     return QStringLiteral("/invite?d=") + QString::fromLatin1(QUrl::toPercentEncoding(d));
 }
 
-QString errorText(const std::exception& e)
-{
-    return QString::fromStdString(e.what());
-}
+using vellumora::error_text::errorText;
 
 } // namespace
 

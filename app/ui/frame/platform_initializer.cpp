@@ -4,6 +4,7 @@
 #include "services/preference_store.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
+#include "utils/debug_log.h"
 
 #include <QDebug>
 
@@ -20,10 +21,7 @@ const char* const PlatformInitializer::kCompanionSuffixes[3] = {"-wal", "-shm", 
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 } // namespace
 

@@ -20,7 +20,7 @@ Texts::Texts(const ThemeProvider& settings, QObject* parent)
 }
 
 namespace {
-Texts*& current()
+Texts*& currentTexts()
 {
     static Texts* texts = nullptr;
     return texts;
@@ -29,18 +29,18 @@ Texts*& current()
 
 Texts::~Texts()
 {
-    if (current() == this)
-        current() = nullptr;
+    if (currentTexts() == this)
+        currentTexts() = nullptr;
 }
 
 void Texts::setInstance(Texts* texts)
 {
-    current() = texts;
+    currentTexts() = texts;
 }
 
 Texts* Texts::create(QQmlEngine*, QJSEngine*)
 {
-    Texts* texts = current();
+    Texts* texts = currentTexts();
     if (texts)
         QJSEngine::setObjectOwnership(texts, QJSEngine::CppOwnership);
     return texts;

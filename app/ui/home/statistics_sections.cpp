@@ -5,15 +5,19 @@
 #include "ui/home/section_layout_model.h"
 #include "ui/home/statistics_controller.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace vellumora {
 
 namespace {
 
 // Material palette tones the sections use by name.
-constexpr const char* kOrange = "#FF9800";
-constexpr const char* kRed = "#F44336";
-constexpr const char* kGreen = "#4CAF50";
-constexpr const char* kTeal = "#009688";
+constexpr const char* kCardOrange = "#FF9800";
+constexpr const char* kCardRed = "#F44336";
+constexpr const char* kCardGreen = "#4CAF50";
+constexpr const char* kCardTeal = "#009688";
 
 QString number(std::int64_t value)
 {
@@ -52,6 +56,16 @@ constexpr CardInfo kCards[] = {
     {"oldest_book",    "stat_oldest_book",    "history",        "#57534E", "#78716C"},
 };
 // clang-format on
+
+// The sections whose content is drawn. The others keep their descriptors and their place in the
+// stored layout, but are neither shown nor listed for arranging until their content exists.
+bool hasBody(const char* id)
+{
+    static const char* const drawn[] = {"sales_statistics", "loan_statistics",
+                                        "borrowed_statistics", "operation_log"};
+    return std::any_of(std::begin(drawn), std::end(drawn),
+                       [id](const char* d) { return std::strcmp(d, id) == 0; });
+}
 
 } // namespace
 
@@ -158,12 +172,13 @@ QVariantList StatisticsController::sections() const
     QVariantList out;
     if (!tab()) {
         for (const SectionInfo& info : offered)
-            out.append(sectionItem(info));
+            if (hasBody(info.id))
+                out.append(sectionItem(info));
         return out;
     }
     for (const QString& id : sectionLayout_->visibleIds())
         for (const SectionInfo& info : offered)
-            if (id == QLatin1String(info.id))
+            if (id == QLatin1String(info.id) && hasBody(info.id))
                 out.append(sectionItem(info));
     return out;
 }
@@ -177,7 +192,7 @@ QVariantList StatisticsController::sectionEditRows() const
     for (const QString& id : sectionLayout_->order()) {
         QVariantMap row{{"id", id}, {"offered", false}, {"hidden", sectionLayout_->isHidden(id)}};
         for (const SectionInfo& info : offered) {
-            if (id == QLatin1String(info.id)) {
+            if (id == QLatin1String(info.id) && hasBody(info.id)) {
                 row.insert(sectionItem(info));
                 row.insert("offered", true);
             }
@@ -258,24 +273,24 @@ QVariantMap StatisticsController::opLog() const
     QString color;
     QString text;
     if (c.failed > 0) {
-        color = QString::fromLatin1(kRed);
+        color = QString::fromLatin1(kCardRed);
         text = translate_(QStringLiteral("stat_oplog_health_error"))
                    .replace(QStringLiteral("%1"), unsignedNumber(c.failed));
     } else if (c.pending > 0) {
-        color = QString::fromLatin1(kOrange);
+        color = QString::fromLatin1(kCardOrange);
         text = translate_(QStringLiteral("stat_oplog_health_warning"))
                    .replace(QStringLiteral("%1"), unsignedNumber(c.pending));
     } else {
-        color = QString::fromLatin1(kGreen);
+        color = QString::fromLatin1(kCardGreen);
         text = translate_(QStringLiteral("stat_oplog_health_ok"));
     }
     const QVariantList tiles{
         tile(QStringLiteral("Total"), unsignedNumber(c.total), "sync", "#6366F1"),
         tile(translate_(QStringLiteral("today")), unsignedNumber(c.today), "today", "#0EA5E9"),
         tile(translate_(QStringLiteral("stat_oplog_pending")), unsignedNumber(c.pending),
-             "pending_actions", kOrange),
+             "pending_actions", kCardOrange),
         tile(translate_(QStringLiteral("errors")), unsignedNumber(c.failed), "error_outline",
-             kRed)};
+             kCardRed)};
     const qsizetype types = snapshot_->opLogEntityTypeCount;
     return {{"color", color},
             {"text", text},
@@ -291,9 +306,9 @@ QVariantList StatisticsController::loanTiles() const
     return {tile(translate_(QStringLiteral("total_loans")), number(figures.total), "swap_horiz",
                  "#8B4513"),
             tile(translate_(QStringLiteral("active_loans")), number(figures.active), "arrow_upward",
-                 kOrange),
+                 kCardOrange),
             tile(translate_(QStringLiteral("return_rate")), formatReturnRate(figures.returnRate),
-                 "check_circle", kGreen),
+                 "check_circle", kCardGreen),
             tile(translate_(QStringLiteral("avg_duration")),
                  formatAvgDuration(figures.averageDurationDays,
                                    translate_(QStringLiteral("avg_duration_under_one_day"))),
@@ -324,7 +339,7 @@ QVariantList StatisticsController::mostLent() const
 QVariantMap StatisticsController::borrowedTile() const
 {
     return tile(translate_(QStringLiteral("books_borrowed")),
-                number(snapshot_ ? snapshot_->notOwnedBooks : 0), "arrow_downward", kTeal);
+                number(snapshot_ ? snapshot_->notOwnedBooks : 0), "arrow_downward", kCardTeal);
 }
 
 QVariantList StatisticsController::borrowedRows() const

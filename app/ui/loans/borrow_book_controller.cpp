@@ -45,7 +45,7 @@ std::optional<std::int64_t> createdBookId(const ordered_json& data)
     return std::nullopt;
 }
 
-ordered_json textOrNull(const QString& text)
+ordered_json borrowTextOrNull(const QString& text)
 {
     return text.isEmpty() ? ordered_json() : ordered_json(text.toStdString());
 }
@@ -129,8 +129,8 @@ ordered_json BorrowBookController::bookRecord() const
 {
     ordered_json book = ordered_json::object();
     book["title"] = title_.toStdString();
-    book["author"] = textOrNull(author_);
-    book["isbn"] = textOrNull(isbn_.trimmed());
+    book["author"] = borrowTextOrNull(author_);
+    book["isbn"] = borrowTextOrNull(isbn_.trimmed());
     book["cover_url"] = valueOf(lookup_, "cover_url");
     book["publisher"] = valueOf(lookup_, "publisher");
     book["publication_year"] = valueOf(lookup_, "year");

@@ -28,27 +28,11 @@ template <class T> std::optional<T> argOf(const RoutePage::Contents& contents, c
     return *static_cast<const T*>(value.constData());
 }
 
-QCoro::Task<QVariant> pushPageOn(QPointer<AppRouter> router, QString screen, QVariantMap args)
-{
-    if (!router)
-        co_return QVariant();
-    QVariant result = co_await router->pushPage(screen, args);
-    co_return result;
-}
-
 // The library id of the credential store (an AuthService of the call's own).
 QCoro::Task<std::optional<qint64>> libraryId()
 {
     AuthService auth;
     co_return co_await auth.getLibraryId();
-}
-
-QCoro::Task<QVariant> pushOn(QPointer<AppRouter> router, QString location, QVariant extra)
-{
-    if (!router)
-        co_return QVariant();
-    QVariant result = co_await router->push(location, extra);
-    co_return result;
 }
 
 } // namespace

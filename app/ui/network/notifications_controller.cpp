@@ -21,7 +21,7 @@ std::optional<QString> optionalText(const std::optional<std::string>& value)
     return value ? std::optional<QString>(text(*value)) : std::nullopt;
 }
 
-QVariant jsonText(const nlohmann::ordered_json& entry, const char* key)
+QVariant entryValue(const nlohmann::ordered_json& entry, const char* key)
 {
     const auto it = entry.find(key);
     if (it == entry.end() || it->is_null())
@@ -211,12 +211,12 @@ NotificationsController::openWishlistMatch(protocol::CoreNotification notificati
                     continue;
                 QVariantMap extra{
                     {QStringLiteral("id"), *peerId},
-                    {QStringLiteral("name"), jsonText(entry, "name").toString()},
-                    {QStringLiteral("url"), jsonText(entry, "url").toString()},
+                    {QStringLiteral("name"), entryValue(entry, "name").toString()},
+                    {QStringLiteral("url"), entryValue(entry, "url").toString()},
                     {QStringLiteral("hasRelayCredentials"),
                      entry.contains("relay_url") && !entry["relay_url"].is_null() &&
                          entry.contains("mailbox_id") && !entry["mailbox_id"].is_null()},
-                    {QStringLiteral("nodeId"), jsonText(entry, "library_uuid")},
+                    {QStringLiteral("nodeId"), entryValue(entry, "library_uuid")},
                     {QStringLiteral("initialSearch"), text(notification.title)},
                 };
                 navigate_(QStringLiteral("/peers/%1/books").arg(*peerId), extra);

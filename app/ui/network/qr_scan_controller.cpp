@@ -7,6 +7,7 @@
 #include "services/translation_service.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_router.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
 #include "utils/log_redaction.h"
 
@@ -17,10 +18,7 @@ namespace vellumora {
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 // Waits for the scanner's start and reports how it went, unless the page went first.
 QCoro::Task<void> awaitStart(QPointer<QrScanController> self, QrScanner* scanner,

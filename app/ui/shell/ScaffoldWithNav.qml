@@ -14,10 +14,15 @@ Item {
     // The page on top; a page with `ownTopBar: true` draws its own bar, and its
     // `quickActionContext` (see QuickActionsSheet) goes to the quick actions. Its `helpPage`
     // names the help set the shell's bar offers, and `showScanAndSearch: true` adds the scan and
-    // search-online buttons; a book added through them calls the context's `onBookAdded`.
+    // search-online buttons; a book added through them calls the context's `onBookAdded`. A
+    // `pageTitle` replaces the bar's title; a page with `barOverPage: true` extends under a
+    // transparent bar and learns the bar's height through its `barInset`.
     property Item currentPage: null
     default property alias content: pageArea.data
     readonly property string form: controller.bottomNavEnabled, controller.formFor(width)
+    // The banners sit under the bar: a page under the bar would hide them.
+    readonly property bool barOverPage: topBar.visible && !flashBar.visible
+                                        && !!currentPage && currentPage.barOverPage === true
 
     objectName: "scaffoldWithNav"
 
@@ -39,24 +44,18 @@ Item {
             Accessible.ignored: true
         }
         ColumnLayout {
+            id: pageColumn
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 0
 
-            ZorbelAppBar {
-                id: topBar
+            Item { // the bar's place, unless the page goes under it
                 Layout.fillWidth: true
-                visible: !(scaffold.currentPage && scaffold.currentPage.ownTopBar === true)
-                controller: scaffold.controller
-                router: scaffold.router
-                windowWidth: scaffold.width
-                title: Texts.tr(scaffold.controller.pageTitleKey, Texts.language)
-                helpPage: scaffold.currentPage && scaffold.currentPage.helpPage
-                          ? scaffold.currentPage.helpPage : ""
-                showScanAndSearch: !!scaffold.currentPage
-                                   && scaffold.currentPage.showScanAndSearch === true
+                Layout.preferredHeight: topBar.visible && !scaffold.barOverPage
+                                        ? topBar.implicitHeight : 0
             }
             FlashMessageBar {
+                id: flashBar
                 Layout.fillWidth: true
                 Layout.topMargin: visible ? 8 : 0
                 controller: scaffold.controller.flashBar
@@ -70,6 +69,31 @@ Item {
                 clip: true
             }
         }
+    }
+
+    ZorbelAppBar {
+        id: topBar
+        x: pageColumn.x
+        width: pageColumn.width
+        z: 1
+        visible: !(scaffold.currentPage && scaffold.currentPage.ownTopBar === true)
+        transparent: scaffold.barOverPage
+        controller: scaffold.controller
+        router: scaffold.router
+        windowWidth: scaffold.width
+        title: scaffold.currentPage && typeof scaffold.currentPage.pageTitle === "string"
+               ? scaffold.currentPage.pageTitle
+               : Texts.tr(scaffold.controller.pageTitleKey, Texts.language)
+        helpPage: scaffold.currentPage && scaffold.currentPage.helpPage
+                  ? scaffold.currentPage.helpPage : ""
+        showScanAndSearch: !!scaffold.currentPage
+                           && scaffold.currentPage.showScanAndSearch === true
+    }
+    Binding {
+        target: scaffold.currentPage
+        property: "barInset"
+        value: topBar.implicitHeight
+        when: scaffold.barOverPage
     }
 
     BottomNavBar {

@@ -7,6 +7,7 @@
 #include "services/translation_service.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_router.h"
+#include "utils/debug_log.h"
 #include "utils/detached.h"
 
 #include <QColor>
@@ -18,10 +19,7 @@ namespace vellumora {
 
 namespace {
 
-void log(const QString& line)
-{
-    qDebug().noquote() << line;
-}
+using vellumora::logging::log;
 
 QString bodyView(const char* fileName)
 {

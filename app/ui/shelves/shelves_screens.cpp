@@ -13,15 +13,6 @@ namespace vellumora {
 
 namespace {
 
-// The router is held weakly: a page may outlive nothing, but a push may outlive its page.
-QCoro::Task<QVariant> pushOn(QPointer<AppRouter> router, QString location, QVariant extra)
-{
-    if (!router)
-        co_return QVariant();
-    QVariant result = co_await router->push(location, extra);
-    co_return result;
-}
-
 ShelfScreenDeps depsOf(AppState& state, AppRouter* router)
 {
     QPointer<AppRouter> nav = router;

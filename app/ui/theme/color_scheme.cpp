@@ -10,7 +10,7 @@ namespace vellumora {
 namespace {
 
 // D65 white point of the sRGB space, in XYZ with Y = 100.
-constexpr double kWhite[3] = {95.047, 100.0, 108.883};
+constexpr double kD65White[3] = {95.047, 100.0, 108.883};
 
 double linearized(int channel)
 {
@@ -49,9 +49,9 @@ std::array<double, 3> labOf(Argb color)
     const double x = 0.41233895 * r + 0.35762064 * g + 0.18051042 * b;
     const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
     const double z = 0.01932141 * r + 0.11916382 * g + 0.95034478 * b;
-    const double fx = labF(x / kWhite[0]);
-    const double fy = labF(y / kWhite[1]);
-    const double fz = labF(z / kWhite[2]);
+    const double fx = labF(x / kD65White[0]);
+    const double fy = labF(y / kD65White[1]);
+    const double fz = labF(z / kD65White[2]);
     return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
 }
 
@@ -61,9 +61,9 @@ std::array<double, 3> rgbOfLab(double l, double a, double b)
     const double fy = (l + 16.0) / 116.0;
     const double fx = fy + a / 500.0;
     const double fz = fy - b / 200.0;
-    const double x = labInvF(fx) * kWhite[0];
-    const double y = labInvF(fy) * kWhite[1];
-    const double z = labInvF(fz) * kWhite[2];
+    const double x = labInvF(fx) * kD65White[0];
+    const double y = labInvF(fy) * kD65White[1];
+    const double z = labInvF(fz) * kD65White[2];
     const double lr = 3.2413774792388685 * x - 1.5376652402851851 * y - 0.49885366846268053 * z;
     const double lg = -0.9691452513005321 * x + 1.8758853451067872 * y + 0.04156585616912061 * z;
     const double lb = 0.05562093689691305 * x - 0.20395524564742123 * y + 1.0571799111220335 * z;

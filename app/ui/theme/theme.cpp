@@ -14,7 +14,7 @@ namespace vellumora {
 
 namespace {
 
-Theme*& current()
+Theme*& currentTheme()
 {
     static Theme* theme = nullptr;
     return theme;
@@ -72,18 +72,18 @@ Theme::Theme(const ThemeProvider& settings, QObject* parent) : QObject(parent), 
 
 Theme::~Theme()
 {
-    if (current() == this)
-        current() = nullptr;
+    if (currentTheme() == this)
+        currentTheme() = nullptr;
 }
 
 void Theme::setInstance(Theme* theme)
 {
-    current() = theme;
+    currentTheme() = theme;
 }
 
 Theme* Theme::create(QQmlEngine*, QJSEngine*)
 {
-    Theme* theme = current();
+    Theme* theme = currentTheme();
     if (theme)
         QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
     return theme;

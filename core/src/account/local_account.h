@@ -9,6 +9,9 @@
 
 namespace vellumora::core::account {
 
+// The local API has one user, the owner of this installation.
+inline constexpr int kOwnerUserId = 1;
+
 // The optional local account of the local API: one user name with its password, kept as an
 // Argon2id verifier (libsodium's crypto_pwhash_str) in the settings, and optionally a two-factor
 // secret kept sealed (SealedSettings). Without an account nobody can log in: the local API hands

@@ -39,8 +39,8 @@ std::string bookKey(const SQLite::Statement& row, int isbnColumn, int titleColum
            store::foldCase(trimmed(row.getColumn(authorColumn).getString()));
 }
 
-std::vector<std::string> columnsOf(SQLite::Database& db, const std::string& schema,
-                                   const std::string& table)
+std::vector<std::string> bookColumnNamesOf(SQLite::Database& db, const std::string& schema,
+                                           const std::string& table)
 {
     std::vector<std::string> columns;
     SQLite::Statement info(db, "PRAGMA " + schema + ".table_info(" + table + ")");
@@ -64,7 +64,7 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
     }
 
     std::string columns;
-    for (const auto& column : columnsOf(db, "main", "books"))
+    for (const auto& column : bookColumnNamesOf(db, "main", "books"))
         if (column != "id" && column != "shelf_position")
             columns += (columns.empty() ? "" : ", ") + column;
     SQLite::Statement insert(db, "INSERT INTO main.books (id, " + columns +

@@ -10,7 +10,7 @@ namespace vellumora::core::catalogues {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_catalogueSettingsMutex;
 std::optional<CatalogueSettings> g_current;
 
 void overrideText(std::string& value, const char* variable)
@@ -51,7 +51,7 @@ CatalogueSettings CatalogueSettings::fromEnvironment()
 CatalogueSettings CatalogueSettings::current()
 {
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_catalogueSettingsMutex);
         if (g_current)
             return *g_current;
     }
@@ -61,7 +61,7 @@ CatalogueSettings CatalogueSettings::current()
 
 void CatalogueSettings::set(const CatalogueSettings& settings)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_catalogueSettingsMutex);
     g_current = settings;
 }
 

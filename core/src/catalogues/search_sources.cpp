@@ -11,7 +11,7 @@
 namespace vellumora::core::catalogues {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_searchSourcesMutex;
 std::function<SearchSources()> g_provider;
 } // namespace
 
@@ -33,7 +33,7 @@ SearchSources SearchSources::current()
 {
     std::function<SearchSources()> provider;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_searchSourcesMutex);
         provider = g_provider;
     }
     if (provider)
@@ -55,7 +55,7 @@ SearchSources SearchSources::current()
 
 void SearchSources::setProvider(std::function<SearchSources()> provider)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_searchSourcesMutex);
     g_provider = std::move(provider);
 }
 

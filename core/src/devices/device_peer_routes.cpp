@@ -18,7 +18,7 @@ namespace vellumora::core::devices {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 using http::replyError;
 using http::replyJson;
 
@@ -73,8 +73,8 @@ void DevicePeerRoutes::acceptPairing(const httplib::Request& request,
     if (!redeemed)
         return replyError(response, 403, "Invalid or expired pairing code");
     replyJson(response, 200,
-              Json{{"offerer_ed25519", keyToJson(installation.keys->ed25519())},
-                   {"offerer_x25519", keyToJson(installation.keys->x25519())}});
+              OrderedJson{{"offerer_ed25519", keyToJson(installation.keys->ed25519())},
+                          {"offerer_x25519", keyToJson(installation.keys->x25519())}});
 }
 
 void DevicePeerRoutes::sync(const httplib::Request& request, httplib::Response& response)
@@ -90,7 +90,7 @@ void DevicePeerRoutes::sync(const httplib::Request& request, httplib::Response& 
 
     // Every answer is signed, refusals included, so the caller can tell ours from another's.
     int status = 200;
-    Json body;
+    OrderedJson body;
     const auto now = SyncSignature::unixNow();
     const auto callerKey = crypto::fromHex(headers.device, LinkedDeviceRepository::kKeySize);
     const auto timestamp = SyncSignature::parseTimestamp(headers.timestamp);
@@ -112,7 +112,7 @@ void DevicePeerRoutes::sync(const httplib::Request& request, httplib::Response& 
         status = 401;
         body = {{"error", "This request was already received"}};
     } else {
-        const auto parsed = Json::parse(request.body, nullptr, false);
+        const auto parsed = OrderedJson::parse(request.body, nullptr, false);
         try {
             body = SyncExchange::answer(*installation.database, caller->id, parsed);
         } catch (const CoreError& e) {

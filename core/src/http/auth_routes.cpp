@@ -24,12 +24,12 @@
 
 using namespace vellumora::core;
 using Json = nlohmann::ordered_json;
+using account::kOwnerUserId;
 using account::LocalAccount;
 using http::HttpFailure;
 
 namespace {
 
-constexpr int kOwnerUserId = 1;
 constexpr const char* kIssuer = "Vellumora";
 constexpr const char* kNoAccount = "No local account is set up on this installation";
 

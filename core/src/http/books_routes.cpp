@@ -36,7 +36,7 @@ std::optional<std::int64_t> parseLimit(const std::string& text)
     return value;
 }
 
-store::MissingRecord bookNotFound(std::int32_t id)
+store::MissingRecord missingBookRecord(std::int32_t id)
 {
     return store::MissingRecord("Book " + std::to_string(id) + " not found");
 }
@@ -46,7 +46,7 @@ ordered_json bookJson(SQLite::Database& connection, std::int32_t id)
 {
     const auto book = BookRepository::findIn(connection, id);
     if (!book)
-        throw bookNotFound(id);
+        throw missingBookRecord(id);
     return http::BookJson::fromCore(*book, BookExtras::of(connection, id));
 }
 
@@ -143,7 +143,7 @@ void updateBook(const httplib::Request& request, httplib::Response& response)
         const auto json = db.write([&](SQLite::Database& connection) {
             const auto stored = BookRepository::findIn(connection, id);
             if (!stored)
-                throw bookNotFound(id);
+                throw missingBookRecord(id);
             const auto change = http::BookBody::forUpdate(body, *stored);
             BookRepository::updateIn(connection, id, change.book);
             if (change.language)
@@ -159,7 +159,7 @@ void deleteBook(const httplib::Request& request, httplib::Response& response)
     http::withDatabase(response, [&](store::Database& db) {
         const auto id = http::pathId(request, 1, "Book");
         if (!BookRepository(db).remove(id))
-            throw bookNotFound(id);
+            throw missingBookRecord(id);
         http::replyJson(response, 200, {{"message", "Book deleted successfully"}});
     });
 }

@@ -1,5 +1,7 @@
 #include "core/http/circulation_json.h"
 
+#include "core/base/json_or_null.h"
+#include "core/http/json_text_fields.h"
 #include "core/http/record_request.h"
 
 namespace vellumora::core::http {
@@ -7,11 +9,6 @@ namespace vellumora::core::http {
 using nlohmann::ordered_json;
 
 namespace {
-
-template <class T> ordered_json orNull(const std::optional<T>& value)
-{
-    return value ? ordered_json(*value) : ordered_json(nullptr);
-}
 
 // Lays the key over `field` when the object holds it (null clears it).
 template <class T, class Read>
@@ -47,6 +44,33 @@ ordered_json contactJson(const protocol::CoreContact& c, std::optional<bool> has
     if (hasBook)
         json["has_book"] = *hasBook;
     return json;
+}
+
+void appendContactJson(std::string& out, const protocol::CoreContact& c,
+                       std::optional<bool> hasBook)
+{
+    using json_text::appendField;
+    out.push_back('{');
+    appendField(out, "id", c.id);
+    appendField(out, "type", c.contactType);
+    appendField(out, "name", c.name);
+    appendField(out, "first_name", c.firstName);
+    appendField(out, "email", c.email);
+    appendField(out, "phone", c.phone);
+    appendField(out, "address", c.address);
+    appendField(out, "street_address", c.streetAddress);
+    appendField(out, "postal_code", c.postalCode);
+    appendField(out, "city", c.city);
+    appendField(out, "country", c.country);
+    appendField(out, "latitude", c.latitude);
+    appendField(out, "longitude", c.longitude);
+    appendField(out, "notes", c.notes);
+    appendField(out, "user_id", c.userId);
+    appendField(out, "library_owner_id", c.libraryOwnerId);
+    appendField(out, "is_active", c.isActive);
+    if (hasBook)
+        appendField(out, "has_book", *hasBook);
+    out.back() = '}';
 }
 
 protocol::CoreContact newContact()

@@ -1,6 +1,7 @@
 // The copies of the books: /api/books/<id>/copies, /api/copies, the copies this library borrowed
 // (/api/copies/borrowed) and giving one back (/api/peers/return_book).
 
+#include "core/base/json_or_null.h"
 #include "core/base/json_reply.h"
 #include "core/http/record_request.h"
 #include "core/http/route_table.h"
@@ -13,10 +14,7 @@ using store::CopyRepository;
 
 namespace {
 
-template <class T> ordered_json orNull(const std::optional<T>& value)
-{
-    return value ? ordered_json(*value) : ordered_json(nullptr);
-}
+using vellumora::core::http::orNull;
 
 ordered_json copyJson(const BookCopy& c)
 {

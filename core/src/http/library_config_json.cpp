@@ -1,5 +1,6 @@
 #include "core/http/library_config_json.h"
 
+#include "core/base/json_or_null.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
 #include "core/relay/relay_service.h"
@@ -14,11 +15,6 @@ namespace vellumora::core::http {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-template <class T> Json orNull(const std::optional<T>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
 
 // This run's identity, else the newest one stored (a process that did not open the identity
 // this run still shows the library's keys).

@@ -26,6 +26,7 @@
 //
 // Peer records never carry the peer's relay write token (only whether one is stored).
 
+#include "core/base/json_or_null.h"
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/http/peer_call_answer.h"
@@ -48,10 +49,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-template <class T> Json orNull(const std::optional<T>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
+using vellumora::core::http::orNull;
 
 Json peerJson(const peers::PeerRow& p)
 {
@@ -105,14 +103,14 @@ peers::PeerRow requirePeer(std::int64_t id)
 }
 
 // A route whose work may call a peer.
-void answer(httplib::Response& response, const std::function<void()>& work)
+void answerPeers(httplib::Response& response, const std::function<void()>& work)
 {
     http::answerPeerCall(response, work);
 }
 
 void listPeers(const httplib::Request&, httplib::Response& response)
 {
-    answer(response, [&] {
+    answerPeers(response, [&] {
         auto saved = peerStore();
         // Requests nobody answered for a week go, also when no new one comes to push them out.
         saved.expirePending(store::utcText(std::chrono::system_clock::now() -
@@ -126,7 +124,7 @@ void listPeers(const httplib::Request&, httplib::Response& response)
 
 void connectPeer(const httplib::Request& request, httplib::Response& response)
 {
-    answer(response, [&] {
+    answerPeers(response, [&] {
         const auto body = http::RequestBody::parse(request);
         auto offer = peers::ConnectionOffer::fromJson(body.json());
         const auto url = body.text("url").value_or("");
@@ -176,7 +174,7 @@ void connectPeer(const httplib::Request& request, httplib::Response& response)
 
 void setStatus(const httplib::Request& request, httplib::Response& response)
 {
-    answer(response, [&] {
+    answerPeers(response, [&] {
         const auto id = pathNumber(request, "Peer");
         const auto status = http::RequestBody::parse(request).requiredText("status");
         if (status != "active" && status != "rejected" && status != "blocked")
@@ -193,7 +191,7 @@ void setStatus(const httplib::Request& request, httplib::Response& response)
 
 void setUrl(const httplib::Request& request, httplib::Response& response)
 {
-    answer(response, [&] {
+    answerPeers(response, [&] {
         const auto id = pathNumber(request, "Peer");
         const auto body = http::RequestBody::parse(request);
         const auto url = body.requiredText("url");
@@ -221,7 +219,7 @@ void setUrl(const httplib::Request& request, httplib::Response& response)
 
 void setDisplayName(const httplib::Request& request, httplib::Response& response)
 {
-    answer(response, [&] {
+    answerPeers(response, [&] {
         const auto id = pathNumber(request, "Peer");
         auto name = http::RequestBody::parse(request).text("display_name");
         if (name && name->empty())
@@ -234,7 +232,7 @@ void setDisplayName(const httplib::Request& request, httplib::Response& response
 
 void deletePeer(const httplib::Request& request, httplib::Response& response)
 {
-    answer(response, [&] {
+    answerPeers(response, [&] {
         const auto id = pathNumber(request, "Peer");
         if (!peerStore().remove(id))
             throw HttpFailure::notFound("Peer " + std::to_string(id) + " not found");
@@ -244,7 +242,7 @@ void deletePeer(const httplib::Request& request, httplib::Response& response)
 
 void approveAll(const httplib::Request&, httplib::Response& response)
 {
-    answer(response, [&] {
+    answerPeers(response, [&] {
         auto store = peerStore();
         std::vector<peers::PeerRow> pending;
         for (auto& peer : store.list())
@@ -260,7 +258,7 @@ void approveAll(const httplib::Request&, httplib::Response& response)
 
 void depositRequest(const httplib::Request& request, httplib::Response& response)
 {
-    answer(response, [&] {
+    answerPeers(response, [&] {
         const auto peer = requirePeer(pathNumber(request, "Peer"));
         const auto [status, body] =
             peers::PeerExchange(installation()).depositConnectionRequest(peer);
@@ -270,7 +268,7 @@ void depositRequest(const httplib::Request& request, httplib::Response& response
 
 void syncByUrl(const httplib::Request& request, httplib::Response& response)
 {
-    answer(response, [&] {
+    answerPeers(response, [&] {
         const auto url = http::RequestBody::parse(request).requiredText("url");
         const auto normalised = peers::PeerAddress::normalise(url);
         const auto peer = normalised ? peerStore().findActiveByUrl(*normalised) : std::nullopt;
@@ -316,7 +314,7 @@ void requestBook(const peers::PeerRow& peer, const peers::RequestedBook& book,
 
 void decideRequest(const httplib::Request& request, httplib::Response& response)
 {
-    answer(response, [&] {
+    answerPeers(response, [&] {
         const auto id = pathNumber(request, "Request");
         const auto status = http::RequestBody::parse(request).requiredText("status");
         try {
@@ -335,7 +333,7 @@ void decideRequest(const httplib::Request& request, httplib::Response& response)
 void deleteRequest(peers::RequestDirection direction, const httplib::Request& request,
                    httplib::Response& response)
 {
-    answer(response, [&] {
+    answerPeers(response, [&] {
         const auto id = pathNumber(request, "Request");
         if (!peers::PeerRequests(*CoreContext::instance().database()).remove(direction, id))
             throw HttpFailure::notFound("Request " + std::to_string(id) + " not found");
@@ -359,15 +357,15 @@ VL_HTTP_ROUTES(peers)
     routes.post("/api/peers/sync_by_url", syncByUrl);
 
     routes.get("/api/peers/requests", [](const httplib::Request&, httplib::Response& response) {
-        answer(response, [&] { replyJson(response, 200, listJson(Direction::Incoming)); });
+        answerPeers(response, [&] { replyJson(response, 200, listJson(Direction::Incoming)); });
     });
     routes.get(
         "/api/peers/requests/outgoing", [](const httplib::Request&, httplib::Response& response) {
-            answer(response, [&] { replyJson(response, 200, listJson(Direction::Outgoing)); });
+            answerPeers(response, [&] { replyJson(response, 200, listJson(Direction::Outgoing)); });
         });
     routes.post("/api/peers/requests/outgoing/sync", [](const httplib::Request&,
                                                         httplib::Response& response) {
-        answer(response, [&] {
+        answerPeers(response, [&] {
             const auto updated = peers::PeerExchange(installation()).refreshSentRequests();
             replyJson(response, 200,
                       Json{{"success", true},
@@ -386,7 +384,7 @@ VL_HTTP_ROUTES(peers)
                });
     routes.post("/api/peers/request",
                 [](const httplib::Request& request, httplib::Response& response) {
-                    answer(response, [&] {
+                    answerPeers(response, [&] {
                         const auto body = http::RequestBody::parse(request);
                         const auto peerId = body.integer("peer_id");
                         if (!peerId)
@@ -396,7 +394,7 @@ VL_HTTP_ROUTES(peers)
                 });
     routes.post("/api/peers/request_by_url", [](const httplib::Request& request,
                                                 httplib::Response& response) {
-        answer(response, [&] {
+        answerPeers(response, [&] {
             const auto body = http::RequestBody::parse(request);
             const auto url = peers::PeerAddress::normalise(body.requiredText("peer_url"));
             const auto peer = url ? peerStore().findActiveByUrl(*url) : std::nullopt;
@@ -407,7 +405,7 @@ VL_HTTP_ROUTES(peers)
     });
     routes.post(R"(/api/peers/(\d{1,18})/offer-loan)", [](const httplib::Request& request,
                                                           httplib::Response& response) {
-        answer(response, [&] {
+        answerPeers(response, [&] {
             const auto peer = requirePeer(pathNumber(request, "Peer"));
             const auto body = http::RequestBody::parse(request);
             peers::RequestedBook book;

@@ -3,6 +3,7 @@
 // Answers never hold the mailbox's tokens.
 
 #include "core/base/core_error.h"
+#include "core/base/json_or_null.h"
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/http/failure_reply.h"
@@ -16,16 +17,13 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+using vellumora::core::http::orNull;
+
 Json location(const std::optional<relay::RelayLocation>& where)
 {
     if (!where)
         return Json{{"relay_url", nullptr}, {"mailbox_uuid", nullptr}};
     return Json{{"relay_url", where->relayUrl}, {"mailbox_uuid", where->mailboxId}};
-}
-
-template <class T> Json orNull(const std::optional<T>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
 }
 
 // Runs `work`; a core without a database answers 503 with its reason, any other failure `status`.
@@ -40,7 +38,7 @@ template <class Work> void answer(httplib::Response& response, int status, Work 
     }
 }
 
-void getConfig(const httplib::Request&, httplib::Response& response)
+void getRelayConfig(const httplib::Request&, httplib::Response& response)
 {
     answer(response, 500, [&] {
         const auto where = relay::RelayService::location();
@@ -50,7 +48,7 @@ void getConfig(const httplib::Request&, httplib::Response& response)
     });
 }
 
-void setup(const httplib::Request& request, httplib::Response& response)
+void setupRelay(const httplib::Request& request, httplib::Response& response)
 {
     const auto body = Json::parse(request.body, nullptr, false);
     const auto url = body.is_object() ? body.find("relay_url") : body.end();
@@ -111,8 +109,8 @@ void status(const httplib::Request&, httplib::Response& response)
 
 VL_HTTP_ROUTES(relay)
 {
-    routes.get("/api/peers/relay/config", getConfig);
-    routes.post("/api/peers/relay/setup", setup);
+    routes.get("/api/peers/relay/config", getRelayConfig);
+    routes.post("/api/peers/relay/setup", setupRelay);
     routes.del("/api/peers/relay/config", disconnect);
     routes.post("/api/relay/poll_now", pollNow);
     routes.get("/api/relay/status", status);

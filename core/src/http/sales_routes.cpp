@@ -5,6 +5,7 @@
 //                                sale}
 //   GET  /api/statistics/sales   {"sales_count", "total_revenue", "average_price"}
 
+#include "core/base/json_or_null.h"
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/http/request_body.h"
@@ -20,10 +21,7 @@ using http::HttpFailure;
 
 namespace {
 
-template <class T> Json orNull(const std::optional<T>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
+using vellumora::core::http::orNull;
 
 // The first day a sale may be dated on.
 constexpr const char* kFirstSaleDay = "2010-01-01";

@@ -2,6 +2,7 @@
 //   POST /api/setup   creates (or updates) the library row; answers the owner's and the library's
 //   ids POST /api/reset   deletes the whole catalogue; settings, identity and the library row stay
 
+#include "core/account/local_account.h"
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/http/library_change_body.h"
@@ -14,9 +15,6 @@ using namespace vellumora::core;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-// The local API has one user, the owner of this installation.
-constexpr int kOwnerUserId = 1;
 
 void setup(const httplib::Request& request, httplib::Response& response)
 {
@@ -32,7 +30,7 @@ void setup(const httplib::Request& request, httplib::Response& response)
         const auto row = store::LibraryRepository(*db).apply(change);
         http::replyJson(response, 200,
                         Json{{"success", true},
-                             {"user_id", kOwnerUserId},
+                             {"user_id", account::kOwnerUserId},
                              {"library_id", row.id},
                              {"library_name", row.name}});
     });

@@ -64,7 +64,7 @@ TagBody readBody(const httplib::Request& request)
     return {http::requiredText(body, "name"), http::int32Field(body, "parent_id")};
 }
 
-store::MissingRecord shelfNotFound(std::int32_t id)
+store::MissingRecord missingShelfRecord(std::int32_t id)
 {
     return store::MissingRecord("Shelf " + std::to_string(id) + " not found");
 }
@@ -101,7 +101,7 @@ void updateTag(const httplib::Request& request, httplib::Response& response)
         ShelfRepository shelves(db);
         const auto tag = shelves.update(id, body.name, body.parentId);
         if (!tag)
-            throw shelfNotFound(id);
+            throw missingShelfRecord(id);
         http::replyJson(response, 200, {{"tag", oneTagJson(shelves, *tag)}});
     });
 }
@@ -111,7 +111,7 @@ void deleteTag(const httplib::Request& request, httplib::Response& response)
     http::withDatabase(response, [&](store::Database& db) {
         const auto id = http::pathId(request, 1, "Shelf");
         if (!ShelfRepository(db).remove(id))
-            throw shelfNotFound(id);
+            throw missingShelfRecord(id);
         http::replyJson(response, 200, {{"message", "Tag deleted successfully"}});
     });
 }

@@ -10,9 +10,9 @@ namespace vellumora::core::hub {
 
 namespace {
 
-using Json = nlohmann::json;
+using EventJson = nlohmann::json;
 
-std::optional<std::string> textField(const Json& body, const char* name)
+std::optional<std::string> textField(const EventJson& body, const char* name)
 {
     const auto it = body.find(name);
     if (it == body.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
@@ -38,7 +38,7 @@ std::string shownName(std::string name)
 
 bool handle(const relay::InboxMessage& message, bool request)
 {
-    const auto body = Json::parse(message.body, nullptr, false);
+    const auto body = EventJson::parse(message.body, nullptr, false);
     if (!body.is_object())
         return true; // unreadable: nothing to show, nothing to keep
     const auto follower = textField(body, "follower_node_id");

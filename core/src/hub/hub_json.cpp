@@ -1,10 +1,14 @@
 #include "core/hub/hub_json.h"
 
+#include "core/base/json_or_null.h"
+
 #include <limits>
 
 namespace vellumora::core::hub {
 
 namespace {
+
+using vellumora::core::http::orNull;
 
 [[noreturn]] void unexpected(const char* key, const char* what)
 {
@@ -64,11 +68,6 @@ std::int32_t int32(const Json& json, const char* key)
         value > std::numeric_limits<std::int32_t>::max())
         unexpected(key, "is out of range");
     return static_cast<std::int32_t>(value);
-}
-
-template <class T> Json orNull(const std::optional<T>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
 }
 
 } // namespace

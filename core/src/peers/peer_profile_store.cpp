@@ -13,28 +13,28 @@ namespace vellumora::core::peers {
 
 namespace {
 
-using Json = nlohmann::json;
+using ProfileJson = nlohmann::json;
 
-std::optional<Json> storedProfile(SQLite::Database& c, std::int64_t peerId)
+std::optional<ProfileJson> storedProfile(SQLite::Database& c, std::int64_t peerId)
 {
     SQLite::Statement s(c, "SELECT profile_json FROM peer_profiles WHERE peer_id = ?");
     s.bind(1, peerId);
     if (!s.executeStep())
         return std::nullopt;
-    auto json = Json::parse(s.getColumn(0).getString(), nullptr, false);
+    auto json = ProfileJson::parse(s.getColumn(0).getString(), nullptr, false);
     if (!json.is_object())
         return std::nullopt;
     return json;
 }
 
 // The avatar as the peers table keeps it: the JSON text of the object.
-std::optional<std::string> avatarText(const Json& profile)
+std::optional<std::string> avatarText(const ProfileJson& profile)
 {
     const auto it = profile.find("avatar_config");
     if (it == profile.end() || it->is_null())
         return std::nullopt;
     if (it->is_string()) {
-        const auto parsed = Json::parse(it->get<std::string>(), nullptr, false);
+        const auto parsed = ProfileJson::parse(it->get<std::string>(), nullptr, false);
         return parsed.is_object() ? std::optional(parsed.dump()) : std::nullopt;
     }
     return it->is_object() ? std::optional(it->dump()) : std::nullopt;
@@ -49,7 +49,7 @@ std::vector<std::string> PeerProfileStore::receiveProfile(std::int64_t peerId,
         throw CoreError("A peer profile is a JSON object");
     const auto changed = db_.write([&](SQLite::Database& c) {
         PeerStore::requireIn(c, peerId);
-        const auto old = storedProfile(c, peerId).value_or(Json::object());
+        const auto old = storedProfile(c, peerId).value_or(ProfileJson::object());
         std::set<std::string> names;
         for (const auto& [key, value] : profile.items()) {
             if (!old.contains(key) || old[key] != value)
@@ -64,7 +64,7 @@ std::vector<std::string> PeerProfileStore::receiveProfile(std::int64_t peerId,
                                "profile_json = excluded.profile_json, "
                                "updated_at = excluded.updated_at");
         s.bind(1, peerId);
-        s.bind(2, profile.dump(-1, ' ', false, Json::error_handler_t::replace));
+        s.bind(2, profile.dump(-1, ' ', false, ProfileJson::error_handler_t::replace));
         s.bind(3, store::utcNowText());
         s.exec();
         return std::vector<std::string>(names.begin(), names.end());

@@ -82,7 +82,7 @@ BookCopy copyOrThrow(SQLite::Database& db, std::int64_t id)
     throw MissingRecord("Copy " + std::to_string(id) + " not found");
 }
 
-void requireBook(SQLite::Database& db, std::int32_t bookId)
+void requireBookOfCopy(SQLite::Database& db, std::int32_t bookId)
 {
     SQLite::Statement query(db, "SELECT 1 FROM books WHERE id = ?");
     query.bind(1, bookId);
@@ -133,7 +133,7 @@ std::int32_t resolveLibrary(SQLite::Database& db, std::optional<std::int32_t> as
 std::vector<BookCopy> CopyRepository::forBook(std::int32_t bookId) const
 {
     return db_.read([&](SQLite::Database& db) {
-        requireBook(db, bookId);
+        requireBookOfCopy(db, bookId);
         SQLite::Statement query(
             db, selectCopies(kCopyColumns, "FROM copies WHERE book_id = ? ORDER BY id"));
         query.bind(1, bookId);
@@ -153,7 +153,7 @@ BookCopy CopyRepository::create(const BookCopy& copy, std::optional<std::int32_t
 {
     checkFields(copy);
     return db_.write([&](SQLite::Database& db) {
-        requireBook(db, copy.bookId);
+        requireBookOfCopy(db, copy.bookId);
         const auto library = resolveLibrary(db, libraryId);
         SQLite::Statement insert(
             db, "INSERT INTO copies (book_id, library_id, acquisition_date, notes, status, "
@@ -172,7 +172,7 @@ BookCopy CopyRepository::replace(std::int64_t id, const BookCopy& copy)
     checkFields(copy);
     return db_.write([&](SQLite::Database& db) {
         const auto stored = copyOrThrow(db, id);
-        requireBook(db, copy.bookId);
+        requireBookOfCopy(db, copy.bookId);
         // A library that is already stored stays valid even if its row went away since.
         const auto library = copy.libraryId == stored.libraryId
                                  ? stored.libraryId

@@ -44,7 +44,7 @@ CoreLoan readLoan(const SQLite::Statement& s)
     return l;
 }
 
-std::optional<CoreLoan> findIn(SQLite::Database& db, std::int64_t id)
+std::optional<CoreLoan> findLoanIn(SQLite::Database& db, std::int64_t id)
 {
     SQLite::Statement query(db, sqlText({kLoanSelect, " WHERE l.id = ?"}));
     query.bind(1, id);
@@ -97,7 +97,7 @@ std::vector<CoreLoan> LoanRepository::list(const std::optional<std::string>& sta
 
 CoreLoan LoanRepository::get(std::int32_t id) const
 {
-    if (auto found = db_.read([id](SQLite::Database& db) { return findIn(db, id); }))
+    if (auto found = db_.read([id](SQLite::Database& db) { return findLoanIn(db, id); }))
         return *found;
     throw loanNotFound(id);
 }
@@ -145,7 +145,7 @@ CoreLoan LoanRepository::create(const NewLoan& loan)
         const auto id = db.getLastInsertRowid();
         if (status == "available")
             setCopyStatus(db, loan.copyId, "available", "loaned", now);
-        return *findIn(db, id);
+        return *findLoanIn(db, id);
     });
 }
 
@@ -154,7 +154,7 @@ CoreLoan LoanRepository::markReturned(std::int32_t id, const std::string& return
     if (!isCalendarDay(returnDay))
         throw CoreError("The return date must be a day written YYYY-MM-DD");
     return db_.write([&](SQLite::Database& db) {
-        const auto loan = findIn(db, id);
+        const auto loan = findLoanIn(db, id);
         if (!loan)
             throw loanNotFound(id);
         if (loan->status != "active")
@@ -167,7 +167,7 @@ CoreLoan LoanRepository::markReturned(std::int32_t id, const std::string& return
         update.bind(3, id);
         update.exec();
         setCopyStatus(db, loan->copyId, "loaned", "available", now);
-        return *findIn(db, id);
+        return *findLoanIn(db, id);
     });
 }
 

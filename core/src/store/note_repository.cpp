@@ -24,7 +24,7 @@ CoreBookNote readNote(const SQLite::Statement& s)
     return n;
 }
 
-std::optional<CoreBookNote> findIn(SQLite::Database& db, std::int64_t id)
+std::optional<CoreBookNote> findNoteIn(SQLite::Database& db, std::int64_t id)
 {
     SQLite::Statement query(db, std::string("SELECT ") + kNoteColumns +
                                     " FROM book_notes WHERE id = ?");
@@ -64,7 +64,7 @@ std::optional<CoreBookNote> NoteRepository::create(std::int32_t bookId, const st
         bindOptional(insert, 3, page);
         insert.bind(4, utcNowText());
         insert.exec();
-        return findIn(db, db.getLastInsertRowid());
+        return findNoteIn(db, db.getLastInsertRowid());
     });
 }
 
@@ -80,7 +80,7 @@ std::optional<CoreBookNote> NoteRepository::update(std::int32_t noteId, const st
         update.bind(4, noteId);
         if (update.exec() == 0)
             return std::nullopt;
-        return findIn(db, noteId);
+        return findNoteIn(db, noteId);
     });
 }
 

@@ -16,7 +16,7 @@ constexpr const char* kColumns =
     "n.app_version, n.relay_url, n.relay_mailbox_id, n.relay_write_token, n.avatar_config, "
     "n.created_at, n.updated_at, n.last_seen_at";
 
-NodeRow readRow(SQLite::Statement& s)
+NodeRow readNode(SQLite::Statement& s)
 {
     NodeRow row;
     row.ref = s.getColumn(0).getInt64();
@@ -79,7 +79,7 @@ std::optional<NodeRow> NodeStore::find(std::string_view nodeId)
     s.bind(1, std::string(nodeId));
     if (!s.executeStep())
         return std::nullopt;
-    return readRow(s);
+    return readNode(s);
 }
 
 std::optional<NodeRow> NodeStore::findByRef(std::int64_t ref)
@@ -88,7 +88,7 @@ std::optional<NodeRow> NodeStore::findByRef(std::int64_t ref)
     s.bind(1, ref);
     if (!s.executeStep())
         return std::nullopt;
-    return readRow(s);
+    return readNode(s);
 }
 
 std::optional<NodeCredentials> NodeStore::credentials(std::string_view nodeId)
@@ -195,7 +195,7 @@ std::vector<NodeRow> NodeStore::list(const DirectoryQuery& query)
 
     std::vector<NodeRow> rows;
     while (s.executeStep())
-        rows.push_back(readRow(s));
+        rows.push_back(readNode(s));
     return rows;
 }
 

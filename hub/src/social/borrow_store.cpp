@@ -8,13 +8,13 @@ namespace vellumora::hub {
 
 namespace {
 
-constexpr const char* kSelect =
+constexpr const char* kSelectBorrowRequests =
     "SELECT b.id, b.requester_ref, b.lender_ref, r.node_id, l.node_id, b.isbn, b.book_title, "
     "b.status, b.created_at, b.resolved_at, r.display_name, l.display_name, b.requester_hidden, "
     "b.lender_hidden FROM borrow_requests b JOIN nodes r ON r.id = b.requester_ref "
     "JOIN nodes l ON l.id = b.lender_ref ";
 
-BorrowRow readRow(SQLite::Statement& s)
+BorrowRow readBorrowRequest(SQLite::Statement& s)
 {
     BorrowRow row;
     row.id = s.getColumn(0).getInt64();
@@ -61,16 +61,16 @@ std::int64_t BorrowStore::insert(std::int64_t requesterRef, std::int64_t lenderR
 
 std::optional<BorrowRow> BorrowStore::find(std::int64_t id)
 {
-    SQLite::Statement s(db_, std::string(kSelect) + "WHERE b.id = ?");
+    SQLite::Statement s(db_, std::string(kSelectBorrowRequests) + "WHERE b.id = ?");
     s.bind(1, id);
     if (!s.executeStep())
         return std::nullopt;
-    return readRow(s);
+    return readBorrowRequest(s);
 }
 
 std::vector<BorrowRow> BorrowStore::list(std::int64_t ref, BorrowSide side, BorrowFilter filter)
 {
-    std::string sql = std::string(kSelect) + "WHERE " + sideCondition(side);
+    std::string sql = std::string(kSelectBorrowRequests) + "WHERE " + sideCondition(side);
     if (filter == BorrowFilter::Open)
         sql += " AND b.status = 'pending'";
     else if (filter == BorrowFilter::Closed)
@@ -80,7 +80,7 @@ std::vector<BorrowRow> BorrowStore::list(std::int64_t ref, BorrowSide side, Borr
     s.bind(1, ref);
     std::vector<BorrowRow> rows;
     while (s.executeStep())
-        rows.push_back(readRow(s));
+        rows.push_back(readBorrowRequest(s));
     return rows;
 }
 

@@ -8,12 +8,12 @@ namespace vellumora::hub {
 
 namespace {
 
-constexpr const char* kSelect =
+constexpr const char* kSelectFollows =
     "SELECT f.id, f.follower_ref, f.followed_ref, fr.node_id, fd.node_id, f.status, f.created_at, "
     "f.resolved_at, fr.display_name, f.encrypted_contact, fr.x25519_public_key FROM follows f "
     "JOIN nodes fr ON fr.id = f.follower_ref JOIN nodes fd ON fd.id = f.followed_ref ";
 
-FollowRow readRow(SQLite::Statement& s)
+FollowRow readFollow(SQLite::Statement& s)
 {
     FollowRow row;
     row.id = s.getColumn(0).getInt64();
@@ -34,22 +34,22 @@ FollowRow readRow(SQLite::Statement& s)
 
 std::optional<FollowRow> FollowStore::find(std::int64_t id)
 {
-    SQLite::Statement s(db_, std::string(kSelect) + "WHERE f.id = ?");
+    SQLite::Statement s(db_, std::string(kSelectFollows) + "WHERE f.id = ?");
     s.bind(1, id);
     if (!s.executeStep())
         return std::nullopt;
-    return readRow(s);
+    return readFollow(s);
 }
 
 std::optional<FollowRow> FollowStore::between(std::int64_t followerRef, std::int64_t followedRef)
 {
-    SQLite::Statement s(db_,
-                        std::string(kSelect) + "WHERE f.follower_ref = ? AND f.followed_ref = ?");
+    SQLite::Statement s(db_, std::string(kSelectFollows) +
+                                 "WHERE f.follower_ref = ? AND f.followed_ref = ?");
     s.bind(1, followerRef);
     s.bind(2, followedRef);
     if (!s.executeStep())
         return std::nullopt;
-    return readRow(s);
+    return readFollow(s);
 }
 
 std::int64_t FollowStore::insert(std::int64_t followerRef, std::int64_t followedRef,
@@ -69,13 +69,13 @@ std::int64_t FollowStore::insert(std::int64_t followerRef, std::int64_t followed
 std::vector<FollowRow> FollowStore::select(const std::string& where, std::int64_t ref,
                                            const std::optional<std::string>& status)
 {
-    SQLite::Statement s(db_, std::string(kSelect) + where + " ORDER BY f.id");
+    SQLite::Statement s(db_, std::string(kSelectFollows) + where + " ORDER BY f.id");
     s.bind(1, ref);
     if (status)
         s.bind(2, *status);
     std::vector<FollowRow> rows;
     while (s.executeStep())
-        rows.push_back(readRow(s));
+        rows.push_back(readFollow(s));
     return rows;
 }
 

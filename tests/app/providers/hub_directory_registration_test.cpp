@@ -163,7 +163,7 @@ TEST_F(HubProviderTest, RefusedCredentialsWithoutACodePurgeAndRegisterAfresh)
 namespace {
 
 // The hub refuses this installation's credentials on every registration.
-class RefusingFacade : public FfiService
+class RefusingRegistrationFacade : public FfiService
 {
 public:
     QCoro::Task<protocol::CoreDirectoryConfig>
@@ -180,7 +180,7 @@ public:
 
 TEST_F(HubProviderTest, RefusalsStartGrowingWindowsDuringWhichNothingRegisters)
 {
-    RefusingFacade refusing;
+    RefusingRegistrationFacade refusing;
     HubDirectoryProvider refused(*api_, refusing, *prefs_, dependencies());
     EXPECT_FALSE(awaitTask(refused.ensureRegistered()));
     EXPECT_EQ(refusing.registrations, 2) << "the first refusal purges and tries once afresh";

@@ -1,6 +1,7 @@
 // Invite payloads and links: the compact form, long links and their strict decoding, scanned
 // texts, and short links against the real hub and against scripted pages.
 
+#include "app/models/json_test_support.h"
 #include "app/services/api_service_fixture.h"
 #include "app/services/closed_port.h"
 #include "app/support/hub_program.h"
@@ -14,6 +15,7 @@ using namespace vellumora;
 using namespace vellumora::testing;
 using namespace vellumora::invite_payload;
 using nlohmann::ordered_json;
+using vellumora::test::keysOf;
 
 namespace {
 
@@ -32,14 +34,6 @@ InviteFields fullFields()
     f.mailboxId = QStringLiteral("5d1c7a52-2b9e-4d6e-8f0a-1b2c3d4e5f60");
     f.relayWriteToken = QStringLiteral("c2VjcmV0+dG9rZW4/=");
     return f;
-}
-
-std::vector<std::string> keysOf(const ordered_json& object)
-{
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : object.items())
-        keys.push_back(key);
-    return keys;
 }
 
 QString encoded(const std::string& json, QByteArray::Base64Options options)

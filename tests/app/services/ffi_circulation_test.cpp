@@ -18,7 +18,7 @@ Contact borrower(const QString& name)
     return Contact(f);
 }
 
-const std::vector<BranchCase>& cases()
+const std::vector<BranchCase>& circulationCases()
 {
     using F = FfiService;
     static const std::vector<BranchCase> table = {
@@ -78,7 +78,7 @@ QStringList names(const QList<Collection>& list)
 
 TEST_F(FfiUninitialisedTest, EachCirculationMethodTakesItsBranchBeforeTheBridgeIsInitialised)
 {
-    for (const BranchCase& c : cases())
+    for (const BranchCase& c : circulationCases())
         expectBranchBeforeInit(c, ffi, log);
 }
 

@@ -10,7 +10,7 @@ using namespace vellumora::testing;
 
 namespace {
 
-const std::vector<BranchCase>& cases()
+const std::vector<BranchCase>& engagementCases()
 {
     using F = FfiService;
     static const std::vector<BranchCase> table = {
@@ -52,7 +52,7 @@ protocol::CoreBook readBook(const std::string& title)
 
 TEST_F(FfiUninitialisedTest, EachGamificationAndNotificationMethodTakesItsBranch)
 {
-    for (const BranchCase& c : cases())
+    for (const BranchCase& c : engagementCases())
         expectBranchBeforeInit(c, ffi, log);
     EXPECT_THROW(native::subscribeLeaderboardChanges(), native::NativeStateError);
 }

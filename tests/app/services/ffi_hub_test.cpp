@@ -21,7 +21,7 @@ namespace {
 using HubCase = BranchCase;
 
 // Every hub method, with the branch its callers rely on.
-const std::vector<HubCase>& cases()
+const std::vector<HubCase>& hubCases()
 {
     using F = FfiService;
     static const std::vector<HubCase> table = {
@@ -87,7 +87,7 @@ const std::vector<HubCase>& cases()
 
 TEST_F(FfiUninitialisedTest, EachHubMethodTakesItsBranchBeforeTheBridgeIsInitialised)
 {
-    for (const HubCase& c : cases())
+    for (const HubCase& c : hubCases())
         expectBranchBeforeInit(c, ffi, log);
 }
 

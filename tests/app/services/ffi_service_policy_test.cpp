@@ -14,7 +14,7 @@ namespace {
 
 using PolicyCase = BranchCase;
 
-const std::vector<PolicyCase>& cases()
+const std::vector<PolicyCase>& policyCases()
 {
     static const std::vector<PolicyCase> table = {
         {"getBooks", Branch::Rethrow, [](FfiService& f) { return shown(f.getBooks()); }},
@@ -59,7 +59,7 @@ const std::vector<PolicyCase>& cases()
 
 TEST_F(FfiUninitialisedTest, EachMethodTakesItsBranchBeforeTheBridgeIsInitialised)
 {
-    for (const PolicyCase& c : cases())
+    for (const PolicyCase& c : policyCases())
         expectBranchBeforeInit(c, ffi, log);
 }
 

@@ -69,7 +69,7 @@ protected:
     }
 };
 
-constexpr std::chrono::hours kDay{24};
+constexpr std::chrono::hours kOneDay{24};
 
 } // namespace
 
@@ -168,13 +168,13 @@ TEST_F(NotificationCalls, ARepeatedOrDismissedEventIsNotRaisedAgain)
 TEST_F(NotificationCalls, PruneDropsOldReadOnesAndAnythingVeryOld)
 {
     const auto readLately = *raise("read 29 days ago", "loans");
-    age(readLately, 29 * kDay, kDay);
+    age(readLately, 29 * kOneDay, kOneDay);
     const auto readOld = *raise("read, 31 days old", "loans", "old-read");
-    age(readOld, 31 * kDay, 30 * kDay);
+    age(readOld, 31 * kOneDay, 30 * kOneDay);
     const auto unreadOld = *raise("unread, 100 days old", "connections");
-    age(unreadOld, 100 * kDay);
+    age(unreadOld, 100 * kOneDay);
     const auto ancient = *raise("unread, 181 days old", "connections", "ancient");
-    age(ancient, 181 * kDay);
+    age(ancient, 181 * kOneDay);
     raise("new", "discoveries");
 
     EXPECT_EQ(core.call<protocol::NotificationsPrune>(), 2);
@@ -184,7 +184,7 @@ TEST_F(NotificationCalls, PruneDropsOldReadOnesAndAnythingVeryOld)
     // A pruned event is not raised again while its key is remembered, and may be after that.
     EXPECT_FALSE(raise("again", "loans", "old-read").has_value());
     NotificationRepository store(*core::CoreContext::instance().database());
-    store.prune(std::chrono::system_clock::now() + 181 * kDay);
+    store.prune(std::chrono::system_clock::now() + 181 * kOneDay);
     EXPECT_TRUE(raise("again", "loans", "old-read").has_value());
 }
 

@@ -37,7 +37,7 @@ std::string peerStatus(std::int64_t collector, std::int64_t reader, int collecto
         .dump();
 }
 
-void execSql(const std::string& sql)
+void execLeaderboardSql(const std::string& sql)
 {
     core::CoreContext::instance().database()->write([&](SQLite::Database& db) { db.exec(sql); });
 }
@@ -51,9 +51,10 @@ protected:
     {
         CoreFixture::SetUp();
         // The peers table as the network layer keeps it (only the columns read here matter).
-        execSql("CREATE TABLE IF NOT EXISTS peers (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-                "url TEXT NOT NULL DEFAULT '', connection_status TEXT NOT NULL DEFAULT "
-                "'connected', created_at TEXT NOT NULL, updated_at TEXT NOT NULL)");
+        execLeaderboardSql(
+            "CREATE TABLE IF NOT EXISTS peers (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+            "url TEXT NOT NULL DEFAULT '', connection_status TEXT NOT NULL DEFAULT "
+            "'connected', created_at TEXT NOT NULL, updated_at TEXT NOT NULL)");
         for (int i = 0; i < 2; ++i) {
             auto book = bookNamed("Volume " + std::to_string(i));
             book.owned = true;
@@ -150,12 +151,13 @@ TEST_F(Leaderboard, RefreshRanksConnectedLibrariesAndAnnouncesChanges)
     answer("/alice", "{}", Mode::ServerError);
     core.call<protocol::RefreshAllLeaderboards>(false);
     EXPECT_EQ(core.call<protocol::GamificationGetLeaderboard>().collector.size(), 2u);
-    execSql("DELETE FROM peers WHERE id = 1");
+    execLeaderboardSql("DELETE FROM peers WHERE id = 1");
     core.call<protocol::RefreshAllLeaderboards>(false);
     EXPECT_THAT(core.call<protocol::GamificationGetLeaderboard>().collector,
                 ElementsAre(CoreLeaderboardEntry{"Home", 0, 2, true, std::nullopt}));
-    execSql("INSERT INTO peers (id, name, url, created_at, updated_at) VALUES (1, 'Alice', '', "
-            "'2024-01-01', '2024-01-01')");
+    execLeaderboardSql(
+        "INSERT INTO peers (id, name, url, created_at, updated_at) VALUES (1, 'Alice', '', "
+        "'2024-01-01', '2024-01-01')");
     EXPECT_EQ(core.call<protocol::GamificationGetLeaderboard>().collector.size(), 1u);
     core.closePort(port);
 }
@@ -248,7 +250,8 @@ TEST_F(GamificationRoutes, LeaderboardAndItsRefresh)
                                          "is_self": false, "peer_id": 5})"));
     EXPECT_EQ(send("GET", "/api/gamification/leaderboard").second, body);
 
-    execSql("INSERT INTO settings (key, value) VALUES ('gamification_enabled', 'false')");
+    execLeaderboardSql(
+        "INSERT INTO settings (key, value) VALUES ('gamification_enabled', 'false')");
     for (const auto& [method, path] :
          {std::pair{"GET", "/api/gamification/leaderboard"},
           std::pair{"POST", "/api/gamification/refresh-leaderboard"}}) {

@@ -23,7 +23,7 @@ const char* kEdition = R"({"ISBN:9782070368228": {
     "publish_date": "March 1972", "number_of_pages": 186,
     "cover": {"large": "https://covers.example/b/id/7-L.jpg"}}})";
 
-const char* kOpenLibrarySearch = R"({"numFound": 2, "docs": [
+const char* kOpenLibraryReply = R"({"numFound": 2, "docs": [
     {"key": "/works/OL2W", "title": "The Stranger", "author_name": ["Albert Camus"],
      "language": ["eng"], "first_publish_year": 1946},
     {"key": "/works/OL1W", "title": "L'Étranger", "author_name": ["Albert Camus"],
@@ -31,7 +31,7 @@ const char* kOpenLibrarySearch = R"({"numFound": 2, "docs": [
      "first_publish_year": 1942, "language": ["fre", "eng"]},
     {"title": "No key, skipped"}]})";
 
-const char* kInventaireSearch = R"({"results": [
+const char* kInventaireReply = R"({"results": [
     {"id": "Q184008", "type": "works", "uri": "wd:Q184008", "label": "L'Étranger",
      "description": "roman d'Albert Camus", "image": "/img/entities/bb22"}]})";
 
@@ -51,8 +51,8 @@ protected:
         SearchSources sources; // Open Library and Inventaire on, Google Books off
         SearchSources::setProvider([sources] { return sources; });
         fake.on("/ol/api/books", kEdition);
-        fake.on("/ol/search.json", kOpenLibrarySearch);
-        fake.on("/inv/api/search", kInventaireSearch);
+        fake.on("/ol/search.json", kOpenLibraryReply);
+        fake.on("/inv/api/search", kInventaireReply);
         fake.on("/gb/books/v1/volumes", kGoogleSearch);
     }
     void TearDown() override

@@ -59,12 +59,12 @@ protected:
 
 TEST_F(HubRegistration, RegistersWithAHubServingHttps)
 {
-    const auto files = hub::test::writeSelfSignedCertificate(hubDir());
-    hub::HubServerOptions options;
+    const auto files = vellumora::hub::test::writeSelfSignedCertificate(hubDir());
+    vellumora::hub::HubServerOptions options;
     options.databasePath = (hubDir() / "tls-hub.db").string();
     options.tlsCertPath = files.certificate.string();
     options.tlsKeyPath = files.key.string();
-    hub = std::make_unique<hub::HubServer>(std::move(options));
+    hub = std::make_unique<vellumora::hub::HubServer>(std::move(options));
     ASSERT_GT(hub->bind("127.0.0.1", 0), 0);
     ASSERT_TRUE(hub->start());
     // The system's trusted certificates, as the core's client reads them, are the test's own.

@@ -118,9 +118,9 @@ TEST_F(RelaySetup, ASetUpOnAnotherRelayReplacesTheMailboxAndGivesTheOldOneUp)
     const auto oldMailbox = setUpRelay();
     const auto oldToken = relayConfig().writeToken;
 
-    hub::HubServerOptions options;
+    vellumora::hub::HubServerOptions options;
     options.databasePath = (hubDir() / "other.db").string();
-    hub::HubServer other(std::move(options));
+    vellumora::hub::HubServer other(std::move(options));
     ASSERT_GT(other.bind("127.0.0.1", 0), 0);
     ASSERT_TRUE(other.start());
     const auto otherUrl = "http://127.0.0.1:" + std::to_string(other.port());

@@ -1,8 +1,22 @@
 #include "hub/support/hub_fixture.h"
 
+#include <sodium.h>
+
 #include <random>
 
 namespace vellumora::hub::test {
+
+std::string fromBase64(const std::string& text)
+{
+    std::string bytes(text.size(), '\0');
+    std::size_t length = 0;
+    EXPECT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(),
+                                text.data(), text.size(), nullptr, &length, nullptr,
+                                sodium_base64_VARIANT_ORIGINAL),
+              0);
+    bytes.resize(length);
+    return bytes;
+}
 
 void HubTest::SetUp()
 {

@@ -35,6 +35,10 @@ struct Registration
 
 // Runs the real hub on an ephemeral loopback port with its own database in a temporary folder,
 // and talks HTTP to it.
+// The bytes of a message body as the relay hands it out (standard base64); a body that does not
+// decode fails the test.
+std::string fromBase64(const std::string& text);
+
 class HubTest : public ::testing::Test
 {
 protected:

@@ -7,7 +7,7 @@ using namespace vellumora;
 using namespace vellumora::testing;
 
 namespace {
-const std::string kIsbn = "9782070368228";
+const std::string kFormIsbn = "9782070368228";
 const char* kLookup = R"({"title":"L'Étranger","authors":["Albert Camus"],"publisher":"Gallimard",
     "publication_year":1972,"cover_url":"http://covers.test/1.jpg","summary":"Un roman."})";
 } // namespace
@@ -47,13 +47,13 @@ TEST_P(AddBookForm, RouteArgumentsNameTheScreenAndPreselectShelfAndCollection)
 
 TEST_P(AddBookForm, TypedIsbnIsLookedUpOnceAfterTheLastKeyAndFillsOnlyEmptyFields)
 {
-    answer(kIsbn, kLookup);
+    answer(kFormIsbn, kLookup);
     auto f = form();
     f->setTitle("My own title");
     f->setSummary("");
     type(*f, "978-2-07-036822-8");
-    EXPECT_EQ(lookups(kIsbn), 0); // each key restarted the wait
-    QTRY_VERIFY_WITH_TIMEOUT(!f->fetchingDetails() && lookups(kIsbn) == 1, 5000);
+    EXPECT_EQ(lookups(kFormIsbn), 0); // each key restarted the wait
+    QTRY_VERIFY_WITH_TIMEOUT(!f->fetchingDetails() && lookups(kFormIsbn) == 1, 5000);
     QTRY_COMPARE(f->publisher(), QString("Gallimard"));
 
     EXPECT_EQ(f->title(), "My own title");
@@ -67,7 +67,7 @@ TEST_P(AddBookForm, TypedIsbnIsLookedUpOnceAfterTheLastKeyAndFillsOnlyEmptyField
     f->setIsbn(f->isbn() + "1");
     f->setIsbn("978-2-07-036822-8");
     QTest::qWait(1000);
-    EXPECT_EQ(lookups(kIsbn), 1);
+    EXPECT_EQ(lookups(kFormIsbn), 1);
 }
 
 TEST_P(AddBookForm, ABadCheckDigitWarnsOnceAndIsStillLookedUp)
@@ -148,11 +148,11 @@ TEST_P(AddBookForm, LookupAnswersFillTheFieldsThatAreStillEmpty)
          {"Albert Camus"}},
     };
     for (const Case& c : cases) {
-        answer(kIsbn, c.answer);
+        answer(kFormIsbn, c.answer);
         auto f = form();
         c.before(*f);
         const QString picked = f->coverAddress();
-        awaitTask(f->fetchBookDetails(QString::fromStdString(kIsbn)));
+        awaitTask(f->fetchBookDetails(QString::fromStdString(kFormIsbn)));
         EXPECT_EQ(f->title(), c.title) << c.name;
         EXPECT_EQ(f->publisher(), c.publisher) << c.name;
         EXPECT_EQ(f->year(), c.year) << c.name;

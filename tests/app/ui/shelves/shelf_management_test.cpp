@@ -12,8 +12,8 @@ using namespace vellumora::testing;
 
 namespace {
 
-Tag tag(std::int64_t id, const char* name, std::optional<std::int64_t> parent = std::nullopt,
-        std::int64_t count = 0)
+Tag shelfTag(std::int64_t id, const char* name, std::optional<std::int64_t> parent = std::nullopt,
+             std::int64_t count = 0)
 {
     return Tag({id, QString::fromUtf8(name), parent, QString(), count, {}});
 }
@@ -40,18 +40,20 @@ TEST(ShelfTreeRows, ExpandedTreeWithCountsOfEverythingBelow)
     };
     const Case cases[] = {
         {"A > B > C and D, in list order",
-         {tag(1, "A", {}, 2), tag(4, "D", {}, 1), tag(2, "B", 1, 3), tag(3, "C", 2, 4)},
+         {shelfTag(1, "A", {}, 2), shelfTag(4, "D", {}, 1), shelfTag(2, "B", 1, 3),
+          shelfTag(3, "C", 2, 4)},
          {"+A@0:9", "+B@1:7", "C@2:4", "D@0:1"}},
         // A name-only child is shown but its books (and its subtree's) are not added upwards.
         {"name-only child",
-         {tag(1, "A", {}, 2), tag(-5, "Loose", 1, 7), tag(2, "B", 1, 3)},
+         {shelfTag(1, "A", {}, 2), shelfTag(-5, "Loose", 1, 7), shelfTag(2, "B", 1, 3)},
          {"+A@0:5", "Loose@1:7", "B@1:3"}},
         {"orphan and cycle are not in the tree",
-         {tag(1, "A", {}, 1), tag(2, "Orphan", 99, 5), tag(3, "X", 4, 1), tag(4, "Y", 3, 1)},
+         {shelfTag(1, "A", {}, 1), shelfTag(2, "Orphan", 99, 5), shelfTag(3, "X", 4, 1),
+          shelfTag(4, "Y", 3, 1)},
          {"A@0:1"}},
         // Two records with one id: each is shown once, under the first parent that reaches it.
         {"repeated id",
-         {tag(1, "A", {}, 1), tag(2, "B", 1, 1), tag(2, "B2", 1, 1)},
+         {shelfTag(1, "A", {}, 1), shelfTag(2, "B", 1, 1), shelfTag(2, "B2", 1, 1)},
          {"+A@0:3", "B@1:1", "B2@1:1"}},
         {"empty", {}, {}},
     };
@@ -59,8 +61,9 @@ TEST(ShelfTreeRows, ExpandedTreeWithCountsOfEverythingBelow)
         EXPECT_EQ(shape(c.tags), c.rows) << c.what;
 
     // Counts agree with the shelf's own rule for each shelf of a forest.
-    const QList<Tag> forest = {tag(1, "A", {}, 2), tag(2, "B", 1, 3),  tag(3, "C", 2, 4),
-                               tag(4, "D", {}, 1), tag(-5, "E", 2, 8), tag(6, "F", -5, 16)};
+    const QList<Tag> forest = {shelfTag(1, "A", {}, 2), shelfTag(2, "B", 1, 3),
+                               shelfTag(3, "C", 2, 4),  shelfTag(4, "D", {}, 1),
+                               shelfTag(-5, "E", 2, 8), shelfTag(6, "F", -5, 16)};
     const QList<std::int64_t> sums = ShelfTreeRowsModel::aggregatedCounts(forest);
     for (int i = 0; i < forest.size(); ++i)
         EXPECT_EQ(sums[i], Tag::getAggregatedCount(forest[i], forest)) << i;
@@ -137,7 +140,7 @@ TEST_P(ShelfManager, DeletesEverythingBelowFirstAndStopsAtTheFirstFailure)
     const Tag c = shelf("Cove", b.id());
     const Tag b2 = shelf("Bight", a.id());
     const Tag d = shelf("Dune");
-    tags->extra = {tag(-7, "Loose")};
+    tags->extra = {shelfTag(-7, "Loose")};
     auto page = open();
 
     // Children before parents, siblings in list order, from the tree as loaded.
@@ -190,7 +193,7 @@ TEST_P(ShelfManager, MovesWithoutCyclesAndMakesNameOnlyEntriesReal)
     const Tag b = shelf("Bay", a.id());
     shelf("Cove", b.id());
     const Tag d = shelf("Dune");
-    tags->extra = {tag(-7, "Loose", std::nullopt, 3)};
+    tags->extra = {shelfTag(-7, "Loose", std::nullopt, 3)};
     auto page = open();
 
     // Move Bay: neither Bay nor Cove is offered; the dialog opens on the root level.
@@ -221,7 +224,7 @@ TEST_P(ShelfManager, MovesWithoutCyclesAndMakesNameOnlyEntriesReal)
     EXPECT_TRUE(shelfPaths().contains("Tight"));
 
     // Moving it under Dune creates it there and renames nothing.
-    tags->extra = {tag(-8, "Wander")};
+    tags->extra = {shelfTag(-8, "Wander")};
     page->reload();
     ASSERT_TRUE(waitUntil([&] { return rowOf(*page, "Wander") >= 0; }));
     page->move(rowOf(*page, "Wander"));
