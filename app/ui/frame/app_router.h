@@ -86,6 +86,8 @@ public:
     QString location() const;
     RoutePage* currentPage() const;
     PageStackModel* rootPages() const { return root_; }
+    // Whether a page of that screen name can be shown (its area is part of this build).
+    bool hasScreen(const QString& screen) const { return screens_.find(screen) != nullptr; }
 
 signals:
     void locationChanged();

@@ -18,6 +18,7 @@ Item {
     property Item currentPage: null
     default property alias content: pageArea.data
     readonly property string form: controller.bottomNavEnabled, controller.formFor(width)
+    readonly property bool barShown: !(currentPage && currentPage.ownTopBar === true)
 
     objectName: "scaffoldWithNav"
 
@@ -43,18 +44,34 @@ Item {
             Layout.fillHeight: true
             spacing: 0
 
-            ZorbelAppBar {
-                id: topBar
+            // A page's `barActions` (a component) joins the bar's actions; with a
+            // `barFlickable` the bar slides away while that list scrolls down.
+            Item {
                 Layout.fillWidth: true
-                visible: !(scaffold.currentPage && scaffold.currentPage.ownTopBar === true)
-                controller: scaffold.controller
-                router: scaffold.router
-                windowWidth: scaffold.width
-                title: Texts.tr(scaffold.controller.pageTitleKey, Texts.language)
-                helpPage: scaffold.currentPage && scaffold.currentPage.helpPage
-                          ? scaffold.currentPage.helpPage : ""
-                showScanAndSearch: !!scaffold.currentPage
-                                   && scaffold.currentPage.showScanAndSearch === true
+                Layout.preferredHeight: scaffold.barShown ? topBar.implicitHeight * topBar.shown : 0
+                visible: scaffold.barShown
+                clip: topBar.shown < 1
+
+                ZorbelSliverAppBar {
+                    id: topBar
+                    width: parent.width
+                    height: implicitHeight
+                    flickable: scaffold.currentPage && scaffold.currentPage.barFlickable
+                               ? scaffold.currentPage.barFlickable : null
+                    controller: scaffold.controller
+                    router: scaffold.router
+                    windowWidth: scaffold.width
+                    title: Texts.tr(scaffold.controller.pageTitleKey, Texts.language)
+                    helpPage: scaffold.currentPage && scaffold.currentPage.helpPage
+                              ? scaffold.currentPage.helpPage : ""
+                    showScanAndSearch: !!scaffold.currentPage
+                                       && scaffold.currentPage.showScanAndSearch === true
+
+                    Loader {
+                        active: !!scaffold.currentPage && !!scaffold.currentPage.barActions
+                        sourceComponent: active ? scaffold.currentPage.barActions : null
+                    }
+                }
             }
             FlashMessageBar {
                 Layout.fillWidth: true
