@@ -11,7 +11,9 @@
 // "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet,
 // "+sheet:camera" the camera's viewfinder (without a camera it waits for one),
 // "--commerce" turns the commerce module on (the sell button and the sale page); the sample
-// library has three contacts ("/contacts/1" to "/contacts/3").
+// library has three contacts ("/contacts/1" to "/contacts/3"). "/requests" routes get loans,
+// borrowed copies and requests of connected libraries; "--no-loans" leaves the library without
+// any loan (the empty loans pages).
 // "+reveal:name" scrolls the page to the item of that object name; "+clip:text" puts the text on
 // the clipboard ("\n" for a line break); "+sheet:fileshare" opens the share sheet of a list file.
 // "+type:name=text" gives the text field with that object name the text as if typed (a form
@@ -51,6 +53,7 @@
 #include "sample_book_details.h"
 #include "sample_catalogues.h"
 #include "sample_contacts.h"
+#include "sample_loans.h"
 #include "sample_statistics.h"
 
 #include <QCameraDevice>
@@ -487,7 +490,7 @@ void registerPreviewScreens(ScreenRegistry& screens, AppState& state)
 
 // `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
 QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes, bool peers,
-                        bool camera, bool commerce)
+                        bool camera, bool commerce, bool noLoans)
 {
     // The online search finds its records here instead of on the internet.
     static screens::SampleCatalogues catalogues;
@@ -501,7 +504,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     if (result.platformReady) {
         try {
             co_await addSampleBooks();
-            co_await screens::addSampleBookDetails();
+            if (!noLoans)
+                co_await screens::addSampleBookDetails();
             co_await screens::addSampleContacts();
             co_await addSampleShelves();
         } catch (const std::exception& e) {
@@ -516,6 +520,13 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
                 return r.startsWith(QLatin1String("/notifications"));
             }))
             addSampleNotifications();
+        if (!noLoans && std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+                return r.startsWith(QLatin1String("/requests"));
+            })) {
+            co_await screens::addSampleLendingAndBorrowing(paintSampleCover);
+            screens::addSampleRequests();
+            co_await result.settings->setConnectionValidationEnabled(true);
+        }
         if (std::any_of(routes.begin(), routes.end(),
                         [](const QString& r) { return r.startsWith(QLatin1String("/books/1")); })) {
             try {
@@ -658,7 +669,11 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
                 break;
             co_await sleepMs(100);
         }
-        if (findShown(window->contentItem(), "libraryScreen"))
+        // The loans page shows its lists once its first fetch is in.
+        for (int i = 0; i < 50 && findShown(window->contentItem(), "loansLoading"); ++i)
+            co_await sleepMs(100);
+        if (findShown(window->contentItem(), "libraryScreen") ||
+            findShown(window->contentItem(), "loansScreen"))
             co_await sleepMs(400); // covers decode and fade in
         if (findShown(window->contentItem(), "externalSearchScreen"))
             co_await sleepMs(900); // covers come over the network, then fade in
@@ -712,6 +727,7 @@ int main(int argc, char** argv)
     bool peers = false;
     bool camera = false;
     bool commerce = false;
+    bool noLoans = false;
     for (auto it = routes.begin(); it != routes.end();) {
         if (*it == QLatin1String("--flashes") || *it == QLatin1String("--peers") ||
             *it == QLatin1String("--camera")) {
@@ -722,6 +738,9 @@ int main(int argc, char** argv)
         } else if (*it == QLatin1String("--commerce")) {
             commerce = true;
             it = routes.erase(it);
+        } else if (*it == QLatin1String("--no-loans")) {
+            noLoans = true;
+            it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--theme="))) {
             theme = it->mid(8);
             it = routes.erase(it);
@@ -731,11 +750,11 @@ int main(int argc, char** argv)
     }
     int code = 1;
     runDetached([](QString out, QStringList routes, QString theme, bool flashes, bool peers,
-                   bool camera, bool commerce, int& result) -> QCoro::Task<void> {
+                   bool camera, bool commerce, bool noLoans, int& result) -> QCoro::Task<void> {
         result = co_await render(std::move(out), std::move(routes), std::move(theme), flashes,
-                                 peers, camera, commerce);
+                                 peers, camera, commerce, noLoans);
         QCoreApplication::exit(0);
-    }(args[1], routes, theme, flashes, peers, camera, commerce, code));
+    }(args[1], routes, theme, flashes, peers, camera, commerce, noLoans, code));
     QGuiApplication::exec();
     return code;
 }

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -59,18 +57,18 @@ Item {
         }
         delegate: LoanTile {
             required property int index
-            required property string title
-            required property string lenderLine
-            required property string datesLead
-            required property string dueDate
-            required property bool overdue
-            required property string badgeText
-            required property string coverUrl
+            required property var model
             objectName: "borrowedTile_" + index
             x: (ListView.view.width - width) / 2
             width: ListView.view.rowWidth - 32
-            personLine: lenderLine
-            badgeColor: overdue ? "#E53935" : "#1E88E5"
+            title: model.title
+            personLine: model.lenderLine
+            datesLead: model.datesLead
+            dueDate: model.dueDate
+            overdue: model.overdue
+            badgeText: model.badgeText
+            badgeColor: model.overdue ? "#E53935" : "#1E88E5"
+            coverUrl: model.coverUrl
             onClicked: tab.controller.openBorrowed(index)
             onReturnClicked: tab.controller.returnBorrowed(index)
         }

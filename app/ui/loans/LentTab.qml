@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -63,24 +61,22 @@ Item {
         }
         delegate: LoanTile {
             required property int index
-            required property var loanId
-            required property string title
-            required property string contactLine
-            required property string datesLead
-            required property string dueDate
-            required property bool overdue
-            required property string badge
-            required property string badgeText
-            required property string coverUrl
-            required property bool returned
+            required property var model
             objectName: "lentTile_" + index
             x: (ListView.view.width - width) / 2
             width: ListView.view.rowWidth - 32
-            personLine: contactLine
-            badgeColor: badge === "returned" ? "#757575" : badge === "overdue" ? "#E53935" : "#43A047"
-            showReturn: !returned
+            title: model.title
+            personLine: model.contactLine
+            datesLead: model.datesLead
+            dueDate: model.dueDate
+            overdue: model.overdue
+            badgeText: model.badgeText
+            badgeColor: model.badge === "returned" ? "#757575"
+                        : model.badge === "overdue" ? "#E53935" : "#43A047"
+            coverUrl: model.coverUrl
+            showReturn: !model.returned
             onClicked: tab.controller.openLoan(index)
-            onReturnClicked: tab.controller.returnLoan(loanId)
+            onReturnClicked: tab.controller.returnLoan(model.loanId)
         }
     }
 }

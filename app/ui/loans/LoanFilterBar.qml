@@ -116,14 +116,30 @@ ColumnLayout {
             id: months
             objectName: bar.name + "MonthFilter"
             visible: bar.model.showMonthFilter
-            Layout.preferredWidth: 210
-            Layout.maximumWidth: 210
+            Layout.fillWidth: true
+            Layout.maximumWidth: 220
+            Layout.minimumWidth: 110
+            implicitHeight: 38
             model: bar.model.monthOptions
             textRole: "label"
             currentIndex: bar.model.monthIndex
             onActivated: index => bar.model.setMonthFilter(bar.model.monthOptions[index].value)
+            background: Rectangle {
+                radius: 19
+                color: Theme.surface
+                border.width: months.activeFocus ? 2 : 1
+                border.color: months.activeFocus ? Theme.primary : Theme.outlineVariant
+            }
+            indicator: MaterialIcon {
+                x: months.width - width - 10
+                anchors.verticalCenter: parent.verticalCenter
+                name: "expand_more"
+                size: 20
+                color: Theme.onSurfaceVariant
+            }
             contentItem: PlainLabel {
-                leftPadding: 12
+                leftPadding: 14
+                rightPadding: 30
                 text: months.displayText
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurface
@@ -144,7 +160,7 @@ ColumnLayout {
                 }
             }
         }
-        Item { Layout.fillWidth: true }
+        Item { Layout.fillWidth: true; Layout.minimumWidth: 0 }
         ThemedButton {
             objectName: bar.name + "Clean"
             visible: bar.showClean

@@ -21,6 +21,9 @@ AbstractButton {
 
     signal returnClicked()
 
+    // Narrow windows keep the return button to its icon.
+    readonly property bool narrow: width < 520
+
     implicitHeight: Math.max(104, content.implicitHeight + 24)
     hoverEnabled: true
     Accessible.name: title + ". " + personLine + ". " + badgeText
@@ -69,9 +72,11 @@ AbstractButton {
                     text: tile.personLine
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                 }
-                Row {
+                Flow {
                     Layout.fillWidth: true
                     visible: tile.datesLead.length > 0 || tile.dueDate.length > 0
                     spacing: 0
@@ -79,7 +84,6 @@ AbstractButton {
                         name: "event"
                         size: 14
                         color: tile.overdue ? Theme.error : Theme.fade(Theme.onSurface, 0.45)
-                        anchors.verticalCenter: parent.verticalCenter
                     }
                     Item { width: 6; height: 1 }
                     PlainLabel {
@@ -127,13 +131,17 @@ AbstractButton {
                     visible: tile.showReturn
                     iconName: "check"
                     tint: "#43A047"
-                    text: tile.returnLabel
+                    text: tile.narrow ? "" : tile.returnLabel
+                    ToolTip.text: tile.returnLabel
+                    ToolTip.visible: tile.narrow && hovered
+                    Accessible.name: tile.returnLabel
                     font.pixelSize: 12 * Theme.textScale
-                    leftPadding: 12
-                    rightPadding: 12
+                    leftPadding: tile.narrow ? 8 : 12
+                    rightPadding: tile.narrow ? 8 : 12
                     topPadding: 4
                     bottomPadding: 4
                     implicitHeight: 32
+                    implicitWidth: tile.narrow ? 44 : implicitContentWidth + leftPadding + rightPadding
                     onClicked: tile.returnClicked()
                 }
             }

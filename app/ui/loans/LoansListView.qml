@@ -15,6 +15,14 @@ ListView {
 
     signal refreshRequested()
 
+    // The header (filters or empty state) changes height when the rows arrive or go: the list
+    // then starts at its top again, header included.
+    function showTop() {
+        if (!moving && !dragging)
+            positionViewAtBeginning()
+    }
+    onHeaderItemChanged: if (headerItem) headerItem.heightChanged.connect(() => Qt.callLater(showTop))
+
     clip: true
     boundsBehavior: Flickable.DragOverBounds
     spacing: 8

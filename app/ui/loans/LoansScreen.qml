@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -82,6 +80,8 @@ Page {
                     required property int index
                     readonly property bool current: screen.ready
                                                     && screen.controller.currentIndex === index
+                    // Made once the first fetch is in, so a list starts on its filters.
+                    active: screen.controller.hasLoaded
                     sourceComponent: modelData === "requests" ? requestsTab
                                      : modelData === "lent" ? lentTab : borrowedTab
                     onCurrentChanged: if (current && item) screen.barFlickable = item.list

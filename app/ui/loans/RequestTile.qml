@@ -67,9 +67,14 @@ SwipeDelegate {
                 color: tile.statusColor
                 MaterialIcon { anchors.centerIn: parent; name: "menu_book"; size: 22; color: "white" }
             }
+            Loader {
+                anchors.fill: parent
+                active: !tile.hub && tile.coverUrl.length === 0
+                sourceComponent: tinted
+            }
             CachedBookCover {
                 anchors.fill: parent
-                visible: !tile.hub
+                visible: !tile.hub && tile.coverUrl.length > 0
                 coverUrl: tile.coverUrl
                 borderRadius: 6
                 title: tile.title

@@ -85,6 +85,14 @@ protected:
         waitForFetches(1);
         return *controller;
     }
+    // The controller, also once a page took it over.
+    LoansController* screen() const { return controller ? controller.get() : handedOver.data(); }
+    // Gives the controller to a page drawn offscreen, which owns it from then on.
+    void showScreen()
+    {
+        handedOver = controller.release();
+        showPage("LoansScreen", handedOver);
+    }
     void nudge()
     {
         for (const auto& onNudge : nudges)
@@ -93,8 +101,8 @@ protected:
     // Waits until `count` fetches ended and none runs.
     bool waitForFetches(int count)
     {
-        return waitUntil(
-            [&] { return controller->fetchCount() >= count && !controller->fetching(); });
+        LoansController* c = screen();
+        return waitUntil([&] { return c->fetchCount() >= count && !c->fetching(); });
     }
 
     // A loan of a new copy of `bookId` to `contactId`.
@@ -183,6 +191,7 @@ protected:
     QStringList went;
     QVariantList wentWith;
     std::unique_ptr<LoansController> controller;
+    QPointer<LoansController> handedOver;
 };
 
 } // namespace vellumora::testing
