@@ -87,10 +87,10 @@ addSampleLendingAndBorrowing(std::function<QString(int, QString, QString)> paint
             book["title"] = borrowed.title;
             book["author"] = borrowed.author;
             book["owned"] = false;
-            book["cover_url"] = paintCover(30 + int(&borrowed - borrowedBooks.data()),
-                                           QString::fromUtf8(borrowed.title),
-                                           QString::fromUtf8(borrowed.author))
-                                    .toStdString();
+            book["cover_url"] =
+                paintCover(30 + int(&borrowed - borrowedBooks.data()),
+                           QString::fromUtf8(borrowed.title), QString::fromUtf8(borrowed.author))
+                    .toStdString();
             const ApiResponse made = co_await api.createBook(book);
             if (!made.data.contains("id"))
                 continue;

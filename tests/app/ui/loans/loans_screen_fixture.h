@@ -35,6 +35,67 @@ inline std::string dayText(int days)
     return QDate::currentDate().addDays(days).toString(Qt::ISODate).toStdString();
 }
 
+// Rows written straight into the library file `database` (the core makes them only on real
+// exchanges): a saved peer and the requests it sent us (`direction` "incoming") or we sent it,
+// each a title, a status and the days since its last change; answers the peer's id.
+inline std::int64_t
+insertPeerRequests(const QString& database, const char* peerName,
+                   const std::vector<std::tuple<std::string, std::string, int>>& requests,
+                   const char* direction = "incoming")
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(database.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    sqlite3_stmt* peer = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO peers (name, url, status, connection_status, created_at, "
+                       "updated_at) VALUES (?1, 'http://127.0.0.9:9', 'active', 'connected', ?2, "
+                       "?2)",
+                       -1, &peer, nullptr);
+    sqlite3_bind_text(peer, 1, peerName, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(peer, 2, now.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(peer), SQLITE_DONE) << sqlite3_errmsg(db);
+    sqlite3_finalize(peer);
+    const std::int64_t peerId = sqlite3_last_insert_rowid(db);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO peer_borrow_requests (direction, peer_id, remote_id, "
+                       "book_title, status, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, "
+                       "?6, ?6)",
+                       -1, &insert, nullptr);
+    int remote = 1;
+    for (const auto& [title, status, days] : requests) {
+        const std::string when =
+            QDateTime::currentDateTimeUtc().addDays(-days).toString(Qt::ISODate).toStdString();
+        sqlite3_bind_text(insert, 1, direction, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 2, peerId);
+        sqlite3_bind_int(insert, 3, remote++);
+        sqlite3_bind_text(insert, 4, title.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, status.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 6, when.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return peerId;
+}
+
+// The titles a list of the screen shows, in order, and one role of one of its rows.
+inline QStringList titlesOf(const QAbstractItemModel& model)
+{
+    const int role = model.roleNames().key("title");
+    QStringList titles;
+    for (int row = 0; row < model.rowCount(); ++row)
+        titles << model.data(model.index(row, 0), role).toString();
+    return titles;
+}
+inline QVariant roleOf(const QAbstractItemModel& model, int row, const char* name)
+{
+    return model.data(model.index(row, 0), model.roleNames().key(name));
+}
+
 class LoansScreenTest : public LoansTest
 {
 protected:
@@ -125,65 +186,13 @@ protected:
         return createCopy(bookId, std::move(fields));
     }
 
-    // Rows written straight into the library file: a saved peer and the requests it sent us
-    // (`direction` "incoming") or we sent it; answers the peer's id.
-    std::int64_t addPeerRequests(const char* peerName,
-                                 const std::vector<std::tuple<std::string, std::string, int>>&
-                                     requests, // title, status, days since the last change
-                                 const char* direction = "incoming")
+    std::int64_t
+    addPeerRequests(const char* peerName,
+                    const std::vector<std::tuple<std::string, std::string, int>>& requests,
+                    const char* direction = "incoming")
     {
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(path(QStringLiteral("vellumora.db")).toUtf8().constData(), &db),
-                  SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-        sqlite3_stmt* peer = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO peers (name, url, status, connection_status, created_at, "
-                           "updated_at) VALUES (?1, 'http://127.0.0.9:9', 'active', 'connected', "
-                           "?2, ?2)",
-                           -1, &peer, nullptr);
-        sqlite3_bind_text(peer, 1, peerName, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(peer, 2, now.c_str(), -1, SQLITE_TRANSIENT);
-        EXPECT_EQ(sqlite3_step(peer), SQLITE_DONE) << sqlite3_errmsg(db);
-        sqlite3_finalize(peer);
-        const std::int64_t peerId = sqlite3_last_insert_rowid(db);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO peer_borrow_requests (direction, peer_id, remote_id, "
-                           "book_title, status, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, "
-                           "?5, ?6, ?6)",
-                           -1, &insert, nullptr);
-        int remote = 1;
-        for (const auto& [title, status, days] : requests) {
-            const std::string when =
-                QDateTime::currentDateTimeUtc().addDays(-days).toString(Qt::ISODate).toStdString();
-            sqlite3_bind_text(insert, 1, direction, -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(insert, 2, peerId);
-            sqlite3_bind_int(insert, 3, remote++);
-            sqlite3_bind_text(insert, 4, title.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 5, status.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 6, when.c_str(), -1, SQLITE_TRANSIENT);
-            EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE) << sqlite3_errmsg(db);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_close(db);
-        return peerId;
-    }
-
-    // The titles a tab's list shows, in order.
-    static QStringList titlesOf(const QAbstractItemModel& model)
-    {
-        const int role = model.roleNames().key("title");
-        QStringList titles;
-        for (int row = 0; row < model.rowCount(); ++row)
-            titles << model.data(model.index(row, 0), role).toString();
-        return titles;
-    }
-    static QVariant roleOf(const QAbstractItemModel& model, int row, const char* name)
-    {
-        return model.data(model.index(row, 0), model.roleNames().key(name));
+        return insertPeerRequests(path(QStringLiteral("vellumora.db")), peerName, requests,
+                                  direction);
     }
 
     FakeTimers timers;

@@ -4,7 +4,7 @@
 
 #include "app/ui/loans/loans_screen_fixture.h"
 
-#include <QQmlProperty>
+#include <QFont>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -96,6 +96,57 @@ TEST_P(LoansScreenScene, TheLentTabFiltersAndEndsLoans)
 
     click("loanReturn");
     ASSERT_TRUE(waitUntil([&] { return messages.contains("success: snack_loan_returned"); }));
+}
+
+TEST_P(LoansScreenScene, TheBorrowedTabShowsALateCopyInRedAndAsksBeforeHandingItBack)
+{
+    borrowCopy(createBook("Piranesi"),
+               {{"borrow_due_date", dayText(-1)}, {"lender_display_name", "<i>Parc</i>"}});
+    show(QStringLiteral("borrowed"));
+    EXPECT_EQ(shownInOrder("loanTitle"), QStringList({"Piranesi"}));
+    EXPECT_EQ(shownInOrder("loanPerson"), QStringList({"borrowed_from: <i>Parc</i>"}));
+    ASSERT_NE(shown("loanDue"), nullptr);
+    EXPECT_EQ(shown("loanDue")->property("font").value<QFont>().weight(), QFont::Bold)
+        << "a late due date stands out";
+    EXPECT_NE(shown("borrowedChip_overdue"), nullptr);
+    EXPECT_EQ(shown("borrowedChip_active"), nullptr) << "the borrowed tab has no active chip";
+    EXPECT_EQ(shown("borrowedClean"), nullptr);
+
+    click("loanReturn");
+    ASSERT_TRUE(waitUntil([&] { return shown("dialogConfirm") != nullptr; }));
+    click("dialogConfirm");
+    ASSERT_TRUE(waitUntil([&] { return messages.contains("success: book_returned_success"); }));
+    ASSERT_TRUE(waitUntil([&] { return shown("borrowedEmpty") != nullptr; }));
+}
+
+TEST_P(LoansScreenScene, TheRequestsTabCountsWhatItListsAndOpensARequestsActions)
+{
+    addPeerRequests("Maison du Livre", {{"Beloved", "pending", 2}, {"Kindred", "accepted", 40}});
+    addPeerRequests("Atelier", {{"Ubik", "pending", 1}}, "outgoing");
+    show();
+    EXPECT_EQ(screen()->requestTabLabels().first(), "tab_received (1)");
+    EXPECT_EQ(shownInOrder("requestTitle"), QStringList({"Beloved"}));
+    EXPECT_NE(shown("receivedClean"), nullptr) << "the server still lists a closed request";
+    click("requestSubTab_sent");
+    EXPECT_EQ(shownInOrder("requestTitle"), QStringList({"Ubik"}));
+    click("requestSubTab_received");
+    QQuickItem* tile = shown(qPrintable(roleOf(*screen()->received(), 0, "key").toString()));
+    ASSERT_NE(tile, nullptr);
+    QMetaObject::invokeMethod(tile, "clicked");
+    ASSERT_TRUE(waitUntil([&] { return shown("sheetEntry_approve") != nullptr; }));
+    EXPECT_NE(shown("sheetEntry_delete"), nullptr);
+}
+
+TEST_P(LoansScreenScene, WithEveryModuleOffThePageLeadsToTheSettings)
+{
+    prefs().set(QStringLiteral("canLendBooks"), false);
+    prefs().set(QStringLiteral("canBorrowBooks"), false);
+    awaitTask(settings->loadSettings());
+    show();
+    EXPECT_EQ(textOf("loansDisabledTitle"), "loans_disabled_title");
+    EXPECT_EQ(shown("loansTabs"), nullptr);
+    click("loansDisabledOpenSettings");
+    EXPECT_EQ(went, QStringList({"/settings"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LoansScreenScene, kBothModes, modeName);
