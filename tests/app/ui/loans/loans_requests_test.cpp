@@ -50,22 +50,7 @@ public:
                                    {},
                                    true};
         screen = std::make_unique<LoansController>(std::move(deps), std::nullopt, std::nullopt);
-        QObject::connect(screen->prompts(), &ViewPrompts::requested,
-                         [this](int serial, const QString& kind, const QVariantMap& args) {
-                             asked.append(kind);
-                             lastArgs = args;
-                             const QVariant value = answer ? answer(kind, args) : QVariant();
-                             ViewPrompts* prompts = screen->prompts();
-                             QMetaObject::invokeMethod(
-                                 prompts,
-                                 [=] {
-                                     if (value.isValid())
-                                         prompts->answer(serial, value);
-                                     else
-                                         prompts->dismiss(serial);
-                                 },
-                                 Qt::QueuedConnection);
-                         });
+        answerPromptsOf(screen->prompts(), answer, asked, lastArgs);
         settle();
     }
     ~LoansHarness() { screen.reset(); }
@@ -92,15 +77,12 @@ public:
     {
         return roleOf(*screen->received(), row, role);
     }
-    QVariant sent(int row, const char* role) const
-    {
-        return roleOf(*screen->sent(), row, role);
-    }
+    QVariant sent(int row, const char* role) const { return roleOf(*screen->sent(), row, role); }
 
     std::unique_ptr<LoansController> screen;
     QStringList messages, pushed, asked;
     QVariantMap lastArgs;
-    std::function<QVariant(const QString&, const QVariantMap&)> answer;
+    PromptAnswer answer;
 
 private:
     ThemeProvider settings_;
@@ -135,10 +117,9 @@ TEST_P(LoansPeerRequests, ApprovingWithoutAFreeCopyIsRefusedAndThePendingStatusC
 {
     const std::int64_t dune = createBook("Dune", "9780441013593");
     const std::int64_t aOnB = connectBothWays();
-    const HttpResponse asked =
-        awaitTask(onB.post("/api/peers/request", ordered_json{{"peer_id", aOnB},
-                                                              {"book_isbn", "9780441013593"},
-                                                              {"book_title", "Dune"}}));
+    const HttpResponse asked = awaitTask(onB.post(
+        "/api/peers/request",
+        ordered_json{{"peer_id", aOnB}, {"book_isbn", "9780441013593"}, {"book_title", "Dune"}}));
     ASSERT_EQ(asked.statusCode, 200) << asked.data.dump();
 
     LoansHarness h(prefs(), *api);
@@ -176,8 +157,7 @@ TEST_P(LoansPeerRequests, ApprovingWithoutAFreeCopyIsRefusedAndThePendingStatusC
     h.settle();
     EXPECT_EQ(h.received(0, "status"), "accepted");
     ASSERT_EQ(h.screen->lent()->count(), 1);
-    EXPECT_EQ(roleOf(*h.screen->lent(), 0, "contactLine"),
-              "lent_to: Library B");
+    EXPECT_EQ(roleOf(*h.screen->lent(), 0, "contactLine"), "lent_to: Library B");
 
     // An accepted request offers only its deletion.
     h.answer = [](const QString&, const QVariantMap& args) {
@@ -197,8 +177,8 @@ TEST_P(LoansPeerRequests, ASwipedRequestIsDeletedAfterTheQuestionAndCancellingKe
 {
     const std::int64_t aOnB = connectBothWays();
     for (const char* title : {"Ubik", "Solaris"})
-        awaitTask(onB.post("/api/peers/request",
-                           ordered_json{{"peer_id", aOnB}, {"book_title", title}}));
+        awaitTask(
+            onB.post("/api/peers/request", ordered_json{{"peer_id", aOnB}, {"book_title", title}}));
     LoansHarness h(prefs(), *api);
     ASSERT_EQ(h.screen->received()->count(), 2);
     const QString first = h.received(0, "key").toString();
@@ -261,12 +241,12 @@ TEST_F(LoansHubRequests, HubAndPeerRequestsShareTheTabAndTheHubsRefusalsAreSaid)
         ordered_json{{"title", "La Peste"}, {"isbn", "9782070413119"}, {"owned", true}}));
     ASSERT_TRUE(book.isSuccess()) << book.data.dump();
     const std::int64_t bookId = book.data["id"].get<std::int64_t>();
-    atelier().post(atelier().nodePath() + "/borrow-requests",
-                   {{"lender_node_id", own_}, {"isbn", "9782070413119"}, {"book_title", "La Peste"}},
-                   201);
-    insertPeerRequests(databasePath(), "Maison du Livre",
-                       {{"Beloved", "pending", 400}, {"Kindred", "accepted", 3},
-                        {"Orlando", "rejected", 31}});
+    atelier().post(
+        atelier().nodePath() + "/borrow-requests",
+        {{"lender_node_id", own_}, {"isbn", "9782070413119"}, {"book_title", "La Peste"}}, 201);
+    insertPeerRequests(
+        databasePath(), "Maison du Livre",
+        {{"Beloved", "pending", 400}, {"Kindred", "accepted", 3}, {"Orlando", "rejected", 31}});
 
     LoansHarness h(*prefs_, *api_, &provider());
     EXPECT_EQ(h.screen->requestTabLabels().first(), "tab_received (3)");
