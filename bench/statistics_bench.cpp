@@ -15,6 +15,7 @@
 #include "catalogue_fill.h"
 #include "no_settings_link.h"
 #include "run_to_end.h"
+#include "stall_meter.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/collection_repository_impl.h"
@@ -74,30 +75,6 @@ double residentMiB()
     statm >> pages >> resident;
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
-
-// The longest gap between two turns of the event loop while it lives (a timer that asks for a
-// turn every millisecond).
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        clock_.start();
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-        timer_.start(1);
-    }
-    double longestMs() const { return double(longest_) / 1e6; }
-
-private:
-    QElapsedTimer clock_;
-    QTimer timer_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 // One library opened by the core, the services over it and the views' engine.
 class World
@@ -223,7 +200,7 @@ void catalogueRead(benchmark::State& state)
     double stall = 0;
     for (auto _ : state) {
         auto books = w.books(false);
-        StallMeter meter;
+        bench::StallMeter meter;
         QElapsedTimer clock;
         clock.start();
         const QList<Book> list = runInEventLoop(books->getBooks());
@@ -246,7 +223,7 @@ void load(benchmark::State& state, Scope scope)
     double stall = 0;
     for (auto _ : state) {
         auto books = w.books(false);
-        StallMeter meter;
+        bench::StallMeter meter;
         QElapsedTimer clock;
         clock.start();
         auto controller = w.controller(scope, *books);

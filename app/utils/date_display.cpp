@@ -2,6 +2,7 @@
 
 #include "utils/date_format.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace vellumora {
@@ -65,16 +66,23 @@ QString DateDisplay::mediumDate(QDate date, const QLocale& locale)
 QString DateDisplay::monthYear(QDate date, const QLocale& locale)
 {
     // The long form without weekday and day; a literal left in front of the month ("'de'
-    // MMMM 'de' yyyy") goes with the day it joined.
-    static const QRegularExpression leadingLiteral(QStringLiteral("^'[^']*'\\s*"));
-    QString pattern = patternWithoutDay(longPatternWithoutWeekday(locale));
-    pattern.remove(leadingLiteral);
-    pattern = pattern.trimmed();
-    while (pattern.endsWith(',') || pattern.startsWith(','))
-        pattern = (pattern.endsWith(',') ? pattern.chopped(1) : pattern.mid(1)).trimmed();
-    if (!pattern.contains(QLatin1String("MMMM")) || !pattern.contains('y'))
+    // MMMM 'de' yyyy") goes with the day it joined. Made once per locale and thread.
+    thread_local QHash<QString, QString> patterns;
+    auto known = patterns.find(locale.name());
+    if (known == patterns.end()) {
+        static const QRegularExpression leadingLiteral(QStringLiteral("^'[^']*'\\s*"));
+        QString pattern = patternWithoutDay(longPatternWithoutWeekday(locale));
+        pattern.remove(leadingLiteral);
+        pattern = pattern.trimmed();
+        while (pattern.endsWith(',') || pattern.startsWith(','))
+            pattern = (pattern.endsWith(',') ? pattern.chopped(1) : pattern.mid(1)).trimmed();
+        if (!pattern.contains(QLatin1String("MMMM")) || !pattern.contains('y'))
+            pattern.clear();
+        known = patterns.insert(locale.name(), pattern);
+    }
+    if (known->isEmpty())
         return locale.standaloneMonthName(date.month()) + ' ' + QString::number(date.year());
-    return locale.toString(date, pattern);
+    return locale.toString(date, *known);
 }
 
 QString DateDisplay::mediumDateText(const QString& text, const QLocale& locale)

@@ -13,7 +13,8 @@
 // "--commerce" turns the commerce module on (the sell button and the sale page); the sample
 // library has three contacts ("/contacts/1" to "/contacts/3"). "/requests" routes get loans,
 // borrowed copies and requests of connected libraries; "--no-loans" leaves the library without
-// any loan (the empty loans pages).
+// any loan (the empty loans pages), "--loans-off" switches lending, borrowing and connection
+// requests off (the loans page without tabs).
 // "+reveal:name" scrolls the page to the item of that object name; "+clip:text" puts the text on
 // the clipboard ("\n" for a line break); "+sheet:fileshare" opens the share sheet of a list file.
 // "+type:name=text" gives the text field with that object name the text as if typed (a form
@@ -490,7 +491,7 @@ void registerPreviewScreens(ScreenRegistry& screens, AppState& state)
 
 // `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
 QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes, bool peers,
-                        bool camera, bool commerce, bool noLoans)
+                        bool camera, bool commerce, bool noLoans, bool loansOff)
 {
     // The online search finds its records here instead of on the internet.
     static screens::SampleCatalogues catalogues;
@@ -526,6 +527,11 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
             co_await screens::addSampleLendingAndBorrowing(paintSampleCover);
             screens::addSampleRequests();
             co_await result.settings->setConnectionValidationEnabled(true);
+        }
+        if (loansOff) {
+            co_await result.settings->setCanLendBooks(false);
+            co_await result.settings->setCanBorrowBooks(false);
+            co_await result.settings->setConnectionValidationEnabled(false);
         }
         if (std::any_of(routes.begin(), routes.end(),
                         [](const QString& r) { return r.startsWith(QLatin1String("/books/1")); })) {
@@ -728,6 +734,7 @@ int main(int argc, char** argv)
     bool camera = false;
     bool commerce = false;
     bool noLoans = false;
+    bool loansOff = false;
     for (auto it = routes.begin(); it != routes.end();) {
         if (*it == QLatin1String("--flashes") || *it == QLatin1String("--peers") ||
             *it == QLatin1String("--camera")) {
@@ -741,6 +748,9 @@ int main(int argc, char** argv)
         } else if (*it == QLatin1String("--no-loans")) {
             noLoans = true;
             it = routes.erase(it);
+        } else if (*it == QLatin1String("--loans-off")) {
+            loansOff = true;
+            it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--theme="))) {
             theme = it->mid(8);
             it = routes.erase(it);
@@ -750,11 +760,12 @@ int main(int argc, char** argv)
     }
     int code = 1;
     runDetached([](QString out, QStringList routes, QString theme, bool flashes, bool peers,
-                   bool camera, bool commerce, bool noLoans, int& result) -> QCoro::Task<void> {
+                   bool camera, bool commerce, bool noLoans, bool loansOff,
+                   int& result) -> QCoro::Task<void> {
         result = co_await render(std::move(out), std::move(routes), std::move(theme), flashes,
-                                 peers, camera, commerce, noLoans);
+                                 peers, camera, commerce, noLoans, loansOff);
         QCoreApplication::exit(0);
-    }(args[1], routes, theme, flashes, peers, camera, commerce, noLoans, code));
+    }(args[1], routes, theme, flashes, peers, camera, commerce, noLoans, loansOff, code));
     QGuiApplication::exec();
     return code;
 }

@@ -46,7 +46,7 @@ ColumnLayout {
                 font: Theme.text.bodyLarge.font
                 background: null
                 leftPadding: 0
-                onTextEdited: bar.model.setSearchText(text)
+                onTextChanged: bar.model.setSearchText(text)
             }
             ToolButton {
                 objectName: bar.name + "SearchClear"
@@ -55,10 +55,7 @@ ColumnLayout {
                 ToolTip.visible: hovered
                 Accessible.name: ToolTip.text
                 contentItem: MaterialIcon { name: "close"; size: 18; color: Theme.onSurfaceVariant }
-                onClicked: {
-                    search.clear()
-                    bar.model.setSearchText("")
-                }
+                onClicked: search.clear()
             }
         }
     }

@@ -80,11 +80,19 @@ Page {
                     required property int index
                     readonly property bool current: screen.ready
                                                     && screen.controller.currentIndex === index
-                    // Made once the first fetch is in, so a list starts on its filters.
-                    active: screen.controller.hasLoaded
+                    property bool shown: false
+                    onCurrentChanged: {
+                        if (current)
+                            shown = true
+                        if (current && item)
+                            screen.barFlickable = item.list
+                    }
+                    Component.onCompleted: shown = current
+                    // Made once the first fetch is in (so a list starts on its filters) and the
+                    // tab is first shown.
+                    active: screen.controller.hasLoaded && (current || shown)
                     sourceComponent: modelData === "requests" ? requestsTab
                                      : modelData === "lent" ? lentTab : borrowedTab
-                    onCurrentChanged: if (current && item) screen.barFlickable = item.list
                     onLoaded: if (current) screen.barFlickable = item.list
                 }
             }

@@ -126,11 +126,32 @@ QString LoanTabModel::shownDate(const QString& date) const
 
 QStringList LoanTabModel::monthsOf(const std::vector<QString>& dates)
 {
-    QSet<QString> seen;
-    for (const QString& date : dates)
-        if (date.size() >= 7)
-            seen.insert(date.left(7));
-    QStringList months(seen.begin(), seen.end());
+    // Months written YYYY-MM are kept as numbers while thousands of dates are walked; only the
+    // distinct ones become texts. Other texts count by their first seven characters.
+    std::vector<int> numbers;
+    numbers.reserve(dates.size());
+    QSet<QString> others;
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    for (const QString& date : dates) {
+        if (date.size() < 7)
+            continue;
+        const QChar* c = date.constData();
+        if (digit(c[0]) && digit(c[1]) && digit(c[2]) && digit(c[3]) && c[4] == u'-' &&
+            digit(c[5]) && digit(c[6])) {
+            const int year = (c[0].unicode() - '0') * 1000 + (c[1].unicode() - '0') * 100 +
+                             (c[2].unicode() - '0') * 10 + (c[3].unicode() - '0');
+            numbers.push_back(year * 100 + (c[5].unicode() - '0') * 10 + (c[6].unicode() - '0'));
+        } else {
+            others.insert(date.left(7));
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    QStringList months(others.begin(), others.end());
+    for (const int number : numbers)
+        months << QStringLiteral("%1-%2")
+                      .arg(number / 100, 4, 10, QLatin1Char('0'))
+                      .arg(number % 100, 2, 10, QLatin1Char('0'));
     std::sort(months.begin(), months.end(), std::greater<>());
     return months;
 }

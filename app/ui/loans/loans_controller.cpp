@@ -13,6 +13,7 @@
 #include "ui/loans/lent_loan_model.h"
 #include "ui/loans/loan_requests.h"
 #include "ui/loans/loan_rows_model.h"
+#include "ui/loans/loans_errors.h"
 #include "utils/cover_url_resolver.h"
 #include "utils/detached.h"
 
@@ -240,78 +241,107 @@ QCoro::Task<void> LoansController::fetchAllData(bool silent, bool pulled)
 
 QCoro::Task<void> LoansController::fetchSteps(bool silent, quint64 generation)
 {
-    // A newer fetch replaces whatever this one would still read: each step goes on only while
-    // the screen is shown and no newer fetch started.
+    // The reads that do not depend on each other run side by side: the loans, the borrowed
+    // copies and the hub's lists start at once, beside the local server's requests (read one
+    // after the other, the sent ones refreshed first on a silent fetch). The lists are replaced
+    // in the order they stand on the page, each only while the screen is shown and no newer
+    // fetch started; a failure of the requests or the loans ends the run there.
     QPointer self(this);
-    const ThemeProvider& settings = deps_.settings;
     ApiService& api = deps_.api;
+    const ThemeProvider& settings = deps_.settings;
+    const bool network = settings.networkDiscoveryEnabled() || settings.remoteReachableEnabled();
+    QCoro::Task<QList<Loan>> readingLoans = deps_.loans.getLoans();
+    QCoro::Task<Json> readingBorrowed =
+        settings.canBorrowBooks() ? readBorrowedCopies(api) : noBorrowedCopies();
+    QCoro::Task<void> loadingHub =
+        hub_ && hub_->config() ? loadHubRequests(generation) : noHubRequests();
 
-    if (settings.networkDiscoveryEnabled() || settings.remoteReachableEnabled()) {
-        if (silent) {
-            // The server asks the lenders how the sent requests stand; a failure changes nothing.
-            try {
-                co_await api.syncOutgoingRequests();
-            } catch (...) {
-            }
-            if (!self || generation_ != generation)
-                co_return;
-        }
-        const ApiResponse incoming = co_await api.getIncomingRequests();
-        if (!self || generation_ != generation)
-            co_return;
-        const ApiResponse outgoing = co_await api.getOutgoingRequests();
-        if (!self || generation_ != generation)
-            co_return;
-        const ApiResponse pending = co_await api.getPendingPeers();
-        if (!self || generation_ != generation)
-            co_return;
-        auto received = requestListOf(incoming);
-        auto sent = requestListOf(outgoing);
-        if (!received || !sent)
-            throw AppException(QStringLiteral("The borrow requests did not come as lists"));
-        incoming_ = std::move(*received);
-        outgoing_ = std::move(*sent);
-        pendingConnections_.clear();
-        if (pending.data.is_object()) {
-            const auto it = pending.data.find("requests");
-            if (it != pending.data.end() && it->is_array())
-                pendingConnections_.assign(it->begin(), it->end());
-        }
-        rebuildRequests();
-    }
-
-    if (hub_ && hub_->config()) {
-        co_await loadHubRequests(generation);
-        if (!self || generation_ != generation)
-            co_return;
-    }
-
-    QList<Loan> loans = co_await deps_.loans.getLoans();
-    if (!self || generation_ != generation)
-        co_return;
-
-    Json borrowed = Json::array();
-    if (settings.canBorrowBooks()) {
-        std::exception_ptr failure;
+    std::exception_ptr failure;
+    if (network) {
         try {
-            const ApiResponse reply = co_await api.getBorrowedCopies();
-            if (!reply.isSuccess())
-                throw AppException(QStringLiteral("Status %1").arg(reply.statusCode.value_or(0)));
-            if (reply.data.is_object() && reply.data.contains("loans") &&
-                reply.data["loans"].is_array())
-                borrowed = reply.data["loans"];
+            RequestLists lists = co_await readRequestLists(api, silent);
+            if (self && generation_ == generation) {
+                incoming_ = std::move(lists.incoming);
+                outgoing_ = std::move(lists.outgoing);
+                pendingConnections_ = std::move(lists.pending);
+                rebuildRequests();
+            }
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self || generation_ != generation)
-            co_return;
-        if (failure)
-            qDebug().noquote() << "Could not fetch borrowed books: " +
-                                      ffi_policy::errorText(failure);
     }
+    QList<Loan> loans;
+    try {
+        loans = co_await std::move(readingLoans);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    const Json borrowed = co_await std::move(readingBorrowed);
+    co_await std::move(loadingHub);
+    if (!self || generation_ != generation)
+        co_return;
+    if (failure)
+        std::rethrow_exception(failure);
     const QDate today = deps_.now().date();
     lent_->setLoans(loans, today);
     borrowed_->setCopies(borrowed, today);
+}
+
+QCoro::Task<LoansController::RequestLists> LoansController::readRequestLists(ApiService& api,
+                                                                             bool silent)
+{
+    if (silent) {
+        // The server asks the lenders how the sent requests stand; a failure changes nothing.
+        try {
+            co_await api.syncOutgoingRequests();
+        } catch (...) {
+        }
+    }
+    const ApiResponse incoming = co_await api.getIncomingRequests();
+    const ApiResponse outgoing = co_await api.getOutgoingRequests();
+    const ApiResponse pending = co_await api.getPendingPeers();
+    auto received = requestListOf(incoming);
+    auto sent = requestListOf(outgoing);
+    if (!received || !sent)
+        throw AppException(QStringLiteral("The borrow requests did not come as lists"));
+    RequestLists lists;
+    lists.incoming = std::move(*received);
+    lists.outgoing = std::move(*sent);
+    if (pending.data.is_object()) {
+        const auto it = pending.data.find("requests");
+        if (it != pending.data.end() && it->is_array())
+            lists.pending.assign(it->begin(), it->end());
+    }
+    co_return lists;
+}
+
+QCoro::Task<LoansController::Json> LoansController::readBorrowedCopies(ApiService& api)
+{
+    std::exception_ptr failure;
+    try {
+        const ApiResponse reply = co_await api.getBorrowedCopies();
+        LoansErrors::failUnlessSuccess(reply);
+        Json loans = Json::array();
+        if (reply.data.is_object() && reply.data.contains("loans") &&
+            reply.data["loans"].is_array())
+            loans = reply.data["loans"];
+        co_return loans;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    qDebug().noquote() << "Could not fetch borrowed books: " + ffi_policy::errorText(failure);
+    co_return Json::array();
+}
+
+QCoro::Task<LoansController::Json> LoansController::noBorrowedCopies()
+{
+    co_return Json::array();
+}
+
+QCoro::Task<void> LoansController::noHubRequests()
+{
+    co_return;
 }
 
 QCoro::Task<void> LoansController::loadHubRequests(quint64 generation)
@@ -380,8 +410,10 @@ QVariantMap LoansController::hubRow(const protocol::CoreHubBorrowRequest& reques
                                     bool received) const
 {
     const QString status = QString::fromStdString(request.status);
-    const QString title = request.bookTitle.empty() ? QString::fromStdString(request.isbn)
-                                                    : QString::fromStdString(request.bookTitle);
+    RequestRef ref;
+    ref.hub = true;
+    ref.hubRequest = request;
+    const QString title = requestTitle(ref);
     const std::optional<std::string>& shownName =
         received ? request.requesterDisplayName : request.lenderDisplayName;
     const std::string& node = received ? request.requesterNodeId : request.lenderNodeId;

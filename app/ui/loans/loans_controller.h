@@ -205,12 +205,26 @@ private:
     void armTimer();
     void startFetch(bool silent, bool pulled = false);
     QCoro::Task<void> fetchSteps(bool silent, quint64 generation);
+    // The reads of a fetch; they touch nothing of the screen, which may go meanwhile.
+    struct RequestLists
+    {
+        std::vector<Json> incoming;
+        std::vector<Json> outgoing;
+        std::vector<Json> pending;
+    };
+    static QCoro::Task<RequestLists> readRequestLists(ApiService& api, bool silent);
+    // The "loans" of the borrowed copies; none when they cannot be read (logged).
+    static QCoro::Task<Json> readBorrowedCopies(ApiService& api);
+    static QCoro::Task<Json> noBorrowedCopies();
+    static QCoro::Task<void> noHubRequests();
     QCoro::Task<void> loadHubRequests(quint64 generation);
     // The rows of the requests tab from the lists held (and the hub's), without `hiddenKey`.
     void rebuildRequests();
     QVariantMap peerRow(const Json& record, bool received) const;
     QVariantMap hubRow(const protocol::CoreHubBorrowRequest& request, bool received) const;
     std::optional<RequestRef> requestFor(const QString& key) const;
+    // The title a request shows: the book's, or a hub request's ISBN when it has none.
+    static QString requestTitle(const RequestRef& ref);
     QCoro::Task<bool> confirm(QString title, QString message, QString confirmText,
                               bool destructive);
     void showError(std::exception_ptr error);

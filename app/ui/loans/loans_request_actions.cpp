@@ -31,6 +31,14 @@ QVariantMap requestAction(const QString& value, const QString& label, const char
 
 } // namespace
 
+QString LoansController::requestTitle(const RequestRef& ref)
+{
+    if (!ref.hub)
+        return LoanRequests::textOf(ref.record, "book_title", QStringLiteral("Unknown"));
+    return QString::fromStdString(ref.hubRequest.bookTitle.empty() ? ref.hubRequest.isbn
+                                                                   : ref.hubRequest.bookTitle);
+}
+
 void LoansController::openRequest(const QString& key)
 {
     runDetached(showRequestActions(key));
@@ -80,6 +88,7 @@ QCoro::Task<void> LoansController::showRequestActions(QString key)
 
     QVariantMap args;
     args.insert(QStringLiteral("entries"), entries);
+    args.insert(QStringLiteral("title"), requestTitle(*ref));
     const std::optional<QVariant> chosen =
         co_await prompts_->ask(QStringLiteral("requestActions"), std::move(args));
     if (!self || !chosen)
@@ -159,14 +168,8 @@ QCoro::Task<void> LoansController::confirmAndDelete(QString key)
     const std::optional<RequestRef> ref = requestFor(key);
     if (!ref)
         co_return;
-    QString title;
-    if (ref->hub)
-        title = QString::fromStdString(
-            ref->hubRequest.bookTitle.empty() ? ref->hubRequest.isbn : ref->hubRequest.bookTitle);
-    else
-        title = LoanRequests::textOf(ref->record, "book_title", QStringLiteral("Unknown"));
-    const QString message =
-        text("request_delete_confirm") + QStringLiteral("\n\"") + title + QStringLiteral("\"");
+    const QString message = text("request_delete_confirm") + QStringLiteral("\n\"") +
+                            requestTitle(*ref) + QStringLiteral("\"");
     const bool confirmed = co_await confirm(text("delete"), message, text("delete"), true);
     if (!self)
         co_return;

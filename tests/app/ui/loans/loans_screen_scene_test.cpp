@@ -88,7 +88,6 @@ TEST_P(LoansScreenScene, TheLentTabFiltersAndEndsLoans)
     click("lentChip_all");
     QQuickItem* search = shown("lentSearch");
     search->setProperty("text", QStringLiteral("dune"));
-    QMetaObject::invokeMethod(search, "textEdited");
     settle();
     EXPECT_EQ(shownInOrder("loanTitle"), QStringList({"<b>Dune</b>"}));
     click("lentSearchClear");
