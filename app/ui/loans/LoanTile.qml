@@ -17,7 +17,6 @@ AbstractButton {
     property color badgeColor: "#43A047"
     property string coverUrl
     property bool showReturn: true
-    property string returnLabel: Texts.tr("btn_mark_returned", Texts.language)
 
     signal returnClicked()
 
@@ -131,10 +130,10 @@ AbstractButton {
                     visible: tile.showReturn
                     iconName: "check"
                     tint: "#43A047"
-                    text: tile.narrow ? "" : tile.returnLabel
-                    ToolTip.text: tile.returnLabel
+                    text: tile.narrow ? "" : Texts.tr("btn_mark_returned", Texts.language)
+                    ToolTip.text: Texts.tr("btn_mark_returned", Texts.language)
                     ToolTip.visible: tile.narrow && hovered
-                    Accessible.name: tile.returnLabel
+                    Accessible.name: ToolTip.text
                     font.pixelSize: 12 * Theme.textScale
                     leftPadding: tile.narrow ? 8 : 12
                     rightPadding: tile.narrow ? 8 : 12

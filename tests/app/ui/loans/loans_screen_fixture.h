@@ -82,6 +82,28 @@ insertPeerRequests(const QString& database, const char* peerName,
     return peerId;
 }
 
+// A library asking to connect, written straight into the library file; answers its id.
+inline std::int64_t insertPendingPeer(const QString& database, const char* name)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(database.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    sqlite3_stmt* peer = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO peers (name, url, status, connection_status, created_at, "
+                       "updated_at) VALUES (?1, 'http://127.0.0.9:9', 'pending', 'pending', ?2, "
+                       "?2)",
+                       -1, &peer, nullptr);
+    sqlite3_bind_text(peer, 1, name, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(peer, 2, now.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(peer), SQLITE_DONE) << sqlite3_errmsg(db);
+    sqlite3_finalize(peer);
+    const std::int64_t id = sqlite3_last_insert_rowid(db);
+    sqlite3_close(db);
+    return id;
+}
+
 // The titles a list of the screen shows, in order, and one role of one of its rows.
 inline QStringList titlesOf(const QAbstractItemModel& model)
 {

@@ -203,6 +203,34 @@ TEST_P(LoansScreen, ALoanWithoutBookOpensTheOnlyOwnedBookOfItsTitle)
     EXPECT_FALSE(controller->isLoading());
 }
 
+TEST_P(LoansScreen, ConnectionRequestsAreAnsweredAndAFailedAnswerIsSaid)
+{
+    prefs().set(QStringLiteral("connectionValidationEnabled"), true);
+    awaitTask(settings->loadSettings());
+    const std::int64_t tilleuls =
+        insertPendingPeer(path(QStringLiteral("vellumora.db")), "Bibliothèque des Tilleuls");
+    const std::int64_t port = insertPendingPeer(path(QStringLiteral("vellumora.db")), "Port");
+    open();
+    ASSERT_EQ(controller->connections()->count(), 2);
+    EXPECT_EQ(controller->requestTabLabels().last(), "tab_connections (2)");
+
+    awaitTask(controller->updateConnection(QStringLiteral("connection_%1").arg(tilleuls),
+                                           QStringLiteral("active")));
+    ASSERT_TRUE(waitForFetches(2));
+    ASSERT_EQ(controller->connections()->count(), 1);
+    EXPECT_EQ(roleOf(*controller->connections(), 0, "name"), "Port");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(", ").toStdString();
+
+    // The library gave up meanwhile: the answer fails, in bridge mode without raising, and the
+    // screen says so instead of nothing.
+    ASSERT_TRUE(
+        awaitTask(server.deleteResource(QStringLiteral("/api/peers/%1").arg(port))).isSuccess());
+    awaitTask(controller->updateConnection(QStringLiteral("connection_%1").arg(port),
+                                           QStringLiteral("rejected")));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("error: ")) << messages[0].toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, LoansScreen, kBothModes, modeName);
 
 } // namespace
