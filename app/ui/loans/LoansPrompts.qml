@@ -19,13 +19,12 @@ Item {
         function onRequested(serial, kind, args) {
             prompts.serial = serial
             if (kind === "confirm") {
-                // One dialog of each kind: the style's accent does not come back once changed.
-                const dialog = args.destructive ? confirmRemoval : confirm
-                dialog.title = args.title
-                dialog.message = args.message
-                dialog.confirmText = args.confirmText
-                dialog.cancelText = args.cancelText
-                dialog.open()
+                confirm.title = args.title
+                confirm.message = args.message
+                confirm.confirmText = args.confirmText
+                confirm.cancelText = args.cancelText
+                confirm.destructive = args.destructive
+                confirm.open()
             } else if (kind === "requestActions") {
                 actions.title = args.title
                 actions.entries = args.entries.map(e => ({
@@ -46,14 +45,6 @@ Item {
         objectName: "loansConfirmDialog"
         kind: "alert"
         showCancel: true
-        onFinished: value => prompts.reply(value === true)
-    }
-    AppDialog {
-        id: confirmRemoval
-        objectName: "loansRemovalDialog"
-        kind: "alert"
-        showCancel: true
-        destructive: true
         onFinished: value => prompts.reply(value === true)
     }
     BookChoiceSheet {
