@@ -493,6 +493,26 @@ void BM_FetchParts(benchmark::State& state)
     }
 }
 
+// The lent list's rows made from a fetch's loans, on the event loop.
+void BM_LentRows(benchmark::State& state)
+{
+    auto screen = world().screen(QStringLiteral("lent"));
+    World::untilIdle(*screen);
+    const QList<Loan> loans = runToEnd(world().loans().getLoans());
+    double total = 0;
+    int count = 0;
+    for (auto _ : state) {
+        LentLoanModel model(QStringLiteral("all"));
+        QElapsedTimer clock;
+        clock.start();
+        model.setLoans(loans, QDate::currentDate());
+        total += double(clock.nsecsElapsed()) / 1e6;
+        ++count;
+    }
+    state.counters["ms"] = total / count;
+}
+
+BENCHMARK(BM_LentRows)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FetchParts)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_MonthOptions)->Unit(benchmark::kMillisecond)->Iterations(50);

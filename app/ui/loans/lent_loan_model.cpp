@@ -36,6 +36,11 @@ void LentLoanModel::setLoans(const QList<Loan>& loans, QDate today)
     rows.reserve(std::size_t(loans.size()));
     for (const Loan& loan : loans)
         rows.push_back(rowOf(loan, today));
+    setRows(std::move(rows));
+}
+
+void LentLoanModel::setRows(std::vector<Row> rows)
+{
     replaceRows(rows_, std::move(rows), &Row::loanDate);
 }
 

@@ -60,6 +60,8 @@ public:
 
     // The loans of a fetch, judged against `today`.
     void setLoans(const QList<Loan>& loans, QDate today);
+    // Rows made beforehand with rowOf.
+    void setRows(std::vector<Row> rows);
     const std::vector<Row>& rows() const { return rows_; }
     // The row shown at `index` (-1 when none).
     const Row* rowAt(int index) const;

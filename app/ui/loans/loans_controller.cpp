@@ -17,6 +17,7 @@
 #include "utils/cover_url_resolver.h"
 #include "utils/detached.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDebug>
 
 namespace vellumora {
@@ -284,8 +285,29 @@ QCoro::Task<void> LoansController::fetchSteps(bool silent, quint64 generation)
     if (failure)
         std::rethrow_exception(failure);
     const QDate today = deps_.now().date();
-    lent_->setLoans(loans, today);
+    std::vector<LentLoanModel::Row> rows = co_await lentRowsOf(std::move(loans), today);
+    if (!self || generation_ != generation)
+        co_return;
+    lent_->setRows(std::move(rows));
     borrowed_->setCopies(borrowed, today);
+}
+
+QCoro::Task<std::vector<LentLoanModel::Row>> LoansController::lentRowsOf(QList<Loan> loans,
+                                                                         QDate today)
+{
+    // Made a slice at a time, the event loop turning in between: ten thousand loans at once
+    // would hold it up for longer than a frame.
+    constexpr qsizetype kSlice = 1000;
+    std::vector<LentLoanModel::Row> rows;
+    rows.reserve(std::size_t(loans.size()));
+    for (qsizetype start = 0; start < loans.size(); start += kSlice) {
+        if (start > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        const qsizetype end = std::min(loans.size(), start + kSlice);
+        for (qsizetype i = start; i < end; ++i)
+            rows.push_back(LentLoanModel::rowOf(loans[i], today));
+    }
+    co_return rows;
 }
 
 QCoro::Task<LoansController::RequestLists> LoansController::readRequestLists(ApiService& api,

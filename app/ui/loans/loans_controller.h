@@ -3,6 +3,7 @@
 #include "protocol/records/hub_records.h"
 #include "protocol/records/relay_records.h"
 #include "src/native/core_stream.h"
+#include "ui/loans/lent_loan_model.h"
 #include "ui/loans/loans_tabs.h"
 
 #include <QCoro/QCoroTask>
@@ -26,7 +27,6 @@ class ApiService;
 class BorrowedCopyModel;
 class FfiService;
 class HubDirectoryProvider;
-class LentLoanModel;
 class LoanRepository;
 class LoanRowsModel;
 class SnackBarHost;
@@ -217,6 +217,7 @@ private:
     static QCoro::Task<Json> readBorrowedCopies(ApiService& api);
     static QCoro::Task<Json> noBorrowedCopies();
     static QCoro::Task<void> noHubRequests();
+    static QCoro::Task<std::vector<LentLoanModel::Row>> lentRowsOf(QList<Loan> loans, QDate today);
     QCoro::Task<void> loadHubRequests(quint64 generation);
     // The rows of the requests tab from the lists held (and the hub's), without `hiddenKey`.
     void rebuildRequests();
