@@ -1,6 +1,7 @@
 #include "ui/settings/settings_screens.h"
 
 #include "platform/url_launcher.h"
+#include "services/city_repository.h"
 #include "services/ffi_service.h"
 #include "ui/backup/backup_group_controller.h"
 #include "ui/frame/app_router.h"
@@ -49,6 +50,8 @@ void registerSettingsScreens(ScreenRegistry& screens, AppState& state,
                         s->prefs(),
                         s->snackBars(),
                         UrlLauncher::instance(),
+                        s->hubDirectory(),
+                        CityRepository::shared(),
                         new BackupGroupController(s->backupActions(), s->importActions(),
                                                   settingsNavigation(r, false)),
                         settingsNavigation(r, false),
@@ -58,7 +61,6 @@ void registerSettingsScreens(ScreenRegistry& screens, AppState& state,
                         &FrameGlobals::hierarchicalTagsEnabled(),
                         QCoreApplication::applicationVersion() +
                             QStringLiteral(" (" VELLUMORA_BUILD_NUMBER ")"),
-                        {},
                     };
                     auto* page = new SettingsController(std::move(services));
                     page->start();
