@@ -175,7 +175,8 @@ private:
     std::unique_ptr<ApiService> api_;
     std::unique_ptr<HubDirectoryProvider> directory_;
     // Cities from a hub that does not answer: nothing is downloaded.
-    CityRepository cities_{std::make_shared<HubCityDataSource>([] { return QStringLiteral("http://127.0.0.1:9"); })};
+    CityRepository cities_{
+        std::make_shared<HubCityDataSource>([] { return QStringLiteral("http://127.0.0.1:9"); })};
     SnackBarHost snacks_;
     bool hierarchical_ = true;
     std::unique_ptr<testing::ViewScene> scene_;

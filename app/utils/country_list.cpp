@@ -57,8 +57,9 @@ std::vector<Country> buildCountryList(const QString& language)
             return collator->compare(toIcu(a.name), toIcu(b.name), compared) == UCOL_LESS;
         });
     } else {
-        std::stable_sort(list.begin(), list.end(),
-                         [](const Country& a, const Country& b) { return a.searchText < b.searchText; });
+        std::stable_sort(list.begin(), list.end(), [](const Country& a, const Country& b) {
+            return a.searchText < b.searchText;
+        });
     }
     return list;
 }

@@ -5,8 +5,7 @@
 
 namespace vellumora {
 
-CountryPickerController::CountryPickerController(QString language, QString current,
-                                                 QObject* parent)
+CountryPickerController::CountryPickerController(QString language, QString current, QObject* parent)
     : QAbstractListModel(parent), countries_(CountryList::all(language)),
       current_(current.trimmed().toUpper())
 {
@@ -37,7 +36,8 @@ QVariant CountryPickerController::data(const QModelIndex& index, int role) const
     case FavouriteRole:
         return row.favourite;
     case FirstOfAllRole:
-        return !row.favourite && (index.row() == 0 || rows_[std::size_t(index.row() - 1)].favourite);
+        return !row.favourite &&
+               (index.row() == 0 || rows_[std::size_t(index.row() - 1)].favourite);
     case CurrentRole:
         return row.country->code == current_;
     default:
@@ -47,9 +47,12 @@ QVariant CountryPickerController::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> CountryPickerController::roleNames() const
 {
-    return {{CodeRole, "code"},         {NameRole, "name"},
-            {FlagRole, "flag"},         {FavouriteRole, "favourite"},
-            {FirstOfAllRole, "firstOfAll"}, {CurrentRole, "current"}};
+    return {{CodeRole, "code"},
+            {NameRole, "name"},
+            {FlagRole, "flag"},
+            {FavouriteRole, "favourite"},
+            {FirstOfAllRole, "firstOfAll"},
+            {CurrentRole, "current"}};
 }
 
 void CountryPickerController::setQuery(const QString& text)

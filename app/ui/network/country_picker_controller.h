@@ -24,8 +24,7 @@ class CountryPickerController : public QAbstractListModel
     Q_PROPERTY(bool empty READ empty NOTIFY queryChanged)
 
 public:
-    enum Role
-    {
+    enum Role {
         CodeRole = Qt::UserRole + 1,
         NameRole,
         FlagRole,

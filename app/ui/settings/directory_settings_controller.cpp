@@ -132,10 +132,10 @@ QCoro::Task<DirectorySettingsController::Gathered> DirectorySettingsController::
 void DirectorySettingsController::reportRegistrationFailure()
 {
     const std::optional<QString>& error = s_.directory.error();
-    s_.snackBars.error(error && !error->isEmpty()
-                           ? *error
-                           : TranslationService::translate(s_.settings.locale(),
-                                                           QStringLiteral("error_network")));
+    s_.snackBars.error(
+        error && !error->isEmpty()
+            ? *error
+            : TranslationService::translate(s_.settings.locale(), QStringLiteral("error_network")));
 }
 
 void DirectorySettingsController::setListed(bool listed)

@@ -63,8 +63,8 @@ QVariantList LanguageSettingsController::uiLanguages() const
 {
     QVariantList out;
     for (const QString& tag : supportedUiLanguages())
-        out.append(
-            QVariantMap{{QStringLiteral("tag"), tag}, {QStringLiteral("name"), knownLanguageName(tag)}});
+        out.append(QVariantMap{{QStringLiteral("tag"), tag},
+                               {QStringLiteral("name"), knownLanguageName(tag)}});
     return out;
 }
 
@@ -126,8 +126,8 @@ QCoro::Task<void> LanguageSettingsController::toggleReadingLanguageNow(QString t
     } else if (languages.size() > 1) {
         languages.removeAll(tag);
     } else {
-        snackBars_.info(TranslationService::translate(settings_.locale(),
-                                                      QStringLiteral("languages_min_one")));
+        snackBars_.info(
+            TranslationService::translate(settings_.locale(), QStringLiteral("languages_min_one")));
         // The chip the view just cleared shows as selected again.
         emit changed();
         co_return;
@@ -199,7 +199,7 @@ void LanguageSettingsController::refreshCity()
 }
 
 QCoro::Task<void> LanguageSettingsController::lookUpCity(quint64 generation, std::int64_t id,
-                                                        QString country)
+                                                         QString country)
 {
     QPointer self(this);
     std::optional<CityRecord> city;

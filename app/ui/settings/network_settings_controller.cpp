@@ -127,8 +127,9 @@ QVariantList NetworkSettingsController::coverCapOptions() const
 {
     QVariantList out;
     for (const int mb : kCoverCapChoices)
-        out.append(QVariantMap{{QStringLiteral("value"), mb},
-                               {QStringLiteral("label"), QString::number(mb) + QStringLiteral(" MB")}});
+        out.append(
+            QVariantMap{{QStringLiteral("value"), mb},
+                        {QStringLiteral("label"), QString::number(mb) + QStringLiteral(" MB")}});
     return out;
 }
 
@@ -409,7 +410,8 @@ QCoro::Task<void> NetworkSettingsController::clearCoverCacheNow()
     const QString failed = text(QStringLiteral("peer_cover_cache_clear_failed"));
     const bool confirmed = co_await confirmDestructiveAction(
         s_.prompts, QStringLiteral("peer_cover_cache_clear_action"),
-        QStringLiteral("peer_cover_cache_clear_body"), QStringLiteral("peer_cover_cache_clear_title"));
+        QStringLiteral("peer_cover_cache_clear_body"),
+        QStringLiteral("peer_cover_cache_clear_title"));
     if (!self || !confirmed)
         co_return;
     std::function<QCoro::Task<void>()> clear = s_.clearCoverCache;

@@ -51,15 +51,15 @@ SettingsController::SettingsController(Services services, QObject* parent)
     };
     modules_ = new ModuleRowsModel(settings, search_, std::move(context), this);
     prompts_ = new ViewPrompts(this);
-    languages_ = new LanguageSettingsController(s_.settings, s_.directory, s_.cities, s_.snackBars,
-                                                this);
+    languages_ =
+        new LanguageSettingsController(s_.settings, s_.directory, s_.cities, s_.snackBars, this);
     network_ = new NetworkSettingsController(
-        NetworkSettingsController::Services{s_.settings, s_.api, s_.directory, s_.prefs,
-                                            s_.snackBars, *prompts_, {}, {}, {}},
+        NetworkSettingsController::Services{
+            s_.settings, s_.api, s_.directory, s_.prefs, s_.snackBars, *prompts_, {}, {}, {}},
         this);
     directory_ = new DirectorySettingsController(
-        DirectorySettingsController::Services{s_.settings, s_.directory, s_.ffi, s_.snackBars,
-                                              *prompts_, {}},
+        DirectorySettingsController::Services{
+            s_.settings, s_.directory, s_.ffi, s_.snackBars, *prompts_, {}},
         this);
     backup_ = s_.backup;
     if (backup_)

@@ -78,10 +78,9 @@ protected:
     {
         if (!directory)
             directory = std::make_unique<HubDirectoryProvider>(*api, facade, prefs());
-        SettingsController::Services services{
-            *settings, *api,    facade, prefs(), snacks,   launcher, *directory,
-            cities,    nullptr, {},     {},      {},       {},       nullptr,
-            QString()};
+        SettingsController::Services services{*settings, *api,       facade, prefs(), snacks,
+                                              launcher,  *directory, cities, nullptr, {},
+                                              {},        {},         {},     nullptr, QString()};
         pages.push_back(std::make_unique<SettingsController>(std::move(services)));
         return *pages.back();
     }

@@ -73,9 +73,8 @@ protected:
     // Cities from a hub that does not answer: nothing is downloaded.
     static CityRepository& offlineCities()
     {
-        static CityRepository cities(std::make_shared<HubCityDataSource>([] {
-            return QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
-        }));
+        static CityRepository cities(std::make_shared<HubCityDataSource>(
+            [] { return QStringLiteral("http://127.0.0.1:%1").arg(closedPort()); }));
         return cities;
     }
 
