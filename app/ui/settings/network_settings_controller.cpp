@@ -2,6 +2,7 @@
 
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
+#include "services/api_request_error.h"
 #include "services/api_service.h"
 #include "services/ffi_service_policy.h"
 #include "services/mdns_service.h"
@@ -30,6 +31,24 @@ QString relayAnswerError(const ApiResponse& reply)
             return QString::fromStdString(error->get<std::string>());
     }
     return QStringLiteral("Connection failed");
+}
+
+// What a relay call that failed says: the answer's "error" when the core answered, else the
+// failure's own text.
+QString relayFailureText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiRequestError& error) {
+        if (error.response()) {
+            const ApiResponse reply = ApiResponse::fromHttp(*error.response());
+            const QString text = relayAnswerError(reply);
+            if (reply.data.is_object() && reply.data.contains("error"))
+                return text;
+        }
+    } catch (...) {
+    }
+    return ffi_policy::errorText(failure);
 }
 
 // The store logs and reverts what the core refused; nobody is shown it.
@@ -270,7 +289,7 @@ QCoro::Task<void> NetworkSettingsController::connectRelayNow()
     } catch (...) {
         if (!self)
             co_return;
-        snackBars.error(ffi_policy::errorText(std::current_exception()));
+        snackBars.error(relayFailureText(std::current_exception()));
     }
     setRelayRunning(false);
 }
@@ -308,7 +327,7 @@ QCoro::Task<void> NetworkSettingsController::disconnectRelayNow()
     } catch (...) {
         if (!self)
             co_return;
-        snackBars.error(ffi_policy::errorText(std::current_exception()));
+        snackBars.error(relayFailureText(std::current_exception()));
     }
     setRelayRunning(false);
 }
