@@ -21,7 +21,7 @@ ColumnLayout {
         property string title
         property string description
         Layout.fillWidth: true
-        spacing: 10
+        spacing: 6
         MaterialIcon {
             Layout.alignment: Qt.AlignTop
             Layout.topMargin: 1
@@ -30,9 +30,17 @@ ColumnLayout {
             color: Theme.onSurfaceVariant
         }
         PlainLabel {
+            Layout.alignment: Qt.AlignTop
+            text: parent.title
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.text.bodySmall.font.pixelSize
+            font.weight: Font.DemiBold
+            color: Theme.onSurface
+        }
+        PlainLabel {
             Layout.fillWidth: true
-            // Both parts are our own texts; the title is set apart by weight alone.
-            text: parent.title + " - " + parent.description
+            Layout.alignment: Qt.AlignTop
+            text: "- " + parent.description
             font: Theme.text.bodySmall.font
             color: Theme.onSurfaceVariant
             wrapMode: Text.Wrap
@@ -227,6 +235,4 @@ ColumnLayout {
         Layout.topMargin: 12
         controller: group.directory
     }
-
-    Component.onCompleted: group.controller.refreshCoverUsage()
 }

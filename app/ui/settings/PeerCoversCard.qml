@@ -50,7 +50,8 @@ SettingsCard {
         }
         SettingsDropDown {
             objectName: "peerCoverCap"
-            Layout.preferredWidth: 116
+            Layout.preferredWidth: 132
+            Layout.minimumWidth: 132
             options: card.controller.coverCapOptions
             current: options.findIndex(o => o.value === card.controller.coverCapMb)
             onChosen: index => card.controller.chooseCoverCap(options[index].value)
@@ -62,7 +63,7 @@ SettingsCard {
         Layout.leftMargin: 12
         Layout.rightMargin: 4
         spacing: 12
-        MaterialIcon { name: "data_usage"; size: 22; color: Theme.onSurfaceVariant }
+        MaterialIcon { name: "pie_chart_outline"; size: 22; color: Theme.onSurfaceVariant }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2

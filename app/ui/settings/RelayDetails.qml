@@ -44,7 +44,7 @@ ColumnLayout {
     }
     ThemedButton {
         id: button
-        objectName: details.controller.relayConnected ? "relayDisconnect" : "relayConnect"
+        objectName: details.controller && details.controller.relayConnected ? "relayDisconnect" : "relayConnect"
         Layout.fillWidth: true
         kind: details.controller.relayConnected ? "outlined" : "filled"
         iconName: details.controller.relayBusy ? "" : details.controller.relayConnected ? "link_off" : "link"

@@ -19,6 +19,8 @@ ComboBox {
     model: options
     textRole: "label"
     currentIndex: current
+    // Shown from `current` itself: a model set after the index puts the index back to 0.
+    displayText: current >= 0 && current < options.length ? options[current].label : ""
     onActivated: index => box.chosen(index)
     background: Rectangle {
         radius: 12
@@ -51,7 +53,7 @@ ComboBox {
         contentItem: PlainLabel {
             text: entry.modelData.label
             font: Theme.text.bodyLarge.font
-            color: entry.index === box.currentIndex ? Theme.primary : Theme.onSurface
+            color: entry.index === box.current ? Theme.primary : Theme.onSurface
             verticalAlignment: Text.AlignVCenter
         }
     }

@@ -162,6 +162,7 @@ void SettingsController::start()
 {
     runDetached(fetchSettings());
     runDetached(loans_->load());
+    network_->refreshCoverUsage();
     // The directory's loads wait until the page has shown its first frame.
     QTimer::singleShot(0, directory_, &DirectorySettingsController::start);
 }

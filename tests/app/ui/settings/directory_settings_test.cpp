@@ -19,8 +19,8 @@ class DirectorySettingsTest : public SettingsGroupsTest
 protected:
     std::unique_ptr<DirectorySettingsController> open()
     {
-        return std::make_unique<DirectorySettingsController>(DirectorySettingsController::Services{
-            *settings, provider(), ffi, snacks, prompts, {}});
+        return std::make_unique<DirectorySettingsController>(
+            DirectorySettingsController::Services{*settings, provider(), ffi, snacks, prompts, {}});
     }
     // This library as the reader lists it, or null when it is not listed.
     nlohmann::json ownListing(OtherLibrary& reader)
@@ -58,9 +58,8 @@ TEST_F(DirectorySettingsTest, AFirstListingRegistersOpensBorrowingPushesTheCatal
     EXPECT_TRUE(config.allowBorrowing());
     ASSERT_EQ(pushed.size(), 1);
     EXPECT_GE(pushed[0][0].toInt(), 0);
-    EXPECT_TRUE(waitFor([&] {
-        return settings->peerOfflineCachingEnabled() && settings->allowLibraryCaching();
-    }));
+    EXPECT_TRUE(waitFor(
+        [&] { return settings->peerOfflineCachingEnabled() && settings->allowLibraryCaching(); }));
     const auto listed = ownListing(reader);
     ASSERT_FALSE(listed.is_null());
     EXPECT_EQ(listed["display_name"], "Moulin des Livres");
@@ -123,8 +122,8 @@ TEST_F(DirectorySettingsTest, OnlyAnOpenableWebsiteIsPublished)
         SCOPED_TRACE(refused);
         EXPECT_FALSE(HubDirectoryProvider::publishableWebsite(QString::fromLatin1(refused)));
     }
-    EXPECT_FALSE(HubDirectoryProvider::publishableWebsite("https://example.org/" +
-                                                          QString(190, 'a')));
+    EXPECT_FALSE(
+        HubDirectoryProvider::publishableWebsite("https://example.org/" + QString(190, 'a')));
 
     section->editWebsite("  https://example.org ");
     EXPECT_FALSE(section->websiteRejected());

@@ -164,8 +164,8 @@ TEST_F(NetworkSettingsTest, PrivacySwitchesShowOnceSomethingMakesTheLibraryReach
         if (listed)
             registerOwn(true);
         for (const Case& k : cases) {
-            SCOPED_TRACE(::testing::Message() << "listed " << listed << " discovery "
-                                              << k.discovery << " reachable " << k.reachable);
+            SCOPED_TRACE(::testing::Message() << "listed " << listed << " discovery " << k.discovery
+                                              << " reachable " << k.reachable);
             awaitTask(settings->setNetworkDiscoveryEnabled(k.discovery));
             awaitTask(settings->setRemoteReachableEnabled(k.reachable));
             EXPECT_EQ(group->privacyActive(), listed || k.discovery || k.reachable);
