@@ -42,7 +42,7 @@ void registerSettingsScreens(ScreenRegistry& screens, AppState& state,
     const std::unique_ptr<AppRouter>* r = &router;
     screens.add(QStringLiteral("SettingsScreen"),
                 QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/settings/SettingsScreen.qml")),
-                [s, r](const RoutePage::Contents&) -> QObject* {
+                [s, r](const RoutePage::Contents& contents) -> QObject* {
                     SettingsController::Services services{
                         s->settings(),
                         s->api(),
@@ -63,6 +63,11 @@ void registerSettingsScreens(ScreenRegistry& screens, AppState& state,
                             QStringLiteral(" (" VELLUMORA_BUILD_NUMBER ")"),
                     };
                     auto* page = new SettingsController(std::move(services));
+                    // "/settings/location" opens the page on its languages group.
+                    const QString open =
+                        contents.args.value(QStringLiteral("openGroup")).toString();
+                    if (!open.isEmpty())
+                        page->setGroupExpanded(open, true);
                     page->start();
                     return page;
                 });

@@ -20,7 +20,8 @@ protected:
     {
         startRoot();
         awaitTask(root_->router().go("/settings"));
-        ASSERT_TRUE(waitUntil([&] { return shown("settingsScreen") && !shown("settingsLoading"); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return shown("settingsScreen") && !shown("settingsLoading"); }));
     }
     // An item shown anywhere in the window, sheets included (an open popup's items live in
     // the window's overlay, outside the pages).
@@ -87,6 +88,19 @@ TEST_F(SettingsGroupsScene, NetworkGroupPrivacyCardAndDirectorySwitch)
     EXPECT_TRUE(waitUntil([&] { return root_->state().hubDirectory().hubEnabled(); }));
     EXPECT_TRUE(waitUntil([&] { return shown("directoryListed") != nullptr; }));
     EXPECT_NE(shown("peerCoverUsage"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsGroupsScene, TheLocationAddressOpensTheLanguagesGroup)
+{
+    startRoot();
+    awaitTask(root_->router().go("/settings/location"));
+    ASSERT_TRUE(waitUntil([&] { return shown("settingsScreen") && !shown("settingsLoading"); }));
+    EXPECT_NE(shown("countryRow"), nullptr);
+    EXPECT_EQ(shown("sharingModesCard"), nullptr) << "the other groups stay closed";
 }
 
 } // namespace
