@@ -91,9 +91,9 @@ public:
         QObject::connect(&prompts_, &ViewPrompts::requested, &prompts_, [this](int serial) {
             QTimer::singleShot(0, &prompts_, [this, serial] { prompts_.answer(serial, true); });
         });
-        section_ = std::make_unique<DirectorySettingsController>(
-            DirectorySettingsController::Services{settings_, *directory_, FfiService::instance(),
-                                                  snacks_, prompts_, {}});
+        section_ =
+            std::make_unique<DirectorySettingsController>(DirectorySettingsController::Services{
+                settings_, *directory_, FfiService::instance(), snacks_, prompts_, {}});
     }
     ~Library()
     {
@@ -167,8 +167,8 @@ BENCHMARK(BM_CoverUsageWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 void BM_CountrySearchKeystroke(benchmark::State& state)
 {
     CountryPickerController sheet(QStringLiteral("fr"), QStringLiteral("FR"));
-    const QStringList typed{"a", "al", "all", "alle", "allem", "allema", "allemag", "allemagn",
-                            "allemagne", ""};
+    const QStringList typed{"a",      "al",      "all",      "alle",      "allem",
+                            "allema", "allemag", "allemagn", "allemagne", ""};
     int next = 0;
     for (auto _ : state) {
         sheet.setQuery(typed[next]);
