@@ -16,6 +16,9 @@ ComboBox {
     signal chosen(int index)
 
     implicitHeight: 44
+    // The label and the arrow keep their own room; the style's paddings would cut short values.
+    leftPadding: 0
+    rightPadding: 0
     model: options
     textRole: "label"
     currentIndex: current
