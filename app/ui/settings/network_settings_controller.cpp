@@ -51,6 +51,17 @@ QString relayFailureText(std::exception_ptr failure)
     return ffi_policy::errorText(failure);
 }
 
+bool answeredWithStatus(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiRequestError& error) {
+        return error.response().has_value();
+    } catch (...) {
+    }
+    return false;
+}
+
 // The store logs and reverts what the core refused; nobody is shown it.
 QCoro::Task<void> applyLoggedSwitch(QCoro::Task<void> change, QString name)
 {
@@ -208,9 +219,11 @@ QCoro::Task<void> NetworkSettingsController::readRelayConfig()
     } catch (...) {
         if (!self)
             co_return;
-        // An unreadable configuration leaves the flags as they were.
         relayUrl_ = ApiService::hubUrl();
-        co_return;
+        // A configuration the core answered without (a client that throws on a status other
+        // than 2xx) is no relay; one that could not be read leaves the flags as they were.
+        if (!answeredWithStatus(std::current_exception()))
+            co_return;
     }
     if (!configured && remoteReachable())
         runDetached(autoConnectRelay());

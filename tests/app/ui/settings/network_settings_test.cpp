@@ -55,13 +55,14 @@ protected:
     bool clearLeavesFiles = false;
 };
 
-// The core's relay answers as a stand-in gives them: set-up after a pause (so that other
-// connects come in meanwhile), no configuration, and a refused disconnect.
+// The core's relay answers as a stand-in gives them: no configuration (404), set-up after a pause
+// (so that other connects come in meanwhile), and a refused disconnect.
 std::function<void(httplib::Server&)> scriptedRelay()
 {
     return [](httplib::Server& s) {
         s.Get("/api/peers/relay/config", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("{}", "application/json");
+            res.status = 404;
+            res.set_content(R"({"error":"no relay configured"})", "application/json");
         });
         s.Post("/api/peers/relay/setup", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
