@@ -91,9 +91,8 @@ TEST_F(DeviceConfirmation, BothSidesComputeTheSameCheckCode)
 {
     join();
     const auto office = core::devices::LocalInstallation::current();
-    const auto onLaptop = base::pairingCheckCode(
-        laptop.keys->ed25519(), laptop.keys->x25519(), office.keys->ed25519(),
-        office.keys->x25519());
+    const auto onLaptop = base::pairingCheckCode(laptop.keys->ed25519(), laptop.keys->x25519(),
+                                                 office.keys->ed25519(), office.keys->x25519());
     const auto devices = localDevices();
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0]["check_code"], onLaptop);
@@ -148,9 +147,9 @@ TEST_F(DeviceConfirmation, RegisterAndConfirmCalls)
     EXPECT_EQ(core.call<protocol::DeviceRegisterLinked>(std::string("Desk 2"), ed, x), id);
     EXPECT_EQ(linked()[0].name, "Desk 2");
 
-    EXPECT_THAT(errorOf<protocol::DeviceRegisterLinked>(std::string("Desk"), protocol::Bytes(31),
-                                                        x),
-                HasSubstr("32-byte"));
+    EXPECT_THAT(
+        errorOf<protocol::DeviceRegisterLinked>(std::string("Desk"), protocol::Bytes(31), x),
+        HasSubstr("32-byte"));
     EXPECT_THAT(errorOf<protocol::DeviceRegisterLinked>(std::string(), ed, x), HasSubstr("name"));
     EXPECT_THAT(errorOf<protocol::DeviceConfirmLinked>(999), HasSubstr("not found"));
 }
@@ -173,6 +172,5 @@ TEST_F(DeviceConfirmation, ACoreWithoutTheApplicationOffersAndConfirmsThroughIts
     EXPECT_EQ(postJson(localPort, "/api/devices/999/confirm", {}).first, 404);
     for (const auto& bad : {nlohmann::json::object(), nlohmann::json{{"device_name", ""}},
                             nlohmann::json{{"device_name", 5}}})
-        EXPECT_EQ(postJson(localPort, "/api/devices/pairing/offer", bad).first, 400)
-            << bad.dump();
+        EXPECT_EQ(postJson(localPort, "/api/devices/pairing/offer", bad).first, 400) << bad.dump();
 }
