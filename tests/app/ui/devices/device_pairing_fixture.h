@@ -25,7 +25,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <httplib.h>
 #include <sqlite3.h>
+
+#include <thread>
 
 namespace vellumora::testing {
 
@@ -43,6 +46,31 @@ inline QString deviceTestText(const QString& key)
         return key + QStringLiteral(" %s");
     return key;
 }
+
+// An HTTP server on 127.0.0.1 in its own thread; `answer` serves every POST.
+class LoopbackPeer
+{
+public:
+    explicit LoopbackPeer(std::function<void(const httplib::Request&, httplib::Response&)> answer)
+    {
+        server_.Post(".*", std::move(answer));
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~LoopbackPeer()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    int port() const { return port_; }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
 
 class NamedDevice : public DeviceInfo
 {

@@ -22,31 +22,12 @@ class DevicePairing : public DevicePairingTest
 };
 
 // An "offering installation" that takes any code and answers without its keys.
-class KeylessOfferer
+LoopbackPeer keylessOfferer()
 {
-public:
-    KeylessOfferer()
-    {
-        server_.Post("/api/devices/pair/accept", [](const httplib::Request&, httplib::Response& r) {
-            r.set_content(R"({"success":true,"device_id":7})", "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ~KeylessOfferer()
-    {
-        server_.stop();
-        thread_.join();
-    }
-    int port() const { return port_; }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
+    return LoopbackPeer([](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"success":true,"device_id":7})", "application/json");
+    });
+}
 
 TEST_P(DevicePairing, JoiningShowsTheCheckCodeOfBothSidesAndLinksOnlyOnConfirm)
 {
@@ -117,7 +98,7 @@ TEST_P(DevicePairing, WrongCodesAreSaidAndFiveOfThemVoidTheOffer)
 
 TEST_P(DevicePairing, AnAnswerWithoutTheOfferersKeysIsAHalfPairingSaidInRed)
 {
-    KeylessOfferer keyless;
+    const LoopbackPeer keyless = keylessOfferer();
     announceOther(QStringLiteral("127.0.0.1"), keyless.port());
     open();
     typeCode(QStringLiteral("123456"));
