@@ -120,7 +120,6 @@ Item {
                     Layout.topMargin: 8
                     Layout.preferredWidth: 280
                     text: view.controller.typedCode
-                    placeholderText: "000000"
                     maximumLength: 6
                     validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
                     inputMethodHints: Qt.ImhDigitsOnly
@@ -133,6 +132,16 @@ Item {
                     Accessible.name: Texts.tr("pairing_enter_title", Texts.language)
                     onTextEdited: view.controller.typedCode = text
                     Component.onCompleted: forceActiveFocus()
+                    // The hint stays while the field has the focus (the style's placeholder would
+                    // float away).
+                    PlainLabel {
+                        anchors.centerIn: parent
+                        visible: codeField.text.length === 0
+                        text: "000000"
+                        font: codeField.font
+                        color: Theme.fade(Theme.onSurfaceVariant, 0.35)
+                        Accessible.ignored: true
+                    }
                 }
                 ThemedButton {
                     id: pairButton

@@ -92,6 +92,7 @@ Item {
                 ColumnLayout {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 200
+                    Layout.maximumWidth: 200
                     spacing: 8
                     ProgressBar {
                         id: expiry

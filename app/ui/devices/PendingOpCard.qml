@@ -76,7 +76,7 @@ ThemeCard {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.text.bodySmall.font.pixelSize
             font.italic: true
-            color: Theme.outline
+            color: Theme.onSurfaceVariant
             elide: Text.ElideRight
         }
         RowLayout {

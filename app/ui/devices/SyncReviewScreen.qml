@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -78,11 +76,21 @@ Page {
         topMargin: 16
         bottomMargin: 24
         boundsBehavior: Flickable.DragOverBounds
-        onDragEnded: if (contentY < -(topMargin + 64)) screen.controller.refresh()
+        // No current item: the view would otherwise scroll the banner away to show the first card.
+        currentIndex: -1
+        onDragEnded: if (originY - topMargin - contentY > 64) screen.controller.refresh()
+        // The banner and the buttons come first whenever the list shows again or its header
+        // changes height.
+        function showTop() {
+            if (!moving && !dragging)
+                positionViewAtBeginning()
+        }
+        onVisibleChanged: if (visible) Qt.callLater(showTop)
+        onHeaderItemChanged: if (headerItem) headerItem.heightChanged.connect(() => Qt.callLater(showTop))
         model: screen.controller ? screen.controller.operations : null
 
         header: ColumnLayout {
-            width: ListView.view.width
+            width: list.width
             spacing: 12
 
             Rectangle {
