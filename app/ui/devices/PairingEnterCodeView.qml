@@ -130,7 +130,7 @@ Item {
                     font.letterSpacing: 10
                     focus: true
                     Accessible.name: Texts.tr("pairing_enter_title", Texts.language)
-                    onTextEdited: view.controller.typedCode = text
+                    onTextChanged: if (view.controller.typedCode !== text) view.controller.typedCode = text
                     Component.onCompleted: forceActiveFocus()
                     // The hint stays while the field has the focus (the style's placeholder would
                     // float away).
