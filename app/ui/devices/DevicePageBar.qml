@@ -9,7 +9,8 @@ Item {
     id: bar
 
     property string title
-    property string backTip: Texts.tr("back", Texts.language)
+    // The arrow leaves the pairing views rather than the page.
+    property bool cancels: false
     signal back()
 
     implicitHeight: 56
@@ -22,9 +23,9 @@ Item {
 
         ToolButton {
             objectName: "devicePageBack"
-            ToolTip.text: bar.backTip
+            ToolTip.text: Texts.tr(bar.cancels ? "tooltip_cancel_pairing" : "back", Texts.language)
             ToolTip.visible: hovered
-            Accessible.name: bar.backTip
+            Accessible.name: ToolTip.text
             contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
             onClicked: bar.back()
         }

@@ -22,7 +22,7 @@ Page {
 
     header: DevicePageBar {
         title: screen.controller ? screen.controller.title : ""
-        backTip: screen.controller ? screen.controller.backTip : ""
+        cancels: screen.controller ? screen.controller.view !== "devices" : false
         onBack: screen.controller.back()
     }
 

@@ -129,7 +129,7 @@ Page {
                     tint: "#2E7D32"
                     iconName: "check_circle"
                     text: Texts.tr("sync_review_approve_all", Texts.language)
-                    ToolTip.text: text
+                    ToolTip.text: Texts.tr("sync_review_approve_all", Texts.language)
                     ToolTip.visible: hovered
                     onClicked: screen.controller.approveAll()
                 }
@@ -140,7 +140,7 @@ Page {
                     Layout.preferredWidth: 1
                     kind: "outlined"
                     text: Texts.tr("sync_review_reject_all", Texts.language)
-                    ToolTip.text: text
+                    ToolTip.text: Texts.tr("sync_review_reject_all", Texts.language)
                     ToolTip.visible: hovered
                     onClicked: screen.controller.rejectAll()
                     contentItem: Row {

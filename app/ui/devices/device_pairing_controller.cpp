@@ -118,11 +118,6 @@ QString DevicePairingController::title() const
     return text("pairing_title");
 }
 
-QString DevicePairingController::backTip() const
-{
-    return view_ == QLatin1String("devices") ? text("back") : text("tooltip_cancel_pairing");
-}
-
 void DevicePairingController::cancelPairing()
 {
     if (countdown_)
@@ -277,34 +272,20 @@ QCoro::Task<void> DevicePairingController::watchOffer()
     }
 }
 
-QCoro::Task<void> DevicePairingController::confirmOffered()
+QCoro::Task<QString> DevicePairingController::confirmOrRemove(bool confirm, std::int32_t id)
 {
-    if (!offerCheck_ || confirming_)
-        co_return;
-    QPointer self(this);
-    const std::int32_t id = offerCheck_->deviceId;
-    confirming_ = true;
-    emit changed();
-    QString failure;
     try {
-        co_await native::deviceConfirmLinked(id);
+        if (confirm)
+            co_await native::deviceConfirmLinked(id);
+        else
+            co_await native::deviceRemoveLinked(id);
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        co_return QString::fromUtf8(e.what());
     }
-    if (!self)
-        co_return;
-    confirming_ = false;
-    if (!failure.isEmpty()) {
-        emit changed();
-        errorSnack(failure);
-        co_return;
-    }
-    cancelPairing();
-    deps_.snackBars.success(text("pairing_success"));
-    co_await loadDevices();
+    co_return QString();
 }
 
-QCoro::Task<void> DevicePairingController::removeOffered()
+QCoro::Task<void> DevicePairingController::finishOffered(bool confirm)
 {
     if (!offerCheck_ || confirming_)
         co_return;
@@ -312,12 +293,7 @@ QCoro::Task<void> DevicePairingController::removeOffered()
     const std::int32_t id = offerCheck_->deviceId;
     confirming_ = true;
     emit changed();
-    QString failure;
-    try {
-        co_await native::deviceRemoveLinked(id);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
+    const QString failure = co_await confirmOrRemove(confirm, id);
     if (!self)
         co_return;
     confirming_ = false;
@@ -327,7 +303,10 @@ QCoro::Task<void> DevicePairingController::removeOffered()
         co_return;
     }
     cancelPairing();
-    deps_.snackBars.info(text("pairing_remove_success"));
+    if (confirm)
+        deps_.snackBars.success(text("pairing_success"));
+    else
+        deps_.snackBars.info(text("pairing_remove_success"));
     co_await loadDevices();
 }
 
@@ -379,7 +358,7 @@ QString DevicePairingController::checkText() const
 void DevicePairingController::confirmCheck()
 {
     if (view_ == QLatin1String("showCode"))
-        runDetached(confirmOffered());
+        runDetached(finishOffered(true));
     else if (view_ == QLatin1String("enterCode"))
         runDetached(confirmJoin());
 }
@@ -387,7 +366,7 @@ void DevicePairingController::confirmCheck()
 void DevicePairingController::rejectCheck()
 {
     if (view_ == QLatin1String("showCode")) {
-        runDetached(removeOffered());
+        runDetached(finishOffered(false));
     } else if (view_ == QLatin1String("enterCode") && joinCheck_) {
         // Nothing was registered here; the other side's entry goes away by itself.
         cancelPairing();

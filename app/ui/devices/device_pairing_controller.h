@@ -43,7 +43,6 @@ class DevicePairingController : public QObject
     // "devices", "showCode" or "enterCode".
     Q_PROPERTY(QString view READ view NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString backTip READ backTip NOTIFY changed)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(vellumora::LinkedDeviceListModel* devices READ devices CONSTANT)
     Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY changed)
@@ -150,7 +149,6 @@ public:
 
     QString view() const { return view_; }
     QString title() const;
-    QString backTip() const;
     bool isLoading() const { return isLoading_; }
     LinkedDeviceListModel* devices() { return &devices_; }
     bool isSyncing() const;
@@ -197,8 +195,9 @@ private:
     QCoro::Task<void> ensureDiscovery();
     QCoro::Task<pairing_keys::PublicKeys> ownKeys();
     QCoro::Task<void> confirmJoin();
-    QCoro::Task<void> confirmOffered();
-    QCoro::Task<void> removeOffered();
+    // The core confirms or removes a linked device; the failure's text, empty when it worked.
+    static QCoro::Task<QString> confirmOrRemove(bool confirm, std::int32_t id);
+    QCoro::Task<void> finishOffered(bool confirm);
     QCoro::Task<void> toggleDiscovery(bool on);
     QCoro::Task<void> showSyncMenu(protocol::CoreLinkedDevice device);
     QCoro::Task<void> resetSync();

@@ -257,12 +257,7 @@ QCoro::Task<void> DevicePairingController::askRemove(protocol::CoreLinkedDevice 
     const auto answer = co_await prompts_->ask(QStringLiteral("confirmRemove"), question);
     if (!self || !answer || !answer->toBool())
         co_return;
-    QString failure;
-    try {
-        co_await native::deviceRemoveLinked(device.id);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
+    const QString failure = co_await confirmOrRemove(false, device.id);
     if (!self)
         co_return;
     if (!failure.isEmpty()) {
@@ -283,12 +278,7 @@ void DevicePairingController::confirmDevice(int deviceId)
 QCoro::Task<void> DevicePairingController::confirmListed(std::int32_t deviceId)
 {
     QPointer self(this);
-    QString failure;
-    try {
-        co_await native::deviceConfirmLinked(deviceId);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
+    const QString failure = co_await confirmOrRemove(true, deviceId);
     if (!self)
         co_return;
     if (!failure.isEmpty()) {

@@ -59,6 +59,22 @@ QString SyncReviewController::bannerText() const
                                         provider_ ? provider_->pendingReviewCount() : 0);
 }
 
+void SyncReviewController::showDecided(bool approve, int count)
+{
+    const QString message = device_sync_texts::withCount(
+        approve ? text("sync_review_approved") : text("sync_review_rejected"), count);
+    if (approve)
+        snackBars_.success(message);
+    else
+        snackBars_.info(message);
+}
+
+void SyncReviewController::showFailure()
+{
+    snackBars_.error(text("pairing_error") + QStringLiteral(": ") +
+                     (provider_ ? provider_->error().value_or(QString()) : QString()));
+}
+
 void SyncReviewController::approve(int opId)
 {
     runDetached(decideOne(opId, true));
@@ -80,12 +96,7 @@ QCoro::Task<void> SyncReviewController::decideOne(int opId, bool approve)
     // A failed decision keeps its card; the provider logged why.
     if (!self || !count || *count <= 0)
         co_return;
-    const QString message = device_sync_texts::withCount(
-        approve ? text("sync_review_approved") : text("sync_review_rejected"), *count);
-    if (approve)
-        snackBars_.success(message);
-    else
-        snackBars_.info(message);
+    showDecided(approve, *count);
 }
 
 void SyncReviewController::approveAll()
@@ -110,16 +121,10 @@ QCoro::Task<void> SyncReviewController::decideAll(bool approve)
         co_return;
     if (!count) {
         // The list stays; a failure is not reported as "0 approved".
-        snackBars_.error(text("pairing_error") + QStringLiteral(": ") +
-                         (provider_ ? provider_->error().value_or(QString()) : QString()));
+        showFailure();
         co_return;
     }
-    const QString message = device_sync_texts::withCount(
-        approve ? text("sync_review_approved") : text("sync_review_rejected"), *count);
-    if (approve)
-        snackBars_.success(message);
-    else
-        snackBars_.info(message);
+    showDecided(approve, *count);
 }
 
 void SyncReviewController::resetAll()
@@ -140,8 +145,7 @@ QCoro::Task<void> SyncReviewController::askReset()
     if (!self)
         co_return;
     if (!count) {
-        snackBars_.error(text("pairing_error") + QStringLiteral(": ") +
-                         (provider_ ? provider_->error().value_or(QString()) : QString()));
+        showFailure();
         co_return;
     }
     snackBars_.info(QStringLiteral("Reset %1 operations").arg(*count));

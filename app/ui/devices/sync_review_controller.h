@@ -62,6 +62,10 @@ signals:
 private:
     QString text(const char* key) const;
     void rebuild();
+    // Green for approved, the default colour for rejected, the count in the text.
+    void showDecided(bool approve, int count);
+    // A failed bulk decision or reset: red, with the provider's reason.
+    void showFailure();
 
     QPointer<DeviceSyncProvider> provider_;
     SnackBarHost& snackBars_;

@@ -223,7 +223,6 @@ TEST_P(DeviceOffering, TheCountdownTurnsRedUnderAMinuteAndExpiresOnce)
 
 TEST_P(DeviceOffering, CancelLeavesTheCodeAndBackGoesToTheSettingsFromTheList)
 {
-    EXPECT_EQ(controller->backTip(), "tooltip_cancel_pairing");
     controller->copyCode();
     EXPECT_EQ(copied, controller->pairingCode());
     controller->back();
