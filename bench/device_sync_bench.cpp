@@ -85,8 +85,10 @@ private:
     QProcess process_;
 };
 
-// Syncs in `direction` until `count` operations went that way; answers the number of calls.
-int syncAll(std::int32_t device, const std::string& url, const char* direction, std::int64_t count)
+// Syncs in `direction` until `count` operations went that way; answers the number of calls and
+// how many went.
+std::pair<int, std::int64_t> syncAll(std::int32_t device, const std::string& url,
+                                     const char* direction, std::int64_t count)
 {
     std::int64_t moved = 0;
     int calls = 0;
@@ -99,7 +101,7 @@ int syncAll(std::int32_t device, const std::string& url, const char* direction, 
         if (result.sentCount + result.receivedCount == 0)
             break;
     }
-    return calls;
+    return {calls, moved};
 }
 
 void PushAndPullOf10kOperations(benchmark::State& state)
@@ -116,20 +118,22 @@ void PushAndPullOf10kOperations(benchmark::State& state)
     core::devices::SyncBackfill(*laptop.database).run();
 
     double pushMs = 0, pullMs = 0;
-    int pushCalls = 0, pullCalls = 0;
+    std::pair<int, std::int64_t> push, pull;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
-        pushCalls = syncAll(device, office.url, "push", kOperations);
+        push = syncAll(device, office.url, "push", kOperations);
         const auto pushed = std::chrono::steady_clock::now();
-        pullCalls = syncAll(device, office.url, "pull", kOperations);
+        pull = syncAll(device, office.url, "pull", kOperations);
         const auto pulled = std::chrono::steady_clock::now();
         pushMs = std::chrono::duration<double, std::milli>(pushed - started).count();
         pullMs = std::chrono::duration<double, std::milli>(pulled - pushed).count();
     }
     state.counters["push_ms"] = pushMs;
-    state.counters["push_calls"] = pushCalls;
+    state.counters["push_calls"] = push.first;
+    state.counters["pushed"] = static_cast<double>(push.second);
     state.counters["pull_ms"] = pullMs;
-    state.counters["pull_calls"] = pullCalls;
+    state.counters["pull_calls"] = pull.first;
+    state.counters["pulled"] = static_cast<double>(pull.second);
     // One 500-operation batch: its share of the exchange, against what sealing and opening a body
     // of that size both ways costs.
     const double batchMs = pushMs / (kOperations / 500.0);
