@@ -3,7 +3,9 @@
 // page, nothing of the library can be read on the way, and an impostor at the discovered
 // address is refused.
 
+#include "app/support/log_capture.h"
 #include "app/ui/devices/device_pairing_fixture.h"
+#include "ui/loans/loans_fixture.h"
 
 #include <gmock/gmock.h>
 #include <httplib.h>
@@ -156,6 +158,49 @@ TEST_P(DeviceSyncScreen, NoDiscoveredInstallationWithTheKeyLeavesTheAddressToThe
     awaitTask(controller->syncDevice(office, QStringLiteral("push")));
     EXPECT_EQ(messages.last(), "success: sync_done") << "the address that proved itself last";
     EXPECT_EQ(otherPending(), 1);
+}
+
+TEST_P(DeviceSyncScreen, TheCardsMenuSheetAndRemoval)
+{
+    const auto office = pairedDevice();
+    QStringList asked;
+    QVariantMap lastArgs;
+    QVariant answer;
+    const PromptAnswer answering = [&](const QString&, const QVariantMap&) { return answer; };
+    answerPromptsOf(controller->prompts(), answering, asked, lastArgs);
+    LogCapture log;
+
+    // The sync menu: a pull leaves the other side's book here for review.
+    createOtherBook("Kindred");
+    answer = QStringLiteral("pull");
+    controller->openDevice(office.id);
+    ASSERT_TRUE(waitUntil([&] { return provider->pendingReviewCount() == 1; }));
+    EXPECT_EQ(lastArgs["title"], "Office PC");
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+
+    // The sheet of what waits: approve all says how many, in fixed words.
+    answer = QStringLiteral("approve");
+    controller->openPendingActions();
+    ASSERT_TRUE(waitUntil([&] { return messages.last() == "info: 1 operations approved"; }))
+        << messages.join('\n').toStdString();
+    EXPECT_TRUE(titles().contains("Kindred"));
+
+    // A reset from the menu runs the backfill again with the next load.
+    answer = QStringLiteral("reset");
+    controller->openDevice(office.id);
+    ASSERT_TRUE(waitUntil([&] { return messages.last().startsWith("info: Reset "); }));
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    EXPECT_EQ(log.count("DevicePairing: backfilled"), 1) << log.lines().join('\n').toStdString();
+
+    // Removal asks first.
+    answer = false;
+    controller->removeDevice(office.id);
+    settle(100);
+    EXPECT_EQ(awaitTask(native::deviceListLinked()).size(), 1u);
+    answer = true;
+    controller->removeDevice(office.id);
+    ASSERT_TRUE(waitUntil([&] { return messages.last() == "info: pairing_remove_success"; }));
+    EXPECT_TRUE(awaitTask(native::deviceListLinked()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Bridge, DeviceSyncScreen, ::testing::Values(true), modeName);
