@@ -73,7 +73,6 @@ Page {
                  && !screen.controller.isEmpty
         clip: true
         spacing: 12
-        topMargin: 16
         bottomMargin: 24
         boundsBehavior: Flickable.DragOverBounds
         // No current item: the view would otherwise scroll the banner away to show the first card.
@@ -92,6 +91,10 @@ Page {
         header: ColumnLayout {
             width: list.width
             spacing: 12
+
+            // The gap above the banner (the list's own top margin is lost when it goes back to
+            // its beginning).
+            Item { implicitHeight: 4 }
 
             Rectangle {
                 objectName: "syncReviewBanner"
@@ -123,6 +126,7 @@ Page {
                 Layout.fillWidth: true
                 spacing: 10
                 ThemedButton {
+                    id: approveAll
                     objectName: "syncReviewApproveAll"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
@@ -139,6 +143,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     kind: "outlined"
+                    Layout.preferredHeight: approveAll.implicitHeight
                     text: Texts.tr("sync_review_reject_all", Texts.language)
                     ToolTip.text: Texts.tr("sync_review_reject_all", Texts.language)
                     ToolTip.visible: hovered
