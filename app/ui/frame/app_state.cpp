@@ -220,11 +220,6 @@ DeviceSyncProvider& AppState::deviceSync()
     return *deviceSync_;
 }
 
-void AppState::replaceDeviceSync(std::unique_ptr<DeviceSyncProvider> provider)
-{
-    deviceSync_ = std::move(provider);
-}
-
 FlashMessageProvider& AppState::flashMessages()
 {
     if (!flashMessages_)

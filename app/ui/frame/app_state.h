@@ -102,7 +102,6 @@ public:
     // First use: linked-device sync and the operations from linked devices that wait for review,
     // shared by the pairing and review pages.
     DeviceSyncProvider& deviceSync();
-    void replaceDeviceSync(std::unique_ptr<DeviceSyncProvider> provider);
     // The lists the my-network tab loaded last, shown at once by the next tab made in the run.
     NetworkLists& networkLists();
     // The sheet opened over the current page from outside any view.
