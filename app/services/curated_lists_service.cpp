@@ -11,9 +11,9 @@ namespace vellumora {
 const QStringList& CuratedListsService::folders()
 {
     static const QStringList order{
-        QStringLiteral("awards"),       QStringLiteral("genres"), QStringLiteral("classics"),
-        QStringLiteral("themes"),       QStringLiteral("institutions"), QStringLiteral("manga"),
-        QStringLiteral("tech"),         QStringLiteral("jeunesse"),
+        QStringLiteral("awards"), QStringLiteral("genres"),       QStringLiteral("classics"),
+        QStringLiteral("themes"), QStringLiteral("institutions"), QStringLiteral("manga"),
+        QStringLiteral("tech"),   QStringLiteral("jeunesse"),
     };
     return order;
 }
@@ -67,7 +67,8 @@ std::optional<CuratedList> CuratedListsService::findList(const QString& id)
         if (!text)
             continue;
         try {
-            CuratedList list = ReadingListReader::parse(*text, ReadingListReader::Strictness::Curated);
+            CuratedList list =
+                ReadingListReader::parse(*text, ReadingListReader::Strictness::Curated);
             lists_.insert(id, list);
             return list;
         } catch (const ListFormatError&) {

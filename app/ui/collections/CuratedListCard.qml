@@ -28,7 +28,7 @@ Rectangle {
 
     ColumnLayout {
         id: content
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 18 }
+        anchors { fill: parent; margins: 18 }
         spacing: 10
 
         Rectangle {

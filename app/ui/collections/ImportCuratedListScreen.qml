@@ -109,7 +109,8 @@ Page {
             visible: count > 0
             orientation: ListView.Horizontal
             spacing: 8
-            leftMargin: 16
+            // In line with the cards below.
+            leftMargin: Math.max(16, (width - Math.min(width - 32, 1040)) / 2)
             rightMargin: 16
             clip: true
             boundsBehavior: Flickable.StopAtBounds
@@ -193,7 +194,7 @@ Page {
                                                      && screen.controller.otherLanguagesOpen
                         Accessible.role: Accessible.Button
                         Accessible.name: Texts.tr("curated_section_other_languages", Texts.language)
-                        leftPadding: 4
+                        leftPadding: 0
                         rightPadding: 12
                         background: Rectangle {
                             radius: 14

@@ -115,6 +115,7 @@ QCoro::Task<void> ImportCuratedListController::selectCategoryNow(QString id)
     if (!self || selection != selection_)
         co_return;
     lists_ = std::move(lists);
+    countOwned();
     loading_ = false;
     emit changed();
 }
@@ -149,6 +150,13 @@ QCoro::Task<void> ImportCuratedListController::loadOwned(QList<CuratedList> list
             for (const QString& key : keys)
                 asked_.remove(key);
     }
+}
+
+void ImportCuratedListController::countOwned()
+{
+    owned_.clear();
+    for (const CuratedList& list : lists_)
+        owned_.insert(list.id, countOwnedBooks(list));
 }
 
 int ImportCuratedListController::countOwnedBooks(const CuratedList& list) const
@@ -212,7 +220,7 @@ QVariantMap ImportCuratedListController::card(const CuratedList& list) const
 {
     const QString language = s_.language();
     const int total = static_cast<int>(list.books.size());
-    const int owned = countOwnedBooks(list);
+    const int owned = owned_.value(list.id);
     QVariantList books;
     for (int i = 0; i < std::min(kCardBooks, total); ++i)
         books.append(displayTitle(list.books[i]));
@@ -276,6 +284,7 @@ void ImportCuratedListController::toggleOtherLanguages()
 void ImportCuratedListController::languagesChanged()
 {
     languages_ = s_.userLanguages();
+    countOwned(); // the interface language picks the editions counted
     emit changed();
 }
 
@@ -317,9 +326,9 @@ QCoro::Task<void> ImportCuratedListController::importListNow(QString listId)
     QVariantMap dialog;
     dialog.insert(QStringLiteral("title"),
                   text("import_list_title", {{QStringLiteral("title"), title}}));
-    dialog.insert(QStringLiteral("description"),
-                  text("import_list_desc",
-                       {{QStringLiteral("count"), QString::number(list.books.size())}}));
+    dialog.insert(
+        QStringLiteral("description"),
+        text("import_list_desc", {{QStringLiteral("count"), QString::number(list.books.size())}}));
     dialog.insert(QStringLiteral("status"), QStringLiteral("wanting"));
     const std::optional<QVariant> chosen =
         co_await prompts_->ask(QStringLiteral("importStatus"), dialog);
@@ -360,13 +369,13 @@ QCoro::Task<void> ImportCuratedListController::importListNow(QString listId)
         s_.snackBars.error(text("error") + QStringLiteral(": ") + *result->error);
         co_return;
     }
-    QString message = text("collection_created", {{QStringLiteral("title"), title},
-                                                  {QStringLiteral("count"),
-                                                   QString::number(result->imported)}});
+    QString message =
+        text("collection_created", {{QStringLiteral("title"), title},
+                                    {QStringLiteral("count"), QString::number(result->imported)}});
     if (result->skipped > 0)
-        message += QLatin1Char(' ') +
-                   text("books_skipped_count",
-                        {{QStringLiteral("count"), QString::number(result->skipped)}});
+        message +=
+            QLatin1Char(' ') + text("books_skipped_count",
+                                    {{QStringLiteral("count"), QString::number(result->skipped)}});
     s_.snackBars.info(message, kCuratedSnackMs);
     s_.close(QVariant(true));
 }

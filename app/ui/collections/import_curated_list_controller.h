@@ -4,6 +4,7 @@
 #include "ui/catalogue/view_prompts.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -106,6 +107,7 @@ private:
     QVariantList cards(bool inUserLanguages) const;
     const CuratedList* findShown(const QString& id) const;
     QCoro::Task<void> loadOwned(QList<CuratedList> lists);
+    void countOwned();
 
     Services s_;
     ViewPrompts* prompts_;
@@ -119,6 +121,8 @@ private:
     QSet<QString> held_;
     QSet<QString> asked_;
     QSet<QString> languages_;
+    // Books of each shown list the catalogue holds, by list id.
+    QHash<QString, int> owned_;
     // Each selection gets a number: a late answer for an earlier one is dropped.
     int selection_ = 0;
 };

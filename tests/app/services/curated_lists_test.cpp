@@ -80,14 +80,16 @@ TEST_F(CuratedAssets, ListsAreFoundInFolderOrderAndUnreadableOnesLeftOut)
     write("tech/42.yml", listFile("42"));
 
     CuratedListsService service(root.path());
-    const QList<CuratedCategory> categories = vellumora::testing::awaitTask(service.loadCategories());
+    const QList<CuratedCategory> categories =
+        vellumora::testing::awaitTask(service.loadCategories());
     ASSERT_EQ(categories.size(), 1);
     EXPECT_EQ(categories[0].icon, "emoji_events");
     EXPECT_EQ(categories[0].getTitle(QStringLiteral("fr")), QStringLiteral("Mélange"));
     EXPECT_EQ(categories[0].getTitle(QStringLiteral("de")), "Mix") << "English before the first";
     EXPECT_EQ(categories[0].lists.last(), "42") << "an id written as a number is taken as text";
 
-    const QList<CuratedList> lists = vellumora::testing::awaitTask(service.loadListsForCategory(categories[0]));
+    const QList<CuratedList> lists =
+        vellumora::testing::awaitTask(service.loadListsForCategory(categories[0]));
     EXPECT_EQ(ids(lists), QStringList({"twice", "fine", "42"}));
     EXPECT_EQ(lists[0].tags, QStringList{"awards"});
     EXPECT_EQ(lists[1].contentLanguages, QStringList{"ja"});
@@ -107,7 +109,8 @@ TEST_F(CuratedAssets, ListsAreFoundInFolderOrderAndUnreadableOnesLeftOut)
 TEST_F(CuratedAssets, AMalformedIndexRaisesAndIsReadAgainNextTime)
 {
     CuratedListsService service(root.path());
-    EXPECT_THROW(vellumora::testing::awaitTask(service.loadCategories()), ListFormatError) << "no index at all";
+    EXPECT_THROW(vellumora::testing::awaitTask(service.loadCategories()), ListFormatError)
+        << "no index at all";
 
     const std::pair<const char*, const char*> broken[] = {
         {"categories:\n  - id: a\n    title: Plain text\n    lists: []\n", "title"},
@@ -133,7 +136,7 @@ TEST_F(CuratedAssets, AMalformedIndexRaisesAndIsReadAgainNextTime)
 TEST(CuratedPartition, ListsInTheReadersLanguagesComeFirstByExactCode)
 {
     const QList<CuratedList> lists = {
-        listIn("fr_en", {"fr", "en"}), listIn("none", {}), listIn("de", {"de"}),
+        listIn("fr_en", {"fr", "en"}), listIn("none", {}),   listIn("de", {"de"}),
         listIn("br", {"pt-BR"}),       listIn("pt", {"pt"}),
     };
     const struct
@@ -179,13 +182,15 @@ TEST(ShippedCuratedLists, EveryListReadsStrictlyWithValidIsbnsInEveryLanguage)
     };
 
     CuratedListsService& service = CuratedListsService::instance();
-    const QList<CuratedCategory> categories = vellumora::testing::awaitTask(service.loadCategories());
+    const QList<CuratedCategory> categories =
+        vellumora::testing::awaitTask(service.loadCategories());
     ASSERT_GE(categories.size(), 4);
     int lists = 0;
     std::set<QString> seenIds;
     for (const CuratedCategory& category : categories) {
         EXPECT_TRUE(inEveryLanguage(category.title)) << category.id.toStdString();
-        const QList<CuratedList> read = vellumora::testing::awaitTask(service.loadListsForCategory(category));
+        const QList<CuratedList> read =
+            vellumora::testing::awaitTask(service.loadListsForCategory(category));
         EXPECT_EQ(read.size(), category.lists.size())
             << category.id.toStdString() << ": a list id names no readable file";
         for (const CuratedList& list : read) {
@@ -203,7 +208,8 @@ TEST(ShippedCuratedLists, EveryListReadsStrictlyWithValidIsbnsInEveryLanguage)
             std::set<QString> isbns;
             for (const CuratedBook& book : list.books) {
                 EXPECT_TRUE(validIsbn13(book.isbn)) << name << " " << book.isbn.toStdString();
-                EXPECT_TRUE(isbns.insert(book.isbn).second) << name << " " << book.isbn.toStdString();
+                EXPECT_TRUE(isbns.insert(book.isbn).second)
+                    << name << " " << book.isbn.toStdString();
                 ASSERT_TRUE(book.note) << name << " " << book.isbn.toStdString();
                 EXPECT_TRUE(book.note->indexOf(QStringLiteral(" - ")) > 0)
                     << name << ": notes read \"Title - Author\"";

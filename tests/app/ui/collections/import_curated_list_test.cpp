@@ -2,8 +2,8 @@
 // languages, how much of each list the catalogue holds, the import with each status, the status
 // dialog's cancel, and the page offscreen at both widths.
 
-#include "app/ui/catalogue/add_book_fixture.h"
 #include "app/support/echo_translation.h"
+#include "app/ui/catalogue/add_book_fixture.h"
 #include "app/ui/support/view_scene.h"
 
 #include "services/curated_lists_service.h"
@@ -86,17 +86,18 @@ protected:
 
     std::unique_ptr<ImportCuratedListController> page(ApiService* client = nullptr)
     {
-        auto c = std::make_unique<ImportCuratedListController>(ImportCuratedListController::Services{
-            client ? *client : *api,
-            snacks,
-            lists,
-            echoTranslation,
-            [this] { return language; },
-            [this] { return languages; },
-            [this] { ++catalogueChanges; },
-            [this](QVariant value) { closedWith.append(value); },
-            [this](const QString& line) { log.append(line); },
-        });
+        auto c =
+            std::make_unique<ImportCuratedListController>(ImportCuratedListController::Services{
+                client ? *client : *api,
+                snacks,
+                lists,
+                echoTranslation,
+                [this] { return language; },
+                [this] { return languages; },
+                [this] { ++catalogueChanges; },
+                [this](QVariant value) { closedWith.append(value); },
+                [this](const QString& line) { log.append(line); },
+            });
         c->start();
         return c;
     }
@@ -171,8 +172,8 @@ TEST_P(ImportCuratedList, CardsCountTheCataloguedBooksAndSplitByLanguage)
     EXPECT_EQ(five.value("languages"), QStringLiteral("Français"));
     EXPECT_EQ(cardOf(c->otherLists(), "german").value("languages"), "Deutsch");
 
-    EXPECT_EQ(ImportCuratedListController::displayTitle(CuratedBook{.isbn = "9780000000019",
-                                                                    .note = " - begins"}),
+    EXPECT_EQ(ImportCuratedListController::displayTitle(
+                  CuratedBook{.isbn = "9780000000019", .note = " - begins"}),
               " - begins");
     EXPECT_EQ(ImportCuratedListController::languageLabel({"pt-BR", "xx", "bg"}),
               QStringLiteral("Português (Brasil), XX, Български"));
@@ -250,8 +251,10 @@ TEST_P(ImportCuratedList, ImportingGivesTheBooksTheChosenStatus)
         }
         // The next case imports again: the created books are catalogued now.
         for (const auto& book : books())
-            if (book.value("isbn", "") == "9780000000002" || book.value("isbn", "") == "9780000000019")
-                awaitTask(server.deleteResource(QStringLiteral("/api/books/%1").arg(book["id"].get<int>())));
+            if (book.value("isbn", "") == "9780000000002" ||
+                book.value("isbn", "") == "9780000000019")
+                awaitTask(server.deleteResource(
+                    QStringLiteral("/api/books/%1").arg(book["id"].get<int>())));
     }
     EXPECT_EQ(awaitTask(api->getCollections()).size(), 3);
 }
@@ -313,8 +316,8 @@ TEST_P(ImportCuratedList, ThePageShowsOneColumnBelow600AndTheStatusDialog)
     EXPECT_EQ(title->property("textFormat").toInt(), int(Qt::PlainText));
 
     QMetaObject::invokeMethod(ViewScene::findShown(root, "importCurated_five"), "clicked");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ViewScene::findShown(root, "curatedStatusHint"); },
-                                5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ViewScene::findShown(root, "curatedStatusHint"); }, 5000));
     EXPECT_EQ(ViewScene::findShown(root, "curatedStatusHint")->property("text").toString(),
               "books_added_to_wishlist");
     controller->prompts()->dismiss(controller->prompts()->open()[0].serial);
