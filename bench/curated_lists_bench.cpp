@@ -45,7 +45,8 @@ QString benchIsbn(int n)
 QString writeBenchLists(const QTemporaryDir& root)
 {
     QDir(root.path()).mkpath(QStringLiteral("awards"));
-    QString index = QStringLiteral("categories:\n  - id: bench\n    title: {en: Bench}\n    lists:\n");
+    QString index =
+        QStringLiteral("categories:\n  - id: bench\n    title: {en: Bench}\n    lists:\n");
     for (int l = 0; l < kLists; ++l) {
         const QString id = QStringLiteral("list_%1").arg(l);
         index += QStringLiteral("      - ") + id + QLatin1Char('\n');
@@ -56,7 +57,8 @@ QString writeBenchLists(const QTemporaryDir& root)
                            .arg(l)
                            .arg(l % 3 == 0 ? QStringLiteral("fr") : QStringLiteral("en"));
         for (int b = 0; b < kListBooks; ++b) {
-            const int n = b % 2 ? 1 + (l * kListBooks + b) % kBooks : kBooks + 1 + l * kListBooks + b;
+            const int n =
+                b % 2 ? 1 + (l * kListBooks + b) % kBooks : kBooks + 1 + l * kListBooks + b;
             text += QStringLiteral("  - isbn: \"%1\"\n    note: \"Book %2 - Author %3\"\n")
                         .arg(benchIsbn(n))
                         .arg(b)
