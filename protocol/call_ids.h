@@ -47,6 +47,8 @@ enum class CallId : std::int32_t {
     // The core's own: the add form's duplicate check, answered from the ISBN index.
     findBookByIsbn = 42,
     gamificationUpdateConfig = 43,
+    // The core's own: which of many ISBNs the catalogue holds, for the curated lists' counts.
+    findCataloguedIsbns = 44,
     getAllBooks = 47,
     getAllCollections = 48,
     getAllContacts = 49,
