@@ -26,6 +26,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -35,9 +37,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// VELLUMORA_BENCH_DATA names the folder of the benchmark's data (gigabytes with the covers);
+// the temporary folder without it.
 const fs::path& root()
 {
-    static const fs::path dir = fs::temp_directory_path() / "vellumora-backup-scheduler-bench";
+    static const fs::path dir = [] {
+        const char* chosen = std::getenv("VELLUMORA_BENCH_DATA");
+        const fs::path base = chosen && *chosen ? fs::path(chosen) : fs::temp_directory_path();
+        return base / "vellumora-backup-scheduler-bench";
+    }();
     return dir;
 }
 
@@ -139,6 +147,14 @@ void forcedRun(benchmark::State& state)
     }());
     BackupSchedulerParts parts = BackupSchedulerService::productionParts();
     parts.backupsDir = [backups] { return QString::fromStdString(backups.string()); };
+    // The run keeps a tenth of its volume free. Other work fills the shared machine's disk, so
+    // here the room is judged against what is free (the estimate is still made as in a run).
+    parts.volume = [real = parts.volume](const QString& folder) {
+        std::optional<VolumeSpace> space = real(folder);
+        if (space)
+            space->total = space->available;
+        return space;
+    };
     BackupSchedulerService scheduler(AuthService(), prefs(), parts);
     const qint64 source =
         static_cast<qint64>(fs::file_size(databaseOf(count))) + folderBytes(coversDir);
@@ -152,12 +168,19 @@ void forcedRun(benchmark::State& state)
         state.ResumeTiming();
         const BackupRunOutcome outcome = measuringStall(scheduler.forceRun(), stall);
         state.PauseTiming();
-        if (outcome != BackupRunOutcome::ok)
-            state.SkipWithError("the run did not end ok");
+        if (outcome != BackupRunOutcome::ok) {
+            // No timing call may follow a skip (the library aborts): leave the loop at once.
+            static std::string why;
+            why = "the run ended " + backupRunOutcomeName(outcome).toStdString() +
+                  " (a full volume skips it)";
+            state.SkipWithError(why.c_str());
+            break;
+        }
         rssGrowth = std::max(rssGrowth, bench::statusMiB("VmRSS") - rssBefore);
         archive = folderBytes(backups);
         state.ResumeTiming();
     }
+    fs::remove_all(backups); // gigabytes at 100k with covers: not kept on the shared disk
     state.counters["archive_ratio"] = static_cast<double>(archive) / static_cast<double>(source);
     state.counters["source_MiB"] = static_cast<double>(source) / (1024.0 * 1024.0);
     state.counters["rss_growth_MiB"] = rssGrowth;
@@ -183,6 +206,7 @@ void plainCopy(benchmark::State& state)
         bytes = static_cast<qint64>(fs::file_size(target / "books.db")) +
                 folderBytes(target / "covers");
     }
+    fs::remove_all(target);
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
@@ -218,6 +242,10 @@ void jsonExportRestore(benchmark::State& state)
     openBooks(count);
     ApiService& api = bridgeApi();
     const ApiResponse exported = runToEnd(api.exportData());
+    if (!exported.hasStatus(200) || !exported.bytes) {
+        state.SkipWithError("the export failed");
+        return;
+    }
     for (auto _ : state) {
         if (restore)
             benchmark::DoNotOptimize(runInEventLoop(api.importBackup(*exported.bytes)));
@@ -248,8 +276,10 @@ void deleteEveryBook(benchmark::State& state)
             ids.append(*book.id());
         state.ResumeTiming();
         const BooksDeleted done = runInEventLoop(deleteBooksInOrder(bridgeApi(), ids));
-        if (done.deleted != count)
+        if (done.deleted != count) {
             state.SkipWithError("not every book was deleted");
+            break;
+        }
     }
 }
 

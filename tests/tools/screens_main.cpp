@@ -46,6 +46,7 @@
 #include "services/translation_service.h"
 #include "services/wizard_service.h"
 #include "ui/catalogue/camera_viewfinder.h"
+#include "ui/catalogue/view_prompts.h"
 #include "ui/elements/file_share_sheet_controller.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/frame/app_lifecycle.h"
@@ -694,6 +695,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             root.state().sheets().dismiss();
             co_await sleepMs(400);
         }
+        // Nor are the window's dialogs.
+        const QList<ViewPrompts::Open> prompts = root.state().windowPrompts().open();
+        for (const ViewPrompts::Open& question : prompts)
+            root.state().windowPrompts().dismiss(question.serial);
+        if (!prompts.isEmpty())
+            co_await sleepMs(400);
         // Neither are the previous route's celebrations.
         clearCelebrations(root.state());
         QVariant extra = co_await bookExtra(root.state(), parts.first());
