@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// A label and its value on one row: the label bold in a column of its own, the value plain and
+// selectable (a UUID or a path can be copied).
+RowLayout {
+    id: row
+
+    property string label
+    property string value
+    property real labelWidth: 180
+
+    spacing: 12
+
+    PlainLabel {
+        Layout.preferredWidth: row.labelWidth
+        Layout.maximumWidth: row.labelWidth
+        Layout.alignment: Qt.AlignTop
+        text: row.label
+        font.family: Theme.fontFamily
+        font.pixelSize: Math.round(14 * Theme.textScale)
+        font.weight: Font.DemiBold
+        color: Theme.onSurface
+        wrapMode: Text.Wrap
+    }
+    TextEdit {
+        objectName: row.objectName + "Value"
+        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignTop
+        text: row.value
+        textFormat: TextEdit.PlainText
+        readOnly: true
+        selectByMouse: true
+        font.family: Theme.fontFamily
+        font.pixelSize: Math.round(14 * Theme.textScale)
+        color: Theme.onSurfaceVariant
+        selectionColor: Theme.fade(Theme.primary, 0.35)
+        wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
+    }
+}
