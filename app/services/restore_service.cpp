@@ -55,9 +55,8 @@ RestoreServiceParts RestoreServiceParts::production(QString liveDatabasePath, QS
     // temporary texts may go right after.
     parts.readManifest = [](QString path) { return native::readManifestFfi(path.toStdString()); };
     parts.restore = [](const RestoreCall& c) {
-        return native::restoreBackupFfi(c.archivePath.toStdString(), c.secret,
-                                        c.mode.toStdString(), c.restoreIdentity,
-                                        optionalStd(c.currentLibraryUuid),
+        return native::restoreBackupFfi(c.archivePath.toStdString(), c.secret, c.mode.toStdString(),
+                                        c.restoreIdentity, optionalStd(c.currentLibraryUuid),
                                         c.liveDatabasePath.toStdString(),
                                         c.coversDir.toStdString());
     };
@@ -162,13 +161,8 @@ QCoro::Task<RestoreOutcome> RestoreService::restore(QString archivePath, QString
         // Merging never takes the archive's identity: its box is not shown then, so a tick
         // left from the other mode would replace the identity unseen.
         const bool identity = mode == QLatin1String("replace") && restoreIdentity;
-        const RestoreCall call{archivePath,
-                               *secret,
-                               mode,
-                               identity,
-                               uuid,
-                               parts_.liveDatabasePath,
-                               parts_.coversDir};
+        const RestoreCall call{
+            archivePath, *secret, mode, identity, uuid, parts_.liveDatabasePath, parts_.coversDir};
         const protocol::CoreRestoreSummary summary = co_await parts_.restore(call);
         zeroRestoreSecret(secret);
         if (!self)

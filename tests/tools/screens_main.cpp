@@ -28,6 +28,8 @@
 // "+page:": GamificationCardPreview (the progress card over a sample status),
 // AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor); NetworkLoadingPreview
 // shows the my-network tab before its first load.
+// "--backups" writes sample archives: "+restore:auto" and "+restore:passphrase" open the restore
+// wizard on them; "--hold-restore" keeps a restore on its progress step (sample_backups.h).
 // "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
 // "player", "card", "error" or "browser" (sample_audiobooks.h).
 
@@ -68,6 +70,7 @@
 #include "utils/detached.h"
 
 #include "sample_audiobooks.h"
+#include "sample_backups.h"
 #include "sample_book_details.h"
 #include "sample_catalogues.h"
 #include "sample_collections.h"
@@ -573,6 +576,9 @@ struct RenderOptions
     bool camera = false;
     bool commerce = false;
     bool network = false;
+    // Sample archives (sample_backups.h); every restore held on its progress step.
+    bool backups = false;
+    bool holdRestore = false;
     QString audioState;
 };
 
@@ -667,6 +673,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     co_await root.start();
     if (network && root.state().platformReady())
         co_await screens::addSampleNetwork(sampleNetwork, root.state());
+    // A restore or a rollback would end the tool.
+    root.state().replaceExit([](int) {});
+    if (pictures.backups && root.state().platformReady())
+        co_await screens::addSampleBackups(root.state());
+    if (pictures.holdRestore)
+        screens::holdRestores(root.state());
     QQuickWindow* window = root.window();
     co_await sleepMs(100); // the first frame registers the banners
     if (flashes)
@@ -723,6 +735,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             co_await sleepMs(150);
             if (name.startsWith(QLatin1String("reveal:"))) {
                 reveals << name.mid(7);
+                continue;
+            }
+            if (name.startsWith(QLatin1String("restore:"))) {
+                const QString archive = screens::sampleArchive(name.mid(8), root.state());
+                runDetached(root.router().pushFullPage(QStringLiteral("BackupRestoreWizardScreen"),
+                                                       {{QStringLiteral("archivePath"), archive}}));
                 continue;
             }
             if (name.startsWith(QLatin1String("page:"))) {
@@ -889,6 +907,9 @@ int main(int argc, char** argv)
             it = routes.erase(it);
         } else if (*it == QLatin1String("--network")) {
             options.network = true;
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--backups") || *it == QLatin1String("--hold-restore")) {
+            (*it == QLatin1String("--backups") ? options.backups : options.holdRestore) = true;
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--audio="))) {
             options.audioState = it->mid(8);

@@ -116,7 +116,7 @@ Flickable {
             objectName: "autoBackupRunNow"
             Layout.fillWidth: true
             Layout.topMargin: 4
-            kind: "outlined"
+            kind: "filled"
             enabled: body.controller !== null && !body.controller.running && !body.controller.clearing
             iconName: body.controller !== null && body.controller.running ? "" : "bolt"
             text: Texts.tr("auto_backup_sheet_run_now", Texts.language)

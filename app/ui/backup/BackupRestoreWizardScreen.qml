@@ -66,22 +66,31 @@ Page {
     Flickable {
         id: scroller
         anchors.fill: parent
-        contentHeight: stepHolder.implicitHeight + 48
+        contentHeight: card.height + 48
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        Item {
-            id: stepHolder
-            x: Math.max(24, (scroller.width - width) / 2)
-            y: 24
-            width: Math.min(scroller.width - 48, 640)
-            implicitHeight: Math.max(step.item ? step.item.implicitHeight : 0, scroller.height - 48)
+        // The step on a card of its own, the page's gradient around it.
+        Rectangle {
+            id: card
+            objectName: "wizardCard"
+            readonly property real inset: scroller.width < 520 ? 16 : 24
+            x: Math.max(12, (scroller.width - width) / 2)
+            y: scroller.width < 520 ? 12 : 32
+            width: Math.min(scroller.width - 24, 680)
+            height: step.height + 2 * inset
+            radius: 20
+            color: Theme.card.background
+            border.width: Theme.card.borderWidth
+            border.color: Theme.card.borderColor
 
             Loader {
                 id: step
-                width: parent.width
-                height: parent.implicitHeight
+                x: card.inset
+                y: card.inset
+                width: card.width - 2 * card.inset
+                height: item ? item.implicitHeight : 0
                 sourceComponent: {
                     switch (screen.controller ? screen.controller.step : "") {
                     case "pickFile": return pickStep

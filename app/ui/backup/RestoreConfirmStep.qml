@@ -62,7 +62,7 @@ ColumnLayout {
             wrapMode: Text.Wrap
         }
     }
-    Item { Layout.fillHeight: true; Layout.minimumHeight: 20 }
+    Item { Layout.preferredHeight: 14 }
     WizardFoot {
         Layout.fillWidth: true
         backName: "restoreConfirmBack"

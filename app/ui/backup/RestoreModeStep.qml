@@ -112,7 +112,7 @@ ColumnLayout {
             }
         }
     }
-    Item { Layout.fillHeight: true; Layout.minimumHeight: 20 }
+    Item { Layout.preferredHeight: 14 }
     WizardFoot {
         Layout.fillWidth: true
         backName: "restoreModeBack"

@@ -46,7 +46,7 @@ ColumnLayout {
             value: modelData.value
         }
     }
-    Item { Layout.fillHeight: true; Layout.minimumHeight: 20 }
+    Item { Layout.preferredHeight: 14 }
     WizardFoot {
         Layout.fillWidth: true
         backName: "restoreCancel"

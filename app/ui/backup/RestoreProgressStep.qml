@@ -21,8 +21,8 @@ Item {
 
         BusyIndicator {
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 48
-            implicitHeight: 48
+            Layout.preferredWidth: 56
+            Layout.preferredHeight: 56
             running: true
             Material.accent: Theme.primary
         }

@@ -85,7 +85,7 @@ ColumnLayout {
         }
     }
 
-    Item { Layout.fillHeight: true; Layout.minimumHeight: 20 }
+    Item { Layout.preferredHeight: 14 }
     WizardFoot {
         Layout.fillWidth: true
         visible: !step.succeeded

@@ -50,7 +50,7 @@ ColumnLayout {
         color: Theme.onSurfaceVariant
         wrapMode: Text.Wrap
     }
-    Item { Layout.fillHeight: true; Layout.minimumHeight: 20 }
+    Item { Layout.preferredHeight: 14 }
     WizardFoot {
         Layout.fillWidth: true
         backName: "restoreSecretBack"

@@ -75,8 +75,9 @@ QCoro::Task<bool> AutoBackupActivationController::ask(SheetHost& sheets,
 
 QString AutoBackupActivationController::text(const QString& key) const
 {
-    return TranslationService::translate(d_.settings.locale(), key,
-                                         {{QStringLiteral("min"), QString::number(kMinPassphraseLength)}});
+    return TranslationService::translate(
+        d_.settings.locale(), key,
+        {{QStringLiteral("min"), QString::number(kMinPassphraseLength)}});
 }
 
 QCoro::Task<void> AutoBackupActivationController::loadRecoveryCode()

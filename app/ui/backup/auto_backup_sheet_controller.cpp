@@ -84,8 +84,9 @@ QString AutoBackupSheetController::rollbackSubtitle() const
 {
     if (!rollback_)
         return {};
-    return text(QStringLiteral("auto_backup_sheet_rollback_subtitle_hours_left"),
-                {{QStringLiteral("hours"), QString::number(rollbackHoursLeft(rollback_->ageSeconds))}});
+    return text(
+        QStringLiteral("auto_backup_sheet_rollback_subtitle_hours_left"),
+        {{QStringLiteral("hours"), QString::number(rollbackHoursLeft(rollback_->ageSeconds))}});
 }
 
 // ---- the list ------------------------------------------------------------------------------
@@ -203,9 +204,9 @@ void AutoBackupSheetController::restoreArchive(const QString& path)
 QCoro::Task<bool> AutoBackupSheetController::confirm(const char* titleKey, const char* messageKey,
                                                      const char* confirmKey, bool destructive)
 {
-    QVariantMap args = confirmArgs(text(QString::fromLatin1(titleKey)),
-                                   text(QString::fromLatin1(messageKey)),
-                                   text(QString::fromLatin1(confirmKey)), destructive);
+    QVariantMap args =
+        confirmArgs(text(QString::fromLatin1(titleKey)), text(QString::fromLatin1(messageKey)),
+                    text(QString::fromLatin1(confirmKey)), destructive);
     args.insert(QStringLiteral("cancelText"), text(QStringLiteral("wizard_restore_button_cancel")));
     if (!destructive)
         args.insert(QStringLiteral("warning"), false);
@@ -227,9 +228,9 @@ QCoro::Task<void> AutoBackupSheetController::confirmRollback()
     SnackBarHost& snackBars = d_.snackBars;
     const QString failedKey = QStringLiteral("backup_rollback_error");
     const AppLocale locale = d_.settings.locale();
-    const bool yes = co_await confirm("backup_rollback_dialog_title",
-                                      "backup_rollback_dialog_message",
-                                      "backup_rollback_dialog_confirm", false);
+    const bool yes =
+        co_await confirm("backup_rollback_dialog_title", "backup_rollback_dialog_message",
+                         "backup_rollback_dialog_confirm", false);
     if (!self || !yes || !point)
         co_return;
     try {

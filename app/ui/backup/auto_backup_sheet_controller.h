@@ -96,8 +96,8 @@ signals:
 
 private:
     QString text(const QString& key, const TranslationParams& params = {}) const;
-    QCoro::Task<bool> confirm(const char* titleKey, const char* messageKey,
-                              const char* confirmKey, bool destructive);
+    QCoro::Task<bool> confirm(const char* titleKey, const char* messageKey, const char* confirmKey,
+                              bool destructive);
     QCoro::Task<void> forceRunThenRefresh();
 
     AutoBackupSheetDeps d_;

@@ -34,7 +34,8 @@ BadgeColours badgeColours(AutoBackupBadge badge)
     case AutoBackupBadge::never:
         break;
     }
-    return {QColor(0xEF, 0x9A, 0x9A), QColor(0xB7, 0x1C, 0x1C), QColor(0xF4, 0x43, 0x36), 0.22, 0.10};
+    return {QColor(0xEF, 0x9A, 0x9A), QColor(0xB7, 0x1C, 0x1C), QColor(0xF4, 0x43, 0x36), 0.22,
+            0.10};
 }
 
 } // namespace
@@ -57,8 +58,9 @@ QString autoBackupAgeText(const QDateTime& last, const QDateTime& now,
     const qint64 seconds = last.secsTo(now);
     const qint64 minutes = seconds / 60;
     if (minutes < 60)
-        return translate(QStringLiteral("auto_backup_age_minutes"),
-                         {{QStringLiteral("n"), QString::number(std::clamp<qint64>(minutes, 0, 59))}});
+        return translate(
+            QStringLiteral("auto_backup_age_minutes"),
+            {{QStringLiteral("n"), QString::number(std::clamp<qint64>(minutes, 0, 59))}});
     if (minutes / 60 < 24)
         return translate(QStringLiteral("auto_backup_age_hours"),
                          {{QStringLiteral("n"), QString::number(minutes / 60)}});
@@ -87,8 +89,8 @@ qint64 rollbackHoursLeft(qint64 ageSeconds)
     return left > 0 ? left / 3600 : 0;
 }
 
-AutoBackupStatus::AutoBackupStatus(BackupSchedulerService& scheduler,
-                                   const ThemeProvider& settings, std::function<QDateTime()> clock,
+AutoBackupStatus::AutoBackupStatus(BackupSchedulerService& scheduler, const ThemeProvider& settings,
+                                   std::function<QDateTime()> clock,
                                    std::function<void()> openSheet, QObject* parent)
     : QObject(parent), scheduler_(scheduler), settings_(settings), clock_(std::move(clock)),
       openSheet_(std::move(openSheet))

@@ -158,13 +158,14 @@ QVariantList BackupRestoreWizardController::summaryRows() const
     const auto& s = flow_.summary();
     if (!s)
         return {};
-    QVariantList rows{row("wizard_restore_kv_mode",
-                          text(s->mode == "replace" ? QStringLiteral("wizard_restore_mode_label_replace")
-                                                    : QStringLiteral("wizard_restore_mode_label_merge"))),
-                      row("wizard_restore_kv_books", QString::number(s->booksAfter)),
-                      row("wizard_restore_kv_copies", QString::number(s->copiesAfter)),
-                      row("wizard_restore_kv_contacts", QString::number(s->contactsAfter)),
-                      row("wizard_restore_kv_covers_restored", QString::number(s->coversRestored))};
+    QVariantList rows{
+        row("wizard_restore_kv_mode",
+            text(s->mode == "replace" ? QStringLiteral("wizard_restore_mode_label_replace")
+                                      : QStringLiteral("wizard_restore_mode_label_merge"))),
+        row("wizard_restore_kv_books", QString::number(s->booksAfter)),
+        row("wizard_restore_kv_copies", QString::number(s->copiesAfter)),
+        row("wizard_restore_kv_contacts", QString::number(s->contactsAfter)),
+        row("wizard_restore_kv_covers_restored", QString::number(s->coversRestored))};
     if (s->identityRestored)
         rows << row("wizard_restore_kv_identity",
                     text(QStringLiteral("wizard_restore_identity_restored_value")));
@@ -199,7 +200,8 @@ QCoro::Task<void> BackupRestoreWizardController::pickFile()
 {
     QPointer self(this);
     QVariantMap args = openFileArgs(QStringLiteral("Vellumora (*.vlbackup)"));
-    args.insert(QStringLiteral("title"), text(QStringLiteral("wizard_restore_picker_dialog_title")));
+    args.insert(QStringLiteral("title"),
+                text(QStringLiteral("wizard_restore_picker_dialog_title")));
     const auto chosen = co_await d_.prompts.ask(QStringLiteral("openFile"), args);
     if (!self || !chosen)
         co_return;

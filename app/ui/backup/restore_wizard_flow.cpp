@@ -176,8 +176,9 @@ bool RestoreWizardFlow::startRestore(bool secretHeld)
     if (step_ != RestoreStep::confirm || archivePath_.isEmpty() || !manifest_ || !secretHeld)
         return false;
     step_ = RestoreStep::progress;
-    progressKey_ = mode_ == QLatin1String("replace") ? QStringLiteral("wizard_restore_progress_replacing")
-                                                     : QStringLiteral("wizard_restore_progress_merging");
+    progressKey_ = mode_ == QLatin1String("replace")
+                       ? QStringLiteral("wizard_restore_progress_replacing")
+                       : QStringLiteral("wizard_restore_progress_merging");
     return true;
 }
 

@@ -34,7 +34,10 @@ public:
 
     // An archive was chosen (or given when the wizard opened): its manifest is read next.
     bool chooseArchive(const QString& path);
-    bool readingManifest() const { return step_ == RestoreStep::pickFile && !archivePath_.isEmpty(); }
+    bool readingManifest() const
+    {
+        return step_ == RestoreStep::pickFile && !archivePath_.isEmpty();
+    }
     // The manifest of the chosen archive: too new a schema ends here, before any secret;
     // otherwise the preview, with the identity preset (only a passphrase archive proposes it).
     void manifestRead(const protocol::CoreBackupManifestPreview& manifest);

@@ -9,7 +9,8 @@ RowLayout {
 
     property string label
     property string value
-    property real labelWidth: 180
+    // 180 pixels, less on a narrow window.
+    property real labelWidth: Math.min(180, Math.round((parent ? parent.width : 450) * 0.4))
 
     spacing: 12
 

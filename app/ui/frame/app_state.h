@@ -33,6 +33,7 @@ class NotificationProvider;
 struct NetworkLists;
 class PendingPeersProvider;
 class RestoreService;
+struct RestoreServiceParts;
 class SheetHost;
 class SnackBarHost;
 class SpeechRecognizer;
@@ -129,6 +130,10 @@ public:
     // First use: restores of backup archives and the database rollback. They outlive the page
     // that started them; after either one the application ends through exitProcess().
     RestoreService& restoreService();
+    void replaceRestoreService(std::unique_ptr<RestoreService> service);
+    // What restoreService() is made with: the core over this run's database, the window's
+    // restart notice, exitProcess(). Tests change a part and make their own.
+    RestoreServiceParts restoreParts();
     // Ends the process with `code` one turn of the event loop later (after a restore or a
     // rollback the running application must not go on); tests record the code instead.
     void exitProcess(int code);

@@ -33,22 +33,31 @@ QCoro::Task<void> askRestartPrompt(ViewPrompts& prompts, QString title, QString 
 
 RestoreService& AppState::restoreService()
 {
-    if (!restoreService_) {
-        RestoreServiceParts parts = RestoreServiceParts::production(
-            databasePath_, CoverSource::coversFolder(), [this](int code) { exitProcess(code); });
-        parts.askRestart = [this] {
-            const AppLocale& locale = settings_->locale();
-            return askRestartPrompt(*windowPrompts_,
-                                    TranslationService::translate(
-                                        locale, QStringLiteral("wizard_restore_restart_title")),
-                                    TranslationService::translate(
-                                        locale, QStringLiteral("wizard_restore_must_restart_hint")),
-                                    TranslationService::translate(
-                                        locale, QStringLiteral("wizard_restore_button_close_app")));
-        };
-        restoreService_ = std::make_unique<RestoreService>(AuthService(), prefs_, std::move(parts));
-    }
+    if (!restoreService_)
+        restoreService_ = std::make_unique<RestoreService>(AuthService(), prefs_, restoreParts());
     return *restoreService_;
+}
+
+void AppState::replaceRestoreService(std::unique_ptr<RestoreService> service)
+{
+    restoreService_ = std::move(service);
+}
+
+RestoreServiceParts AppState::restoreParts()
+{
+    RestoreServiceParts parts = RestoreServiceParts::production(
+        databasePath_, CoverSource::coversFolder(), [this](int code) { exitProcess(code); });
+    parts.askRestart = [this] {
+        const AppLocale& locale = settings_->locale();
+        return askRestartPrompt(
+            *windowPrompts_,
+            TranslationService::translate(locale, QStringLiteral("wizard_restore_restart_title")),
+            TranslationService::translate(locale,
+                                          QStringLiteral("wizard_restore_must_restart_hint")),
+            TranslationService::translate(locale,
+                                          QStringLiteral("wizard_restore_button_close_app")));
+    };
+    return parts;
 }
 
 void AppState::exitProcess(int code)
