@@ -214,11 +214,20 @@ QCoro::Task<void> BackupRestoreWizardController::pickFile()
 QCoro::Task<void> BackupRestoreWizardController::loadManifest()
 {
     QPointer self(this);
+    const QString path = flow_.archivePath();
+    if (!flow_.readingManifest() || reading_)
+        co_return;
+    reading_ = true;
+    co_await readManifestAndSecret(path);
+    if (self)
+        reading_ = false;
+}
+
+QCoro::Task<void> BackupRestoreWizardController::readManifestAndSecret(QString path)
+{
+    QPointer self(this);
     // The service outlives the page: a secret it takes after the page went is wiped there.
     QPointer<RestoreService> service(&d_.service);
-    const QString path = flow_.archivePath();
-    if (!flow_.readingManifest())
-        co_return;
     std::optional<protocol::CoreBackupManifestPreview> manifest;
     QString error;
     try {

@@ -90,6 +90,8 @@ public:
     QString finishIcon() const;
 
     const RestoreWizardFlow& flow() const { return flow_; }
+    // The manifest, or the secret stored for it, is being read.
+    bool reading() const { return reading_; }
 
     Q_INVOKABLE void browse();
     Q_INVOKABLE void cancel();
@@ -124,10 +126,12 @@ signals:
 
 private:
     QString text(const QString& key, const TranslationParams& params = {}) const;
+    QCoro::Task<void> readManifestAndSecret(QString path);
     QVariantMap row(const char* labelKey, const QString& value) const;
 
     RestoreWizardDeps d_;
     RestoreWizardFlow flow_;
+    bool reading_ = false;
 };
 
 } // namespace vellumora

@@ -223,6 +223,8 @@ bool RestoreWizardFlow::retry()
     errorMessage_ = {};
     summary_.reset();
     secretError_.clear();
+    // The next archive's stored secret is tried afresh; a typed one is no automatic unlock.
+    autoUnlocked_ = false;
     step_ = RestoreStep::pickFile;
     return true;
 }
