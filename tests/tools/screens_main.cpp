@@ -29,7 +29,8 @@
 // AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor); NetworkLoadingPreview
 // shows the my-network tab before its first load.
 // "--backups" writes sample archives: "+restore:auto" and "+restore:passphrase" open the restore
-// wizard on them; "--hold-restore" keeps a restore on its progress step (sample_backups.h).
+// wizard on them, "+sheet:autobackup" opens the automatic backups' sheet; "--hold-restore" keeps a
+// restore on its progress step (sample_backups.h).
 // "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
 // "player", "card", "error" or "browser" (sample_audiobooks.h).
 
@@ -47,6 +48,7 @@
 #include "services/search_cache.h"
 #include "services/translation_service.h"
 #include "services/wizard_service.h"
+#include "ui/backup/backup_screens.h"
 #include "ui/catalogue/camera_viewfinder.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/file_share_sheet_controller.h"
@@ -735,6 +737,16 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             co_await sleepMs(150);
             if (name.startsWith(QLatin1String("reveal:"))) {
                 reveals << name.mid(7);
+                continue;
+            }
+            if (name == QLatin1String("sheet:autobackup")) {
+                AppRouter* router = &root.router();
+                AutoBackupSheetController::open(
+                    autoBackupSheetDeps(root.state(), [router](QString archive) {
+                        runDetached(
+                            router->pushFullPage(QStringLiteral("BackupRestoreWizardScreen"),
+                                                 {{QStringLiteral("archivePath"), archive}}));
+                    }));
                 continue;
             }
             if (name.startsWith(QLatin1String("restore:"))) {

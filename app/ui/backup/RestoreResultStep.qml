@@ -60,7 +60,12 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: !step.succeeded
         spacing: 8
-        MaterialIcon { name: "verified_user"; size: 18; color: "#2E7D32"; Layout.alignment: Qt.AlignTop }
+        MaterialIcon {
+            Layout.alignment: Qt.AlignTop
+            name: "verified_user"
+            size: 18
+            color: Theme.dark ? "#81C784" : "#2E7D32"
+        }
         Label {
             objectName: "restoreResultIntact"
             Layout.fillWidth: true

@@ -65,22 +65,24 @@ void registerBackupScreens(ScreenRegistry& screens, AppState& state,
                 });
 }
 
+AutoBackupSheetDeps autoBackupSheetDeps(AppState& state,
+                                        std::function<void(QString archivePath)> openWizard)
+{
+    return {
+        state.backupScheduler(), state.restoreService(),
+        state.backupActions(),   state.snackBars(),
+        state.windowPrompts(),   state.sheets(),
+        state.settings(),        state.auth(),
+        std::move(openWizard),   [](QString text) { QGuiApplication::clipboard()->setText(text); }};
+}
+
 BackupGroupController* makeBackupGroup(AppState& state, const std::unique_ptr<AppRouter>& router)
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
     auto openSheet = [s, r] {
-        AutoBackupSheetDeps deps{s->backupScheduler(),
-                                 s->restoreService(),
-                                 s->backupActions(),
-                                 s->snackBars(),
-                                 s->windowPrompts(),
-                                 s->sheets(),
-                                 s->settings(),
-                                 s->auth(),
-                                 [r](QString path) { openRestoreWizard(*r, path); },
-                                 [](QString text) { QGuiApplication::clipboard()->setText(text); }};
-        AutoBackupSheetController::open(std::move(deps));
+        AutoBackupSheetController::open(
+            autoBackupSheetDeps(*s, [r](QString path) { openRestoreWizard(*r, path); }));
     };
     auto* status = new AutoBackupStatus(
         s->backupScheduler(), s->settings(), [] { return QDateTime::currentDateTime(); },

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ui/backup/auto_backup_sheet_controller.h"
+
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace vellumora {
@@ -20,6 +23,11 @@ void registerBackupScreens(ScreenRegistry& screens, AppState& state,
 // The settings' backup group with the automatic backups' status card, whose tap opens the
 // archive sheet.
 BackupGroupController* makeBackupGroup(AppState& state, const std::unique_ptr<AppRouter>& router);
+
+// What the archive sheet works with in this window; `openWizard` opens the restore wizard on an
+// archive.
+AutoBackupSheetDeps autoBackupSheetDeps(AppState& state,
+                                        std::function<void(QString archivePath)> openWizard);
 
 // Opens the restore wizard on an archive (none: the user picks one).
 void openRestoreWizard(const std::unique_ptr<AppRouter>& router, const QString& archivePath = {});

@@ -47,10 +47,10 @@ protected:
 
     AutoBackupSheetController* openSheet()
     {
-        AutoBackupSheetController::open(
-            {*scheduler, *service, *actions, snackBars, prompts, sheets, *settings, AuthService(),
-             [this](QString archive) { wizardOpenedOn << archive; },
-             [this](QString text) { clipboard = text; }});
+        AutoBackupSheetController::open({*scheduler, *service, *actions, snackBars, prompts, sheets,
+                                         *settings, AuthService(),
+                                         [this](QString archive) { wizardOpenedOn << archive; },
+                                         [this](QString text) { clipboard = text; }});
         auto* sheet = qobject_cast<AutoBackupSheetController*>(sheets.controller());
         waitUntil([sheet] { return !sheet->loading(); });
         return sheet;
@@ -97,8 +97,9 @@ TEST_P(AutoBackupSheetTest, ListsFinishedAutomaticArchivesAndClearsOnlyThose)
     prefs().setString(BackupSchedulerService::kLastTsKey, QStringLiteral("2025-03-12T08:00:00Z"));
 
     AutoBackupSheetController* sheet = openSheet();
-    EXPECT_EQ(listed(*sheet), (QStringList{QStringLiteral("vellumora-auto-20250312-0800.vlbackup"),
-                                           QStringLiteral("vellumora-auto-20250310-0800.vlbackup")}));
+    EXPECT_EQ(listed(*sheet),
+              (QStringList{QStringLiteral("vellumora-auto-20250312-0800.vlbackup"),
+                           QStringLiteral("vellumora-auto-20250310-0800.vlbackup")}));
     EXPECT_FALSE(sheet->rollbackShown()); // no restore yet
 
     // Dismissed: nothing goes.
@@ -116,9 +117,10 @@ TEST_P(AutoBackupSheetTest, ListsFinishedAutomaticArchivesAndClearsOnlyThose)
     makeFile(QStringLiteral("vellumora-auto-20250313-0800.vlbackup"), day.addDays(3));
     answers["confirm"] = [](const QVariantMap&) -> std::optional<QVariant> { return true; };
     awaitTask(sheet->confirmClearAll());
-    EXPECT_EQ(files(), (QStringList{QStringLiteral("vellumora-auto-20250313-0800.vlbackup"),
-                                    QStringLiteral("vellumora-auto-20250319-1200.vlbackup.part-ab12cd"),
-                                    QStringLiteral("vellumora-backup-20250311-0900.vlbackup")}));
+    EXPECT_EQ(files(),
+              (QStringList{QStringLiteral("vellumora-auto-20250313-0800.vlbackup"),
+                           QStringLiteral("vellumora-auto-20250319-1200.vlbackup.part-ab12cd"),
+                           QStringLiteral("vellumora-backup-20250311-0900.vlbackup")}));
     EXPECT_FALSE(scheduler->lastBackupTimestamp().has_value());
     EXPECT_EQ(listed(*sheet), QStringList{QStringLiteral("vellumora-auto-20250313-0800.vlbackup")});
 
@@ -203,8 +205,10 @@ TEST_P(AutoBackupSheetTest, TheRecoveryCodeIsShownGroupedCopiedAsStoredAndCancel
     [](SheetHost& host, AutoBackupActivationDeps deps,
        std::optional<bool>& out) -> QCoro::Task<void> {
         out = co_await AutoBackupActivationController::ask(host, std::move(deps));
-    }(sheets, {AuthService(), *scheduler, *settings, snackBars, [this](QString t) { clipboard = t; }},
-      activated);
+    }(sheets,
+                                 {AuthService(), *scheduler, *settings, snackBars,
+                                  [this](QString t) { clipboard = t; }},
+                                 activated);
     auto* activation = qobject_cast<AutoBackupActivationController*>(sheets.controller());
     ASSERT_NE(activation, nullptr);
     waitUntil([activation] { return activation->loaded(); });
@@ -237,8 +241,8 @@ TEST_P(AutoBackupSheetTest, AfterARealRestoreTheUndoEndsTheApplicationEvenWithTh
         };
     });
     createBook("Dune");
-    const QString archive =
-        writeArchive(QStringLiteral("full.vlbackup"), QStringLiteral("correct horse"), "passphrase");
+    const QString archive = writeArchive(QStringLiteral("full.vlbackup"),
+                                         QStringLiteral("correct horse"), "passphrase");
     service->attachPage(); // as if the wizard showed the restore
     service->takeSecret(QStringLiteral("correct horse"));
     const RestoreOutcome restored =
@@ -249,15 +253,14 @@ TEST_P(AutoBackupSheetTest, AfterARealRestoreTheUndoEndsTheApplicationEvenWithTh
 
     AutoBackupSheetController* sheet = openSheet();
     ASSERT_TRUE(sheet->rollbackShown());
-    EXPECT_EQ(sheet->rollbackSubtitle(),
-              tr("auto_backup_sheet_rollback_subtitle_hours_left",
-                 {{QStringLiteral("hours"), QStringLiteral("23")}}));
+    EXPECT_EQ(sheet->rollbackSubtitle(), tr("auto_backup_sheet_rollback_subtitle_hours_left",
+                                            {{QStringLiteral("hours"), QStringLiteral("23")}}));
 
     answers["confirm"] = [](const QVariantMap&) -> std::optional<QVariant> { return true; };
     awaitTask(sheet->confirmRollback());
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("error: " +
-                                       tr("backup_rollback_error", {{"error", QString()}})));
+    EXPECT_TRUE(
+        messages[0].startsWith("error: " + tr("backup_rollback_error", {{"error", QString()}})));
     EXPECT_TRUE(exits.isEmpty());
 
     refuse = false;

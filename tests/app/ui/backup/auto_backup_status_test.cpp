@@ -61,7 +61,8 @@ TEST(AutoBackupStatusTest, NeverBackedUpAndOffIsRedWithTheDisabledLine)
     BackupSchedulerService scheduler(AuthService(), prefs, BackupSchedulerParts{});
     const QDateTime now(QDate(2025, 3, 19), QTime(12, 0), QTimeZone::utc());
     int opened = 0;
-    AutoBackupStatus card(scheduler, settings, [now] { return now; }, [&] { ++opened; });
+    AutoBackupStatus card(
+        scheduler, settings, [now] { return now; }, [&] { ++opened; });
 
     const auto shown = [&](const char* key) {
         return TranslationService::translate(settings.locale(), QString::fromLatin1(key));
@@ -88,9 +89,11 @@ TEST(AutoBackupStatusTest, NeverBackedUpAndOffIsRedWithTheDisabledLine)
 
 TEST(AutoBackupStatusTest, SizesTimesAndHoursLeft)
 {
-    const std::pair<qint64, const char*> sizes[] = {
-        {1023, "1023 B"}, {1024, "1.0 KB"}, {1536, "1.5 KB"}, {1048575, "1024.0 KB"},
-        {1048576, "1.0 MB"}};
+    const std::pair<qint64, const char*> sizes[] = {{1023, "1023 B"},
+                                                    {1024, "1.0 KB"},
+                                                    {1536, "1.5 KB"},
+                                                    {1048575, "1024.0 KB"},
+                                                    {1048576, "1.0 MB"}};
     for (const auto& [bytes, text] : sizes)
         EXPECT_EQ(archiveSizeText(bytes), QString::fromLatin1(text)) << bytes;
     EXPECT_EQ(archiveTimeText(QDateTime(QDate(2025, 3, 7), QTime(9, 5))),

@@ -86,9 +86,12 @@ protected:
     void runRestore()
     {
         wizard->restore();
-        waitUntil([this] { return wizard->step() == QLatin1String("result") ||
-                                  wizard->step() == QLatin1String("secret"); },
-                  20000);
+        waitUntil(
+            [this] {
+                return wizard->step() == QLatin1String("result") ||
+                       wizard->step() == QLatin1String("secret");
+            },
+            20000);
     }
 
     bool secretsWiped() const

@@ -58,8 +58,9 @@ TEST_F(RestoreScenes, TheCardTellsTheAgeAndOpensTheSheetsWhichOnlyTheirButtonsCl
     };
     for (const Case c : {Case{2, "check_circle_outline", false}, Case{12, "warning_amber", true},
                          Case{45, "error_outline", true}}) {
-        prefs().setString(BackupSchedulerService::kLastTsKey,
-                          QDateTime::currentDateTimeUtc().addDays(-c.daysAgo).toString(Qt::ISODate));
+        prefs().setString(
+            BackupSchedulerService::kLastTsKey,
+            QDateTime::currentDateTimeUtc().addDays(-c.daysAgo).toString(Qt::ISODate));
         scheduler.snoozeCloneExportNudge(); // tells the card
         settle();
         EXPECT_EQ(shown("autoBackupStatusIcon")->property("text").toString(),

@@ -47,8 +47,8 @@ TEST_P(RestoreWizardTest, AStoredPassphraseOpensTheArchiveAndTheReplaceEndsTheAp
     createBook("Dune");
     prefs().setString(QStringLiteral("themeStyle"), QStringLiteral("minimal"));
     prefs().setInt(QStringLiteral("country"), 33);
-    const QString archive =
-        writeArchive(QStringLiteral("full.vlbackup"), QStringLiteral("correct horse"), "passphrase");
+    const QString archive = writeArchive(QStringLiteral("full.vlbackup"),
+                                         QStringLiteral("correct horse"), "passphrase");
     createBook("Emma");
     awaitTask(AuthService().saveAutoBackupPassphrase(QStringLiteral("correct horse")));
     prefs().setString(QStringLiteral("themeStyle"), QStringLiteral("dark"));
@@ -97,9 +97,8 @@ TEST_P(RestoreWizardTest, AStoredPassphraseOpensTheArchiveAndTheReplaceEndsTheAp
 TEST_P(RestoreWizardTest, AWrongStoredSecretAsksForItAndAWrongTypedOneFails)
 {
     createBook("Dune");
-    const QString archive =
-        writeArchive(QStringLiteral("auto.vlbackup"), QStringLiteral("ABCD-EFGH-JKLM"),
-                     "recovery_code");
+    const QString archive = writeArchive(QStringLiteral("auto.vlbackup"),
+                                         QStringLiteral("ABCD-EFGH-JKLM"), "recovery_code");
     awaitTask(AuthService().saveHubRecoveryCode(QStringLiteral("WXYZ-WXYZ-WXYZ")));
 
     openWizard(archive);
@@ -147,8 +146,8 @@ TEST_P(RestoreWizardTest, AWrongStoredSecretAsksForItAndAWrongTypedOneFails)
 TEST_P(RestoreWizardTest, UnreadableFilesAndNewerSchemasStopBeforeAnySecret)
 {
     createBook("Dune");
-    const QString archive =
-        writeArchive(QStringLiteral("full.vlbackup"), QStringLiteral("correct horse"), "passphrase");
+    const QString archive = writeArchive(QStringLiteral("full.vlbackup"),
+                                         QStringLiteral("correct horse"), "passphrase");
     awaitTask(AuthService().saveAutoBackupPassphrase(QStringLiteral("correct horse")));
     QFile whole(archive);
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
@@ -164,7 +163,8 @@ TEST_P(RestoreWizardTest, UnreadableFilesAndNewerSchemasStopBeforeAnySecret)
     // A manifest of a schema newer than the core's.
     makeService([](RestoreServiceParts& parts) {
         auto real = parts.readManifest;
-        parts.readManifest = [real](QString path) -> QCoro::Task<protocol::CoreBackupManifestPreview> {
+        parts.readManifest =
+            [real](QString path) -> QCoro::Task<protocol::CoreBackupManifestPreview> {
             protocol::CoreBackupManifestPreview manifest = co_await real(path);
             manifest.schemaVersion = 8;
             manifest.currentSchemaVersion = 7;
@@ -182,8 +182,8 @@ TEST_P(RestoreWizardTest, UnreadableFilesAndNewerSchemasStopBeforeAnySecret)
 TEST_P(RestoreWizardTest, TheCoresFailuresAreToldByTheirMarker)
 {
     createBook("Dune");
-    const QString archive =
-        writeArchive(QStringLiteral("full.vlbackup"), QStringLiteral("correct horse"), "passphrase");
+    const QString archive = writeArchive(QStringLiteral("full.vlbackup"),
+                                         QStringLiteral("correct horse"), "passphrase");
     struct Case
     {
         const char* coreError;
@@ -197,7 +197,8 @@ TEST_P(RestoreWizardTest, TheCoresFailuresAreToldByTheirMarker)
     for (const Case& c : cases) {
         const std::string error = c.coreError;
         makeService([error](RestoreServiceParts& parts) {
-            parts.restore = [error](const RestoreCall&) -> QCoro::Task<protocol::CoreRestoreSummary> {
+            parts.restore =
+                [error](const RestoreCall&) -> QCoro::Task<protocol::CoreRestoreSummary> {
                 throw std::runtime_error(error);
                 co_return protocol::CoreRestoreSummary{};
             };
@@ -249,11 +250,12 @@ TEST_P(RestoreWizardTest, MergeNeverSendsTheIdentityItsBoxHides)
 TEST_P(RestoreWizardTest, APageThatGoesMidRunStillGetsItsFollowUpAndTheApplicationCloses)
 {
     createBook("Dune");
-    const QString archive =
-        writeArchive(QStringLiteral("full.vlbackup"), QStringLiteral("correct horse"), "passphrase");
+    const QString archive = writeArchive(QStringLiteral("full.vlbackup"),
+                                         QStringLiteral("correct horse"), "passphrase");
     bool release = false;
     makeService([&release](RestoreServiceParts& parts) {
-        parts.restore = [&release](const RestoreCall& call) -> QCoro::Task<protocol::CoreRestoreSummary> {
+        parts.restore =
+            [&release](const RestoreCall& call) -> QCoro::Task<protocol::CoreRestoreSummary> {
             EXPECT_EQ(call.secret.size(), 13u);
             while (!release)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(10));
@@ -286,9 +288,10 @@ TEST_P(RestoreWizardTest, APageThatGoesMidRunStillGetsItsFollowUpAndTheApplicati
 TEST(RestoreWizardTexts, ExportTimesAreShownInLocalTime)
 {
     const QDateTime utc(QDate(2025, 3, 7), QTime(9, 5), QTimeZone::utc());
-    EXPECT_EQ(BackupRestoreWizardController::formatExportTime(QStringLiteral("2025-03-07T09:05:00Z")),
-              QString::number(utc.toLocalTime().date().year()) +
-                  utc.toLocalTime().toString(QStringLiteral("-MM-dd HH:mm")));
+    EXPECT_EQ(
+        BackupRestoreWizardController::formatExportTime(QStringLiteral("2025-03-07T09:05:00Z")),
+        QString::number(utc.toLocalTime().date().year()) +
+            utc.toLocalTime().toString(QStringLiteral("-MM-dd HH:mm")));
     EXPECT_EQ(BackupRestoreWizardController::formatExportTime(QStringLiteral("yesterday")),
               QStringLiteral("yesterday"));
 }
