@@ -94,17 +94,43 @@ fs::path databaseOf(int count)
     return root() / ("books-" + std::to_string(count) + ".db");
 }
 
+// Copies a library as the core left it: its write-ahead log holds committed pages too.
+void copyDatabase(const fs::path& from, const fs::path& to)
+{
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(to.string() + suffix);
+    for (const char* suffix : {"", "-wal"})
+        if (fs::exists(from.string() + suffix))
+            fs::copy_file(from.string() + suffix, to.string() + suffix);
+}
+
+// Reads every file of a folder once, so that the timed runs find the same bytes in the page
+// cache whichever comes first.
+void warmCache(const fs::path& dir)
+{
+    std::vector<char> buffer(1 << 20);
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
+        }
+    }
+}
+
+// The size of the library the core has open (0: another database, a copy).
+int openLibrary = 0;
+
 // The library of `count` books opened by the core, with a recovery code to lock its archives.
 void openBooks(int count)
 {
-    static int open = 0;
-    if (open == count)
+    if (openLibrary == count)
         return;
     fs::create_directories(root());
     if (!fs::exists(databaseOf(count)))
         bench::fillCatalogue(databaseOf(count), count);
     runToEnd(native::initBackend(databaseOf(count).string()));
-    open = count;
+    openLibrary = count;
 }
 
 PreferenceStore& prefs()
@@ -164,6 +190,7 @@ void forcedRun(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(backups);
+        warmCache(coversDir);
         const double rssBefore = bench::statusMiB("VmRSS");
         state.ResumeTiming();
         const BackupRunOutcome outcome = measuringStall(scheduler.forceRun(), stall);
@@ -200,6 +227,7 @@ void plainCopy(benchmark::State& state)
         state.PauseTiming();
         fs::remove_all(target);
         fs::create_directories(target);
+        warmCache(coversDir);
         state.ResumeTiming();
         fs::copy_file(databaseOf(count), target / "books.db");
         fs::copy(coversDir, target / "covers", fs::copy_options::recursive);
@@ -235,11 +263,18 @@ ApiService& bridgeApi()
     return *api;
 }
 
+// A fresh copy of the library of `count` books, opened by the core.
+void openFreshCopy(int count);
+
 void jsonExportRestore(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const bool restore = state.range(1) != 0;
-    openBooks(count);
+    // A restore replaces the catalogue: into a copy, the kept library stays as it was made.
+    if (restore)
+        openFreshCopy(count);
+    else
+        openBooks(count);
     ApiService& api = bridgeApi();
     const ApiResponse exported = runToEnd(api.exportData());
     if (!exported.hasStatus(200) || !exported.bytes) {
@@ -260,9 +295,9 @@ void openFreshCopy(int count)
 {
     openBooks(count);
     const fs::path copy = root() / "reset.db";
-    fs::remove(copy);
-    fs::copy_file(databaseOf(count), copy);
+    copyDatabase(databaseOf(count), copy);
     runToEnd(native::initBackend(copy.string()));
+    openLibrary = 0;
 }
 
 void deleteEveryBook(benchmark::State& state)
