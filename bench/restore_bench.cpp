@@ -106,8 +106,7 @@ PreferenceStore& prefs()
 std::unique_ptr<RestoreService> serviceOver(const fs::path& live, const fs::path& covers)
 {
     RestoreServiceParts parts = RestoreServiceParts::production(
-        QString::fromStdString(live.string()), QString::fromStdString(covers.string()),
-        [](int) {});
+        QString::fromStdString(live.string()), QString::fromStdString(covers.string()), [](int) {});
     auto service = std::make_unique<RestoreService>(AuthService(), prefs(), std::move(parts));
     service->attachPage(); // the wizard shows the outcome; nothing asks for a restart here
     return service;
@@ -152,10 +151,10 @@ void replaceRestore(benchmark::State& state)
         auto service = freshLibrary(live, covers);
         const double before = bench::statusMiB("VmRSS");
         state.ResumeTiming();
-        const RestoreOutcome outcome = stalling(
-            service->restore(QString::fromStdString(archive.string()), QStringLiteral("replace"),
-                             false),
-            stall);
+        const RestoreOutcome outcome =
+            stalling(service->restore(QString::fromStdString(archive.string()),
+                                      QStringLiteral("replace"), false),
+                     stall);
         state.PauseTiming();
         rss = bench::statusMiB("VmRSS") - before;
         if (!outcome.summary) {
@@ -194,20 +193,21 @@ void rollBack(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto service = freshLibrary(live, covers);
-        const RestoreOutcome outcome =
-            runInEventLoop(service->restore(QString::fromStdString(archives().withoutCovers.string()),
-                                            QStringLiteral("replace"), false));
+        const RestoreOutcome outcome = runInEventLoop(
+            service->restore(QString::fromStdString(archives().withoutCovers.string()),
+                             QStringLiteral("replace"), false));
         const auto point = runInEventLoop(service->latestRollback());
         if (!outcome.summary || !point) {
             state.SkipWithError("no rollback point after the restore");
             break;
         }
         state.ResumeTiming();
-        stalling([](RestoreService& s, QString path) -> QCoro::Task<bool> {
-            co_await s.rollBack(path);
-            co_return true;
-        }(*service, QString::fromStdString(point->path)),
-                 stall);
+        stalling(
+            [](RestoreService& s, QString path) -> QCoro::Task<bool> {
+                co_await s.rollBack(path);
+                co_return true;
+            }(*service, QString::fromStdString(point->path)),
+            stall);
     }
     fs::remove_all(covers);
     state.counters["stall_ms"] = stall;
@@ -222,10 +222,10 @@ void mergeRestore(benchmark::State& state)
         state.PauseTiming();
         auto service = freshLibrary(live, covers);
         state.ResumeTiming();
-        const RestoreOutcome outcome = stalling(
-            service->restore(QString::fromStdString(archives().withoutCovers.string()),
-                             QStringLiteral("merge"), false),
-            stall);
+        const RestoreOutcome outcome =
+            stalling(service->restore(QString::fromStdString(archives().withoutCovers.string()),
+                                      QStringLiteral("merge"), false),
+                     stall);
         if (!outcome.summary) {
             state.PauseTiming();
             static std::string why;
@@ -266,8 +266,9 @@ int main(int argc, char** argv)
         return 1;
     if (!fs::exists(schedulerData() / "books-100000.db") ||
         !fs::exists(schedulerData() / "covers-100000" / ".complete")) {
-        std::fprintf(stderr, "run backup_scheduler_bench first: it makes the 100k library and "
-                             "its covers in %s\n",
+        std::fprintf(stderr,
+                     "run backup_scheduler_bench first: it makes the 100k library and "
+                     "its covers in %s\n",
                      schedulerData().string().c_str());
         return 1;
     }

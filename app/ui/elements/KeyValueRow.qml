@@ -15,6 +15,8 @@ RowLayout {
     spacing: 12
 
     PlainLabel {
+        // Fixed both ways: a long value (a path) must not squeeze the label column.
+        Layout.minimumWidth: row.labelWidth
         Layout.preferredWidth: row.labelWidth
         Layout.maximumWidth: row.labelWidth
         Layout.alignment: Qt.AlignTop
@@ -28,6 +30,7 @@ RowLayout {
     TextEdit {
         objectName: row.objectName + "Value"
         Layout.fillWidth: true
+        Layout.preferredWidth: 1
         Layout.alignment: Qt.AlignTop
         text: row.value
         textFormat: TextEdit.PlainText
