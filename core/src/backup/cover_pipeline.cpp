@@ -37,9 +37,8 @@ void CoverReadAhead::readAll()
         for (const CoverFile& cover : covers_) {
             Read read{&cover, readWholeFile(cover.file)};
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] {
-                return stop_ || ready_.empty() || readyBytes_ < maxBytes_;
-            });
+            changed_.wait(lock,
+                          [this] { return stop_ || ready_.empty() || readyBytes_ < maxBytes_; });
             if (stop_)
                 return;
             readyBytes_ += read.bytes.size();
@@ -102,7 +101,8 @@ void CoverWriteBehind::throwIfFailed()
 void CoverWriteBehind::write(std::filesystem::path file, std::vector<std::uint8_t> bytes)
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return failure_ || pending_.empty() || pendingBytes_ < maxBytes_; });
+    changed_.wait(lock,
+                  [this] { return failure_ || pending_.empty() || pendingBytes_ < maxBytes_; });
     throwIfFailed();
     pendingBytes_ += bytes.size();
     pending_.push_back({std::move(file), std::move(bytes)});

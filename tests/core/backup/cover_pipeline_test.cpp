@@ -18,7 +18,8 @@ namespace {
 
 std::string pipelineCoverText(int index)
 {
-    return std::string(static_cast<std::size_t>(100 + index * 37), static_cast<char>('a' + index % 26));
+    return std::string(static_cast<std::size_t>(100 + index * 37),
+                       static_cast<char>('a' + index % 26));
 }
 
 std::string readPipelineFile(const fs::path& file)
