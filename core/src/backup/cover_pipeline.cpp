@@ -76,8 +76,20 @@ std::optional<CoverReadAhead::Read> CoverReadAhead::next()
 
 CoverWriteBehind::CoverWriteBehind(std::size_t maxBytes, int writers) : maxBytes_(maxBytes)
 {
-    for (int i = 0; i < writers; ++i)
-        writers_.emplace_back([this] { writeAll(); });
+    try {
+        for (int i = 0; i < writers; ++i)
+            writers_.emplace_back([this] { writeAll(); });
+    } catch (...) {
+        // No thread to be had: the ones started stop before the error goes on.
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (auto& writer : writers_)
+            writer.join();
+        throw;
+    }
 }
 
 CoverWriteBehind::~CoverWriteBehind()
