@@ -263,8 +263,8 @@ QCoro::Task<void> ProfileController::fetchLeaderboard(QString libraryName)
                 for (const ordered_json& item : list) {
                     LeaderboardEntry entry = LeaderboardEntry::fromJson(item);
                     if (entry.isSelf())
-                        entry = LeaderboardEntry({libraryName, entry.level(), entry.current(),
-                                                  true, entry.peerId()});
+                        entry = LeaderboardEntry(
+                            {libraryName, entry.level(), entry.current(), true, entry.peerId()});
                     entries.append(std::move(entry));
                 }
             }
@@ -370,10 +370,9 @@ QVariantMap ProfileController::viewChip() const
                 text("profile_views") + QStringLiteral(": ") + QString::number(total));
     chip.insert(QStringLiteral("tooltip"),
                 peerViews_ >= 1 && followerViews_ >= 1
-                    ? QString::number(peerViews_) + QLatin1Char(' ') +
-                          text("profile_views_peers") + QStringLiteral(", ") +
-                          QString::number(followerViews_) + QLatin1Char(' ') +
-                          text("profile_views_followers")
+                    ? QString::number(peerViews_) + QLatin1Char(' ') + text("profile_views_peers") +
+                          QStringLiteral(", ") + QString::number(followerViews_) +
+                          QLatin1Char(' ') + text("profile_views_followers")
                     : QString());
     return chip;
 }
@@ -393,8 +392,7 @@ void ProfileController::offerSections()
         if (id == QLatin1String("gamification") && !s_.settings.gamificationEnabled())
             continue;
         if (id == QLatin1String("network_leaderboard") &&
-            !(s_.leaderboardCard && s_.settings.networkGamificationEnabled() &&
-              leaderboardLoaded_))
+            !(s_.leaderboardCard && s_.settings.networkGamificationEnabled() && leaderboardLoaded_))
             continue;
         offered.append(id);
     }

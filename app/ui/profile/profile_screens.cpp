@@ -33,29 +33,28 @@ void registerProfileScreens(ScreenRegistry& screens, AppState& state,
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    screens.add(
-        QStringLiteral("ProfileScreen"),
-        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/profile/ProfileScreen.qml")),
-        [s, r](const RoutePage::Contents&) -> QObject* {
-            ThemeProvider* settings = &s->settings();
-            auto* controller = new ProfileController({
-                s->api(),
-                s->api().useFfi() ? &FfiService::instance() : nullptr,
-                &s->hubDirectory(),
-                s->settings(),
-                s->prefs(),
-                s->snackBars(),
-                [settings](const QString& key, const TranslationParams& params) {
-                    return TranslationService::translate(settings->locale(), key, params);
-                },
-                [r](const QString& location) { runDetached((*r)->push(location, {})); },
-                [s] { showInviteShareSheet(*s); },
-                announceRenamedLibrary,
-                [](const QString& line) { qDebug().noquote() << line; },
-            });
-            controller->start();
-            return controller;
-        });
+    screens.add(QStringLiteral("ProfileScreen"),
+                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/profile/ProfileScreen.qml")),
+                [s, r](const RoutePage::Contents&) -> QObject* {
+                    ThemeProvider* settings = &s->settings();
+                    auto* controller = new ProfileController({
+                        s->api(),
+                        s->api().useFfi() ? &FfiService::instance() : nullptr,
+                        &s->hubDirectory(),
+                        s->settings(),
+                        s->prefs(),
+                        s->snackBars(),
+                        [settings](const QString& key, const TranslationParams& params) {
+                            return TranslationService::translate(settings->locale(), key, params);
+                        },
+                        [r](const QString& location) { runDetached((*r)->push(location, {})); },
+                        [s] { showInviteShareSheet(*s); },
+                        announceRenamedLibrary,
+                        [](const QString& line) { qDebug().noquote() << line; },
+                    });
+                    controller->start();
+                    return controller;
+                });
 }
 
 } // namespace vellumora
