@@ -139,6 +139,8 @@ ProfileController::ProfileController(Services services, QObject* parent)
       gamificationCard_(new SummaryCardController(s_.settings, this)),
       cardOrder_(cardIds().mid(0, 4))
 {
+    if (!s_.log)
+        s_.log = [](const QString&) {};
     offerSections();
     connect(sectionLayout_, &SectionLayoutModel::layoutChanged, this, &ProfileController::changed);
     connect(&s_.settings, &ThemeProvider::changed, this, [this] {
@@ -411,7 +413,9 @@ QVariantList ProfileController::sections() const
                                {QStringLiteral("title"), text(section->titleKey)},
                                {QStringLiteral("icon"), QString::fromLatin1(section->icon)},
                                {QStringLiteral("color1"), QString::fromLatin1(section->color1)},
-                               {QStringLiteral("color2"), QString::fromLatin1(section->color2)}});
+                               {QStringLiteral("color2"), QString::fromLatin1(section->color2)},
+                               {QStringLiteral("help"), QString()},
+                               {QStringLiteral("subtitle"), QString()}});
     }
     return out;
 }

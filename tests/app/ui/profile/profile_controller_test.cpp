@@ -7,6 +7,7 @@
 #include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
+#include "providers/hub_directory_provider.h"
 #include "services/preference_store.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/route_page.h"
@@ -37,6 +38,19 @@ public:
         ++viewRequests;
         ordered_json answer = views; // co_return would move the member
         co_return answer;
+    }
+    QCoro::Task<std::vector<protocol::CoreHubFollow>> hubDirectoryListFollowers() override
+    {
+        std::vector<protocol::CoreHubFollow> follows;
+        for (const char* status : {"active", "pending", "pending"}) {
+            protocol::CoreHubFollow follow;
+            follow.id = static_cast<std::int64_t>(follows.size()) + 1;
+            follow.followerNodeId = "node-" + std::to_string(follow.id);
+            follow.followedNodeId = "us";
+            follow.status = status;
+            follows.push_back(follow);
+        }
+        co_return follows;
     }
     int checks = 0;
     int viewRequests = 0;
@@ -101,8 +115,7 @@ protected:
     {
         auto p = page();
         p->start();
-        [[maybe_unused]] const bool loaded =
-            QTest::qWaitFor([&] { return !p->loading(); }, 10000);
+        [[maybe_unused]] const bool loaded = QTest::qWaitFor([&] { return !p->loading(); }, 10000);
         return p;
     }
     QStringList cardIdsShown(const ProfileController& p)
@@ -142,8 +155,8 @@ TEST_P(ProfilePage, TheCachedStatusShowsAtOnceForSixtySecondsAndAFreshOneIsAlway
         EXPECT_EQ(!p->loading() && p->hasStatus(), c.shownAtOnce);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !p->loading() && p->hasStatus(); }, 10000));
         // The fresh status comes from the core (a new library has no goal progress).
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return p->goal().value("progress").toInt() == 0; }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return p->goal().value("progress").toInt() == 0; }, 10000));
         EXPECT_EQ(facade.checks - checks, bridgeMode() ? 1 : 0)
             << "the achievement check runs in bridge mode only";
         EXPECT_EQ(facade.viewRequests > 0, bridgeMode());
@@ -181,6 +194,16 @@ TEST_P(ProfilePage, ChipsFollowTheViewCounts)
         EXPECT_EQ(chip.value("text").toString(), c.text);
         EXPECT_EQ(chip.value("tooltip").toString(), c.tooltip);
     }
+}
+
+TEST_P(ProfilePage, OnlyActiveFollowersAreCounted)
+{
+    HubDirectoryProvider hub(*api, facade, prefs());
+    auto p = std::make_unique<ProfileController>(ProfileController::Services{
+        *api, nullptr, &hub, *settings, prefs(), snacks, echoTranslation, {}, {}, {}, {}, false});
+    EXPECT_EQ(p->followerChip(), "") << "no chip before the count";
+    awaitTask(p->fetchFollowerCount());
+    EXPECT_EQ(p->followerChip(), "1 profile_follower");
 }
 
 TEST_P(ProfilePage, StoredCardOrdersAndDropsLandWhereTheUserPutThem)
@@ -270,7 +293,7 @@ TEST_P(ProfilePage, TheGoalCardAndItsDialog)
         bool reached;
         int dialogStart;
     } cases[] = {
-        {12, 3, 25, true, false, 12}, {3, 1, 33, true, false, 3},  {12, 0, 0, false, false, 12},
+        {12, 3, 25, true, false, 12},  {3, 1, 33, true, false, 3},  {12, 0, 0, false, false, 12},
         {12, 15, 100, true, true, 12}, {0, 4, 0, false, false, 12}, {150, 10, 6, true, false, 100},
     };
     for (const auto& c : cases) {
@@ -295,8 +318,7 @@ TEST_P(ProfilePage, TheGoalCardAndItsDialog)
     const HttpResponse status = awaitTask(server.get("/api/user/status"));
     EXPECT_EQ(status.data["config"].value("reading_goal_yearly", 0), 150);
     p->saveGoal(30, true);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return p->goal().value("goal").toInt() == 30; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->goal().value("goal").toInt() == 30; }, 10000));
 }
 
 TEST_P(ProfilePage, RenamingTrimsAndAnnouncesOnlyWhenDiscoveryIsOn)
@@ -352,12 +374,12 @@ TEST_P(ProfilePage, ThePageShowsItsSectionsAndDialogs)
     routePage.setController(controller);
     controller->start();
     QString error;
-    const auto window = scene.showPage("ProfileScreen", &routePage,
-                                       QUrl::fromLocalFile(path("Scene.qml")), error);
+    const auto window =
+        scene.showPage("ProfileScreen", &routePage, QUrl::fromLocalFile(path("Scene.qml")), error);
     ASSERT_TRUE(window) << error.toStdString();
     QQuickItem* root = window->contentItem();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ViewScene::findShown(root, "profileCard_total_books"); },
-                                5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ViewScene::findShown(root, "profileCard_total_books"); }, 5000));
     EXPECT_TRUE(ViewScene::findShown(root, "profileGoalCard"));
     EXPECT_TRUE(ViewScene::findShown(root, "gamificationSummaryCard"));
 
@@ -366,12 +388,12 @@ TEST_P(ProfilePage, ThePageShowsItsSectionsAndDialogs)
     QMetaObject::invokeMethod(ViewScene::findShown(root, "profileCardsDone"), "clicked");
 
     QMetaObject::invokeMethod(ViewScene::findShown(root, "profileEditGoal"), "clicked");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ViewScene::findShown(root, "profileGoalSlider"); },
-                                5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ViewScene::findShown(root, "profileGoalSlider"); }, 5000));
     QMetaObject::invokeMethod(ViewScene::findShown(root, "profileName"), "clicked");
     QMetaObject::invokeMethod(ViewScene::findShown(root, "profileEditAvatar"), "clicked");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ViewScene::findShown(root, "avatarCustomizer"); },
-                                5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ViewScene::findShown(root, "avatarCustomizer"); }, 5000));
     EXPECT_TRUE(controller->avatarWorkingCopy());
 }
 
