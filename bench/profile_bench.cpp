@@ -83,20 +83,19 @@ public:
     {
         window_.reset();
         page_.reset();
-        controller_ = new ProfileController({*api_,
-                                             &FfiService::instance(),
-                                             nullptr,
-                                             settings_,
-                                             prefs_,
-                                             snacks_,
-                                             [](const QString& key, const TranslationParams&) {
-                                                 return key;
-                                             },
-                                             [](const QString&) {},
-                                             [] {},
-                                             {},
-                                             [](const QString&) {},
-                                             false});
+        controller_ =
+            new ProfileController({*api_,
+                                   &FfiService::instance(),
+                                   nullptr,
+                                   settings_,
+                                   prefs_,
+                                   snacks_,
+                                   [](const QString& key, const TranslationParams&) { return key; },
+                                   [](const QString&) {},
+                                   [] {},
+                                   {},
+                                   [](const QString&) {},
+                                   false});
         RoutePage::Contents contents;
         contents.screen = QStringLiteral("ProfileScreen");
         page_ = std::make_unique<RoutePage>(contents);
