@@ -4,6 +4,7 @@
 #include "services/city_repository.h"
 #include "services/ffi_service.h"
 #include "ui/backup/backup_group_controller.h"
+#include "ui/backup/backup_screens.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_startup.h"
 #include "ui/frame/app_state.h"
@@ -52,8 +53,7 @@ void registerSettingsScreens(ScreenRegistry& screens, AppState& state,
                         UrlLauncher::instance(),
                         s->hubDirectory(),
                         CityRepository::shared(),
-                        new BackupGroupController(s->backupActions(), s->importActions(),
-                                                  settingsNavigation(r, false)),
+                        makeBackupGroup(*s, *r),
                         settingsNavigation(r, false),
                         settingsNavigation(r, true),
                         [](QString text) { QGuiApplication::clipboard()->setText(text); },
