@@ -80,6 +80,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQuickItem>
@@ -857,7 +858,7 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // the charts draw through Graphics View
     QGuiApplication::setApplicationName("Vellumora");
     QGuiApplication::setOrganizationName("Vellumora");
     QGuiApplication::setApplicationVersion(QStringLiteral("0.1.0"));

@@ -12,6 +12,10 @@ using nlohmann::ordered_json;
 
 namespace {
 
+// The timeline's curve: how far its control points reach, and samples per segment.
+constexpr double kTimelineSmoothness = 0.35;
+constexpr int kTimelineSteps = 16;
+
 bool isRead(const Book& book)
 {
     return book.readingStatus() == QStringLiteral("read");
@@ -161,6 +165,25 @@ void collectionSubtitle(const StatisticsData& data, StatisticsSnapshot& s)
                                 : wholePercentText(double(readSum) / double(ownedSum) * 100.0);
 }
 
+void catalogueFigures(const StatisticsData& data, StatisticsSnapshot& s)
+{
+    s.statusCounts = catalogue_figures::statusCounts(data.books);
+    QStringList authors;
+    authors.reserve(data.books.size());
+    for (const Book& book : data.books)
+        if (book.author() && !book.author()->isEmpty())
+            authors.append(*book.author());
+    s.topAuthors = rankByCount(authors, 10);
+    s.decades = catalogue_figures::decadeCounts(data.books);
+    QList<QPointF> points;
+    points.reserve(s.decades.size());
+    for (const DecadeCount& decade : s.decades)
+        points.append(QPointF(double(points.size()), double(decade.count)));
+    s.decadeCurve = catalogue_figures::smoothCurve(points, kTimelineSmoothness, kTimelineSteps);
+    s.shelfFigures = catalogue_figures::shelves(data.tags);
+    s.collectionFigures = catalogue_figures::collections(data.collections, s.collectionReadCounts);
+}
+
 } // namespace
 
 QString wholePercentText(double value)
@@ -203,6 +226,10 @@ StatisticsSnapshot StatisticsSnapshot::build(const StatisticsData& data, const O
     if (data.tab)
         ratingGroups(data, s);
     collectionSubtitle(data, s);
+    catalogueFigures(data, s);
+    s.reading = ReadingFigures::build(data.books);
+    s.dated = DatedReadingFigures::build(
+        data.books, options.now.isValid() ? options.now : QDateTime::currentDateTime());
     s.goalYearly = data.goalYearly;
     s.goalProgress = data.goalProgress;
     s.books = data.books;

@@ -9,7 +9,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPixmapCache>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -87,7 +87,8 @@ int runApplication(int argc, char** argv)
 {
     QElapsedTimer clock;
     clock.start();
-    QGuiApplication app(argc, argv);
+    // A widgets application: the statistics' charts draw through Graphics View.
+    QApplication app(argc, argv);
     QGuiApplication::setApplicationName("Vellumora");
     QGuiApplication::setOrganizationName("Vellumora");
     // The package's version, reported with feedback.

@@ -1,0 +1,140 @@
+#include "providers/statistics/catalogue_figures.h"
+
+#include <QMap>
+
+#include <algorithm>
+
+namespace vellumora::catalogue_figures {
+
+QList<StatusCount> statusCounts(const QList<Book>& books)
+{
+    QList<StatusCount> out;
+    QHash<QString, qsizetype> index;
+    const QString unknown = QStringLiteral("unknown");
+    for (const Book& book : books) {
+        const QString& status = book.readingStatus() ? *book.readingStatus() : unknown;
+        const auto found = index.constFind(status);
+        if (found != index.cend()) {
+            ++out[*found].count;
+            continue;
+        }
+        index.insert(status, out.size());
+        out.append({status, 1});
+    }
+    return out;
+}
+
+QList<DecadeCount> decadeCounts(const QList<Book>& books)
+{
+    QMap<int, std::int64_t> decades;
+    for (const Book& book : books) {
+        const auto& year = book.publicationYear();
+        if (!year || *year <= 1800 || *year > 1'000'000)
+            continue;
+        ++decades[int(*year / 10 * 10)];
+    }
+    QList<DecadeCount> out;
+    out.reserve(decades.size());
+    for (auto it = decades.cbegin(); it != decades.cend(); ++it)
+        out.append({it.key(), it.value()});
+    return out;
+}
+
+ShelfFigures shelves(const QList<Tag>& tags)
+{
+    ShelfFigures out;
+    out.shelves = tags.size();
+    QList<NamedCount> all;
+    all.reserve(tags.size());
+    for (const Tag& tag : tags) {
+        out.booksOnShelves += tag.count();
+        all.append({tag.name(), tag.count(), std::nullopt});
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const NamedCount& a, const NamedCount& b) { return a.count > b.count; });
+    if (all.size() > 5)
+        all.resize(5);
+    out.top = all;
+    return out;
+}
+
+CollectionFigures collections(const QList<Collection>& collections,
+                              const QHash<QString, std::int64_t>& readCounts)
+{
+    CollectionFigures out;
+    out.collections = collections.size();
+    double completionSum = 0;
+    QList<NamedCount> largest;
+    for (const Collection& c : collections) {
+        CollectionProgress row;
+        row.id = c.id();
+        row.name = c.name();
+        row.owned = c.ownedBooks();
+        row.total = c.totalBooks();
+        row.completion = row.total < 1 ? 0.0 : double(row.owned) / double(row.total);
+        row.complete = row.total != 0 && row.completion >= 1;
+        row.read = readCounts.value(c.id(), 0);
+        if (row.total != 0)
+            completionSum += row.completion;
+        if (row.complete)
+            ++out.completed;
+        out.booksInCollections += row.total;
+        out.byCompletion.append(std::move(row));
+        largest.append({c.name(), c.totalBooks(), c.description()});
+    }
+    if (!collections.isEmpty())
+        out.averageCompletion = completionSum / double(collections.size()) * 100.0;
+    std::stable_sort(out.byCompletion.begin(), out.byCompletion.end(),
+                     [](const CollectionProgress& a, const CollectionProgress& b) {
+                         return a.completion > b.completion;
+                     });
+    std::stable_sort(largest.begin(), largest.end(),
+                     [](const NamedCount& a, const NamedCount& b) { return a.count > b.count; });
+    if (largest.size() > 5)
+        largest.resize(5);
+    out.largest = std::move(largest);
+    return out;
+}
+
+QList<QPointF> smoothCurve(const QList<QPointF>& points, double smoothness, int steps)
+{
+    if (points.size() < 2 || steps < 1)
+        return points;
+    QList<QPointF> out;
+    out.reserve((points.size() - 1) * steps + 1);
+    out.append(points.first());
+    const qsizetype last = points.size() - 1;
+    // The tangent offset carried from the previous point's end of its segment.
+    QPointF carried(0, 0);
+    for (qsizetype i = 1; i <= last; ++i) {
+        const QPointF& previous = points[i - 1];
+        const QPointF& current = points[i];
+        const QPointF& next = points[std::min(i + 1, last)];
+        const QPointF c1 = previous + carried;
+        carried = (next - previous) / 2.0 * smoothness;
+        const QPointF c2 = current - carried;
+        for (int s = 1; s <= steps; ++s) {
+            const double t = double(s) / steps;
+            const double u = 1 - t;
+            out.append(u * u * u * previous + 3 * u * u * t * c1 + 3 * u * t * t * c2 +
+                       t * t * t * current);
+        }
+    }
+    return out;
+}
+
+std::int64_t gridStep(std::int64_t max, int lines)
+{
+    if (lines < 1 || max <= lines)
+        return 1;
+    const double raw = double(max) / lines;
+    std::int64_t power = 1;
+    while (power * 10 <= raw)
+        power *= 10;
+    for (const std::int64_t factor : {1, 2, 5, 10})
+        if (power * factor >= raw)
+            return power * factor;
+    return power * 10;
+}
+
+} // namespace vellumora::catalogue_figures
