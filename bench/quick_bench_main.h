@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QEventLoop>
 #include <QApplication>
+#include <QEventLoop>
 #include <QQuickWindow>
 #include <QTimer>
 

@@ -32,9 +32,9 @@
 #include "ui/home/statistics_controller.h"
 #include "ui/theme/theme.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-// Runs the interface tests inside a QApplication (the charts need one) on the offscreen platform, with the QML module
-// of the interface linked in.
+// Runs the interface tests inside a QApplication (the charts need one) on the offscreen platform,
+// with the QML module of the interface linked in.
 #include "app/support/test_environment.h"
 
 #include <QApplication>

@@ -28,6 +28,8 @@
 // "+page:": GamificationCardPreview (the progress card over a sample status),
 // AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor); NetworkLoadingPreview
 // shows the my-network tab before its first load.
+// "--goal=reached" makes the statistics' sample goal the books read this year (the gold card),
+// "--goal=N" sets it to N books. "--height=N" makes the window N high (a long page whole).
 // "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
 // "player", "card", "error" or "browser" (sample_audiobooks.h).
 
@@ -74,13 +76,13 @@
 #include "sample_network.h"
 #include "sample_statistics.h"
 
+#include <QApplication>
 #include <QCameraDevice>
 #include <QClipboard>
 #include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQuickItem>
@@ -574,6 +576,10 @@ struct RenderOptions
     bool commerce = false;
     bool network = false;
     QString audioState;
+    // The sample's yearly reading goal: "reached", a number, or empty for the default.
+    QString goal;
+    // The window's height: a tall window shows a long page whole.
+    int height = kHeight;
 };
 
 QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictures)
@@ -621,7 +627,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 return r.startsWith(QLatin1String("/statistics")) ||
                        r.startsWith(QLatin1String("/dashboard"));
             }))
-            co_await screens::addSampleStatistics(*result.settings);
+            co_await screens::addSampleStatistics(*result.settings, pictures.goal);
         if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
                 return r.startsWith(QLatin1String("/notifications"));
             }))
@@ -817,7 +823,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         if (findShown(window->contentItem(), "externalSearchScreen"))
             co_await sleepMs(900); // covers come over the network, then fade in
         for (const int width : kWidths) {
-            window->resize(width, kHeight);
+            window->resize(width, pictures.height);
             co_await sleepMs(150);
             if (!replays.isEmpty()) {
                 clearCelebrations(root.state());
@@ -839,7 +845,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 QStringLiteral("%1/%2%3%4.png")
                     .arg(outDir, fileNameOf(route),
                          (theme.isEmpty() ? QString() : "-" + theme) +
-                             (language.isEmpty() ? QString() : "-" + language),
+                             (language.isEmpty() ? QString() : "-" + language) +
+                             (pictures.goal.isEmpty() ? QString() : "-goal-" + pictures.goal),
                          width == kWidths[0] ? QString() : "-" + QString::number(width));
             if (image.isNull() || !image.save(file)) {
                 std::fprintf(stderr, "could not render %s\n", qPrintable(route));
@@ -886,6 +893,12 @@ int main(int argc, char** argv)
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--audio="))) {
             options.audioState = it->mid(8);
+            it = routes.erase(it);
+        } else if (it->startsWith(QLatin1String("--height="))) {
+            options.height = std::max(200, it->mid(9).toInt());
+            it = routes.erase(it);
+        } else if (it->startsWith(QLatin1String("--goal="))) {
+            options.goal = it->mid(7);
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--theme="))) {
             options.theme = it->mid(8);

@@ -102,8 +102,7 @@ DatedReadingFigures DatedReadingFigures::build(const QList<Book>& books, const Q
         const QDate date = finished->date();
         if (date.year() == out.year)
             ++out.finishedThisYear;
-        const int monthsAgo =
-            (today.year() - date.year()) * 12 + (today.month() - date.month());
+        const int monthsAgo = (today.year() - date.year()) * 12 + (today.month() - date.month());
         if (monthsAgo >= 0 && monthsAgo <= 11)
             ++out.months[11 - monthsAgo].count;
         if (!latest || **latest < *finished)

@@ -5,9 +5,9 @@
 #include "models/contact.h"
 #include "models/loan.h"
 #include "models/tag.h"
+#include "protocol/records/operation_log_records.h"
 #include "providers/statistics/catalogue_figures.h"
 #include "providers/statistics/reading_figures.h"
-#include "protocol/records/operation_log_records.h"
 #include "rules/loan_statistics.h"
 #include "services/statistics_reads.h"
 

@@ -6,10 +6,10 @@
 #include "ui/frame/deep_links.h"
 #include "utils/detached.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QApplication>
 #include <QPixmapCache>
 #include <QQuickStyle>
 #include <QQuickWindow>

@@ -3,7 +3,6 @@
 #include <QAbstractSeries>
 #include <QAreaSeries>
 #include <QBarSet>
-#include <QCategoryAxis>
 #include <QLineSeries>
 #include <QLinearGradient>
 #include <QPen>
@@ -65,18 +64,6 @@ void ChartStyle::setPoints(QObject* xySeries, const QVariantList& points)
 {
     if (auto* series = qobject_cast<QXYSeries*>(xySeries))
         series->replace(pointsOf(points));
-}
-
-void ChartStyle::setPositionLabels(QObject* categoryAxis, const QStringList& labels)
-{
-    auto* axis = qobject_cast<QCategoryAxis*>(categoryAxis);
-    if (!axis)
-        return;
-    for (const QString& old : axis->categoriesLabels())
-        axis->remove(old);
-    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    for (qsizetype i = 0; i < labels.size(); ++i)
-        axis->append(labels[i], double(i));
 }
 
 void ChartStyle::fillBars(QObject* barSet, const QColor& top, const QColor& bottom)

@@ -2,15 +2,13 @@
 
 #include <QColor>
 #include <QObject>
-#include <QStringList>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace vellumora {
 
 // What the statistics' charts set up from C++: the QML chart types are the chart library's own
-// series, sets and axes, whose slices, point lists, category labels and gradient brushes QML cannot
-// give them directly.
+// series and sets, whose slices, point lists and gradient brushes QML cannot give them directly.
 class ChartStyle : public QObject
 {
     Q_OBJECT
@@ -26,8 +24,6 @@ public:
                                const QColor& gapColor, qreal gap, qreal fontPixels);
     // Replaces an XY series' points with a list of points.
     Q_INVOKABLE void setPoints(QObject* xySeries, const QVariantList& points);
-    // Labels at 0, 1, 2 … of a category axis, drawn at their values.
-    Q_INVOKABLE void setPositionLabels(QObject* categoryAxis, const QStringList& labels);
     // A bar set filled with a top-to-bottom gradient of each bar.
     Q_INVOKABLE void fillBars(QObject* barSet, const QColor& top, const QColor& bottom);
     // An area filled with `color`, from `topOpacity` at its top down to nothing; no outline.

@@ -39,9 +39,9 @@ QVariant CollectionProgressModel::data(const QModelIndex& index, int role) const
     case CompleteRole:
         return row.complete;
     case ReadLineRole:
-        return row.read > 0 ? QString(readLine_).replace(QStringLiteral("%1"),
-                                                         QString::number(row.read))
-                            : QString();
+        return row.read > 0
+                   ? QString(readLine_).replace(QStringLiteral("%1"), QString::number(row.read))
+                   : QString();
     default:
         return {};
     }
@@ -49,9 +49,8 @@ QVariant CollectionProgressModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> CollectionProgressModel::roleNames() const
 {
-    return {{NameRole, "name"},         {CountsRole, "counts"},
-            {FillRole, "fill"},         {PercentRole, "percent"},
-            {CompleteRole, "complete"}, {ReadLineRole, "readLine"}};
+    return {{NameRole, "name"},       {CountsRole, "counts"},     {FillRole, "fill"},
+            {PercentRole, "percent"}, {CompleteRole, "complete"}, {ReadLineRole, "readLine"}};
 }
 
 } // namespace vellumora

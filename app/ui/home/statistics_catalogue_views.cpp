@@ -159,9 +159,10 @@ QVariantMap StatisticsController::timeline() const
 QVariantMap StatisticsController::ratingGroups() const
 {
     auto rowsOf = [this](QList<RatingGroup> groups) {
-        std::stable_sort(groups.begin(), groups.end(), [](const RatingGroup& a, const RatingGroup& b) {
-            return a.averageRating > b.averageRating;
-        });
+        std::stable_sort(groups.begin(), groups.end(),
+                         [](const RatingGroup& a, const RatingGroup& b) {
+                             return a.averageRating > b.averageRating;
+                         });
         QVariantList rows;
         for (const RatingGroup& group : groups) {
             const double stars = std::clamp(group.averageRating / 2.0, 0.0, 5.0);
@@ -171,8 +172,9 @@ QVariantMap StatisticsController::ratingGroups() const
                           : stars >= i - 0.5 ? QStringLiteral("star_half")
                                              : QStringLiteral("star_border"));
             const QString number = oneDecimal(stars);
-            const QString rated = text("rating_by_group_rated_books")
-                                      .replace(QStringLiteral("%1"), catalogueCount(group.ratedCount));
+            const QString rated =
+                text("rating_by_group_rated_books")
+                    .replace(QStringLiteral("%1"), catalogueCount(group.ratedCount));
             rows.append(QVariantMap{
                 {"name", group.groupName},
                 {"stars", icons},
@@ -205,16 +207,17 @@ QVariantMap StatisticsController::shelfStats() const
     QVariantList top;
     for (const NamedCount& shelf : figures.top)
         top.append(QVariantMap{{"name", shelf.name}, {"pill", catalogueCount(shelf.count)}});
-    return {{"tiles", QVariantList{collectionTile("total_shelves", figures.shelves, "view_week",
-                                                  "#F59E0B"),
-                                   collectionTile("books_in_shelves", figures.booksOnShelves,
-                                                  "menu_book", "#D97706")}},
+    return {{"tiles",
+             QVariantList{collectionTile("total_shelves", figures.shelves, "view_week", "#F59E0B"),
+                          collectionTile("books_in_shelves", figures.booksOnShelves, "menu_book",
+                                         "#D97706")}},
             {"top", top}};
 }
 
 QVariantMap StatisticsController::collectionStats() const
 {
-    const CollectionFigures figures = snapshot_ ? snapshot_->collectionFigures : CollectionFigures{};
+    const CollectionFigures figures =
+        snapshot_ ? snapshot_->collectionFigures : CollectionFigures{};
     if (tab()) {
         auto card = [this](const char* key, const QString& value, const char* icon) {
             return QVariantMap{{"label", text(key)},
@@ -224,26 +227,25 @@ QVariantMap StatisticsController::collectionStats() const
                                {"color2", QStringLiteral("#8B5CF6")}};
         };
         return {{"cards",
-                 QVariantList{
-                     card("stat_total_collections", catalogueCount(figures.collections),
-                          "collections_bookmark"),
-                     card("stat_avg_collection_completion",
-                          oneDecimal(figures.averageCompletion) + QLatin1Char('%'),
-                          "pie_chart_outline"),
-                     card("stat_completed_collections", catalogueCount(figures.completed),
-                          "check_circle_outline")}}};
+                 QVariantList{card("stat_total_collections", catalogueCount(figures.collections),
+                                   "collections_bookmark"),
+                              card("stat_avg_collection_completion",
+                                   oneDecimal(figures.averageCompletion) + QLatin1Char('%'),
+                                   "pie_chart_outline"),
+                              card("stat_completed_collections", catalogueCount(figures.completed),
+                                   "check_circle_outline")}}};
     }
     QVariantList top;
     for (const NamedCount& c : figures.largest)
         top.append(QVariantMap{{"name", c.name},
                                {"secondLine", c.description.value_or(QString())},
                                {"pill", catalogueCount(c.count)}});
-    return {{"tiles", QVariantList{collectionTile("total_collections", figures.collections,
-                                                  "collections_bookmark", "#1E293B"),
-                                   collectionTile("books_in_collections",
-                                                  figures.booksInCollections, "menu_book",
-                                                  "#475569")}},
-            {"top", top}};
+    return {
+        {"tiles", QVariantList{collectionTile("total_collections", figures.collections,
+                                              "collections_bookmark", "#1E293B"),
+                               collectionTile("books_in_collections", figures.booksInCollections,
+                                              "menu_book", "#475569")}},
+        {"top", top}};
 }
 
 } // namespace vellumora

@@ -43,8 +43,7 @@ buildDatedOffLoop(std::shared_ptr<const StatisticsSnapshot> snapshot, QDateTime 
 
 StatisticsController::StatisticsController(Scope scope, StatisticsLoader::Services services,
                                            const ThemeProvider& settings, PreferenceStore& prefs,
-                                           Navigate push, Environment environment,
-                                           QObject* parent)
+                                           Navigate push, Environment environment, QObject* parent)
     : QObject(parent), scope_(scope), loader_(std::move(services)), settings_(settings),
       push_(std::move(push)), translate_([&settings](const QString& key) {
           return TranslationService::translate(settings.locale(), key);
@@ -213,8 +212,7 @@ QCoro::Task<void> StatisticsController::takeDatedFigures()
         co_return;
     QPointer<StatisticsController> self(this);
     const std::shared_ptr<const StatisticsSnapshot> shown = snapshot_;
-    QCoro::Task<std::shared_ptr<const DatedReadingFigures>> build =
-        buildDatedOffLoop(shown, now());
+    QCoro::Task<std::shared_ptr<const DatedReadingFigures>> build = buildDatedOffLoop(shown, now());
     std::shared_ptr<const DatedReadingFigures> dated = co_await std::move(build);
     if (!self)
         co_return;

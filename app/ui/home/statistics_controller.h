@@ -90,8 +90,8 @@ class StatisticsController : public QObject
     // Tab: {cards: [3 cards]} over `collectionProgress`; page: {tiles: [2], top: [{name,
     // secondLine, pill}]}.
     Q_PROPERTY(QVariantMap collectionStats READ collectionStats NOTIFY figuresChanged)
-    Q_PROPERTY(vellumora::CollectionProgressModel* collectionProgress READ collectionProgress
-                   CONSTANT)
+    Q_PROPERTY(
+        vellumora::CollectionProgressModel* collectionProgress READ collectionProgress CONSTANT)
 
     // The reading sections (statistics_reading_views.cpp).
     // The tab's insight cards in the stored order, hidden ones left out; an id that names no card

@@ -65,8 +65,13 @@ QVariantList StatisticsController::insights() const
                                "books_finished_year_desc",
                                QString::number(d.year)};
         if (id == QLatin1String("days_since_last"))
-            return InsightCard{"schedule", d.daysSinceLast, "days_since_last", "days_ago_suffix",
-                               "#14B8A6",  "days_since_last_desc", {}};
+            return InsightCard{"schedule",
+                               d.daysSinceLast,
+                               "days_since_last",
+                               "days_ago_suffix",
+                               "#14B8A6",
+                               "days_since_last_desc",
+                               {}};
         return std::nullopt;
     };
     const QStringList ids = insightLayout_ ? insightLayout_->visibleIds() : insightIds();
@@ -78,8 +83,8 @@ QVariantList StatisticsController::insights() const
         }
         QString description;
         if (card->value)
-            description = text(card->descriptionKey)
-                              .replace(QStringLiteral("%1"), card->descriptionValue);
+            description =
+                text(card->descriptionKey).replace(QStringLiteral("%1"), card->descriptionValue);
         out.append(QVariantMap{{"id", id},
                                {"empty", false},
                                {"icon", QString::fromLatin1(card->icon)},
@@ -113,19 +118,20 @@ QVariantMap StatisticsController::records() const
     };
     QVariantMap mention;
     if (fastest)
-        mention = {{"title", fastest->title},
-                   {"bookId", fastest->bookId ? double(*fastest->bookId) : -1.0},
-                   {"linked", fastest->bookId.has_value()},
-                   {"label", text("fastest_book") + QStringLiteral(": ")},
-                   {"a11y", text("stat_a11y_view_book").replace(QStringLiteral("%1"), fastest->title)}};
-    return {{"cards",
-             QVariantList{card("fastest_read", "speed",
-                               fastest ? readingCount(fastest->days) : QString(), "fastest_read",
-                               "days", "#10B981", "fastest_read_desc"),
-                          card("reading_streak", "local_fire_department",
-                               streak > 0 ? readingCount(streak) : QString(), "reading_streak",
-                               "reading_streak_suffix", "#EF4444", "reading_streak_desc")}},
-            {"mention", mention}};
+        mention = {
+            {"title", fastest->title},
+            {"bookId", fastest->bookId ? double(*fastest->bookId) : -1.0},
+            {"linked", fastest->bookId.has_value()},
+            {"label", text("fastest_book") + QStringLiteral(": ")},
+            {"a11y", text("stat_a11y_view_book").replace(QStringLiteral("%1"), fastest->title)}};
+    return {
+        {"cards", QVariantList{card("fastest_read", "speed",
+                                    fastest ? readingCount(fastest->days) : QString(),
+                                    "fastest_read", "days", "#10B981", "fastest_read_desc"),
+                               card("reading_streak", "local_fire_department",
+                                    streak > 0 ? readingCount(streak) : QString(), "reading_streak",
+                                    "reading_streak_suffix", "#EF4444", "reading_streak_desc")}},
+        {"mention", mention}};
 }
 
 QVariantMap StatisticsController::monthly() const
@@ -163,16 +169,15 @@ QVariantMap StatisticsController::yearlyGoal() const
 {
     const std::int64_t goal = snapshot_ ? snapshot_->goalYearly : 12;
     const std::int64_t progress = snapshot_ ? snapshot_->goalProgress : 0;
-    const double fraction =
-        goal >= 1 ? std::clamp(double(progress) / double(goal), 0.0, 1.0) : 0.0;
+    const double fraction = goal >= 1 ? std::clamp(double(progress) / double(goal), 0.0, 1.0) : 0.0;
     const std::int64_t percent = std::int64_t(fraction * 100.0);
     const bool completed = goal > 0 && progress >= goal;
     const QString counts = readingCount(progress) + QStringLiteral(" / ") + readingCount(goal);
     const std::int64_t remaining = goal - progress;
     QString remainingText;
     if (!completed && goal > 0 && remaining >= 1)
-        remainingText = readingCount(remaining) + ' ' + text(remaining == 1 ? "book" : "books") + ' ' +
-                        text("remaining_to_goal");
+        remainingText = readingCount(remaining) + ' ' + text(remaining == 1 ? "book" : "books") +
+                        ' ' + text("remaining_to_goal");
     return {{"year", dated_ ? dated_->year : now().date().year()},
             {"fraction", fraction},
             {"percent", readingCount(percent) + QLatin1Char('%')},

@@ -5,7 +5,6 @@
 #include "ui/home/section_layout_model.h"
 #include "ui/home/statistics_controller.h"
 
-
 namespace vellumora {
 
 namespace {
