@@ -3,25 +3,64 @@
 #include <QMap>
 
 #include <algorithm>
+#include <vector>
 
 namespace vellumora::catalogue_figures {
 
 QList<StatusCount> statusCounts(const QList<Book>& books)
 {
+    // A handful of distinct values: a short list beats hashing every book's text.
     QList<StatusCount> out;
-    QHash<QString, qsizetype> index;
     const QString unknown = QStringLiteral("unknown");
     for (const Book& book : books) {
         const QString& status = book.readingStatus() ? *book.readingStatus() : unknown;
-        const auto found = index.constFind(status);
-        if (found != index.cend()) {
-            ++out[*found].count;
-            continue;
-        }
-        index.insert(status, out.size());
-        out.append({status, 1});
+        auto found = std::find_if(out.begin(), out.end(),
+                                  [&status](const StatusCount& c) { return c.status == status; });
+        if (found != out.end())
+            ++found->count;
+        else
+            out.append({status, 1});
     }
     return out;
+}
+
+QList<NamedCount> topAuthors(const QList<Book>& books, qsizetype limit, qsizetype* distinct)
+{
+    // An open-addressing table of (hash, place in `counts`): a text is compared only with the
+    // entries of its own hash, which keeps the look-ups to about one string each at 100k books.
+    struct Slot
+    {
+        std::size_t hash = 0;
+        qsizetype place = -1;
+    };
+    std::size_t size = 16;
+    while (size < std::size_t(books.size()) * 2)
+        size *= 2;
+    std::vector<Slot> table(size);
+    QList<NamedCount> counts;
+    for (const Book& book : books) {
+        const std::optional<QString>& author = book.author();
+        if (!author || author->isEmpty())
+            continue;
+        const std::size_t hash = qHash(QStringView(*author));
+        std::size_t i = hash & (size - 1);
+        while (table[i].place >= 0 &&
+               (table[i].hash != hash || counts[table[i].place].name != *author))
+            i = (i + 1) & (size - 1);
+        if (table[i].place >= 0) {
+            ++counts[table[i].place].count;
+        } else {
+            table[i] = {hash, counts.size()};
+            counts.append({*author, 1, std::nullopt});
+        }
+    }
+    if (distinct)
+        *distinct = counts.size();
+    std::stable_sort(counts.begin(), counts.end(),
+                     [](const NamedCount& a, const NamedCount& b) { return a.count > b.count; });
+    if (counts.size() > limit)
+        counts.resize(limit);
+    return counts;
 }
 
 QList<DecadeCount> decadeCounts(const QList<Book>& books)

@@ -65,6 +65,8 @@ struct CollectionProgress
     double completion = 0;
     bool complete = false;
     std::int64_t read = 0;
+
+    bool operator==(const CollectionProgress&) const = default;
 };
 
 struct CollectionFigures
@@ -85,6 +87,11 @@ namespace catalogue_figures {
 
 // Per reading status, in the order statuses first occur.
 QList<StatusCount> statusCounts(const QList<Book>& books);
+// The `limit` authors with the most books, largest first, equal counts in the order their authors
+// first occur; texts compared exactly, empty and absent authors left out. `distinct`, when given,
+// receives the number of different authors.
+QList<NamedCount> topAuthors(const QList<Book>& books, qsizetype limit,
+                             qsizetype* distinct = nullptr);
 // Books published after 1800, per decade, ascending.
 QList<DecadeCount> decadeCounts(const QList<Book>& books);
 ShelfFigures shelves(const QList<Tag>& tags);

@@ -2,34 +2,66 @@
 
 #include "rules/reading_statistics.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <array>
+#include <limits>
 
 namespace vellumora {
 
 namespace {
 
 constexpr int kStreakDays = 365;
+constexpr qint64 kMsecsPerDay = 24 * 3600 * 1000LL;
+constexpr qint64 kUnixEpochJulianDay = 2'440'588;
+
+// The instants of many date-times at little cost: the system's conversion of a local time asks
+// the time zone database at every call, so a local day's offset from UTC is looked up once (a
+// day whose offset changes within it is converted time by time).
+class InstantCache
+{
+public:
+    qint64 msecsOf(const QDateTime& t)
+    {
+        if (t.timeSpec() != Qt::LocalTime)
+            return t.toMSecsSinceEpoch();
+        const QDate date = t.date();
+        const qint64 day = date.toJulianDay();
+        auto found = offsets_.constFind(day);
+        if (found == offsets_.cend()) {
+            const int start = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+            const int end = QDateTime(date, QTime(23, 59, 59, 999)).offsetFromUtc();
+            found = offsets_.insert(day, start == end ? start : kChanging);
+        }
+        if (*found == kChanging)
+            return t.toMSecsSinceEpoch();
+        return (day - kUnixEpochJulianDay) * kMsecsPerDay + t.time().msecsSinceStartOfDay() -
+               qint64(*found) * 1000;
+    }
+
+private:
+    static constexpr int kChanging = std::numeric_limits<int>::min();
+    QHash<qint64, int> offsets_;
+};
 
 // The reading days of a timed book; none for a book that is not timed.
-std::optional<std::int64_t> readingDaysOf(const Book& book)
+std::optional<std::int64_t> readingDaysOf(const Book& book, InstantCache& instants)
 {
     const auto& started = book.startedReadingAt();
     const auto& finished = book.finishedReadingAt();
-    if (!started || !finished || !(*finished > *started))
+    if (!started || !finished)
         return std::nullopt;
-    return reading_figures::wholeDaysBetween(*started, *finished);
+    const qint64 from = instants.msecsOf(*started);
+    const qint64 to = instants.msecsOf(*finished);
+    if (to <= from)
+        return std::nullopt;
+    return (to - from) / kMsecsPerDay;
 }
 
 } // namespace
 
 namespace reading_figures {
-
-std::int64_t wholeDaysBetween(const QDateTime& from, const QDateTime& to)
-{
-    return from.msecsTo(to) / (24 * 3600 * 1000LL);
-}
 
 int readingStreak(const QList<Book>& books, QDate today)
 {
@@ -67,9 +99,10 @@ int readingStreak(const QList<Book>& books, QDate today)
 ReadingFigures ReadingFigures::build(const QList<Book>& books)
 {
     ReadingFigures out;
+    InstantCache instants;
     std::int64_t daysSum = 0;
     for (const Book& book : books) {
-        const std::optional<std::int64_t> days = readingDaysOf(book);
+        const std::optional<std::int64_t> days = readingDaysOf(book, instants);
         if (!days)
             continue;
         ++out.timedBooks;
@@ -105,11 +138,12 @@ DatedReadingFigures DatedReadingFigures::build(const QList<Book>& books, const Q
         const int monthsAgo = (today.year() - date.year()) * 12 + (today.month() - date.month());
         if (monthsAgo >= 0 && monthsAgo <= 11)
             ++out.months[11 - monthsAgo].count;
+        // Comparing two times is cheap; only the latest is converted to an instant.
         if (!latest || **latest < *finished)
             latest = &finished;
     }
     if (latest)
-        out.daysSinceLast = reading_figures::wholeDaysBetween(**latest, now);
+        out.daysSinceLast = (**latest).msecsTo(now) / kMsecsPerDay;
     out.streak = reading_figures::readingStreak(books, today);
     return out;
 }

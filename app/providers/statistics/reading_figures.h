@@ -66,9 +66,6 @@ struct DatedReadingFigures
 
 namespace reading_figures {
 
-// Truncated toward zero; negative when `to` is earlier.
-std::int64_t wholeDaysBetween(const QDateTime& from, const QDateTime& to);
-
 // A day counts when some book started on it or before and either finished on it or later, or is
 // unfinished with the status "reading". The days are calendar dates counted back from `today`,
 // so a night that is shorter or longer than 24 hours loses none. One pass over the books.

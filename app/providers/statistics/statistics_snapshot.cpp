@@ -1,7 +1,5 @@
 #include "providers/statistics/statistics_snapshot.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -55,22 +53,18 @@ std::int64_t integerOf(const ordered_json& map, const char* key)
 
 void summaryFigures(const StatisticsData& data, StatisticsSnapshot& s)
 {
-    QSet<QString> authors;
     std::optional<std::int64_t> oldest;
     for (const Book& book : data.books) {
         if (isRead(book))
             ++s.readBooks;
         if (!book.owned())
             ++s.notOwnedBooks;
-        if (book.author() && !book.author()->isEmpty())
-            authors.insert(*book.author());
         if (const auto& year = book.publicationYear(); year && *year > 1800)
             oldest = oldest ? std::min(*oldest, *year) : *year;
         if (book.finishedReadingAt())
             s.hasReadingHistory = true;
     }
     s.totalBooks = data.books.size();
-    s.uniqueAuthors = authors.size();
     s.completion = s.totalBooks == 0
                        ? QStringLiteral("0")
                        : wholePercentText(double(s.readBooks) / double(s.totalBooks) * 100.0);
@@ -168,12 +162,9 @@ void collectionSubtitle(const StatisticsData& data, StatisticsSnapshot& s)
 void catalogueFigures(const StatisticsData& data, StatisticsSnapshot& s)
 {
     s.statusCounts = catalogue_figures::statusCounts(data.books);
-    QStringList authors;
-    authors.reserve(data.books.size());
-    for (const Book& book : data.books)
-        if (book.author() && !book.author()->isEmpty())
-            authors.append(*book.author());
-    s.topAuthors = rankByCount(authors, 10);
+    qsizetype authors = 0;
+    s.topAuthors = catalogue_figures::topAuthors(data.books, 10, &authors);
+    s.uniqueAuthors = authors;
     s.decades = catalogue_figures::decadeCounts(data.books);
     QList<QPointF> points;
     points.reserve(s.decades.size());

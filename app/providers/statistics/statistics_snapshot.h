@@ -136,7 +136,7 @@ struct StatisticsSnapshot
     // most books, books per decade and the timeline's curve through them (x the decade's
     // position, y its count), shelves and collections.
     QList<StatusCount> statusCounts;
-    QList<RankEntry> topAuthors;
+    QList<NamedCount> topAuthors;
     QList<DecadeCount> decades;
     QList<QPointF> decadeCurve;
     ShelfFigures shelfFigures;

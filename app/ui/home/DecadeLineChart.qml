@@ -10,14 +10,15 @@ import Vellumora.Ui
 Item {
     id: chart
 
-    // {points, dots, curve, labels, maxCount, gridStep} of the controller's timeline.
+    // {points, dots, curve, labels, top} of the controller's timeline, counted in grid steps.
     property var timeline: ({})
     readonly property int positions: timeline.labels ? timeline.labels.length : 0
     // Room beyond the first and last points and above the highest, in values, so that the dots
     // and the line's width are not cut at the plot's edges.
     readonly property real sidePad: positions <= 1 ? 1
         : 16 * (positions - 1) / Math.max(1, view.plotArea.width - 32)
-    readonly property real topPad: 10 * timeline.maxCount / Math.max(1, view.plotArea.height - 10)
+    readonly property real highest: timeline.top || 1
+    readonly property real topPad: 10 * highest / Math.max(1, view.plotArea.height - 10)
     readonly property real xMin: -sidePad
     readonly property real xMax: Math.max(0, positions - 1) + sidePad
     // Pixels between neighbouring points; a label every `labelStep` points when they are close.
@@ -59,10 +60,10 @@ Item {
         ValueAxis {
             id: yAxis
             min: 0
-            max: chart.timeline.maxCount + chart.topPad
+            max: chart.highest + chart.topPad
             tickType: ValueAxis.TicksDynamic
             tickAnchor: 0
-            tickInterval: chart.timeline.gridStep || 1
+            tickInterval: 1
             labelsVisible: false
             lineVisible: false
             minorGridVisible: false
@@ -102,10 +103,11 @@ Item {
 
     // The decade under its point; only at the points.
     Repeater {
-        model: chart.timeline.labels || []
+        model: chart.timeline.labels ? chart.timeline.labels.length : 0
+        // By place: new figures move the labels instead of making new ones.
         delegate: Label {
-            required property string modelData
             required property int index
+            readonly property string modelData: chart.timeline.labels[index]
             objectName: "decadeLabel"
             visible: index % chart.labelStep === 0
             x: view.x + view.plotArea.x + (index - chart.xMin) * chart.slot - width / 2

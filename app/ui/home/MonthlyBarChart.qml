@@ -53,10 +53,11 @@ Item {
     }
 
     Repeater {
-        model: chart.months.labels || []
+        model: chart.months.labels ? chart.months.labels.length : 0
+        // By place: new figures keep the labels.
         delegate: Label {
-            required property string modelData
             required property int index
+            readonly property string modelData: chart.months.labels[index]
             objectName: "monthLabel"
             x: view.x + view.plotArea.x + (index + 0.5) * chart.slot - width / 2
             y: view.y + view.plotArea.y + view.plotArea.height + 8

@@ -16,9 +16,11 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 12
         Repeater {
-            model: section.records.cards || []
+            model: section.records.cards ? section.records.cards.length : 0
+            // By place: new figures update the cards in place.
             delegate: InsightCard {
-                required property var modelData
+                required property int index
+                readonly property var modelData: section.records.cards[index]
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 1

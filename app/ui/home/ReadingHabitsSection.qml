@@ -37,10 +37,12 @@ StatSectionCard {
                 width: parent.width
                 spacing: 0
                 Repeater {
-                    model: section.chart.slices
+                    model: section.chart.slices.length
+                    // By place: new figures update the entries in place.
                     delegate: Row {
                         id: entry
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: section.chart.slices[index]
                         objectName: "legendEntry"
                         spacing: 6
                         rightPadding: 16

@@ -15,10 +15,12 @@ GridLayout {
     rowSpacing: 12
 
     Repeater {
-        model: section.controller.insights
+        model: section.controller.insights.length
+        // By place: new figures update the cards in place.
         delegate: Item {
             id: cell
-            required property var modelData
+            required property int index
+            readonly property var modelData: section.controller.insights[index]
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredWidth: 1

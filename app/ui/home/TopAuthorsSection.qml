@@ -35,11 +35,13 @@ StatSectionCard {
             color: Theme.onSurfaceVariant
         }
         Repeater {
-            model: section.board.rows
+            model: section.board.rows.length
+            // By place: new figures update the rows in place.
             delegate: RowLayout {
                 id: row
 
-                required property var modelData
+                required property int index
+                readonly property var modelData: section.board.rows[index]
                 readonly property bool medalled: modelData.medal.length > 0
                 readonly property color rankColor: medalled ? modelData.medal : Theme.primary
 

@@ -8,6 +8,9 @@ namespace vellumora {
 
 void CollectionProgressModel::setRows(QList<CollectionProgress> rows, QString readLine)
 {
+    // A reload that changes nothing keeps the shown rows.
+    if (rows == rows_ && readLine == readLine_)
+        return;
     const int before = count();
     beginResetModel();
     rows_ = std::move(rows);

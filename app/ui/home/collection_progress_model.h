@@ -34,7 +34,7 @@ public:
 
     explicit CollectionProgressModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
-    // `readLine` holds "%1" for a collection's read books.
+    // `readLine` holds "%1" for a collection's read books. The same rows again change nothing.
     void setRows(QList<CollectionProgress> rows, QString readLine);
     int count() const { return int(rows_.size()); }
 

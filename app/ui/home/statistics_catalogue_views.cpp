@@ -105,7 +105,7 @@ QVariantMap StatisticsController::topAuthors() const
     if (snapshot_ && !snapshot_->topAuthors.isEmpty()) {
         const std::int64_t leader = snapshot_->topAuthors.first().count;
         int rank = 0;
-        for (const RankEntry& entry : snapshot_->topAuthors) {
+        for (const NamedCount& entry : snapshot_->topAuthors) {
             ++rank;
             rows.append(QVariantMap{
                 {"rank", rank},
@@ -130,10 +130,17 @@ QVariantMap StatisticsController::timeline() const
     QStringList spoken;
     std::int64_t most = 0;
     const QString books = text("stat_chart_books_count");
+    if (snapshot_)
+        for (const DecadeCount& decade : snapshot_->decades)
+            most = std::max(most, decade.count);
+    // The chart counts in grid steps, so that its grid is always one line per unit: an axis
+    // told a new range before its new step would draw a line at every count meanwhile.
+    const double step = double(catalogue_figures::gridStep(most, kTimelineGridLines));
+    QList<QPointF> curve;
     if (snapshot_) {
         for (const DecadeCount& decade : snapshot_->decades) {
             const QString year = QString::number(decade.decade);
-            const QPointF at(double(dots.size()), double(decade.count));
+            const QPointF at(double(dots.size()), double(decade.count) / step);
             points.append(QVariantMap{{"x", at.x()},
                                       {"y", at.y()},
                                       {"label", year},
@@ -142,15 +149,18 @@ QVariantMap StatisticsController::timeline() const
             dots.append(at);
             labels << year;
             spoken << year + QStringLiteral("s: ") + catalogueCount(decade.count);
-            most = std::max(most, decade.count);
         }
+        curve.reserve(snapshot_->decadeCurve.size());
+        for (const QPointF& p : snapshot_->decadeCurve)
+            curve.append(QPointF(p.x(), p.y() / step));
     }
     return {{"points", points},
             {"dots", pointList(dots)},
-            {"curve", pointList(snapshot_ ? snapshot_->decadeCurve : QList<QPointF>{})},
+            {"curve", pointList(curve)},
             {"labels", labels},
-            {"maxCount", double(most)},
-            {"gridStep", double(catalogue_figures::gridStep(most, kTimelineGridLines))},
+            // The highest count, in grid steps.
+            {"top", double(most) / step},
+            {"gridStep", step},
             {"empty", text("no_pub_year_data")},
             {"a11y", text("stat_a11y_publication_timeline") + QStringLiteral(": ") +
                          spoken.join(QStringLiteral(", "))}};

@@ -39,6 +39,18 @@ buildDatedOffLoop(std::shared_ptr<const StatisticsSnapshot> snapshot, QDateTime 
         });
 }
 
+// A property of the views and its change signal.
+struct AnnouncedFigure
+{
+    QVariant (*read)(const StatisticsController&);
+    void (StatisticsController::*changed)();
+};
+
+template <auto Read, auto Changed> AnnouncedFigure announced()
+{
+    return {[](const StatisticsController& c) { return QVariant((c.*Read)()); }, Changed};
+}
+
 } // namespace
 
 StatisticsController::StatisticsController(Scope scope, StatisticsLoader::Services services,
@@ -62,9 +74,10 @@ StatisticsController::StatisticsController(Scope scope, StatisticsLoader::Servic
         sectionLayout_ =
             new SectionLayoutModel(prefs, QStringLiteral("statistics_section_order"),
                                    QStringLiteral("statistics_hidden_sections"), {}, this);
-        for (SectionLayoutModel* layout : {summaryLayout_, sectionLayout_})
-            connect(layout, &SectionLayoutModel::layoutChanged, this,
-                    &StatisticsController::viewChanged);
+        connect(summaryLayout_, &SectionLayoutModel::layoutChanged, this,
+                &StatisticsController::announceFigures);
+        connect(sectionLayout_, &SectionLayoutModel::layoutChanged, this,
+                &StatisticsController::announceSections);
         // Resetting the sections resets the cards with them.
         connect(sectionLayout_, &SectionLayoutModel::resetDone, summaryLayout_,
                 &SectionLayoutModel::reset);
@@ -74,7 +87,7 @@ StatisticsController::StatisticsController(Scope scope, StatisticsLoader::Servic
             new SectionLayoutModel(prefs, QStringLiteral("statistics_insight_order"),
                                    QStringLiteral("statistics_insight_hidden"), insightIds(), this);
         connect(insightLayout_, &SectionLayoutModel::layoutChanged, this,
-                &StatisticsController::figuresChanged);
+                &StatisticsController::announceFigures);
     }
     // Labels follow the language, sections the module switches.
     connect(&settings, &ThemeProvider::changed, this, [this] {
@@ -82,8 +95,8 @@ StatisticsController::StatisticsController(Scope scope, StatisticsLoader::Servic
         if (snapshot_)
             collectionProgress_->setRows(snapshot_->collectionFigures.byCompletion,
                                          text("stat_collection_read"));
-        emit viewChanged();
-        emit figuresChanged();
+        announceFigures();
+        announceSections();
     });
     runDetached(fetchData());
 }
@@ -178,14 +191,59 @@ void StatisticsController::apply(std::shared_ptr<const StatisticsSnapshot> snaps
         offerSections();
     }
     emit snapshotChanged();
-    emit viewChanged();
-    emit figuresChanged();
+    announceFigures();
+    announceSections();
     if (wasLoading)
         emit loadingChanged();
     emit applied();
     if (goalCelebration_)
         goalCelebration_->check(snapshot_->goalYearly, snapshot_->goalProgress, dated_->year,
                                 text("yearly_goal_reached"));
+}
+
+void StatisticsController::announceSections()
+{
+    QVariantList shown = sections();
+    QVariantList rows = sectionEditRows();
+    if (shown == announcedSections_ && rows == announcedEditRows_)
+        return;
+    announcedSections_ = std::move(shown);
+    announcedEditRows_ = std::move(rows);
+    emit sectionsChanged();
+}
+
+void StatisticsController::announceFigures()
+{
+    using C = StatisticsController;
+    static const AnnouncedFigure figures[] = {
+        announced<&C::summaryCards, &C::summaryCardsChanged>(),
+        announced<&C::summaryEditRows, &C::summaryEditRowsChanged>(),
+        announced<&C::opLog, &C::opLogChanged>(),
+        announced<&C::loanTiles, &C::loanTilesChanged>(),
+        announced<&C::topBorrowers, &C::topBorrowersChanged>(),
+        announced<&C::mostLent, &C::mostLentChanged>(),
+        announced<&C::borrowedTile, &C::borrowedTileChanged>(),
+        announced<&C::borrowedRows, &C::borrowedRowsChanged>(),
+        announced<&C::salesCards, &C::salesCardsChanged>(),
+        announced<&C::statusChart, &C::statusChartChanged>(),
+        announced<&C::topAuthors, &C::topAuthorsChanged>(),
+        announced<&C::timeline, &C::timelineChanged>(),
+        announced<&C::ratingGroups, &C::ratingGroupsChanged>(),
+        announced<&C::shelfStats, &C::shelfStatsChanged>(),
+        announced<&C::collectionStats, &C::collectionStatsChanged>(),
+        announced<&C::insights, &C::insightsChanged>(),
+        announced<&C::records, &C::recordsChanged>(),
+        announced<&C::monthly, &C::monthlyChanged>(),
+        announced<&C::yearlyGoal, &C::yearlyGoalChanged>(),
+    };
+    announcedFigures_.resize(std::size(figures));
+    for (std::size_t i = 0; i < std::size(figures); ++i) {
+        QVariant value = figures[i].read(*this);
+        if (value == announcedFigures_[i])
+            continue;
+        announcedFigures_[i] = std::move(value);
+        (this->*figures[i].changed)();
+    }
 }
 
 void StatisticsController::scheduleMidnight()
@@ -219,7 +277,7 @@ QCoro::Task<void> StatisticsController::takeDatedFigures()
     // A load applied meanwhile brought figures of its own.
     if (self->snapshot_ == shown) {
         self->dated_ = std::move(dated);
-        emit self->figuresChanged();
+        self->announceFigures();
     }
     self->scheduleMidnight();
 }
@@ -265,8 +323,8 @@ void StatisticsController::setTranslateForTests(Translate translate)
     if (snapshot_)
         collectionProgress_->setRows(snapshot_->collectionFigures.byCompletion,
                                      text("stat_collection_read"));
-    emit viewChanged();
-    emit figuresChanged();
+    announceFigures();
+    announceSections();
 }
 
 } // namespace vellumora

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vellumora {
 
@@ -54,56 +55,57 @@ class StatisticsController : public QObject
     Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY wideChanged)
     Q_PROPERTY(bool wide READ wide NOTIFY wideChanged)
     // {id, label, value, icon, color1, color2}: the page's six, or the tab's shown ones in order.
-    Q_PROPERTY(QVariantList summaryCards READ summaryCards NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList summaryCards READ summaryCards NOTIFY summaryCardsChanged)
     // The tab's edit rows of the cards: {id, title, icon, color1, hidden}, hidden ones included.
-    Q_PROPERTY(QVariantList summaryEditRows READ summaryEditRows NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList summaryEditRows READ summaryEditRows NOTIFY summaryEditRowsChanged)
     // {id, title, icon, color1, color2, diagonal, help, subtitle} of the sections shown, in order.
-    Q_PROPERTY(QVariantList sections READ sections NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
     // The tab's edit rows of the sections: {id, title, icon, color1, color2, hidden, offered}; a
     // section with nothing to show yet is a row that is not offered (it keeps its stored place).
-    Q_PROPERTY(QVariantList sectionEditRows READ sectionEditRows NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList sectionEditRows READ sectionEditRows NOTIFY sectionsChanged)
     Q_PROPERTY(vellumora::SectionLayoutModel* sectionLayout READ sectionLayout CONSTANT)
     Q_PROPERTY(vellumora::SectionLayoutModel* summaryLayout READ summaryLayout CONSTANT)
     // Operation-log health: {color, text, dot, tiles, typesLine}.
-    Q_PROPERTY(QVariantMap opLog READ opLog NOTIFY viewChanged)
+    Q_PROPERTY(QVariantMap opLog READ opLog NOTIFY opLogChanged)
     // Loans: four tiles {label, value, icon, color}, rankings of {name, pill}.
-    Q_PROPERTY(QVariantList loanTiles READ loanTiles NOTIFY viewChanged)
-    Q_PROPERTY(QVariantList topBorrowers READ topBorrowers NOTIFY viewChanged)
-    Q_PROPERTY(QVariantList mostLent READ mostLent NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList loanTiles READ loanTiles NOTIFY loanTilesChanged)
+    Q_PROPERTY(QVariantList topBorrowers READ topBorrowers NOTIFY topBorrowersChanged)
+    Q_PROPERTY(QVariantList mostLent READ mostLent NOTIFY mostLentChanged)
     // Borrowed books: the tile and the first five {title, author}.
-    Q_PROPERTY(QVariantMap borrowedTile READ borrowedTile NOTIFY viewChanged)
-    Q_PROPERTY(QVariantList borrowedRows READ borrowedRows NOTIFY viewChanged)
+    Q_PROPERTY(QVariantMap borrowedTile READ borrowedTile NOTIFY borrowedTileChanged)
+    Q_PROPERTY(QVariantList borrowedRows READ borrowedRows NOTIFY borrowedRowsChanged)
     // Sales: three cards {label, value, icon, color1, color2}; empty without sales figures.
-    Q_PROPERTY(QVariantList salesCards READ salesCards NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList salesCards READ salesCards NOTIFY salesCardsChanged)
 
     // The catalogue's sections (statistics_catalogue_views.cpp).
     // {slices: [{label, count, percent, color, titled}], legend texts in `slices`, a11y}
-    Q_PROPERTY(QVariantMap statusChart READ statusChart NOTIFY figuresChanged)
+    Q_PROPERTY(QVariantMap statusChart READ statusChart NOTIFY statusChartChanged)
     // {rows: [{rank, name, count, fraction, medal}], a11y}; no rows: "no_author_data".
-    Q_PROPERTY(QVariantMap topAuthors READ topAuthors NOTIFY figuresChanged)
-    // {points: [{x, y, count, label, tip}], curve, labels, maxCount, gridStep, a11y}
-    Q_PROPERTY(QVariantMap timeline READ timeline NOTIFY figuresChanged)
+    Q_PROPERTY(QVariantMap topAuthors READ topAuthors NOTIFY topAuthorsChanged)
+    // {points: [{x, y, label, tip, tipCount}], dots, curve, labels, top, gridStep, empty, a11y};
+    // heights in grid steps.
+    Q_PROPERTY(QVariantMap timeline READ timeline NOTIFY timelineChanged)
     // {shelves: [row], collections: [row]}; row {name, stars: [icon names], number, rated, a11y}
-    Q_PROPERTY(QVariantMap ratingGroups READ ratingGroups NOTIFY figuresChanged)
+    Q_PROPERTY(QVariantMap ratingGroups READ ratingGroups NOTIFY ratingGroupsChanged)
     // {tiles: [2 tiles], top: [{name, pill}]}
-    Q_PROPERTY(QVariantMap shelfStats READ shelfStats NOTIFY figuresChanged)
+    Q_PROPERTY(QVariantMap shelfStats READ shelfStats NOTIFY shelfStatsChanged)
     // Tab: {cards: [3 cards]} over `collectionProgress`; page: {tiles: [2], top: [{name,
     // secondLine, pill}]}.
-    Q_PROPERTY(QVariantMap collectionStats READ collectionStats NOTIFY figuresChanged)
+    Q_PROPERTY(QVariantMap collectionStats READ collectionStats NOTIFY collectionStatsChanged)
     Q_PROPERTY(
         vellumora::CollectionProgressModel* collectionProgress READ collectionProgress CONSTANT)
 
     // The reading sections (statistics_reading_views.cpp).
     // The tab's insight cards in the stored order, hidden ones left out; an id that names no card
     // is {id, empty: true}. Card: {id, icon, value, label, suffix, accent, description}.
-    Q_PROPERTY(QVariantList insights READ insights NOTIFY figuresChanged)
+    Q_PROPERTY(QVariantList insights READ insights NOTIFY insightsChanged)
     // {cards: [fastest read, streak], mention: {title, bookId, linked, label, a11y} or empty}
-    Q_PROPERTY(QVariantMap records READ records NOTIFY figuresChanged)
+    Q_PROPERTY(QVariantMap records READ records NOTIFY recordsChanged)
     // {earlier: [12 counts, this month 0], current: [this month's count only], labels, tips, max,
     // a11y}
-    Q_PROPERTY(QVariantMap monthly READ monthly NOTIFY figuresChanged)
+    Q_PROPERTY(QVariantMap monthly READ monthly NOTIFY monthlyChanged)
     // {year, fraction, percent, completed, countLine, remaining, a11y}
-    Q_PROPERTY(QVariantMap yearlyGoal READ yearlyGoal NOTIFY figuresChanged)
+    Q_PROPERTY(QVariantMap yearlyGoal READ yearlyGoal NOTIFY yearlyGoalChanged)
 
 public:
     using Translate = std::function<QString(const QString&)>;
@@ -184,10 +186,30 @@ public:
 signals:
     void loadingChanged();
     void snapshotChanged();
-    void viewChanged();
+    // The sections shown or listed for arranging changed. Like the signals of the figures below,
+    // it is sent only when what it announces changed: a view rebuilds only the parts whose
+    // figures moved, and keeps its sections and charts.
+    void sectionsChanged();
+    void summaryCardsChanged();
+    void summaryEditRowsChanged();
+    void opLogChanged();
+    void loanTilesChanged();
+    void topBorrowersChanged();
+    void mostLentChanged();
+    void borrowedTileChanged();
+    void borrowedRowsChanged();
+    void salesCardsChanged();
+    void statusChartChanged();
+    void topAuthorsChanged();
+    void timelineChanged();
+    void ratingGroupsChanged();
+    void shelfStatsChanged();
+    void collectionStatsChanged();
+    void insightsChanged();
+    void recordsChanged();
+    void monthlyChanged();
+    void yearlyGoalChanged();
     void wideChanged();
-    // The figures of the sections changed: a load, a new day, another language.
-    void figuresChanged();
     // A load was applied (tests and benchmarks wait for it).
     void applied();
 
@@ -198,6 +220,10 @@ private:
     QVariantMap sectionItem(const SectionInfo& info) const;
     QVariantMap summaryCard(const QString& id) const;
     void offerSections();
+    // sectionsChanged() when the sections or their edit rows differ from those last announced.
+    void announceSections();
+    // The signal of every figure property whose value differs from the one last announced.
+    void announceFigures();
     QDateTime now() const;
     void scheduleMidnight();
     QString text(const char* key) const;
@@ -215,6 +241,9 @@ private:
     CollectionProgressModel* collectionProgress_ = nullptr;
     std::shared_ptr<const StatisticsSnapshot> snapshot_;
     std::shared_ptr<const DatedReadingFigures> dated_;
+    QVariantList announcedSections_;
+    QVariantList announcedEditRows_;
+    std::vector<QVariant> announcedFigures_;
     std::function<QDateTime()> now_;
     TimerScheduler& timers_;
     std::optional<TimerScheduler::Id> midnight_;

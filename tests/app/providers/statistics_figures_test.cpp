@@ -134,6 +134,16 @@ TEST(StatisticsFigures, ReadingDaysAndTheFastestRead)
     EXPECT_EQ(figures.fastest->days, 3);
     EXPECT_EQ(figures.fastest->bookId, 2);
 
+    // Across the spring-forward night 47 hours pass between 10:00 and 10:00 two days later.
+    {
+        const ScopedTimeZone paris("Europe/Paris");
+        figures = ReadingFigures::build(
+            {figuresBook({localAt(2025, 3, 29, 10), localAt(2025, 3, 31, 10)}),
+             figuresBook({localAt(2025, 3, 20, 10), localAt(2025, 3, 22, 10)})});
+        EXPECT_EQ(figures.fastest->days, 1);
+        EXPECT_NEAR(figures.averageDays, 1.5, 1e-9) << "two whole days in March's common nights";
+    }
+
     // Twenty hours make no whole day.
     figures = ReadingFigures::build({figuresBook({start, start.addSecs(20 * 3600)})});
     ASSERT_TRUE(figures.fastest);

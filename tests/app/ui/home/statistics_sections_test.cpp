@@ -10,6 +10,8 @@
 #include "ui/home/collection_progress_model.h"
 #include "ui/home/section_layout_model.h"
 
+#include <QSignalSpy>
+
 using namespace vellumora;
 using namespace vellumora::testing;
 
@@ -180,10 +182,15 @@ TEST_P(StatisticsSectionsTest, ThePublicationTimeline)
     EXPECT_EQ(valuesOf(points, "x"), QStringList({"0", "1", "2"}))
         << "decades without books take no place";
     EXPECT_EQ(valuesOf(points, "tipCount").first(), "2 stat_chart_books_count");
-    EXPECT_EQ(timeline.value("maxCount").toInt(), 2);
+    EXPECT_EQ(timeline.value("top").toInt(), 2) << "one grid step per book here";
     EXPECT_EQ(timeline.value("a11y").toString(),
               "stat_a11y_publication_timeline: 1800s: 2, 1950s: 1, 1980s: 1");
     EXPECT_GT(timeline.value("curve").toList().size(), 3);
+
+    // Thousands of books in a decade: a grid line every thousand, not one per book.
+    show(QList<SectionBook>(4000, SectionBook{{}, {}, 1994}));
+    EXPECT_EQ(controller->timeline().value("gridStep").toInt(), 1000);
+    EXPECT_EQ(controller->timeline().value("top").toInt(), 4);
 
     show({{{}, {}, 1800}, {}});
     EXPECT_TRUE(controller->timeline().value("points").toList().isEmpty());
@@ -394,6 +401,23 @@ TEST_P(StatisticsSectionsTest, TheDatedFiguresMoveOnAtMidnight)
     EXPECT_EQ(controller->monthly().value("labels").toStringList().last(), "Jul");
     EXPECT_EQ(*controller->dated()->daysSinceLast, 1);
     EXPECT_EQ(timers.pendingCount(), 1u) << "the next midnight is waited for";
+}
+
+// A reload whose figures did not move announces nothing, so the views keep what they drew; one
+// that moved announces just the parts it changed.
+TEST_P(StatisticsSectionsTest, AReloadAnnouncesOnlyWhatChanged)
+{
+    open(Scope::Tab);
+    show({{QStringLiteral("read"), QStringLiteral("Le Guin"), 1969}});
+    QSignalSpy ring(controller.get(), &StatisticsController::statusChartChanged);
+    QSignalSpy authors(controller.get(), &StatisticsController::topAuthorsChanged);
+    QSignalSpy sections(controller.get(), &StatisticsController::sectionsChanged);
+    show({{QStringLiteral("read"), QStringLiteral("Le Guin"), 1969}});
+    EXPECT_EQ(ring.count() + authors.count() + sections.count(), 0);
+    show({{QStringLiteral("to_read"), QStringLiteral("Le Guin"), 1969}});
+    EXPECT_EQ(ring.count(), 1);
+    EXPECT_EQ(authors.count(), 0);
+    EXPECT_EQ(sections.count(), 0);
 }
 
 // The tab's section order as the user arranged it comes back after a restart.
