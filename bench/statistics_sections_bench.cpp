@@ -4,32 +4,18 @@
 // 1,000 collections): each section's figures, the streak, the date-dependent figures taken again
 // (what midnight does), and the dashboard's tab in a window (software rendering, offscreen): its
 // first frame with the three charts once the figures arrive, and a chart update when a reload
-// brings new ones. A summary against the targets is printed at the end.
+// brings new ones. Each figure is the median of its runs; a summary against the targets is printed
+// at the end.
 //
 // The tab's controller runs over the core of this build on an empty library (VELLUMORA_CORE_DIR
 // names its folder); the figures it shows are handed to it.
 
-#include "app/ui/home/statistics_tab_window.h"
-#include "app/ui/support/view_scene.h"
-#include "no_settings_link.h"
-#include "run_to_end.h"
+#include "statistics_world.h"
 
-#include "data/repositories_impl/book_repository_impl.h"
-#include "data/repositories_impl/collection_repository_impl.h"
-#include "data/repositories_impl/contact_repository_impl.h"
-#include "data/repositories_impl/loan_repository_impl.h"
-#include "data/repositories_impl/tag_repository_impl.h"
 #include "platform/in_memory_secure_store.h"
 #include "providers/statistics/catalogue_figures.h"
 #include "providers/statistics/reading_figures.h"
-#include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/ffi_service.h"
-#include "services/preference_store.h"
-#include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
-#include "ui/home/statistics_controller.h"
-#include "ui/theme/theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,11 +27,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <random>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
 
@@ -63,7 +51,7 @@ std::map<int, SectionFigures> g_sections;
 // A library as one load would collect it, the same for every run of a size.
 StatisticsData madeUpLibrary(int count)
 {
-    static const char* const statuses[] = {"read",     "reading",   "to_read", "wanting",
+    static const char* const statuses[] = {"read",      "reading",  "to_read", "wanting",
                                            "abandoned", "borrowed", "lent",    "owned"};
     std::mt19937 random(20'240'601u + unsigned(count));
     const QDateTime now = QDateTime::currentDateTime();
@@ -116,33 +104,42 @@ const StatisticsData& library(int count)
     return found->second;
 }
 
-// Mean milliseconds of `work` over the run's iterations.
-void timed(benchmark::State& state, double SectionFigures::*field, const std::function<void()>& work)
+// The middle of the samples: one run slowed by a neighbour on the shared machine does not move it.
+double medianMs(std::vector<double> samples)
 {
-    double total = 0;
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const std::size_t half = samples.size() / 2;
+    return samples.size() % 2 ? samples[half] : (samples[half - 1] + samples[half]) / 2;
+}
+
+// Median milliseconds of `work` over the run's iterations.
+void timed(benchmark::State& state, double SectionFigures::*field,
+           const std::function<void()>& work)
+{
+    std::vector<double> samples;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         work();
-        total += double(clock.nsecsElapsed()) / 1e6;
+        samples.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    g_sections[int(state.range(0))].*field = total / double(state.iterations());
+    g_sections[int(state.range(0))].*field = medianMs(std::move(samples));
 }
 
 void statuses(benchmark::State& state)
 {
     const StatisticsData& data = library(int(state.range(0)));
-    timed(state, &SectionFigures::statuses, [&] {
-        benchmark::DoNotOptimize(catalogue_figures::statusCounts(data.books));
-    });
+    timed(state, &SectionFigures::statuses,
+          [&] { benchmark::DoNotOptimize(catalogue_figures::statusCounts(data.books)); });
 }
 
 void authors(benchmark::State& state)
 {
     const StatisticsData& data = library(int(state.range(0)));
-    timed(state, &SectionFigures::authors, [&] {
-        benchmark::DoNotOptimize(catalogue_figures::topAuthors(data.books, 10));
-    });
+    timed(state, &SectionFigures::authors,
+          [&] { benchmark::DoNotOptimize(catalogue_figures::topAuthors(data.books, 10)); });
 }
 
 void decades(benchmark::State& state)
@@ -184,18 +181,16 @@ void streak(benchmark::State& state)
 {
     const StatisticsData& data = library(int(state.range(0)));
     const QDate today = QDate::currentDate();
-    timed(state, &SectionFigures::streak, [&] {
-        benchmark::DoNotOptimize(reading_figures::readingStreak(data.books, today));
-    });
+    timed(state, &SectionFigures::streak,
+          [&] { benchmark::DoNotOptimize(reading_figures::readingStreak(data.books, today)); });
 }
 
 void rollover(benchmark::State& state)
 {
     const StatisticsData& data = library(int(state.range(0)));
     const QDateTime midnight(QDate::currentDate().addDays(1), QTime(0, 0));
-    timed(state, &SectionFigures::rollover, [&] {
-        benchmark::DoNotOptimize(DatedReadingFigures::build(data.books, midnight));
-    });
+    timed(state, &SectionFigures::rollover,
+          [&] { benchmark::DoNotOptimize(DatedReadingFigures::build(data.books, midnight)); });
 }
 
 void snapshot(benchmark::State& state)
@@ -210,79 +205,29 @@ void snapshot(benchmark::State& state)
 class TabWindow
 {
 public:
-    TabWindow()
-        : prefs_(dir_.filePath("preferences.json")),
-          settings_(prefs_, AppLocale{"en", "US"}, std::make_unique<bench::NoSettingsLink>())
-    {
-        runToEnd(native::initBackend(dir_.filePath("vellumora.db").toStdString()));
-        static const int port = runToEnd(FfiService::instance().startServer(0)).value_or(0);
-        ApiService::setHttpPort(port);
-        api_ = std::make_unique<ApiService>(AuthService(),
-                                            QString::fromLatin1(ApiService::kFfiBaseUrl), true);
-        settings_.loadSettings();
-        books_ = std::make_unique<BookRepositoryImpl>(*api_);
-        loans_ = std::make_unique<LoanRepositoryImpl>(*api_);
-        contacts_ = std::make_unique<ContactRepositoryImpl>(*api_);
-        tags_ = std::make_unique<TagRepositoryImpl>(*api_);
-        collections_ = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
-        Theme::loadFonts();
-        scene_ = std::make_unique<testing::ViewScene>(settings_);
-    }
-    ~TabWindow()
-    {
-        window_.reset();
-        controller_.reset();
-        scene_.reset();
-    }
+    TabWindow() : books_(world_.books(false)) {}
+    ~TabWindow() { world_.hide(); }
 
     // A new tab showing its empty state, its first load applied; false when it does not load.
     bool open()
     {
-        window_.reset();
-        controller_ = std::make_unique<StatisticsController>(
-            StatisticsController::Scope::Tab,
-            StatisticsLoader::Services{*books_, *loans_, *contacts_, *tags_, *collections_, *api_,
-                                       settings_, nullptr, nullptr},
-            settings_, prefs_, nullptr);
-        while (controller_->loading())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QString error;
-        window_ = testing::showStatisticsTab(
-            *scene_->engine(), *controller_, QUrl::fromLocalFile(dir_.filePath("Tab.qml")), error);
-        if (!window_) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
+        world_.hide();
+        controller_ = world_.controller(StatisticsController::Scope::Tab, *books_);
+        QElapsedTimer unused;
+        unused.start();
+        bench::StatisticsWorld::untilApplied(*controller_, unused);
+        if (!world_.show(*controller_))
             return false;
-        }
-        nextFrameMs();
+        world_.nextFrameMs();
         return true;
     }
     StatisticsController& controller() { return *controller_; }
-    // Milliseconds until the window's next frame.
-    double nextFrameMs()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        QEventLoop loop;
-        QObject::connect(window_.get(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        window_->update();
-        loop.exec();
-        return double(clock.nsecsElapsed()) / 1e6;
-    }
+    double nextFrameMs() { return world_.nextFrameMs(); }
 
 private:
-    QTemporaryDir dir_;
-    PreferenceStore prefs_;
-    ThemeProvider settings_;
-    std::unique_ptr<ApiService> api_;
+    bench::StatisticsWorld world_;
     std::unique_ptr<BookRepository> books_;
-    std::unique_ptr<LoanRepository> loans_;
-    std::unique_ptr<ContactRepository> contacts_;
-    std::unique_ptr<TagRepository> tags_;
-    std::unique_ptr<CollectionRepository> collections_;
-    std::unique_ptr<testing::ViewScene> scene_;
     std::unique_ptr<StatisticsController> controller_;
-    std::unique_ptr<QQuickWindow> window_;
 };
 
 std::unique_ptr<TabWindow> g_tab;
@@ -293,7 +238,7 @@ void firstFrame(benchmark::State& state)
     const int count = int(state.range(0));
     const auto figures =
         std::make_shared<const StatisticsSnapshot>(StatisticsSnapshot::build(library(count), {}));
-    double total = 0;
+    std::vector<double> samples;
     for (auto _ : state) {
         state.PauseTiming();
         if (!g_tab->open()) {
@@ -305,9 +250,9 @@ void firstFrame(benchmark::State& state)
         clock.start();
         g_tab->controller().apply(figures);
         g_tab->nextFrameMs();
-        total += double(clock.nsecsElapsed()) / 1e6;
+        samples.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    g_sections[count].firstFrame = total / double(state.iterations());
+    g_sections[count].firstFrame = medianMs(std::move(samples));
 }
 
 // A reload's new figures on the shown charts, to the next frame.
@@ -326,16 +271,16 @@ void chartUpdate(benchmark::State& state)
     }
     g_tab->controller().apply(first);
     g_tab->nextFrameMs();
-    double total = 0;
+    std::vector<double> samples;
     bool flip = false;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         g_tab->controller().apply((flip = !flip) ? second : first);
         g_tab->nextFrameMs();
-        total += double(clock.nsecsElapsed()) / 1e6;
+        samples.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    g_sections[count].update = total / double(state.iterations());
+    g_sections[count].update = medianMs(std::move(samples));
 }
 
 } // namespace

@@ -28,31 +28,47 @@ QList<NamedCount> topAuthors(const QList<Book>& books, qsizetype limit, qsizetyp
 {
     // An open-addressing table of (hash, place in `counts`): a text is compared only with the
     // entries of its own hash, which keeps the look-ups to about one string each at 100k books.
+    // The table grows with the authors met (at most half full), so it stays small enough for the
+    // processor's caches when few authors write many books.
     struct Slot
     {
         std::size_t hash = 0;
         qsizetype place = -1;
     };
-    std::size_t size = 16;
-    while (size < std::size_t(books.size()) * 2)
-        size *= 2;
-    std::vector<Slot> table(size);
+    std::vector<Slot> table(256);
+    std::size_t mask = table.size() - 1;
     QList<NamedCount> counts;
+    const auto grow = [&table, &mask] {
+        std::vector<Slot> larger(table.size() * 2);
+        const std::size_t largerMask = larger.size() - 1;
+        for (const Slot& slot : table) {
+            if (slot.place < 0)
+                continue;
+            std::size_t i = slot.hash & largerMask;
+            while (larger[i].place >= 0)
+                i = (i + 1) & largerMask;
+            larger[i] = slot;
+        }
+        table = std::move(larger);
+        mask = largerMask;
+    };
     for (const Book& book : books) {
         const std::optional<QString>& author = book.author();
         if (!author || author->isEmpty())
             continue;
         const std::size_t hash = qHash(QStringView(*author));
-        std::size_t i = hash & (size - 1);
+        std::size_t i = hash & mask;
         while (table[i].place >= 0 &&
                (table[i].hash != hash || counts[table[i].place].name != *author))
-            i = (i + 1) & (size - 1);
+            i = (i + 1) & mask;
         if (table[i].place >= 0) {
             ++counts[table[i].place].count;
-        } else {
-            table[i] = {hash, counts.size()};
-            counts.append({*author, 1, std::nullopt});
+            continue;
         }
+        table[i] = {hash, counts.size()};
+        counts.append({*author, 1, std::nullopt});
+        if (std::size_t(counts.size()) * 2 > table.size())
+            grow();
     }
     if (distinct)
         *distinct = counts.size();

@@ -42,13 +42,22 @@ void ChartStyle::setSlices(QObject* pieSeries, const QVariantList& slices, const
     auto* series = qobject_cast<QPieSeries*>(pieSeries);
     if (!series)
         return;
-    series->clear();
+    // The same number of slices are updated in place: a new slice makes its label's text
+    // document anew, which is most of what redrawing the ring costs.
+    if (series->count() != slices.size()) {
+        series->clear();
+        for (qsizetype i = 0; i < slices.size(); ++i)
+            series->append(new QPieSlice);
+    }
     QFont font;
     font.setBold(true);
     font.setPixelSize(std::max(1, int(std::lround(fontPixels))));
-    for (const QVariant& item : slices) {
-        const QVariantMap map = item.toMap();
-        auto* slice = new QPieSlice(map.value("percent").toString(), map.value("count").toReal());
+    const QList<QPieSlice*> shown = series->slices();
+    for (qsizetype i = 0; i < slices.size(); ++i) {
+        const QVariantMap map = slices[i].toMap();
+        QPieSlice* slice = shown[i];
+        slice->setLabel(map.value("percent").toString());
+        slice->setValue(map.value("count").toReal());
         slice->setColor(QColor(map.value("color").toString()));
         slice->setBorderColor(gapColor);
         slice->setBorderWidth(gap);
@@ -56,7 +65,6 @@ void ChartStyle::setSlices(QObject* pieSeries, const QVariantList& slices, const
         slice->setLabelFont(font);
         slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
         slice->setLabelVisible(map.value("titled").toBool());
-        series->append(slice);
     }
 }
 

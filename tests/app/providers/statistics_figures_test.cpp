@@ -201,6 +201,39 @@ TEST(StatisticsFigures, StatusesAndDecades)
         catalogue_figures::decadeCounts({figuresBook({}, 1800), figuresBook({})}).isEmpty());
 }
 
+// Many authors (the counting table grows several times on the way): counts stay with their
+// authors, equal counts keep the order the authors first occur in, empty authors are left out.
+TEST(StatisticsFigures, TopAuthorsAmongManyAuthors)
+{
+    auto byAuthor = [](std::optional<QString> author) {
+        Book::Fields f;
+        f.title = QStringLiteral("Book");
+        f.author = std::move(author);
+        return Book(std::move(f));
+    };
+    QList<Book> books;
+    for (int i = 0; i < 3000; ++i)
+        books.append(byAuthor(QStringLiteral("Author %1").arg(i)));
+    for (const int i : {2999, 7, 1500, 7, 2999, 7})
+        books.append(byAuthor(QStringLiteral("Author %1").arg(i)));
+    books.append(byAuthor(QString()));
+    books.append(byAuthor(std::nullopt));
+    books.append(byAuthor(QStringLiteral("author 7")));
+
+    qsizetype distinct = 0;
+    const QList<NamedCount> top = catalogue_figures::topAuthors(books, 4, &distinct);
+    EXPECT_EQ(distinct, 3001) << "case tells authors apart; no author is nobody";
+    ASSERT_EQ(top.size(), 4);
+    EXPECT_EQ(top[0].name, "Author 7");
+    EXPECT_EQ(top[0].count, 4);
+    EXPECT_EQ(top[1].name, "Author 2999");
+    EXPECT_EQ(top[1].count, 3);
+    EXPECT_EQ(top[2].name, "Author 1500");
+    EXPECT_EQ(top[2].count, 2);
+    EXPECT_EQ(top[3].name, "Author 0") << "of the authors with one book, the first met";
+    EXPECT_EQ(top[3].count, 1);
+}
+
 TEST(StatisticsFigures, ShelvesAndCollections)
 {
     QList<Tag> tags;
