@@ -850,7 +850,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             co_await sleepMs(900); // covers come over the network, then fade in
         for (const int width : kWidths) {
             window->resize(width, pictures.height);
-            co_await sleepMs(150);
+            // Charts draw their new size a few events after the layout has settled.
+            co_await sleepMs(findShown(window->contentItem(), "statisticsBody") ? 600 : 150);
             if (!replays.isEmpty()) {
                 clearCelebrations(root.state());
                 for (const QString& play : replays)

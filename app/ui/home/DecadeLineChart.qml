@@ -45,17 +45,11 @@ Item {
         refill()
     }
 
-    ChartView {
+    StatChartView {
         id: view
         objectName: "decadeChartView"
-        anchors.fill: parent
-        antialiasing: true
-        legend.visible: false
-        backgroundColor: "transparent"
-        backgroundRoundness: 0
         // The decades' labels go in the 30 below the plot.
         margins { left: 4; right: 4; top: 0; bottom: 30 }
-        Accessible.ignored: true
 
         ValueAxis {
             id: yAxis

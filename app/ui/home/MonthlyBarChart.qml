@@ -21,17 +21,11 @@ Item {
         ChartStyle.fillBars(current, "#EC4899", "#DB2777")
     }
 
-    ChartView {
+    StatChartView {
         id: view
         objectName: "monthlyChartView"
-        anchors.fill: parent
-        antialiasing: true
-        legend.visible: false
-        backgroundColor: "transparent"
-        backgroundRoundness: 0
         // The months' names go in the 30 below the bars.
         margins { left: 0; right: 0; top: 8; bottom: 30 }
-        Accessible.ignored: true
 
         StackedBarSeries {
             // Bars 16 wide.

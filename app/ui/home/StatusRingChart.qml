@@ -21,16 +21,10 @@ Item {
     onGapColorChanged: restyle()
     Component.onCompleted: restyle()
 
-    ChartView {
+    StatChartView {
         id: view
         objectName: "statusRingView"
-        anchors.fill: parent
-        antialiasing: true
-        legend.visible: false
-        backgroundColor: "transparent"
-        backgroundRoundness: 0
         margins { left: 0; right: 0; top: 0; bottom: 0 }
-        Accessible.ignored: true
 
         PieSeries {
             id: pie
