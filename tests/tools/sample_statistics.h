@@ -33,7 +33,7 @@ inline nlohmann::ordered_json statisticsBookChange(int index)
                                   {11, 260, 252}, {15, 320, 300}, {18, 16, 14},  {19, 110, 95}};
     static const int reading[][2] = {{1, 5}, {5, 2}, {12, 8}};
     static const int years[] = {1969, 1871, 1987, 1980, 1955, 1965, 1961, 1925, 1967, 1967, 1979,
-                                1958, 1989, 1972, 1974, 1857, 1944, 1010, 1984, 1847, 1928, 2001};
+                                1958, 1994, 1972, 1974, 1857, 1944, 1010, 1984, 1847, 1928, 2001};
     nlohmann::ordered_json change = {{"publication_year", years[index % 22]}};
     if (index % 3 != 2)
         change["user_rating"] = 4 + (index * 3) % 7;
