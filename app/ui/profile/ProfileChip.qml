@@ -32,7 +32,7 @@ Rectangle {
     }
     HoverHandler { id: hover }
     PlainToolTip {
-        visible: hover.hovered && tooltip.length > 0
-        text: tooltip
+        text: chip.tooltip
+        visible: hover.hovered && chip.tooltip.length > 0
     }
 }

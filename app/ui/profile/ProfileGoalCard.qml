@@ -47,10 +47,8 @@ ThemeCard {
                 width: 36
                 height: 36
                 Accessible.name: Texts.tr("edit_yearly_goal", Texts.language)
-                PlainToolTip {
-                    visible: parent.hovered
-                    text: parent.Accessible.name
-                }
+                ToolTip.text: Texts.tr("edit_yearly_goal", Texts.language)
+                ToolTip.visible: hovered
                 background: Rectangle { radius: 18; color: Theme.fade(goalCard.teal, 0.12) }
                 contentItem: MaterialIcon { name: "edit"; size: 18; color: goalCard.teal }
                 onClicked: goalCard.editRequested()

@@ -35,11 +35,13 @@ TEST_F(AppScene, WalksRoutesThroughTheScene)
     // A pushed page hides the one below, and back shows it again as it was.
     awaitTask(root_->router().go("/directory/abc%20d"));
     settle();
-    root_->router().open("/peers/search");
+    root_->router().open("/profile");
+    settle();
+    ASSERT_NE(shown("profileScreen"), nullptr);
+    EXPECT_EQ(shown("placeholderTitle"), nullptr);
+    root_->router().pop();
     settle();
     ASSERT_NE(shown("placeholderTitle"), nullptr);
-    EXPECT_EQ(shown("placeholderTitle")->property("text").toString(), "SearchPeerScreen");
-    click("placeholderBack");
     EXPECT_EQ(shown("placeholderTitle")->property("text").toString(), "LibraryCatalogScreen");
     EXPECT_TRUE(shown("placeholderArgs")->property("text").toString().contains("abc d"));
 }
