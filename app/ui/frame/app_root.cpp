@@ -143,7 +143,6 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerBookDetailsScreens(screens, *state_, router_);
     registerEditBookScreens(screens, *state_, router_);
     registerBookNotesScreens(screens, *state_, router_);
-    registerLocationScreens(screens, *state_);
     registerNotificationsScreens(screens, *state_, router_);
     registerInviteScreens(screens, *state_, router_);
     registerNetworkScreens(screens, *state_, router_);
