@@ -5,6 +5,9 @@
 // application reports its own time from main(), its peak resident memory, and at the first frame
 // its private memory and the pages of mapped files (the core maps the library file). Each size gets
 // one unmeasured first start (first-launch set-up, identity keys), then the measured restarts.
+// This is the path of a new user: the profile has not seen the onboarding tour, which is where
+// the first frame lands, so the catalogue is never loaded. library_open_bench measures the path
+// of a user past the tour, up to the painted library grid.
 
 #include "catalogue_fill.h"
 #include "support/build_tree.h"
