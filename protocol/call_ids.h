@@ -57,6 +57,7 @@ enum class CallId : std::int32_t {
     getCollectionBooks = 57,
     getCollectionDeletionPreview = 58,
     getContactById = 59,
+    getLibraryCatalogue = 60,
     getLibraryViewStats = 61,
     getLoanSettings = 62,
     getLocalX25519PublicKey = 64,
@@ -155,6 +156,6 @@ enum class CallId : std::int32_t {
 };
 
 // The numbered calls of the application's table; the core's own ids are not counted.
-inline constexpr int kCallCount = 142;
+inline constexpr int kCallCount = 143;
 
 } // namespace vellumora::protocol

@@ -2,6 +2,7 @@
 
 #include "core/store/database.h"
 #include "protocol/records/book_records.h"
+#include "protocol/wire.h"
 
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,12 @@ public:
     // ListOrder puts what the caller wrote from them into list order. Answers the number visited.
     static std::size_t forEachStoredIn(SQLite::Database& connection,
                                        const std::function<void(const protocol::CoreBook&)>& visit);
+    // Every book in storage order written in the wire form of its record, straight from the
+    // columns: `row(shelfPosition, id, begin)` learns where each book begins, for ListOrder.
+    // Answers the number written.
+    static std::size_t encodeStoredIn(
+        SQLite::Database& connection, wire::Writer& out,
+        const std::function<void(std::int64_t position, std::int32_t id, std::size_t begin)>& row);
     static std::int64_t countIn(SQLite::Database& connection);
     static std::optional<protocol::CoreBook> findIn(SQLite::Database& connection, std::int32_t id);
     static protocol::CoreBook createIn(SQLite::Database& connection,

@@ -1,5 +1,7 @@
 #include "support/core_fixture.h"
 
+#include "protocol/calls/system_calls.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -158,6 +160,44 @@ TEST_F(BookCalls, GetAllBooksWireFormWithoutFilters)
     EXPECT_TRUE(books[0].id.has_value());
     // A filled first option is a malformed message: a failure inside the core, not a crash.
     EXPECT_EQ(core.callRaw(protocol::GetAllBooks::functionId, {0x01, 0x00, 0x00})[0], 3);
+}
+
+// The whole catalogue is written straight from the table's columns: each book reads exactly as
+// the same book read alone (every kind of field, absent ones included), in list order.
+TEST_F(BookCalls, TheWholeCatalogueReadsAsEachBookAlone)
+{
+    CoreBook bare;
+    bare.title = "";
+    bare.owned = false;
+    CoreBook odd = fullBook();
+    odd.title = "Ünïcödé — 書";
+    odd.digitalFormats = std::vector<std::string>{};
+    odd.price = -0.25;
+    odd.userRating = 0;
+    std::vector<std::int32_t> ids;
+    for (const CoreBook& b : {fullBook(), bare, odd})
+        ids.push_back(*core.call<protocol::CreateBook>(b).id);
+    core.call<protocol::ReorderBooks>(std::vector<std::int32_t>{ids[2], ids[0]});
+    const auto all =
+        core.call<protocol::GetAllBooks>(protocol::Unset{}, std::nullopt, std::nullopt);
+    ASSERT_EQ(all.size(), 3u);
+    const std::int32_t inListOrder[] = {ids[2], ids[0], ids[1]};
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i], core.call<protocol::GetBookById>(inListOrder[i])) << i;
+}
+
+// The catalogue with its watermark: the same books as the whole list, and the watermark of the
+// same state (none before the first change).
+TEST_F(BookCalls, TheLibraryCatalogueCarriesTheWatermarkOfItsState)
+{
+    EXPECT_EQ(core.call<protocol::GetLibraryCatalogue>(), protocol::CoreCatalogue{});
+    createBook("One");
+    createBook("Two");
+    const auto catalogue = core.call<protocol::GetLibraryCatalogue>();
+    EXPECT_EQ(catalogue.watermark, core.call<protocol::LatestUserDataChangeAtFfi>());
+    ASSERT_TRUE(catalogue.watermark.has_value());
+    EXPECT_EQ(catalogue.books,
+              core.call<protocol::GetAllBooks>(protocol::Unset{}, std::nullopt, std::nullopt));
 }
 
 TEST_F(BookCalls, ReorderPersistsTheManualOrder)
