@@ -1,5 +1,7 @@
 #include "core/store/book_repository.h"
 
+#include "core/store/book_columns.h"
+#include "core/store/deferred_insert_triggers.h"
 #include "core/store/shelf_tree.h"
 #include "core/store/sql_values.h"
 #include "core/store/text_fold.h"
@@ -11,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace vellumora::core::store {
@@ -18,13 +21,6 @@ namespace vellumora::core::store {
 using protocol::CoreBook;
 
 namespace {
-
-// Column order of every book SELECT: the fields of CoreBook in wire order.
-constexpr const char* kBookColumns =
-    "id, title, author, isbn, summary, publisher, publication_year, cover_url, large_cover_url, "
-    "reading_status, shelf_position, user_rating, subjects, created_at, updated_at, "
-    "finished_reading_at, started_reading_at, owned, price, digital_formats, private, page_count, "
-    "added_at, hub_cover_upload_failed_at";
 
 // The list is the hot path (the whole catalogue on every book-list load), so rows are read with
 // the C interface directly, into one record that is reused row after row: its texts keep their
@@ -49,21 +45,6 @@ void assignInt(std::optional<std::int32_t>& field, sqlite3_stmt* s, int i)
         field.reset();
     else
         field = sqlite3_column_int(s, i);
-}
-
-void assignFormats(std::optional<std::vector<std::string>>& field, sqlite3_stmt* s, int i)
-{
-    field.reset();
-    if (sqlite3_column_type(s, i) == SQLITE_NULL)
-        return;
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-    const auto parsed = nlohmann::json::parse(p, p + sqlite3_column_bytes(s, i), nullptr, false);
-    if (!parsed.is_array())
-        return;
-    field.emplace();
-    for (const auto& item : parsed)
-        if (item.is_string())
-            field->push_back(item.get<std::string>());
 }
 
 std::optional<std::string> formatsToJson(const std::optional<std::vector<std::string>>& formats)
@@ -98,7 +79,7 @@ void readBook(sqlite3_stmt* s, CoreBook& b)
         b.price.reset();
     else
         b.price = sqlite3_column_double(s, 18);
-    assignFormats(b.digitalFormats, s, 19);
+    assignBookFormats(b.digitalFormats, s, 19);
     b.isPrivate = sqlite3_column_int(s, 20) != 0;
     assignInt(b.pageCount, s, 21);
     assignText(b.addedAt, s, 22);
@@ -166,6 +147,8 @@ constexpr const char* kWritableColumns =
     "reading_status, user_rating, subjects, finished_reading_at, started_reading_at, owned, price, "
     "digital_formats, private, page_count, added_at, hub_cover_upload_failed_at";
 constexpr int kWritableCount = 20;
+// From this many books on, a list is written as a bulk (see createManyIn).
+constexpr std::size_t kBulkRows = 64;
 
 void bindWritable(SQLite::Statement& stmt, const CoreBook& b)
 {
@@ -191,14 +174,16 @@ void bindWritable(SQLite::Statement& stmt, const CoreBook& b)
     bindOptional(stmt, 20, b.hubCoverUploadFailedAt);
 }
 
-// A new book goes last in the manual order; ?21 is the creation time.
-std::string insertBookSql()
+// A new book goes last in the manual order; ?21 is the creation time. With `boundPosition` the
+// place is ?22 (a list of books numbered by the caller), else the one after the last.
+std::string insertBookSql(bool boundPosition = false)
 {
     std::string sql = "INSERT INTO books (";
     sql += kWritableColumns;
     sql += ", shelf_position, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-           "?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
-           "(SELECT ifnull(max(shelf_position), 0) + 1 FROM books), ?21, ?21)";
+           "?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ";
+    sql += boundPosition ? "?22" : "(SELECT ifnull(max(shelf_position), 0) + 1 FROM books)";
+    sql += ", ?21, ?21)";
     return sql;
 }
 
@@ -243,6 +228,21 @@ std::string keysAsJson(const std::vector<std::string>& keys)
 }
 
 } // namespace
+
+void assignBookFormats(std::optional<std::vector<std::string>>& field, sqlite3_stmt* s, int i)
+{
+    field.reset();
+    if (sqlite3_column_type(s, i) == SQLITE_NULL)
+        return;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    const auto parsed = nlohmann::json::parse(p, p + sqlite3_column_bytes(s, i), nullptr, false);
+    if (!parsed.is_array())
+        return;
+    field.emplace();
+    for (const auto& item : parsed)
+        if (item.is_string())
+            field->push_back(item.get<std::string>());
+}
 
 std::vector<std::string> BookRepository::subjectKeys(const std::optional<std::string>& subjectsJson)
 {
@@ -307,107 +307,6 @@ std::size_t BookRepository::forEachStoredIn(SQLite::Database& db,
     return rows.forEach(visit);
 }
 
-namespace {
-
-// The columns of kBookColumns as the CoreBook codec writes its fields, read as readBook reads them.
-class BookWireColumns
-{
-public:
-    BookWireColumns(sqlite3_stmt* s, wire::Writer& out) : s_(s), out_(out) {}
-
-    void text(int i)
-    {
-        const auto* p = sqlite3_column_text(s_, i);
-        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(s_, i));
-        out_.putCount(n);
-        out_.put(p, n);
-    }
-    void optionalText(int i)
-    {
-        if (absent(i))
-            return;
-        text(i);
-    }
-    void optionalInt(int i)
-    {
-        if (absent(i))
-            return;
-        out_.putLE(static_cast<std::int32_t>(sqlite3_column_int(s_, i)));
-    }
-    void boolean(int i) { out_.putByte(sqlite3_column_int(s_, i) != 0 ? 1 : 0); }
-    void optionalDouble(int i)
-    {
-        if (absent(i))
-            return;
-        out_.putLE(sqlite3_column_double(s_, i));
-    }
-    void formats(int i)
-    {
-        std::optional<std::vector<std::string>> formats;
-        assignFormats(formats, s_, i);
-        protocol::encode(out_, formats);
-    }
-
-private:
-    // Writes the presence byte; true when the column is NULL.
-    bool absent(int i)
-    {
-        const bool null = sqlite3_column_type(s_, i) == SQLITE_NULL;
-        out_.putByte(null ? 0 : 1);
-        return null;
-    }
-
-    sqlite3_stmt* s_;
-    wire::Writer& out_;
-};
-
-} // namespace
-
-std::size_t BookRepository::encodeStoredIn(
-    SQLite::Database& db, wire::Writer& out,
-    const std::function<void(std::int64_t position, std::int32_t id, std::size_t begin)>& row)
-{
-    static_assert(CoreBook::fieldCount == 24, "the columns below follow CoreBook's fields");
-    sqlite3_stmt* s = nullptr;
-    const std::string sql = std::string("SELECT ") + kBookColumns + " FROM books";
-    if (sqlite3_prepare_v2(db.getHandle(), sql.c_str(), static_cast<int>(sql.size()), &s,
-                           nullptr) != SQLITE_OK)
-        throw SQLite::Exception(db.getHandle(), sqlite3_errcode(db.getHandle()));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(s, &sqlite3_finalize);
-    BookWireColumns c(s, out);
-    std::size_t rows = 0;
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        const std::int32_t id = sqlite3_column_int(s, 0);
-        const std::int64_t position =
-            sqlite3_column_type(s, 10) == SQLITE_NULL ? 0 : sqlite3_column_int(s, 10);
-        row(position, id, static_cast<std::size_t>(out.size()));
-        out.putByte(1); // the id is the primary key: always there
-        out.putLE(id);
-        c.text(1);
-        for (const int text : {2, 3, 4, 5})
-            c.optionalText(text);
-        c.optionalInt(6);
-        for (const int text : {7, 8, 9})
-            c.optionalText(text);
-        c.optionalInt(10);
-        c.optionalInt(11);
-        for (const int text : {12, 13, 14, 15, 16})
-            c.optionalText(text);
-        c.boolean(17);
-        c.optionalDouble(18);
-        c.formats(19);
-        c.boolean(20);
-        c.optionalInt(21);
-        c.optionalText(22);
-        c.optionalText(23);
-        ++rows;
-    }
-    if (rc != SQLITE_DONE)
-        throw SQLite::Exception(db.getHandle(), rc);
-    return rows;
-}
-
 std::vector<CoreBook> BookRepository::list(const BookQuery& query) const
 {
     std::vector<CoreBook> books;
@@ -462,11 +361,26 @@ void BookRepository::createManyIn(SQLite::Database& db, const std::vector<CoreBo
                                   const std::function<void(std::size_t, const char*)>& failed)
 {
     // One statement for every row: preparing the insert compiles the table's triggers, which
-    // costs several times the insert itself.
+    // costs several times the insert itself. A long list sets the per-row triggers aside and
+    // writes what they record for all its rows at once (the same log rows, journal rows and
+    // watermark move), and numbers its books itself: one writer, inside one transaction.
+    const bool bulk = books.size() >= kBulkRows;
+    // The log's own trigger (the linked devices' outboxes) follows the log rows the books'
+    // triggers write, so it is set aside too and catches up last.
+    std::optional<DeferredInsertTriggers> deferredLog;
+    std::optional<DeferredInsertTriggers> deferred;
+    if (bulk) {
+        deferredLog.emplace(db, "operation_log");
+        deferred.emplace(db, "books");
+    }
+    std::int64_t position =
+        bulk ? db.execAndGet("SELECT ifnull(max(shelf_position), 0) FROM books").getInt64() : 0;
     const std::string now = utcNowText();
-    SQLite::Statement insert(db, insertBookSql());
+    SQLite::Statement insert(db, insertBookSql(bulk));
     SQLite::Statement subject(
         db, "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) VALUES (?, ?)");
+    const std::vector<std::string> noKeys;
+    std::unordered_map<std::string, std::vector<std::string>> keysOfSubjects;
     // A list of many books touches more pages than the default cache holds: keep them in memory
     // until the commit instead of spilling them to the log file mid-way.
     const auto cacheSize = db.execAndGet("PRAGMA cache_size").getInt64();
@@ -497,19 +411,35 @@ void BookRepository::createManyIn(SQLite::Database& db, const std::vector<CoreBo
             if (!books[i].addedAt)
                 insert.bind(19, now);
             insert.bind(kWritableCount + 1, now);
+            if (bulk)
+                insert.bind(kWritableCount + 2, position + 1);
             insert.exec();
+            ++position;
         } catch (const std::exception& e) {
             failed(i, e.what());
             continue;
         }
         const auto id = db.getLastInsertRowid();
-        for (const auto& key : subjectKeys(books[i].subjects)) {
+        // A list's books share a few shelf lists: each is parsed once.
+        const std::vector<std::string>* keys = &noKeys;
+        if (books[i].subjects) {
+            auto known = keysOfSubjects.find(*books[i].subjects);
+            if (known == keysOfSubjects.end())
+                known = keysOfSubjects.emplace(*books[i].subjects, subjectKeys(books[i].subjects))
+                            .first;
+            keys = &known->second;
+        }
+        for (const auto& key : *keys) {
             subject.reset();
             subject.bind(1, id);
             subject.bind(2, key);
             subject.exec();
         }
     }
+    if (deferred)
+        deferred->finish();
+    if (deferredLog)
+        deferredLog->finish();
 }
 
 std::optional<CoreBook> BookRepository::update(std::int32_t id, const CoreBook& book)

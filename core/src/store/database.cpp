@@ -58,7 +58,44 @@ Database::Lease::~Lease()
 
 Database::Database(std::filesystem::path file) : file_(std::move(file)) {}
 
-Database::~Database() = default;
+Database::~Database()
+{
+    std::lock_guard lock(checkpointMutex_);
+    if (checkpointer_.joinable())
+        checkpointer_.join();
+}
+
+void Database::setAutoCheckpoint(bool on)
+{
+    std::lock_guard lock(writeMutex_);
+    try {
+        writer_->exec(on ? "PRAGMA wal_autocheckpoint = 1000" : "PRAGMA wal_autocheckpoint = 0");
+    } catch (const SQLite::Exception&) {
+        // Only when the log is copied: the writes work either way.
+    }
+}
+
+void Database::checkpointSoon()
+{
+    std::lock_guard lock(checkpointMutex_);
+    if (checkpointer_.joinable()) {
+        if (!checkpointDone_)
+            return; // the one running copies this write too
+        checkpointer_.join();
+    }
+    checkpointDone_ = false;
+    checkpointer_ = std::thread([this] {
+        {
+            std::lock_guard write(writeMutex_);
+            try {
+                writer_->exec("PRAGMA wal_checkpoint(PASSIVE)");
+            } catch (const SQLite::Exception&) {
+                // A checkpoint that cannot run now runs with the next commit.
+            }
+        }
+        checkpointDone_ = true;
+    });
+}
 
 std::unique_ptr<SQLite::Database> Database::openReader()
 {

@@ -2,9 +2,11 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -61,8 +63,29 @@ public:
         }
     }
 
+    // A write of tens of megabytes at once (a bulk import): committed without SQLite's automatic
+    // checkpoint, which would copy the whole log into the database file there and then (several
+    // hundred milliseconds at that size); the copy is made right after on a thread of its own, so
+    // the caller answers first.
+    template <class F> std::invoke_result_t<F&, SQLite::Database&> writeBulk(F&& work)
+    {
+        setAutoCheckpoint(false);
+        struct Resume
+        {
+            Database& db;
+            ~Resume()
+            {
+                db.setAutoCheckpoint(true);
+                db.checkpointSoon();
+            }
+        } resume{*this};
+        return write(std::forward<F>(work));
+    }
+
 private:
     explicit Database(std::filesystem::path file);
+    void setAutoCheckpoint(bool on);
+    void checkpointSoon();
 
     // Rolls back unless committed.
     class Transaction
@@ -93,6 +116,9 @@ private:
     std::unique_ptr<SQLite::Database> writer_;
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<SQLite::Database>> idleReaders_;
+    std::mutex checkpointMutex_;
+    std::thread checkpointer_;
+    std::atomic<bool> checkpointDone_{true};
 };
 
 } // namespace vellumora::core::store
