@@ -1,5 +1,7 @@
 #include "protocol/wire.h"
 
+#include <simdjson.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -82,6 +84,10 @@ void Reader::outOfBytes(std::size_t needed) const
 
 bool isValidUtf8(std::string_view bytes)
 {
+    // Long texts (summaries) through simdjson's vectorised check; the short ones most fields hold
+    // are quicker through the ASCII fast path below than through its dispatch.
+    if (bytes.size() >= 64)
+        return simdjson::validate_utf8(bytes.data(), bytes.size());
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;

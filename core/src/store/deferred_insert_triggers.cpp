@@ -177,23 +177,22 @@ std::optional<ParsedBody> restate(const std::string& sql, const std::string& tab
         if (findWord(rows, "values") != std::string::npos ||
             findWord(rows, "select") != std::string::npos)
             return std::nullopt; // one row of plain values only
-        return ParsedBody{body.substr(0, values) + "SELECT " + withRowPrefix(rows, row) +
-                              " FROM " + quoted + " WHERE " + row + "rowid > ?1 ORDER BY " + row +
-                              "rowid",
+        return ParsedBody{body.substr(0, values) + "SELECT " + withRowPrefix(rows, row) + " FROM " +
+                              quoted + " WHERE " + row + "rowid > ?1 ORDER BY " + row + "rowid",
                           words[2], true};
     }
     // A SELECT over other tables: for each new row its rows in the sources' order.
     const std::size_t select = findTopWord(body, "select");
-    const std::size_t from = select == std::string::npos ? select : findTopWord(body, "from", select);
+    const std::size_t from =
+        select == std::string::npos ? select : findTopWord(body, "from", select);
     if (from == std::string::npos)
         return std::nullopt;
     const std::size_t where = findTopWord(body, "where", from);
     for (const char* other : {"group", "order", "limit", "union", "join", "having", "window"})
         if (findTopWord(body, other, from) != std::string::npos)
             return std::nullopt;
-    const std::string sources = trimmed(body.substr(from + 4, where == std::string::npos
-                                                                  ? std::string::npos
-                                                                  : where - from - 4));
+    const std::string sources = trimmed(
+        body.substr(from + 4, where == std::string::npos ? std::string::npos : where - from - 4));
     const std::string condition =
         where == std::string::npos ? std::string() : trimmed(body.substr(where + 5));
     const auto sourceWords = wordsOf(sources);
@@ -201,12 +200,12 @@ std::optional<ParsedBody> restate(const std::string& sql, const std::string& tab
     if (sources.find(',') != std::string::npos || sourceWords.empty() || sourceWords.size() > 2)
         return std::nullopt;
     const std::string sourceRow = sourceWords.back() + ".";
-    return ParsedBody{withRowPrefix(body.substr(0, from), row) + "FROM " + quoted + ", " +
-                          sources + " WHERE " + row + "rowid > ?1" +
-                          (condition.empty() ? std::string()
-                                             : " AND (" + withRowPrefix(condition, row) + ")") +
-                          " ORDER BY " + row + "rowid, " + sourceRow + "rowid",
-                      words[2], true};
+    return ParsedBody{
+        withRowPrefix(body.substr(0, from), row) + "FROM " + quoted + ", " + sources + " WHERE " +
+            row + "rowid > ?1" +
+            (condition.empty() ? std::string() : " AND (" + withRowPrefix(condition, row) + ")") +
+            " ORDER BY " + row + "rowid, " + sourceRow + "rowid",
+        words[2], true};
 }
 
 } // namespace
@@ -222,8 +221,8 @@ DeferredInsertTriggers::DeferredInsertTriggers(SQLite::Database& db, std::string
     while (query.executeStep()) {
         Trigger t{query.getColumn(0).getString(), query.getColumn(1).getString(), {}, false};
         // Only INSERT triggers matter; those of UPDATE and DELETE stay in place.
-        const auto header = wordsOf(t.sql.substr(0, std::min(t.sql.size(),
-                                                             findWord(t.sql, "begin"))));
+        const auto header =
+            wordsOf(t.sql.substr(0, std::min(t.sql.size(), findWord(t.sql, "begin"))));
         bool onInsert = false;
         for (std::size_t i = 3; i + 1 < header.size() && header[i] != "on"; ++i)
             onInsert = onInsert || header[i] == "insert";
@@ -237,8 +236,7 @@ DeferredInsertTriggers::DeferredInsertTriggers(SQLite::Database& db, std::string
         t.perRow = body->perRow;
         found.push_back(std::move(t));
     }
-    before_ = db_.execAndGet("SELECT ifnull(max(rowid), 0) FROM " + quotedName(table_))
-                  .getInt64();
+    before_ = db_.execAndGet("SELECT ifnull(max(rowid), 0) FROM " + quotedName(table_)).getInt64();
     for (const auto& t : found)
         db_.exec("DROP TRIGGER " + quotedName(t.name));
     triggers_ = std::move(found);

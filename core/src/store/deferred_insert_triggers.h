@@ -37,9 +37,9 @@ private:
     struct Trigger
     {
         std::string name;
-        std::string sql;       // as stored, to put it back
-        std::string catchUp;   // what it writes for all new rows (?1 the rowid before them)
-        bool perRow = false;   // false: run once when rows went in
+        std::string sql;     // as stored, to put it back
+        std::string catchUp; // what it writes for all new rows (?1 the rowid before them)
+        bool perRow = false; // false: run once when rows went in
     };
 
     SQLite::Database& db_;
