@@ -9,7 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace vellumora {
 namespace {
@@ -122,10 +127,57 @@ Json Book::toJson() const
     return out;
 }
 
-Book::Record* Book::Record::allocate(std::size_t textBytes)
+namespace {
+
+constexpr std::size_t kRecordBlockBytes = std::size_t{2} << 20;
+
+} // namespace
+
+void* BookRecordBlock::take(BookRecordBlock*& block, std::size_t bytes)
 {
-    void* memory = ::operator new(sizeof(Record) + textBytes);
-    return new (memory) Record();
+    bytes = (bytes + alignof(Book::Record) - 1) & ~(alignof(Book::Record) - 1);
+    const std::size_t header =
+        (sizeof(BookRecordBlock) + alignof(Book::Record) - 1) & ~(alignof(Book::Record) - 1);
+    if (bytes + header > kRecordBlockBytes)
+        return nullptr; // a record too large for a block lives on the heap
+    if (!block || block->used_ + bytes > block->capacity_) {
+        if (block)
+            block->releaseOwner();
+        void* memory = std::aligned_alloc(kRecordBlockBytes, kRecordBlockBytes);
+        if (!memory)
+            throw std::bad_alloc();
+#if defined(__linux__)
+        madvise(memory, kRecordBlockBytes, MADV_HUGEPAGE);
+#endif
+        block = new (memory) BookRecordBlock();
+        block->used_ = header;
+        block->capacity_ = kRecordBlockBytes;
+    }
+    void* at = reinterpret_cast<char*>(block) + block->used_;
+    block->used_ += bytes;
+    block->live_.fetch_add(1, std::memory_order_relaxed);
+    return at;
+}
+
+void BookRecordBlock::release()
+{
+    if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        this->~BookRecordBlock();
+        std::free(this);
+    }
+}
+
+Book::Record* Book::Record::allocate(std::size_t textBytes, BookRecordBlock** block)
+{
+    const std::size_t bytes = sizeof(Record) + textBytes;
+    void* memory = block ? BookRecordBlock::take(*block, bytes) : nullptr;
+    if (!memory) {
+        auto* record = new (::operator new(bytes)) Record();
+        return record;
+    }
+    auto* record = new (memory) Record();
+    record->block = *block;
+    return record;
 }
 
 void Book::Record::release()
@@ -144,8 +196,12 @@ void Book::Record::release()
     for (auto& own : ownTexts)
         delete own.load(std::memory_order_acquire);
     delete allFields.load(std::memory_order_acquire);
+    BookRecordBlock* const home = block;
     this->~Record();
-    ::operator delete(this);
+    if (home)
+        home->release();
+    else
+        ::operator delete(this);
 }
 
 Book::Book(const Fields& f)

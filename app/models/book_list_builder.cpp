@@ -30,15 +30,37 @@ bool isAsciiBlank(char c)
 template <class T, class Make>
 BookShared<T> BookListBuilder::lookUp(Memo<T>& memo, std::string_view key, const Make& make)
 {
+    if (memo.hasLast && key == memo.lastKey) {
+        ++memo.hits;
+        return memo.last;
+    }
+    BookShared<T> found;
     if (const auto it = memo.values.find(key); it != memo.values.end()) {
         ++memo.hits;
-        return it->second;
+        found = it->second;
+    } else {
+        ++memo.misses;
+        found = BookShared<T>::of(make());
+        if (memo.worthKeeping())
+            memo.values.emplace(std::string(key), found);
     }
-    ++memo.misses;
-    BookShared<T> made = BookShared<T>::of(make());
-    if (memo.worthKeeping())
-        memo.values.emplace(std::string(key), made);
-    return made;
+    memo.lastKey.assign(key.data(), key.size());
+    memo.last = found;
+    memo.hasLast = true;
+    return found;
+}
+
+BookListBuilder::~BookListBuilder()
+{
+    if (block_)
+        block_->releaseOwner();
+}
+
+Book BookListBuilder::add(Draft&& draft)
+{
+    // The first books of a list each get their own memory: a short list costs no block.
+    constexpr std::size_t kBooksBeforeBlocks = 256;
+    return make(std::move(draft), ++made_ > kBooksBeforeBlocks ? &block_ : nullptr);
 }
 
 BookShared<QString> BookListBuilder::text(Shared field, std::string_view utf8)
@@ -78,7 +100,7 @@ std::optional<std::string_view> BookListBuilder::storedCoverFromUtf8(std::string
     return utf8;
 }
 
-Book BookListBuilder::make(Draft&& d)
+Book BookListBuilder::make(Draft&& d, BookRecordBlock** block)
 {
     using Record = Book::Record;
     const std::string_view own[] = {d.title, d.isbn.value_or(std::string_view()),
@@ -87,7 +109,7 @@ Book BookListBuilder::make(Draft&& d)
     std::size_t bytes = 0;
     for (const std::string_view text : own)
         bytes += text.size();
-    Record* r = Record::allocate(bytes);
+    Record* r = Record::allocate(bytes, block);
     std::uint32_t end = 0;
     for (int i = 0; i < 4; ++i) {
         std::memcpy(r->texts() + end, own[i].data(), own[i].size());

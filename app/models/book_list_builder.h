@@ -49,8 +49,15 @@ public:
     BookShared<QStringList> list(Shared field, std::string_view key,
                                  const std::function<std::optional<QStringList>()>& make);
 
-    // The book of `draft`; the draft's shared values move into it.
-    static Book make(Draft&& draft);
+    BookListBuilder() = default;
+    BookListBuilder(const BookListBuilder&) = delete;
+    BookListBuilder& operator=(const BookListBuilder&) = delete;
+    ~BookListBuilder();
+
+    // The book of `draft`; the draft's shared values move into it. A builder of a long list
+    // makes its books in blocks of memory of their own; without one each book has its own.
+    Book add(Draft&& draft);
+    static Book make(Draft&& draft, BookRecordBlock** block = nullptr);
 
     // A cover address that is blank after trimming is no cover (Book::storedCoverFromText).
     static std::optional<std::string_view> storedCoverFromUtf8(std::string_view utf8);
@@ -72,6 +79,10 @@ private:
         std::unordered_map<std::string, BookShared<T>, KeyHash, std::equal_to<>> values;
         std::size_t misses = 0;
         std::size_t hits = 0;
+        // The value asked for last: books in a row often share one (a status, a shelf list).
+        std::string lastKey;
+        BookShared<T> last;
+        bool hasLast = false;
         bool worthKeeping() const { return misses < 1024 || hits >= misses; }
     };
     template <class T, class Make>
@@ -79,6 +90,9 @@ private:
 
     std::array<Memo<QString>, 4> texts_;
     std::array<Memo<QStringList>, 2> lists_;
+    // The block the next books are made in.
+    BookRecordBlock* block_ = nullptr;
+    std::size_t made_ = 0;
 };
 
 } // namespace vellumora

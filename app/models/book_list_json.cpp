@@ -301,7 +301,7 @@ Book readListBook(od::value& element, BookListBuilder& list)
     if (!hasTitle) {
         JsonObjectReader::failKind(kBookListModel, "title", "a text", "null");
     }
-    return BookListBuilder::make(std::move(d));
+    return list.add(std::move(d));
 }
 
 struct StreamSink

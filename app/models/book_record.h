@@ -67,6 +67,27 @@ private:
     BookSharedValue<T>* p_ = nullptr;
 };
 
+// Memory for the records of one long list: books are made one after another into large blocks
+// (in huge pages where the system has them), which a first load touches with a few dozen page
+// faults instead of one per page. A block goes when the last book made in it goes.
+class BookRecordBlock
+{
+public:
+    // Room for `bytes` (aligned for a record) in `block`, replacing it with a new block when it
+    // is full; `block` may be null at first. The caller holds one reference per record made.
+    static void* take(BookRecordBlock*& block, std::size_t bytes);
+    // One record made in the block is gone.
+    void release();
+    // The caller's own reference (the builder's, while it makes records) is gone.
+    void releaseOwner() { release(); }
+
+private:
+    BookRecordBlock() = default;
+    std::atomic<int> live_{1}; // the records made in it, and the builder while it fills it
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 struct Book::Record
 {
     enum Present : std::uint16_t {
@@ -111,9 +132,12 @@ struct Book::Record
     mutable std::atomic<QString*> titleText{nullptr};
     mutable std::atomic<std::optional<QString>*> ownTexts[3] = {};
     mutable std::atomic<Book::Fields*> allFields{nullptr};
+    // Where the record lives; none on the heap.
+    BookRecordBlock* block = nullptr;
 
-    // A block with room for `textBytes` of UTF-8 after it; one reference.
-    static Record* allocate(std::size_t textBytes);
+    // A record with room for `textBytes` of UTF-8 after it, on the heap or (for a long list) in
+    // `block`; one reference.
+    static Record* allocate(std::size_t textBytes, BookRecordBlock** block = nullptr);
     void retain() { refs.fetch_add(1, std::memory_order_relaxed); }
     void release();
 

@@ -85,7 +85,7 @@ Book CoreRecordConverters::coreBookToBook(const protocol::CoreBook& r, BookListB
     d.pageCount = wide(r.pageCount);
     d.addedAt = lenientDate(r.addedAt);
     d.hubCoverUploadFailedAt = lenientDate(r.hubCoverUploadFailedAt);
-    return BookListBuilder::make(std::move(d));
+    return list.add(std::move(d));
 }
 
 Contact CoreRecordConverters::coreContactToContact(const protocol::CoreContact& r)

@@ -99,8 +99,10 @@ void Database::checkpointSoon()
 
 std::unique_ptr<SQLite::Database> Database::openReader()
 {
-    auto reader =
-        std::make_unique<SQLite::Database>(file_.string(), SQLite::OPEN_READONLY, kBusyTimeoutMs);
+    // A reader is leased to one thread at a time, so SQLite need not lock it around every call
+    // (a whole-catalogue read makes a few million of them).
+    auto reader = std::make_unique<SQLite::Database>(
+        file_.string(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX, kBusyTimeoutMs);
     // No memory map: a whole-catalogue list read through a map faulted in most of the file (the
     // operation log's pages lie between the books'), 170 MB of a 100k-book library resident for
     // as long as the connection lived, and it read no faster than through the page cache.
