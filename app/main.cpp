@@ -1,3 +1,4 @@
+#include "platform/media_backend.h"
 #include "ui/frame/application.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -6,5 +7,6 @@ Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
 
 int main(int argc, char* argv[])
 {
+    vellumora::preferFfmpegMediaBackend();
     return vellumora::runApplication(argc, argv);
 }

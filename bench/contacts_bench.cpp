@@ -1,20 +1,25 @@
-// links: vellumora_ui vellumora_uiplugin Qt6::Quick PkgConfig::HTTPLIB
-// The loans pages with a large address book (software rendering, offscreen), over a loopback
-// server that answers the local API's contact and peer lists as the core does: 5,000 borrower
-// contacts and 200 peers, 150 of them connected.
-//   - the lend dialog: made, both lists loaded, and its first frame;
-//   - the sale page's buyer sheet: from the buyer row's tap to the sheet's first frame;
+// links: vellumora_ui vellumora_uiplugin native_lib_app_obj Qt6::Quick
+// The loans pages with a large address book over the real core (software rendering, offscreen):
+// a library of 5,000 borrower contacts and 200 peers, 150 of them connected, read in each mode
+// of the API client (bridge: the core's calls; http: the core's local HTTP API).
+//   - the lend dialog: made, both lists loaded, and its first frame ("load_ms": the lists alone);
+//   - the sale page's buyer sheet: from the buyer row's tap to the sheet's first frame
+//     ("load_ms": until the contacts are in);
 //   - the contact page and the contact form: their first frame.
 #include "app/ui/support/view_scene.h"
+#include "core/store/database.h"
 #include "data/repositories_impl/contact_repository_impl.h"
-#include "loopback_server.h"
 #include "no_settings_link.h"
 #include "platform/in_memory_secure_store.h"
 #include "providers/theme_provider.h"
 #include "quick_bench_main.h"
+#include "run_to_end.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/ffi_service.h"
 #include "services/preference_store.h"
+#include "src/native/api/core_system.h"
+#include "src/native/native_lib.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/route_page.h"
@@ -32,69 +37,83 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
-#include <thread>
 
 Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
 
 using namespace vellumora;
-using nlohmann::ordered_json;
 
 namespace {
 
 constexpr int kContacts = 5000;
 constexpr int kPeers = 200;
 
-// The contact and peer lists of the local API, written once.
-class AddressBookServer
+// Runs `insert` for the rows 1 … `count`, `bind(row)` binding each row's values first.
+template <class Bind> void insertRows(SQLite::Statement& insert, int count, Bind bind)
 {
-public:
-    AddressBookServer()
-    {
-        ordered_json contacts = ordered_json::array();
-        for (int i = 1; i <= kContacts; ++i)
-            contacts.push_back({{"id", i},
-                                {"type", "borrower"},
-                                {"name", "Lecteur " + std::to_string(i)},
-                                {"first_name", i % 3 ? "Camille" : ""},
-                                {"email", "lecteur" + std::to_string(i) + "@example.org"},
-                                {"phone", "06 12 34 56 78"},
-                                {"city", "Lyon"},
-                                {"is_active", true}});
-        contactsBody_ = ordered_json({{"contacts", contacts}}).dump();
-        ordered_json peers = ordered_json::array();
-        for (int i = 1; i <= kPeers; ++i)
-            peers.push_back({{"id", i},
-                             {"name", "Library " + std::to_string(i)},
-                             {"display_name", "Bibliothèque " + std::to_string(i)},
-                             {"url", "http://192.0.2.1:8000"},
-                             {"status", "active"},
-                             {"connection_status", i % 4 ? "connected" : "pending"}});
-        peersBody_ = ordered_json({{"data", peers}}).dump();
-        server_.routes().Get("/api/contacts",
-                             [this](const httplib::Request&, httplib::Response& res) {
-                                 res.set_content(contactsBody_, "application/json");
-                             });
-        server_.routes().Get("/api/peers", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(peersBody_, "application/json");
-        });
-        server_.start();
+    for (int row = 1; row <= count; ++row) {
+        bind(row);
+        insert.exec();
+        insert.reset();
     }
-    QString base() const { return server_.base(); }
+}
 
-private:
-    std::string contactsBody_;
-    std::string peersBody_;
-    bench::LoopbackServer server_; // last: it stops before the answers go
-};
-
-AddressBookServer& server()
+// A new library file holding the address book, written straight into the core's store.
+void fillAddressBook(const std::filesystem::path& file)
 {
-    static AddressBookServer instance;
-    return instance;
+    auto db = core::store::Database::open(file);
+    db->write([&](SQLite::Database& conn) {
+        const std::string now = "2025-06-01T10:00:00.000Z";
+        SQLite::Statement contact(
+            conn, "INSERT INTO contacts (contact_type, name, first_name, email, phone, city, "
+                  "created_at, updated_at) VALUES ('borrower', ?1, ?2, ?3, '06 12 34 56 78', "
+                  "'Lyon', ?4, ?4)");
+        insertRows(contact, kContacts, [&](int i) {
+            contact.bind(1, "Lecteur " + std::to_string(i));
+            contact.bind(2, i % 3 ? "Camille" : "");
+            contact.bind(3, "lecteur" + std::to_string(i) + "@example.org");
+            contact.bind(4, now);
+        });
+        SQLite::Statement peer(
+            conn, "INSERT INTO peers (name, url, status, connection_status, display_name, "
+                  "created_at, updated_at) VALUES (?1, 'http://192.0.2.1:8000', 'active', ?2, ?3, "
+                  "?4, ?4)");
+        insertRows(peer, kPeers, [&](int i) {
+            peer.bind(1, "Library " + std::to_string(i));
+            peer.bind(2, i % 4 ? "connected" : "pending");
+            peer.bind(3, "Bibliothèque " + std::to_string(i));
+            peer.bind(4, now);
+        });
+    });
+}
+
+// The library opened by the core of this build, with its local HTTP API on a free port; false,
+// said on stderr, when the core cannot be loaded.
+bool openAddressBook()
+{
+    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
+    try {
+        native::NativeLib::instance().init();
+        const auto folder = std::filesystem::temp_directory_path() / "vellumora-contacts-bench";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const auto file = folder / "library.db";
+        fillAddressBook(file);
+        runToEnd(native::initBackend(file.string()));
+        const int port = runToEnd(FfiService::instance().startServer(0)).value_or(0);
+        if (!port)
+            throw std::runtime_error("the local API did not start");
+        ApiService::setHttpPort(port);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "core not opened: %s\n", e.what());
+        return false;
+    }
+    return true;
 }
 
 QString key(const QString& k)
@@ -102,15 +121,50 @@ QString key(const QString& k)
     return k;
 }
 
-// Settings, the views' engine, the API client in HTTP mode over the server, and a window per
-// measured page.
+// Waits, sleeping as the application's loop does, until `done` holds after a `signal` of
+// `sender` (at most 10 s).
+template <class Sender, class Signal, class Done>
+void waitUntil(Sender* sender, Signal signal, Done done)
+{
+    if (done())
+        return;
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// How many items below `item` carry an object name starting with `prefix`: the delegates a view
+// made, which stay a screenful however long the list.
+int itemsNamed(QQuickItem* item, const QString& prefix)
+{
+    int count = item->objectName().startsWith(prefix) ? 1 : 0;
+    for (QQuickItem* child : item->childItems())
+        count += itemsNamed(child, prefix);
+    return count;
+}
+
+bool bridge(const benchmark::State& state)
+{
+    return state.range(0) == 0;
+}
+
+// Settings, the views' engine, the API client in the benchmark's mode (range 0: bridge, 1: http)
+// and a window per measured page.
 class Scene
 {
 public:
-    Scene()
+    explicit Scene(const benchmark::State& state)
         : prefs_(dir_.filePath("preferences.json")),
           settings_(prefs_, AppLocale{"en", "US"}, std::make_unique<bench::NoSettingsLink>()),
-          api_(AuthService(), server().base()), contacts_(api_)
+          api_(AuthService(),
+               bridge(state) ? QString::fromLatin1(ApiService::kFfiBaseUrl)
+                             : QStringLiteral("http://127.0.0.1:%1").arg(ApiService::httpPort()),
+               bridge(state)),
+          contacts_(api_)
     {
         prefs_.set(QStringLiteral("commerceEnabled"), true);
         settings_.loadSettings();
@@ -152,12 +206,18 @@ public:
         nextFrame();
         return timer.nsecsElapsed() / 1e9;
     }
-    // Shows the loan dialog over `controller` once it has loaded, in a window of its own.
-    double showDialog(LoanDialogController* controller, QElapsedTimer& timer)
+    // Shows the loan dialog over `controller` once it has loaded, in a window of its own; the
+    // seconds since `timer` started, or a negative number when it did not load. `loaded` gets
+    // the seconds until the lists were in.
+    double showDialog(LoanDialogController* controller, QElapsedTimer& timer, double& loaded)
     {
-        while (controller->loading())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                            5);
+        waitUntil(controller, &LoanDialogController::changed,
+                  [controller] { return !controller->loading(); });
+        loaded = timer.nsecsElapsed() / 1e9;
+        if (controller->loading()) {
+            error_ = "the lists did not load";
+            return -1;
+        }
         QQmlComponent component(view_->engine());
         component.setData(R"(
             import QtQuick
@@ -207,30 +267,54 @@ Contact sampleContact()
                                    .notes = "Prefers mornings"});
 }
 
+// The mean seconds to the lists and the slowest iteration, as counters beside the mean time.
+struct Spread
+{
+    double loaded = 0;
+    double slowest = 0;
+    void add(double loadedSeconds, double seconds)
+    {
+        loaded += loadedSeconds;
+        slowest = std::max(slowest, seconds);
+    }
+    void report(benchmark::State& state) const
+    {
+        const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+        state.counters["load_ms"] = loaded / n * 1e3;
+        state.counters["slowest_ms"] = slowest * 1e3;
+    }
+};
+
 void BM_LendDialogLoadedAndShown(benchmark::State& state)
 {
-    Scene scene;
+    state.SetLabel(bridge(state) ? "bridge" : "http");
+    Scene scene(state);
     int offered = 0;
+    Spread spread;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         auto* dialog =
             new LoanDialogController(scene.contacts(), [&scene] { return scene.api().getPeers(); });
-        const double seconds = scene.showDialog(dialog, timer);
+        double loaded = 0;
+        const double seconds = scene.showDialog(dialog, timer, loaded);
         if (seconds < 0) {
             state.SkipWithError(scene.error().c_str());
             break;
         }
         state.SetIterationTime(seconds);
+        spread.add(loaded, seconds);
         offered = dialog->recipients()->count();
         delete dialog;
     }
+    spread.report(state);
     state.counters["recipients"] = offered;
 }
 
 void BM_BuyerSheetOpens(benchmark::State& state)
 {
-    Scene scene;
+    state.SetLabel(bridge(state) ? "bridge" : "http");
+    Scene scene(state);
     Copy::Fields copy;
     copy.id = 1;
     copy.price = 12.5;
@@ -242,34 +326,41 @@ void BM_BuyerSheetOpens(benchmark::State& state)
         state.SkipWithError(scene.error().c_str());
         return;
     }
+    Spread spread;
+    int delegates = 0;
     for (auto _ : state) {
         bool asked = false;
-        auto connection =
+        const auto connection =
             QObject::connect(sale->prompts(), &ViewPrompts::requested, [&] { asked = true; });
         QElapsedTimer timer;
         timer.start();
         sale->pickBuyer();
-        while (!asked)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                            5);
-        scene.nextFrame();
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        // The sheet's check below reports a request that never came.
+        waitUntil(sale->prompts(), &ViewPrompts::requested, [&] { return asked; });
         QObject::disconnect(connection);
+        const double loaded = timer.nsecsElapsed() / 1e9;
+        scene.nextFrame();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        spread.add(loaded, seconds);
         QQuickItem* close =
             testing::ViewScene::findShown(scene.window()->contentItem(), "buyerSheetClose");
         if (!close) {
             state.SkipWithError("the buyer sheet did not show");
             break;
         }
+        delegates = itemsNamed(scene.window()->contentItem(), QStringLiteral("buyer_"));
         QMetaObject::invokeMethod(close, "clicked");
         scene.nextFrame();
     }
+    spread.report(state);
     state.counters["contacts"] = sale->buyers()->count();
+    state.counters["delegates"] = delegates;
 }
 
 void BM_ContactPageFirstFrame(benchmark::State& state)
 {
-    Scene scene;
+    Scene scene(state);
     for (auto _ : state) {
         auto* details = new ContactDetailsController(
             ContactDetailsController::Deps{
@@ -287,7 +378,7 @@ void BM_ContactPageFirstFrame(benchmark::State& state)
 
 void BM_ContactFormFirstFrame(benchmark::State& state)
 {
-    Scene scene;
+    Scene scene(state);
     for (auto _ : state) {
         auto* form = new AddContactController(
             AddContactController::Deps{
@@ -306,16 +397,38 @@ void BM_ContactFormFirstFrame(benchmark::State& state)
 
 } // namespace
 
+// Range 0: the API client's mode (0 bridge, 1 http).
 BENCHMARK(BM_LendDialogLoadedAndShown)
+    ->DenseRange(0, 1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);
-BENCHMARK(BM_BuyerSheetOpens)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_ContactPageFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_ContactFormFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_BuyerSheetOpens)
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK(BM_ContactPageFirstFrame)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+BENCHMARK(BM_ContactFormFirstFrame)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 int main(int argc, char** argv)
 {
-    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
-    return runQuickBenchmarks(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    if (!openAddressBook())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 // The main function of benchmark programs that draw Qt Quick scenes: offscreen (unless the
-// environment names a platform), with the software renderer, inside a QGuiApplication.
+// environment names a platform), with the software renderer and the application's media backend,
+// inside a QGuiApplication.
+
+#include "platform/media_backend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +27,7 @@ inline int runQuickBenchmarks(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    vellumora::preferFfmpegMediaBackend();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

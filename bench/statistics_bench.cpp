@@ -10,10 +10,12 @@
 // The library is written straight into the library file by this program; the core that serves it
 // is the one the application loads (VELLUMORA_CORE_DIR names its folder).
 
+#include "app/ui/home/statistics_tab_window.h"
 #include "app/ui/support/view_scene.h"
 #include "catalogue_fill.h"
 #include "no_settings_link.h"
 #include "run_to_end.h"
+#include "stall_meter.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/collection_repository_impl.h"
@@ -33,7 +35,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -60,7 +61,7 @@ using Scope = StatisticsController::Scope;
 
 struct Figures
 {
-    double readMs = 0, pageMs = 0, tabMs = 0, pageStallMs = 0, tabStallMs = 0;
+    double readMs = 0, readStallMs = 0, pageMs = 0, tabMs = 0, pageStallMs = 0, tabStallMs = 0;
     double snapshotMs = 0, applyMs = 0, frameMs = 0, pageOverTabMiB = 0;
 };
 std::map<int, Figures> g_figures;
@@ -74,30 +75,6 @@ double residentMiB()
     statm >> pages >> resident;
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
-
-// The longest gap between two turns of the event loop while it lives (a timer that asks for a
-// turn every millisecond).
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        clock_.start();
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-        timer_.start(1);
-    }
-    double longestMs() const { return double(longest_) / 1e6; }
-
-private:
-    QElapsedTimer clock_;
-    QTimer timer_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 // One library opened by the core, the services over it and the views' engine.
 class World
@@ -167,21 +144,11 @@ public:
     // The tab of `controller` in a 400 × 900 window; false with the error said when it fails.
     bool show(StatisticsController& controller)
     {
-        QQmlComponent component(scene_->engine());
-        component.setData(R"(
-            import QtQuick
-            import QtQuick.Controls
-            import Vellumora.Ui
-            ApplicationWindow {
-                width: 400; height: 900; visible: true
-                property StatisticsController shown
-                StatisticsContent { anchors.fill: parent; controller: shown }
-            })",
-                          QUrl::fromLocalFile(dir_.filePath("Tab.qml")));
-        window_.reset(qobject_cast<QQuickWindow*>(
-            component.createWithInitialProperties({{"shown", QVariant::fromValue(&controller)}})));
+        QString error;
+        window_ = testing::showStatisticsTab(*scene_->engine(), controller,
+                                             QUrl::fromLocalFile(dir_.filePath("Tab.qml")), error);
         if (!window_)
-            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            std::fprintf(stderr, "%s\n", qPrintable(error));
         return window_ != nullptr;
     }
     // Milliseconds until the window's next frame.
@@ -210,16 +177,19 @@ private:
     std::unique_ptr<QQuickWindow> window_;
 };
 
+// The library open now; main closes it while the application object still lives (its window
+// cannot outlive it).
+std::unique_ptr<World> g_world;
+int g_worldCount = 0;
+
 World& world(int count)
 {
-    static std::map<int, std::unique_ptr<World>> worlds;
-    static int current = 0;
-    if (current != count) {
-        worlds.clear(); // the core holds one library at a time
-        worlds[count] = std::make_unique<World>(count);
-        current = count;
+    if (g_worldCount != count) {
+        g_world.reset(); // the core holds one library at a time
+        g_world = std::make_unique<World>(count);
+        g_worldCount = count;
     }
-    return *worlds[count];
+    return *g_world;
 }
 
 void catalogueRead(benchmark::State& state)
@@ -227,16 +197,22 @@ void catalogueRead(benchmark::State& state)
     const int count = int(state.range(0));
     World& w = world(count);
     double total = 0;
+    double stall = 0;
     for (auto _ : state) {
         auto books = w.books(false);
+        bench::StallMeter meter;
         QElapsedTimer clock;
         clock.start();
         const QList<Book> list = runInEventLoop(books->getBooks());
         total += double(clock.nsecsElapsed()) / 1e6;
+        stall = std::max(stall, meter.longestMs());
         if (list.size() != count)
             state.SkipWithError("wrong number of books");
     }
     g_figures[count].readMs = total / double(state.iterations());
+    // The read's own stall, for telling it from what the statistics add.
+    g_figures[count].readStallMs = stall;
+    state.counters["longestStallMs"] = stall;
 }
 
 void load(benchmark::State& state, Scope scope)
@@ -247,7 +223,7 @@ void load(benchmark::State& state, Scope scope)
     double stall = 0;
     for (auto _ : state) {
         auto books = w.books(false);
-        StallMeter meter;
+        bench::StallMeter meter;
         QElapsedTimer clock;
         clock.start();
         auto controller = w.controller(scope, *books);
@@ -366,15 +342,17 @@ int main(int argc, char** argv)
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    g_world.reset();
     for (const auto& [count, f] : g_figures) {
-        std::printf("\n%d books: catalogue read %.0f ms; page load %.0f ms (read + %.0f, target "
+        std::printf("\n%d books: catalogue read %.0f ms (longest stall %.1f ms); page load %.0f ms "
+                    "(read + %.0f, target "
                     "+150); tab load %.0f ms (read + %.0f, target +300); longest stall page %.1f "
                     "/ tab %.1f ms (target 16); snapshot %.1f ms (target 60); apply %.2f ms "
                     "(target 8); first frame %.1f ms (target 150); page over tab +%.1f MiB "
                     "(target 20)\n",
-                    count, f.readMs, f.pageMs, f.pageMs - f.readMs, f.tabMs, f.tabMs - f.readMs,
-                    f.pageStallMs, f.tabStallMs, f.snapshotMs, f.applyMs, f.frameMs,
-                    f.pageOverTabMiB);
+                    count, f.readMs, f.readStallMs, f.pageMs, f.pageMs - f.readMs, f.tabMs,
+                    f.tabMs - f.readMs, f.pageStallMs, f.tabStallMs, f.snapshotMs, f.applyMs,
+                    f.frameMs, f.pageOverTabMiB);
     }
     benchmark::Shutdown();
     return 0;

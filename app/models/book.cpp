@@ -61,28 +61,6 @@ std::optional<QString> ownTextCopy(const Book::Record& r, int i, Book::Record::P
     return bookTextFromUtf8(r.text(i));
 }
 
-// Adapts one nlohmann value to the shared key reader.
-struct NlohmannValue
-{
-    const Json& v;
-    std::string_view key;
-
-    bool isNull() const { return v.is_null(); }
-    QString text() const { return JsonObjectReader::textOf(v, kModel, key); }
-    std::int64_t integer() const { return JsonObjectReader::intOf(v, kModel, key); }
-    double number() const { return JsonObjectReader::numberOf(v, kModel, key); }
-    bool boolean() const { return JsonObjectReader::boolOf(v, kModel, key); }
-    QStringList textList() const { return JsonObjectReader::textListOf(v, kModel, key); }
-    QString textForm() const { return JsonObjectReader::textForm(v); }
-    std::optional<QDateTime> date() const
-    {
-        if (!v.is_string()) {
-            JsonObjectReader::failKind(kModel, key, "a date text", v.type_name());
-        }
-        return DateFormat::parseLenient(std::string_view(v.get_ref<const std::string&>()));
-    }
-};
-
 struct NlohmannSink
 {
     Json& out;
@@ -110,7 +88,7 @@ Book Book::fromJson(const Json& json)
     bool hasTitle = false;
     for (auto it = json.begin(); it != json.end(); ++it) {
         const std::string& key = it.key();
-        NlohmannValue value{it.value(), key};
+        JsonKeyValue value{it.value(), kModel, key};
         book_json::apply(f, book_json::keyOf(key), value, hasTitle);
     }
     if (!hasTitle) {

@@ -3,162 +3,18 @@
 #include "models/book_json_fields.h"
 #include "models/book_list_builder.h"
 #include "utils/date_format.h"
-#include "utils/json_errors.h"
 #include "utils/json_object_reader.h"
 #include "utils/json_stream_writer.h"
-
-#include <simdjson.h>
+#include "utils/simd_json_value.h"
 
 namespace vellumora {
 namespace {
 
 namespace od = simdjson::ondemand;
+using simd_json::check;
+using simd_json::typeName;
 
 constexpr const char* kBookListModel = "book";
-
-[[noreturn]] void parseFailure(simdjson::error_code error)
-{
-    throw JsonParseError(std::string("Invalid JSON: ") + simdjson::error_message(error));
-}
-
-template <class T> T check(simdjson::simdjson_result<T>&& result)
-{
-    T value;
-    if (const auto error = std::move(result).get(value)) {
-        parseFailure(error);
-    }
-    return value;
-}
-
-const char* typeName(od::json_type type)
-{
-    // The names nlohmann gives, so that both readers fail with the same text.
-    switch (type) {
-    case od::json_type::array:
-        return "array";
-    case od::json_type::object:
-        return "object";
-    case od::json_type::number:
-        return "number";
-    case od::json_type::string:
-        return "string";
-    case od::json_type::boolean:
-        return "boolean";
-    case od::json_type::null:
-        return "null";
-    }
-    return "unknown";
-}
-
-QString fromUtf8(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-// Adapts one on-demand value to the shared key reader.
-class SimdValue
-{
-public:
-    SimdValue(od::value& v, std::string_view key) : v_(v), key_(key), type_(check(v.type())) {}
-
-    bool isNull()
-    {
-        if (type_ != od::json_type::null) {
-            return false;
-        }
-        check(v_.is_null()); // "nul" or "nulx" is malformed, not null
-        return true;
-    }
-
-    QString text() { return fromUtf8(string("a text")); }
-    std::string_view utf8() { return string("a text"); }
-    bool isString() const { return type_ == od::json_type::string; }
-
-    // The list's JSON text as it stands, after checking that it is a list.
-    std::string_view rawList()
-    {
-        expect(od::json_type::array, "a list of texts");
-        return check(check(v_.get_array()).raw_json());
-    }
-
-    std::int64_t integer()
-    {
-        expect(od::json_type::number, "an integer");
-        std::int64_t out = 0;
-        if (v_.get_int64().get(out)) {
-            // A fraction, an exponent or a value beyond 64 bits.
-            JsonObjectReader::failKind(kBookListModel, key_, "an integer", "number");
-        }
-        return out;
-    }
-
-    double number()
-    {
-        expect(od::json_type::number, "a number");
-        return check(v_.get_double());
-    }
-
-    bool boolean()
-    {
-        expect(od::json_type::boolean, "a Boolean");
-        return check(v_.get_bool());
-    }
-
-    QStringList textList()
-    {
-        expect(od::json_type::array, "a list of texts");
-        QStringList out;
-        for (auto element : check(v_.get_array())) {
-            od::value item = check(std::move(element));
-            if (check(item.type()) != od::json_type::string) {
-                JsonObjectReader::failKind(kBookListModel, key_, "a list of texts",
-                                           "a list holding a non-text");
-            }
-            out.append(fromUtf8(check(item.get_string())));
-        }
-        return out;
-    }
-
-    std::optional<QDateTime> date() { return DateFormat::parseLenient(string("a date text")); }
-
-    QString textForm()
-    {
-        std::string_view raw;
-        switch (type_) {
-        case od::json_type::string:
-            return fromUtf8(check(v_.get_string()));
-        case od::json_type::array:
-            raw = check(check(v_.get_array()).raw_json());
-            break;
-        case od::json_type::object:
-            raw = check(check(v_.get_object()).raw_json());
-            break;
-        default:
-            raw = v_.raw_json_token();
-            break;
-        }
-        // Rare (a status that is not a text): let the exact reader give the canonical form.
-        return JsonObjectReader::textForm(Json::parse(raw));
-    }
-
-private:
-    void expect(od::json_type type, const char* expected)
-    {
-        if (type_ != type) {
-            JsonObjectReader::failKind(kBookListModel, key_, expected, typeName(type_));
-        }
-    }
-
-    std::string_view string(const char* expected)
-    {
-        expect(od::json_type::string, expected);
-        return check(v_.get_string());
-    }
-
-    od::value& v_;
-    std::string_view key_;
-    od::json_type type_;
-};
 
 // A list of texts from its JSON text (already read once as a list), with the reader's rule for
 // its elements.
@@ -177,7 +33,7 @@ QStringList textListOfJson(std::string_view raw, std::string_view key)
 
 // Applies one key's value to the draft, with the rules of book_json::apply: null resets the field
 // to its default, the last key wins. Texts stay views into the parsed document.
-void applyToDraft(BookListBuilder::Draft& d, book_json::Key key, SimdValue& v, bool& hasTitle,
+void applyToDraft(BookListBuilder::Draft& d, book_json::Key key, simd_json::Value& v, bool& hasTitle,
                   BookListBuilder& list)
 {
     using book_json::Key;
@@ -240,7 +96,7 @@ void applyToDraft(BookListBuilder::Draft& d, book_json::Key key, SimdValue& v, b
         } else if (v.isString()) {
             const std::string_view status = v.utf8();
             d.readingStatus = list.text(Shared::Status, status, [status] {
-                return std::optional(Book::normaliseReadingStatus(fromUtf8(status)));
+                return std::optional(Book::normaliseReadingStatus(simd_json::fromUtf8(status)));
             });
         } else {
             d.readingStatus = BookShared<QString>::of(Book::normaliseReadingStatus(v.textForm()));
@@ -295,7 +151,7 @@ Book readListBook(od::value& element, BookListBuilder& list)
         if (k == book_json::Key::Unknown) {
             continue; // skipped by the iterator
         }
-        SimdValue value(fld.value(), key);
+        simd_json::Value value(fld.value(), kBookListModel, key);
         applyToDraft(d, k, value, hasTitle, list);
     }
     if (!hasTitle) {
@@ -344,15 +200,7 @@ struct StreamSink
 
 QList<Book> BookListJson::parse(std::string_view document)
 {
-    // The parser's buffers and the padded copy of the text are kept per thread: a 100k-book
-    // list needs tens of megabytes of them, and touching fresh pages again on every reload
-    // costs more than the parse itself.
-    thread_local od::parser parser;
-    thread_local std::string padded;
-    padded.assign(document);
-    padded.resize(document.size() + simdjson::SIMDJSON_PADDING, '\0');
-    const simdjson::padded_string_view input(padded.data(), document.size(), padded.size());
-    od::document doc = check(parser.iterate(input));
+    od::document doc = simd_json::iterate(document);
     QList<Book> books;
     if (check(doc.type()) != od::json_type::object) {
         return books;

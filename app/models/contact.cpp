@@ -1,5 +1,6 @@
 #include "models/contact.h"
 
+#include "models/contact_json_fields.h"
 #include "utils/json_object_reader.h"
 #include "utils/json_values.h"
 
@@ -9,33 +10,18 @@ namespace vellumora {
 
 Contact Contact::fromJson(const Json& json)
 {
-    const JsonObjectReader r(json, "contact");
-    QString type = QStringLiteral("borrower");
-    if (r.find("type")) {
-        type = r.requiredText("type");
-    } else if (r.find("contact_type")) {
-        type = r.requiredText("contact_type");
+    if (!json.is_object()) {
+        JsonObjectReader::failKind(contact_json::kModel, {}, "an object", json.type_name());
     }
-    return Contact(Fields{
-        .id = r.optInt("id"),
-        .type = std::move(type),
-        .name = r.requiredText("name"),
-        .firstName = r.optText("first_name"),
-        .email = r.optText("email"),
-        .phone = r.optText("phone"),
-        .address = r.optText("address"),
-        .streetAddress = r.optText("street_address"),
-        .postalCode = r.optText("postal_code"),
-        .city = r.optText("city"),
-        .country = r.optText("country"),
-        .latitude = r.optNumber("latitude"),
-        .longitude = r.optNumber("longitude"),
-        .notes = r.optText("notes"),
-        .userId = r.optInt("user_id"),
-        .libraryOwnerId = r.optInt("library_owner_id"),
-        .isActive = r.boolOr("is_active", true),
-        .hasBook = r.optBool("has_book"),
-    });
+    Fields f;
+    contact_json::Pending pending;
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const std::string& key = it.key();
+        JsonKeyValue value{it.value(), contact_json::kModel, key};
+        contact_json::apply(f, contact_json::keyOf(key), value, pending);
+    }
+    contact_json::finish(f, pending);
+    return Contact(std::move(f));
 }
 
 Json Contact::toJson() const

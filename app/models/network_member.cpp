@@ -60,10 +60,14 @@ NetworkMember NetworkMember::fromPeer(const Json& peer)
     if (const Json* v = r.find("key_exchange_done")) {
         keyExchangeDone = (v->is_boolean() && v->get<bool>()) || (v->is_number() && *v == 1);
     }
-    // Each part is looked at only when the one before it is there.
+    // Each part is looked at only when the one before it is there. The core never hands out
+    // the write token itself, only whether it keeps one ("has_relay_write_token").
+    bool hasWriteToken = false;
+    if (const Json* v = r.find("has_relay_write_token"))
+        hasWriteToken = v->is_boolean() && v->get<bool>();
     const bool hasRelayCredentials = isNonEmptyText(r, "relay_url") &&
                                      isNonEmptyText(r, "mailbox_id") &&
-                                     isNonEmptyText(r, "relay_write_token");
+                                     (hasWriteToken || isNonEmptyText(r, "relay_write_token"));
 
     return NetworkMember(Fields{
         .id = r.requiredInt("id"),
@@ -77,6 +81,7 @@ NetworkMember NetworkMember::fromPeer(const Json& peer)
         .lastSeen = r.optText("last_seen"),
         .keyExchangeDone = keyExchangeDone,
         .libraryUuid = r.optText("library_uuid"),
+        .ed25519PublicKey = r.optText("ed25519_public_key"),
         .hasRelayCredentials = hasRelayCredentials,
         .relayWriteTokenInvalidAt = r.optText("relay_write_token_invalid_at"),
         .caption = r.optText("display_name"),

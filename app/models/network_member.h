@@ -47,6 +47,8 @@ public:
         std::optional<QString> lastSeen;
         bool keyExchangeDone = false;
         std::optional<QString> libraryUuid;
+        // The signing key the library was saved with (hexadecimal), pinned to its UUID.
+        std::optional<QString> ed25519PublicKey;
         bool hasRelayCredentials = false;
         std::optional<QString> relayWriteTokenInvalidAt;
         std::optional<QString> caption;
@@ -83,6 +85,7 @@ public:
     const std::optional<QString>& lastSeen() const { return f_.lastSeen; }
     bool keyExchangeDone() const { return f_.keyExchangeDone; }
     const std::optional<QString>& libraryUuid() const { return f_.libraryUuid; }
+    const std::optional<QString>& ed25519PublicKey() const { return f_.ed25519PublicKey; }
     bool hasRelayCredentials() const { return f_.hasRelayCredentials; }
     const std::optional<QString>& relayWriteTokenInvalidAt() const
     {

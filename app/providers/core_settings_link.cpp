@@ -7,7 +7,10 @@
 #include "services/ffi_service.h"
 #include "services/mdns_service.h"
 #include "services/peer_book_cover_cache_manager.h"
+#include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
+
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 
@@ -109,8 +112,23 @@ QCoro::Task<void> CoreSettingsLink::configurePeerCoverCache(int capMb)
 QCoro::Task<void> CoreSettingsLink::startDiscovery(QString libraryName, qint64 port,
                                                    QString libraryId)
 {
-    const bool announced =
-        co_await MdnsService::startAnnouncing(std::move(libraryName), port, std::move(libraryId));
+    // Other libraries take this one for the library they saved only when it announces its keys;
+    // without an identity yet it is announced without them.
+    std::optional<QString> signingKey;
+    std::optional<QString> agreementKey;
+    if (coreInProcess()) {
+        try {
+            const std::string text = co_await native::getPublicKeysFfi();
+            const auto keys = nlohmann::json::parse(text, nullptr, false);
+            if (keys.is_object() && keys.value("ed25519", nlohmann::json()).is_string())
+                signingKey = QString::fromStdString(keys["ed25519"].get<std::string>());
+            if (keys.is_object() && keys.value("x25519", nlohmann::json()).is_string())
+                agreementKey = QString::fromStdString(keys["x25519"].get<std::string>());
+        } catch (const std::exception&) {
+        }
+    }
+    const bool announced = co_await MdnsService::startAnnouncing(
+        std::move(libraryName), port, std::move(libraryId), signingKey, agreementKey);
     if (!announced)
         throw AppException(QStringLiteral("the library could not be announced"));
     const bool browsing = co_await MdnsService::startDiscovery();

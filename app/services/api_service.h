@@ -2,6 +2,7 @@
 
 #include "models/book.h"
 #include "models/collection.h"
+#include "models/contact.h"
 #include "models/cover_candidate.h"
 #include "models/tag.h"
 #include "protocol/records/gamification_records.h"
@@ -116,9 +117,9 @@ public:
     QCoro::Task<ApiResponse> updateLibraryConfig(QString name);
     // `profile` holds any of "enabled_modules", "avatar_config", "api_keys" ({"google_books":
     // key}) and "fallback_preferences". The keys go to the core alone, which keeps them sealed
-    // and never hands them back. Bridge mode keeps the preferences itself as well and never
-    // raises; it answers "saved locally" only when what it kept is all the map holds: keys, a
-    // module list or an avatar that did not reach the core answer 503 "Profile not saved: ...".
+    // and never hands them back. Bridge mode keeps the search sources itself as well and never
+    // raises; keys, search sources, a module list or an avatar that did not reach the core answer
+    // 503 "Profile not saved: ...", since the core alone acts on them.
     QCoro::Task<ApiResponse> updateProfile(nlohmann::ordered_json profile);
     QCoro::Task<ApiResponse> getMcpConfig();
     QCoro::Task<ApiResponse> resetApp();
@@ -168,9 +169,21 @@ public:
     QCoro::Task<ApiResponse> getContacts(std::optional<std::int64_t> libraryId = std::nullopt,
                                          std::optional<QString> type = std::nullopt,
                                          std::optional<QString> bookIsbn = std::nullopt);
+    // getContacts with the list read as contacts, for address books of thousands: the body is
+    // read off the event loop (HTTP), the facade's contacts are taken as they come (bridge).
+    // Fails as getContacts does, and with JsonTypeError when an element is not a contact.
+    struct ContactList
+    {
+        std::optional<int> statusCode;
+        // The "contacts" list of a 200 answer in its order; empty for any other answer.
+        QList<Contact> contacts;
+    };
+    QCoro::Task<ContactList> getContactList(std::optional<std::int64_t> libraryId = std::nullopt,
+                                            std::optional<QString> type = std::nullopt,
+                                            std::optional<QString> bookIsbn = std::nullopt);
     QCoro::Task<ApiResponse> getContact(std::int64_t contactId);
-    // Bridge mode builds the whole contact from `contact`: missing keys take their defaults, also
-    // on an update.
+    // In bridge mode a new contact starts from the defaults, and an update lays the keys of
+    // `contact` over the stored one, as the core's PUT route does.
     QCoro::Task<ApiResponse> createContact(nlohmann::ordered_json contact);
     QCoro::Task<ApiResponse> updateContact(std::int64_t contactId, nlohmann::ordered_json contact);
     QCoro::Task<ApiResponse> deleteContact(std::int64_t contactId);

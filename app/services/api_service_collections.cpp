@@ -3,6 +3,7 @@
 
 #include "services/api_service.h"
 
+#include "booklist/book_list_text.h"
 #include "services/api_service_support.h"
 #include "services/app_exception.h"
 #include "utils/json_errors.h"
@@ -21,11 +22,14 @@ QString collectionPath(const QString& collectionId)
     return QStringLiteral("/api/collections/") + collectionId;
 }
 
-// The file an import sends: the bytes as they are, or read from a path.
+// The file an import sends: the bytes as they are, or read from a path. Either is refused above
+// the book list import's bound, a file before it is read.
 QByteArray importedFile(const QVariant& source)
 {
-    if (source.typeId() == QMetaType::QByteArray)
+    if (source.typeId() == QMetaType::QByteArray) {
+        booklist::checkFileSize(static_cast<std::uint64_t>(source.toByteArray().size()));
         return source.toByteArray();
+    }
     if (source.typeId() != QMetaType::QString)
         throw AppException(QStringLiteral("Unsupported file source type"));
     const QString path = source.toString();
@@ -33,6 +37,7 @@ QByteArray importedFile(const QVariant& source)
     if (!file.open(QIODevice::ReadOnly))
         throw AppException(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") +
                            file.errorString());
+    booklist::checkFileSize(static_cast<std::uint64_t>(file.size()));
     return file.readAll();
 }
 

@@ -3,9 +3,12 @@
 
 #include "services/api_service.h"
 
+#include "models/contact_list_json.h"
 #include "services/api_service_support.h"
 #include "services/ffi_service.h"
+#include "utils/json_errors.h"
 #include "utils/json_object_reader.h"
+#include "utils/off_loop.h"
 
 namespace vellumora {
 
@@ -58,6 +61,54 @@ ApiResponse notWritten(const QString& path, const char* prefix, std::exception_p
     return ApiResponse::withMessage(500, path, QLatin1String(prefix) + errorText(std::move(error)));
 }
 
+// The contact list request with its filters.
+HttpRequest contactListRequest(std::optional<std::int64_t> libraryId, std::optional<QString> type,
+                               std::optional<QString> bookIsbn)
+{
+    HttpRequest request = HttpRequest::make("GET", contactsPath());
+    if (libraryId)
+        request.queryParameters.append({QStringLiteral("library_id"), QString::number(*libraryId)});
+    if (type)
+        request.queryParameters.append({QStringLiteral("type"), *type});
+    if (bookIsbn)
+        request.queryParameters.append({QStringLiteral("book_isbn"), *bookIsbn});
+    // Unpacked: packing an address book of thousands costs the loopback server far more than
+    // it saves.
+    request.setHeader("Accept-Encoding", "identity");
+    return request;
+}
+
+// The contacts of a list body, or the error that refused one of them.
+struct ReadContacts
+{
+    QList<Contact> contacts;
+    std::exception_ptr failure;
+};
+
+// The "contacts" list of `body`, each element as Contact::fromJson reads it; a body that is not
+// JSON or holds no such list gives none.
+ReadContacts readContacts(const QByteArray& body)
+{
+    ReadContacts out;
+    try {
+        out.contacts =
+            ContactListJson::parse(std::string_view(body.constData(), std::size_t(body.size())));
+    } catch (const JsonParseError&) {
+        out.contacts.clear();
+    } catch (...) {
+        out.contacts.clear();
+        out.failure = std::current_exception();
+    }
+    return out;
+}
+
+// Bound to a local before it is awaited: GCC 12 mishandles a lambda temporary inside an awaited
+// expression.
+QCoro::Task<ReadContacts> readContactsOffLoop(QByteArray body)
+{
+    return runOffLoop<ReadContacts>([body = std::move(body)] { return readContacts(body); });
+}
+
 } // namespace
 
 QCoro::Task<ApiResponse> ApiService::getContacts(std::optional<std::int64_t> libraryId,
@@ -78,16 +129,42 @@ QCoro::Task<ApiResponse> ApiService::getContacts(std::optional<std::int64_t> lib
     }
 
     // Which contacts hold a book only the server knows, so that filter goes there in either mode.
-    HttpRequest request = HttpRequest::make("GET", path);
-    if (libraryId)
-        request.queryParameters.append({QStringLiteral("library_id"), QString::number(*libraryId)});
-    if (type)
-        request.queryParameters.append({QStringLiteral("type"), *type});
-    if (bookIsbn)
-        request.queryParameters.append({QStringLiteral("book_isbn"), *bookIsbn});
+    HttpRequest request = contactListRequest(libraryId, std::move(type), std::move(bookIsbn));
     if (!useFfi_)
         co_return co_await sendMain(std::move(request));
     co_return ApiResponse::fromHttp(co_await localServerClient().send(std::move(request)));
+}
+
+QCoro::Task<ApiService::ContactList>
+ApiService::getContactList(std::optional<std::int64_t> libraryId, std::optional<QString> type,
+                           std::optional<QString> bookIsbn)
+{
+    if (useFfi_ && !bookIsbn) {
+        // As getContacts: a failure of the facade is an empty list.
+        ContactList out{200, {}};
+        try {
+            out.contacts = co_await FfiService::instance().getContacts(libraryId, type);
+        } catch (...) {
+        }
+        co_return out;
+    }
+
+    HttpRequest request = contactListRequest(libraryId, std::move(type), std::move(bookIsbn));
+    request.responseType = HttpResponseType::Bytes;
+    HttpResponse response;
+    if (useFfi_)
+        response = co_await localServerClient().send(std::move(request));
+    else
+        response = co_await main_.send(std::move(request));
+    ContactList out{response.statusCode, {}};
+    if (response.statusCode != 200 || response.bytes.isEmpty())
+        co_return out;
+    QCoro::Task<ReadContacts> reading = readContactsOffLoop(response.bytes);
+    ReadContacts read = co_await std::move(reading);
+    if (read.failure)
+        std::rethrow_exception(read.failure);
+    out.contacts = std::move(read.contacts);
+    co_return out;
 }
 
 QCoro::Task<ApiResponse> ApiService::getContact(std::int64_t contactId)

@@ -118,6 +118,22 @@ std::optional<ApiResponse> keyChangedRefusal(const std::exception_ptr& failure)
     return std::nullopt;
 }
 
+// Every key given is the key the handshake answer carries.
+bool answerHoldsKeys(const ApiService::PeerConnection& peer, const ordered_json& answer)
+{
+    const std::pair<const char*, const std::optional<QString>*> keys[] = {
+        {"ed25519_public_key", &peer.ed25519PublicKey},
+        {"x25519_public_key", &peer.x25519PublicKey}};
+    for (const auto& [key, given] : keys) {
+        if (!hasText(*given))
+            continue;
+        const auto answered = answer.is_object() ? textOf(answer, key) : std::nullopt;
+        if (!answered || answered->compare(**given, Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
 std::optional<std::int64_t> idOf(const ordered_json& body)
 {
     const auto id = valueOf(body, "id");
@@ -306,6 +322,17 @@ QCoro::Task<ApiResponse> ApiService::connectLocalPeer(PeerConnection peer)
                 .arg(answer.statusCode)
                 .arg(redactForLog(answer.data)));
 
+        // The keys the caller was given (a discovery record, an invite) are what it trusts: a
+        // library that answers with others is not that library, and nothing is saved for it.
+        if (!answerHoldsKeys(peer, answer.data)) {
+            log(QStringLiteral("P2P Handshake: %1 answered with other keys than expected, not "
+                               "saved")
+                    .arg(redactForLog(peer.url)));
+            co_return ApiResponse::withError(
+                502, connectPath,
+                QStringLiteral("The library at %1 answered with other keys than it announced")
+                    .arg(peer.url));
+        }
         PeerConnection save = peer;
         if (answer.data.is_object()) {
             if (!hasText(save.libraryUuid))

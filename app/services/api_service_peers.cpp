@@ -78,12 +78,15 @@ ApiService::sendPeerApi(HttpRequest request, LocalHost host,
 QCoro::Task<ApiResponse> ApiService::getPeers()
 {
     const QString path = QStringLiteral("/api/peers");
+    HttpRequest request = HttpRequest::make("GET", path);
+    // Unpacked: on the loopback, packing the list costs the server more than it saves.
+    request.setHeader("Accept-Encoding", "identity");
     if (!useFfi_)
-        co_return co_await sendMain(HttpRequest::make("GET", path));
+        co_return co_await sendMain(std::move(request));
     std::exception_ptr failure;
     try {
         ApiResponse response =
-            co_await sendPeerApi(HttpRequest::make("GET", path), LocalHost::Localhost, 5s, 5s);
+            co_await sendPeerApi(std::move(request), LocalHost::Localhost, 5s, 5s);
         if (!response.data.is_object())
             throw std::runtime_error("The peer list is not a JSON object");
         const auto data = valueOf(response.data, "data");
@@ -247,17 +250,29 @@ QCoro::Task<ApiResponse> ApiService::searchPeers(QString query)
                                     ordered_json::array());
 }
 
+namespace {
+
+// A list read from the loopback, sent as it is: packing hundreds of records costs the server far
+// more than it saves there.
+HttpRequest unpackedListRequest(const char* path)
+{
+    HttpRequest request = HttpRequest::make("GET", QString::fromLatin1(path));
+    request.setHeader("Accept-Encoding", "identity");
+    return request;
+}
+
+} // namespace
+
 QCoro::Task<ApiResponse> ApiService::getIncomingRequests()
 {
-    co_return co_await sendPeerApi(HttpRequest::make("GET", QStringLiteral("/api/peers/requests")),
-                                   LocalHost::Loopback, std::nullopt, std::nullopt);
+    co_return co_await sendPeerApi(unpackedListRequest("/api/peers/requests"), LocalHost::Loopback,
+                                   std::nullopt, std::nullopt);
 }
 
 QCoro::Task<ApiResponse> ApiService::getOutgoingRequests()
 {
-    co_return co_await sendPeerApi(
-        HttpRequest::make("GET", QStringLiteral("/api/peers/requests/outgoing")),
-        LocalHost::Loopback, std::nullopt, std::nullopt);
+    co_return co_await sendPeerApi(unpackedListRequest("/api/peers/requests/outgoing"),
+                                   LocalHost::Loopback, std::nullopt, std::nullopt);
 }
 
 QCoro::Task<ApiResponse> ApiService::syncOutgoingRequests()

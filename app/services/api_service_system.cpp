@@ -191,12 +191,13 @@ QCoro::Task<ApiResponse> ApiService::updateProfile(nlohmann::ordered_json profil
             errorText(std::current_exception()));
     }
 
-    // The module list, the avatar and the API keys live only in the core (the keys sealed there):
-    // an answer that says "saved" when they never reached it would hide the failure from the
-    // caller.
+    // The module list, the avatar, the search sources and the API keys live only in the core (the
+    // keys sealed there), which reads them for its own work: an answer that says "saved" when
+    // they never reached it would hide the failure from the caller.
     const bool withKeys = profile.contains("api_keys");
-    const bool coreOnly =
-        withKeys || profile.contains("enabled_modules") || profile.contains("avatar_config");
+    const bool coreOnly = withKeys || profile.contains("enabled_modules") ||
+                          profile.contains("avatar_config") ||
+                          profile.contains("fallback_preferences");
     const auto notSaved = [&](const QString& why) {
         return ApiResponse::withError(503, path, QStringLiteral("Profile not saved: ") + why);
     };

@@ -183,6 +183,10 @@ void CoverImageLoader::start(const QString& key)
     }
     // A network cover: first the disk cache, on a worker.
     const QString address = pending->source.address;
+    if (const auto stored = storing_.constFind(address); stored != storing_.cend()) {
+        decodeLater(key, {}, *stored, false);
+        return;
+    }
     const int width = widthOfKey(key);
     std::shared_ptr<CoverDiskCache> peerCache;
     if (pending->peer)
@@ -267,7 +271,14 @@ void CoverImageLoader::onDownloaded(QNetworkReply* reply)
         peerCache = PeerBookCoverCacheManager::instance();
     CoverDiskCache* cache = peerCache ? peerCache.get() : &BookCoverCacheManager::instance();
     // The file is written once; each width waiting is decoded from the bytes.
-    QtConcurrent::run([cache, peerCache, address, bytes] { cache->store(address, bytes); });
+    storing_.insert(address, bytes);
+    runOnWorker(
+        this,
+        [cache, peerCache, address, bytes] {
+            cache->store(address, bytes);
+            return QImage();
+        },
+        [this, address](const QImage&) { storing_.remove(address); });
     for (const QString& key : std::as_const(download->keys))
         decodeLater(key, {}, bytes, true);
 }

@@ -77,6 +77,9 @@ private:
     QCache<QString, QImage> memory_;
     QHash<QString, std::shared_ptr<Pending>> pending_;    // by address and width
     QHash<QString, std::shared_ptr<Download>> downloads_; // by address
+    // Downloaded bytes whose file is still being written, by address: another width asked for in
+    // the meantime is decoded from them rather than downloaded again.
+    QHash<QString, QByteArray> storing_;
     int downloadsStarted_ = 0;
     int downloadsAborted_ = 0;
     int decodesStarted_ = 0;

@@ -383,6 +383,11 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
         throw ApiRequestError(Kind::Unknown, request, url, QStringLiteral("Invalid URL"));
 
     QNetworkRequest wire(url);
+    if (request.maxRedirects) {
+        wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::NoLessSafeRedirectPolicy);
+        wire.setMaximumRedirectsAllowed(*request.maxRedirects);
+    }
     for (const auto& [name, value] : request.headers) {
         // A multipart body brings its own content type with the boundary in it.
         if (std::holds_alternative<HttpMultipartBody>(request.body) &&

@@ -76,6 +76,8 @@ struct HttpRequest
     std::function<bool(int status)> acceptStatus;
     // The largest answer body read; a longer one is cut off and raises an error. Unset: no limit.
     std::optional<qint64> maxResponseBytes;
+    // How many redirects are followed (never from https to http). Unset: the network default.
+    std::optional<int> maxRedirects;
     // Per-request notes for hooks (for example how often a request was re-issued); never sent.
     QVariantMap extra;
 

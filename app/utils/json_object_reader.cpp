@@ -131,6 +131,14 @@ std::int64_t JsonObjectReader::truncatedInt(const Json& v, const char* model, st
     return std::int64_t(std::trunc(d));
 }
 
+std::optional<QDateTime> JsonKeyValue::date() const
+{
+    if (!v.is_string()) {
+        JsonObjectReader::failKind(model, key, "a date text", v.type_name());
+    }
+    return DateFormat::parseLenient(std::string_view(v.get_ref<const std::string&>()));
+}
+
 std::optional<QString> JsonObjectReader::optText(std::string_view key) const
 {
     const Json* v = find(key);

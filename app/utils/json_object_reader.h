@@ -72,4 +72,22 @@ private:
     const char* model_;
 };
 
+// One value under `key` of a `model` object, adapted to the key readers that the models share
+// with their bulk list readers; each read throws JsonTypeError on another kind.
+struct JsonKeyValue
+{
+    const Json& v;
+    const char* model;
+    std::string_view key;
+
+    bool isNull() const { return v.is_null(); }
+    QString text() const { return JsonObjectReader::textOf(v, model, key); }
+    std::int64_t integer() const { return JsonObjectReader::intOf(v, model, key); }
+    double number() const { return JsonObjectReader::numberOf(v, model, key); }
+    bool boolean() const { return JsonObjectReader::boolOf(v, model, key); }
+    QStringList textList() const { return JsonObjectReader::textListOf(v, model, key); }
+    QString textForm() const { return JsonObjectReader::textForm(v); }
+    std::optional<QDateTime> date() const;
+};
+
 } // namespace vellumora

@@ -240,14 +240,12 @@ TEST_F(MdnsDaemonTest, TheNetworkSwitchAnnouncesThePeerListenerAndOffWithdrawsIt
 
     awaitTask(settings.setNetworkEnabled(true));
     EXPECT_TRUE(MdnsService::isAnnouncing());
+    // The daemon may still list an announcement an earlier test made from the same address: the
+    // one that counts carries the peer listener's port.
     ASSERT_TRUE(other.waitForLine([](const QByteArray& line) {
-        return line.startsWith("peer ") && line.contains("\"host\":\"127.0.0.2\"");
-    }));
-    for (const auto& peer : other.peers()) {
-        if (peer["host"] == "127.0.0.2") {
-            EXPECT_EQ(peer["port"], ListenerOnLink::kListenerPort) << "the peer listener's port";
-        }
-    }
+        return line.startsWith("peer ") && line.contains("\"host\":\"127.0.0.2\"") &&
+               line.contains("\"port\":" + QByteArray::number(ListenerOnLink::kListenerPort));
+    })) << "the peer listener's port";
 
     awaitTask(settings.setNetworkEnabled(false));
     EXPECT_FALSE(MdnsService::isAnnouncing());

@@ -81,7 +81,24 @@ inline QByteArray paintAvatar(const std::string& style, const httplib::Params& p
     p.scale(size / 100.0, size / 100.0);
     p.setPen(Qt::NoPen);
     const QColor ink(0x2B, 0x2B, 0x33);
-    if (style == "bottts") {
+    if (style == "initials") {
+        // A disc in a colour of the seed with the initials of its first two words.
+        const QString seed = param("seed", "?");
+        const QStringList words = seed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QString letters;
+        for (const QString& word : words.mid(0, 2))
+            letters += word.at(0).toUpper();
+        static const QRgb backgrounds[] = {0xFF5C6BC0, 0xFF26A69A, 0xFFEF6C00, 0xFF8E24AA,
+                                           0xFF43A047, 0xFF1E88E5, 0xFFD81B60};
+        p.setBrush(QColor(backgrounds[qHash(seed) % std::size(backgrounds)]));
+        p.drawRect(QRectF(0, 0, 100, 100));
+        p.setPen(Qt::white);
+        QFont font(QStringLiteral("Inter"));
+        font.setPixelSize(letters.size() > 1 ? 40 : 48);
+        font.setWeight(QFont::DemiBold);
+        p.setFont(font);
+        p.drawText(QRectF(0, 0, 100, 100), Qt::AlignCenter, letters);
+    } else if (style == "bottts") {
         const QColor base = colour(param("baseColor", "7e57c2"));
         p.setBrush(base.darker(130));
         p.drawRect(QRectF(48, 8, 4, 14));

@@ -10,18 +10,33 @@
 // photo buttons show).
 // "+page:Name" pushes the page of that screen name, "+sheet:invite" opens the invite sheet,
 // "+sheet:camera" the camera's viewfinder (without a camera it waits for one),
+// "--lang=fr" shows the interface in that language (<route>-fr.png);
 // "--commerce" turns the commerce module on (the sell button and the sale page); the sample
-// library has three contacts ("/contacts/1" to "/contacts/3").
+// library has three contacts ("/contacts/1" to "/contacts/3"). "--network" fills /network: saved
+// libraries of every kind, follows both ways through a hub process and installations nearby.
+// "+tick:name" ticks the tickbox of that object name; the sample library has two collections
+// ("/collections/1", filled, and "/collections/2", empty).
+// library has three contacts ("/contacts/1" to "/contacts/3"). "/requests" routes get loans,
+// borrowed copies and requests of connected libraries; "--no-loans" leaves the library without
+// any loan (the empty loans pages), "--loans-off" switches lending, borrowing and connection
+// requests off (the loans page without tabs).
 // "+reveal:name" scrolls the page to the item of that object name; "+clip:text" puts the text on
 // the clipboard ("\n" for a line break); "+sheet:fileshare" opens the share sheet of a list file.
 // "+type:name=text" gives the text field with that object name the text as if typed (a form
 // field's `edited`, else its text); the online search has sample answers for "Dune" (the add
 // form's title completion).
+// "+play:name@ms" puts a celebration overlay over the page and holds it `ms` into its timeline
+// (default 600): pop, plusone, goal, levelup, badge, book, toast; "+play:streak=N" asks the
+// streak celebration for a streak of N days on a fresh day (the toast or the milestone sheet).
 // Elements whose host page does not exist yet have pages of their own here, reached with
 // "+page:": GamificationCardPreview (the progress card over a sample status),
-// AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor).
+// AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor); NetworkLoadingPreview
+// shows the my-network tab before its first load.
+// "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
+// "player", "card", "error" or "browser" (sample_audiobooks.h).
 
 #include "app/support/build_paths.h"
+#include "app/support/manual_frame_clock.h"
 #include "app/support/still_camera.h"
 #include "app/ui/gamification/gamification_status_samples.h"
 #include "data/repositories/book_repository.h"
@@ -32,6 +47,7 @@
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
 #include "services/search_cache.h"
+#include "services/translation_service.h"
 #include "services/wizard_service.h"
 #include "ui/catalogue/camera_viewfinder.h"
 #include "ui/elements/file_share_sheet_controller.h"
@@ -43,14 +59,24 @@
 #include "ui/frame/platform_initializer.h"
 #include "ui/gamification/avatar_customizer_controller.h"
 #include "ui/gamification/avatar_options.h"
+#include "ui/gamification/celebration_service.h"
+#include "ui/gamification/gamification_tables.h"
+#include "ui/gamification/overlay_host.h"
+#include "ui/gamification/streak_celebration.h"
 #include "ui/gamification/summary_card_controller.h"
 #include "ui/network/invite_share_sheet.h"
+#include "ui/network/my_network_controller.h"
+#include "ui/network/network_screens.h"
 #include "utils/cover_source.h"
 #include "utils/detached.h"
 
+#include "sample_audiobooks.h"
 #include "sample_book_details.h"
 #include "sample_catalogues.h"
+#include "sample_collections.h"
 #include "sample_contacts.h"
+#include "sample_loans.h"
+#include "sample_network.h"
 #include "sample_statistics.h"
 
 #include <QCameraDevice>
@@ -475,6 +501,11 @@ void registerPreviewScreens(ScreenRegistry& screens, AppState& state)
                     return new AvatarCustomizerController(
                         s->settings(), *AvatarOptions::preset("man", "vellumora"), nullptr);
                 });
+    screens.add(QStringLiteral("NetworkLoadingPreview"), view("NetworkLoadingPreview.qml"),
+                [s](const RoutePage::Contents&) -> QObject* {
+                    // Never started: the tab as it is before its first load ends.
+                    return makeMyNetworkController(*s, AppRouter::active());
+                });
     screens.add(QStringLiteral("MascotAvatarPreview"), view("AvatarCustomizerPreview.qml"),
                 [s](const RoutePage::Contents&) -> QObject* {
                     return new AvatarCustomizerController(
@@ -485,10 +516,89 @@ void registerPreviewScreens(ScreenRegistry& screens, AppState& state)
                 });
 }
 
-// `theme` empty: the stored (default) theme; otherwise pictures of that theme, named with it.
-QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool flashes, bool peers,
-                        bool camera, bool commerce)
+// Takes every celebration overlay away at once.
+void clearCelebrations(AppState& state)
 {
+    CelebrationService& c = state.celebrations();
+    for (OverlayHost* layer : {&c.rootLayer(), &c.pageLayer(), &c.shellLayer()})
+        layer->clear();
+}
+
+// Plays one celebration over the shown page, held `ms` into it on the overlays' own clock.
+bool playCelebration(AppState& state, testing::ManualFrameClock& clock, const QString& spec)
+{
+    const QString what = spec.section(QLatin1Char('@'), 0, 0);
+    const double at =
+        spec.contains(QLatin1Char('@')) ? spec.section(QLatin1Char('@'), 1).toDouble() : 600;
+    CelebrationService& c = state.celebrations();
+    const auto nav = CelebrationService::Navigator::Shell;
+    auto tr = [&state](const char* key) {
+        return TranslationService::translate(state.settings().locale(), QLatin1String(key));
+    };
+    if (what == QLatin1String("pop")) {
+        c.showAchievementPop(nav, tr("achievement_first_book"), QStringLiteral("auto_stories"));
+    } else if (what == QLatin1String("plusone")) {
+        c.showPlusOne(nav);
+    } else if (what == QLatin1String("goal")) {
+        c.showGoalReached(nav, 25, tr("yearly_goal_reached"));
+    } else if (what == QLatin1String("levelup")) {
+        const QStringList tiers = gamification::trackTierNames([&state](const QString& key) {
+            return TranslationService::translate(state.settings().locale(), key);
+        });
+        c.showLevelUp(gamification::trackLevelLabel(3, tiers), 3, QColor("#C17A3F"),
+                      QStringLiteral("menu_book"), tr("track_reader"));
+    } else if (what == QLatin1String("badge")) {
+        c.showBadgeUnlock(tr("level_bibliophile"), tr("new_badge_unlocked"));
+    } else if (what == QLatin1String("book")) {
+        c.showBookComplete(nav, QStringLiteral("The Great Gatsby"), 50,
+                           tr("book_complete_celebration"));
+    } else if (what == QLatin1String("toast")) {
+        c.showStreakToast(nav, 12);
+    } else if (what.startsWith(QLatin1String("streak="))) {
+        state.prefs().remove(QLatin1String(StreakCelebration::kLastShownKey));
+        state.prefs().remove(QLatin1String(StreakCelebration::kLastMilestoneKey));
+        StreakCelebration streaks(
+            {state.prefs(), c, state.sheets(), [] { return QDate::currentDate(); }});
+        streaks.showIfNeeded(what.mid(7).toInt(), nav);
+    } else {
+        return false;
+    }
+    clock.advance(at);
+    return true;
+}
+
+// What the pictures show besides the routes (the command line's options).
+struct RenderOptions
+{
+    QString theme; // empty: the stored (default) theme; otherwise pictures named with it
+    QString language;
+    bool flashes = false;
+    bool peers = false;
+    bool camera = false;
+    bool commerce = false;
+    bool network = false;
+    bool noLoans = false;
+    bool loansOff = false;
+    QString audioState;
+};
+
+QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictures)
+{
+    const QString& theme = pictures.theme;
+    const QString& language = pictures.language;
+    const bool flashes = pictures.flashes;
+    const bool peers = pictures.peers;
+    const bool camera = pictures.camera;
+    const bool commerce = pictures.commerce;
+    const bool network = pictures.network;
+    const bool noLoans = pictures.noLoans;
+    const bool loansOff = pictures.loansOff;
+    std::unique_ptr<screens::SampleAudiobooks> audiobooks;
+    if (!pictures.audioState.isEmpty())
+        audiobooks = std::make_unique<screens::SampleAudiobooks>(pictures.audioState);
+    static screens::SampleNetwork sampleNetwork;
+    if (network)
+        screens::prepareSampleNetwork(sampleNetwork);
     // The online search finds its records here instead of on the internet.
     static screens::SampleCatalogues catalogues;
     PreferenceStore& prefs = PreferenceStore::instance();
@@ -496,14 +606,23 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     StartupResult result = co_await startup.run();
     if (!theme.isEmpty())
         co_await result.settings->setThemeStyle(theme);
+    if (!language.isEmpty())
+        co_await result.settings->setLocale(AppLocale{language, {}});
     if (commerce)
         co_await result.settings->setCommerceEnabled(true);
+    if (network && sampleNetwork.hub && result.platformReady)
+        co_await native::setHubUrlFfi(sampleNetwork.hub->url().toStdString());
     if (result.platformReady) {
         try {
             co_await addSampleBooks();
-            co_await screens::addSampleBookDetails();
+            if (!noLoans)
+                co_await screens::addSampleBookDetails();
             co_await screens::addSampleContacts();
             co_await addSampleShelves();
+            if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+                    return r.startsWith(QLatin1String("/collections/"));
+                }))
+                co_await screens::addSampleCollections();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "sample library: %s\n", e.what());
         }
@@ -516,6 +635,18 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
                 return r.startsWith(QLatin1String("/notifications"));
             }))
             addSampleNotifications();
+        if (!noLoans && std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+                return r.startsWith(QLatin1String("/requests"));
+            })) {
+            co_await screens::addSampleLendingAndBorrowing(paintSampleCover);
+            screens::addSampleRequests();
+            co_await result.settings->setConnectionValidationEnabled(true);
+        }
+        if (loansOff) {
+            co_await result.settings->setCanLendBooks(false);
+            co_await result.settings->setCanBorrowBooks(false);
+            co_await result.settings->setConnectionValidationEnabled(false);
+        }
         if (std::any_of(routes.begin(), routes.end(),
                         [](const QString& r) { return r.startsWith(QLatin1String("/books/1")); })) {
             try {
@@ -539,6 +670,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
     options.lifecycle = &lifecycle;
     options.extraScreens = registerPreviewScreens;
     AppRoot root(std::move(result), prefs, options);
+    // Celebrations stand still at the moment a route asks for.
+    auto frames = std::make_unique<testing::ManualFrameClock>();
+    testing::ManualFrameClock* overlayClock = frames.get();
+    root.state().celebrations().replaceClock(std::move(frames));
     if (camera) {
         QImage still(600, 800, QImage::Format_RGB32);
         still.fill(QColor(0x7a, 0x5c, 0x3e));
@@ -547,8 +682,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         still.save(picture);
         root.state().replaceCamera(std::make_unique<testing::StillCamera>(picture));
     }
+    if (audiobooks)
+        co_await audiobooks->apply(root.state());
     root.loadScene();
     co_await root.start();
+    if (network && root.state().platformReady())
+        co_await screens::addSampleNetwork(sampleNetwork, root.state());
     QQuickWindow* window = root.window();
     co_await sleepMs(100); // the first frame registers the banners
     if (flashes)
@@ -577,11 +716,24 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
             root.state().sheets().dismiss();
             co_await sleepMs(400);
         }
+        // Neither are the previous route's celebrations.
+        clearCelebrations(root.state());
         QVariant extra = co_await bookExtra(root.state(), parts.first());
         if (!extra.isValid())
             extra = co_await screens::contactExtra(root.state(), parts.first());
-        co_await root.router().go(parts.first(), extra);
+        const QString location = co_await screens::collectionRoute(root.state(), parts.first());
+        co_await root.router().go(location, extra);
+        // The statistics' buttons show once the figures are in, the settings page's rows once its
+        // load is in (at most 5 s each).
+        co_await sleepMs(50);
+        for (int i = 0; i < 100 && findShown(window->contentItem(), "statisticsLoading"); ++i)
+            co_await sleepMs(100);
+        for (int i = 0; i < 50 && findShown(window->contentItem(), "settingsLoading"); ++i)
+            co_await sleepMs(100);
         QStringList reveals;
+        // Overlays that place themselves by the layer's size when shown: played again at each
+        // width (the streak's sheet follows its width by itself).
+        QStringList replays;
         for (const QString& name : parts.mid(1)) {
             co_await sleepMs(150);
             if (name.startsWith(QLatin1String("reveal:"))) {
@@ -619,6 +771,16 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
                     QStringLiteral("Vellumora: Été")));
                 continue;
             }
+            if (name.startsWith(QLatin1String("play:"))) {
+                if (!playCelebration(root.state(), *overlayClock, name.mid(5))) {
+                    std::fprintf(stderr, "%s: no celebration named %s\n", qPrintable(route),
+                                 qPrintable(name.mid(5)));
+                    ++failures;
+                } else if (!name.startsWith(QLatin1String("play:streak="))) {
+                    replays << name.mid(5);
+                }
+                continue;
+            }
             if (name == QLatin1String("sheet:camera")) {
                 showCameraViewfinder(root.state().sheets(),
                                      new CameraShot(QCameraDevice(), {300, 450}, 85, outDir));
@@ -630,6 +792,17 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
                 showInviteShareSheet(root.state());
                 continue;
             }
+            if (name.startsWith(QLatin1String("tick:"))) {
+                // "tick:name" ticks the box with that object name as a user would.
+                QQuickItem* box = findShown(window->contentItem(), name.mid(5));
+                if (!box || !QMetaObject::invokeMethod(box, "toggle") ||
+                    !QMetaObject::invokeMethod(box, "toggled")) {
+                    std::fprintf(stderr, "%s: no tickbox named %s\n", qPrintable(route),
+                                 qPrintable(name.mid(5)));
+                    ++failures;
+                }
+                continue;
+            }
             QQuickItem* button = findShown(window->contentItem(), name);
             if (!button || !QMetaObject::invokeMethod(button, "clicked")) {
                 std::fprintf(stderr, "%s: no button named %s\n", qPrintable(route),
@@ -639,19 +812,44 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
         }
         if (parts.size() > 1)
             co_await sleepMs(900); // the page's own animations
+        if (audiobooks) {
+            co_await sleepMs(600); // the search on the stand-in, then the player's load
+            audiobooks->advance();
+        }
         // A book list shows its books once its load is in (at most 5 s).
         for (int i = 0; i < 50 && findShown(window->contentItem(), "bookListLoading"); ++i)
             co_await sleepMs(100);
         // The online search shows its results once the catalogues answered.
         for (int i = 0; i < 50 && findShown(window->contentItem(), "externalSearchLoading"); ++i)
             co_await sleepMs(100);
-        if (findShown(window->contentItem(), "libraryScreen"))
+        // The statistics show their figures once applied (at most 10 s), then fade them in.
+        for (int i = 0; i < 100 && findShown(window->contentItem(), "statisticsLoading"); ++i)
+            co_await sleepMs(100);
+        for (int i = 0; i < 30; ++i) {
+            QQuickItem* body = findShown(window->contentItem(), "statisticsBody");
+            if (!body || body->opacity() >= 1)
+                break;
+            co_await sleepMs(100);
+        }
+        // The loans page shows its lists once its first fetch is in.
+        for (int i = 0; i < 50 && findShown(window->contentItem(), "loansLoading"); ++i)
+            co_await sleepMs(100);
+        if (findShown(window->contentItem(), "libraryScreen") ||
+            findShown(window->contentItem(), "loansScreen"))
             co_await sleepMs(400); // covers decode and fade in
+        if (findShown(window->contentItem(), "myNetworkList"))
+            co_await sleepMs(1500); // the hub answers, then the probes
         if (findShown(window->contentItem(), "externalSearchScreen"))
             co_await sleepMs(900); // covers come over the network, then fade in
         for (const int width : kWidths) {
             window->resize(width, kHeight);
             co_await sleepMs(150);
+            if (!replays.isEmpty()) {
+                clearCelebrations(root.state());
+                for (const QString& play : replays)
+                    playCelebration(root.state(), *overlayClock, play);
+                co_await sleepMs(600); // the views load and their effects draw
+            }
             for (const QString& name : reveals) {
                 if (!reveal(window->contentItem(), name)) {
                     std::fprintf(stderr, "%s: nothing to scroll to named %s\n", qPrintable(route),
@@ -664,7 +862,9 @@ QCoro::Task<int> render(QString outDir, QStringList routes, QString theme, bool 
             const QImage image = window->grabWindow();
             const QString file =
                 QStringLiteral("%1/%2%3%4.png")
-                    .arg(outDir, fileNameOf(route), theme.isEmpty() ? QString() : "-" + theme,
+                    .arg(outDir, fileNameOf(route),
+                         (theme.isEmpty() ? QString() : "-" + theme) +
+                             (language.isEmpty() ? QString() : "-" + language),
                          width == kWidths[0] ? QString() : "-" + QString::number(width));
             if (image.isNull() || !image.save(file)) {
                 std::fprintf(stderr, "could not render %s\n", qPrintable(route));
@@ -690,39 +890,50 @@ int main(int argc, char** argv)
     QQuickStyle::setStyle(QStringLiteral("Material"));
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: vellumora_screens <output folder> [--theme=<id>] [route…]\n");
+        std::fprintf(stderr, "usage: vellumora_screens <output folder> [--theme=<id>] "
+                             "[--lang=<tag>] [route…]\n");
         return 2;
     }
     QStringList routes = args.mid(2);
-    QString theme;
-    bool flashes = false;
-    bool peers = false;
-    bool camera = false;
-    bool commerce = false;
+    RenderOptions options;
     for (auto it = routes.begin(); it != routes.end();) {
         if (*it == QLatin1String("--flashes") || *it == QLatin1String("--peers") ||
             *it == QLatin1String("--camera")) {
-            (*it == QLatin1String("--flashes") ? flashes
-             : *it == QLatin1String("--peers") ? peers
-                                               : camera) = true;
+            (*it == QLatin1String("--flashes") ? options.flashes
+             : *it == QLatin1String("--peers") ? options.peers
+                                               : options.camera) = true;
             it = routes.erase(it);
         } else if (*it == QLatin1String("--commerce")) {
-            commerce = true;
+            options.commerce = true;
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--network")) {
+            options.network = true;
+            it = routes.erase(it);
+        } else if (it->startsWith(QLatin1String("--audio="))) {
+            options.audioState = it->mid(8);
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--no-loans")) {
+            options.noLoans = true;
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--loans-off")) {
+            options.loansOff = true;
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--theme="))) {
-            theme = it->mid(8);
+            options.theme = it->mid(8);
+            it = routes.erase(it);
+        } else if (it->startsWith(QLatin1String("--lang="))) {
+            options.language = it->mid(7);
             it = routes.erase(it);
         } else {
             ++it;
         }
     }
     int code = 1;
-    runDetached([](QString out, QStringList routes, QString theme, bool flashes, bool peers,
-                   bool camera, bool commerce, int& result) -> QCoro::Task<void> {
-        result = co_await render(std::move(out), std::move(routes), std::move(theme), flashes,
-                                 peers, camera, commerce);
-        QCoreApplication::exit(0);
-    }(args[1], routes, theme, flashes, peers, camera, commerce, code));
+    runDetached(
+        [](QString out, QStringList routes, RenderOptions o, int& result) -> QCoro::Task<void> {
+            result = co_await render(std::move(out), std::move(routes), std::move(o));
+            QCoreApplication::exit(0);
+        }(args[1], routes, options, code));
     QGuiApplication::exec();
     return code;
 }

@@ -24,9 +24,9 @@ QCoro::Task<QList<Contact>>
 ContactRepositoryImpl::getContacts(std::optional<std::int64_t> libraryId,
                                    std::optional<QString> type, std::optional<QString> bookIsbn)
 {
-    const ApiResponse reply =
-        co_await api_.getContacts(libraryId, std::move(type), std::move(bookIsbn));
-    co_return modelsUnder<Contact>(reply, "contacts");
+    ApiService::ContactList list =
+        co_await api_.getContactList(libraryId, std::move(type), std::move(bookIsbn));
+    co_return std::move(list.contacts);
 }
 
 QCoro::Task<Contact> ContactRepositoryImpl::getContact(std::int64_t contactId)

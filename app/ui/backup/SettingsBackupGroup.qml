@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Vellumora.Ui
 
@@ -11,12 +10,15 @@ ColumnLayout {
     id: group
 
     required property BackupGroupController controller
+    // The settings page names the group already.
+    property bool showTitle: true
 
     objectName: "settingsBackupGroup"
     spacing: 10
 
     SectionHeader {
         Layout.fillWidth: true
+        visible: group.showTitle
         title: Texts.tr("settings_backup_section_title", Texts.language)
         subtitle: Texts.tr("settings_backup_section_subtitle", Texts.language)
     }
@@ -74,8 +76,16 @@ ColumnLayout {
     SectionHeader {
         Layout.fillWidth: true
         Layout.topMargin: 14
+        visible: group.showTitle
         title: Texts.tr("settings_data_section_title", Texts.language)
         subtitle: Texts.tr("settings_data_section_subtitle", Texts.language)
+    }
+    // Inside the settings page's group: a heading like the page's other sub-groups.
+    SubgroupHeading {
+        Layout.fillWidth: true
+        Layout.topMargin: 6
+        visible: !group.showTitle
+        text: Texts.tr("settings_data_section_title", Texts.language)
     }
     ActionOptionCard {
         objectName: "settingsReset"

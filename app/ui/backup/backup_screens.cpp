@@ -25,12 +25,6 @@ void registerBackupScreens(ScreenRegistry& screens, AppState& state,
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    screens.add(QStringLiteral("SettingsScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/backup/SettingsStandInScreen.qml")),
-                [s, r](const RoutePage::Contents&) -> QObject* {
-                    return new BackupGroupController(s->backupActions(), s->importActions(),
-                                                     pusher(r));
-                });
     screens.add(QStringLiteral("MigrationWizardScreen"),
                 QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/backup/MigrationWizardScreen.qml")),
                 [s, r](const RoutePage::Contents&) -> QObject* {

@@ -8,9 +8,8 @@ class AppRouter;
 class AppState;
 class ScreenRegistry;
 
-// The migration wizard ("/settings/migration-wizard") and, until the settings screen is built,
-// a settings page holding the backup and data group. The router is made after its screens are
-// registered: the factories read it when they run.
+// The migration wizard ("/settings/migration-wizard"). The router is made after its screens are
+// registered: the factory reads it when it runs.
 void registerBackupScreens(ScreenRegistry& screens, AppState& state,
                            const std::unique_ptr<AppRouter>& router);
 

@@ -158,8 +158,6 @@ Page {
         }
     }
 
-    PlusOneAnimation { id: plusOne }
-
     EditionPickerSheet {
         picker: screen.controller && screen.controller.titleCompletion
                 ? screen.controller.titleCompletion.editionPicker : null
@@ -202,6 +200,5 @@ Page {
     Connections {
         target: screen.controller
         function onDiscardRequested() { discardDialog.open() }
-        function onCelebrate(text) { plusOne.show(text) }
     }
 }

@@ -6,8 +6,9 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // One book of the catalogue: the cover header, title and author, the actions with the book's
-// loans, the metadata card, the summary, the book's notes and the private switch. Back (button, key or gesture)
-// goes through the controller, which closes with whether something changed.
+// loans, the metadata card, the audiobook block, the summary, the book's notes and the private
+// switch. Back (button, key or gesture) goes through the controller, which closes with whether
+// something changed.
 Page {
     id: screen
 
@@ -92,6 +93,12 @@ Page {
                 Layout.fillWidth: true
                 Layout.topMargin: 32
                 controller: screen.controller
+            }
+
+            AudioSection {
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                section: screen.controller ? screen.controller.audio : null
             }
 
             PlainLabel {
@@ -218,31 +225,5 @@ Page {
 
     BookDetailsPrompts {
         controller: screen.controller
-    }
-
-    // The check mark that floats up when a book is marked read.
-    PlainLabel {
-        id: floater
-        anchors.centerIn: parent
-        opacity: 0
-        font.pixelSize: 72
-        font.bold: true
-        color: Theme.primary
-
-        ParallelAnimation {
-            id: floatUp
-            NumberAnimation { target: floater; property: "opacity"; from: 1; to: 0; duration: 1200 }
-            NumberAnimation {
-                target: floater; property: "anchors.verticalCenterOffset"; from: 0; to: -120
-                duration: 1200; easing.type: Easing.OutCubic
-            }
-        }
-        Connections {
-            target: screen.controller
-            function onFloatText(text) {
-                floater.text = text
-                floatUp.restart()
-            }
-        }
     }
 }

@@ -166,12 +166,6 @@ Page {
         }
     }
 
-    PlusOneAnimation { id: plusOne }
-    Connections {
-        target: screen.controller
-        function onCelebrate(text) { plusOne.show(text) }
-    }
-
     DuplicateBookDialog {
         id: duplicate
         objectName: "duplicateBookDialog"

@@ -20,6 +20,7 @@
 
 namespace vellumora {
 
+class BookCelebrations;
 class BookRefreshNotifier;
 class SearchCache;
 class TimerScheduler;
@@ -55,6 +56,8 @@ struct AddBookServices
     const ThemeProvider& settings;
     SnackBarHost& snackBars;
     BookRefreshNotifier& bookRefresh;
+    // The "+1" of a book added and the progress it made.
+    BookCelebrations& celebrations;
 
     // The metadata of an ISBN from the outside catalogues; none when nothing was found.
     std::function<QCoro::Task<std::optional<nlohmann::ordered_json>>(QString isbn)> lookup;
@@ -179,8 +182,6 @@ public:
 
 signals:
     void discardRequested();
-    // The floating "+1" of a book added.
-    void celebrate(const QString& text);
 
 protected:
     // Every change of the ISBN field goes through the look-up's listener.

@@ -8,6 +8,7 @@
 #include "platform/image_file_picker.h"
 #include "providers/book_refresh_notifier.h"
 #include "ui/elements/snack_bar_host.h"
+#include "ui/gamification/book_celebrations.h"
 #include "utils/detached.h"
 
 #include <QCoro/QCoroTimer>
@@ -33,6 +34,7 @@ QCoro::Task<void> AddBookController::saveBook()
     saving_ = true;
     isbnTimer_.stop();
     emit busyChanged();
+    const std::optional<QVariant> snapshot = s_.celebrations.snapshot();
     QString failure;
     try {
         // A save that failed after the book was made goes on with that book: it is never sent
@@ -95,7 +97,8 @@ QCoro::Task<void> AddBookController::saveBook()
         qDebug().noquote() << "Failed to trigger background sync: " +
                                   QString::fromStdString(e.what());
     }
-    emit celebrate(QStringLiteral("+1"));
+    s_.celebrations.plusOne(QStringLiteral("+1"));
+    s_.celebrations.celebrate(snapshot);
 
     QTimer pause;
     pause.setSingleShot(true);

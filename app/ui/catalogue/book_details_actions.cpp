@@ -12,6 +12,7 @@
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
+#include "ui/audio/audio_section_controller.h"
 #include "ui/catalogue/book_details_rules.h"
 #include "ui/catalogue/book_details_values.h"
 #include "ui/catalogue/metadata_refresh_model.h"
@@ -140,6 +141,9 @@ QCoro::Task<void> BookDetailsController::refreshBookMetadata()
     const Book book = *book_;
     refreshingMetadata_ = true;
     emit changed();
+    // What was found for the old details is forgotten: the next visit searches again.
+    if (audio_)
+        audio_->clearResults();
     try {
         const auto found =
             co_await deps_.lookupMetadata(*book.isbn(), deps_.settings.locale().languageCode);

@@ -10,6 +10,7 @@
 #include "providers/theme_provider.h"
 #include "rules/book_status.h"
 #include "services/cover_camera_helper.h"
+#include "ui/audio/audio_section_controller.h"
 #include "ui/catalogue/book_details_loan_section.h"
 #include "ui/catalogue/book_details_rules.h"
 #include "ui/catalogue/book_details_values.h"
@@ -66,6 +67,20 @@ void BookDetailsController::setNotes(BookNotesPage* notes)
     notes_ = notes;
     if (notes_)
         notes_->setParent(this);
+}
+
+void BookDetailsController::setAudio(AudioSectionController* audio)
+{
+    audio_ = audio;
+    if (audio_)
+        audio_->setParent(this);
+    showBookInAudio();
+}
+
+void BookDetailsController::showBookInAudio()
+{
+    if (audio_ && book_ && book_->id())
+        audio_->setBook(*book_->id(), book_->title(), book_->author(), book_->language());
 }
 
 QString BookDetailsController::text(const QString& key) const
@@ -145,6 +160,7 @@ QCoro::Task<void> BookDetailsController::loadDetails()
     loans_ = std::move(loans);
     contactNotes_ = std::move(notes);
     refreshHeaderBlur();
+    showBookInAudio();
     emit changed();
 }
 
@@ -518,7 +534,7 @@ QCoro::Task<void> BookDetailsController::updateStatusWithDate(QString status, QS
         if (!self)
             co_return;
         if (status == QLatin1String("read") && !wasRead)
-            emit floatText(QStringLiteral("✓"));
+            deps_.celebrations.plusOne(QStringLiteral("✓"));
         deps_.celebrations.celebrate(snapshot);
         deps_.snackBars.info(text("status_updated"));
         co_await fetchBookDetails();

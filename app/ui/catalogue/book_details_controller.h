@@ -8,6 +8,7 @@
 #include "models/loan.h"
 #include "ui/catalogue/book_details_cover_actions.h"
 #include "ui/catalogue/view_prompts.h"
+#include "ui/gamification/book_celebrations.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -27,6 +28,7 @@
 namespace vellumora {
 
 class ApiService;
+class AudioSectionController;
 class BookNotesPage;
 class BookRefreshNotifier;
 class Camera;
@@ -38,16 +40,6 @@ class LoanDialogController;
 class LoanRepository;
 class ThemeProvider;
 class ViewImageFilePicker;
-
-// Where the celebrations of reading and lending plug in; this one celebrates nothing.
-class BookCelebrations
-{
-public:
-    virtual ~BookCelebrations() = default;
-    // The progress before an action, compared after it; none: nothing to celebrate.
-    virtual std::optional<QVariant> snapshot() { return std::nullopt; }
-    virtual void celebrate(const std::optional<QVariant>& /*snapshot*/) {}
-};
 
 // One book of the own catalogue: its details, status, rating, loans, copies and cover, and the
 // actions on them. Every change is stored, then the details are read again; the page closes
@@ -73,7 +65,9 @@ class BookDetailsController : public QObject, public BookCoverHost
     Q_PROPERTY(bool changedFlag READ changedFlag NOTIFY changed)
     Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
     Q_PROPERTY(vellumora::BookNotesPage* notes READ notes CONSTANT)
+    Q_PROPERTY(vellumora::AudioSectionController* audio READ audio CONSTANT)
     Q_MOC_INCLUDE("ui/catalogue/book_notes_page.h")
+    Q_MOC_INCLUDE("ui/audio/audio_section_controller.h")
 
 public:
     using Translate = std::function<QString(const QString&)>;
@@ -140,6 +134,10 @@ public:
     BookNotesPage* notes() const { return notes_; }
     // Takes the section's state over; set before the view is made.
     void setNotes(BookNotesPage* notes);
+    // The audiobook block below the metadata; none: the page shows none. Taken over like the
+    // notes; it learns the book once the book is loaded.
+    AudioSectionController* audio() const { return audio_; }
+    void setAudio(AudioSectionController* audio);
     CoverCameraHelper& camera() const { return *camera_; }
     BookCoverActions& coverActions() const { return *coverActions_; }
 
@@ -212,8 +210,6 @@ public:
 
 signals:
     void changed();
-    // A short text floated over the page (a check mark when a book is marked read).
-    void floatText(const QString& text);
 
 private:
     // BookCoverHost
@@ -229,6 +225,7 @@ private:
     QCoro::Task<void> updateStatusWithDate(QString status, QString titleKey);
     QCoro::Task<void> updateStatusDirectly(QString status);
     void refreshHeaderBlur();
+    void showBookInAudio();
 
     Deps deps_;
     std::int64_t id_;
@@ -237,6 +234,7 @@ private:
     std::unique_ptr<CoverCameraHelper> camera_;
     BookCoverActions* coverActions_;
     BookNotesPage* notes_ = nullptr;
+    AudioSectionController* audio_ = nullptr;
 
     std::optional<Book> book_;
     QList<Copy> copies_;

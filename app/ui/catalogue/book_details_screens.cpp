@@ -1,15 +1,20 @@
 #include "ui/catalogue/book_details_screens.h"
 
+#include "platform/url_launcher.h"
+#include "providers/audio_provider.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/cover_header_blur.h"
 #include "services/translation_service.h"
+#include "ui/audio/audio_section_controller.h"
 #include "ui/catalogue/book_details_controller.h"
 #include "ui/catalogue/book_notes_screens.h"
 #include "ui/catalogue/cover_style.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
+#include "ui/gamification/book_celebrations.h"
+#include "ui/gamification/gamification_screens.h"
 #include "ui/loans/loan_dialog_controller.h"
 
 namespace vellumora {
@@ -31,7 +36,7 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
     screens.add(
         QStringLiteral("BookDetailsScreen"), catalogueView("BookDetailsScreen.qml"),
         [s, r](const RoutePage::Contents& contents) -> QObject* {
-            static BookCelebrations celebrations;
+            auto* celebrations = makeBookCelebrations(*s, contents.inShell);
             static CoverHeaderBlur backdrops;
             AppRouter* nav = r->get();
             ApiService* api = &s->api();
@@ -59,7 +64,7 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
                 [api](QString isbn, QString language) {
                     return api->lookupBookMetadata(isbn, language);
                 },
-                celebrations,
+                *celebrations,
                 BookDetailsController::Navigation{
                     [nav](QString location, QVariant extra) {
                         return nav->push(std::move(location), std::move(extra));
@@ -81,8 +86,17 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
                 }};
             const qint64 id = contents.args.value(QStringLiteral("id")).toLongLong();
             auto* controller = new BookDetailsController(std::move(deps), id, std::move(book));
-            if (id > 0)
+            celebrations->setParent(controller);
+            if (id > 0) {
                 controller->setNotes(makeBookNotesPage(*s, nav, id));
+                ThemeProvider* settings = &s->settings();
+                controller->setAudio(new AudioSectionController(AudioSectionController::Deps{
+                    s->audio(), UrlLauncher::instance(), s->snackBars(), s->audioPlayers(),
+                    [settings](const QString& key) {
+                        return TranslationService::translate(settings->locale(), key);
+                    },
+                    settings->userLanguages(), settings->locale().languageCode}));
+            }
             return controller;
         });
 }

@@ -13,6 +13,8 @@
 #include "ui/catalogue/add_book_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
+#include "ui/gamification/book_celebrations.h"
+#include "ui/gamification/gamification_screens.h"
 #include "utils/detached.h"
 
 namespace vellumora {
@@ -69,6 +71,7 @@ void registerAddBookScreens(ScreenRegistry& screens, AppState& state,
         QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/AddBookScreen.qml")),
         [s, r](const RoutePage::Contents& contents) -> QObject* {
             QPointer<AppRouter> nav = r->get();
+            auto* celebrations = makeBookCelebrations(*s, contents.inShell);
             AddBookServices services{
                 s->books(),
                 s->copies(),
@@ -77,6 +80,7 @@ void registerAddBookScreens(ScreenRegistry& screens, AppState& state,
                 s->settings(),
                 s->snackBars(),
                 s->bookRefresh(),
+                *celebrations,
                 [s](QString isbn) { return s->api().lookupBook(isbn, s->settings().locale()); },
                 [nav](QString location) { return pushOn(nav, std::move(location)); },
                 [nav](QVariant result) {
@@ -108,6 +112,7 @@ void registerAddBookScreens(ScreenRegistry& screens, AppState& state,
             services.cameraAvailable = [camera] { return camera->isAvailable(); };
             auto* controller =
                 new AddBookController(AddBookArgs::fromMap(contents.args), std::move(services));
+            celebrations->setParent(controller);
             controller->start();
             return controller;
         });

@@ -5,6 +5,7 @@
 #include "data/repositories/copy_repository.h"
 #include "providers/theme_provider.h"
 #include "rules/book_status.h"
+#include "rules/owned_copies.h"
 #include "services/app_exception.h"
 #include "services/ffi_service_policy.h"
 #include "ui/catalogue/book_details_controller.h"
@@ -318,7 +319,7 @@ QCoro::Task<void> EditBookController::saveBook()
             const QList<Copy> copies = co_await s_.copies.getBookCopies(id);
             if (!self)
                 co_return;
-            removed = EditBookValues::copiesToRemove(ownedAtOpen_, owned_, copies);
+            removed = OwnedCopies::copiesToRemove(ownedAtOpen_, owned_, copies);
             if (!removed.isEmpty()) {
                 QVariantMap question;
                 question.insert(QStringLiteral("count"), qsizetype(removed.size()));
@@ -406,9 +407,8 @@ QCoro::Task<void> EditBookController::saveBook()
         failed("error_updating_book", failure);
         co_return;
     }
-    if (readingStatus_ == QLatin1String("read") && initialReadingStatus_ != QLatin1String("read") &&
-        s_.bookFinished)
-        s_.bookFinished(title_);
+    if (readingStatus_ == QLatin1String("read") && initialReadingStatus_ != QLatin1String("read"))
+        s_.celebrations.bookComplete(title_);
     s_.snackBars.success(text("book_updated"));
     closeWith(true);
 }

@@ -46,8 +46,6 @@ struct EditBookServices
     std::function<void(QString location)> open;
     // The catalogue changed: the hub's copy is marked out of date and a sync starts.
     std::function<void()> markHubCatalogDirty;
-    // The finished-book overlay, given the book's title.
-    std::function<void(QString title)> bookFinished;
     // A new cover file for the book, from a picture the user chooses with `files` or (camera) a
     // photo; none when cancelled.
     std::function<QCoro::Task<std::optional<QString>>(ImageFilePicker& files, std::int64_t bookId,

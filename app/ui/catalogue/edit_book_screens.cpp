@@ -12,6 +12,8 @@
 #include "ui/catalogue/edit_book_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
+#include "ui/gamification/book_celebrations.h"
+#include "ui/gamification/gamification_screens.h"
 
 namespace vellumora {
 
@@ -44,11 +46,11 @@ void registerEditBookScreens(ScreenRegistry& screens, AppState& state,
         QStringLiteral("EditBookScreen"),
         QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/EditBookScreen.qml")),
         [s, r](const RoutePage::Contents& contents) -> QObject* {
-            static BookCelebrations celebrations;
             QPointer<AppRouter> nav = r->get();
             const QVariant bookArg = contents.args.value(QStringLiteral("book"));
             if (bookArg.metaType() != QMetaType::fromType<Book>())
                 return nullptr;
+            auto* celebrations = makeBookCelebrations(*s, contents.inShell);
             EditBookServices services{
                 s->books(),
                 s->copies(),
@@ -56,7 +58,7 @@ void registerEditBookScreens(ScreenRegistry& screens, AppState& state,
                 s->tags(),
                 s->settings(),
                 s->snackBars(),
-                celebrations,
+                *celebrations,
                 [nav](QVariant result) {
                     if (nav)
                         nav->pop(result);
@@ -69,8 +71,6 @@ void registerEditBookScreens(ScreenRegistry& screens, AppState& state,
                     s->hubCatalog().markCatalogDirty();
                     s->hubCatalog().syncCatalogIfDirty();
                 },
-                // The finished-book overlay is not part of this build yet.
-                [](QString) {},
                 [camera = &s->camera()](ImageFilePicker& files, std::int64_t bookId, bool photo) {
                     return newCoverFile(camera, &files, bookId, photo);
                 },
@@ -82,6 +82,7 @@ void registerEditBookScreens(ScreenRegistry& screens, AppState& state,
             };
             auto* controller = new EditBookController(
                 *static_cast<const Book*>(bookArg.constData()), std::move(services));
+            celebrations->setParent(controller);
             controller->start();
             return controller;
         });

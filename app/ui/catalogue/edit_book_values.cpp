@@ -117,19 +117,4 @@ nlohmann::ordered_json wholeNumber(const QString& text)
     return ok ? nlohmann::ordered_json(value) : nlohmann::ordered_json();
 }
 
-QList<Copy> copiesToRemove(bool ownedAtOpen, bool ownedNow, const QList<Copy>& copies)
-{
-    QList<Copy> removed;
-    if (!ownedAtOpen || ownedNow)
-        return removed;
-    for (const Copy& copy : copies) {
-        const QString& status = copy.status();
-        if (!copy.id() || copy.isTemporary() || status == QLatin1String("borrowed") ||
-            status == QLatin1String("loaned") || status == QLatin1String("lent"))
-            continue;
-        removed.append(copy);
-    }
-    return removed;
-}
-
 } // namespace vellumora::EditBookValues

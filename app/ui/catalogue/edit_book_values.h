@@ -1,7 +1,5 @@
 #pragma once
 
-#include "models/copy.h"
-
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -13,7 +11,7 @@
 
 namespace vellumora {
 
-// The text conversions of the edit form and the rule for the copies a save removes.
+// The text conversions of the edit form.
 namespace EditBookValues {
 
 // The author text split at each comma (blanks after it dropped), without empty names.
@@ -37,10 +35,6 @@ nlohmann::ordered_json parsePrice(const QString& text);
 nlohmann::ordered_json wholeNumber(const QString& text);
 // A text or number of a look-up answer as the fields show it; the empty text when absent.
 QString jsonText(const nlohmann::ordered_json& map, const char* key);
-
-// The copies a save takes away: only when "owned" went from on to off in this edit, and never a
-// borrowed, lent or temporary copy (those stand for a loan, not for ownership).
-QList<Copy> copiesToRemove(bool ownedAtOpen, bool ownedNow, const QList<Copy>& copies);
 
 } // namespace EditBookValues
 

@@ -138,7 +138,7 @@ QCoro::Task<void> ExternalSearchController::addBook(QVariantMap result)
             s.markHubCatalogDirty();
         if (!self)
             co_return;
-        emit celebrate(QStringLiteral("+1"));
+        s.celebrations.plusOne(QStringLiteral("+1"));
         s.celebrations.celebrate(snapshot);
         const QString title = result.value(QStringLiteral("title")).toString();
         s.snackBars.success(QLatin1Char('"') + title + QStringLiteral("\" ") +

@@ -147,8 +147,6 @@ signals:
     void sourcesChanged();
     void languagesChanged();
     void resultsChanged();
-    // "+1" after a book was added; the view floats it up.
-    void celebrate(const QString& text);
 
 private:
     QString text(const char* key) const;

@@ -4,10 +4,11 @@
 #include "providers/hub_catalog_sync.h"
 #include "rules/book_url_helper.h"
 #include "services/api_service.h"
-#include "ui/catalogue/book_details_controller.h"
 #include "ui/catalogue/external_search_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
+#include "ui/gamification/book_celebrations.h"
+#include "ui/gamification/gamification_screens.h"
 
 #include <QUrlQuery>
 
@@ -35,15 +36,14 @@ void registerExternalSearchScreens(ScreenRegistry& screens, AppState& state,
         QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/ExternalSearchScreen.qml")),
         [s, r](const RoutePage::Contents& contents) -> QObject* {
             QPointer<AppRouter> nav = r->get();
-            // Progress celebrations of adding a book are not part of this build yet.
-            static BookCelebrations celebrations;
+            auto* celebrations = makeBookCelebrations(*s, contents.inShell);
             ExternalSearchServices services{
                 s->api(),
                 s->copies(),
                 s->settings(),
                 s->snackBars(),
                 s->bookRefresh(),
-                celebrations,
+                *celebrations,
                 [s](std::optional<QString> language, BookSearch search) {
                     return s->api().searchBooks(std::move(language), std::move(search));
                 },
@@ -65,6 +65,7 @@ void registerExternalSearchScreens(ScreenRegistry& screens, AppState& state,
             };
             auto* controller =
                 new ExternalSearchController(std::move(services), queryOf(contents.location));
+            celebrations->setParent(controller);
             controller->start();
             return controller;
         });

@@ -1,9 +1,12 @@
 #include "ui/collections/collection_screens.h"
 
+#include "data/repositories/collection_repository.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
+#include "services/collection_export_service.h"
 #include "services/translation_service.h"
+#include "ui/collections/collection_detail_controller.h"
 #include "ui/collections/import_shared_list_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
@@ -14,13 +17,70 @@
 
 namespace vellumora {
 
+namespace {
+
+QUrl collectionView(const char* fileName)
+{
+    return QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/collections/") + QLatin1String(fileName));
+}
+
+RouteScreen detailScreen(const Collection& collection)
+{
+    return RouteScreen{QStringLiteral("CollectionDetailScreen"),
+                       {{QStringLiteral("collection"), QVariant::fromValue(collection)}},
+                       {},
+                       false};
+}
+
+// The page of the collection the navigation hands over; a typed address names it by id only,
+// and is looked up among the collections (an unknown id is no page).
+QCoro::Task<std::optional<RouteScreen>> collectionPage(CollectionRepository* collections,
+                                                       RouteRequest request)
+{
+    if (request.extra.metaType() == QMetaType::fromType<Collection>())
+        co_return detailScreen(*static_cast<const Collection*>(request.extra.constData()));
+    const QString id =
+        QUrl::fromPercentEncoding(request.params.value(QStringLiteral("id")).toUtf8());
+    const QList<Collection> all = co_await collections->getCollections();
+    for (const Collection& collection : all) {
+        if (collection.id() == id)
+            co_return detailScreen(collection);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<ShareSheet::Outcome> shareCollection(ApiService* api, Collection collection)
+{
+    CollectionExportService writer(*api, ShareSheet::instance());
+    const ShareSheet::Outcome outcome = co_await writer.shareCollection(std::move(collection));
+    co_return outcome;
+}
+
+void catalogueChanged(AppState* s)
+{
+    s->bookRefresh().refresh();
+    s->hubCatalog().markCatalogDirty();
+    s->hubCatalog().syncCatalogIfDirty();
+}
+
+} // namespace
+
+void registerCollectionRoutes(RouteTable& table, CollectionRepository& collections)
+{
+    CollectionRepository* repository = &collections;
+    table.add({QStringLiteral("/collections/:id"), true, nullptr, nullptr,
+               [repository](RouteRequest request) {
+                   return collectionPage(repository, std::move(request));
+               }});
+}
+
 void registerCollectionScreens(ScreenRegistry& screens, AppState& state,
                                const std::unique_ptr<AppRouter>& router)
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
     screens.add(QStringLiteral("ImportSharedListScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/collections/ImportSharedListScreen.qml")),
+                collectionView("ImportSharedListScreen.qml"),
                 [s, r](const RoutePage::Contents&) -> QObject* {
                     QPointer<AppRouter> nav = r->get();
                     ThemeProvider* settings = &s->settings();
@@ -32,16 +92,41 @@ void registerCollectionScreens(ScreenRegistry& screens, AppState& state,
                         },
                         [settings] { return settings->locale().languageCode; },
                         [] { return QGuiApplication::clipboard()->text(); },
-                        [s] {
-                            s->bookRefresh().refresh();
-                            s->hubCatalog().markCatalogDirty();
-                            s->hubCatalog().syncCatalogIfDirty();
-                        },
+                        [s] { catalogueChanged(s); },
                         [nav](QVariant result) {
                             if (nav)
                                 nav->pop(result);
                         },
                     });
+                });
+    screens.add(QStringLiteral("CollectionDetailScreen"),
+                collectionView("CollectionDetailScreen.qml"),
+                [s, r](const RoutePage::Contents& contents) -> QObject* {
+                    const QVariant arg = contents.args.value(QStringLiteral("collection"));
+                    if (arg.metaType() != QMetaType::fromType<Collection>())
+                        throw std::runtime_error("The collection page needs its collection.");
+                    AppRouter* nav = r->get();
+                    ApiService* api = &s->api();
+                    auto* controller = new CollectionDetailController(
+                        *static_cast<const Collection*>(arg.constData()),
+                        {
+                            s->collections(),
+                            s->books(),
+                            s->copies(),
+                            s->api(),
+                            s->settings(),
+                            s->snackBars(),
+                            [api](Collection collection) {
+                                return shareCollection(api, std::move(collection));
+                            },
+                            [s] { catalogueChanged(s); },
+                            [nav](QString location, QVariant extra) {
+                                return nav->push(std::move(location), std::move(extra));
+                            },
+                            [nav](QVariant result) { nav->pop(result); },
+                        });
+                    controller->start();
+                    return controller;
                 });
 }
 

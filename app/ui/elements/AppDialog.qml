@@ -7,9 +7,11 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // A dialog that ends with a value, without a nested event loop: `finished(value)` follows every
-// close. Kinds: "alert" (one confirming button, value true), "choice" (`options`: a list of
-// {value, label}; the chosen value), "form" (one text field, validated on submit; its trimmed
-// text). A non-dismissible dialog closes only through its buttons.
+// close. Kinds: "alert" (one confirming button, value `confirmValue`, true unless set), "choice"
+// (`options`: a list of {value, label}; the chosen value), "form" (one text field, validated on
+// submit; its trimmed text). Cancelling, or a tap outside, ends with undefined. A non-dismissible
+// dialog closes only through its buttons. `body` takes further items under the message (a
+// tickbox, a summary).
 Dialog {
     id: dialog
 
@@ -28,6 +30,8 @@ Dialog {
     property alias maximumLength: field.maximumLength
     property var validate: function (text) { return text.trim().length > 0 ? "" : " " }
     property var outcome: undefined
+    property var confirmValue: true
+    property alias body: extras.data
 
     signal finished(var value)
 
@@ -41,7 +45,7 @@ Dialog {
                 return
             finish(field.text.trim())
         } else {
-            finish(true)
+            finish(confirmValue)
         }
     }
 
@@ -93,6 +97,12 @@ Dialog {
             validate: dialog.validate
             onSubmitted: dialog.submit()
         }
+        ColumnLayout {
+            id: extras
+            Layout.fillWidth: true
+            spacing: 0
+            visible: children.length > 0
+        }
         Repeater {
             model: dialog.kind === "choice" ? dialog.options : []
             delegate: ItemDelegate {
@@ -129,10 +139,8 @@ Dialog {
             objectName: "dialogConfirm"
             visible: dialog.kind !== "choice"
             highlighted: true
-            Binding on Material.accent {
-                when: dialog.destructive
-                value: Theme.error
-            }
+            // Set here: a popup does not take the window's accent, and would show the style's.
+            Material.accent: dialog.destructive ? Theme.error : Theme.primary
             text: dialog.confirmText
             contentItem: ButtonLabel { button: confirmButton }
             onClicked: dialog.submit()

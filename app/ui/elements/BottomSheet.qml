@@ -6,7 +6,8 @@ import Vellumora.Ui
 // Esc, a tap on the scrim or dragging the handle down close it with none. Listen to `finished`.
 // With a `startFraction` the sheet opens at that share of the window's height and its handle
 // drags it between `minFraction` and `maxFraction` (below the least it closes); its content
-// then fills it. Without one the sheet fits its content.
+// then fills it. Without one the sheet fits its content. A `bare` sheet leaves its surface to the
+// body.
 Popup {
     id: sheet
 
@@ -17,6 +18,9 @@ Popup {
     property real minFraction: 0.3
     property real maxFraction: 0.9
     property real fraction: startFraction
+    // The body draws its own card, 16 pixels in from its edges: no sheet surface behind it, and
+    // the handle lies at the top of that card.
+    property bool bare: false
     readonly property bool draggable: startFraction > 0
     readonly property real windowHeight: parent ? parent.height : 600
 
@@ -38,7 +42,7 @@ Popup {
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height + (draggable ? 0 : drag.offset) : 0
     height: draggable ? windowHeight * Math.max(0.1, Math.min(maxFraction, draggedFraction()))
-                      : Math.min(body.childrenRect.height + 36, windowHeight * 0.9)
+                      : Math.min(body.childrenRect.height + (bare ? 0 : 36), windowHeight * 0.9)
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
@@ -59,6 +63,7 @@ Popup {
     }
 
     background: Item {
+        visible: !sheet.bare
         Rectangle {
             anchors.fill: parent
             radius: 20
@@ -77,6 +82,8 @@ Popup {
             id: drag
             property real offset: 0
             objectName: "sheetHandle"
+            y: sheet.bare ? 16 : 0
+            z: 1
             width: parent.width
             height: 24
 
@@ -111,7 +118,8 @@ Popup {
         }
         Item {
             id: body
-            anchors { top: drag.bottom; left: parent.left; right: parent.right }
+            anchors { top: sheet.bare ? parent.top : drag.bottom; left: parent.left
+                      right: parent.right }
             height: sheet.draggable ? parent.height - drag.height : childrenRect.height
         }
     }

@@ -17,6 +17,7 @@ Item {
         id: sheet
         objectName: "hostedSheet"
         property int shownSerial: 0
+        bare: body.item !== null && body.item.bareSheet === true
 
         Loader {
             id: body

@@ -15,6 +15,8 @@ ApplicationWindow {
     property ViewPrompts prompts: null
     property BackupActions backupActions: null
     property ImportActions importActions: null
+    // The celebration overlays: over this stack of pages, and over the whole window.
+    property CelebrationService celebrations: null
 
     width: 1280
     height: 800
@@ -33,6 +35,15 @@ ApplicationWindow {
         objectName: "rootStack"
         anchors.fill: parent
         pages: window.router.rootPages
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: window.celebrations !== null
+        sourceComponent: OverlayLayer {
+            objectName: "pageOverlayLayer"
+            host: window.celebrations.pageLayer
+        }
     }
 
     // Given by the application root; a window made without them has no hosted sheets.
@@ -57,5 +68,14 @@ ApplicationWindow {
     Loader {
         active: window.importActions !== null
         sourceComponent: LoadingVeil { overlay: window.importActions.loading }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: window.celebrations !== null
+        sourceComponent: OverlayLayer {
+            objectName: "rootOverlayLayer"
+            host: window.celebrations.rootLayer
+        }
     }
 }

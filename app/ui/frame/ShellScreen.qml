@@ -23,5 +23,16 @@ Page {
             anchors.fill: parent
             pages: shell.page ? shell.page.pages : null
         }
+
+        // The celebrations of the shell's pages, over its stack.
+        Loader {
+            anchors.fill: shellStack
+            active: shell.page !== null && shell.page.controller !== null
+                    && (shell.page.controller as ShellController).overlays !== null
+            sourceComponent: OverlayLayer {
+                objectName: "shellOverlayLayer"
+                host: (shell.page.controller as ShellController).overlays
+            }
+        }
     }
 }

@@ -27,11 +27,15 @@
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
 #include "ui/gamification/badge_image_provider.h"
+#include "ui/gamification/celebration_service.h"
+#include "ui/gamification/gamification_screens.h"
 #include "ui/home/home_screens.h"
 #include "ui/loans/loans_screens.h"
 #include "ui/network/invite_screens.h"
 #include "ui/network/location_screens.h"
+#include "ui/network/network_screens.h"
 #include "ui/network/notifications_screens.h"
+#include "ui/settings/settings_screens.h"
 #include "ui/shell/flash_bar_controller.h"
 #include "ui/shell/shell_controller.h"
 #include "ui/shell/shell_screens.h"
@@ -76,6 +80,7 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
     RouteTable table;
     registerFrameRoutes(table, state_->settings());
     registerLocationRoutes(table);
+    registerCollectionRoutes(table, state_->collections());
     ScreenRegistry screens;
     registerScreens(screens);
     router_ = std::make_unique<AppRouter>(
@@ -140,6 +145,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerLocationScreens(screens, *state_);
     registerNotificationsScreens(screens, *state_, router_);
     registerInviteScreens(screens, *state_, router_);
+    registerNetworkScreens(screens, *state_, router_);
     registerScanScreens(screens, *state_, router_);
     registerShelvesScreens(screens, *state_, router_);
     registerExternalSearchScreens(screens, *state_, router_);
@@ -147,6 +153,8 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerLoansScreens(screens, *state_, router_);
     registerHomeScreens(screens, *state_, router_);
     registerBackupScreens(screens, *state_, router_);
+    registerGamificationScreens(screens, *state_);
+    registerSettingsScreens(screens, *state_, router_);
     if (options_.extraScreens)
         options_.extraScreens(screens, *state_);
 }
@@ -179,9 +187,11 @@ QQmlApplicationEngine& AppRoot::loadScene()
          {QStringLiteral("snackBars"), QVariant::fromValue(&state_->snackBars())},
          {QStringLiteral("prompts"), QVariant::fromValue(&state_->windowPrompts())},
          {QStringLiteral("backupActions"), QVariant::fromValue(&state_->backupActions())},
-         {QStringLiteral("importActions"), QVariant::fromValue(&state_->importActions())}});
+         {QStringLiteral("importActions"), QVariant::fromValue(&state_->importActions())},
+         {QStringLiteral("celebrations"), QVariant::fromValue(&state_->celebrations())}});
     engine_->load(ScreenRegistry::frameView(QStringLiteral("Main.qml")));
     if (QQuickWindow* w = window()) {
+        state_->celebrations().attachWindow(w);
         connect(w, &QQuickWindow::frameSwapped, this, [this] {
             if (firstFrameSeen_)
                 return;

@@ -101,6 +101,20 @@ QCoro::Task<std::optional<AppRouter::Resolution>> AppRouter::resolve(QString loc
             r.location = url.toString(QUrl::FullyEncoded);
             r.extra = extra;
             r.inShell = match->route->inShell;
+            if (match->route->load) {
+                std::optional<RouteScreen> loaded;
+                try {
+                    loaded = co_await match->route->load(match->request);
+                } catch (const std::exception& e) {
+                    loaded = RouteScreen{{}, {}, QString::fromStdString(e.what()), false};
+                }
+                if (!self || serial != serial_)
+                    co_return std::nullopt;
+                if (!loaded)
+                    co_return notFound(url, extra);
+                r.screen = std::move(*loaded);
+                co_return r;
+            }
             try {
                 r.screen = match->route->build(match->request);
             } catch (const std::exception& e) {

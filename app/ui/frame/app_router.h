@@ -83,6 +83,8 @@ public:
     Q_INVOKABLE bool pop(const QVariant& result = {});
 
     bool canPop() const;
+    // Whether a screen of that name is built (others show the placeholder page).
+    bool hasScreen(const QString& screen) const { return screens_.find(screen) != nullptr; }
     QString location() const;
     RoutePage* currentPage() const;
     PageStackModel* rootPages() const { return root_; }

@@ -10,10 +10,13 @@
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "platform/camera.h"
 #include "platform/speech_recognizer.h"
+#include "platform/timer_scheduler.h"
+#include "providers/audio_provider.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/hub_directory_provider.h"
+#include "providers/network/relation_merger.h"
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
 #include "providers/sort_preference_provider.h"
@@ -23,6 +26,7 @@
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
 #include "services/sync_service.h"
+#include "services/translation_service.h"
 #include "src/native/api/core_gamification.h"
 #include "src/native/api/core_system.h"
 #include "ui/backup/backup_actions.h"
@@ -31,6 +35,7 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/elements/snack_bar_host.h"
+#include "ui/gamification/celebration_service.h"
 #include "utils/detached.h"
 
 #include <QDebug>
@@ -112,6 +117,17 @@ AppState::~AppState()
     importActions_.reset();
 }
 
+CelebrationService& AppState::celebrations()
+{
+    if (!celebrations_) {
+        celebrations_ = std::make_unique<CelebrationService>(
+            TimerScheduler::system(), [settings = settings_.get()](const QString& key) {
+                return TranslationService::translate(settings->locale(), key);
+            });
+    }
+    return *celebrations_;
+}
+
 void AppState::startBackgroundTasks()
 {
     runDetached(api_->cleanupStalePeerBooksCache());
@@ -189,6 +205,13 @@ SyncService& AppState::sync()
         sync_ = std::make_unique<SyncService>(
             *api_, [settings = settings_.get()] { return settings->networkDiscoveryEnabled(); });
     return *sync_;
+}
+
+NetworkLists& AppState::networkLists()
+{
+    if (!networkLists_)
+        networkLists_ = std::make_unique<NetworkLists>();
+    return *networkLists_;
 }
 
 NotificationProvider& AppState::notifications()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio_player.h"
 #include "services/auth_service.h"
 #include "ui/frame/app_startup.h"
 
@@ -13,9 +14,11 @@
 namespace vellumora {
 
 class ApiService;
+class AudioProvider;
 class BackupActions;
 class BookNoteProvider;
 class BookRefreshNotifier;
+class CelebrationService;
 class BookRepository;
 class Camera;
 class CollectionRepository;
@@ -27,6 +30,7 @@ class ImportActions;
 class CopyRepository;
 class LoanRepository;
 class NotificationProvider;
+struct NetworkLists;
 class PendingPeersProvider;
 class SheetHost;
 class SnackBarHost;
@@ -94,6 +98,8 @@ public:
     // First use: the one synchronisation with every saved peer (its back-off lives as long as
     // the run); the direct LAN exchange follows the network switch of the settings.
     SyncService& sync();
+    // The lists the my-network tab loaded last, shown at once by the next tab made in the run.
+    NetworkLists& networkLists();
     // The sheet opened over the current page from outside any view.
     SheetHost& sheets() const { return *sheets_; }
     // First use: the system's camera for cover photos (its viewfinder opens as a sheet) and the
@@ -102,6 +108,12 @@ public:
     void replaceCamera(std::unique_ptr<Camera> camera);
     SpeechRecognizer& speech();
     void replaceSpeech(std::unique_ptr<SpeechRecognizer> speech);
+    // First use: the audiobooks of the run (searches and what they found), following the audio
+    // switch and the connection; and the players the audiobook blocks make (the system's).
+    AudioProvider& audio();
+    void replaceAudio(std::unique_ptr<AudioProvider> audio);
+    const AudioPlayerFactory& audioPlayers();
+    void replaceAudioPlayers(AudioPlayerFactory factory) { audioPlayers_ = std::move(factory); }
 
     // The dialogs and file pickers of the window, for actions that outlive the page that
     // started them; Main.qml answers them.
@@ -110,6 +122,9 @@ public:
     // live with the window; `go` is where the full reset lands (set by the root's router).
     BackupActions& backupActions();
     ImportActions& importActions();
+    // First use: the celebration overlays of the window (its frames drive them once the scene
+    // is loaded).
+    CelebrationService& celebrations();
     void setNavigation(std::function<void(QString location)> go) { go_ = std::move(go); }
 
     // The background work of the catalogue started with the root: peer catalogues cached for
@@ -147,9 +162,13 @@ private:
     std::unique_ptr<Camera> camera_;
     std::unique_ptr<SpeechRecognizer> speech_;
     std::unique_ptr<SyncService> sync_;
+    std::unique_ptr<AudioProvider> audio_;
+    AudioPlayerFactory audioPlayers_;
+    std::unique_ptr<NetworkLists> networkLists_;
     std::unique_ptr<ViewPrompts> windowPrompts_;
     std::unique_ptr<BackupActions> backupActions_;
     std::unique_ptr<ImportActions> importActions_;
+    std::unique_ptr<CelebrationService> celebrations_;
     std::function<void(QString)> go_;
 };
 

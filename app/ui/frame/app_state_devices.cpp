@@ -1,11 +1,15 @@
-// The devices the screens use: the camera and the microphone's speech recogniser.
+// The devices the screens use: the camera, the microphone's speech recogniser and the audiobooks'
+// players.
 
 #include "ui/frame/app_state.h"
 
 #include "platform/audio_source_microphone.h"
+#include "platform/connectivity.h"
 #include "platform/multimedia_camera.h"
 #include "platform/pocketsphinx_recognizer.h"
+#include "platform/qt_audio_player.h"
 #include "platform/speech_decoder.h"
+#include "providers/audio_provider.h"
 #include "providers/theme_provider.h"
 #include "ui/catalogue/camera_viewfinder.h"
 
@@ -40,6 +44,25 @@ SpeechRecognizer& AppState::speech()
 void AppState::replaceSpeech(std::unique_ptr<SpeechRecognizer> speech)
 {
     speech_ = std::move(speech);
+}
+
+AudioProvider& AppState::audio()
+{
+    if (!audio_)
+        audio_ = std::make_unique<AudioProvider>(*settings_, Connectivity::instance());
+    return *audio_;
+}
+
+void AppState::replaceAudio(std::unique_ptr<AudioProvider> audio)
+{
+    audio_ = std::move(audio);
+}
+
+const AudioPlayerFactory& AppState::audioPlayers()
+{
+    if (!audioPlayers_)
+        audioPlayers_ = [] { return std::make_unique<QtAudioPlayer>(); };
+    return audioPlayers_;
 }
 
 } // namespace vellumora

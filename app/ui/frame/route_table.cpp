@@ -1,7 +1,6 @@
 #include "ui/frame/route_table.h"
 
 #include "models/book.h"
-#include "models/collection.h"
 #include "models/contact.h"
 #include "models/library_relation.h"
 #include "providers/network/invite_link.h"
@@ -339,13 +338,7 @@ void registerFrameRoutes(RouteTable& t, const ThemeProvider& settings)
     });
     shell("/feedback", plain("FeedbackScreen"));
     shell("/collections", [](const RouteRequest&) { return libraryTab(2); });
-    shell("/collections/:id", [](const RouteRequest& r) {
-        if (r.extra.metaType() != QMetaType::fromType<Collection>())
-            return failed(QStringLiteral("CollectionDetailScreen"),
-                          QStringLiteral("The collection page needs its collection."));
-        return screen(QStringLiteral("CollectionDetailScreen"),
-                      {{QStringLiteral("collection"), r.extra}});
-    });
+    // "/collections/:id" is the collections area's (it reads the collections).
 }
 
 } // namespace vellumora

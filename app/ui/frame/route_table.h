@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -48,6 +50,9 @@ struct RouteDefinition
     // A guard returns the location to go to instead, or none to stay.
     std::function<std::optional<QString>(const RouteRequest&)> guard;
     std::function<RouteScreen(const RouteRequest&)> build;
+    // A route whose page needs a record first (a typed address names it by id only) loads it
+    // instead of `build`: none is the not-found page.
+    std::function<QCoro::Task<std::optional<RouteScreen>>(RouteRequest)> load = nullptr;
 };
 
 // The routes of the application, matched in registration order: a pattern matches a path with

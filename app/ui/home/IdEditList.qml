@@ -33,6 +33,15 @@ ColumnLayout {
         return out
     }
 
+    // The index of the nearest shown row before (step -1) or after (step 1) `index`; -1 for none.
+    function shownNear(index, step) {
+        for (let i = index + step; i >= 0 && i < rows.length; i += step) {
+            if (rows[i].offered !== false)
+                return i
+        }
+        return -1
+    }
+
     spacing: 10
 
     Label {
@@ -65,7 +74,8 @@ ColumnLayout {
                 width: area.width
                 height: shown ? list.rowHeight : 0
                 visible: shown
-                y: list.offsets[index]
+                // 0 while the rows are being replaced: the offsets may already count fewer rows.
+                y: list.offsets[index] ?? 0
                 z: dragging ? 2 : 1
                 opacity: modelData.hidden ? 0.4 : 1
                 activeFocusOnTab: shown
@@ -75,13 +85,20 @@ ColumnLayout {
                 Behavior on lift { NumberAnimation { duration: 150 } }
                 Behavior on y { enabled: !row.dragging; NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
 
-                Keys.onUpPressed: if (index > 0) {
-                    list.focusId = modelData.id
-                    list.moveRequested(index, index - 1)
+                // Past the next shown row: rows that take no room are stepped over.
+                Keys.onUpPressed: {
+                    const to = list.shownNear(index, -1)
+                    if (to >= 0) {
+                        list.focusId = modelData.id
+                        list.moveRequested(index, to)
+                    }
                 }
-                Keys.onDownPressed: if (index < list.rows.length - 1) {
-                    list.focusId = modelData.id
-                    list.moveRequested(index, index + 2)
+                Keys.onDownPressed: {
+                    const to = list.shownNear(index, 1)
+                    if (to >= 0) {
+                        list.focusId = modelData.id
+                        list.moveRequested(index, to + 1)
+                    }
                 }
                 Component.onCompleted: if (modelData.id === list.focusId) forceActiveFocus()
 
@@ -132,7 +149,7 @@ ColumnLayout {
                                         lastAbove = i
                                 }
                                 const target = lastAbove + 1
-                                row.y = Qt.binding(() => list.offsets[row.index])
+                                row.y = Qt.binding(() => list.offsets[row.index] ?? 0)
                                 if (target !== row.index && target !== row.index + 1)
                                     list.moveRequested(row.index, target)
                             }
@@ -155,9 +172,13 @@ ColumnLayout {
                         Component {
                             id: plainIcon
                             MaterialIcon {
+                                readonly property color accent:
+                                    row.modelData.color1 || Theme.onSurfaceVariant
                                 name: row.modelData.icon || "help"
                                 size: 22
-                                color: row.modelData.color1 || Theme.onSurfaceVariant
+                                // A dark accent is lightened on a dark theme, as on the cards.
+                                color: Theme.dark && accent.hslLightness < 0.35
+                                       ? Qt.lighter(accent, 1.7) : accent
                             }
                         }
                     }

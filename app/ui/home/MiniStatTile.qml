@@ -13,6 +13,9 @@ Rectangle {
     property string icon
     property color accent
     property bool wide: false
+    // A dark accent is lightened for the icon and the figure on a dark theme.
+    readonly property color ink:
+        Theme.dark && accent.hslLightness < 0.35 ? Qt.lighter(accent, 1.7) : accent
 
     implicitHeight: column.implicitHeight + 24
     radius: 12
@@ -38,7 +41,7 @@ Rectangle {
                 anchors.centerIn: parent
                 name: tile.icon
                 size: tile.wide ? 24 : 18
-                color: tile.accent
+                color: tile.ink
             }
         }
         Label {
@@ -49,10 +52,12 @@ Rectangle {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 11 * Theme.textScale
             font.family: Theme.fontFamily
             font.pixelSize: (tile.wide ? 22 : 18) * Theme.textScale
             font.bold: true
-            color: tile.accent
+            color: tile.ink
         }
         Label {
             Layout.fillWidth: true

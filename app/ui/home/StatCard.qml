@@ -14,6 +14,9 @@ Item {
     property color color1
     property color color2
     property bool large: false
+    // The figure's colour: a dark accent is lightened on a dark theme's card, to stay legible.
+    readonly property color ink:
+        Theme.dark && color1.hslLightness < 0.35 ? Qt.lighter(color1, 1.7) : color1
 
     implicitHeight: large ? 140 : 120
     Accessible.role: Accessible.StaticText
@@ -56,7 +59,7 @@ Item {
                 anchors { left: parent.left; top: parent.top }
                 name: card.icon
                 size: 22
-                color: card.color1
+                color: card.ink
             }
             DiagonalGradient {
                 visible: card.large
@@ -79,12 +82,15 @@ Item {
                 text: card.value
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
+                // A long figure (an amount in a narrow card) gets smaller rather than cut.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 14 * Theme.textScale
                 font.family: Theme.fontFamily
                 font.pixelSize: (card.large ? 28 : 26) * Theme.textScale
                 font.bold: true
                 font.letterSpacing: -0.5
                 lineHeight: 1.0
-                color: card.color1
+                color: card.ink
             }
             Label {
                 id: caption
@@ -94,6 +100,8 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10 * Theme.textScale
                 font.family: Theme.fontFamily
                 font.pixelSize: (card.large ? 13 : 12) * Theme.textScale
                 font.weight: card.large ? Font.Medium : Font.DemiBold

@@ -13,6 +13,7 @@ Item {
     objectName: "statisticsContent"
 
     BusyIndicator {
+        objectName: "statisticsLoading"
         anchors.centerIn: parent
         running: content.controller.loading
         visible: running
@@ -25,6 +26,7 @@ Item {
 
     PullToRefresh {
         id: page
+        objectName: "statisticsBody"
         anchors.fill: parent
         visible: !content.controller.loading && !content.controller.empty
         opacity: visible ? 1 : 0

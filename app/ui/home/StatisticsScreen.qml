@@ -28,6 +28,7 @@ Page {
     }
 
     BusyIndicator {
+        objectName: "statisticsLoading"
         anchors.centerIn: parent
         running: screen.controller !== null && screen.controller.loading
         visible: running
@@ -40,6 +41,7 @@ Page {
 
     PullToRefresh {
         id: body
+        objectName: "statisticsBody"
         anchors.fill: parent
         visible: screen.controller !== null && !screen.controller.loading && !screen.controller.empty
         opacity: visible ? 1 : 0

@@ -4,10 +4,30 @@
 #include "services/translation_service.h"
 #include "ui/home/section_layout_model.h"
 #include "utils/detached.h"
+#include "utils/off_loop.h"
 
 #include <QLocale>
 
 namespace vellumora {
+
+namespace {
+
+// The snapshot built on the thread pool. The closure is made here, in a plain function, and the
+// task is bound to a local before it is awaited: g++ 12 destroys the captures of a lambda written
+// inside an awaited expression once more than it made them, which freed the loaded lists while the
+// worker still read them.
+QCoro::Task<std::shared_ptr<const StatisticsSnapshot>>
+buildSnapshotOffLoop(StatisticsData data, StatisticsSnapshot::Options options)
+{
+    return runOffLoop<std::shared_ptr<const StatisticsSnapshot>>(
+        [data = std::make_shared<const StatisticsData>(std::move(data)),
+         options = std::move(options)] {
+            return std::make_shared<const StatisticsSnapshot>(
+                StatisticsSnapshot::build(*data, options));
+        });
+}
+
+} // namespace
 
 StatisticsController::StatisticsController(Scope scope, StatisticsLoader::Services services,
                                            const ThemeProvider& settings, PreferenceStore& prefs,
@@ -82,11 +102,11 @@ QCoro::Task<void> StatisticsController::fetchData()
         }
         co_return;
     }
-    const StatisticsSnapshot::Options options{translate_(QStringLiteral("stat_unknown_contact"))};
-    auto shared = std::make_shared<const StatisticsData>(std::move(*data));
-    // Built here, on the event loop: built on the thread pool, the figures corrupted the heap.
-    std::shared_ptr<const StatisticsSnapshot> snapshot =
-        std::make_shared<const StatisticsSnapshot>(StatisticsSnapshot::build(*shared, options));
+    StatisticsSnapshot::Options options;
+    options.unknownContact = translate_(QStringLiteral("stat_unknown_contact"));
+    QCoro::Task<std::shared_ptr<const StatisticsSnapshot>> build =
+        buildSnapshotOffLoop(std::move(*data), std::move(options));
+    std::shared_ptr<const StatisticsSnapshot> snapshot = co_await std::move(build);
     if (!self || load != started_)
         co_return;
     self->apply(std::move(snapshot));

@@ -44,7 +44,8 @@ class StatisticsController : public QObject
     Q_PROPERTY(QVariantList summaryEditRows READ summaryEditRows NOTIFY viewChanged)
     // {id, title, icon, color1, color2, diagonal, help, subtitle} of the sections shown, in order.
     Q_PROPERTY(QVariantList sections READ sections NOTIFY viewChanged)
-    // The tab's edit rows of the sections: {id, title, icon, color1, color2, hidden, offered}.
+    // The tab's edit rows of the sections: {id, title, icon, color1, color2, hidden, offered}; a
+    // section with nothing to show yet is a row that is not offered (it keeps its stored place).
     Q_PROPERTY(QVariantList sectionEditRows READ sectionEditRows NOTIFY viewChanged)
     Q_PROPERTY(vellumora::SectionLayoutModel* sectionLayout READ sectionLayout CONSTANT)
     Q_PROPERTY(vellumora::SectionLayoutModel* summaryLayout READ summaryLayout CONSTANT)

@@ -5,6 +5,10 @@
 #include "ui/home/section_layout_model.h"
 #include "ui/home/statistics_controller.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace vellumora {
 
 namespace {
@@ -52,6 +56,16 @@ constexpr CardInfo kCards[] = {
     {"oldest_book",    "stat_oldest_book",    "history",        "#57534E", "#78716C"},
 };
 // clang-format on
+
+// The sections whose content is drawn. The others keep their descriptors and their place in the
+// stored layout, but are neither shown nor listed for arranging until their content exists.
+bool hasBody(const char* id)
+{
+    static const char* const drawn[] = {"sales_statistics", "loan_statistics",
+                                        "borrowed_statistics", "operation_log"};
+    return std::any_of(std::begin(drawn), std::end(drawn),
+                       [id](const char* d) { return std::strcmp(d, id) == 0; });
+}
 
 } // namespace
 
@@ -158,12 +172,13 @@ QVariantList StatisticsController::sections() const
     QVariantList out;
     if (!tab()) {
         for (const SectionInfo& info : offered)
-            out.append(sectionItem(info));
+            if (hasBody(info.id))
+                out.append(sectionItem(info));
         return out;
     }
     for (const QString& id : sectionLayout_->visibleIds())
         for (const SectionInfo& info : offered)
-            if (id == QLatin1String(info.id))
+            if (id == QLatin1String(info.id) && hasBody(info.id))
                 out.append(sectionItem(info));
     return out;
 }
@@ -177,7 +192,7 @@ QVariantList StatisticsController::sectionEditRows() const
     for (const QString& id : sectionLayout_->order()) {
         QVariantMap row{{"id", id}, {"offered", false}, {"hidden", sectionLayout_->isHidden(id)}};
         for (const SectionInfo& info : offered) {
-            if (id == QLatin1String(info.id)) {
+            if (id == QLatin1String(info.id) && hasBody(info.id)) {
                 row.insert(sectionItem(info));
                 row.insert("offered", true);
             }

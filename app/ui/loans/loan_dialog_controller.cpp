@@ -50,11 +50,19 @@ QList<PersonListModel::Row> rowsOf(const QList<BookLendRecipient>& recipients)
     return rows;
 }
 
-BookLendRecipient contactRecipient(const Contact& contact)
+BookLendRecipient contactRecipient(Contact contact)
 {
     BookLendRecipient r;
-    r.contact = contact;
+    r.contact = std::move(contact);
     return r;
+}
+
+// Starts `start()` inside a task of its own, so that a read failing before it first waits fails
+// when it is awaited, as one failing later does.
+template <class T> QCoro::Task<T> startedRead(std::function<QCoro::Task<T>()> start)
+{
+    QCoro::Task<T> task = start();
+    co_return co_await std::move(task);
 }
 
 } // namespace
@@ -70,19 +78,22 @@ LoanDialogController::LoanDialogController(ContactRepository& contacts, PeerList
 QCoro::Task<QList<BookLendRecipient>>
 LoanDialogController::loadRecipients(ContactRepository& contacts, PeerList peers)
 {
-    QList<BookLendRecipient> found;
+    // Both reads are under way before either is awaited: the core answers them side by side.
+    const std::function<QCoro::Task<QList<Contact>>()> borrowerList = [&contacts] {
+        return contacts.getContacts(std::nullopt, QStringLiteral("borrower"));
+    };
+    QCoro::Task<QList<Contact>> readingBorrowers = startedRead(borrowerList);
+    QCoro::Task<ApiResponse> readingPeers = startedRead(std::move(peers));
+    QList<Contact> borrowers;
     try {
-        const QList<Contact> borrowers =
-            co_await contacts.getContacts(std::nullopt, QStringLiteral("borrower"));
-        found.reserve(borrowers.size());
-        for (const Contact& contact : borrowers)
-            found.append(contactRecipient(contact));
+        borrowers = co_await std::move(readingBorrowers);
     } catch (...) {
         qDebug().noquote() << "Failed to fetch borrower contacts: " +
                                   errorText(std::current_exception());
     }
+    QList<BookLendRecipient> connected;
     try {
-        const ApiResponse reply = co_await peers();
+        const ApiResponse reply = co_await std::move(readingPeers);
         if (reply.hasStatus(200) && reply.data.is_object()) {
             const auto data = reply.data.find("data");
             if (data != reply.data.end() && !data->is_null()) {
@@ -90,7 +101,7 @@ LoanDialogController::loadRecipients(ContactRepository& contacts, PeerList peers
                     throw std::runtime_error("the peer list is not a list");
                 for (const auto& record : *data) {
                     if (PeerStatus::isConnected(record))
-                        found.append(peerRecipient(record));
+                        connected.append(peerRecipient(record));
                 }
             }
         }
@@ -98,6 +109,12 @@ LoanDialogController::loadRecipients(ContactRepository& contacts, PeerList peers
         qDebug().noquote() << "Failed to fetch peers for loan dialog: " +
                                   errorText(std::current_exception());
     }
+    // Made once at its final size: growing a list of thousands copies every recipient in it.
+    QList<BookLendRecipient> found;
+    found.reserve(borrowers.size() + connected.size());
+    for (Contact& contact : borrowers)
+        found.append(contactRecipient(std::move(contact)));
+    found.append(std::move(connected));
     co_return found;
 }
 

@@ -213,27 +213,21 @@ QCoro::Task<void> RecordSaleController::chooseBuyer()
     loadingBuyers_ = true;
     emit changed();
     try {
-        const ApiResponse reply = co_await deps_.api.getContacts();
+        ApiService::ContactList reply = co_await deps_.api.getContactList();
         if (!self)
             co_return;
         loadingBuyers_ = false;
         emit changed();
-        if (!reply.hasStatus(200)) {
+        if (reply.statusCode != 200) {
             deps_.snackBars.error(QStringLiteral("Error loading contacts: ") +
                                   QString::number(reply.statusCode.value_or(0)));
             co_return;
         }
-        QList<Contact> contacts;
-        const auto list = reply.data.is_object() ? reply.data.find("contacts") : reply.data.end();
-        if (list != reply.data.end() && list->is_array()) {
-            for (const auto& entry : *list)
-                contacts.append(Contact::fromJson(entry));
-        }
-        if (contacts.isEmpty()) {
+        if (reply.contacts.isEmpty()) {
             deps_.snackBars.infoWithAction(text("no_contacts"), text("add"), deps_.addContact);
             co_return;
         }
-        contacts_ = std::move(contacts);
+        contacts_ = std::move(reply.contacts);
         buyers_->setRows(buyerRows(contacts_));
         const auto chosen = co_await prompts_->ask(QStringLiteral("buyerSheet"));
         if (!self || !chosen)

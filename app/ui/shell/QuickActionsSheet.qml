@@ -7,7 +7,7 @@ import Vellumora.Ui
 // and configurable tiles, then the page's own actions. `context` is the page's
 // `quickActionContext` when it has one: {shelfId, shelfName, collectionId, collectionName,
 // contextActions (a Component; it gets `controller`), customActionCard (a Component replacing
-// the third tile), onBookAdded, onShelfCreated}.
+// the third tile; it gets `controller` too), onBookAdded, onShelfCreated}.
 BottomSheet {
     id: sheet
 
@@ -191,10 +191,15 @@ BottomSheet {
                 onClicked: sheet.controller.searchOnline()
             }
             Loader {
+                id: thirdTile
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 Layout.preferredHeight: 96
                 sourceComponent: sheet.context.customActionCard || slotTile
+                onLoaded: {
+                    if (thirdTile.item.hasOwnProperty("controller"))
+                        thirdTile.item.controller = sheet.controller
+                }
             }
         }
 

@@ -14,10 +14,18 @@ Item {
     // The page on top; a page with `ownTopBar: true` draws its own bar, and its
     // `quickActionContext` (see QuickActionsSheet) goes to the quick actions. Its `helpPage`
     // names the help set the shell's bar offers, and `showScanAndSearch: true` adds the scan and
-    // search-online buttons; a book added through them calls the context's `onBookAdded`.
+    // search-online buttons; a book added through them calls the context's `onBookAdded`. A
+    // `pageTitle` replaces the bar's title; a page with `barOverPage: true` extends under a
+    // transparent bar and learns the bar's height through its `barInset`. A page's `barActions`
+    // (a component) joins the bar's actions; with a `barFlickable` the bar slides away while that
+    // list scrolls down.
     property Item currentPage: null
     default property alias content: pageArea.data
     readonly property string form: controller.bottomNavEnabled, controller.formFor(width)
+    readonly property bool barShown: !(currentPage && currentPage.ownTopBar === true)
+    // The banners sit under the bar: a page under the bar would hide them.
+    readonly property bool barOverPage: barShown && !flashBar.visible
+                                        && !!currentPage && currentPage.barOverPage === true
 
     objectName: "scaffoldWithNav"
 
@@ -39,24 +47,18 @@ Item {
             Accessible.ignored: true
         }
         ColumnLayout {
+            id: pageColumn
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 0
 
-            ZorbelAppBar {
-                id: topBar
+            Item { // the bar's place, unless the page goes under it
                 Layout.fillWidth: true
-                visible: !(scaffold.currentPage && scaffold.currentPage.ownTopBar === true)
-                controller: scaffold.controller
-                router: scaffold.router
-                windowWidth: scaffold.width
-                title: Texts.tr(scaffold.controller.pageTitleKey, Texts.language)
-                helpPage: scaffold.currentPage && scaffold.currentPage.helpPage
-                          ? scaffold.currentPage.helpPage : ""
-                showScanAndSearch: !!scaffold.currentPage
-                                   && scaffold.currentPage.showScanAndSearch === true
+                Layout.preferredHeight: scaffold.barShown && !scaffold.barOverPage
+                                        ? topBar.implicitHeight * topBar.shown : 0
             }
             FlashMessageBar {
+                id: flashBar
                 Layout.fillWidth: true
                 Layout.topMargin: visible ? 8 : 0
                 controller: scaffold.controller.flashBar
@@ -70,6 +72,39 @@ Item {
                 clip: true
             }
         }
+    }
+
+    ZorbelSliverAppBar {
+        id: topBar
+        x: pageColumn.x
+        width: pageColumn.width
+        height: implicitHeight
+        z: 1
+        visible: scaffold.barShown && shown > 0
+        flickable: scaffold.currentPage && scaffold.currentPage.barFlickable
+                   ? scaffold.currentPage.barFlickable : null
+        transparent: scaffold.barOverPage
+        controller: scaffold.controller
+        router: scaffold.router
+        windowWidth: scaffold.width
+        title: scaffold.currentPage && typeof scaffold.currentPage.pageTitle === "string"
+               ? scaffold.currentPage.pageTitle
+               : Texts.tr(scaffold.controller.pageTitleKey, Texts.language)
+        helpPage: scaffold.currentPage && scaffold.currentPage.helpPage
+                  ? scaffold.currentPage.helpPage : ""
+        showScanAndSearch: !!scaffold.currentPage
+                           && scaffold.currentPage.showScanAndSearch === true
+
+        Loader {
+            active: !!scaffold.currentPage && !!scaffold.currentPage.barActions
+            sourceComponent: active ? scaffold.currentPage.barActions : null
+        }
+    }
+    Binding {
+        target: scaffold.currentPage
+        property: "barInset"
+        value: topBar.implicitHeight
+        when: scaffold.barOverPage
     }
 
     BottomNavBar {

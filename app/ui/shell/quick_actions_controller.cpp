@@ -97,9 +97,16 @@ void QuickActionsController::setContext(const QVariantMap& context)
 
 QString QuickActionsController::addButtonText() const
 {
-    if (shelfName_.isEmpty())
+    // The page's shelf, else its collection, is where a new book goes.
+    const QString& target = shelfName_.isEmpty() ? collectionName_ : shelfName_;
+    if (target.isEmpty())
         return text("add_book_button");
-    return text("add_book_to_title") + QLatin1Char(' ') + shelfName_;
+    return text("add_book_to_title") + QLatin1Char(' ') + target;
+}
+
+void QuickActionsController::closeSheet()
+{
+    emit closeRequested();
 }
 
 QVariantMap QuickActionsController::contextExtra() const

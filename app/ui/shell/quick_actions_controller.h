@@ -63,6 +63,8 @@ public:
     // A search result was chosen / the field was submitted.
     Q_INVOKABLE void runFound(const QString& id);
     Q_INVOKABLE void submitSearch(const QString& text);
+    // For the page's own tiles: the sheet closes before their action runs.
+    Q_INVOKABLE void closeSheet();
     Q_INVOKABLE void addBook();
     Q_INVOKABLE void scan();
     Q_INVOKABLE void searchOnline();

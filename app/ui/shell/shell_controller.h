@@ -3,6 +3,7 @@
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
 #include "ui/elements/snack_bar_host.h"
+#include "ui/gamification/overlay_host.h"
 #include "ui/shell/flash_bar_controller.h"
 #include "ui/shell/navigation_destinations.h"
 #include "ui/shell/quick_actions_controller.h"
@@ -52,6 +53,8 @@ class ShellController : public QObject
     Q_PROPERTY(QString pendingText READ pendingText NOTIFY pendingChanged)
     Q_PROPERTY(vellumora::QuickActionsController* quickActions READ quickActions CONSTANT)
     Q_PROPERTY(vellumora::FlashBarController* flashBar READ flashBar CONSTANT)
+    // The celebration overlays of the screens in the shell, over the shell's stack of pages.
+    Q_PROPERTY(vellumora::OverlayHost* overlays READ overlays CONSTANT)
 
 public:
     static constexpr int kPopoverTiles = 5;
@@ -123,6 +126,8 @@ public:
     void setQuickActions(QuickActionsController* controller);
     FlashBarController* flashBar() const { return flashBar_; }
     void setFlashBar(FlashBarController* controller);
+    OverlayHost* overlays() const { return overlays_; }
+    void setOverlays(OverlayHost* host) { overlays_ = host; }
 
     // Tests: a fixed clock for the tiles' times and the translator for their texts.
     void setClockForTests(std::function<QDateTime()> now) { now_ = std::move(now); }
@@ -154,6 +159,7 @@ private:
     Translate translate_;
     QuickActionsController* quickActions_ = nullptr;
     FlashBarController* flashBar_ = nullptr;
+    QPointer<OverlayHost> overlays_;
     HubRename hubRename_;
 };
 

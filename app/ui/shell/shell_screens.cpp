@@ -12,6 +12,7 @@
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_startup.h"
 #include "ui/frame/app_state.h"
+#include "ui/gamification/celebration_service.h"
 #include "ui/network/invite_share_sheet.h"
 #include "ui/shell/feedback_controller.h"
 #include "ui/shell/help_controller.h"
@@ -108,6 +109,7 @@ void attachShellParts(ShellController& shell, AppState& state, AppRouter& router
     shell.setFlashBar(new FlashBarController(
         state.flashMessages(), state.settings(), state.prefs(), state.snackBars(), router,
         [s = &state](QString name) { return updateLibraryName(*s, std::move(name)); }));
+    shell.setOverlays(&state.celebrations().shellLayer());
 }
 
 } // namespace vellumora

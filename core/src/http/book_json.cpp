@@ -1,6 +1,7 @@
 #include "core/http/book_json.h"
 
 #include "core/base/json_or_null.h"
+#include "core/http/json_text_fields.h"
 #include "core/transfer/json_text.h"
 #include "protocol/wire.h"
 
@@ -23,55 +24,8 @@ nlohmann::ordered_json subjectList(const std::optional<std::string>& subjects)
     return list;
 }
 
-using transfer::appendJsonNumber;
+using json_text::appendField;
 using transfer::appendJsonString;
-
-void appendValue(std::string& out, const std::string& value)
-{
-    appendJsonString(out, value);
-}
-void appendValue(std::string& out, std::int32_t value)
-{
-    appendJsonNumber(out, std::int64_t{value});
-}
-void appendValue(std::string& out, std::int64_t value)
-{
-    appendJsonNumber(out, value);
-}
-void appendValue(std::string& out, double value)
-{
-    appendJsonNumber(out, value);
-}
-void appendValue(std::string& out, bool value)
-{
-    out.append(value ? "true" : "false");
-}
-void appendValue(std::string& out, const std::vector<std::string>& values)
-{
-    out.push_back('[');
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i)
-            out.push_back(',');
-        appendJsonString(out, values[i]);
-    }
-    out.push_back(']');
-}
-template <class T> void appendValue(std::string& out, const std::optional<T>& value)
-{
-    if (value)
-        appendValue(out, *value);
-    else
-        out.append("null");
-}
-
-template <class T> void appendField(std::string& out, const char* key, const T& value)
-{
-    out.push_back('"');
-    out.append(key);
-    out.append("\":");
-    appendValue(out, value);
-    out.push_back(',');
-}
 
 // The usual subjects text, an array of plain texts (["a","b > c"]), is copied piece by piece
 // without a parser; any other form goes through subjectList.

@@ -1,6 +1,7 @@
 #include "core/http/circulation_json.h"
 
 #include "core/base/json_or_null.h"
+#include "core/http/json_text_fields.h"
 #include "core/http/record_request.h"
 
 namespace vellumora::core::http {
@@ -43,6 +44,33 @@ ordered_json contactJson(const protocol::CoreContact& c, std::optional<bool> has
     if (hasBook)
         json["has_book"] = *hasBook;
     return json;
+}
+
+void appendContactJson(std::string& out, const protocol::CoreContact& c,
+                       std::optional<bool> hasBook)
+{
+    using json_text::appendField;
+    out.push_back('{');
+    appendField(out, "id", c.id);
+    appendField(out, "type", c.contactType);
+    appendField(out, "name", c.name);
+    appendField(out, "first_name", c.firstName);
+    appendField(out, "email", c.email);
+    appendField(out, "phone", c.phone);
+    appendField(out, "address", c.address);
+    appendField(out, "street_address", c.streetAddress);
+    appendField(out, "postal_code", c.postalCode);
+    appendField(out, "city", c.city);
+    appendField(out, "country", c.country);
+    appendField(out, "latitude", c.latitude);
+    appendField(out, "longitude", c.longitude);
+    appendField(out, "notes", c.notes);
+    appendField(out, "user_id", c.userId);
+    appendField(out, "library_owner_id", c.libraryOwnerId);
+    appendField(out, "is_active", c.isActive);
+    if (hasBook)
+        appendField(out, "has_book", *hasBook);
+    out.back() = '}';
 }
 
 protocol::CoreContact newContact()

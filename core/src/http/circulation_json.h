@@ -10,12 +10,16 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 
 namespace vellumora::core::http {
 
 // "id", "type", "name", …, "is_active", then "has_book" only when it is known.
 nlohmann::ordered_json contactJson(const protocol::CoreContact& contact,
                                    std::optional<bool> hasBook = std::nullopt);
+// The same object appended to `out` as JSON text, for lists of thousands.
+void appendContactJson(std::string& out, const protocol::CoreContact& contact,
+                       std::optional<bool> hasBook = std::nullopt);
 // `base` with the keys the object holds laid over it ("type" or else "contact_type"; null clears
 // a field, "is_active" null means true). A value of the wrong kind throws BadRequest.
 protocol::CoreContact contactFromJson(const nlohmann::ordered_json& object,

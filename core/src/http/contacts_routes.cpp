@@ -7,6 +7,9 @@
 #include "core/store/contact_repository.h"
 
 #include <charconv>
+#include <optional>
+#include <set>
+#include <string>
 
 using namespace vellumora::core;
 using nlohmann::ordered_json;
@@ -31,18 +34,25 @@ void listContacts(const httplib::Request& request, httplib::Response& response)
         std::optional<std::string> type;
         if (request.has_param("type"))
             type = request.get_param_value("type");
+        const auto library = libraryFilter(request);
         store::ContactRepository contacts(db);
-        const auto list = contacts.list(libraryFilter(request), type);
-        ordered_json out = ordered_json::array();
-        if (request.has_param("book_isbn")) {
-            const auto holders = contacts.holdersOfIsbn(request.get_param_value("book_isbn"));
-            for (const auto& c : list)
-                out.push_back(http::contactJson(c, holders.count(*c.id) > 0));
-        } else {
-            for (const auto& c : list)
-                out.push_back(http::contactJson(c));
-        }
-        http::replyJson(response, 200, {{"contacts", std::move(out)}});
+        std::optional<std::set<std::int32_t>> holders;
+        if (request.has_param("book_isbn"))
+            holders = contacts.holdersOfIsbn(request.get_param_value("book_isbn"));
+        // Written contact by contact as JSON text: an address book of thousands as one JSON tree
+        // costs several times the reading of it.
+        std::string body = R"({"contacts":[)";
+        contacts.forEach(library, type, [&](const vellumora::protocol::CoreContact& c) {
+            http::appendContactJson(
+                body, c, holders ? std::optional(holders->count(*c.id) > 0) : std::nullopt);
+            body.push_back(',');
+        });
+        // Each contact was followed by a comma; the last one closes the list instead.
+        if (body.back() == ',')
+            body.pop_back();
+        body += "]}";
+        response.status = 200;
+        response.set_content(std::move(body), "application/json");
     });
 }
 

@@ -86,23 +86,54 @@ std::optional<CoreContact> findIn(SQLite::Database& db, std::int64_t id)
     return readContact(query);
 }
 
+// Binds the list's filters, ?1 the library and ?2 the type.
+void bindListFilters(SQLite::Statement& query, std::optional<std::int32_t> libraryId,
+                     const std::optional<std::string>& type)
+{
+    bindOptional(query, 1, libraryId);
+    bindOptional(query, 2, type);
+}
+
+constexpr const char* kListFilter =
+    " FROM contacts WHERE (?1 IS NULL OR library_owner_id IS NULL "
+    "OR library_owner_id = ?1) AND (?2 IS NULL OR contact_type = ?2)";
+
+// Reads the list in its order, handing each contact to `each`.
+template <class Each>
+void readListIn(SQLite::Database& db, std::optional<std::int32_t> libraryId,
+                const std::optional<std::string>& type, Each&& each)
+{
+    SQLite::Statement query(db, sqlText({"SELECT ", kContactColumns, kListFilter,
+                                         " ORDER BY name COLLATE NOCASE, first_name COLLATE "
+                                         "NOCASE, id"}));
+    bindListFilters(query, libraryId, type);
+    while (query.executeStep())
+        each(readContact(query));
+}
+
 } // namespace
 
 std::vector<CoreContact> ContactRepository::list(std::optional<std::int32_t> libraryId,
                                                  const std::optional<std::string>& type) const
 {
     return db_.read([&](SQLite::Database& db) {
-        SQLite::Statement query(
-            db, sqlText({"SELECT ", kContactColumns,
-                         " FROM contacts WHERE (?1 IS NULL OR library_owner_id IS NULL OR "
-                         "library_owner_id = ?1) AND (?2 IS NULL OR contact_type = ?2) "
-                         "ORDER BY name COLLATE NOCASE, first_name COLLATE NOCASE, id"}));
-        bindOptional(query, 1, libraryId);
-        bindOptional(query, 2, type);
+        // Counted first: growing a list of thousands moves every contact in it again and again.
+        SQLite::Statement count(db, sqlText({"SELECT count(*)", kListFilter}));
+        bindListFilters(count, libraryId, type);
         std::vector<CoreContact> contacts;
-        while (query.executeStep())
-            contacts.push_back(readContact(query));
+        if (count.executeStep())
+            contacts.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));
+        readListIn(db, libraryId, type, [&](CoreContact&& c) { contacts.push_back(std::move(c)); });
         return contacts;
+    });
+}
+
+void ContactRepository::forEach(std::optional<std::int32_t> libraryId,
+                                const std::optional<std::string>& type,
+                                const std::function<void(const CoreContact&)>& each) const
+{
+    db_.read([&](SQLite::Database& db) {
+        readListIn(db, libraryId, type, [&](CoreContact&& c) { each(c); });
     });
 }
 

@@ -3,6 +3,7 @@
 #include "core/store/database.h"
 #include "protocol/records/contact_records.h"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +27,10 @@ public:
     std::vector<protocol::CoreContact>
     list(std::optional<std::int32_t> libraryId = std::nullopt,
          const std::optional<std::string>& type = std::nullopt) const;
+    // The same contacts in the same order, each handed to `each` as it is read, inside one read
+    // transaction: a large address book is never held whole.
+    void forEach(std::optional<std::int32_t> libraryId, const std::optional<std::string>& type,
+                 const std::function<void(const protocol::CoreContact&)>& each) const;
     protocol::CoreContact get(std::int32_t id) const;
 
     // The given id is ignored; answers the stored contact with its new id.

@@ -2,9 +2,8 @@
 
 #include "core/store/shelf_tree.h"
 
-#include <nlohmann/json.hpp>
-
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vellumora::core::store {
 
@@ -16,25 +15,52 @@ StatisticsQueries::shelfRatingSums(const std::vector<std::string>& shelfNames) c
 {
     return db_.read([&](SQLite::Database& db) {
         const ShelfTree tree = ShelfTree::load(db);
-        // The membership test of a tag-filtered book list (BookRepository::forEachIn).
-        SQLite::Statement query(
-            db, "SELECT count(*), coalesce(sum(user_rating), 0) FROM books "
-                "WHERE user_rating > 0 AND id IN (SELECT book_id FROM book_subjects "
-                "WHERE subject_key IN (SELECT value FROM json_each(?1)))");
+        // The membership test of a tag-filtered book list (BookRepository::forEachIn): a book
+        // counts for a text when one of its subject keys is among the text's filter keys. One
+        // query per text cost a pass over the text's members each, and shelves that share a name
+        // (every "Classics" under its own parent) ask the same large key set again: at 100,000
+        // books that took seconds. So the rated books and their subject keys are read once, and
+        // each distinct text is summed once.
+        std::vector<std::vector<std::string>> keySets;
+        std::unordered_map<std::string, std::size_t> keySetOfName;
+        std::unordered_map<std::string, std::vector<std::int64_t>> ratedByKey;
+        for (const auto& name : shelfNames) {
+            if (keySetOfName.contains(name))
+                continue;
+            keySetOfName.emplace(name, keySets.size());
+            keySets.push_back(tree.filterKeys(name));
+            for (const auto& key : keySets.back())
+                ratedByKey.try_emplace(key);
+        }
+        std::unordered_map<std::int64_t, std::int64_t> ratings;
+        if (!ratedByKey.empty()) {
+            SQLite::Statement rated(db, "SELECT id, user_rating FROM books WHERE user_rating > 0");
+            while (rated.executeStep())
+                ratings.emplace(rated.getColumn(0).getInt64(), rated.getColumn(1).getInt64());
+            SQLite::Statement subjects(db, "SELECT subject_key, book_id FROM book_subjects");
+            while (subjects.executeStep()) {
+                const auto key = ratedByKey.find(subjects.getColumn(0).getString());
+                const std::int64_t book = subjects.getColumn(1).getInt64();
+                if (key != ratedByKey.end() && ratings.contains(book))
+                    key->second.push_back(book);
+            }
+        }
+        std::vector<CoreShelfRatingSum> totals(keySets.size());
+        std::unordered_set<std::int64_t> counted;
+        for (std::size_t i = 0; i < keySets.size(); ++i) {
+            counted.clear();
+            for (const auto& key : keySets[i])
+                for (const std::int64_t book : ratedByKey.at(key))
+                    if (counted.insert(book).second) {
+                        ++totals[i].ratedCount;
+                        totals[i].ratingSum += ratings.at(book);
+                    }
+        }
         std::vector<CoreShelfRatingSum> sums;
         sums.reserve(shelfNames.size());
         for (const auto& name : shelfNames) {
-            const std::string keys =
-                nlohmann::json(tree.filterKeys(name))
-                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-            query.reset();
-            query.bind(1, keys);
-            CoreShelfRatingSum sum;
+            CoreShelfRatingSum sum = totals[keySetOfName.at(name)];
             sum.name = name;
-            if (query.executeStep()) {
-                sum.ratedCount = query.getColumn(0).getInt64();
-                sum.ratingSum = query.getColumn(1).getInt64();
-            }
             sums.push_back(std::move(sum));
         }
         return sums;

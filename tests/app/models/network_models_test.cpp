@@ -63,6 +63,10 @@ TEST(NetworkMember, KeyExchangeAndRelayCredentials)
         {{{"relay_url", "https://r"}, {"mailbox_id", "m"}, {"relay_write_token", "t"}}, true},
         {{{"relay_url", "https://r"}, {"mailbox_id", "m"}, {"relay_write_token", ""}}, false},
         {{{"relay_url", "https://r"}, {"mailbox_id", "m"}}, false},
+        // The core's own peer records say only whether it keeps a token.
+        {{{"relay_url", "https://r"}, {"mailbox_id", "m"}, {"has_relay_write_token", true}}, true},
+        {{{"relay_url", "https://r"}, {"mailbox_id", "m"}, {"has_relay_write_token", false}},
+         false},
         // A later key is not looked at once an earlier one is empty.
         {{{"relay_url", ""}, {"mailbox_id", 5}}, false},
     };

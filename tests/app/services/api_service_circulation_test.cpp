@@ -3,6 +3,7 @@
 
 #include "app/data/core_modes_fixture.h"
 
+#include "booklist/book_list_text.h"
 #include "services/app_exception.h"
 #include "src/native/api/core_loans.h"
 #include "src/native/native_errors.h"
@@ -234,6 +235,20 @@ TEST_P(ApiCirculationTest, AnImportFromAnUnsupportedSourceSendsNothing)
     EXPECT_THROW(awaitTask(api->importCollectionBooks(target.id(), QVariant(path("missing.csv")),
                                                       "missing.csv", true)),
                  AppException);
+    // A file over the book list bound is refused before it is read (a sparse file: nothing in it
+    // is ever written); so are bytes over it.
+    QFile huge(path("huge.csv"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64(booklist::kMaxFileBytes) + 1));
+    huge.close();
+    EXPECT_THROW(awaitTask(api->importCollectionBooks(target.id(), QVariant(path("huge.csv")),
+                                                      "huge.csv", true)),
+                 booklist::BookListError);
+    EXPECT_THROW(awaitTask(api->importCollectionBooks(
+                     target.id(), QVariant(QByteArray(qsizetype(booklist::kMaxFileBytes) + 1, 'x')),
+                     "huge.csv", true)),
+                 booklist::BookListError);
+    EXPECT_TRUE(awaitTask(api->getCollectionBooks(target.id())).empty());
 }
 
 // The member books of a collection, whatever shape or failure the server answers with.

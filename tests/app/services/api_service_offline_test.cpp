@@ -110,10 +110,11 @@ TEST_F(ApiOfflineTest, ProfileApiKeysAreSavedOnlyInTheCore)
     EXPECT_EQ(store->peek("ffi_api_keys"), R"({"google_books":"older"})");
     EXPECT_EQ(prefs().getString("ffi_fallback_preferences"), R"({"google_books":true})");
 
-    // The switches alone are saved here while the server is away.
+    // The switches are kept here too, but the core asks the catalogues: without it the caller
+    // hears that they were not saved.
     reply = awaitTask(bridge.updateProfile({{"fallback_preferences", {{"bnf", false}}}}));
-    EXPECT_TRUE(reply.hasStatus(200));
-    EXPECT_EQ(reply.data["message"], "Profile saved locally (server unavailable)");
+    EXPECT_TRUE(reply.hasStatus(503));
+    EXPECT_EQ(prefs().getString("ffi_fallback_preferences"), R"({"bnf":false})");
     // The module list lives only in the core too.
     const int writes = store->writes;
     reply = awaitTask(bridge.updateProfile({{"enabled_modules", {"loans"}}}));
@@ -161,10 +162,10 @@ TEST_F(ApiOfflineTest, ProfileSentToTheLocalServerWhenItAnswers)
     EXPECT_FALSE(store->peek("ffi_api_keys").has_value());
     status = 400;
 
-    // What the application keeps itself is still saved when the server refuses.
+    // Search sources the server refuses are reported as not saved.
     reply = awaitTask(bridge.updateProfile({{"fallback_preferences", {{"google_books", false}}}}));
-    EXPECT_TRUE(reply.hasStatus(200));
-    EXPECT_EQ(reply.data["message"], "Profile saved locally (server error)");
+    EXPECT_TRUE(reply.hasStatus(503));
+    EXPECT_EQ(prefs().getString("ffi_fallback_preferences"), R"({"google_books":false})");
 }
 
 TEST_F(ApiOfflineTest, BrokenBackupFilesAnswer500WithoutAnyRequest)

@@ -138,13 +138,21 @@ TEST_F(CoverImageLoaderTest, SameAddressSharesOneDownloadAndLaterAsksHitMemoryTh
     loader_.request(network("/ok.png"), 150, false, [&](const QImage& i) { again = i; });
     EXPECT_EQ(again.width(), 150) << "answered from memory at once";
 
+    // The file reaches the disk cache from a worker, after the image was handed out.
+    ASSERT_TRUE(waitFor([&] {
+        return BookCoverCacheManager::instance().freshFile(server_.url("/ok.png")).has_value();
+    }));
     QImage wider;
     auto third =
         loader_.request(network("/ok.png"), 300, false, [&](const QImage& i) { wider = i; });
     ASSERT_TRUE(waitFor([&] { return !wider.isNull(); }));
     EXPECT_EQ(wider.width(), 300);
-    EXPECT_EQ(server_.hits("/ok.png"), 1) << "another width comes from the disk cache";
-    EXPECT_TRUE(BookCoverCacheManager::instance().freshFile(server_.url("/ok.png")));
+    EXPECT_EQ(server_.hits("/ok.png"), 1)
+        << "another width comes from the bytes being stored or from the disk cache";
+    // The file is written on a worker beside the decoding.
+    EXPECT_TRUE(waitFor([&] {
+        return BookCoverCacheManager::instance().freshFile(server_.url("/ok.png")).has_value();
+    }));
     EXPECT_FALSE(PeerBookCoverCacheManager::instance()->freshFile(server_.url("/ok.png")));
     EXPECT_TRUE(ownEvicted_.isEmpty());
 }

@@ -6,7 +6,13 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace vellumora::testing {
 
@@ -28,5 +34,92 @@ inline QByteArray serveOutsideCatalogues(httplib::Server& server, std::thread& t
     qputenv("VELLUMORA_BNF_URL", base + "/bnf");
     return base;
 }
+
+// The outside catalogues of the whole test program: the core reads their addresses once per
+// process, so one server answers every test, with what each test scripts.
+class OutsideCatalogues
+{
+public:
+    enum class Mode { Json, ServerError, Garbage, Slow };
+
+    static OutsideCatalogues& instance()
+    {
+        static OutsideCatalogues server;
+        return server;
+    }
+
+    void on(const std::string& path, std::string body, Mode mode = Mode::Json)
+    {
+        std::lock_guard lock(mutex_);
+        scripts_[path] = {mode, std::move(body)};
+    }
+    void reset()
+    {
+        std::lock_guard lock(mutex_);
+        scripts_.clear();
+        seen_.clear();
+        release_ = true;
+        released_.notify_all();
+    }
+    void hold()
+    {
+        std::lock_guard lock(mutex_);
+        release_ = false;
+    }
+    // The query parameters of each request to a path, oldest first.
+    std::vector<httplib::Params> seen(const std::string& path) const
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<httplib::Params> out;
+        for (const auto& [p, params] : seen_)
+            if (p == path)
+                out.push_back(params);
+        return out;
+    }
+
+private:
+    OutsideCatalogues()
+    {
+        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            std::pair<Mode, std::string> script;
+            {
+                std::unique_lock lock(mutex_);
+                seen_.emplace_back(request.path, request.params);
+                const auto it = scripts_.find(request.path);
+                if (it == scripts_.end()) {
+                    response.status = 404;
+                    return;
+                }
+                script = it->second;
+                if (script.first == Mode::Slow)
+                    released_.wait_for(lock, std::chrono::seconds(10), [this] { return release_; });
+            }
+            if (script.first == Mode::ServerError)
+                response.status = 500;
+            else if (script.first == Mode::Garbage)
+                response.set_content("<html>not json{", "application/json");
+            else
+                response.set_content(script.second, "application/json");
+        });
+        testing::serveOutsideCatalogues(server_, thread_);
+        qputenv("VELLUMORA_CATALOGUE_CONNECT_TIMEOUT_MS", "500");
+        qputenv("VELLUMORA_CATALOGUE_READ_TIMEOUT_MS", "1500");
+        qputenv("VELLUMORA_CATALOGUE_BUDGET_MS", "2000");
+    }
+    ~OutsideCatalogues()
+    {
+        reset();
+        server_.stop();
+        thread_.join();
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = true;
+    std::map<std::string, std::pair<Mode, std::string>> scripts_;
+    std::vector<std::pair<std::string, httplib::Params>> seen_;
+};
 
 } // namespace vellumora::testing

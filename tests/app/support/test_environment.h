@@ -1,8 +1,10 @@
 #pragma once
 
-// What the app test programs set before their application object exists: the offscreen platform
-// and the core and fixtures of this build, each only where the caller's environment has none.
+// What the app test programs set before their application object exists: the offscreen platform,
+// the core and fixtures of this build and the media backend, each only where the caller's
+// environment has none.
 
+#include "platform/media_backend.h"
 #include "support/build_tree.h"
 
 #include <QByteArray>
@@ -20,6 +22,10 @@ inline void setTestEnvironmentDefaults()
     setDefault("QT_QPA_PLATFORM", "offscreen");
     setDefault("VELLUMORA_CORE_DIR", build + "/bin");
     setDefault("VELLUMORA_FIXTURES", build + "/tests/fixtures");
+    preferFfmpegMediaBackend(); // as the application does
+    // No sound server unless a test's fixture names one: a server of the machine would make the
+    // tests depend on it, and the client would otherwise try to start one.
+    setDefault("PULSE_SERVER", "unix:" + build + "/tests/no-sound-server");
 }
 
 } // namespace vellumora::testing

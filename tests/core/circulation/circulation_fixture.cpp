@@ -8,6 +8,29 @@
 
 namespace vellumora::testing {
 
+protocol::CoreContact sampleLibraryContact()
+{
+    protocol::CoreContact c;
+    c.id = 77; // ignored on creation
+    c.contactType = "library";
+    c.name = "Médiathèque";
+    c.firstName = "Centre";
+    c.email = "contact@mediatheque.example";
+    c.phone = "+33 1 23 45 67 89";
+    c.address = "1 place du Marché, 75001 Paris";
+    c.streetAddress = "1 place du Marché";
+    c.postalCode = "75001";
+    c.city = "Paris";
+    c.country = "France";
+    c.latitude = 48.8606;
+    c.longitude = 2.3376;
+    c.notes = "Ouvert le samedi";
+    c.userId = 4;
+    c.libraryOwnerId = 1;
+    c.isActive = false;
+    return c;
+}
+
 void CirculationFixture::TearDown()
 {
     client_.reset();

@@ -17,6 +17,9 @@
 
 namespace vellumora::testing {
 
+// A library contact with every field set (its id, 77, is one the store would not give).
+protocol::CoreContact sampleLibraryContact();
+
 class CirculationFixture : public CoreFixture
 {
 protected:

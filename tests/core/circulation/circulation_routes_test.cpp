@@ -54,6 +54,11 @@ TEST_F(CirculationRoutes, ContactsInTheirJsonForm)
     EXPECT_TRUE(updated.body["contact"]["city"].is_null());
     EXPECT_EQ(updated.body["contact"]["name"], "Annexe");
     EXPECT_EQ(get(path).body["contact"], updated.body["contact"]);
+    // The list writes each contact in the same form.
+    EXPECT_EQ(get("/api/contacts?type=library").body["contacts"],
+              ordered_json::array({updated.body["contact"]}));
+    EXPECT_EQ(get("/api/contacts?type=nobody").body,
+              ordered_json({{"contacts", ordered_json::array()}}));
 
     // The bridge and the server share one database.
     createContact("Zola");

@@ -10,29 +10,7 @@ using ::testing::HasSubstr;
 namespace {
 
 using ContactCalls = vellumora::testing::CirculationFixture;
-
-protocol::CoreContact fullContact()
-{
-    protocol::CoreContact c;
-    c.id = 77; // ignored on creation
-    c.contactType = "library";
-    c.name = "Médiathèque";
-    c.firstName = "Centre";
-    c.email = "contact@mediatheque.example";
-    c.phone = "+33 1 23 45 67 89";
-    c.address = "1 place du Marché, 75001 Paris";
-    c.streetAddress = "1 place du Marché";
-    c.postalCode = "75001";
-    c.city = "Paris";
-    c.country = "France";
-    c.latitude = 48.8606;
-    c.longitude = 2.3376;
-    c.notes = "Ouvert le samedi";
-    c.userId = 4;
-    c.libraryOwnerId = 1;
-    c.isActive = false;
-    return c;
-}
+using vellumora::testing::sampleLibraryContact;
 
 std::vector<std::string> names(const std::vector<protocol::CoreContact>& contacts)
 {
@@ -46,10 +24,10 @@ std::vector<std::string> names(const std::vector<protocol::CoreContact>& contact
 
 TEST_F(ContactCalls, EveryFieldRoundTripsAndUpdateReplacesTheWholeContact)
 {
-    const auto created = core.call<protocol::CreateContact>(fullContact());
+    const auto created = core.call<protocol::CreateContact>(sampleLibraryContact());
     ASSERT_TRUE(created.id.has_value());
     EXPECT_NE(*created.id, 77);
-    auto expected = fullContact();
+    auto expected = sampleLibraryContact();
     expected.id = created.id;
     EXPECT_EQ(created, expected);
     EXPECT_EQ(core.call<protocol::GetContactById>(*created.id), expected);
@@ -66,10 +44,10 @@ TEST_F(ContactCalls, EveryFieldRoundTripsAndUpdateReplacesTheWholeContact)
 
 TEST_F(ContactCalls, ListsByNameWithTheirFilters)
 {
-    auto library = fullContact(); // kept for library 1
+    auto library = sampleLibraryContact(); // kept for library 1
     library.name = "bibliothèque";
     core.call<protocol::CreateContact>(library);
-    auto elsewhere = fullContact();
+    auto elsewhere = sampleLibraryContact();
     elsewhere.name = "Annexe";
     elsewhere.libraryOwnerId = 2;
     core.call<protocol::CreateContact>(elsewhere);
@@ -91,16 +69,16 @@ TEST_F(ContactCalls, ListsByNameWithTheirFilters)
 
 TEST_F(ContactCalls, RefusesInvalidContactsAndUnknownIds)
 {
-    auto blank = fullContact();
+    auto blank = sampleLibraryContact();
     blank.name = " \t";
     EXPECT_THAT(errorOf<protocol::CreateContact>(blank), HasSubstr("needs a name"));
-    auto oddType = fullContact();
+    auto oddType = sampleLibraryContact();
     oddType.contactType = "friend";
     EXPECT_THAT(errorOf<protocol::CreateContact>(oddType),
                 HasSubstr("\"borrower\" or \"library\""));
     EXPECT_EQ(countRows("contacts"), 0);
 
-    auto ghost = fullContact();
+    auto ghost = sampleLibraryContact();
     ghost.id = 404;
     EXPECT_THAT(errorOf<protocol::UpdateContact>(ghost), HasSubstr("Contact 404 not found"));
     ghost.id.reset();

@@ -54,6 +54,8 @@ TEST_F(BackupScenes, FullBackupDialogWantsTheSecretTwiceAndForgetsIt)
 {
     startRoot();
     awaitTask(root_->router().go("/settings"));
+    ASSERT_TRUE(waitUntil([&] { return shown("settingsGroupHeader_backup") != nullptr; }));
+    click("settingsGroupHeader_backup");
     ASSERT_TRUE(waitUntil([&] { return shown("settingsFullBackup") != nullptr; }));
     click("settingsFullBackup");
     ASSERT_TRUE(waitUntil([&] { return shown("fullBackupExport") != nullptr; }));
@@ -82,6 +84,8 @@ TEST_F(BackupScenes, ResetDialogOffersThreeLevels)
 {
     startRoot();
     awaitTask(root_->router().go("/settings"));
+    ASSERT_TRUE(waitUntil([&] { return shown("settingsGroupHeader_backup") != nullptr; }));
+    click("settingsGroupHeader_backup");
     ASSERT_TRUE(waitUntil([&] { return shown("settingsReset") != nullptr; }));
     click("settingsReset");
     ASSERT_TRUE(waitUntil([&] { return shown("resetOption3") != nullptr; }));

@@ -4,6 +4,7 @@
 // answered by a loopback server that counts its requests.
 
 #include "app/data/core_modes_fixture.h"
+#include "app/ui/gamification/celebration_fixture.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/collection_repository_impl.h"
@@ -20,6 +21,8 @@
 #include "ui/catalogue/add_book_controller.h"
 #include "ui/catalogue/author_field_controller.h"
 #include "ui/elements/snack_bar_host.h"
+#include "ui/gamification/book_celebrations.h"
+#include "ui/gamification/plus_one_overlay.h"
 #include "utils/cover_source.h"
 #include "utils/detached.h"
 
@@ -161,6 +164,7 @@ protected:
             *settings,
             snacks,
             refresh,
+            celebrations,
             [this](QString isbn) { return lookupApi->lookupBook(isbn); },
             [this](QString location) -> QCoro::Task<QVariant> {
                 pushed << location;
@@ -200,8 +204,6 @@ protected:
         }
         auto f =
             std::make_unique<AddBookController>(AddBookArgs::fromMap(args), std::move(services));
-        QObject::connect(f.get(), &AddBookController::celebrate,
-                         [this](const QString& text) { celebrations << text; });
         f->start();
         return f;
     }
@@ -249,7 +251,26 @@ protected:
     bool closed = false;
     QVariant closedWith;
     QStringList opened;
-    QStringList celebrations;
+    // The real overlays on a clock that stands still: what a save put up stays.
+    CelebrationClock celebrating;
+    OverlayBookCelebrations celebrations{celebrating.service, false,
+                                         [](const QString& key) { return key; }};
+    // The texts of the pills shown, and how many other overlays.
+    QStringList pills() const
+    {
+        QStringList texts;
+        OverlayHost& layer =
+            celebrating.service.navigatorLayer(CelebrationService::Navigator::Page);
+        for (int i = 0; i < layer.count(); ++i)
+            if (auto* pill = qobject_cast<PlusOneOverlay*>(layer.at(i)))
+                texts << pill->property("text").toString();
+        return texts;
+    }
+    int otherOverlays() const
+    {
+        return celebrating.service.rootLayer().count() + celebrating.service.shellLayer().count() +
+               celebrating.service.pageLayer().count() - int(pills().size());
+    }
     int hubMarks = 0;
     int peerSyncs = 0;
     int hasBooksMarks = 0;

@@ -31,7 +31,9 @@ TEST_P(AddBookSave, SavesTheBookWithCoverShelvesAndCollectionsThenOpensIt)
     const std::int64_t id = closedWith.toLongLong();
     EXPECT_GT(id, 0);
     EXPECT_EQ(opened, QStringList({QString("/books/%1").arg(id)}));
-    EXPECT_EQ(celebrations, QStringList({"+1"}));
+    // The pill, and no level-up or badge: the flows take no snapshot of the levels.
+    EXPECT_EQ(pills(), QStringList({"+1"}));
+    EXPECT_EQ(otherOverlays(), 0);
     EXPECT_EQ(refresh.refreshCount(), 1);
     EXPECT_EQ(hubMarks, 1);
     EXPECT_EQ(peerSyncs, 1);
@@ -138,7 +140,7 @@ TEST_P(AddBookSave, LeavingDuringThePauseSavesButClosesNothing)
     auto f = form();
     f->setTitle("Quick");
     f->save();
-    QTRY_VERIFY(!celebrations.isEmpty());
+    QTRY_VERIFY(!pills().isEmpty());
     f.reset();
     QTest::qWait(AddBookController::kCloseDelayMs + 100);
     EXPECT_FALSE(closed);

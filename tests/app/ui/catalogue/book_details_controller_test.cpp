@@ -96,18 +96,21 @@ TEST_P(BookDetails, StatusChangesStoreTheirDates)
         const char* dateField;
         bool hasDate;
         int celebrations;
+        // The "✓" pill: only a book that becomes read.
+        bool tick;
     };
     const Case cases[] = {
-        {"to_read", "reading", "today", "started_reading_at", true, 1},
-        {"reading", "read", "none", "finished_reading_at", false, 1},
-        {"reading", "read", "pick", "finished_reading_at", true, 1},
-        {"read", "to_read", nullptr, nullptr, false, 0},
+        {"to_read", "reading", "today", "started_reading_at", true, 1, false},
+        {"reading", "read", "none", "finished_reading_at", false, 1, true},
+        {"reading", "read", "pick", "finished_reading_at", true, 1, true},
+        {"read", "to_read", nullptr, nullptr, false, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
         const auto id = bookWith({{"title", "Status"}, {"reading_status", c.from}});
         closedWith.clear();
         celebrations.celebrated.clear();
+        celebrations.pills.clear();
         asked.clear();
         answer = [&](const QString& kind, const QVariantMap&) -> QVariant {
             if (kind == "statusPicker")
@@ -133,6 +136,7 @@ TEST_P(BookDetails, StatusChangesStoreTheirDates)
                 EXPECT_EQ(after.finishedReadingAt()->date(), QDate(2024, 12, 24));
         }
         EXPECT_EQ(celebrations.celebrated.size(), c.celebrations);
+        EXPECT_EQ(celebrations.pills, c.tick ? QStringList{QString::fromUtf8("✓")} : QStringList());
         EXPECT_TRUE(page->changedFlag());
         awaitTask(page->navigateBack());
         EXPECT_EQ(closedWith, QVariantList{true});

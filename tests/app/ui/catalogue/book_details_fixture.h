@@ -49,8 +49,10 @@ public:
     {
         celebrated.append(snapshot);
     }
+    void plusOne(const QString& text) override { pills << text; }
     int snapshots = 0;
     QList<std::optional<QVariant>> celebrated;
+    QStringList pills;
 };
 
 class BookDetailsTest : public CoreModesTest

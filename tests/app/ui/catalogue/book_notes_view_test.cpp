@@ -149,10 +149,8 @@ protected:
     // A swipe of the tile towards the start, as far as it goes.
     static void swipeAway(QQuickItem* tile)
     {
-        ASSERT_NE(tile, nullptr);
-        QQmlExpression swipe(qmlContext(tile), tile, "swipe.open(SwipeDelegate.Right)");
-        swipe.evaluate();
-        ASSERT_FALSE(swipe.hasError()) << swipe.error().toString().toStdString();
+        const QString error = ViewScene::swipeTowardsStart(tile);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
     QStringList storedNotes(std::int64_t bookId)
     {
@@ -216,8 +214,7 @@ TEST_P(BookNotesView, ASwipedNoteGoesOnlyWhenTheUserConfirms)
     ASSERT_TRUE(waitFor([&] { return !shown("dialogConfirm"); }));
     settle(300);
     QQuickItem* first = shown(QStringLiteral("noteTile_%1").arg(notes_->notes().first().id()));
-    EXPECT_EQ(QQmlExpression(qmlContext(first), first, "swipe.position").evaluate().toDouble(), 0)
-        << "a declined swipe puts the tile back";
+    EXPECT_EQ(ViewScene::swipePosition(first), 0) << "a declined swipe puts the tile back";
     EXPECT_EQ(storedNotes(id), QStringList({"note 2", "note 1"}));
     EXPECT_EQ(tileTexts(), QStringList({"note 2", "note 1"}));
 

@@ -52,7 +52,6 @@ protected:
             },
             [this](QString location) { opened << location; },
             [this] { ++hubMarks; },
-            [this](QString title) { finished << title; },
             [this](ImageFilePicker&, std::int64_t, bool) -> QCoro::Task<std::optional<QString>> {
                 std::optional<QString> picked = nextCover;
                 co_return picked;
@@ -78,8 +77,15 @@ protected:
         return f;
     }
 
-    BookCelebrations celebrations;
+    // The titles the book-complete overlay celebrated.
+    struct Finished : BookCelebrations
+    {
+        QStringList& titles;
+        explicit Finished(QStringList& t) : titles(t) {}
+        void bookComplete(const QString& title) override { titles << title; }
+    };
     QStringList finished;
+    Finished celebrations{finished};
     QStringList evicted;
     QStringList asked;
     std::optional<QVariant> promptAnswer;

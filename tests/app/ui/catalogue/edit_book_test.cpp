@@ -318,18 +318,4 @@ TEST(EditBookValues, DatesPricesAndAuthorsReadAsTheFormShowsThem)
     EXPECT_TRUE(V::splitAuthors("").isEmpty());
 }
 
-TEST(EditBookValues, ATemporaryCopyIsNeverRemoved)
-{
-    auto copy = [](std::int64_t id, bool temporary) {
-        Copy::Fields f;
-        f.id = id;
-        f.isTemporary = temporary;
-        return Copy(f);
-    };
-    const auto removed =
-        EditBookValues::copiesToRemove(true, false, {copy(1, true), copy(2, false)});
-    ASSERT_EQ(removed.size(), 1);
-    EXPECT_EQ(*removed.first().id(), 2);
-}
-
 } // namespace

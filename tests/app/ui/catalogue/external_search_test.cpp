@@ -220,6 +220,7 @@ TEST_P(ExternalSearchTest, AddingARecordAndItsDuplicate)
     EXPECT_EQ(hubMarks, 1);
     EXPECT_EQ(hasBooks, 1);
     EXPECT_EQ(celebrations.celebrated, QVariantList({QVariant(1)}));
+    EXPECT_EQ(celebrations.pills, QStringList({"+1"}));
     const HttpResponse books = awaitTask(server.get("/api/books"));
     const auto& stored = books.data["books"][0];
     EXPECT_EQ(stored["publication_year"], 1965);

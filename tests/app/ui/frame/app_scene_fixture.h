@@ -3,6 +3,7 @@
 #include "app/ui/frame/frame_fixture.h"
 #include "app/ui/support/view_scene.h"
 
+#include "services/retry_interceptor.h"
 #include "services/wizard_service.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
@@ -23,6 +24,9 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
+        // No looking for the local API on the production ports: tests running beside this one
+        // may have a core listening there.
+        RetryInterceptor::setProbePortsForTests({});
         awaitTask(TranslationService::loadTranslations());
         prefs().set("isSetupComplete", true);
         prefs().set(WizardService::kSeenKey, true);

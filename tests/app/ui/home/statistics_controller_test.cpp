@@ -6,6 +6,7 @@
 #include "services/preference_store.h"
 #include "ui/home/section_layout_model.h"
 
+#include <QJsonDocument>
 #include <QLocale>
 
 using namespace vellumora;
@@ -184,6 +185,51 @@ TEST_P(StatisticsControllerTest, TheTabFollowsTheBorrowingSwitchAndResetsItsCard
     EXPECT_FALSE(prefs().contains("statistics_summary_order"));
     EXPECT_FALSE(prefs().contains("statistics_summary_hidden"));
     EXPECT_TRUE(controller->sectionLayout()->editing());
+}
+
+QStringList ids(const QVariantList& items, bool offeredOnly = false)
+{
+    QStringList out;
+    for (const QVariant& item : items)
+        if (!offeredOnly || item.toMap().value("offered").toBool())
+            out << item.toMap().value("id").toString();
+    return out;
+}
+
+// Sections whose content is not drawn yet are neither shown nor listed, on the page and in the
+// tab, but their stored place and hidden state survive the user's arranging of the others.
+TEST_P(StatisticsControllerTest, SectionsWithoutContentKeepTheirStoredPlace)
+{
+    book({{"title", "A"}, {"owned", false}});
+    awaitTask(settings->setCanBorrowBooks(true));
+    prefs().setString("statistics_section_order",
+                      R"(["top_authors", "borrowed_statistics", "loan_statistics"])");
+    prefs().setString("statistics_hidden_sections", R"(["reading_habits"])");
+
+    open(Scope::Page);
+    EXPECT_EQ(ids(controller->sections()), QStringList({"loan_statistics", "borrowed_statistics"}))
+        << "no yearly goal, charts or shelves without their content";
+
+    open(Scope::Tab);
+    ASSERT_TRUE(waitFor([this] { return controller->sectionLayout()->loaded(); }));
+    EXPECT_EQ(ids(controller->sections()), QStringList({"borrowed_statistics", "loan_statistics"}));
+    const QVariantList rows = controller->sectionEditRows();
+    EXPECT_EQ(ids(rows, true), QStringList({"borrowed_statistics", "loan_statistics"}));
+    EXPECT_EQ(ids(rows).first(), "top_authors") << "a row that takes no room keeps its place";
+
+    controller->sectionLayout()->move(2, 1); // loans above the borrowed books
+    controller->sectionLayout()->toggle("borrowed_statistics");
+    EXPECT_EQ(ids(controller->sections()), QStringList({"loan_statistics"}));
+    const QStringList stored =
+        QJsonDocument::fromJson(prefs().getString("statistics_section_order")->toUtf8())
+            .toVariant()
+            .toStringList();
+    ASSERT_GE(stored.size(), 3);
+    EXPECT_EQ(stored.mid(0, 3),
+              QStringList({"top_authors", "loan_statistics", "borrowed_statistics"}));
+    EXPECT_TRUE(stored.contains("reading_habits")) << "every section keeps a stored place";
+    EXPECT_EQ(*prefs().getString("statistics_hidden_sections"),
+              R"(["reading_habits","borrowed_statistics"])");
 }
 
 } // namespace

@@ -83,9 +83,10 @@ protected:
     }
 
     // B's invite as its share sheet builds it, normalised as the router hands it over.
-    QVariantMap inviteOfB(bool withUrl = true)
+    QVariantMap inviteOfB(bool withUrl = true) { return inviteOf(onB, withUrl ? urlB : QString()); }
+    QVariantMap inviteOf(HttpClient& library, const QString& url)
     {
-        const ordered_json config = awaitTask(onB.get("/api/config")).data;
+        const ordered_json config = awaitTask(library.get("/api/config")).data;
         const auto text = [&](const char* key) -> std::optional<QString> {
             if (!config[key].is_string())
                 return std::nullopt;
@@ -93,7 +94,7 @@ protected:
         };
         InviteFields b;
         b.name = QStringLiteral("Library B");
-        b.url = withUrl ? urlB : QString();
+        b.url = url;
         b.libraryUuid = text("library_uuid");
         b.ed25519PublicKey = text("ed25519_public_key");
         b.x25519PublicKey = text("x25519_public_key");
@@ -226,11 +227,19 @@ TEST_P(InviteBetweenLibraries, AnInviteWithAnotherKeyForASavedLibraryAsksToRemov
     ASSERT_EQ(peersOf(server).size(), 1u);
     const auto saved = peersOf(server)[0];
 
-    // B's UUID with a key that is not B's: refused, and the saved B stays as it was.
-    QVariantMap forged = inviteOfB();
-    const QString otherKey = QString("ab").repeated(32);
-    forged.insert("ed25519_public_key", otherKey);
-    const auto screen = accepting(forged);
+    // B reinstalled: the same UUID with a new key, at its new address. Refused, and the saved B
+    // stays as it was.
+    CoreProgram reinstalled(path(QStringLiteral("b2.db")),
+                            QStringList{"--library-uuid", "library-b", "--hub-url", hub->url()});
+    HttpClient onB2(QStringLiteral("http://127.0.0.1:%1").arg(reinstalled.port()));
+    awaitTask(onB2.post("/api/setup", ordered_json{{"library_name", "Library B"}}));
+    const HttpResponse listener = awaitTask(
+        onB2.post("/api/devices/listener", ordered_json{{"address", "127.0.0.2"}, {"port", 0}}));
+    const QVariantMap fresh =
+        inviteOf(onB2, QStringLiteral("http://127.0.0.2:%1").arg(listener.data["port"].get<int>()));
+    const QString otherKey = fresh.value("ed25519_public_key").toString();
+    ASSERT_NE(otherKey.toStdString(), saved["ed25519_public_key"]);
+    const auto screen = accepting(fresh);
     awaitTask(screen->acceptInvite());
     EXPECT_TRUE(screen->keyChanged());
     EXPECT_EQ(screen->errorText(),

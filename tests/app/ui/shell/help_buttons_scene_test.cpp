@@ -23,7 +23,13 @@ TEST_F(HelpButtonsScene, EveryHelpSetIsOfferedByItsPage)
         ASSERT_FALSE(set.route.isEmpty());
         root_->router().navigate(set.route);
         settle(300);
-        if (shown("placeholderScreen")) {
+        // A page built without the tab the set belongs to names it among the helps to come.
+        QQuickItem* scaffold = shown("scaffoldWithNav");
+        const auto* page =
+            scaffold ? scaffold->property("currentPage").value<QQuickItem*>() : nullptr;
+        const bool tabToCome =
+            page && page->property("helpPagesToCome").toStringList().contains(set.name);
+        if (shown("placeholderScreen") || tabToCome) {
             std::cout << "[ waiting  ] help set \"" << set.name.toStdString() << "\": the page of "
                       << set.route.toStdString() << " is not built yet\n";
             continue;

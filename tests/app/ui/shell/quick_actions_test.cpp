@@ -191,6 +191,16 @@ TEST_P(QuickActionsTest, AddAndScanCarryThePagesShelfAndOpenTheNewBook)
     popWith({});
     EXPECT_EQ(screen(), "StatisticsScreen");
     EXPECT_EQ(added.count(), 1);
+
+    // A collection's page: the add button names the collection, which the add page files into.
+    controller->setContext({{"collectionId", "c-1"}, {"collectionName", "Summer"}});
+    EXPECT_TRUE(controller->addButtonText().endsWith(" Summer"));
+    controller->addBook();
+    settle();
+    ASSERT_EQ(screen(), "AddBookScreen");
+    EXPECT_EQ(args().value("collectionId"), "c-1");
+    EXPECT_EQ(args().value("collectionName"), "Summer");
+    popWith({});
 }
 
 TEST_P(QuickActionsTest, SharedHandlersReportWhenTheirPageCloses)

@@ -7,7 +7,9 @@
 #include "ui/theme/theme.h"
 
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -79,6 +81,33 @@ public:
                 return found;
         }
         return nullptr;
+    }
+
+    // Opens the swipe of a SwipeDelegate towards its start edge as far as it goes, as a
+    // finished gesture does; the error text, empty when it worked.
+    static QString swipeTowardsStart(QQuickItem* item)
+    {
+        if (!item)
+            return QStringLiteral("nothing to swipe");
+        QQmlExpression swipe(qmlContext(item), item, "swipe.open(SwipeDelegate.Right)");
+        swipe.evaluate();
+        return swipe.hasError() ? swipe.error().toString() : QString();
+    }
+    // How far a SwipeDelegate's swipe is open (0: closed).
+    static double swipePosition(QQuickItem* item)
+    {
+        return QQmlExpression(qmlContext(item), item, "swipe.position").evaluate().toDouble();
+    }
+    // Every item of type T at or under `item`, found through the item tree: a repeater's
+    // delegates have no object parent there, so findChildren misses them.
+    template <typename T> static QList<T*> itemsOfType(QQuickItem* item)
+    {
+        QList<T*> out;
+        if (auto* match = qobject_cast<T*>(item))
+            out << match;
+        for (QQuickItem* child : item->childItems())
+            out << itemsOfType<T>(child);
+        return out;
     }
 
 private:

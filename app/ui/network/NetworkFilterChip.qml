@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// One filter of the network list; the chosen one fills with the primary colour.
+AbstractButton {
+    id: chip
+
+    property string iconName
+    property bool selected: false
+
+    implicitHeight: 34
+    implicitWidth: row.implicitWidth + leftPadding + rightPadding
+    leftPadding: 12
+    rightPadding: 14
+    hoverEnabled: true
+    Accessible.role: Accessible.RadioButton
+    Accessible.checked: selected
+
+    background: Rectangle {
+        radius: 17
+        color: chip.selected ? Theme.primary
+                             : chip.hovered ? Theme.fade(Theme.onSurface, 0.06) : Theme.card.background
+        border.width: chip.selected ? 0 : 1
+        border.color: Theme.outlineVariant
+        Behavior on color { ColorAnimation { duration: 120 } }
+    }
+    contentItem: RowLayout {
+        id: row
+        spacing: 6
+        MaterialIcon {
+            name: chip.iconName
+            size: 16
+            color: chip.selected ? "white" : Theme.onSurfaceVariant
+        }
+        PlainLabel {
+            text: chip.text
+            font: Theme.text.labelLarge.font
+            color: chip.selected ? "white" : Theme.onSurface
+        }
+    }
+}

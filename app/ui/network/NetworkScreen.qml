@@ -1,0 +1,117 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The network page: the tab row under the shell's bar (my network, with the number of follow
+// requests waiting), the tab, and the add button floating bottom right.
+Page {
+    id: screen
+
+    property RoutePage page
+    property AppRouter router
+    readonly property NetworkScreenController controller:
+        page ? page.controller as NetworkScreenController : null
+    // The shell's top bar offers the help of the tab shown.
+    readonly property string helpPage: controller ? controller.helpPage : "network"
+    // The help of a tab this build does not show yet.
+    readonly property var helpPagesToCome: controller && !controller.discoverAvailable
+                                           ? ["discover"] : []
+
+    objectName: "networkScreen"
+    background: PageGradient {}
+    onControllerChanged: if (controller) controller.open()
+    Component.onCompleted: if (controller) controller.open()
+
+    HeaderGradient {
+        id: tabRow
+        objectName: "networkTabs"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 44
+        visible: screen.controller !== null
+
+        RowLayout {
+            anchors.fill: parent
+            spacing: 0
+            Repeater {
+                model: screen.controller ? screen.controller.tabs : []
+                delegate: AbstractButton {
+                    id: tab
+                    required property int index
+                    required property var modelData
+                    readonly property bool current: index === screen.controller.currentTab
+                    objectName: modelData.objectName
+                    Layout.fillHeight: true
+                    Layout.fillWidth: true
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: modelData.title
+                    onClicked: screen.controller.selectTab(index)
+                    contentItem: Item {
+                        RowLayout {
+                            anchors.centerIn: parent
+                            spacing: 8
+                            PlainLabel {
+                                text: tab.modelData.title
+                                font: Theme.text.titleSmall.font
+                                color: tab.current ? "white" : Qt.rgba(1, 1, 1, 0.7)
+                            }
+                            CountBadge {
+                                objectName: "followRequestsBadge"
+                                text: tab.modelData.badge > 0 ? String(tab.modelData.badge) : ""
+                            }
+                        }
+                    }
+                    Rectangle {
+                        anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
+                        width: Math.min(parent.width, 160)
+                        height: 3
+                        radius: 1.5
+                        visible: tab.current
+                        color: "white"
+                    }
+                }
+            }
+        }
+    }
+
+    StackLayout {
+        anchors { left: parent.left; right: parent.right; top: tabRow.bottom; bottom: parent.bottom }
+        visible: screen.controller !== null
+        currentIndex: screen.controller ? screen.controller.currentTab : 0
+
+        MyNetworkView {
+            controller: screen.controller ? screen.controller.myNetwork : null
+        }
+        // The discover tab comes with the directory's own view.
+        Item {}
+    }
+
+    AbstractButton {
+        id: fab
+        objectName: "networkAddFab"
+        anchors { right: parent.right; bottom: parent.bottom; margins: 20 }
+        width: 56
+        height: 56
+        visible: screen.controller !== null
+        hoverEnabled: true
+        scale: pressed ? 0.95 : 1.0
+        Accessible.name: Texts.tr("add_connection_title", Texts.language)
+        ToolTip.text: Texts.tr("add_connection_title", Texts.language)
+        ToolTip.visible: hovered
+        ToolTip.delay: 400
+        onClicked: screen.controller.addConnection()
+        background: Rectangle {
+            radius: 18
+            color: fab.hovered ? Qt.darker(Theme.primary, 1.08) : Theme.primary
+            ThemeShadow { anchors.fill: parent; z: -1 }
+        }
+        contentItem: MaterialIcon { name: "add"; size: 28; color: Theme.onPrimary }
+        Behavior on scale { NumberAnimation { duration: 120 } }
+    }
+
+    NetworkPrompts {
+        source: screen.controller ? screen.controller.prompts : null
+    }
+}

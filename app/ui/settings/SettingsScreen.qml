@@ -1,0 +1,136 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The settings page: the search box, the presets while nothing is searched, then the groups in
+// their fixed order (each only while the search finds it) and the version. Pulling the page down
+// loads it again.
+Page {
+    id: screen
+
+    property RoutePage page
+    property AppRouter router
+    readonly property SettingsController controller:
+        page ? page.controller as SettingsController : null
+
+    objectName: "settingsScreen"
+    readonly property string helpPage: "settings"
+    background: PageGradient {}
+
+    BusyIndicator {
+        objectName: "settingsLoading"
+        anchors.centerIn: parent
+        running: screen.controller !== null && screen.controller.loading
+        visible: running
+        Material.accent: Theme.dark ? "white" : Theme.primary
+    }
+
+    PullToRefresh {
+        id: body
+        anchors.fill: parent
+        visible: screen.controller !== null && !screen.controller.loading
+        onRefreshRequested: screen.controller.refresh()
+
+        ColumnLayout {
+            id: column
+            x: Math.max(12, (body.width - width) / 2)
+            width: Math.min(body.width - 24, 760)
+            spacing: 12
+
+            Item { Layout.preferredHeight: 8 }
+
+            SettingsSearchField {
+                Layout.fillWidth: true
+                controller: screen.controller
+            }
+
+            SettingsPresets {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                Layout.bottomMargin: 4
+                visible: screen.controller !== null && !screen.controller.searching
+                controller: screen.controller
+            }
+
+            SettingsGroup {
+                Layout.fillWidth: true
+                controller: screen.controller
+                groupId: "backup"
+                SettingsBackupGroup {
+                    Layout.fillWidth: true
+                    controller: screen.controller.backup
+                    showTitle: false
+                }
+            }
+            SettingsGroup {
+                Layout.fillWidth: true
+                controller: screen.controller
+                groupId: "theme"
+                AppearanceSettings {
+                    Layout.fillWidth: true
+                    controller: screen.controller
+                }
+            }
+            SettingsGroup {
+                Layout.fillWidth: true
+                controller: screen.controller
+                groupId: "modules"
+                ModulesSettings {
+                    Layout.fillWidth: true
+                    controller: screen.controller
+                    router: screen.router
+                }
+            }
+            SettingsGroup {
+                Layout.fillWidth: true
+                controller: screen.controller
+                groupId: "search_sources"
+                helpTopicId: "search_sources"
+                router: screen.router
+                SearchSourcesSettings {
+                    Layout.fillWidth: true
+                    editor: screen.controller.sources
+                }
+            }
+
+            ColumnLayout {
+                objectName: "settingsNothingFound"
+                Layout.fillWidth: true
+                Layout.topMargin: 32
+                visible: screen.controller !== null && screen.controller.nothingFound
+                spacing: 8
+                MaterialIcon {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "search_off"
+                    size: 40
+                    color: Theme.fade(Theme.onSurface, 0.35)
+                }
+                PlainLabel {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: Texts.tr("settings_search_no_results", Texts.language)
+                    font: Theme.text.bodyMedium.font
+                    color: Theme.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                }
+            }
+
+            PlainLabel {
+                objectName: "settingsFooter"
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                visible: text.length > 0
+                horizontalAlignment: Text.AlignHCenter
+                text: screen.controller ? screen.controller.footer : ""
+                font: Theme.text.bodySmall.font
+                color: Theme.fade(Theme.onSurface, 0.4)
+            }
+
+            Item { Layout.preferredHeight: 100 }
+        }
+    }
+}

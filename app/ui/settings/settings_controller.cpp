@@ -1,0 +1,235 @@
+#include "ui/settings/settings_controller.h"
+
+#include "providers/theme_provider.h"
+#include "services/api_service.h"
+#include "services/ffi_service.h"
+#include "services/ffi_service_policy.h"
+#include "services/translation_service.h"
+#include "ui/backup/backup_group_controller.h"
+#include "ui/elements/snack_bar_host.h"
+#include "ui/settings/loan_settings_editor.h"
+#include "ui/settings/module_rows_model.h"
+#include "ui/settings/search_sources_editor.h"
+#include "utils/debug_log.h"
+#include "utils/detached.h"
+
+namespace vellumora {
+
+using nlohmann::ordered_json;
+
+SettingsController::SettingsController(Services services, QObject* parent)
+    : QObject(parent), s_(std::move(services)), search_(SettingsSearchIndex::pageGroups())
+{
+    const ThemeProvider& settings = s_.settings;
+    search_.setLanguage(settings.localeTag(), [&settings](const QString& key) {
+        return TranslationService::translate(settings.locale(), key);
+    });
+    loans_ = new LoanSettingsEditor(
+        s_.ffi, [this](const QString& key) { return text(key); },
+        [this](const QString& error) { reportError(error); }, this);
+    sources_ = new SearchSourcesEditor(
+        SearchSourcesEditor::Services{
+            s_.api,
+            s_.prefs,
+            s_.launcher,
+            [this](const QString& error) { reportError(error); },
+            [this] { s_.snackBars.info(text(QStringLiteral("api_key_saved"))); },
+            [&settings] { return settings.locale().languageCode == QLatin1String("fr"); },
+        },
+        this);
+    ModuleRowsModel::Context context{
+        [this] { return loans_->loaded(); },
+        [this] { return s_.hasScreen && s_.hasScreen(QStringLiteral("DevicePairingScreen")); },
+        [this] { return s_.hasScreen && s_.hasScreen(QStringLiteral("OperationLogScreen")); },
+        [this] { return s_.hierarchicalTags && *s_.hierarchicalTags; },
+    };
+    modules_ = new ModuleRowsModel(settings, search_, std::move(context), this);
+    backup_ = s_.backup;
+    if (backup_)
+        backup_->setParent(this);
+    for (const SettingsSearchIndex::Group& group : search_.groups())
+        expanded_.insert(group.id, false);
+    connect(&s_.settings, &ThemeProvider::changed, this, &SettingsController::onSettingsChanged);
+    connect(loans_, &LoanSettingsEditor::changed, modules_, &ModuleRowsModel::refresh);
+}
+
+SettingsController::~SettingsController() = default;
+
+QString SettingsController::text(const QString& key) const
+{
+    return TranslationService::translate(s_.settings.locale(), key);
+}
+
+void SettingsController::reportError(const QString& error)
+{
+    s_.snackBars.error(text(QStringLiteral("error_update")) + QStringLiteral(": ") + error);
+}
+
+void SettingsController::onSettingsChanged()
+{
+    // The interface language may have changed: the search reads that language's texts.
+    const ThemeProvider& settings = s_.settings;
+    search_.setLanguage(settings.localeTag(), [&settings](const QString& key) {
+        return TranslationService::translate(settings.locale(), key);
+    });
+    modules_->refresh();
+    loans_->retranslate();
+    emit settingsChanged();
+    emit searchChanged();
+}
+
+QVariantMap SettingsController::groupShown() const
+{
+    QVariantMap shown;
+    for (const SettingsSearchIndex::Group& group : search_.groups())
+        shown.insert(group.id, search_.groupShown(group.id));
+    return shown;
+}
+
+QVariantMap SettingsController::groupExpanded() const
+{
+    QVariantMap open;
+    for (auto it = expanded_.begin(); it != expanded_.end(); ++it)
+        open.insert(it.key(), it.value());
+    return open;
+}
+
+QVariantMap SettingsController::groupInfo(const QString& id) const
+{
+    const SettingsSearchIndex::Group* group = search_.group(id);
+    if (!group)
+        return {};
+    return {{QStringLiteral("id"), group->id},
+            {QStringLiteral("titleKey"), group->titleKey},
+            {QStringLiteral("icon"), group->icon}};
+}
+
+bool SettingsController::nothingFound() const
+{
+    for (const SettingsSearchIndex::Group& group : search_.groups())
+        if (search_.groupShown(group.id))
+            return false;
+    return true;
+}
+
+QString SettingsController::footer() const
+{
+    return s_.version.isEmpty() ? QString() : QStringLiteral("Vellumora v") + s_.version;
+}
+
+void SettingsController::setQuery(const QString& query)
+{
+    if (query == search_.query())
+        return;
+    const bool flipped = search_.setQuery(query);
+    if (flipped) {
+        for (auto it = expanded_.begin(); it != expanded_.end(); ++it)
+            it.value() = search_.searching();
+    }
+    modules_->refresh();
+    emit searchChanged();
+    if (flipped)
+        emit groupsChanged();
+}
+
+void SettingsController::setGroupExpanded(const QString& id, bool expanded)
+{
+    const auto it = expanded_.find(id);
+    if (it == expanded_.end() || it.value() == expanded)
+        return;
+    it.value() = expanded;
+    emit groupsChanged();
+}
+
+void SettingsController::start()
+{
+    runDetached(fetchSettings());
+    runDetached(loans_->load());
+}
+
+void SettingsController::refresh()
+{
+    runDetached(fetchSettings());
+}
+
+QCoro::Task<void> SettingsController::fetchSettings()
+{
+    QPointer self(this);
+    ApiService& api = s_.api;
+    FfiService& ffi = s_.ffi;
+    const int serial = ++fetches_;
+    loading_ = true;
+    emit loadingChanged();
+    const auto finish = [&] {
+        // An older load that ends after a newer one started leaves the spinner to the newer.
+        if (serial != fetches_)
+            return;
+        loading_ = false;
+        emit loadingChanged();
+        emit fetched();
+    };
+    try {
+        const ApiResponse me = co_await api.getMe();
+        if (!self)
+            co_return;
+        if (me.hasStatus(200))
+            currentUser_ = me.data;
+        const ApiResponse status = co_await api.getUserStatus();
+        if (!self)
+            co_return;
+        if (status.hasStatus(200) && !status.data.is_null())
+            sources_->applyUserStatus(status.data);
+    } catch (...) {
+        logging::log(QStringLiteral("Error fetching settings: ") +
+                     ffi_policy::errorText(std::current_exception()));
+        if (self)
+            finish();
+        co_return;
+    }
+    if (api.useFfi()) {
+        try {
+            const protocol::CoreSearchSettings settings = co_await ffi.getSearchSettings();
+            if (!self)
+                co_return;
+            sources_->applyCoreSettings(settings);
+        } catch (...) {
+            logging::log(QStringLiteral("FFI getSearchSettings failed: ") +
+                         ffi_policy::errorText(std::current_exception()));
+            if (!self)
+                co_return;
+        }
+    }
+    co_await readRelayConfig();
+    if (!self)
+        co_return;
+    finish();
+}
+
+QCoro::Task<void> SettingsController::readRelayConfig()
+{
+    QPointer self(this);
+    ApiService& api = s_.api;
+    try {
+        const ApiResponse reply = co_await api.getRelayConfig();
+        if (!self)
+            co_return;
+        const auto found = reply.data.is_object() ? reply.data.find("relay_url") : reply.data.end();
+        const ordered_json* url = found != reply.data.end() ? &*found : nullptr;
+        if (reply.hasStatus(200) && url && url->is_string()) {
+            relayConnected_ = true;
+            relayUrl_ = QString::fromStdString(url->get<std::string>());
+            const ordered_json mailbox = reply.data.value("mailbox_uuid", ordered_json());
+            mailboxUuid_ = mailbox.is_string() ? QString::fromStdString(mailbox.get<std::string>())
+                                               : QString();
+            co_return;
+        }
+        relayUrl_ = ApiService::hubUrl();
+        if (s_.settings.remoteReachableEnabled() && s_.autoConnectRelay)
+            s_.autoConnectRelay();
+    } catch (...) {
+        if (self)
+            relayUrl_ = ApiService::hubUrl();
+    }
+}
+
+} // namespace vellumora

@@ -1,0 +1,69 @@
+#include "ui/settings/settings_screens.h"
+
+#include "platform/url_launcher.h"
+#include "services/ffi_service.h"
+#include "ui/backup/backup_group_controller.h"
+#include "ui/frame/app_router.h"
+#include "ui/frame/app_startup.h"
+#include "ui/frame/app_state.h"
+#include "ui/frame/route_page.h"
+#include "ui/settings/settings_controller.h"
+#include "utils/detached.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace vellumora {
+
+namespace {
+
+std::function<void(QString)> settingsNavigation(const std::unique_ptr<AppRouter>* router,
+                                                bool replace)
+{
+    return [router, replace](QString location) {
+        AppRouter* nav = router->get();
+        if (!nav)
+            return;
+        if (replace)
+            runDetached(nav->go(std::move(location)));
+        else
+            runDetached(nav->push(std::move(location)));
+    };
+}
+
+} // namespace
+
+void registerSettingsScreens(ScreenRegistry& screens, AppState& state,
+                             const std::unique_ptr<AppRouter>& router)
+{
+    AppState* s = &state;
+    const std::unique_ptr<AppRouter>* r = &router;
+    screens.add(QStringLiteral("SettingsScreen"),
+                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/settings/SettingsScreen.qml")),
+                [s, r](const RoutePage::Contents&) -> QObject* {
+                    SettingsController::Services services{
+                        s->settings(),
+                        s->api(),
+                        FfiService::instance(),
+                        s->prefs(),
+                        s->snackBars(),
+                        UrlLauncher::instance(),
+                        new BackupGroupController(s->backupActions(), s->importActions(),
+                                                  settingsNavigation(r, false)),
+                        settingsNavigation(r, false),
+                        settingsNavigation(r, true),
+                        [](QString text) { QGuiApplication::clipboard()->setText(text); },
+                        [r](QString screen) { return r->get() && (*r)->hasScreen(screen); },
+                        &FrameGlobals::hierarchicalTagsEnabled(),
+                        QCoreApplication::applicationVersion() +
+                            QStringLiteral(" (" VELLUMORA_BUILD_NUMBER ")"),
+                        {},
+                    };
+                    auto* page = new SettingsController(std::move(services));
+                    page->start();
+                    return page;
+                });
+}
+
+} // namespace vellumora

@@ -1,0 +1,627 @@
+// A collection's page over the real core, in both client modes: its list and counts, switching a
+// book between owned and wanted with its copies, taking a book out, importing a book list file,
+// sharing, the deletion dialog and the deletion, and the page's route by id.
+
+#include "app/ui/collections/collection_detail_fixture.h"
+
+#include "booklist/book_list_text.h"
+#include "ui/collections/collection_deletion.h"
+#include "ui/collections/collection_screens.h"
+#include "ui/frame/app_router.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTest>
+#include <QUrl>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+
+namespace {
+
+class CollectionDetail : public CollectionDetailTest
+{
+};
+
+// The book ids the page lists, in order.
+QList<std::int64_t> listed(const CollectionDetailController& page)
+{
+    QList<std::int64_t> ids;
+    for (const CollectionBook& book : page.books()->books())
+        ids << book.bookId();
+    return ids;
+}
+
+TEST_P(CollectionDetail, ListsItsBooksWithTheCountsAndFilesNewBooksIntoIt)
+{
+    const auto dune = bookWith(
+        "Dune", true,
+        {{"author", "Frank Herbert"}, {"publisher", "Chilton"}, {"publication_year", 1965}});
+    const auto kindred = bookWith("Kindred", false);
+    const auto solaris = bookWith("Solaris", true);
+    const Collection shelf = collectionOf("SF", {dune, kindred, solaris}, "Space and time");
+    auto p = page(shelf);
+
+    EXPECT_FALSE(p->loading());
+    EXPECT_EQ(listed(*p), (QList<std::int64_t>{dune, kindred, solaris}));
+    EXPECT_EQ(p->description(), "Space and time");
+    EXPECT_EQ(p->bookCount(), 3);
+    EXPECT_EQ(p->ownedCount(), 2);
+    EXPECT_EQ(p->wantedCount(), 1);
+    const QModelIndex first = p->books()->index(0);
+    EXPECT_EQ(first.data(CollectionBookModel::DetailsRole).toString(), "Chilton (1965)");
+    EXPECT_EQ(first.data(CollectionBookModel::CoverTitleRole).toString(), "Dune, Frank Herbert");
+    EXPECT_EQ(p->books()->index(1).data(CollectionBookModel::CoverTitleRole).toString(), "Kindred");
+
+    // An add that ends without a book reloads nothing; one that made a book does.
+    awaitTask(p->addBookNow());
+    EXPECT_EQ(pushed, QStringList({"/books/add"}));
+    EXPECT_EQ(pushedExtras.last().toMap(),
+              (QVariantMap{{"collectionId", shelf.id()}, {"collectionName", "SF"}}));
+    const auto beloved = bookWith("Beloved", true);
+    awaitTask(api->addBookToCollection(shelf.id(), beloved));
+    EXPECT_EQ(p->bookCount(), 3);
+    pushAnswer = QVariant::fromValue(qint64(beloved));
+    awaitTask(p->addBookNow());
+    EXPECT_EQ(p->bookCount(), 4);
+
+    // The batch scan reloads whatever it answers.
+    const auto orlando = bookWith("Orlando", false);
+    awaitTask(api->addBookToCollection(shelf.id(), orlando));
+    pushAnswer = false;
+    awaitTask(p->batchScanNow());
+    EXPECT_EQ(pushed.last(), "/scan");
+    EXPECT_EQ(
+        pushedExtras.last().toMap(),
+        (QVariantMap{{"collectionId", shelf.id()}, {"collectionName", "SF"}, {"batch", true}}));
+    EXPECT_EQ(listed(*p), (QList<std::int64_t>{dune, kindred, solaris, beloved, orlando}));
+    EXPECT_EQ(p->wantedCount(), 2);
+
+    // Back from a book's page: the list is read again only when that page changed the book
+    // (deleted it there).
+    awaitTask(server.deleteResource(QStringLiteral("/api/books/%1").arg(orlando)));
+    pushAnswer = QVariant();
+    p->openBook(orlando);
+    EXPECT_EQ(pushed.last(), QStringLiteral("/books/%1").arg(orlando));
+    QTest::qWait(50);
+    EXPECT_EQ(p->bookCount(), 5);
+    pushAnswer = true;
+    p->openBook(orlando);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->bookCount() == 4; }));
+    EXPECT_EQ(listed(*p), (QList<std::int64_t>{dune, kindred, solaris, beloved}));
+    EXPECT_EQ(catalogueChanges, 0) << "nothing here changed the catalogue";
+}
+
+TEST_P(CollectionDetail, AnEmptyOrUnreadableCollectionSaysSo)
+{
+    auto empty = page(collectionOf("Nothing yet", {}));
+    EXPECT_EQ(empty->bookCount(), 0);
+    EXPECT_TRUE(empty->loadError().isEmpty());
+    EXPECT_TRUE(empty->description().isEmpty());
+
+    // A collection deleted meanwhile: the list area says why.
+    const Collection gone = collectionOf("Gone", {bookWith("Orlando", true)});
+    awaitTask(collections->deleteCollection(gone.id()));
+    auto p = page(gone);
+    EXPECT_TRUE(p->loadError().startsWith(tr("error") + ": ")) << p->loadError().toStdString();
+}
+
+// One switch of "owned" on a book with the given copies.
+struct ToggleCase
+{
+    const char* name;
+    bool ownedBefore;
+    QStringList copiesBefore; // "available", "borrowed", "lent", "temporary"
+    // How many copies the question counts ("" when none is asked), and the copies and active
+    // loans after.
+    QString question;
+    QStringList copiesAfter;
+    int loansAfter;
+};
+
+TEST_P(CollectionDetail, TogglingSwitchesOwnedAndTakesOnlyTheUsersOwnCopies)
+{
+    const ToggleCase cases[] = {
+        {"own, no copy", false, {}, "", {"available"}, 0},
+        {"own, available", false, {"available"}, "", {"available"}, 0},
+        {"own, available and borrowed",
+         false,
+         {"available", "borrowed"},
+         "",
+         {"available", "borrowed"},
+         0},
+        {"own, lent", false, {"lent"}, "", {"loaned"}, 1},
+        {"own, temporary only", false, {"temporary"}, "", {"available temporary", "available"}, 0},
+        {"own, borrowed only", false, {"borrowed"}, "", {"borrowed", "available"}, 0},
+        {"want, no copy", true, {}, "", {}, 0},
+        {"want, available", true, {"available"}, "1", {}, 0},
+        {"want, available and borrowed", true, {"available", "borrowed"}, "1", {"borrowed"}, 0},
+        {"want, lent", true, {"lent"}, "", {"loaned"}, 1},
+        {"want, temporary", true, {"temporary"}, "", {"available temporary"}, 0},
+    };
+    answer = [](const QString&, const QVariantMap&) { return QVariant(true); };
+    for (const ToggleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int loansBefore = activeLoans();
+        const auto id = bookWith(c.name, c.ownedBefore);
+        for (const QString& kind : c.copiesBefore) {
+            if (kind == "temporary") {
+                createCopy(id, {{"is_temporary", true}});
+            } else if (kind == "lent") {
+                lend(createCopy(id));
+            } else {
+                createCopy(id, {{"status", kind.toStdString()}});
+            }
+        }
+        auto p = page(collectionOf(c.name, {id}));
+        asked.clear();
+        askedArgs.clear();
+        snackLog.clear();
+        catalogueChanges = 0;
+
+        awaitTask(p->toggleOwnedNow(id));
+
+        EXPECT_EQ(ownedFlag(id), !c.ownedBefore);
+        EXPECT_EQ(copiesOf(id), c.copiesAfter);
+        EXPECT_EQ(activeLoans() - loansBefore, c.loansAfter);
+        if (c.question.isEmpty()) {
+            EXPECT_TRUE(asked.isEmpty()) << asked.join(", ").toStdString();
+        } else {
+            ASSERT_EQ(asked, QStringList({"confirm"}));
+            EXPECT_EQ(askedArgs.first()["count"].toString(), c.question);
+        }
+        const QString title = QString::fromLatin1(c.name);
+        EXPECT_EQ(snackLog,
+                  QStringList({"success: \"" + title + "\" - " +
+                               tr(c.ownedBefore ? "marked_as_wanted" : "marked_as_owned")}));
+        EXPECT_LE(snacks.deadline() - QDateTime::currentMSecsSinceEpoch(),
+                  CollectionDetailController::kToggleMessageMs);
+        EXPECT_EQ(catalogueChanges, 1);
+        EXPECT_EQ(p->ownedCount(), c.ownedBefore ? 0 : 1) << "the list was read again";
+        EXPECT_FALSE(p->busy());
+    }
+}
+
+TEST_P(CollectionDetail, DecliningTheCopiesQuestionChangesNothing)
+{
+    const auto id = bookWith("Dune", true);
+    createCopy(id);
+    createCopy(id);
+    auto p = page(collectionOf("Kept", {id}));
+    answer = nullptr; // dismissed
+
+    awaitTask(p->toggleOwnedNow(id));
+
+    EXPECT_EQ(asked, QStringList({"confirm"}));
+    EXPECT_EQ(askedArgs.first()["count"].toInt(), 2);
+    EXPECT_TRUE(ownedFlag(id));
+    EXPECT_EQ(copiesOf(id), QStringList({"available", "available"}));
+    EXPECT_TRUE(snackLog.isEmpty());
+    EXPECT_EQ(catalogueChanges, 0);
+    EXPECT_FALSE(p->busy());
+}
+
+TEST_P(CollectionDetail, AToggleThatFailsSaysSo)
+{
+    // The book was deleted from the library meanwhile.
+    const auto id = bookWith("Solaris", false);
+    auto p = page(collectionOf("Broken", {id}));
+    awaitTask(server.deleteResource(QStringLiteral("/api/books/%1").arg(id)));
+
+    awaitTask(p->toggleOwnedNow(id));
+
+    ASSERT_EQ(snackLog.size(), 1);
+    EXPECT_TRUE(snackLog.first().startsWith("error: " + tr("error_updating_status") + ": "))
+        << snackLog.first().toStdString();
+    EXPECT_EQ(catalogueChanges, 0);
+    EXPECT_FALSE(p->busy());
+}
+
+TEST_P(CollectionDetail, ACopyThatCannotGoSaysSoAndKeepsWhatWasWritten)
+{
+    const auto dune = bookWith("Dune", true);
+    const auto first = createCopy(dune);
+    createCopy(dune);
+    auto p = page(collectionOf("Half done", {dune}));
+    holdQuestions = true;
+
+    auto toggle = p->toggleOwnedNow(dune);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }));
+    // Gone meanwhile (another window): its deletion fails and stops the next one.
+    awaitTask(server.deleteResource(QStringLiteral("/api/copies/%1").arg(first)));
+    p->prompts()->answer(p->prompts()->open().first().serial, true);
+    awaitTask(std::move(toggle));
+
+    ASSERT_EQ(snackLog.size(), 1);
+    EXPECT_TRUE(snackLog.first().startsWith("error: " + tr("error_updating_status") + ": "))
+        << snackLog.first().toStdString();
+    EXPECT_FALSE(ownedFlag(dune)) << "what was written stays written";
+    EXPECT_EQ(copiesOf(dune), QStringList({"available"}));
+    EXPECT_EQ(catalogueChanges, 1);
+    EXPECT_EQ(p->ownedCount(), 0) << "the list shows what was stored";
+    EXPECT_FALSE(p->busy());
+}
+
+TEST_P(CollectionDetail, OneChangeRunsAtATime)
+{
+    // Whatever waits on its question (a toggle, a removal, the deletion dialog), a chip tap, a
+    // swipe or another deletion asked for meanwhile starts nothing.
+    const struct
+    {
+        const char* name;
+        std::function<QCoro::Task<void>(CollectionDetailController&, std::int64_t)> start;
+        const char* question;
+    } cases[] = {
+        {"toggle", [](auto& p, std::int64_t id) { return p.toggleOwnedNow(id); }, "confirm"},
+        {"removal", [](auto& p, std::int64_t id) { return p.confirmRemovalNow(id); }, "confirm"},
+        {"deletion", [](auto& p, std::int64_t) { return p.deleteCollectionNow(); },
+         "deleteCollection"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dune = bookWith("Dune", true);
+        const auto kindred = bookWith("Kindred", false);
+        createCopy(dune);
+        const Collection shelf = collectionOf("Busy", {dune, kindred});
+        auto p = page(shelf);
+        asked.clear();
+        settled.clear();
+        holdQuestions = true;
+
+        auto first = c.start(*p, dune);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }));
+        EXPECT_EQ(asked.first(), c.question);
+        EXPECT_TRUE(p->busy());
+
+        awaitTask(p->toggleOwnedNow(kindred));
+        awaitTask(p->confirmRemovalNow(kindred));
+        awaitTask(p->deleteCollectionNow());
+        EXPECT_EQ(asked.size(), 1) << "nothing else asked";
+        EXPECT_EQ(settled, QList<qint64>({kindred})) << "the swiped tile goes back";
+        EXPECT_FALSE(ownedFlag(kindred));
+
+        // Declined: nothing changed, and the next change may run.
+        p->prompts()->dismiss(p->prompts()->open().first().serial);
+        awaitTask(std::move(first));
+        EXPECT_FALSE(p->busy());
+        EXPECT_TRUE(ownedFlag(dune));
+        EXPECT_EQ(awaitTask(collections->getCollectionBooks(shelf.id())).size(), 2);
+        EXPECT_TRUE(closedWith.isEmpty());
+        holdQuestions = false;
+        awaitTask(p->toggleOwnedNow(kindred));
+        EXPECT_TRUE(ownedFlag(kindred));
+    }
+}
+
+TEST_P(CollectionDetail, ABookLeavesTheCollectionOnlyWhenTheUserSaysSo)
+{
+    const auto dune = bookWith("Dune", true);
+    const auto kindred = bookWith("Kindred", false);
+    const Collection shelf = collectionOf("Out", {dune, kindred});
+    auto p = page(shelf);
+
+    answer = nullptr;
+    awaitTask(p->confirmRemovalNow(dune));
+    EXPECT_EQ(asked, QStringList({"confirm"}));
+    EXPECT_EQ(askedArgs.first()["message"].toString(), tr("remove_book_confirm") + " \"Dune\"");
+    EXPECT_EQ(settled, QList<qint64>({dune}));
+    EXPECT_EQ(awaitTask(collections->getCollectionBooks(shelf.id())).size(), 2);
+
+    answer = [](const QString&, const QVariantMap&) { return QVariant(true); };
+    awaitTask(p->confirmRemovalNow(dune));
+    EXPECT_EQ(listed(*p), (QList<std::int64_t>{kindred}));
+    EXPECT_EQ(snackLog.last(), "success: \"Dune\" " + tr("removed_from_collection"));
+    EXPECT_EQ(settled.size(), 1) << "a removed tile does not come back";
+    EXPECT_TRUE(ownedFlag(dune)) << "the book stays in the library";
+
+    // Taken out elsewhere meanwhile: the failure is said and the tile goes back.
+    awaitTask(collections->removeBookFromCollection(shelf.id(), kindred));
+    awaitTask(p->confirmRemovalNow(kindred));
+    EXPECT_TRUE(snackLog.last().startsWith("error: " + tr("error_removing_book") + ": "));
+    EXPECT_EQ(settled.last(), kindred);
+}
+
+TEST(CollectionImportReply, ReadsAsItsMessage)
+{
+    const auto text = [](const char* key, const TranslationParams& params) {
+        QString out = QString::fromLatin1(key);
+        for (const auto& [name, value] : params)
+            out += QLatin1Char(' ') + name + QLatin1Char('=') + value;
+        return out;
+    };
+    const struct
+    {
+        const char* name;
+        int status;
+        nlohmann::ordered_json data;
+        QString message; // empty: fails with `failure`
+        QString failure;
+    } cases[] = {
+        {"counts",
+         200,
+         {{"imported", 4}, {"errors", {"l.3"}}},
+         "books_imported_count count=4 books_skipped_count count=1",
+         ""},
+        {"no imported",
+         200,
+         {{"errors", {"a", "b"}}},
+         "books_imported_count count=0 books_skipped_count count=2",
+         ""},
+        {"empty errors",
+         200,
+         {{"imported", 3}, {"errors", nlohmann::ordered_json::array()}},
+         "books_imported_count count=3",
+         ""},
+        {"errors not a list",
+         200,
+         {{"imported", 1}, {"errors", "l.2"}},
+         "books_imported_count count=1",
+         ""},
+        {"server error", 500, nullptr, "", "Exception: Failed to import: 500"},
+        {"refused file",
+         422,
+         {{"error", "not a book list"}},
+         "",
+         "Exception: Failed to import: 422 (not a book list)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiResponse reply;
+        reply.statusCode = c.status;
+        reply.data = c.data;
+        if (c.message.isEmpty()) {
+            try {
+                CollectionDetailController::importMessage(reply, text);
+                ADD_FAILURE() << "no failure";
+            } catch (const std::exception& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), c.failure);
+            }
+        } else {
+            EXPECT_EQ(CollectionDetailController::importMessage(reply, text), c.message);
+        }
+    }
+}
+
+TEST_P(CollectionDetail, ImportingAListFilesItsBooksAsOwned)
+{
+    const auto dune = bookWith("Dune", false, {{"author", "Frank Herbert"}});
+    const Collection shelf = collectionOf("Imported", {dune});
+    auto p = page(shelf);
+    QFile csv(path("books.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("title,author\nDune,Frank Herbert\n,\nSolaris,Stanislaw Lem\nKindred,Octavia "
+              "Butler\nBeloved,Toni Morrison\n");
+    csv.close();
+    answer = [this](const QString& kind, const QVariantMap&) -> std::optional<QVariant> {
+        if (kind == "openFile")
+            return QVariant(QUrl::fromLocalFile(path("books.csv")).toString());
+        return QVariant(true); // owned
+    };
+
+    awaitTask(p->importBooksNow());
+
+    EXPECT_EQ(asked, QStringList({"openFile", "importOptions"}));
+    EXPECT_EQ(askedArgs[1]["fileText"].toString(), tr("selected_file") + " books.csv");
+    ASSERT_EQ(snackLog.size(), 2);
+    EXPECT_EQ(snackLog[0], "loading: " + tr("importing_books"));
+    EXPECT_EQ(snackLog[1], "success: " + tr("books_imported_count", {{"count", "4"}}) + " " +
+                               tr("books_skipped_count", {{"count", "1"}}));
+    EXPECT_EQ(p->bookCount(), 4) << "the list was read again";
+    EXPECT_EQ(p->ownedCount(), 4);
+    EXPECT_EQ(copiesOf(dune), QStringList({"available"})) << "an owned book has its copy";
+    EXPECT_EQ(catalogueChanges, 1);
+    EXPECT_FALSE(p->busy());
+}
+
+TEST_P(CollectionDetail, AnImportStopsAtAFileTooLargeOrAChoiceNotMade)
+{
+    auto p = page(collectionOf("Bounded", {}));
+    QFile big(path("huge.csv"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(booklist::kMaxFileBytes) + 1)); // sparse: nothing is written
+    big.close();
+    answer = [this](const QString& kind, const QVariantMap&) -> std::optional<QVariant> {
+        if (kind == "openFile")
+            return QVariant(QUrl::fromLocalFile(path("huge.csv")).toString());
+        return QVariant(false);
+    };
+    awaitTask(p->importBooksNow());
+    EXPECT_EQ(asked, QStringList({"openFile"})) << "refused before any further step";
+    ASSERT_EQ(snackLog.size(), 1);
+    EXPECT_TRUE(snackLog.first().startsWith("error: " + tr("error_importing_books") + ": "));
+
+    // No file chosen, or the options dismissed: nothing happens.
+    asked.clear();
+    snackLog.clear();
+    answer = nullptr;
+    awaitTask(p->importBooksNow());
+    answer = [this](const QString& kind, const QVariantMap&) -> std::optional<QVariant> {
+        if (kind == "openFile")
+            return QVariant(QUrl::fromLocalFile(path("huge.csv")).toString());
+        return std::nullopt;
+    };
+    QFile small(path("huge.csv"));
+    ASSERT_TRUE(small.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    small.write("title\nDune\n");
+    small.close();
+    awaitTask(p->importBooksNow());
+    EXPECT_EQ(asked, QStringList({"openFile", "openFile", "importOptions"}));
+    EXPECT_TRUE(snackLog.isEmpty());
+    EXPECT_EQ(catalogueChanges, 0);
+    EXPECT_FALSE(p->busy());
+}
+
+TEST_P(CollectionDetail, SharingSaysWhatBecameOfTheList)
+{
+    auto p = page(collectionOf("Été", {}));
+    const struct
+    {
+        ShareSheet::Outcome outcome;
+        bool fails;
+        QStringList messages;
+    } cases[] = {
+        {ShareSheet::Outcome::Saved, false, {"success: " + tr("collection_exported")}},
+        {ShareSheet::Outcome::Copied, false, {"success: " + tr("collection_list_copied")}},
+        {ShareSheet::Outcome::Dismissed, false, {}},
+        {ShareSheet::Outcome::Saved,
+         true,
+         {"error: " + tr("error_sharing_collection") + ": the share sheet is gone"}},
+    };
+    for (const auto& c : cases) {
+        snackLog.clear();
+        snacks.hide();
+        shareOutcome = c.outcome;
+        shareFailure = c.fails;
+        awaitTask(p->shareNow());
+        EXPECT_EQ(snackLog, c.messages);
+    }
+    EXPECT_EQ(sharedNames.size(), 4);
+    EXPECT_EQ(sharedNames.first(), QStringLiteral("Été"));
+}
+
+// The deletion dialog over a collection of `books` members, one of them also in another
+// collection; `answerWith` is the dialog's answer (none: dismissed, a tap outside).
+struct DialogCase
+{
+    const char* name;
+    int books;
+    bool previewFails;
+    std::optional<bool> answerWith;
+    CollectionDeleteOutcome outcome;
+};
+
+TEST_P(CollectionDetail, TheDeletionDialogOffersTheBooksOnlyWhenThePreviewCountsSome)
+{
+    const DialogCase cases[] = {
+        {"empty, delete", 0, false, false, CollectionDeleteOutcome::collectionOnly},
+        {"empty, delete ticked", 0, false, true, CollectionDeleteOutcome::collectionOnly},
+        {"empty, outside", 0, false, std::nullopt, CollectionDeleteOutcome::cancelled},
+        {"books, delete", 5, false, false, CollectionDeleteOutcome::collectionOnly},
+        {"books, delete ticked", 5, false, true, CollectionDeleteOutcome::withBooks},
+        {"books, outside", 5, false, std::nullopt, CollectionDeleteOutcome::cancelled},
+        {"no preview, delete", 5, true, false, CollectionDeleteOutcome::collectionOnly},
+        {"no preview, delete ticked", 5, true, true, CollectionDeleteOutcome::collectionOnly},
+    };
+    const Collection other = collectionOf("Other", {});
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<std::int64_t> ids;
+        for (int i = 0; i < c.books; ++i)
+            ids << bookWith(std::string(c.name) + " " + std::to_string(i), true);
+        if (!ids.isEmpty())
+            awaitTask(api->addBookToCollection(other.id(), ids.first()));
+        const Collection shelf = collectionOf(QString::fromLatin1(c.name), ids);
+        auto p = page(shelf);
+        asked.clear();
+        askedArgs.clear();
+        answer = [&c](const QString&, const QVariantMap&) -> std::optional<QVariant> {
+            if (!c.answerWith)
+                return std::nullopt;
+            return QVariant(*c.answerWith);
+        };
+        // A preview that fails: the collection is not known to the core.
+        const QString id = c.previewFails ? QStringLiteral("no-such-collection") : shelf.id();
+
+        const CollectionDeleteOutcome outcome =
+            awaitTask(confirmCollectionDeletion(p->prompts(), *collections, id, *settings));
+
+        EXPECT_EQ(toString(outcome), toString(c.outcome));
+        ASSERT_EQ(asked, QStringList({"deleteCollection"}));
+        const QVariantMap args = askedArgs.first();
+        const bool offered = c.books > 0 && !c.previewFails;
+        EXPECT_EQ(args["hasBooks"].toBool(), offered);
+        if (offered) {
+            EXPECT_EQ(args["toDelete"].toLongLong(), c.books - 1);
+            EXPECT_EQ(args["toKeep"].toLongLong(), 1);
+            EXPECT_EQ(args["summary"].toString(),
+                      tr("delete_collection_preview_summary",
+                         {{"to_delete", QString::number(c.books - 1)}, {"to_keep", "1"}}));
+        } else {
+            EXPECT_FALSE(args.contains("summary"));
+        }
+        // The dialog deletes nothing itself.
+        EXPECT_EQ(awaitTask(collections->getCollectionBooks(shelf.id())).size(), c.books);
+    }
+    EXPECT_EQ(toString(CollectionDeleteOutcome::withBooks), "CollectionDeleteOutcome.withBooks");
+
+    // Prompts gone before the dialog could open: cancelled, nothing asked.
+    asked.clear();
+    EXPECT_EQ(awaitTask(confirmCollectionDeletion(nullptr, *collections, other.id(), *settings)),
+              CollectionDeleteOutcome::cancelled);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_P(CollectionDetail, DeletingWithTheBooksKeepsThoseInUseAndClosesThePage)
+{
+    // Five members: one also in another collection, one lent out; the other three go.
+    QList<std::int64_t> ids;
+    for (const char* title : {"Dune", "Kindred", "Solaris", "Beloved", "Orlando"})
+        ids << bookWith(title, true);
+    const Collection elsewhere = collectionOf("Elsewhere", {ids[0]});
+    lend(createCopy(ids[1]));
+    const Collection shelf = collectionOf("Going", ids);
+    auto p = page(shelf);
+    answer = [](const QString&, const QVariantMap&) { return QVariant(true); };
+
+    awaitTask(p->deleteCollectionNow());
+
+    EXPECT_EQ(askedArgs.first()["toDelete"].toLongLong(), 3);
+    EXPECT_EQ(askedArgs.first()["toKeep"].toLongLong(), 2);
+    EXPECT_EQ(closedWith, QVariantList({true}));
+    EXPECT_EQ(catalogueChanges, 1);
+    EXPECT_EQ(titles(), QStringList({"Dune", "Kindred"}));
+    QStringList left;
+    for (const Collection& c : awaitTask(collections->getCollections()))
+        left << c.name();
+    EXPECT_EQ(left, QStringList({"Elsewhere"}));
+}
+
+TEST_P(CollectionDetail, DeletingTheCollectionAloneKeepsItsBooks)
+{
+    const auto dune = bookWith("Dune", true);
+    const Collection shelf = collectionOf("Alone", {dune});
+    auto p = page(shelf);
+    answer = [](const QString&, const QVariantMap&) { return QVariant(false); };
+    awaitTask(p->deleteCollectionNow());
+    EXPECT_EQ(closedWith, QVariantList({true}));
+    EXPECT_EQ(catalogueChanges, 0);
+    EXPECT_EQ(titles(), QStringList({"Dune"}));
+
+    // Cancelled: the page stays; gone already: the failure is said and the page stays.
+    closedWith.clear();
+    auto again = page(collectionOf("Twice", {dune}));
+    answer = nullptr;
+    awaitTask(again->deleteCollectionNow());
+    EXPECT_TRUE(closedWith.isEmpty());
+    answer = [](const QString&, const QVariantMap&) { return QVariant(false); };
+    awaitTask(collections->deleteCollection(again->collectionId()));
+    awaitTask(again->deleteCollectionNow());
+    EXPECT_TRUE(closedWith.isEmpty());
+    EXPECT_TRUE(snackLog.last().startsWith("error: " + tr("error_deleting_collection") + ": "));
+}
+
+TEST_P(CollectionDetail, ATypedAddressFindsTheCollectionByItsId)
+{
+    const Collection shelf = collectionOf("Typed", {});
+    RouteTable table;
+    registerCollectionRoutes(table, *collections);
+    AppRouter router(std::move(table), ScreenRegistry(), nullptr);
+
+    awaitTask(router.go("/collections/" + shelf.id()));
+    ASSERT_NE(router.currentPage(), nullptr);
+    EXPECT_EQ(router.currentPage()->screen(), "CollectionDetailScreen");
+    const QVariant arg = router.currentPage()->args().value("collection");
+    ASSERT_EQ(arg.metaType(), QMetaType::fromType<Collection>());
+    EXPECT_EQ(static_cast<const Collection*>(arg.constData())->name(), "Typed");
+
+    awaitTask(router.go("/collections/no-such-collection"));
+    EXPECT_EQ(router.currentPage()->screen(), "NotFoundScreen");
+
+    // Handed over by the page that opens it: used as it is.
+    awaitTask(router.go("/collections/" + shelf.id(), QVariant::fromValue(shelf)));
+    EXPECT_EQ(router.currentPage()->screen(), "CollectionDetailScreen");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CollectionDetail, kBothModes, modeName);
+
+} // namespace

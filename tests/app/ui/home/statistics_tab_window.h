@@ -1,0 +1,39 @@
+#pragma once
+
+// The dashboard's statistics tab alone in a window, for the view tests and the benchmark.
+
+#include "ui/home/statistics_controller.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <memory>
+
+namespace vellumora::testing {
+
+// The tab of `controller` in a 400 × 900 window made by `engine`, the scene named `url`; null with
+// `error` set when it does not load.
+inline std::unique_ptr<QQuickWindow> showStatisticsTab(QQmlEngine& engine,
+                                                       StatisticsController& controller,
+                                                       const QUrl& url, QString& error)
+{
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Vellumora.Ui
+        ApplicationWindow {
+            width: 400; height: 900; visible: true
+            property StatisticsController shown
+            StatisticsContent { anchors.fill: parent; controller: shown }
+        })",
+                      url);
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
+        component.createWithInitialProperties({{"shown", QVariant::fromValue(&controller)}})));
+    if (!window)
+        error = component.errorString();
+    return window;
+}
+
+} // namespace vellumora::testing
