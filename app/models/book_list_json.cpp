@@ -33,8 +33,8 @@ QStringList textListOfJson(std::string_view raw, std::string_view key)
 
 // Applies one key's value to the draft, with the rules of book_json::apply: null resets the field
 // to its default, the last key wins. Texts stay views into the parsed document.
-void applyToDraft(BookListBuilder::Draft& d, book_json::Key key, simd_json::Value& v, bool& hasTitle,
-                  BookListBuilder& list)
+void applyToDraft(BookListBuilder::Draft& d, book_json::Key key, simd_json::Value& v,
+                  bool& hasTitle, BookListBuilder& list)
 {
     using book_json::Key;
     using Shared = BookListBuilder::Shared;
