@@ -8,10 +8,11 @@
 
 #include "protocol/record.h"
 #include "src/native/call_frame.h"
+#include "src/native/native_lib.h"
 
 #include <QCoro/QCoroFuture>
+#include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <memory>
@@ -24,48 +25,67 @@ namespace vellumora::native {
 
 namespace detail {
 
-// The call's reply read on `pool`: `head(reader)` reads what comes before the list, then `begin`
-// receives the number of elements and `each` every element in order.
+// Reads a reply of C: `head(reader)` reads what comes before the list, then `begin` receives the
+// number of elements and `each` every element in order. Answers what it threw, if anything.
 template <class C, class Record, class Head, class Begin, class Each>
-QCoro::Task<void> readEachOn(QThreadPool& pool, PendingReply reply, Head& head, Begin& begin,
-                             Each& each)
+std::exception_ptr readEachOf(const Message& message, Head& head, Begin& begin, Each& each)
 {
-    auto message = std::make_shared<Message>(co_await std::move(reply));
-    {
-        // A failure the core reports is raised on the event loop, as any call's.
-        wire::Reader reader(*message);
-        readReplyAction(reader, *message, C::hasErrorDecoder);
+    try {
+        wire::Reader reader(message);
+        readReplyAction(reader, message, C::hasErrorDecoder);
+        head(reader);
+        const std::size_t count = reader.count();
+        protocol::requireRoomFor<Record>(reader, count);
+        begin(count);
+        Record record{};
+        for (std::size_t i = 0; i < count; ++i) {
+            protocol::decodeInto(reader, record);
+            each(static_cast<const Record&>(record));
+        }
+        return {};
+    } catch (...) {
+        return std::current_exception();
     }
-    QFuture<std::exception_ptr> read =
-        QtConcurrent::run(&pool, [message, &head, &begin, &each]() -> std::exception_ptr {
-            try {
-                wire::Reader reader(*message);
-                readReplyAction(reader, *message, C::hasErrorDecoder);
-                head(reader);
-                const std::size_t count = reader.count();
-                protocol::requireRoomFor<Record>(reader, count);
-                begin(count);
-                Record record{};
-                for (std::size_t i = 0; i < count; ++i) {
-                    protocol::decodeInto(reader, record);
-                    each(static_cast<const Record&>(record));
-                }
-                return {};
-            } catch (...) {
-                return std::current_exception();
-            }
+}
+
+// The handler of C's reply: hands the message to `pool`, which reads it and settles `done`.
+template <class C, class Record, class Head, class Begin, class Each>
+ReplyPorts::Handler readEachOnPool(QThreadPool& pool,
+                                   std::shared_ptr<QPromise<std::exception_ptr>> done, Head& head,
+                                   Begin& begin, Each& each)
+{
+    return [&pool, done, &head, &begin, &each](Message reply) {
+        auto message = std::make_shared<Message>(std::move(reply));
+        pool.start([done, message, &head, &begin, &each] {
+            done->addResult(readEachOf<C, Record>(*message, head, begin, each));
+            done->finish();
         });
+    };
+}
+
+// Calls C and reads its reply on `pool` as soon as the core answers: the reply goes from the
+// core's thread straight to the pool, never through the event loop, which may be busy building
+// a page just then. The task completes on the awaiting thread once every element was handed
+// over; a failure (the core's included) is raised there.
+template <class C, class Record, class Head, class Begin, class Each, class WriteFn>
+QCoro::Task<void> readEachOn(QThreadPool& pool, WriteFn write, Head& head, Begin& begin, Each& each)
+{
+    auto done = std::make_shared<QPromise<std::exception_ptr>>();
+    QFuture<std::exception_ptr> read = done->future();
+    done->start();
+    NativeLib::instance().callAnsweredOnCoreThread(
+        C::functionId, write, readEachOnPool<C, Record>(pool, std::move(done), head, begin, each));
     co_await read;
     if (const std::exception_ptr failure = read.result())
         std::rethrow_exception(failure);
 }
 
-template <class C, class... A> PendingReply callWith(A&&... args)
+// What writes C's arguments, in wire order.
+template <class C, class... A> auto writerOf(A&&... args)
 {
-    typename C::args_type packed{std::forward<A>(args)...};
-    return NativeLib::instance().call(C::functionId, [&packed](wire::Writer& w) {
+    return [packed = typename C::args_type{std::forward<A>(args)...}](wire::Writer& w) {
         std::apply([&w](const auto&... a) { protocol::encodeAll(w, a...); }, packed);
-    });
+    };
 }
 
 } // namespace detail
@@ -80,9 +100,8 @@ QCoro::Task<void> callCoreEach(QThreadPool& pool, Begin begin, Each each, A&&...
     using Record = typename C::result_type::value_type;
     auto none = [](wire::Reader&) {};
     // Named locals: g++ 12 destroys the temporaries of an awaited call twice.
-    PendingReply reply = detail::callWith<C>(std::forward<A>(args)...);
-    QCoro::Task<void> reading =
-        detail::readEachOn<C, Record>(pool, std::move(reply), none, begin, each);
+    QCoro::Task<void> reading = detail::readEachOn<C, Record>(
+        pool, detail::writerOf<C>(std::forward<A>(args)...), none, begin, each);
     co_await std::move(reading);
 }
 
@@ -92,9 +111,8 @@ template <class C, class Record, class H, class Begin, class Each, class... A>
 QCoro::Task<void> callCoreEachAfter(QThreadPool& pool, H& head, Begin begin, Each each, A&&... args)
 {
     auto readHead = [&head](wire::Reader& r) { protocol::decodeInto(r, head); };
-    PendingReply reply = detail::callWith<C>(std::forward<A>(args)...);
-    QCoro::Task<void> reading =
-        detail::readEachOn<C, Record>(pool, std::move(reply), readHead, begin, each);
+    QCoro::Task<void> reading = detail::readEachOn<C, Record>(
+        pool, detail::writerOf<C>(std::forward<A>(args)...), readHead, begin, each);
     co_await std::move(reading);
 }
 

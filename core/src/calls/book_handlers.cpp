@@ -7,11 +7,9 @@
 #include "core/store/book_lookups.h"
 #include "core/store/book_repository.h"
 #include "core/store/library_data.h"
-#include "core/store/list_order.h"
+#include "core/store/whole_catalogue.h"
 #include "protocol/calls/book_calls.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstring>
 
 using namespace vellumora;
@@ -26,30 +24,6 @@ CoreError bookNotFound(std::int32_t id)
     return CoreError("Book " + std::to_string(id) + " not found");
 }
 
-// The whole catalogue as a list of CoreBook in list order: one pass over the table, written from
-// the columns as they are read, the count filled in at the end. The reply is sized up front for
-// the books as they were the last time (room never written costs no memory), so that it never
-// grows by copying.
-void writeWholeCatalogue(SQLite::Database& connection, wire::Writer& reply)
-{
-    static std::atomic<std::size_t> bytesPerBook{512};
-    const auto countAt = static_cast<std::size_t>(reply.size());
-    reply.putCount(0);
-    core::store::ListOrder order;
-    const auto books = static_cast<std::size_t>(BookRepository::countIn(connection));
-    const std::size_t perBook = bytesPerBook.load();
-    reply.reserve(countAt + 4 + books * (perBook + perBook / 8));
-    BookRepository::encodeStoredIn(connection, reply,
-                                   [&](std::int64_t position, std::int32_t id, std::size_t at) {
-                                       order.add(position, id, at);
-                                   });
-    order.apply(reply.data(), static_cast<std::size_t>(reply.size()));
-    const auto count = static_cast<std::uint32_t>(order.size());
-    std::memcpy(reply.data() + countAt, &count, sizeof count);
-    if (count > 0)
-        bytesPerBook =
-            std::max<std::size_t>(64, (static_cast<std::size_t>(reply.size()) - countAt) / count);
-}
 } // namespace
 
 VL_CORE_CALLS(books)
@@ -74,15 +48,14 @@ VL_CORE_CALLS(books)
                 [&](const CoreBook& book) { protocol::encode(reply, book); });
             return;
         }
-        db->read([&](SQLite::Database& connection) { writeWholeCatalogue(connection, reply); });
+        core::store::writeWholeCatalogue(*db, reply);
     });
 
     static_assert(protocol::CoreCatalogue::fieldCount == 2);
     registry.set(protocol::GetLibraryCatalogue::functionId, [](wire::Reader&, wire::Writer& reply) {
         auto db = CoreContext::instance().database();
-        db->read([&](SQLite::Database& connection) {
+        core::store::writeWholeCatalogue(*db, reply, [&](SQLite::Database& connection) {
             protocol::encode(reply, core::store::LibraryData::changeWatermarkIn(connection));
-            writeWholeCatalogue(connection, reply);
         });
     });
 

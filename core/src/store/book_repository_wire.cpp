@@ -71,15 +71,20 @@ private:
 
 std::size_t BookRepository::encodeStoredIn(
     SQLite::Database& db, wire::Writer& out,
-    const std::function<void(std::int64_t position, std::int32_t id, std::size_t begin)>& row)
+    const std::function<void(std::int64_t position, std::int32_t id, std::size_t begin)>& row,
+    std::int64_t fromId, std::int64_t toId)
 {
     static_assert(CoreBook::fieldCount == 24, "the columns below follow CoreBook's fields");
     sqlite3_stmt* s = nullptr;
-    const std::string sql = std::string("SELECT ") + kBookColumns + " FROM books";
+    // A range of the primary key: a seek and a scan of the table in storage order.
+    const std::string sql =
+        std::string("SELECT ") + kBookColumns + " FROM books WHERE id >= ?1 AND id < ?2";
     if (sqlite3_prepare_v2(db.getHandle(), sql.c_str(), static_cast<int>(sql.size()), &s,
                            nullptr) != SQLITE_OK)
         throw SQLite::Exception(db.getHandle(), sqlite3_errcode(db.getHandle()));
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(s, &sqlite3_finalize);
+    sqlite3_bind_int64(s, 1, fromId);
+    sqlite3_bind_int64(s, 2, toId);
     BookWireColumns c(s, out);
     std::size_t rows = 0;
     int rc = SQLITE_OK;

@@ -109,6 +109,13 @@ std::unique_ptr<SQLite::Database> Database::openReader()
     return reader;
 }
 
+std::unique_ptr<Database::Transaction> Database::beginSnapshot(SQLite::Database& connection)
+{
+    auto tx = std::make_unique<Transaction>(connection, "BEGIN");
+    connection.execAndGet("SELECT count(*) FROM sqlite_schema");
+    return tx;
+}
+
 std::shared_ptr<Database> Database::open(const std::filesystem::path& file)
 {
     try {

@@ -47,6 +47,28 @@ public:
         }
     }
 
+    // Runs `work(connections)` with `n` (≥ 1) read-only connections, each inside a read
+    // transaction of one and the same snapshot, for one read split between threads (a connection
+    // serves one thread at a time). The transactions begin while no write can commit.
+    template <class F> void readTogether(std::size_t n, F&& work)
+    {
+        std::vector<std::unique_ptr<Lease>> leases;
+        std::vector<std::unique_ptr<Transaction>> transactions;
+        std::vector<SQLite::Database*> connections;
+        for (std::size_t i = 0; i < n; ++i) {
+            leases.push_back(std::make_unique<Lease>(*this));
+            connections.push_back(leases.back()->connection.get());
+        }
+        {
+            std::lock_guard lock(writeMutex_);
+            for (SQLite::Database* connection : connections)
+                transactions.push_back(beginSnapshot(*connection));
+        }
+        work(connections);
+        for (auto& tx : transactions)
+            tx->commit();
+    }
+
     // Runs `work(connection)` on the writer inside an immediate transaction; commits when it
     // returns, rolls back when it throws.
     template <class F> std::invoke_result_t<F&, SQLite::Database&> write(F&& work)
@@ -110,6 +132,9 @@ private:
     };
 
     std::unique_ptr<SQLite::Database> openReader();
+    // A read transaction on `connection` whose snapshot is taken now (BEGIN alone takes it at
+    // the first read).
+    static std::unique_ptr<Transaction> beginSnapshot(SQLite::Database& connection);
 
     std::filesystem::path file_;
     std::mutex writeMutex_;

@@ -1,5 +1,7 @@
 #include "support/core_fixture.h"
 
+#include "core/core_context.h"
+#include "core/store/whole_catalogue.h"
 #include "protocol/calls/system_calls.h"
 
 #include <gmock/gmock.h>
@@ -184,6 +186,42 @@ TEST_F(BookCalls, TheWholeCatalogueReadsAsEachBookAlone)
     const std::int32_t inListOrder[] = {ids[2], ids[0], ids[1]};
     for (std::size_t i = 0; i < all.size(); ++i)
         EXPECT_EQ(all[i], core.call<protocol::GetBookById>(inListOrder[i])) << i;
+}
+
+// A large catalogue is read in ranges of ids on several threads: whatever the ranges, the reply
+// is the one of a single pass (ids with gaps, a manual order that moves books between ranges,
+// what `before` writes kept ahead of the list).
+TEST_F(BookCalls, TheWholeCatalogueReadInRangesEqualsOnePass)
+{
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 40; ++i) {
+        CoreBook b = i % 3 ? fullBook() : CoreBook{};
+        b.title = "Book " + std::to_string(i);
+        ids.push_back(*core.call<protocol::CreateBook>(b).id);
+    }
+    for (const int gone : {0, 7, 8, 9, 23, 39})
+        core.call<protocol::DeleteBook>(ids[gone]);
+    core.call<protocol::ReorderBooks>(std::vector<std::int32_t>{ids[38], ids[5], ids[20], ids[1]});
+
+    auto db = core::CoreContext::instance().database();
+    auto catalogue = [&](std::size_t booksPerSlice) {
+        wire::HeapWriter out;
+        core::store::writeWholeCatalogue(
+            *db, out, [&](SQLite::Database&) { out.putLE(std::uint32_t{0xC0FFEE}); },
+            booksPerSlice);
+        return std::vector<std::uint8_t>(out.data(), out.data() + out.size());
+    };
+    const auto onePass = catalogue(1'000'000);
+    wire::Reader reader(onePass);
+    EXPECT_EQ(reader.getLE<std::uint32_t>(), 0xC0FFEEu);
+    std::vector<CoreBook> books;
+    protocol::decodeInto(reader, books);
+    EXPECT_EQ(books,
+              core.call<protocol::GetAllBooks>(protocol::Unset{}, std::nullopt, std::nullopt));
+    ASSERT_EQ(books.size(), 34u);
+    EXPECT_EQ(books.front().id, ids[38]);
+    for (const std::size_t perSlice : {1u, 5u, 11u, 33u})
+        EXPECT_EQ(catalogue(perSlice), onePass) << perSlice << " books per range";
 }
 
 // The catalogue with its watermark: the same books as the whole list, and the watermark of the
