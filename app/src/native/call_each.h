@@ -55,11 +55,17 @@ ReplyPorts::Handler readEachOnPool(QThreadPool& pool,
                                    Begin& begin, Each& each)
 {
     return [&pool, done, &head, &begin, &each](Message reply) {
-        auto message = std::make_shared<Message>(std::move(reply));
-        pool.start([done, message, &head, &begin, &each] {
-            done->addResult(readEachOf<C, Record>(*message, head, begin, each));
+        // Runs on the core's thread: nothing may escape into the core.
+        try {
+            auto message = std::make_shared<Message>(std::move(reply));
+            pool.start([done, message, &head, &begin, &each] {
+                done->addResult(readEachOf<C, Record>(*message, head, begin, each));
+                done->finish();
+            });
+        } catch (...) {
+            done->addResult(std::current_exception());
             done->finish();
-        });
+        }
     };
 }
 

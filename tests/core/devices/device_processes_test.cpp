@@ -55,12 +55,15 @@ protected:
                          {"x25519_public_key", keyBytes(config.at("x25519_public_key"))}});
     }
 
-    // Pairs the laptop with the code shown here and registers this installation on it, as its
-    // application does with the pairing's answer; the laptop's device id here.
+    // Pairs the laptop with the code shown here, confirms it as the user does once both screens
+    // show the same check code, and registers this installation on it, as its application does
+    // with the pairing's answer; the laptop's device id here.
     std::int32_t linkTheLaptop()
     {
         const auto [status, answer] = join(offerCode());
         EXPECT_EQ(status, 200) << answer.dump();
+        for (const auto& device : core.call<protocol::DeviceListLinked>())
+            core.call<protocol::DeviceConfirmLinked>(device.id);
         const auto registered = postJson(laptop->port(), "/api/devices/register",
                                          {{"name", "Office PC"},
                                           {"ed25519_public_key", answer.at("offerer_ed25519")},
