@@ -7,8 +7,10 @@
 #include "ui/frame/library_open_probe.h"
 #include "utils/detached.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmapCache>
 #include <QQuickStyle>
@@ -83,7 +85,8 @@ int runApplication(int argc, char** argv)
 {
     QElapsedTimer clock;
     clock.start();
-    QGuiApplication app(argc, argv);
+    // A widgets application: the statistics' charts draw through Graphics View.
+    QApplication app(argc, argv);
     QGuiApplication::setApplicationName("Vellumora");
     QGuiApplication::setOrganizationName("Vellumora");
     // The package's version, reported with feedback.
