@@ -63,6 +63,7 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
     : QObject(parent), options_(std::move(options))
 {
     state_ = std::make_unique<AppState>(std::move(startup), prefs);
+    state_->prefetchCatalogue();
     state_->startBackgroundTasks();
 
     AppLifecycle* lifecycle =
