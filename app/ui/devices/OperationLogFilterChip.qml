@@ -14,6 +14,8 @@ ToolbarChip {
     property var values: []
     signal chosen(string value)
 
+    leftPadding: 12
+    rightPadding: 8
     text: current.length > 0 ? current : allText
     trailingIcon: "arrow_drop_down"
     highlighted: current.length > 0

@@ -45,6 +45,12 @@ Page {
         currentIndex: -1
         boundsBehavior: Flickable.DragOverBounds
         onDragEnded: if (originY - contentY > 64 && screen.controller) screen.controller.refresh()
+        // The counters come first whenever the header changes height (search shown, chips added).
+        function showTop() {
+            if (!moving && !dragging)
+                positionViewAtBeginning()
+        }
+        onHeaderItemChanged: if (headerItem) headerItem.heightChanged.connect(() => Qt.callLater(showTop))
         model: screen.controller && !screen.controller.isLoading ? screen.controller.entries : null
 
         header: ColumnLayout {
@@ -124,6 +130,7 @@ Page {
                     spacing: 8
                     OperationLogFilterChip {
                         objectName: "logEntityChip"
+                        iconName: "category"
                         allText: Texts.tr("admin_log_filter_entity", Texts.language)
                         tooltip: Texts.tr("tooltip_filter_entity_type", Texts.language)
                         current: screen.controller ? screen.controller.entityTypeFilter : ""
@@ -132,6 +139,7 @@ Page {
                     }
                     OperationLogFilterChip {
                         objectName: "logOperationChip"
+                        iconName: "edit_note"
                         allText: Texts.tr("admin_log_filter_operation", Texts.language)
                         tooltip: Texts.tr("tooltip_filter_operation", Texts.language)
                         current: screen.controller ? screen.controller.operationFilter : ""
@@ -140,6 +148,7 @@ Page {
                     }
                     OperationLogFilterChip {
                         objectName: "logStatusChip"
+                        iconName: "flag"
                         allText: Texts.tr("admin_log_filter_status", Texts.language)
                         tooltip: Texts.tr("tooltip_filter_status", Texts.language)
                         current: screen.controller ? screen.controller.statusFilter : ""
