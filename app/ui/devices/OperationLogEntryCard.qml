@@ -75,8 +75,7 @@ ThemeCard {
                 objectName: "logEntryExpand_" + card.entryId
                 implicitWidth: 32
                 implicitHeight: 32
-                ToolTip.text: Texts.tr(card.expanded ? "tooltip_collapse_details"
-                                                     : "tooltip_expand_details", Texts.language)
+                ToolTip.text: card.expanded ? Texts.tr("tooltip_collapse_details", Texts.language) : Texts.tr("tooltip_expand_details", Texts.language)
                 ToolTip.visible: hovered
                 Accessible.name: ToolTip.text
                 contentItem: MaterialIcon {

@@ -26,7 +26,7 @@ Page {
         ToolButton {
             objectName: "logSearchToggle"
             readonly property bool on: screen.controller !== null && screen.controller.searchMode
-            ToolTip.text: Texts.tr(on ? "cancel" : "admin_log_search_hint", Texts.language)
+            ToolTip.text: on ? Texts.tr("cancel", Texts.language) : Texts.tr("admin_log_search_hint", Texts.language)
             ToolTip.visible: hovered
             Accessible.name: ToolTip.text
             contentItem: MaterialIcon { name: parent.on ? "close" : "search"; color: "white" }

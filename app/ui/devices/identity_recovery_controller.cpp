@@ -19,7 +19,7 @@ using logging::log;
 // Throws for a name that is present but no text (the whole peer list is then left out).
 QString repairPeerName(const nlohmann::ordered_json& peer)
 {
-    const auto text = [&](const char* key) -> QString {
+    const auto field = [&](const char* key) -> QString {
         const auto it = peer.find(key);
         if (it == peer.end() || it->is_null())
             return {};
@@ -27,8 +27,8 @@ QString repairPeerName(const nlohmann::ordered_json& peer)
             throw std::runtime_error(std::string("peer ") + key + " is not a text");
         return QString::fromStdString(it->get<std::string>()).trimmed();
     };
-    const QString display = text("display_name");
-    return display.isEmpty() ? text("name") : display;
+    const QString display = field("display_name");
+    return display.isEmpty() ? field("name") : display;
 }
 
 bool keysExchanged(const nlohmann::ordered_json& peer)
