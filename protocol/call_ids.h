@@ -158,9 +158,10 @@ enum class CallId : std::int32_t {
     deviceConfirmLinked = 174,
     deviceRegisterLinked = 175,
     getLibraryCatalogue = 176,
+    operationLogCount = 177,
 };
 
 // The numbered calls of the application's table; the core's own ids are not counted.
-inline constexpr int kCallCount = 145;
+inline constexpr int kCallCount = 146;
 
 } // namespace vellumora::protocol

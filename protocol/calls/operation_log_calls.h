@@ -16,6 +16,13 @@ struct OperationLogList
            std::optional<std::uint64_t> /*pageIndex*/, std::optional<std::uint64_t> /*pageSize*/>
 {
 };
+// How many entries the same filters leave in the whole log: the viewer's number of pages.
+struct OperationLogCount
+    : Call<CallId::operationLogCount, std::uint64_t, std::optional<std::string> /*entityType*/,
+           std::optional<std::string> /*operation*/, std::optional<std::string> /*status*/,
+           std::optional<std::string> /*search*/>
+{
+};
 struct OperationLogStats : Call<CallId::operationLogStats, CoreOperationLogStats>
 {
 };

@@ -53,6 +53,11 @@ TEST_F(HubTest, RegistrationIssuesCredentialsThatAreStoredOnlyAsDigests)
     EXPECT_FALSE(profile.body.at("last_seen_at").get<std::string>().empty());
     EXPECT_FALSE(profile.body.contains("relay_write_token"));
     EXPECT_THAT(profile.raw, Not(HasSubstr(token)));
+    // The machine's fingerprint stays with the registration: no reader of the profile or the
+    // listing gets it, the owner's own answer keeps it.
+    EXPECT_THAT(profile.raw, Not(HasSubstr("fp-lib-a")));
+    EXPECT_THAT(get("/api/directory/nodes?limit=50").raw, Not(HasSubstr("fp-lib-a")));
+    EXPECT_EQ(reply.body.at("profile").at("device_fingerprint"), "fp-lib-a");
 
     const auto config = get("/api/directory/nodes/lib-a/config", token);
     EXPECT_EQ(config.status, 200);

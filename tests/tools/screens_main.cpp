@@ -60,6 +60,7 @@
 #include "ui/backup/backup_screens.h"
 #include "ui/catalogue/camera_viewfinder.h"
 #include "ui/catalogue/view_prompts.h"
+#include "ui/devices/recovery_code_sheets.h"
 #include "ui/elements/file_share_sheet_controller.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/frame/app_lifecycle.h"
@@ -667,6 +668,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         }
         if (pictures.devices)
             screens::addSampleDevices();
+        if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+                return r.startsWith(QLatin1String("/operation-log"));
+            }))
+            co_await result.settings->setOperationLogViewerEnabled(true);
         if (loansOff) {
             co_await result.settings->setCanLendBooks(false);
             co_await result.settings->setCanBorrowBooks(false);
@@ -841,6 +846,26 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             if (name == QLatin1String("sheet:camera")) {
                 showCameraViewfinder(root.state().sheets(),
                                      new CameraShot(QCameraDevice(), {300, 450}, 85, outDir));
+                continue;
+            }
+            if (name == QLatin1String("sheet:recoverycode")) {
+                root.state().sheets().show(
+                    QUrl(QStringLiteral(
+                        "qrc:/Vellumora/Ui/ui/devices/RecoveryCodeDisplaySheet.qml")),
+                    new RecoveryCodeDisplayController(
+                        QStringLiteral("k7mq4ztp9wxa"), {}, root.state().snackBars(),
+                        [&root](const QString& key) {
+                            return TranslationService::translate(root.state().settings().locale(),
+                                                                 key);
+                        }));
+                continue;
+            }
+            if (name == QLatin1String("sheet:recoveryinput")) {
+                RecoveryCodeInputController::Deps deps;
+                deps.translate = [&root](const QString& key) {
+                    return TranslationService::translate(root.state().settings().locale(), key);
+                };
+                runDetached(RecoveryCodeInputController::ask(root.state().sheets(), deps));
                 continue;
             }
             if (name == QLatin1String("sheet:invite")) {

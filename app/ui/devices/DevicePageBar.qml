@@ -11,6 +11,8 @@ Item {
     property string title
     // The arrow leaves the pairing views rather than the page.
     property bool cancels: false
+    // Buttons at the bar's end, white on the gradient.
+    default property alias actions: trailing.data
     signal back()
 
     implicitHeight: 56
@@ -39,6 +41,10 @@ Item {
             font: Theme.text.titleLarge.font
             Accessible.role: Accessible.Heading
             Accessible.name: text
+        }
+        RowLayout {
+            id: trailing
+            spacing: 0
         }
     }
 }

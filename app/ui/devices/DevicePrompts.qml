@@ -28,6 +28,7 @@ Item {
                 break
             case "confirmRemove":
             case "confirmReset":
+            case "confirmRegenerate":
                 confirm.title = args.title
                 confirm.message = args.message
                 confirm.confirmText = args.confirm

@@ -2,6 +2,8 @@
 
 #include "platform/device_info.h"
 #include "platform/timer_scheduler.h"
+#include "providers/devices/operation_log_provider.h"
+#include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
@@ -9,7 +11,10 @@
 #include "services/mdns_service.h"
 #include "services/translation_service.h"
 #include "src/native/api/core_devices.h"
+#include "src/native/api/core_system.h"
 #include "ui/devices/device_pairing_controller.h"
+#include "ui/devices/identity_recovery_controller.h"
+#include "ui/devices/operation_log_controller.h"
 #include "ui/devices/sync_review_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
@@ -32,6 +37,23 @@ QCoro::Task<QString> pairingLibraryUuid()
 QCoro::Task<void> waitFor(std::chrono::milliseconds delay)
 {
     co_await QCoro::sleepFor(delay);
+}
+
+QCoro::Task<void> loadIdentityOf(QString uuid)
+{
+    co_await native::initIdentityFfi(uuid.toStdString());
+}
+
+QCoro::Task<void> regenerateIdentityOf(QString uuid)
+{
+    co_await native::confirmRegenerateIdentityFfi(uuid.toStdString());
+}
+
+// The application's API client lives as long as its state.
+QCoro::Task<std::pair<int, nlohmann::ordered_json>> peersOf(ApiService* api)
+{
+    const ApiResponse reply = co_await api->getPeers();
+    co_return std::pair<int, nlohmann::ordered_json>{reply.statusCode.value_or(0), reply.data};
 }
 
 } // namespace
@@ -76,6 +98,43 @@ void registerDeviceScreens(ScreenRegistry& screens, AppState& state,
                 QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/SyncReviewScreen.qml")),
                 [s, translate](const RoutePage::Contents&) -> QObject* {
                     return new SyncReviewController(s->deviceSync(), s->snackBars(), translate);
+                });
+    screens.add(
+        QStringLiteral("IdentityRecoveryDialog"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/IdentityRecoveryDialog.qml")),
+        [s, r, translate](const RoutePage::Contents& contents) -> QObject* {
+            QPointer<AppRouter> nav = r->get();
+            ApiService* api = &s->api();
+            return new IdentityRecoveryController(IdentityRecoveryController::Deps{
+                .libraryUuid = contents.args.value(QStringLiteral("libraryUuid")).toString(),
+                .initIdentity = loadIdentityOf,
+                .regenerate = regenerateIdentityOf,
+                .linkedDevices = [] { return native::deviceListLinked(); },
+                .peers = [api] { return peersOf(api); },
+                .publishKeys =
+                    [s] {
+                        HubDirectoryProvider* hub = s->existingHubDirectory();
+                        if (hub && hub->isRegistered())
+                            runDetached(hub->ensureKeysPublished(s->settings().libraryName()));
+                    },
+                .translate = translate,
+                .close =
+                    [nav](bool value) {
+                        if (nav)
+                            nav->pop(value);
+                    },
+                .go =
+                    [nav](QString location) {
+                        if (nav)
+                            runDetached(nav->go(std::move(location)));
+                    },
+            });
+        });
+    screens.add(QStringLiteral("OperationLogScreen"),
+                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/OperationLogScreen.qml")),
+                [s, translate](const RoutePage::Contents&) -> QObject* {
+                    return new OperationLogController(s->operationLog(), TimerScheduler::system(),
+                                                      translate);
                 });
 }
 

@@ -5,6 +5,7 @@
 #include "providers/network/invite_link.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
+#include "services/avatar_sync_service.h"
 #include "services/backup_scheduler_service.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
@@ -218,6 +219,10 @@ void AppRoot::runFirstFrameTasks()
     // Task A. The hub catalogue started with the shared state; linked devices keep in step
     // through device sync, so no backup is pushed to them here.
     maybeShowIdentityRecovery();
+    // Peers' avatars follow their profile changes for the rest of the run; a remote server over
+    // HTTP has no core streams here.
+    if (state_->api().useFfi())
+        state_->avatarSync().start();
     // Task B.
     registerFlashMessages(state_->flashMessages(), state_->settings(), state_->pendingPeers());
 }

@@ -14,6 +14,7 @@
 #include "providers/audio_provider.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/devices/device_sync_provider.h"
+#include "providers/devices/operation_log_provider.h"
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/hub_directory_provider.h"
@@ -24,6 +25,7 @@
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/cover_image_loader.h"
+#include "services/avatar_sync_service.h"
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
 #include "services/restore_service.h"
@@ -238,6 +240,20 @@ PendingPeersProvider& AppState::pendingPeers()
         pendingPeers_ =
             std::make_unique<PendingPeersProvider>(PendingPeersProvider::localApiSource());
     return *pendingPeers_;
+}
+
+AvatarSyncService& AppState::avatarSync()
+{
+    if (!avatarSync_)
+        avatarSync_ = std::make_unique<AvatarSyncService>();
+    return *avatarSync_;
+}
+
+OperationLogProvider& AppState::operationLog()
+{
+    if (!operationLog_)
+        operationLog_ = std::make_unique<OperationLogProvider>();
+    return *operationLog_;
 }
 
 DeviceSyncProvider& AppState::deviceSync()

@@ -24,6 +24,8 @@ class Camera;
 class CollectionRepository;
 class ContactRepository;
 class DeviceSyncProvider;
+class OperationLogProvider;
+class AvatarSyncService;
 class FlashMessageProvider;
 class HubCatalogSync;
 class HubDirectoryProvider;
@@ -104,6 +106,10 @@ public:
     // First use: linked-device sync and the operations from linked devices that wait for review,
     // shared by the pairing and review pages.
     DeviceSyncProvider& deviceSync();
+    // First use: the page of the operation log with its filters, kept while the run lasts.
+    OperationLogProvider& operationLog();
+    // First use: the service that keeps connected libraries' avatars current for the run.
+    AvatarSyncService& avatarSync();
     // The lists the my-network tab loaded last, shown at once by the next tab made in the run.
     NetworkLists& networkLists();
     // The sheet opened over the current page from outside any view.
@@ -184,6 +190,8 @@ private:
     std::unique_ptr<SpeechRecognizer> speech_;
     std::unique_ptr<SyncService> sync_;
     std::unique_ptr<DeviceSyncProvider> deviceSync_;
+    std::unique_ptr<OperationLogProvider> operationLog_;
+    std::unique_ptr<AvatarSyncService> avatarSync_;
     std::unique_ptr<AudioProvider> audio_;
     AudioPlayerFactory audioPlayers_;
     std::unique_ptr<NetworkLists> networkLists_;

@@ -1,5 +1,6 @@
 #include "ui/frame/application.h"
 
+#include "platform/device_info.h"
 #include "services/preference_store.h"
 #include "ui/frame/app_root.h"
 #include "ui/frame/app_startup.h"
@@ -91,6 +92,7 @@ int runApplication(int argc, char** argv)
     QGuiApplication::setOrganizationName("Vellumora");
     // The package's version, reported with feedback.
     QGuiApplication::setApplicationVersion(QStringLiteral(VELLUMORA_VERSION));
+    app.setProperty(DeviceInfo::kBuildNumberProperty, QStringLiteral(VELLUMORA_BUILD_NUMBER));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QPixmapCache::setCacheLimit(kImageCacheKib);
 

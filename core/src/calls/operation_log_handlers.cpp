@@ -27,6 +27,15 @@ VL_CORE_CALLS(operation_log)
             return OperationLogRepository(*db).list(filter, pageIndex, pageSize);
         });
 
+    registry.on<protocol::OperationLogCount>(
+        [](std::optional<std::string> entityType, std::optional<std::string> operation,
+           std::optional<std::string> status, std::optional<std::string> search) {
+            auto db = CoreContext::instance().database();
+            OperationLogFilter filter{std::move(entityType), std::move(operation),
+                                      std::move(status), std::move(search)};
+            return OperationLogRepository(*db).count(filter);
+        });
+
     registry.on<protocol::OperationLogStats>([] {
         auto db = CoreContext::instance().database();
         return OperationLogRepository(*db).stats();

@@ -56,7 +56,12 @@ PublicIdentity IdentityService::regenerate(const std::string& libraryUuid, bool&
             replaced = false;
             return publicPart(*stored);
         } catch (const CoreError&) {
-            // Undecryptable: this is the case the replacement is for.
+            // Undecryptable: this is the case the replacement is for. The old identity and its
+            // key file are kept, so restoring the right key file can bring it back.
+            std::optional<std::string> keyCopy;
+            if (const auto copied = vault_.archiveKeyFile())
+                keyCopy = copied->string();
+            repository_.archive(*stored, keyCopy);
         }
     }
     const auto fresh = vault_.create(libraryUuid);

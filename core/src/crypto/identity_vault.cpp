@@ -59,6 +59,24 @@ SecretBytes IdentityVault::writeNewKey() const
     return key;
 }
 
+std::optional<std::filesystem::path> IdentityVault::archiveKeyFile() const
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(keyFile_, error);
+    if (error)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!bytes.empty() && !base::readSecretFile(keyFile_, {bytes.data(), bytes.size()}))
+        return std::nullopt;
+    std::string stamp = store::utcNowText();
+    std::erase_if(stamp, [](char c) { return c == ':' || c == '-' || c == '.'; });
+    auto copy = keyFile_;
+    copy += ".archived-" + stamp;
+    base::writeSecretFile(copy, {bytes.data(), bytes.size()});
+    sodium_memzero(bytes.data(), bytes.size());
+    return copy;
+}
+
 store::StoredIdentity IdentityVault::create(const std::string& libraryUuid) const
 {
     ensureSodium();

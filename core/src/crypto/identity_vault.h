@@ -39,6 +39,11 @@ public:
     // the key file is missing or wrong or the row was altered.
     UnlockedIdentity unlock(const store::StoredIdentity& identity) const;
 
+    // Copies the key file beside itself ("<name>.archived-<UTC time>", readable by the user only)
+    // before an identity sealed under it is replaced; answers the copy's path, none when there is
+    // no key file.
+    std::optional<std::filesystem::path> archiveKeyFile() const;
+
 private:
     std::optional<SecretBytes> readKey() const;
     SecretBytes writeNewKey() const;

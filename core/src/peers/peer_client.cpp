@@ -168,6 +168,26 @@ std::vector<RawCatalogBook> PeerClient::catalogue(std::optional<std::int64_t>& c
     return books;
 }
 
+std::optional<Json> PeerClient::publicProfile() const
+{
+    int status = 0;
+    const auto text = get("/api/profile/public", kMaxAnswerBytes, status);
+    if (status == 404)
+        return std::nullopt;
+    if (status != 200)
+        throw PeerCallError(status,
+                            "The peer answered " + std::to_string(status) + " for its profile");
+    auto body = Json::parse(text, nullptr, false);
+    if (!body.is_object())
+        throw PeerCallError(200, "The peer's profile is not readable");
+    // Only the public fields are kept, whatever else an answer carries.
+    Json profile = Json::object();
+    for (const char* key : {"name", "avatar_config"})
+        if (body.contains(key))
+            profile[key] = body[key];
+    return profile;
+}
+
 std::optional<PeerClient::Delta> PeerClient::delta(std::int64_t since) const
 {
     int status = 0;

@@ -69,6 +69,9 @@ public:
         bool hasMore = false;
     };
     std::optional<Delta> delta(std::int64_t since) const;
+    // The peer's public profile (its name and avatar); none when the peer does not serve one
+    // (older installations answer 404). Throws PeerCallError for other failures.
+    std::optional<Json> publicProfile() const;
     // A call signed with this library's keys for the peer known by `peerEd25519Hex`; the answer
     // must carry that key's signature.
     PeerAnswer signedPost(const devices::DeviceKeys& keys, const std::string& peerEd25519Hex,

@@ -1,5 +1,6 @@
 #include "core/peers/peer_exchange.h"
 
+#include "core/account/profile_settings.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
@@ -9,6 +10,7 @@
 #include "core/peers/peer_catalog_store.h"
 #include "core/peers/peer_client.h"
 #include "core/peers/peer_pinning.h"
+#include "core/peers/peer_profile_store.h"
 #include "core/peers/relay_library.h"
 #include "core/relay/relay_inbox.h"
 #include "core/relay/relay_mailbox_store.h"
@@ -161,6 +163,12 @@ Json PeerExchange::ownPublicConfig() const
                  keys ? Json(crypto::toHex(keys->x25519().data(), 32)) : Json(nullptr)}};
 }
 
+Json PeerExchange::ownPublicProfile() const
+{
+    const auto avatar = account::ProfileSettings(db()).avatarConfig();
+    return Json{{"name", ownName()}, {"avatar_config", avatar ? Json(*avatar) : Json(nullptr)}};
+}
+
 Json PeerExchange::ownConfigForMessage() const
 {
     Json config = ownPublicConfig();
@@ -220,6 +228,18 @@ std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffe
     return id;
 }
 
+void PeerExchange::receivePublicProfile(const PeerClient& client, std::int64_t peerId)
+{
+    // The catalogue is what the sync is for: a profile that cannot be read leaves it as it is.
+    try {
+        const auto profile = client.publicProfile();
+        if (profile)
+            PeerProfileStore(db()).receiveProfile(peerId, nlohmann::json::parse(profile->dump()));
+    } catch (const std::exception& e) {
+        std::clog << "Profile of peer " << peerId << " not taken: " << e.what() << std::endl;
+    }
+}
+
 std::size_t PeerExchange::pullCatalogue(const PeerRow& peer)
 {
     requireReachable(peer);
@@ -233,6 +253,7 @@ std::size_t PeerExchange::pullCatalogue(const PeerRow& peer)
         copies.receiveFullCopyText(peer.id, books, fullCursor);
     }
     PeerStore(db()).touch(peer.id);
+    receivePublicProfile(client, peer.id);
     announceWishlistMatches(peer);
     return copies.bookCount(peer.id);
 }

@@ -14,6 +14,8 @@
 
 namespace vellumora::core::peers {
 
+class PeerClient;
+
 using Json = nlohmann::ordered_json;
 
 // What another library tells about itself when it asks to connect (handshake body or relay
@@ -70,6 +72,8 @@ public:
     Json ownHandshakeAnswer() const;
     // The narrow configuration of the peer listener: UUID and public keys only.
     Json ownPublicConfig() const;
+    // What the listener tells any caller of the library's profile: its name and avatar.
+    Json ownPublicProfile() const;
 
     // Brings the stored copy of the peer's catalogue up to date: the changes since the copy's
     // cursor when it has one and the peer still knows it, else a full pull. Answers the number of
@@ -107,6 +111,8 @@ public:
 
 private:
     store::Database& db() const { return *installation_.database; }
+    // Stores the profile the peer serves, telling the profile stream what changed in it.
+    void receivePublicProfile(const PeerClient& client, std::int64_t peerId);
     // Applies the peer's changes after `cursor` to the stored copy; false when a full pull must
     // follow (cursor unknown to the peer, a gap, a cursor that does not advance).
     bool pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor);

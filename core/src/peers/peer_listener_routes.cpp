@@ -144,6 +144,12 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
             replyJson(response, 200, PeerExchange(i).ownPublicConfig());
         });
     });
+    // Any caller may read the library's name and avatar: connected libraries keep them current.
+    server.Get("/api/profile/public", [this](const httplib::Request&, httplib::Response& response) {
+        withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
+            replyJson(response, 200, PeerExchange(i).ownPublicProfile());
+        });
+    });
     server.Get("/api/books", [this](const httplib::Request& request, httplib::Response& response) {
         withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
             publicCatalogue(*i.database, request, response);

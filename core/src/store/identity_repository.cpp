@@ -1,5 +1,7 @@
 #include "core/store/identity_repository.h"
 
+#include "core/store/sql_values.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace vellumora::core::store {
@@ -51,6 +53,33 @@ void IdentityRepository::save(const StoredIdentity& identity)
                     static_cast<int>(identity.sealedSecrets.size()));
         upsert.bind(7, identity.createdAt);
         upsert.exec();
+    });
+}
+
+void IdentityRepository::archive(const StoredIdentity& identity,
+                                 const std::optional<std::string>& keyFileCopy)
+{
+    db_.write([&](SQLite::Database& db) {
+        SQLite::Statement insert(
+            db, "INSERT INTO identity_archive (library_uuid, format, ed25519_public, "
+                "x25519_public, nonce, sealed_secrets, created_at, archived_at, key_file_copy) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.bind(1, identity.libraryUuid);
+        insert.bind(2, identity.format);
+        insert.bind(3, identity.ed25519Public.data(),
+                    static_cast<int>(identity.ed25519Public.size()));
+        insert.bind(4, identity.x25519Public.data(),
+                    static_cast<int>(identity.x25519Public.size()));
+        insert.bind(5, identity.nonce.data(), static_cast<int>(identity.nonce.size()));
+        insert.bind(6, identity.sealedSecrets.data(),
+                    static_cast<int>(identity.sealedSecrets.size()));
+        insert.bind(7, identity.createdAt);
+        insert.bind(8, utcNowText());
+        if (keyFileCopy)
+            insert.bind(9, *keyFileCopy);
+        else
+            insert.bind(9);
+        insert.exec();
     });
 }
 

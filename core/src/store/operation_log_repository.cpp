@@ -38,7 +38,52 @@ bool present(const std::optional<std::string>& value)
     return value.has_value() && !value->empty();
 }
 
+// Only fixed fragments go into the text; every value is bound. Equality filters keep the log's
+// indexes usable (type or status, then id).
+std::string filterClause(const OperationLogFilter& filter)
+{
+    std::string sql;
+    if (filter.entityType)
+        sql += " AND entity_type = :type";
+    if (filter.operation)
+        sql += " AND operation = :operation";
+    if (filter.status)
+        sql += " AND status = :status";
+    if (present(filter.search))
+        sql += " AND (contains_folded(entity_type, :needle) OR contains_folded(payload, :needle) "
+               "OR contains_folded(error_message, :needle))";
+    return sql;
+}
+
+// The search function must exist before a statement that calls it is prepared.
+SQLite::Statement prepareFiltered(SQLite::Database& db, const std::string& sql,
+                                  const OperationLogFilter& filter)
+{
+    if (present(filter.search))
+        db.createFunction("contains_folded", 2, true, nullptr, &containsFolded);
+    SQLite::Statement query(db, sql);
+    if (filter.entityType)
+        query.bind(":type", *filter.entityType);
+    if (filter.operation)
+        query.bind(":operation", *filter.operation);
+    if (filter.status)
+        query.bind(":status", *filter.status);
+    if (present(filter.search))
+        query.bind(":needle", foldCase(*filter.search));
+    return query;
+}
+
 } // namespace
+
+std::uint64_t OperationLogRepository::count(const OperationLogFilter& filter) const
+{
+    const std::string sql = "SELECT COUNT(*) FROM operation_log WHERE 1" + filterClause(filter);
+    return db_.read([&](SQLite::Database& db) {
+        auto query = prepareFiltered(db, sql, filter);
+        query.executeStep();
+        return static_cast<std::uint64_t>(query.getColumn(0).getInt64());
+    });
+}
 
 std::vector<CoreOperationLogEntry>
 OperationLogRepository::list(const OperationLogFilter& filter,
@@ -52,34 +97,14 @@ OperationLogRepository::list(const OperationLogFilter& filter,
     if (size == 0 || index > largest / size)
         return {};
 
-    // Only fixed fragments go into the text; every value is bound. Equality filters keep the
-    // log's indexes usable (type or status, then id).
     std::string sql = "SELECT id, entity_type, entity_id, operation, payload, status, "
-                      "error_message, pinned, created_at FROM operation_log WHERE 1";
-    if (filter.entityType)
-        sql += " AND entity_type = :type";
-    if (filter.operation)
-        sql += " AND operation = :operation";
-    if (filter.status)
-        sql += " AND status = :status";
-    if (present(filter.search))
-        sql += " AND (contains_folded(entity_type, :needle) OR contains_folded(payload, :needle) "
-               "OR contains_folded(error_message, :needle))";
+                      "error_message, pinned, created_at FROM operation_log WHERE 1" +
+                      filterClause(filter);
     // Ids grow with every entry: the newest first, also among entries of the same millisecond.
     sql += " ORDER BY id DESC LIMIT :limit OFFSET :offset";
 
     return db_.read([&](SQLite::Database& db) {
-        if (present(filter.search))
-            db.createFunction("contains_folded", 2, true, nullptr, &containsFolded);
-        SQLite::Statement query(db, sql);
-        if (filter.entityType)
-            query.bind(":type", *filter.entityType);
-        if (filter.operation)
-            query.bind(":operation", *filter.operation);
-        if (filter.status)
-            query.bind(":status", *filter.status);
-        if (present(filter.search))
-            query.bind(":needle", foldCase(*filter.search));
+        auto query = prepareFiltered(db, sql, filter);
         query.bind(":limit", static_cast<std::int64_t>(size));
         query.bind(":offset", static_cast<std::int64_t>(index * size));
 

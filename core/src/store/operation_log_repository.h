@@ -41,6 +41,9 @@ public:
                                                       std::optional<std::uint64_t> pageIndex,
                                                       std::optional<std::uint64_t> pageSize) const;
 
+    // How many entries of the whole log the filter leaves (every page together).
+    std::uint64_t count(const OperationLogFilter& filter) const;
+
     // The entity type names present in the log, sorted.
     std::vector<std::string> entityTypes() const;
 

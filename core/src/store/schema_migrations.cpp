@@ -183,6 +183,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::bookLookupStep(),
         schema::catalogJournalStep(),
         schema::deviceConfirmationStep(),
+        schema::identityArchiveStep(),
     };
     return list;
 }

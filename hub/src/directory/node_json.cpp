@@ -104,9 +104,15 @@ Json profileJson(const NodeRow& row)
     json["x25519_public_key"] = jsonOrNull(f.x25519PublicKey);
     json["website"] = jsonOrNull(f.website);
     json["device_model"] = jsonOrNull(f.deviceModel);
-    json["device_fingerprint"] = jsonOrNull(f.deviceFingerprint);
     json["app_version"] = jsonOrNull(f.appVersion);
     json["avatar_config"] = jsonOrNull(f.avatarConfig);
+    return json;
+}
+
+Json ownerProfileJson(const NodeRow& row)
+{
+    Json json = profileJson(row);
+    json["device_fingerprint"] = jsonOrNull(row.fields.deviceFingerprint);
     return json;
 }
 

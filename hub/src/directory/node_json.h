@@ -13,8 +13,11 @@ bool isValidNodeId(std::string_view nodeId);
 // Reads a full registration record; any invalid field answers 400 and nothing is stored.
 NodeFields readNodeFields(const Json& body);
 
-// What anyone may read about a library (never its credentials or relay write token).
+// What anyone may read about a library (never its credentials, relay write token or device
+// fingerprint).
 Json profileJson(const NodeRow& row);
+// The profile as its owner registered it: the public one with the device fingerprint.
+Json ownerProfileJson(const NodeRow& row);
 // The owner's view of its listing choices.
 Json configJson(const NodeRow& row);
 

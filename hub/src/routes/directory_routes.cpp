@@ -24,7 +24,7 @@ Json registrationJson(const NodeRow& row)
 {
     Json json;
     json["config"] = configJson(row);
-    json["profile"] = profileJson(row);
+    json["profile"] = ownerProfileJson(row);
     return json;
 }
 

@@ -42,6 +42,17 @@ TEST_F(CoreOperationLogCalls, TheViewerReadsPagesTypesAndCounters)
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].id, page[1].id);
 
+    // The count takes the same filters as the page and spans every page.
+    EXPECT_EQ(awaitTask(native::operationLogCount(std::nullopt, std::nullopt, std::nullopt,
+                                                  std::nullopt)),
+              3u);
+    EXPECT_EQ(awaitTask(native::operationLogCount(std::string("book"), std::string("INSERT"),
+                                                  std::nullopt, std::string("emma"))),
+              1u);
+    EXPECT_EQ(awaitTask(native::operationLogCount(std::nullopt, std::string("UPDATE"), std::nullopt,
+                                                  std::nullopt)),
+              0u);
+
     EXPECT_THAT(awaitTask(native::operationLogEntityTypes()), ElementsAre("book"));
     EXPECT_EQ(awaitTask(native::operationLogStats()),
               (protocol::CoreOperationLogStats{3, 3, 0, 0}));

@@ -7,6 +7,7 @@
 #include "app/support/hub_program.h"
 
 #include "platform/peer_network.h"
+#include "services/avatar_sync_service.h"
 #include "services/sync_service.h"
 #include "src/native/api/core_devices.h"
 #include "src/native/api/core_relay.h"
@@ -260,6 +261,70 @@ TEST_P(PeerConnect, SyncPeerFillsTheStoredCopyAndTellsTheCatalogueStream)
     const ApiResponse local = awaitTask(api->syncPeer(urlB, true));
     EXPECT_EQ(local.data["books"], 1);
     stream.cancel();
+}
+
+TEST_P(PeerConnect, APeersNewAvatarArrivesWithTheNextSync)
+{
+    ApiService::PeerConnection c;
+    c.name = QStringLiteral("Library B");
+    c.url = urlB;
+    ASSERT_EQ(awaitTask(api->connectPeer(c)).statusCode, 200);
+    approveOnB();
+
+    // The service over the core's own stream, counting what it asks of the core.
+    std::vector<protocol::CoreProfileChangedEvent> events;
+    int pulls = 0;
+    AvatarSyncService::Calls calls = AvatarSyncService::Calls::core();
+    const auto subscribe = calls.subscribe;
+    calls.subscribe = [&, subscribe](auto onEvent, auto onError) {
+        subscribe(
+            [&, onEvent](const protocol::CoreProfileChangedEvent& e) {
+                events.push_back(e);
+                onEvent(e);
+            },
+            onError);
+    };
+    const auto pull = calls.pullAvatar;
+    calls.pullAvatar = [&, pull](std::int32_t peerId) {
+        ++pulls;
+        return pull(peerId);
+    };
+    AvatarSyncService avatars(calls);
+    avatars.start();
+    avatars.start();
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+    // The first sync brings B's profile as it is; what counts is the change after it.
+    ASSERT_EQ(awaitTask(api->syncPeer(urlB)).statusCode, 200);
+    waitFor([&] { return pulls == int(events.size()) && !events.empty(); });
+    events.clear();
+    pulls = 0;
+
+    const ordered_json avatar = {{"style", "fox"}, {"color", "#FF8800"}};
+    ASSERT_EQ(
+        awaitTask(onB.put("/api/profile", ordered_json{{"avatar_config", avatar}})).statusCode,
+        200);
+    ASSERT_EQ(awaitTask(api->syncPeer(urlB)).statusCode, 200);
+    ASSERT_TRUE(waitFor([&] { return pulls == 1; }));
+    ASSERT_EQ(events.size(), 1u) << "one event for one change, however often start is called";
+    EXPECT_THAT(events[0].changed, ::testing::ElementsAre("avatar_config"));
+    const auto peers = peersOf(server);
+    ASSERT_EQ(peers.size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return !peersOf(server)[0]["avatar_config"].is_null(); }));
+    // Key order is the store's own.
+    EXPECT_EQ(nlohmann::json::parse(peersOf(server)[0]["avatar_config"].get<std::string>()),
+              nlohmann::json::parse(avatar.dump()));
+
+    // The same profile again changes nothing and pulls nothing.
+    ASSERT_EQ(awaitTask(api->syncPeer(urlB)).statusCode, 200);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(pulls, 1);
 }
 
 TEST_P(PeerConnect, BorrowRequestsAnswer409AndFollowTheLendersDecision)

@@ -20,6 +20,14 @@ operationLogList(const std::optional<std::string>& entityType,
     return callCore<OperationLogList>(entityType, operation, status, search, pageIndex, pageSize);
 }
 
+QCoro::Task<std::uint64_t> operationLogCount(const std::optional<std::string>& entityType,
+                                             const std::optional<std::string>& operation,
+                                             const std::optional<std::string>& status,
+                                             const std::optional<std::string>& search)
+{
+    return callCore<OperationLogCount>(entityType, operation, status, search);
+}
+
 QCoro::Task<CoreOperationLogStats> operationLogStats()
 {
     return callCore<OperationLogStats>();

@@ -25,6 +25,11 @@ operationLogList(const std::optional<std::string>& entityType,
                  const std::optional<std::string>& operation,
                  const std::optional<std::string>& status, const std::optional<std::string>& search,
                  std::optional<std::uint64_t> pageIndex, std::optional<std::uint64_t> pageSize);
+// How many entries of the whole log the same filters leave.
+QCoro::Task<std::uint64_t> operationLogCount(const std::optional<std::string>& entityType,
+                                             const std::optional<std::string>& operation,
+                                             const std::optional<std::string>& status,
+                                             const std::optional<std::string>& search);
 // The counters of the whole log.
 QCoro::Task<protocol::CoreOperationLogStats> operationLogStats();
 

@@ -30,5 +30,7 @@ std::string bookLookupStep();
 std::string catalogJournalStep();
 // 15: linked devices wait for the user's confirmation of the pairing check code.
 std::string deviceConfirmationStep();
+// 16: identities replaced because they could not be decrypted, kept for a restore.
+std::string identityArchiveStep();
 
 } // namespace vellumora::core::store::schema

@@ -76,6 +76,9 @@ class NamedDevice : public DeviceInfo
 {
 public:
     QString hostName() const override { return QStringLiteral("Laptop"); }
+    QString machineId() const override { return {}; }
+    QString productName() const override { return {}; }
+    Package package() const override { return {}; }
 };
 
 class DevicePairingTest : public CoreModesTest

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// One counter of the operation log: the value large in its colour, the label below.
+ThemeCard {
+    id: card
+
+    property string label
+    property string value
+    property color tone: Theme.primary
+
+    implicitWidth: 132
+    implicitHeight: column.implicitHeight + 24
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label + ": " + value
+
+    ColumnLayout {
+        id: column
+        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter
+                  leftMargin: 14; rightMargin: 14 }
+        spacing: 2
+        PlainLabel {
+            text: card.value
+            font.family: Theme.fontFamily
+            font.pixelSize: 24
+            font.weight: Font.Bold
+            color: card.tone
+            Accessible.ignored: true
+        }
+        PlainLabel {
+            Layout.fillWidth: true
+            text: card.label
+            font: Theme.text.bodySmall.font
+            color: Theme.onSurfaceVariant
+            elide: Text.ElideRight
+            Accessible.ignored: true
+        }
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "protocol/records/operation_log_records.h"
+
+#include <QAbstractListModel>
+#include <QSet>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+namespace vellumora {
+
+// One page of the operation log as the log screen's cards show it, texts ready; which cards are
+// expanded is the view's own state and survives a new page only for entries still on it.
+class OperationLogListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the operation log's controller")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Roles {
+        IdRole = Qt::UserRole + 1,
+        TimeRole,
+        OperationRole,
+        ToneRole,
+        EntityTypeRole,
+        EntityLabelRole,
+        StatusRole,
+        PayloadRole,
+        ErrorRole,
+        ExpandedRole,
+        LabelRole
+    };
+
+    // `statusWord` is the translated "status" of the card's spoken label.
+    void setEntries(const std::vector<protocol::CoreOperationLogEntry>& entries,
+                    const QString& statusWord);
+    void toggleExpanded(int id);
+    bool isExpanded(int id) const { return expanded_.contains(id); }
+    int count() const { return int(rows_.size()); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+
+private:
+    struct Row
+    {
+        int id = 0;
+        QString time, operation, entityType, entityLabel, status, payload, error, label;
+    };
+    std::vector<Row> rows_;
+    QSet<int> expanded_;
+};
+
+} // namespace vellumora
