@@ -5,6 +5,7 @@
 //                                           date (changes only when it can) and answers
 //                                           {"books", "total"} from it, filtered and paged
 //   POST /api/peers/cached_books_by_url     {"url"}: the stored copy {"books", "last_synced"}
+//                                           ("relay://" + mailbox for a peer reached by relay)
 //   POST /api/peers/<id>/cache_books        {"books"}: stores these books as the peer's copy
 //   POST /api/peers/cleanup_stale_cache     drops copies of peers gone or not refreshed lately
 //   POST /api/peers/relay/library_request   {"peer_id", "request_type", "cursor"?, "limit"?}:
@@ -38,10 +39,8 @@ constexpr std::int64_t kMaxPageSize = 500;
 
 peers::PeerRow activePeerAt(const std::string& address)
 {
-    const auto url = peers::PeerAddress::normalise(address);
     const auto peer =
-        url ? peers::PeerStore(*CoreContext::instance().database()).findActiveByUrl(*url)
-            : std::nullopt;
+        peers::PeerStore(*CoreContext::instance().database()).findActiveByAddress(address);
     if (!peer)
         throw HttpFailure::notFound("No active peer has this address");
     return *peer;
