@@ -28,8 +28,8 @@ std::string_view cutAtCharacter(std::string_view text, std::size_t limit)
 
 std::uint16_t appendKey(std::string& pool, const QByteArray& key)
 {
-    const auto cut = cutAtCharacter(std::string_view(key.constData(), std::size_t(key.size())),
-                                    kMaxKeyBytes);
+    const auto cut =
+        cutAtCharacter(std::string_view(key.constData(), std::size_t(key.size())), kMaxKeyBytes);
     pool.append(cut);
     return static_cast<std::uint16_t>(cut.size());
 }
@@ -158,8 +158,8 @@ PeerBookFacts factsOf(const PeerCatalogBook& book, const ReadFields& fields, std
 
     facts.owned = fields.owned;
     if (fields.copies)
-        facts.availableCopies = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-            *fields.copies, PeerBookFacts::kCopiesAbsent + 1, INT32_MAX));
+        facts.availableCopies = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(*fields.copies, PeerBookFacts::kCopiesAbsent + 1, INT32_MAX));
     if (fields.addedAt) {
         if (const auto minutes = isoMinutes(*fields.addedAt))
             facts.addedMinutes = *minutes;

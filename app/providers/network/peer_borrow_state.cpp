@@ -109,9 +109,9 @@ void PeerBorrowState::markSent(const QString& isbn)
 PeerBorrowState::Outcome PeerBorrowState::settle(const QString& isbn,
                                                  const std::optional<ApiResponse>& answer)
 {
-    const bool ok = answer && answer->statusCode &&
-                    ((*answer->statusCode >= 100 && *answer->statusCode < 300) ||
-                     *answer->statusCode == 409);
+    const bool ok =
+        answer && answer->statusCode &&
+        ((*answer->statusCode >= 100 && *answer->statusCode < 300) || *answer->statusCode == 409);
     if (!ok) {
         pending_.remove(isbn);
         return {QStringLiteral("error_sending_request"), true};

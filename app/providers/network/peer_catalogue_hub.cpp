@@ -22,8 +22,8 @@ QCoro::Task<PeerBookChunk> hubBooksOffLoop(std::vector<CoreCatalogEntry> entries
         [entries = std::move(entries)] { return hubEntriesAsBooks(entries); });
 }
 
-QCoro::Task<std::optional<PeerBookChunk>>
-mergeOffLoop(std::shared_ptr<const PeerBookChunk> books, std::vector<CoreCatalogEntry> entries)
+QCoro::Task<std::optional<PeerBookChunk>> mergeOffLoop(std::shared_ptr<const PeerBookChunk> books,
+                                                       std::vector<CoreCatalogEntry> entries)
 {
     return runOffLoop<std::optional<PeerBookChunk>>(
         [books = std::move(books), entries = std::move(entries)] {

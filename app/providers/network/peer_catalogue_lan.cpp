@@ -56,8 +56,9 @@ QCoro::Task<void> PeerCatalogueSession::loadSavedPeer()
         const ApiResponse peers = co_await deps_.api.getPeers();
         if (!self)
             co_return;
-        const auto list = peers.data.is_object() ? peers.data.value("data", nlohmann::ordered_json())
-                                                 : nlohmann::ordered_json();
+        const auto list = peers.data.is_object()
+                              ? peers.data.value("data", nlohmann::ordered_json())
+                              : nlohmann::ordered_json();
         if (list.is_array())
             for (const auto& record : list)
                 if (record.is_object() && record.value("id", std::int64_t(0)) == args_.peerId)
@@ -74,7 +75,8 @@ void PeerCatalogueSession::tryResolveLanUrl()
 {
     if (!relayPeer_ || lanUrl_ || lanRefused_ || !savedPeer_)
         return;
-    const QList<DiscoveredPeer> found = deps_.discovered ? deps_.discovered() : MdnsService::peers();
+    const QList<DiscoveredPeer> found =
+        deps_.discovered ? deps_.discovered() : MdnsService::peers();
     const DiscoveryIndex index(found);
     if (const DiscoveredPeer* installation = index.installationFor(*savedPeer_))
         lanCandidate_ = installationUrl(*installation);

@@ -148,8 +148,7 @@ QCoro::Task<void> PeerCatalogueSession::fetchRelayPages(ordered_json manifest)
 
     ReplacementTurn turn(this);
     const auto preview = manifest.find("preview_books");
-    if (preview != manifest.end() && preview->is_array() && !preview->empty() &&
-        books_->empty()) {
+    if (preview != manifest.end() && preview->is_array() && !preview->empty() && books_->empty()) {
         QCoro::Task<PeerBookChunk> decoding = chunkOfJson(*preview);
         PeerBookChunk chunk = co_await std::move(decoding);
         if (!self)
@@ -177,7 +176,8 @@ QCoro::Task<void> PeerCatalogueSession::fetchRelayPages(ordered_json manifest)
             break;
         }
         const auto list = page->find("books");
-        ordered_json books = list != page->end() && list->is_array() ? *list : ordered_json::array();
+        ordered_json books =
+            list != page->end() && list->is_array() ? *list : ordered_json::array();
         // Items that are not maps read as empty maps: no title, so no book, but counted.
         QCoro::Task<PeerBookChunk> decoding = chunkOfJson(std::move(books));
         PeerBookChunk chunk = co_await std::move(decoding);

@@ -207,7 +207,7 @@ QCoro::Task<bool> PeerCatalogueSession::waitForSave(int serial)
         if (!self)
             co_return false;
     }
-    co_return self && lastSaveOk_;
+    co_return self&& lastSaveOk_;
 }
 
 // --- The stored copy ---
@@ -622,8 +622,7 @@ PeerCatalogueSession::fetchPageWithTries(QString url, int number)
             Page page = co_await fetchPage(deps_.api, url, number);
             co_return page;
         } catch (...) {
-            log(QStringLiteral("Load more books failed: ") +
-                failureText(std::current_exception()));
+            log(QStringLiteral("Load more books failed: ") + failureText(std::current_exception()));
         }
         if (!self)
             co_return std::nullopt;

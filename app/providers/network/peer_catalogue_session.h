@@ -270,8 +270,8 @@ private:
 
     // --- Relay and deltas (peer_catalogue_relay.cpp) ---
     QCoro::Task<void> fetchRelayPages(nlohmann::ordered_json manifest);
-    QCoro::Task<std::optional<nlohmann::ordered_json>> requestRelayPage(
-        std::optional<std::int64_t> cursor);
+    QCoro::Task<std::optional<nlohmann::ordered_json>>
+    requestRelayPage(std::optional<std::int64_t> cursor);
     void startAdaptivePolling(bool manual);
     void armPollTick();
     QCoro::Task<void> pollTick();

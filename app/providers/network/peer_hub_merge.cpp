@@ -104,7 +104,7 @@ std::optional<PeerBookChunk> mergeHubCatalog(const PeerBookChunk& books,
         if (entry.coverUrl && !entry.coverUrl->empty()) {
             book["cover_url"] = *entry.coverUrl;
         } else if (const auto shown = CoverUrlResolver::resolveForLocal(asQString(texts->coverUrl),
-                                                                       asQString(texts->isbn))) {
+                                                                        asQString(texts->isbn))) {
             book["cover_url"] = shown->toStdString();
         }
         replacedBy[i] = fresh.size();

@@ -18,7 +18,7 @@ PeerBookChunk hubEntriesAsBooks(const std::vector<protocol::CoreCatalogEntry>& e
 // matched book whose title or author the entry changes (a cover alone does not count) keeps every
 // field and takes the entry's title, author (when it has one) and cover (else the book's displayed
 // one); a book already replaced by an earlier entry is not matched again.
-std::optional<PeerBookChunk> mergeHubCatalog(const PeerBookChunk& books,
-                                             const std::vector<protocol::CoreCatalogEntry>& entries);
+std::optional<PeerBookChunk>
+mergeHubCatalog(const PeerBookChunk& books, const std::vector<protocol::CoreCatalogEntry>& entries);
 
 } // namespace vellumora

@@ -91,7 +91,8 @@ public:
     {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (int i = from; i < from + count; ++i)
-            list.push_back({{"id", i + 1}, {"title", std::string(prefix) + " " + std::to_string(i)}});
+            list.push_back(
+                {{"id", i + 1}, {"title", std::string(prefix) + " " + std::to_string(i)}});
         return list.dump();
     }
 
@@ -116,10 +117,10 @@ protected:
     }
 
     // The session as the page makes it, with the test's timers and clock; not started.
-    PeerCatalogueSession& makeSession(PeerCatalogueSession::Args args,
-                                      const std::function<void(PeerCatalogueSession::Deps&)>&
-                                          adjust = {},
-                                      ApiService* client = nullptr)
+    PeerCatalogueSession&
+    makeSession(PeerCatalogueSession::Args args,
+                const std::function<void(PeerCatalogueSession::Deps&)>& adjust = {},
+                ApiService* client = nullptr)
     {
         PeerCatalogueSession::Deps deps{
             .api = client ? *client : *api,
@@ -131,7 +132,8 @@ protected:
             .connectionKinds = []() -> QCoro::Task<QList<ConnectionKind>> {
                 co_return QList<ConnectionKind>{ConnectionKind::wifi};
             },
-            .hubCatalog = [this](QString node) -> QCoro::Task<std::vector<protocol::CoreCatalogEntry>> {
+            .hubCatalog =
+                [this](QString node) -> QCoro::Task<std::vector<protocol::CoreCatalogEntry>> {
                 hubAsked.append(node);
                 std::vector<protocol::CoreCatalogEntry> entries = hubEntries;
                 co_return entries;
@@ -179,9 +181,9 @@ protected:
     // A library saved in A at `url` (active), answering its id.
     std::int64_t savePeerAt(const QString& url, const QString& name = QStringLiteral("Stand-in"))
     {
-        const HttpResponse saved = awaitTask(server.post(
-            "/api/peers/connect",
-            nlohmann::ordered_json{{"name", name.toStdString()}, {"url", url.toStdString()}}));
+        const HttpResponse saved = awaitTask(
+            server.post("/api/peers/connect", nlohmann::ordered_json{{"name", name.toStdString()},
+                                                                     {"url", url.toStdString()}}));
         return saved.data["id"].get<std::int64_t>();
     }
     // The core's stored copy of a peer's catalogue: books "<prefix> 0" … with ids from 1.
@@ -189,8 +191,8 @@ protected:
     {
         const HttpResponse stored = awaitTask(server.post(
             QStringLiteral("/api/peers/%1/cache_books").arg(peerId),
-            nlohmann::ordered_json{
-                {"books", nlohmann::ordered_json::parse(StandInLibrary::books(0, count, prefix))}}));
+            nlohmann::ordered_json{{"books", nlohmann::ordered_json::parse(
+                                                 StandInLibrary::books(0, count, prefix))}}));
         ASSERT_EQ(stored.statusCode, 200);
     }
     // The titles of the stored copy at that address.

@@ -78,7 +78,9 @@ protected:
     static PeerCatalogueSession::Args argsFor(std::int64_t id, QString url,
                                               std::optional<QString> node = std::nullopt)
     {
-        return {.peerId = id, .name = QStringLiteral("Library B"), .url = std::move(url),
+        return {.peerId = id,
+                .name = QStringLiteral("Library B"),
+                .url = std::move(url),
                 .nodeId = std::move(node)};
     }
 
@@ -120,7 +122,8 @@ TEST_P(PeerCatalogueSources, StoredCopyShowsBeforeTheLibraryIsAskedThenTheLibrar
     EXPECT_THAT(shownWhenAsked, ::testing::ElementsAre(30u));
     EXPECT_TRUE(session->isOnline());
     // A stored copy is always refreshed in full, and the whole catalogue is stored again.
-    ASSERT_TRUE(waitFor([&] { return session->books().size() == 3 && !session->cacheSaveRunning(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return session->books().size() == 3 && !session->cacheSaveRunning(); }));
     EXPECT_EQ(titleAt(0), "Dune");
     EXPECT_FALSE(session->isRefreshingInBackground());
     EXPECT_TRUE(waitFor([&] { return storedTitles(urlB).size() == 3; }));
@@ -173,15 +176,15 @@ TEST_P(PeerCatalogueSources, WholeCatalogueWithoutBooksEmptiesOnlyWhenItsTotalIs
         SCOPED_TRACE(c.total);
         StandInLibrary library([&](std::optional<int> page, httplib::Response& res) {
             if (!page) {
-                res.set_content(ordered_json{{"books", ordered_json::array()}, {"total", c.total}}
-                                    .dump(),
-                                "application/json");
+                res.set_content(
+                    ordered_json{{"books", ordered_json::array()}, {"total", c.total}}.dump(),
+                    "application/json");
                 return;
             }
             const int from = *page * 20;
             const int count = std::max(0, std::min(20, c.total - from));
-            res.set_content(R"({"books":)" + StandInLibrary::books(from, count) +
-                                R"(,"total":)" + std::to_string(c.total) + "}",
+            res.set_content(R"({"books":)" + StandInLibrary::books(from, count) + R"(,"total":)" +
+                                std::to_string(c.total) + "}",
                             "application/json");
         });
         const auto peer = savePeerAt(library.url());
@@ -220,7 +223,8 @@ TEST_P(PeerCatalogueSources, FailingPageIsTriedThreeTimesThenOnlyWhenScrollingAf
     ASSERT_EQ(session->books().size(), 20u);
     ASSERT_TRUE(waitFor([&] { return library.pageRequests(StandInLibrary::kWhole) == 1; }));
     pauseFor(200);
-    EXPECT_EQ(library.pageRequests(1), 0) << "after the whole fetch failed, pages wait for scrolling";
+    EXPECT_EQ(library.pageRequests(1), 0)
+        << "after the whole fetch failed, pages wait for scrolling";
     ASSERT_TRUE(session->hasMore());
 
     runDetached(session->loadMoreBooks());

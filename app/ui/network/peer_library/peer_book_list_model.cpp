@@ -108,7 +108,8 @@ QVariant PeerBookListModel::data(const QModelIndex& index, int role) const
         return table_.isNew(at, now());
     case BorrowLabelRole:
     case BorrowEnabledRole: {
-        const QString isbn = QString::fromUtf8(table_.isbn(at).data(), qsizetype(table_.isbn(at).size()));
+        const QString isbn =
+            QString::fromUtf8(table_.isbn(at).data(), qsizetype(table_.isbn(at).size()));
         const auto label = borrow_.labelFor(isbn, facts.owned, copiesOf(facts));
         return role == BorrowLabelRole ? QVariant(label.rowKey) : QVariant(label.enabled);
     }
@@ -155,8 +156,7 @@ void PeerBookListModel::setCoverBase(QString url)
 
 QDateTime PeerBookListModel::now() const
 {
-    return rowsTime_.isValid() ? rowsTime_
-                               : (clock_ ? clock_() : QDateTime::currentDateTime());
+    return rowsTime_.isValid() ? rowsTime_ : (clock_ ? clock_() : QDateTime::currentDateTime());
 }
 
 void PeerBookListModel::reloadCover(int row)

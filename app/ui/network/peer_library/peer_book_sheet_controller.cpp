@@ -4,8 +4,7 @@ namespace vellumora {
 
 PeerBookSheetController::PeerBookSheetController(Book book, QString coverUrl, double seed,
                                                  bool showBorrow, PeerBorrowState::Label label,
-                                                 std::function<void()> reloadCover,
-                                                 QObject* parent)
+                                                 std::function<void()> reloadCover, QObject* parent)
     : QObject(parent), book_(std::move(book)), coverUrl_(std::move(coverUrl)), seed_(seed),
       showBorrow_(showBorrow), label_(std::move(label)), reloadCover_(std::move(reloadCover))
 {

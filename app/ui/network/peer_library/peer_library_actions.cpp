@@ -78,7 +78,8 @@ QCoro::Task<void> PeerLibraryController::showBookDetails(std::size_t position)
         },
         this);
     const QVariantMap args{{QStringLiteral("sheet"), QVariant::fromValue<QObject*>(sheet)}};
-    const std::optional<QVariant> answer = co_await prompts_->ask(QStringLiteral("bookDetails"), args);
+    const std::optional<QVariant> answer =
+        co_await prompts_->ask(QStringLiteral("bookDetails"), args);
     if (!self)
         co_return;
     sheet->deleteLater();

@@ -5,8 +5,8 @@
 
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
-#include "ui/catalogue/view_prompts.h"
 #include "ui/catalogue/status_badge_info.h"
+#include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/network/location_label_controller.h"
 #include "ui/network/peer_library/peer_library_texts.h"
@@ -56,8 +56,8 @@ QString PeerLibraryController::queryForUpdates() const
 void PeerLibraryController::showMessage(const QString& kind, const QString& key,
                                         const QString& detail)
 {
-    const QString message =
-        detail.isEmpty() ? deps_.translate(key) : deps_.translate(key) + QStringLiteral(": ") + detail;
+    const QString message = detail.isEmpty() ? deps_.translate(key)
+                                             : deps_.translate(key) + QStringLiteral(": ") + detail;
     if (kind == QLatin1String("error"))
         deps_.snackBars.error(message);
     else
@@ -226,11 +226,11 @@ QVariantMap PeerLibraryController::staleness() const
                    .arg(session_->relayLoadedCount())
                    .arg(session_->relayTotalBooks());
     const auto now = deps_.clock ? deps_.clock() : QDateTime::currentDateTime();
-    return {{QStringLiteral("icon"), icon},
-            {QStringLiteral("label"), label},
-            {QStringLiteral("age"),
-             peerStalenessText(session_->lastSynced(), now, deps_.translate)},
-            {QStringLiteral("note"), note}};
+    return {
+        {QStringLiteral("icon"), icon},
+        {QStringLiteral("label"), label},
+        {QStringLiteral("age"), peerStalenessText(session_->lastSynced(), now, deps_.translate)},
+        {QStringLiteral("note"), note}};
 }
 
 bool PeerLibraryController::relayProgressShown() const
