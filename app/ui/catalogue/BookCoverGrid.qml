@@ -47,18 +47,6 @@ Item {
         onDragEnded: if (verticalOvershoot < -72) grid.pulled()
         onContentYChanged: if (count > 0 && contentHeight - contentY - height <= 200) grid.nearEnd()
         ScrollBar.vertical: ScrollBar {}
-        footer: Item {
-            width: view.width - 16
-            height: grid.showMore ? 56 : 0
-            BusyIndicator {
-                objectName: "bookCoverGridMore"
-                anchors.centerIn: parent
-                width: 28
-                height: 28
-                visible: grid.showMore
-                running: visible
-            }
-        }
 
         delegate: Item {
             id: tile
@@ -93,6 +81,17 @@ Item {
                 onStatusTapped: grid.statusPicked(tile.index)
             }
         }
+    }
+
+    // Under the last tiles while more books are on their way.
+    BusyIndicator {
+        objectName: "bookCoverGridMore"
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom
+                  bottomMargin: 12 }
+        width: 32
+        height: 32
+        visible: grid.showMore && view.count > 0 && view.atYEnd
+        running: visible
     }
 
     EmptyGridNotice {

@@ -142,11 +142,12 @@ protected:
         if (adjust)
             adjust(deps);
         session = std::make_unique<PeerCatalogueSession>(std::move(args), std::move(deps));
-        QObject::connect(session.get(), &PeerCatalogueSession::booksReplaced,
-                         [this] { shownSizes.push_back(int(session->books().size())); });
-        QObject::connect(session.get(), &PeerCatalogueSession::booksAppended, [this](int first) {
+        PeerCatalogueSession* made = session.get();
+        QObject::connect(made, &PeerCatalogueSession::booksReplaced,
+                         [this, made] { shownSizes.push_back(int(made->books().size())); });
+        QObject::connect(made, &PeerCatalogueSession::booksAppended, [this, made](int first) {
             appendedAt.push_back(first);
-            shownSizes.push_back(int(session->books().size()));
+            shownSizes.push_back(int(made->books().size()));
         });
         QObject::connect(session.get(), &PeerCatalogueSession::message,
                          [this](const QString& kind, const QString& key, const QString&) {

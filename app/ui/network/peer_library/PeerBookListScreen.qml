@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -62,7 +60,7 @@ Page {
             text: Texts.tr("peer_offline", Texts.language)
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            font: Theme.text.headlineSmall.font
+            font: Theme.text.headlineMedium.font
             color: Theme.onSurface
         }
         PlainLabel {
@@ -170,7 +168,7 @@ Page {
                     text: Texts.tr("no_books_found", Texts.language)
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    font: Theme.text.headlineSmall.font
+                    font: Theme.text.headlineMedium.font
                     color: Theme.onSurface
                 }
                 Button {

@@ -27,17 +27,6 @@ Item {
             if (count > 0 && contentHeight - contentY - height <= 200)
                 rows.controller.loadMore()
         }
-        footer: Item {
-            width: view.width
-            height: rows.controller.hasMore ? 56 : 0
-            BusyIndicator {
-                anchors.centerIn: parent
-                width: 28
-                height: 28
-                visible: rows.controller.hasMore
-                running: visible
-            }
-        }
 
         delegate: ItemDelegate {
             id: entry
@@ -132,5 +121,15 @@ Item {
                 color: Theme.divider.color
             }
         }
+    }
+
+    // Under the last rows while more books are on their way.
+    BusyIndicator {
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom
+                  bottomMargin: 12 }
+        width: 32
+        height: 32
+        visible: rows.controller.hasMore && view.count > 0 && view.atYEnd
+        running: visible
     }
 }
