@@ -108,11 +108,11 @@ TEST(PeerHubMerge, MatchesByIsbnOrElseByTitleAndKeepsTheMatchedBooksFields)
         {"id": 3, "title": "Ulysses", "isbn": "333", "cover_url": "https://covers.test/u.jpg"}
     ])");
     const auto merged = mergeHubCatalog(
-        books, {entry("", ""),                                          // nothing to match by
-                entry("111", "Dune Messiah", "Frank Herbert"),          // a new title
-                entry("111", "Dune", "F. Herbert"),                     // already replaced
-                entry("999", "Emma"),                                   // ISBN matches nothing
-                entry("", "EMMA"),                                      // a title written anew
+        books, {entry("", ""),                                           // nothing to match by
+                entry("111", "Dune Messiah", "Frank Herbert"),           // a new title
+                entry("111", "Dune", "F. Herbert"),                      // already replaced
+                entry("999", "Emma"),                                    // ISBN matches nothing
+                entry("", "EMMA"),                                       // a title written anew
                 entry("333", "Ulysses", std::nullopt, "https://x/u2")}); // a cover alone
     ASSERT_TRUE(merged);
     EXPECT_THAT(titlesOf(*merged),
@@ -121,13 +121,15 @@ TEST(PeerHubMerge, MatchesByIsbnOrElseByTitleAndKeepsTheMatchedBooksFields)
     EXPECT_EQ(replaced.availableCopies(), 0) << "a book with no free copy stays so";
     EXPECT_EQ(replaced.summary(), QStringLiteral("Sand."));
     EXPECT_EQ(replaced.id(), 1);
-    EXPECT_EQ(replaced.storedCoverUrl(), CoverUrlResolver::resolveForLocal(std::nullopt, QStringLiteral("111")))
+    EXPECT_EQ(replaced.storedCoverUrl(),
+              CoverUrlResolver::resolveForLocal(std::nullopt, QStringLiteral("111")))
         << "no cover of the entry: the one shown before";
     EXPECT_EQ(merged->book(1)->author(), QStringLiteral("Jane Austen")) << "kept without one";
     EXPECT_EQ(merged->book(2)->storedCoverUrl(), QStringLiteral("https://covers.test/u.jpg"));
     EXPECT_EQ(merged->book(3)->isbn(), QStringLiteral("999"));
     EXPECT_TRUE(merged->book(3)->owned());
 
-    EXPECT_FALSE(mergeHubCatalog(books, {entry("333", "Ulysses"), entry("", "Emma", "Jane Austen")}))
+    EXPECT_FALSE(
+        mergeHubCatalog(books, {entry("333", "Ulysses"), entry("", "Emma", "Jane Austen")}))
         << "nothing changed";
 }

@@ -42,7 +42,8 @@ protected:
     void silenceB()
     {
         const ordered_json theirs = awaitTask(onB.get("/api/peers")).data["data"];
-        awaitTask(onB.deleteResource(QStringLiteral("/api/peers/%1").arg(theirs[0]["id"].get<int>())));
+        awaitTask(
+            onB.deleteResource(QStringLiteral("/api/peers/%1").arg(theirs[0]["id"].get<int>())));
     }
     std::optional<QString> storedHash()
     {
@@ -151,8 +152,8 @@ TEST_P(PeerCatalogueRelay, ResetCursorIsStoredOnceAWholeCatalogueIsStored)
             };
         });
         startAndLoad();
-        ASSERT_TRUE(waitFor([&] { return !session->isRelayLoading() && !session->isSyncing(); },
-                            30000));
+        ASSERT_TRUE(
+            waitFor([&] { return !session->isRelayLoading() && !session->isSyncing(); }, 30000));
         prefs().remove(PeerCatalogueSession::catalogHashKey(peerB));
         // The reset runs the full refresh: offline, the relay brings the whole catalogue.
         outcome = c.outcome;

@@ -23,20 +23,6 @@ protected:
         agreementKeyB = QString::fromStdString(config["x25519_public_key"].get<std::string>());
     }
 
-    // B saved in A at its listener through the handshake, and A accepted on B.
-    std::int64_t saveBOnLan()
-    {
-        ApiService::PeerConnection c;
-        c.name = QStringLiteral("Library B");
-        c.url = urlB;
-        const ApiResponse connected = awaitTask(api->connectPeer(c));
-        EXPECT_TRUE(connected.isSuccess()) << connected.data.dump();
-        const ordered_json theirs = awaitTask(onB.get("/api/peers")).data["data"];
-        for (const auto& peer : theirs)
-            awaitTask(onB.put(QStringLiteral("/api/peers/%1/status").arg(peer["id"].get<int>()),
-                              ordered_json{{"status", "active"}}));
-        return connected.data.value("id", std::int64_t(0));
-    }
     // B saved in A with its UUID, keys and mailbox and no address: reached through the relay.
     std::int64_t saveBAsRelay()
     {
