@@ -258,6 +258,8 @@ PeerBookChunk PeerBookChunk::fromList(const PeerBookList& list)
         chunk.facts_.push_back(factsOf(book, fields, chunk.pool_));
         chunk.books_.append(book);
     }
+    // The keys' room grew by doubling: what it kept beyond them would cost about as much again.
+    chunk.pool_.shrink_to_fit();
     return chunk;
 }
 
@@ -277,12 +279,19 @@ void PeerBookChunk::append(PeerBookChunk other)
     }
     const auto base = static_cast<std::uint32_t>(pool_.size());
     pool_.append(other.pool_);
-    facts_.reserve(facts_.size() + other.facts_.size());
+    // Growing by exactly what a page adds would copy every earlier page again for each page.
     for (PeerBookFacts facts : other.facts_) {
         facts.keys += base;
         facts_.push_back(facts);
     }
     books_.extend(other.books_);
+}
+
+void PeerBookChunk::reserve(std::size_t books, std::size_t keyBytes)
+{
+    facts_.reserve(books);
+    books_.reserve(books);
+    pool_.reserve(keyBytes);
 }
 
 void PeerBookChunk::shareTextsOf(const PeerBookChunk& other)
@@ -359,10 +368,14 @@ std::string_view PeerBookChunk::searchKey(std::size_t i) const
 
 bool PeerBookChunk::isNew(std::size_t i, const QDateTime& now) const
 {
+    return isNewAt(i, now.toMSecsSinceEpoch() / 60000);
+}
+
+bool PeerBookChunk::isNewAt(std::size_t i, std::int64_t nowMinutes) const
+{
     const std::int32_t added = facts_[i].addedMinutes;
     if (added == PeerBookFacts::kNoDate)
         return false;
-    const std::int64_t nowMinutes = now.toMSecsSinceEpoch() / 60000;
     return (nowMinutes - added) / 1440 < 7;
 }
 

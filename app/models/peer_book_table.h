@@ -61,6 +61,9 @@ public:
 
     // Appends `other` (its cost is that of `other`).
     void append(PeerBookChunk other);
+    // Room for `books` books whose keys take `keyBytes`, before appending them one by one.
+    void reserve(std::size_t books, std::size_t keyBytes);
+    std::size_t keyBytes() const { return pool_.size(); }
     // Keeps the texts of `other` alive as long as this chunk, for appendFrom.
     void shareTextsOf(const PeerBookChunk& other);
     // Appends book `i` of `other` with its facts; its texts must be shared first.
@@ -81,6 +84,8 @@ public:
     // Title, author and ISBN keys, separated: what typed search looks in.
     std::string_view searchKey(std::size_t i) const;
     bool isNew(std::size_t i, const QDateTime& now) const;
+    // The same at `nowMinutes` since 1970 (UTC), for many books at one time.
+    bool isNewAt(std::size_t i, std::int64_t nowMinutes) const;
 
     // The book decoded; none when its text does not read as a book.
     std::optional<Book> book(std::size_t i) const;

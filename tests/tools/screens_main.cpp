@@ -32,10 +32,13 @@
 // "+page:": GamificationCardPreview (the progress card over a sample status),
 // AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor); NetworkLoadingPreview
 // shows the my-network tab before its first load.
+// "/peers/sample/books" is the page of another library on the local network (a second core with
+// a small catalogue, connected both ways).
 // "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
 // "player", "card", "error" or "browser" (sample_audiobooks.h).
 
 #include "app/support/build_paths.h"
+#include "app/support/fake_connectivity.h"
 #include "app/support/manual_frame_clock.h"
 #include "app/support/still_camera.h"
 #include "app/ui/gamification/gamification_status_samples.h"
@@ -77,6 +80,7 @@
 #include "sample_contacts.h"
 #include "sample_loans.h"
 #include "sample_network.h"
+#include "sample_peer_library.h"
 #include "sample_statistics.h"
 
 #include <QCameraDevice>
@@ -597,6 +601,13 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     if (!pictures.audioState.isEmpty())
         audiobooks = std::make_unique<screens::SampleAudiobooks>(pictures.audioState);
     static screens::SampleNetwork sampleNetwork;
+    const bool samplePeer = screens::wantsSamplePeer(routes);
+    std::unique_ptr<screens::SamplePeerLibrary> samplePeerLibrary;
+    if (samplePeer) {
+        qputenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1");
+        // The picture machine has no Wi-Fi of its own; the other library is on "the same Wi-Fi".
+        Connectivity::replaceInstanceForTests(std::make_unique<testing::FakeConnectivity>());
+    }
     if (network)
         screens::prepareSampleNetwork(sampleNetwork);
     // The online search finds its records here instead of on the internet.
@@ -688,6 +699,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     co_await root.start();
     if (network && root.state().platformReady())
         co_await screens::addSampleNetwork(sampleNetwork, root.state());
+    if (samplePeer && root.state().platformReady()) {
+        samplePeerLibrary = std::make_unique<screens::SamplePeerLibrary>();
+        co_await screens::addSamplePeerLibrary(*samplePeerLibrary, root.state(), paintSampleCover);
+    }
     QQuickWindow* window = root.window();
     co_await sleepMs(100); // the first frame registers the banners
     if (flashes)
@@ -721,7 +736,11 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         QVariant extra = co_await bookExtra(root.state(), parts.first());
         if (!extra.isValid())
             extra = co_await screens::contactExtra(root.state(), parts.first());
-        const QString location = co_await screens::collectionRoute(root.state(), parts.first());
+        QString location = co_await screens::collectionRoute(root.state(), parts.first());
+        if (samplePeerLibrary && parts.first() == QLatin1String(screens::kSamplePeerRoute)) {
+            location = QStringLiteral("/peers/%1/books").arg(samplePeerLibrary->peerId);
+            extra = screens::samplePeerExtra(*samplePeerLibrary);
+        }
         co_await root.router().go(location, extra);
         // The statistics' buttons show once the figures are in, the settings page's rows once its
         // load is in (at most 5 s each).
@@ -837,6 +856,11 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         if (findShown(window->contentItem(), "libraryScreen") ||
             findShown(window->contentItem(), "loansScreen"))
             co_await sleepMs(400); // covers decode and fade in
+        // Another library's page shows its books once the library answered, then their covers.
+        for (int i = 0; i < 50 && findShown(window->contentItem(), "peerLibraryLoading"); ++i)
+            co_await sleepMs(100);
+        if (findShown(window->contentItem(), "peerLibraryScreen"))
+            co_await sleepMs(1500);
         if (findShown(window->contentItem(), "myNetworkList"))
             co_await sleepMs(1500); // the hub answers, then the probes
         if (findShown(window->contentItem(), "externalSearchScreen"))

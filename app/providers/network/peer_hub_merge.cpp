@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
@@ -52,16 +53,21 @@ PeerBookChunk hubEntriesAsBooks(const std::vector<CoreCatalogEntry>& entries)
 std::optional<PeerBookChunk> mergeHubCatalog(const PeerBookChunk& books,
                                              const std::vector<CoreCatalogEntry>& entries)
 {
-    // The last book with each key.
+    // The last book with each key; titles only when an entry is matched by its title.
     std::unordered_map<std::string_view, std::size_t> byIsbn;
     std::unordered_map<std::string_view, std::size_t> byTitle;
     byIsbn.reserve(books.size());
-    byTitle.reserve(books.size());
-    for (std::size_t i = 0; i < books.size(); ++i) {
+    for (std::size_t i = 0; i < books.size(); ++i)
         if (const auto isbn = books.isbn(i); !isbn.empty())
-            byIsbn[isbn] = i;
-        if (const auto title = books.titleKey(i); !title.empty())
-            byTitle[title] = i;
+            byIsbn.insert_or_assign(isbn, i);
+    const bool byTitles = std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
+        return entry.isbn.empty() && !entry.title.empty();
+    });
+    if (byTitles) {
+        byTitle.reserve(books.size());
+        for (std::size_t i = 0; i < books.size(); ++i)
+            if (const auto title = books.titleKey(i); !title.empty())
+                byTitle.insert_or_assign(title, i);
     }
 
     std::vector<std::optional<std::size_t>> replacedBy(books.size());
@@ -118,6 +124,7 @@ std::optional<PeerBookChunk> mergeHubCatalog(const PeerBookChunk& books,
     if (freshBooks.size() != fresh.size())
         return std::nullopt;
     PeerBookChunk out;
+    out.reserve(books.size() + freshBooks.size(), books.keyBytes() + freshBooks.keyBytes());
     out.shareTextsOf(books);
     out.shareTextsOf(freshBooks);
     for (std::size_t i = 0; i < books.size(); ++i) {

@@ -100,13 +100,13 @@ void cachedBooks(const httplib::Request& request, httplib::Response& response)
         const auto body = http::RequestBody::parse(request);
         const auto peer = activePeerAt(body.requiredText("url"));
         const peers::PeerCatalogStore copies(*CoreContext::instance().database());
-        Json books = Json::array();
-        for (auto& book : copies.books(peer.id))
-            books.push_back(std::move(book));
+        // The stored texts go out as they are: a copy of 100k books is not parsed and written
+        // again for each page that opens.
+        std::string text = "{\"books\":" + copies.booksListText(peer.id);
         const auto synced = copies.lastSynced(peer.id);
-        replyJson(response, 200,
-                  Json{{"books", std::move(books)},
-                       {"last_synced", synced ? Json(*synced) : Json(nullptr)}});
+        text += ",\"last_synced\":" + (synced ? Json(*synced).dump() : std::string("null")) + '}';
+        response.status = 200;
+        response.set_content(std::move(text), "application/json");
     });
 }
 

@@ -105,7 +105,7 @@ QVariant PeerBookListModel::data(const QModelIndex& index, int role) const
     case SeedRole:
         return double(facts.seed);
     case IsNewRole:
-        return table_.isNew(at, now());
+        return rowsTime_.isValid() ? table_.isNewAt(at, rowsMinutes_) : table_.isNew(at, now());
     case BorrowLabelRole:
     case BorrowEnabledRole: {
         const QString isbn =
@@ -182,6 +182,7 @@ void PeerBookListModel::showRows(std::vector<std::uint32_t> rows, bool sorted)
 {
     const int before = count();
     rowsTime_ = clock_ ? clock_() : QDateTime::currentDateTime();
+    rowsMinutes_ = rowsTime_.toMSecsSinceEpoch() / 60000;
     beginResetModel();
     rows_ = std::move(rows);
     sorted_ = sorted;
@@ -246,11 +247,16 @@ void PeerBookListModel::applySearch()
     if (q.empty()) {
         rows = order_;
     } else {
-        for (const std::uint32_t i : order_)
+        // A longer text finds only books the shorter one found: typing narrows the shown rows.
+        const bool narrowing = sorted_ && searchedFor_ == tableVersion_ && !searched_.empty() &&
+                               q.size() > searched_.size() && q.starts_with(searched_);
+        for (const std::uint32_t i : narrowing ? rows_ : order_)
             if (table_.searchKey(i).find(q) != std::string_view::npos)
                 rows.push_back(i);
     }
     showRows(std::move(rows), true);
+    searched_ = q;
+    searchedFor_ = tableVersion_;
     emit searched();
 }
 
@@ -286,7 +292,8 @@ std::int64_t PeerBookListModel::shelfSeedAt(int row) const
 
 bool PeerBookListModel::shelfIsNewAt(int row) const
 {
-    return table_.isNew(positionAt(row), now());
+    return rowsTime_.isValid() ? table_.isNewAt(positionAt(row), rowsMinutes_)
+                               : table_.isNew(positionAt(row), now());
 }
 
 ShelfBooks::Spine PeerBookListModel::shelfSpineAt(int row) const

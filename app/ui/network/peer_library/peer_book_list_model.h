@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vellumora {
@@ -115,12 +116,17 @@ private:
     std::uint64_t orderRequested_ = 0;
     std::vector<std::uint32_t> order_;
     std::optional<QString> pendingSearch_;
+    // The text of the shown rows' typed search, and the table version they were found in.
+    std::string searched_;
+    std::uint64_t searchedFor_ = 0;
     // The last books decoded for the views (a delegate reads several roles of one row).
     mutable std::array<std::pair<std::size_t, std::optional<Book>>, 4> decoded_;
     mutable std::size_t nextDecoded_ = 0;
     mutable bool decodedValid_ = false;
     // Which books are new is decided at the time of the last change of the rows.
     QDateTime rowsTime_;
+    // The same in minutes since 1970: a local time's conversion costs too much per book.
+    std::int64_t rowsMinutes_ = 0;
     // A row whose cover is blanked for a moment, so that its view loads it again.
     std::optional<std::size_t> blankCover_;
 };

@@ -23,8 +23,9 @@ protected:
     {
         const HttpResponse created = awaitTask(onB.post(
             "/api/books", ordered_json{{"title", title}, {"isbn", isbn}, {"owned", true}}));
-        const auto id = created.data.contains("id") ? created.data["id"].get<std::int64_t>()
-                                                    : created.data["book"]["id"].get<std::int64_t>();
+        const auto id = created.data.contains("id")
+                            ? created.data["id"].get<std::int64_t>()
+                            : created.data["book"]["id"].get<std::int64_t>();
         awaitTask(onB.post("/api/copies", ordered_json{{"book_id", id}, {"status", "available"}}));
     }
     PeerCatalogueSession::Args argsFor(std::int64_t id, QString url)
@@ -45,7 +46,8 @@ TEST_P(PeerLibraryPage, BorrowingAsksBOnceAndEachAnswerSaysWhatHappened)
     const auto peerB = saveBOnLan();
     std::optional<ApiResponse> stubbed;
     makePage(argsFor(peerB, urlB), [&](PeerLibraryController::Deps& deps) {
-        deps.requestBook = [&](QString url, QString isbn, QString title) -> QCoro::Task<ApiResponse> {
+        deps.requestBook = [&](QString url, QString isbn,
+                               QString title) -> QCoro::Task<ApiResponse> {
             if (!stubbed)
                 co_return co_await api->requestBookByUrl(url, isbn, title);
             ApiResponse answer = *stubbed;
@@ -123,6 +125,16 @@ TEST_P(PeerLibraryPage, TypedSearchSortsAndTheViewsFollowTheSettings)
     ASSERT_TRUE(waitFor([&] { return page->books()->sorted(); }));
     EXPECT_EQ(shownTitles(), (QStringList{"Emma", "Persuasion", "Dubliners"}))
         << "Austen before Joyce, then by title";
+    // Typing on narrows the rows found; erasing finds the others again.
+    for (const auto& [typed, titles] :
+         {std::pair{"JAN", QStringList{"Emma", "Persuasion"}},
+          std::pair{"JANE AUSTEN", QStringList{"Emma", "Persuasion"}},
+          std::pair{"JANEX", QStringList{}},
+          std::pair{"J", QStringList{"Emma", "Persuasion", "Dubliners"}},
+          std::pair{"JAMES", QStringList{"Dubliners"}}}) {
+        page->editSearch(QString::fromLatin1(typed));
+        EXPECT_EQ(shownTitles(), titles) << typed;
+    }
     page->toggleSearch();
     EXPECT_EQ(shownTitles(), (QStringList{"Walden", "Emma", "Persuasion", "Dubliners"}))
         << "closing the search shows every book, sorted";
@@ -199,7 +211,7 @@ TEST(PeerLibraryTexts, WebsiteLinksOnlyForAddressesWithADottedHost)
               QUrl(QStringLiteral("https://books.example.org")));
     EXPECT_EQ(peerWebsiteAddress(QStringLiteral("http://books.example.org/a")),
               QUrl(QStringLiteral("http://books.example.org/a")));
-    for (const char* text : {"", "localhost", "javascript:alert(1)", "file:///etc/passwd",
-                             "https://intranet"})
+    for (const char* text :
+         {"", "localhost", "javascript:alert(1)", "file:///etc/passwd", "https://intranet"})
         EXPECT_EQ(peerWebsiteAddress(QString::fromLatin1(text)), std::nullopt) << text;
 }

@@ -37,11 +37,11 @@ protected:
     }
 
     // The page over a new session; not opened.
-    PeerLibraryController& makePage(
-        PeerCatalogueSession::Args args,
-        const std::function<void(PeerLibraryController::Deps&)>& adjust = {},
-        const std::function<void(PeerCatalogueSession::Deps&)>& adjustSession = {},
-        ApiService* client = nullptr)
+    PeerLibraryController&
+    makePage(PeerCatalogueSession::Args args,
+             const std::function<void(PeerLibraryController::Deps&)>& adjust = {},
+             const std::function<void(PeerCatalogueSession::Deps&)>& adjustSession = {},
+             ApiService* client = nullptr)
     {
         makeSession(std::move(args), adjustSession, client);
         PeerLibraryController::Deps deps{
@@ -83,8 +83,9 @@ protected:
     QString borrowLabelOf(const QString& title)
     {
         const int row = rowOf(title);
-        return row < 0 ? QStringLiteral("(not shown)")
-                       : page->books()->index(row).data(PeerBookListModel::BorrowLabelRole).toString();
+        return row < 0
+                   ? QStringLiteral("(not shown)")
+                   : page->books()->index(row).data(PeerBookListModel::BorrowLabelRole).toString();
     }
     QStringList shownTitles()
     {

@@ -31,9 +31,9 @@ protected:
         StandInLibrary away([](std::optional<int>, httplib::Response& res) { res.status = 503; });
         const QString url = away.url();
         const auto peer = savePeerAt(url, QStringLiteral("<b>Bold</b> Books"));
-        const HttpResponse stored = awaitTask(server.post(
-            QStringLiteral("/api/peers/%1/cache_books").arg(peer),
-            nlohmann::ordered_json{{"books", books(10000)}}));
+        const HttpResponse stored =
+            awaitTask(server.post(QStringLiteral("/api/peers/%1/cache_books").arg(peer),
+                                  nlohmann::ordered_json{{"books", books(10000)}}));
         ASSERT_EQ(stored.statusCode, 200);
         makePage({.peerId = peer, .name = QStringLiteral("<b>Bold</b> Books"), .url = url},
                  [&](PeerLibraryController::Deps& deps) { deps.requestBook = requestBook; });
@@ -136,11 +136,13 @@ TEST_P(PeerLibraryScene, TypedSearchNarrowsTheListAndTheSheetAsksToBorrow)
 
     const QString first =
         controller()->books()->index(0).data(PeerBookListModel::TitleRole).toString();
-    const QString firstIsbn = *controller()->session().books().book(controller()->books()->positionAt(0))->isbn();
+    const QString firstIsbn =
+        *controller()->session().books().book(controller()->books()->positionAt(0))->isbn();
     controller()->openBook(0);
     ASSERT_TRUE(waitFor([&] { return popup("peerBookSheet") != nullptr; }));
     QObject* sheet = popup("peerBookSheet");
-    QQuickItem* content = qobject_cast<QQuickItem*>(sheet->property("contentItem").value<QObject*>());
+    QQuickItem* content =
+        qobject_cast<QQuickItem*>(sheet->property("contentItem").value<QObject*>());
     QQuickItem* title = ViewScene::findShown(content, "peerBookSheetTitle");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->property("text").toString(), first);
