@@ -16,6 +16,7 @@
 #include <QVariantMap>
 
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -128,9 +129,13 @@ inline nlohmann::ordered_json samplePeerListener()
 {
     return nlohmann::ordered_json{{"address", "127.0.0.2"}, {"port", 0}};
 }
-inline nlohmann::ordered_json samplePeerBookBody(const SamplePeerBook& s, const QString& cover)
+inline nlohmann::ordered_json samplePeerBookBody(const SamplePeerBook& s, int n,
+                                                 const QString& cover)
 {
+    // Most books of a lending library carry no reading status of their owner.
+    const char* status = n % 4 == 2 ? "read" : n % 5 == 4 ? "reading" : "";
     return nlohmann::ordered_json{
+        {"reading_status", status},
         {"title", s.title},
         {"author", s.author},
         {"isbn", s.isbn},
@@ -174,7 +179,8 @@ addSamplePeerLibrary(SamplePeerLibrary& peer, AppState& state,
         peer.url = QStringLiteral("http://127.0.0.2:%1").arg(listener.data["port"].get<int>());
         n = 0;
         for (const SamplePeerBook& s : books) {
-            const nlohmann::ordered_json body = samplePeerBookBody(s, peer.covers->coverUrl(n++));
+            const nlohmann::ordered_json body = samplePeerBookBody(s, n, peer.covers->coverUrl(n));
+            ++n;
             const HttpResponse created = co_await other.post(QStringLiteral("/api/books"), body);
             const auto id = created.data.contains("id")
                                 ? created.data["id"].get<std::int64_t>()
@@ -183,6 +189,17 @@ addSamplePeerLibrary(SamplePeerLibrary& peer, AppState& state,
                 const nlohmann::ordered_json copy = samplePeerCopy(id, s.copies < 0);
                 co_await other.post(QStringLiteral("/api/copies"), copy);
             }
+        }
+        // Most books have been on the shelves for a while.
+        {
+            sqlite3* db = nullptr;
+            const QByteArray file = peer.dir.filePath(QStringLiteral("other.db")).toUtf8();
+            if (sqlite3_open(file.constData(), &db) == SQLITE_OK) {
+                sqlite3_busy_timeout(db, 2000);
+                sqlite3_exec(db, "UPDATE books SET added_at = '2025-09-14T10:00:00Z' WHERE id > 2",
+                             nullptr, nullptr, nullptr);
+            }
+            sqlite3_close(db);
         }
         // The handshake tells the other library where this one listens.
         co_await state.api().startPeerListener(0);
@@ -201,14 +218,14 @@ addSamplePeerLibrary(SamplePeerLibrary& peer, AppState& state,
     }
 }
 
-// The page of the sample library as a card of the network list opens it.
+// The page of the sample library as a card of the network list opens it (no directory entry:
+// the pictures have no hub).
 inline QVariant samplePeerExtra(const SamplePeerLibrary& peer)
 {
     return QVariantMap{{QStringLiteral("id"), qint64(peer.peerId)},
                        {QStringLiteral("name"), QStringLiteral("Atelier des livres")},
                        {QStringLiteral("url"), peer.url},
                        {QStringLiteral("hasRelayCredentials"), false},
-                       {QStringLiteral("nodeId"), QStringLiteral("sample-peer-uuid")},
                        {QStringLiteral("caption"), QStringLiteral("Rue des Carmes, Tuesdays")}};
 }
 

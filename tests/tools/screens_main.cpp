@@ -40,6 +40,7 @@
 #include "app/support/build_paths.h"
 #include "app/support/fake_connectivity.h"
 #include "app/support/manual_frame_clock.h"
+#include "app/support/own_address.h"
 #include "app/support/still_camera.h"
 #include "app/ui/gamification/gamification_status_samples.h"
 #include "data/repositories/book_repository.h"
@@ -607,6 +608,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         qputenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1");
         // The picture machine has no Wi-Fi of its own; the other library is on "the same Wi-Fi".
         Connectivity::replaceInstanceForTests(std::make_unique<testing::FakeConnectivity>());
+        // This library tells the other one its loopback address, where it listens.
+        PeerNetwork::replaceInstanceForTests(std::make_unique<testing::OwnAddress>());
     }
     if (network)
         screens::prepareSampleNetwork(sampleNetwork);
@@ -768,9 +771,11 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 const QString field = name.mid(5).section(QLatin1Char('='), 0, 0);
                 const QString text = name.section(QLatin1Char('='), 1);
                 QQuickItem* item = findShown(window->contentItem(), field);
+                // A plain text field also hears that the user edited it.
                 const bool typed =
                     item && (QMetaObject::invokeMethod(item, "edited", Q_ARG(QString, text)) ||
-                             item->setProperty("text", text));
+                             (item->setProperty("text", text) &&
+                              (QMetaObject::invokeMethod(item, "textEdited"), true)));
                 if (!typed) {
                     std::fprintf(stderr, "%s: no text field named %s\n", qPrintable(route),
                                  qPrintable(field));
@@ -857,7 +862,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             findShown(window->contentItem(), "loansScreen"))
             co_await sleepMs(400); // covers decode and fade in
         // Another library's page shows its books once the library answered, then their covers.
-        for (int i = 0; i < 50 && findShown(window->contentItem(), "peerLibraryLoading"); ++i)
+        for (int i = 0; i < 300 && findShown(window->contentItem(), "peerLibraryLoading"); ++i)
             co_await sleepMs(100);
         if (findShown(window->contentItem(), "peerLibraryScreen"))
             co_await sleepMs(1500);

@@ -430,10 +430,15 @@ QCoro::Task<void> PeerCatalogueSession::deltaSyncThenReload(std::int64_t peerId,
         if (turn.latest()) {
             showBooks(std::move(chunk));
             turn.wrote();
-            // The stored copy is the whole catalogue: no page is missing.
+            // The stored copy is the whole catalogue: no page is missing. It may also have taken
+            // the first load's turn (the core stored the copy while answering the first page):
+            // the books are on screen, the page loads no more.
+            totalBooks_ = int(books_->size());
             hasMore_ = false;
             allLoaded_ = true;
             lastSynced_ = synced;
+            isLoading_ = false;
+            showingHubCatalog_ = false;
             emit changed();
         }
         co_return;

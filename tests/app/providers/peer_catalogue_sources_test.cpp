@@ -4,6 +4,8 @@
 
 #include "peer_catalogue_fixture.h"
 
+#include <thread>
+
 #include <gmock/gmock.h>
 
 using namespace vellumora;
@@ -327,4 +329,36 @@ TEST_P(PeerCatalogueSources, UnsavedInstallationWritesNothingBack)
     pauseFor(300);
     EXPECT_FALSE(session->cacheSaveRunning());
     EXPECT_EQ(int(awaitTask(server.get("/api/peers")).data["data"].size()), peersBefore);
+}
+
+TEST_P(PeerCatalogueSources, ChangeStoredWhileTheFirstPageRunsEndsTheLoadingWithTheStoredCopy)
+{
+    // The core stores a copy and announces it while the first page is on its way (as when its
+    // proxy pulls the catalogue to answer that page): the later replacement wins the turn.
+    StandInLibrary library([&](std::optional<int> page, httplib::Response& res) {
+        if (page && *page == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        res.set_content(R"({"books":)" + StandInLibrary::books(0, 20) +
+                            R"(,"total":20,"has_more":false})",
+                        "application/json");
+    });
+    const auto peer = savePeerAt(library.url());
+    makeSession(
+        argsFor(peer, library.url()),
+        [](PeerCatalogueSession::Deps& deps) {
+            deps.subscribe = false;
+            deps.tryDelta = [](std::int32_t) -> QCoro::Task<std::string> {
+                co_return std::string("applied:1");
+            };
+        },
+        &directClient());
+    session->start();
+    ASSERT_TRUE(waitFor([&] { return library.pageRequests(0) == 1; }));
+    storeCopy(peer, 30);
+    session->onCatalogChanged({"", std::int32_t(peer), true});
+    ASSERT_TRUE(waitFor([&] { return !session->isLoading(); })) << "the page stayed on its spinner";
+    EXPECT_EQ(session->books().size(), 30u);
+    EXPECT_EQ(session->totalBooks(), 30);
+    pauseFor(500);
+    EXPECT_EQ(session->books().size(), 30u) << "the superseded first page writes nothing";
 }
