@@ -83,7 +83,8 @@ NetworkMember NetworkMember::fromPeer(const Json& peer)
         .libraryUuid = r.optText("library_uuid"),
         .ed25519PublicKey = r.optText("ed25519_public_key"),
         .hasRelayCredentials = hasRelayCredentials,
-        .mailboxId = r.optText("mailbox_id"),
+        // Read only where the credentials are whole (then it is a text).
+        .mailboxId = hasRelayCredentials ? r.optText("mailbox_id") : std::nullopt,
         .relayWriteTokenInvalidAt = r.optText("relay_write_token_invalid_at"),
         .caption = r.optText("display_name"),
         .avatarConfig = readAvatar(r),
