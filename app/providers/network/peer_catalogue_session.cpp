@@ -550,6 +550,10 @@ QCoro::Task<bool> PeerCatalogueSession::refreshWholeByDelta()
             isOnline_ = true;
             emit changed();
             saveWhole();
+        } else if (isRefreshingInBackground_) {
+            // A later replacement shows its books: this refresh ends without writing.
+            isRefreshingInBackground_ = false;
+            emit changed();
         }
         co_return true;
     } catch (...) {
@@ -609,6 +613,9 @@ QCoro::Task<bool> PeerCatalogueSession::fullBackgroundRefresh()
         emit changed();
         if (whole)
             saveWhole();
+    } else if (isRefreshingInBackground_) {
+        isRefreshingInBackground_ = false;
+        emit changed();
     }
     co_return true;
 }

@@ -331,34 +331,51 @@ TEST_P(PeerCatalogueSources, UnsavedInstallationWritesNothingBack)
     EXPECT_EQ(int(awaitTask(server.get("/api/peers")).data["data"].size()), peersBefore);
 }
 
-TEST_P(PeerCatalogueSources, ChangeStoredWhileTheFirstPageRunsEndsTheLoadingWithTheStoredCopy)
+TEST_P(PeerCatalogueSources, CopyStoredWhileTheLibraryAnswersEndsTheLoadingAndTheRefresh)
 {
-    // The core stores a copy and announces it while the first page is on its way (as when its
-    // proxy pulls the catalogue to answer that page): the later replacement wins the turn.
-    StandInLibrary library([&](std::optional<int> page, httplib::Response& res) {
-        if (page && *page == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        res.set_content(R"({"books":)" + StandInLibrary::books(0, 20) +
-                            R"(,"total":20,"has_more":false})",
-                        "application/json");
-    });
-    const auto peer = savePeerAt(library.url());
-    makeSession(
-        argsFor(peer, library.url()),
-        [](PeerCatalogueSession::Deps& deps) {
-            deps.subscribe = false;
-            deps.tryDelta = [](std::int32_t) -> QCoro::Task<std::string> {
-                co_return std::string("applied:1");
-            };
-        },
-        &directClient());
-    session->start();
-    ASSERT_TRUE(waitFor([&] { return library.pageRequests(0) == 1; }));
-    storeCopy(peer, 30);
-    session->onCatalogChanged({"", std::int32_t(peer), true});
-    ASSERT_TRUE(waitFor([&] { return !session->isLoading(); })) << "the page stayed on its spinner";
-    EXPECT_EQ(session->books().size(), 30u);
-    EXPECT_EQ(session->totalBooks(), 30);
-    pauseFor(500);
-    EXPECT_EQ(session->books().size(), 30u) << "the superseded first page writes nothing";
+    // The core stores a copy and announces it while the library's answer is on its way (as when
+    // its proxy pulls the catalogue to answer a page): the later replacement takes the turn, and
+    // the page neither stays on its spinner nor says it is still refreshing.
+    struct Case
+    {
+        const char* name;
+        bool storedBefore; // else the first page is the one that waits
+    };
+    for (const Case c : {Case{"first page", false}, Case{"background refresh", true}}) {
+        SCOPED_TRACE(c.name);
+        const int slow = c.storedBefore ? StandInLibrary::kWhole : 0;
+        StandInLibrary library([&](std::optional<int> page, httplib::Response& res) {
+            if (page.value_or(StandInLibrary::kWhole) == slow)
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            res.set_content(R"({"books":)" + StandInLibrary::books(0, 20) +
+                                R"(,"total":20,"has_more":false})",
+                            "application/json");
+        });
+        const auto peer = savePeerAt(library.url());
+        if (c.storedBefore)
+            storeCopy(peer, 10);
+        makeSession(
+            argsFor(peer, library.url()),
+            [](PeerCatalogueSession::Deps& deps) {
+                deps.subscribe = false;
+                deps.tryDelta = [](std::int32_t) -> QCoro::Task<std::string> {
+                    co_return std::string("applied:1");
+                };
+            },
+            &directClient());
+        session->start();
+        ASSERT_TRUE(waitFor([&] { return library.pageRequests(slow) == 1; }));
+        storeCopy(peer, 30);
+        session->onCatalogChanged({"", std::int32_t(peer), true});
+        ASSERT_TRUE(waitFor([&] {
+            return !session->isLoading() && !session->isRefreshingInBackground() &&
+                   session->books().size() == 30;
+        })) << "loading "
+            << session->isLoading() << ", refreshing " << session->isRefreshingInBackground()
+            << ", " << session->books().size() << " books";
+        EXPECT_EQ(session->totalBooks(), 30);
+        pauseFor(500);
+        EXPECT_EQ(session->books().size(), 30u) << "the superseded answer writes nothing";
+        session.reset();
+    }
 }
