@@ -144,6 +144,7 @@ struct RelayFigures
 {
     double ms = 0, firstMs = 0, lastMs = 0, bytesPerBook = 0;
 } g_relay;
+double g_idleStallMs = 0;
 
 // This library (the core in bridge mode, with its peer listener), the page's services and the
 // other libraries of each size, connected and accepted, plus an away library per size whose
@@ -550,6 +551,25 @@ void BM_StoredCopyParts(benchmark::State& state)
     }
 }
 
+// The longest pause of an idle event loop over 1.5 s, on this machine as loaded now: the floor
+// under the stall figures (a busy machine may not run the loop's thread at once).
+void BM_IdleStall(benchmark::State& state)
+{
+    double stall = 0;
+    for (auto _ : state) {
+        bench::StallMeter meter;
+        QElapsedTimer spent;
+        spent.start();
+        while (spent.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            5);
+        stall = std::max(stall, meter.longestMs());
+    }
+    state.counters["longestStallMs"] = stall;
+    g_idleStallMs = stall;
+}
+
+BENCHMARK(BM_IdleStall)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StoredCopyParts)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StoredCopy)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Revisit)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -562,6 +582,8 @@ BENCHMARK(BM_ModelBytes)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecon
 // The figures against the targets.
 void printSummary()
 {
+    std::printf("\nidle event loop's longest pause %.1f ms (the floor of the stalls)\n",
+                g_idleStallMs);
     if (g_relay.ms > 0)
         std::printf("\nrelay 2,000 pages of 50: %.0f ms (target 1000), first 200 pages %.1f ms, "
                     "last 200 %.1f ms; %.0f bytes per book beside the texts (target 100)\n",
