@@ -20,6 +20,7 @@
 // borrowed copies and requests of connected libraries; "--no-loans" leaves the library without
 // any loan (the empty loans pages), "--loans-off" switches lending, borrowing and connection
 // requests off (the loans page without tabs).
+// "+wait:ms" waits that long before the next part (a page that loads for seconds);
 // "+reveal:name" scrolls the page to the item of that object name; "+clip:text" puts the text on
 // the clipboard ("\n" for a line break); "+sheet:fileshare" opens the share sheet of a list file.
 // "+type:name=text" gives the text field with that object name the text as if typed (a form
@@ -34,6 +35,11 @@
 // shows the my-network tab before its first load.
 // "/peers/sample/books" is the page of another library on the local network (a second core with
 // a small catalogue, connected both ways).
+// "--devices" gives /device-pairing a synced device and one waiting for its check code, two
+// installations on the local network, and /sync-review operations received for review.
+// "--backups" writes sample archives: "+restore:auto" and "+restore:passphrase" open the restore
+// wizard on them, "+sheet:autobackup" opens the automatic backups' sheet; "--hold-restore" keeps a
+// restore on its progress step (sample_backups.h).
 // "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
 // "player", "card", "error" or "browser" (sample_audiobooks.h).
 
@@ -53,7 +59,9 @@
 #include "services/search_cache.h"
 #include "services/translation_service.h"
 #include "services/wizard_service.h"
+#include "ui/backup/backup_screens.h"
 #include "ui/catalogue/camera_viewfinder.h"
+#include "ui/catalogue/view_prompts.h"
 #include "ui/elements/file_share_sheet_controller.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/frame/app_lifecycle.h"
@@ -75,10 +83,12 @@
 #include "utils/detached.h"
 
 #include "sample_audiobooks.h"
+#include "sample_backups.h"
 #include "sample_book_details.h"
 #include "sample_catalogues.h"
 #include "sample_collections.h"
 #include "sample_contacts.h"
+#include "sample_devices.h"
 #include "sample_loans.h"
 #include "sample_network.h"
 #include "sample_peer_library.h"
@@ -582,8 +592,12 @@ struct RenderOptions
     bool camera = false;
     bool commerce = false;
     bool network = false;
+    // Sample archives (sample_backups.h); every restore held on its progress step.
+    bool backups = false;
+    bool holdRestore = false;
     bool noLoans = false;
     bool loansOff = false;
+    bool devices = false;
     QString audioState;
 };
 
@@ -613,6 +627,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     }
     if (network)
         screens::prepareSampleNetwork(sampleNetwork);
+    else if (pictures.devices)
+        screens::prepareSampleDevices();
     // The online search finds its records here instead of on the internet.
     static screens::SampleCatalogues catalogues;
     PreferenceStore& prefs = PreferenceStore::instance();
@@ -656,6 +672,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             screens::addSampleRequests();
             co_await result.settings->setConnectionValidationEnabled(true);
         }
+        if (pictures.devices)
+            screens::addSampleDevices();
         if (loansOff) {
             co_await result.settings->setCanLendBooks(false);
             co_await result.settings->setCanBorrowBooks(false);
@@ -706,6 +724,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         samplePeerLibrary = std::make_unique<screens::SamplePeerLibrary>();
         co_await screens::addSamplePeerLibrary(*samplePeerLibrary, root.state(), paintSampleCover);
     }
+    // A restore or a rollback would end the tool.
+    root.state().replaceExit([](int) {});
+    if (pictures.backups && root.state().platformReady())
+        co_await screens::addSampleBackups(root.state());
+    if (pictures.holdRestore)
+        screens::holdRestores(root.state());
     QQuickWindow* window = root.window();
     co_await sleepMs(100); // the first frame registers the banners
     if (flashes)
@@ -734,6 +758,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             root.state().sheets().dismiss();
             co_await sleepMs(400);
         }
+        // Nor are the window's dialogs.
+        const QList<ViewPrompts::Open> prompts = root.state().windowPrompts().open();
+        for (const ViewPrompts::Open& question : prompts)
+            root.state().windowPrompts().dismiss(question.serial);
+        if (!prompts.isEmpty())
+            co_await sleepMs(400);
         // Neither are the previous route's celebrations.
         clearCelebrations(root.state());
         QVariant extra = co_await bookExtra(root.state(), parts.first());
@@ -758,8 +788,28 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         QStringList replays;
         for (const QString& name : parts.mid(1)) {
             co_await sleepMs(150);
+            if (name.startsWith(QLatin1String("wait:"))) {
+                co_await sleepMs(name.mid(5).toInt());
+                continue;
+            }
             if (name.startsWith(QLatin1String("reveal:"))) {
                 reveals << name.mid(7);
+                continue;
+            }
+            if (name == QLatin1String("sheet:autobackup")) {
+                AppRouter* router = &root.router();
+                AutoBackupSheetController::open(
+                    autoBackupSheetDeps(root.state(), [router](QString archive) {
+                        runDetached(
+                            router->pushFullPage(QStringLiteral("BackupRestoreWizardScreen"),
+                                                 {{QStringLiteral("archivePath"), archive}}));
+                    }));
+                continue;
+            }
+            if (name.startsWith(QLatin1String("restore:"))) {
+                const QString archive = screens::sampleArchive(name.mid(8), root.state());
+                runDetached(root.router().pushFullPage(QStringLiteral("BackupRestoreWizardScreen"),
+                                                       {{QStringLiteral("archivePath"), archive}}));
                 continue;
             }
             if (name.startsWith(QLatin1String("page:"))) {
@@ -858,6 +908,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         // The loans page shows its lists once its first fetch is in.
         for (int i = 0; i < 50 && findShown(window->contentItem(), "loansLoading"); ++i)
             co_await sleepMs(100);
+        // The device pages show their lists once loaded, the code entry its installations once
+        // the discovery's wait is over.
+        for (const char* loading :
+             {"devicesLoading", "syncReviewLoading", "pairingPeersLoading", "generating"})
+            for (int i = 0; i < 60 && findShown(window->contentItem(), loading); ++i)
+                co_await sleepMs(100);
         if (findShown(window->contentItem(), "libraryScreen") ||
             findShown(window->contentItem(), "loansScreen"))
             co_await sleepMs(400); // covers decode and fade in
@@ -938,11 +994,17 @@ int main(int argc, char** argv)
         } else if (*it == QLatin1String("--network")) {
             options.network = true;
             it = routes.erase(it);
+        } else if (*it == QLatin1String("--backups") || *it == QLatin1String("--hold-restore")) {
+            (*it == QLatin1String("--backups") ? options.backups : options.holdRestore) = true;
+            it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--audio="))) {
             options.audioState = it->mid(8);
             it = routes.erase(it);
         } else if (*it == QLatin1String("--no-loans")) {
             options.noLoans = true;
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--devices")) {
+            options.devices = true;
             it = routes.erase(it);
         } else if (*it == QLatin1String("--loans-off")) {
             options.loansOff = true;

@@ -21,6 +21,7 @@
 #include "ui/catalogue/library_screens.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/collections/collection_screens.h"
+#include "ui/devices/device_screens.h"
 #include "ui/elements/file_share_sheet_controller.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/elements/snack_bar_host.h"
@@ -36,6 +37,7 @@
 #include "ui/network/location_screens.h"
 #include "ui/network/network_screens.h"
 #include "ui/network/notifications_screens.h"
+#include "ui/profile/profile_screens.h"
 #include "ui/settings/settings_screens.h"
 #include "ui/shell/flash_bar_controller.h"
 #include "ui/shell/shell_controller.h"
@@ -148,12 +150,14 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerNotificationsScreens(screens, *state_, router_);
     registerInviteScreens(screens, *state_, router_);
     registerNetworkScreens(screens, *state_, router_);
+    registerDeviceScreens(screens, *state_, router_);
     registerScanScreens(screens, *state_, router_);
     registerShelvesScreens(screens, *state_, router_);
     registerExternalSearchScreens(screens, *state_, router_);
     registerCollectionScreens(screens, *state_, router_);
     registerLoansScreens(screens, *state_, router_);
     registerHomeScreens(screens, *state_, router_);
+    registerProfileScreens(screens, *state_, router_);
     registerBackupScreens(screens, *state_, router_);
     registerGamificationScreens(screens, *state_);
     registerSettingsScreens(screens, *state_, router_);

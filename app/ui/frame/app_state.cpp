@@ -11,6 +11,7 @@
 #include "platform/timer_scheduler.h"
 #include "providers/audio_provider.h"
 #include "providers/book_refresh_notifier.h"
+#include "providers/devices/device_sync_provider.h"
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/hub_directory_provider.h"
@@ -23,6 +24,7 @@
 #include "services/api_service.h"
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
+#include "services/restore_service.h"
 #include "services/sync_service.h"
 #include "services/translation_service.h"
 #include "src/native/api/core_gamification.h"
@@ -78,7 +80,8 @@ QCoro::Task<void> prewarmLeaderboards()
 AppState::AppState(StartupResult startup, PreferenceStore& prefs, QObject* parent)
     : QObject(parent), settings_(std::move(startup.settings)),
       platformReady_(startup.platformReady), environment_(std::move(startup.environment)),
-      scheduler_(std::move(startup.scheduler)), serverPort_(startup.serverPort), prefs_(prefs)
+      scheduler_(std::move(startup.scheduler)), serverPort_(startup.serverPort),
+      databasePath_(std::move(startup.databasePath)), prefs_(prefs)
 {
     if (!settings_)
         settings_ = std::make_unique<ThemeProvider>(prefs_);
@@ -106,6 +109,7 @@ AppState::~AppState()
     // The actions go before the prompts they may still be waiting on.
     backupActions_.reset();
     importActions_.reset();
+    restoreService_.reset();
 }
 
 CelebrationService& AppState::celebrations()
@@ -218,6 +222,13 @@ PendingPeersProvider& AppState::pendingPeers()
         pendingPeers_ =
             std::make_unique<PendingPeersProvider>(PendingPeersProvider::localApiSource());
     return *pendingPeers_;
+}
+
+DeviceSyncProvider& AppState::deviceSync()
+{
+    if (!deviceSync_)
+        deviceSync_ = std::make_unique<DeviceSyncProvider>();
+    return *deviceSync_;
 }
 
 FlashMessageProvider& AppState::flashMessages()

@@ -23,6 +23,7 @@ class BookRepository;
 class Camera;
 class CollectionRepository;
 class ContactRepository;
+class DeviceSyncProvider;
 class FlashMessageProvider;
 class HubCatalogSync;
 class HubDirectoryProvider;
@@ -33,6 +34,8 @@ class NotificationProvider;
 struct NetworkLists;
 class PeerCatalogueMemory;
 class PendingPeersProvider;
+class RestoreService;
+struct RestoreServiceParts;
 class SheetHost;
 class SnackBarHost;
 class SpeechRecognizer;
@@ -99,6 +102,9 @@ public:
     // First use: the one synchronisation with every saved peer (its back-off lives as long as
     // the run); the direct LAN exchange follows the network switch of the settings.
     SyncService& sync();
+    // First use: linked-device sync and the operations from linked devices that wait for review,
+    // shared by the pairing and review pages.
+    DeviceSyncProvider& deviceSync();
     // The lists the my-network tab loaded last, shown at once by the next tab made in the run.
     NetworkLists& networkLists();
     // The catalogues of the last other libraries whose page was open, shown at once when the
@@ -126,6 +132,20 @@ public:
     // live with the window; `go` is where the full reset lands (set by the root's router).
     BackupActions& backupActions();
     ImportActions& importActions();
+    // The database file the core opened at start (empty without the core): restores and
+    // rollbacks replace exactly this one.
+    const QString& databasePath() const { return databasePath_; }
+    // First use: restores of backup archives and the database rollback. They outlive the page
+    // that started them; after either one the application ends through exitProcess().
+    RestoreService& restoreService();
+    void replaceRestoreService(std::unique_ptr<RestoreService> service);
+    // What restoreService() is made with: the core over this run's database, the window's
+    // restart notice, exitProcess(). Tests change a part and make their own.
+    RestoreServiceParts restoreParts();
+    // Ends the process with `code` one turn of the event loop later (after a restore or a
+    // rollback the running application must not go on); tests record the code instead.
+    void exitProcess(int code);
+    void replaceExit(std::function<void(int code)> exit) { exit_ = std::move(exit); }
     // First use: the celebration overlays of the window (its frames drive them once the scene
     // is loaded).
     CelebrationService& celebrations();
@@ -142,6 +162,7 @@ private:
     QMap<QString, QString> environment_;
     std::unique_ptr<BackupSchedulerService> scheduler_;
     int serverPort_;
+    QString databasePath_;
     PreferenceStore& prefs_;
     std::unique_ptr<ApiService> api_;
     std::unique_ptr<BookRefreshNotifier> bookRefresh_;
@@ -163,6 +184,7 @@ private:
     std::unique_ptr<Camera> camera_;
     std::unique_ptr<SpeechRecognizer> speech_;
     std::unique_ptr<SyncService> sync_;
+    std::unique_ptr<DeviceSyncProvider> deviceSync_;
     std::unique_ptr<AudioProvider> audio_;
     AudioPlayerFactory audioPlayers_;
     std::unique_ptr<NetworkLists> networkLists_;
@@ -170,6 +192,8 @@ private:
     std::unique_ptr<ViewPrompts> windowPrompts_;
     std::unique_ptr<BackupActions> backupActions_;
     std::unique_ptr<ImportActions> importActions_;
+    std::unique_ptr<RestoreService> restoreService_;
+    std::function<void(int)> exit_;
     std::unique_ptr<CelebrationService> celebrations_;
     std::function<void(QString)> go_;
 };
