@@ -2,14 +2,14 @@
 
 // The main function of benchmark programs that draw Qt Quick scenes: offscreen (unless the
 // environment names a platform), with the software renderer and the application's media backend,
-// inside a QGuiApplication.
+// inside a QApplication (the statistics' charts draw through Graphics View).
 
 #include "platform/media_backend.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -33,7 +33,7 @@ inline int runQuickBenchmarks(int argc, char** argv, const std::function<void()>
         qputenv("QT_QPA_PLATFORM", "offscreen");
     vellumora::preferFfmpegMediaBackend();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (before)
         before();
     benchmark::Initialize(&argc, argv);

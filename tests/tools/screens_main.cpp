@@ -35,6 +35,8 @@
 // shows the my-network tab before its first load.
 // "/peers/sample/books" is the page of another library on the local network (a second core with
 // a small catalogue, connected both ways).
+// "--goal=reached" makes the statistics' sample goal the books read this year (the gold card),
+// "--goal=N" sets it to N books. "--height=N" makes the window N high (a long page whole).
 // "--devices" gives /device-pairing a synced device and one waiting for its check code, two
 // installations on the local network, and /sync-review operations received for review.
 // "--backups" writes sample archives: "+restore:auto" and "+restore:passphrase" open the restore
@@ -94,6 +96,7 @@
 #include "sample_peer_library.h"
 #include "sample_statistics.h"
 
+#include <QApplication>
 #include <QCameraDevice>
 #include <QClipboard>
 #include <QCoro/QCoroTimer>
@@ -599,6 +602,10 @@ struct RenderOptions
     bool loansOff = false;
     bool devices = false;
     QString audioState;
+    // The sample's yearly reading goal: "reached", a number, or empty for the default.
+    QString goal;
+    // The window's height: a tall window shows a long page whole.
+    int height = kHeight;
 };
 
 QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictures)
@@ -660,7 +667,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 return r.startsWith(QLatin1String("/statistics")) ||
                        r.startsWith(QLatin1String("/dashboard"));
             }))
-            co_await screens::addSampleStatistics(*result.settings);
+            co_await screens::addSampleStatistics(*result.settings, pictures.goal);
         if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
                 return r.startsWith(QLatin1String("/notifications"));
             }))
@@ -927,8 +934,9 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         if (findShown(window->contentItem(), "externalSearchScreen"))
             co_await sleepMs(900); // covers come over the network, then fade in
         for (const int width : kWidths) {
-            window->resize(width, kHeight);
-            co_await sleepMs(150);
+            window->resize(width, pictures.height);
+            // Charts draw their new size a few events after the layout has settled.
+            co_await sleepMs(findShown(window->contentItem(), "statisticsBody") ? 600 : 150);
             if (!replays.isEmpty()) {
                 clearCelebrations(root.state());
                 for (const QString& play : replays)
@@ -949,7 +957,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 QStringLiteral("%1/%2%3%4.png")
                     .arg(outDir, fileNameOf(route),
                          (theme.isEmpty() ? QString() : "-" + theme) +
-                             (language.isEmpty() ? QString() : "-" + language),
+                             (language.isEmpty() ? QString() : "-" + language) +
+                             (pictures.goal.isEmpty() ? QString() : "-goal-" + pictures.goal),
                          width == kWidths[0] ? QString() : "-" + QString::number(width));
             if (image.isNull() || !image.save(file)) {
                 std::fprintf(stderr, "could not render %s\n", qPrintable(route));
@@ -968,7 +977,7 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // the charts draw through Graphics View
     QGuiApplication::setApplicationName("Vellumora");
     QGuiApplication::setOrganizationName("Vellumora");
     QGuiApplication::setApplicationVersion(QStringLiteral("0.1.0"));
@@ -999,6 +1008,12 @@ int main(int argc, char** argv)
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--audio="))) {
             options.audioState = it->mid(8);
+            it = routes.erase(it);
+        } else if (it->startsWith(QLatin1String("--height="))) {
+            options.height = std::max(200, it->mid(9).toInt());
+            it = routes.erase(it);
+        } else if (it->startsWith(QLatin1String("--goal="))) {
+            options.goal = it->mid(7);
             it = routes.erase(it);
         } else if (*it == QLatin1String("--no-loans")) {
             options.noLoans = true;
