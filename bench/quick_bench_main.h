@@ -13,6 +13,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <functional>
+
 // Waits for the next frame `window` draws (at most 2 s).
 inline void waitForNextFrame(QQuickWindow* window)
 {
@@ -23,15 +25,21 @@ inline void waitForNextFrame(QQuickWindow* window)
     loop.exec();
 }
 
-inline int runQuickBenchmarks(int argc, char** argv)
+// `before` runs once the application exists, `after` once the benchmarks ran (a summary).
+inline int runQuickBenchmarks(int argc, char** argv, const std::function<void()>& before = {},
+                              const std::function<void()>& after = {})
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     vellumora::preferFfmpegMediaBackend();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
+    if (before)
+        before();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (after)
+        after();
     return 0;
 }

@@ -83,10 +83,21 @@ NetworkMember NetworkMember::fromPeer(const Json& peer)
         .libraryUuid = r.optText("library_uuid"),
         .ed25519PublicKey = r.optText("ed25519_public_key"),
         .hasRelayCredentials = hasRelayCredentials,
+        // Read only where the credentials are whole (then it is a text).
+        .mailboxId = hasRelayCredentials ? r.optText("mailbox_id") : std::nullopt,
         .relayWriteTokenInvalidAt = r.optText("relay_write_token_invalid_at"),
         .caption = r.optText("display_name"),
         .avatarConfig = readAvatar(r),
     });
+}
+
+std::optional<QString> NetworkMember::catalogueAddress() const
+{
+    if (f_.url && !f_.url->isEmpty())
+        return f_.url;
+    if (f_.hasRelayCredentials && f_.mailboxId && !f_.mailboxId->isEmpty())
+        return QStringLiteral("relay://") + *f_.mailboxId;
+    return std::nullopt;
 }
 
 NetworkMember NetworkMember::fromContact(const Contact& c)

@@ -50,6 +50,8 @@ public:
         // The signing key the library was saved with (hexadecimal), pinned to its UUID.
         std::optional<QString> ed25519PublicKey;
         bool hasRelayCredentials = false;
+        // The relay mailbox a library saved without an address is reached through.
+        std::optional<QString> mailboxId;
         std::optional<QString> relayWriteTokenInvalidAt;
         std::optional<QString> caption;
         std::optional<AvatarConfig> avatarConfig;
@@ -87,6 +89,10 @@ public:
     const std::optional<QString>& libraryUuid() const { return f_.libraryUuid; }
     const std::optional<QString>& ed25519PublicKey() const { return f_.ed25519PublicKey; }
     bool hasRelayCredentials() const { return f_.hasRelayCredentials; }
+    const std::optional<QString>& mailboxId() const { return f_.mailboxId; }
+    // Where the library's catalogue and borrow requests are addressed: its saved address, else
+    // "relay://" and its mailbox when it is reached through its relay only; none otherwise.
+    std::optional<QString> catalogueAddress() const;
     const std::optional<QString>& relayWriteTokenInvalidAt() const
     {
         return f_.relayWriteTokenInvalidAt;

@@ -361,11 +361,15 @@ public:
     // The catalogue through the cache in both modes (a "not modified" or a delta when the peer
     // can); failures raised.
     QCoro::Task<ApiResponse> getPeerBooksDelta(QString peerUrl);
-    // The core's stored copy of the peer's catalogue {"books", "last_synced"}; failures logged
-    // and raised.
+    // The core's stored copy of the peer's catalogue: {"last_synced"} as data and the books in
+    // `peerBooks` (PeerCatalogCache::booksOf reads either form). Received and read off the event
+    // loop, as are the bridge-mode answers above. Failures logged and raised.
     QCoro::Task<ApiResponse> getCachedPeerBooks(QString peerUrl);
     // Stores `books` as the core's copy of the peer's catalogue; failures logged and raised.
     QCoro::Task<void> cachePeerBooks(std::int64_t peerId, QList<Book> books);
+    // The same with the books' own texts, written and sent off the event loop.
+    QCoro::Task<void> cachePeerBooks(std::int64_t peerId,
+                                     std::shared_ptr<const PeerBookList> books);
     // Asks the core to drop stale stored copies; never fails.
     QCoro::Task<void> cleanupStalePeerBooksCache();
     // The catalogue cache of this client.

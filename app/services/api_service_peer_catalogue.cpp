@@ -178,6 +178,93 @@ QCoro::Task<FullFetch> fetchFullOnOwnThread(QString url, std::optional<QByteArra
     });
 }
 
+// A catalogue answer of the core's local server (its proxy search or its stored copy), received
+// and read on a thread of its own: a stored copy of 100,000 books is tens of megabytes.
+struct LocalCatalogue
+{
+    HttpResponse response;
+    FullRead read;
+};
+
+QCoro::Task<LocalCatalogue> sendLocalCatalogue(HttpRequest request, ApiService::LocalHost host,
+                                               std::chrono::milliseconds connect,
+                                               std::chrono::milliseconds receive)
+{
+    request.responseType = HttpResponseType::Bytes;
+    request.setHeader("Accept-Encoding", "identity");
+    request.maxResponseBytes = kMaxCatalogueBytes;
+    const HttpClient local = ApiService::localServerClient(host, connect, receive);
+    LocalCatalogue out;
+    out.response = co_await local.send(std::move(request));
+    out.read = readFull(out.response.bytes);
+    out.response.bytes = QByteArray();
+    co_return out;
+}
+
+QCoro::Task<LocalCatalogue> sendLocalCatalogueOnOwnThread(HttpRequest request,
+                                                          ApiService::LocalHost host,
+                                                          std::chrono::milliseconds connect,
+                                                          std::chrono::milliseconds receive)
+{
+    return runOnOwnThread<LocalCatalogue>([request = std::move(request), host, connect, receive] {
+        return sendLocalCatalogue(request, host, connect, receive);
+    });
+}
+
+// The answer of a local catalogue request: the books shared, the body's other keys as data.
+ApiResponse answerOf(LocalCatalogue& fetched)
+{
+    if (!fetched.read.parsed)
+        return answerWith(fetched.response, fetched.response.statusCode,
+                          std::move(fetched.read.text));
+    return answerWith(fetched.response, fetched.response.statusCode, *fetched.read.parsed);
+}
+
+// {"books":[…]} from the books' own texts, laid end to end.
+QByteArray booksBody(const PeerBookList& books)
+{
+    std::size_t length = 16;
+    for (const auto& book : books)
+        length += book.json.size() + 1;
+    QByteArray body;
+    body.reserve(qsizetype(length));
+    body.append("{\"books\":[");
+    bool first = true;
+    for (const auto& book : books) {
+        if (!first)
+            body.append(',');
+        first = false;
+        body.append(book.json.data(), qsizetype(book.json.size()));
+    }
+    body.append("]}");
+    return body;
+}
+
+QCoro::Task<void> postBooks(std::int64_t peerId, std::shared_ptr<const PeerBookList> books)
+{
+    HttpRequest request =
+        HttpRequest::make("POST", QStringLiteral("/api/peers/%1/cache_books").arg(peerId));
+    request.body = HttpEncodedJson{booksBody(*books)};
+    books.reset();
+    const HttpClient local =
+        ApiService::localServerClient(ApiService::LocalHost::Localhost, 10s, 30s);
+    co_await local.send(std::move(request));
+}
+
+QCoro::Task<bool> postBooksReporting(std::int64_t peerId, std::shared_ptr<const PeerBookList> books)
+{
+    co_await postBooks(peerId, std::move(books));
+    co_return true;
+}
+
+// The body is written and sent on a thread of its own: a whole catalogue is tens of megabytes.
+QCoro::Task<bool> postBooksOnOwnThread(std::int64_t peerId,
+                                       std::shared_ptr<const PeerBookList> books)
+{
+    return runOnOwnThread<bool>(
+        [peerId, books = std::move(books)] { return postBooksReporting(peerId, books); });
+}
+
 // What following a cached catalogue's changes gave: the answer when the changes settled it, and
 // the entry to ask the full catalogue with otherwise (kept after a 410, which removes it from the
 // cache).
@@ -292,14 +379,13 @@ QCoro::Task<ApiResponse> ApiService::getPeerBooksByUrl(QString peerUrl)
             HttpRequest request =
                 HttpRequest::make("POST", QStringLiteral("/api/peers/proxy_search"),
                                   ordered_json{{"peer_url", utf8(peerUrl)}, {"query", ""}});
-            request.maxResponseBytes = kMaxCatalogueBytes;
-            const HttpResponse response =
-                co_await localServerClient(LocalHost::Loopback, 5s, 15s).send(std::move(request));
-            const auto books =
-                response.data.is_object() ? valueOf(response.data, "books") : ordered_json();
-            log(QStringLiteral("📡 Peer books result: %1 books")
-                    .arg(books.is_array() ? books.size() : 0));
-            co_return ApiResponse::fromHttp(response);
+            QCoro::Task<LocalCatalogue> sending =
+                sendLocalCatalogueOnOwnThread(std::move(request), LocalHost::Loopback, 5s, 15s);
+            LocalCatalogue fetched = co_await std::move(sending);
+            ApiResponse answer = answerOf(fetched);
+            const auto books = PeerCatalogCache::booksOf(answer);
+            log(QStringLiteral("📡 Peer books result: %1 books").arg(books ? books->size() : 0));
+            co_return answer;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -322,12 +408,12 @@ QCoro::Task<ApiResponse> ApiService::getPeerBooksPage(QString peerUrl, int page)
             "POST", QStringLiteral("/api/peers/proxy_search"),
             ordered_json{
                 {"peer_url", utf8(peerUrl)}, {"query", ""}, {"page", page}, {"limit", kPageSize}});
-        request.maxResponseBytes = kMaxCatalogueBytes;
-        const HttpClient local = localServerClient(LocalHost::Loopback, 5s, 15s);
         std::exception_ptr failure;
         try {
-            const HttpResponse response = co_await local.send(std::move(request));
-            co_return ApiResponse::fromHttp(response);
+            QCoro::Task<LocalCatalogue> sending =
+                sendLocalCatalogueOnOwnThread(std::move(request), LocalHost::Loopback, 5s, 15s);
+            LocalCatalogue fetched = co_await std::move(sending);
+            co_return answerOf(fetched);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -357,11 +443,17 @@ QCoro::Task<ApiResponse> ApiService::getCachedPeerBooks(QString peerUrl)
     HttpRequest request =
         HttpRequest::make("POST", QStringLiteral("/api/peers/cached_books_by_url"),
                           ordered_json{{"url", utf8(peerUrl)}});
-    request.maxResponseBytes = kMaxCatalogueBytes;
-    const HttpClient local = localServerClient(LocalHost::Localhost, 5s, 5s);
-    const QString prefix = QStringLiteral("Error fetching cached peer books: ");
-    ApiResponse response = co_await rethrowLogged(prefix, sendTo(local, std::move(request)));
-    co_return response;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<LocalCatalogue> sending =
+            sendLocalCatalogueOnOwnThread(std::move(request), LocalHost::Localhost, 5s, 5s);
+        LocalCatalogue fetched = co_await std::move(sending);
+        co_return answerOf(fetched);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    log(QStringLiteral("Error fetching cached peer books: ") + errorText(failure));
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> ApiService::cachePeerBooks(std::int64_t peerId, QList<Book> books)
@@ -376,6 +468,21 @@ QCoro::Task<void> ApiService::cachePeerBooks(std::int64_t peerId, QList<Book> bo
     std::exception_ptr failure;
     try {
         co_await local.send(std::move(request));
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    log(QStringLiteral("Error caching peer books: ") + errorText(failure));
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> ApiService::cachePeerBooks(std::int64_t peerId,
+                                             std::shared_ptr<const PeerBookList> books)
+{
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<bool> posting = postBooksOnOwnThread(peerId, std::move(books));
+        co_await std::move(posting);
         co_return;
     } catch (...) {
         failure = std::current_exception();

@@ -117,6 +117,13 @@ void PeerBookList::hold(TextBlock block)
         blocks_.push_back(std::move(block));
 }
 
+void PeerBookList::extend(const PeerBookList& other)
+{
+    for (const auto& block : other.blocks_)
+        hold(block);
+    books_.insert(books_.end(), other.books_.begin(), other.books_.end());
+}
+
 void PeerBookList::finish()
 {
     std::vector<std::int64_t> ids;

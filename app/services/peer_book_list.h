@@ -59,12 +59,16 @@ public:
 
     // The memory the list holds, about: its entries and its text blocks.
     std::size_t bytes() const;
+    // The text blocks the books point into.
+    const std::vector<TextBlock>& blocks() const { return blocks_; }
 
     // --- Building a list ---
     void reserve(std::size_t count) { books_.reserve(count); }
     // Keeps `block` alive as long as the list: the texts of appended books point into it.
     void hold(TextBlock block);
     void append(PeerCatalogBook book) { books_.push_back(book); }
+    // Appends every book of `other`, keeping its blocks alive.
+    void extend(const PeerBookList& other);
     // Checks the ids once the list is built.
     void finish();
 

@@ -33,6 +33,8 @@
 // "+page:": GamificationCardPreview (the progress card over a sample status),
 // AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor); NetworkLoadingPreview
 // shows the my-network tab before its first load.
+// "/peers/sample/books" is the page of another library on the local network (a second core with
+// a small catalogue, connected both ways).
 // "--goal=reached" makes the statistics' sample goal the books read this year (the gold card),
 // "--goal=N" sets it to N books. "--height=N" makes the window N high (a long page whole).
 // "--devices" gives /device-pairing a synced device and one waiting for its check code, two
@@ -44,7 +46,9 @@
 // "player", "card", "error" or "browser" (sample_audiobooks.h).
 
 #include "app/support/build_paths.h"
+#include "app/support/fake_connectivity.h"
 #include "app/support/manual_frame_clock.h"
+#include "app/support/own_address.h"
 #include "app/support/still_camera.h"
 #include "app/ui/gamification/gamification_status_samples.h"
 #include "data/repositories/book_repository.h"
@@ -90,6 +94,7 @@
 #include "sample_devices.h"
 #include "sample_loans.h"
 #include "sample_network.h"
+#include "sample_peer_library.h"
 #include "sample_statistics.h"
 
 #include <QApplication>
@@ -619,6 +624,15 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     if (!pictures.audioState.isEmpty())
         audiobooks = std::make_unique<screens::SampleAudiobooks>(pictures.audioState);
     static screens::SampleNetwork sampleNetwork;
+    const bool samplePeer = screens::wantsSamplePeer(routes);
+    std::unique_ptr<screens::SamplePeerLibrary> samplePeerLibrary;
+    if (samplePeer) {
+        qputenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1");
+        // The picture machine has no Wi-Fi of its own; the other library is on "the same Wi-Fi".
+        Connectivity::replaceInstanceForTests(std::make_unique<testing::FakeConnectivity>());
+        // This library tells the other one its loopback address, where it listens.
+        PeerNetwork::replaceInstanceForTests(std::make_unique<testing::OwnAddress>());
+    }
     if (network)
         screens::prepareSampleNetwork(sampleNetwork);
     else if (pictures.devices)
@@ -718,6 +732,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     co_await root.start();
     if (network && root.state().platformReady())
         co_await screens::addSampleNetwork(sampleNetwork, root.state());
+    if (samplePeer && root.state().platformReady()) {
+        samplePeerLibrary = std::make_unique<screens::SamplePeerLibrary>();
+        co_await screens::addSamplePeerLibrary(*samplePeerLibrary, root.state(), paintSampleCover);
+    }
     // A restore or a rollback would end the tool.
     root.state().replaceExit([](int) {});
     if (pictures.backups && root.state().platformReady())
@@ -763,7 +781,11 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         QVariant extra = co_await bookExtra(root.state(), parts.first());
         if (!extra.isValid())
             extra = co_await screens::contactExtra(root.state(), parts.first());
-        const QString location = co_await screens::collectionRoute(root.state(), parts.first());
+        QString location = co_await screens::collectionRoute(root.state(), parts.first());
+        if (samplePeerLibrary && parts.first() == QLatin1String(screens::kSamplePeerRoute)) {
+            location = QStringLiteral("/peers/%1/books").arg(samplePeerLibrary->peerId);
+            extra = screens::samplePeerExtra(*samplePeerLibrary);
+        }
         co_await root.router().go(location, extra);
         // The statistics' buttons show once the figures are in, the settings page's rows once its
         // load is in (at most 5 s each).
@@ -811,9 +833,11 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 const QString field = name.mid(5).section(QLatin1Char('='), 0, 0);
                 const QString text = name.section(QLatin1Char('='), 1);
                 QQuickItem* item = findShown(window->contentItem(), field);
+                // A plain text field also hears that the user edited it.
                 const bool typed =
                     item && (QMetaObject::invokeMethod(item, "edited", Q_ARG(QString, text)) ||
-                             item->setProperty("text", text));
+                             (item->setProperty("text", text) &&
+                              (QMetaObject::invokeMethod(item, "textEdited"), true)));
                 if (!typed) {
                     std::fprintf(stderr, "%s: no text field named %s\n", qPrintable(route),
                                  qPrintable(field));
@@ -925,6 +949,11 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         if (findShown(window->contentItem(), "libraryScreen") ||
             findShown(window->contentItem(), "loansScreen"))
             co_await sleepMs(400); // covers decode and fade in
+        // Another library's page shows its books once the library answered, then their covers.
+        for (int i = 0; i < 300 && findShown(window->contentItem(), "peerLibraryLoading"); ++i)
+            co_await sleepMs(100);
+        if (findShown(window->contentItem(), "peerLibraryScreen"))
+            co_await sleepMs(1500);
         if (findShown(window->contentItem(), "myNetworkList"))
             co_await sleepMs(1500); // the hub answers, then the probes
         if (findShown(window->contentItem(), "externalSearchScreen"))

@@ -11,7 +11,7 @@ constexpr int kCardAvatarSize = 36;
 
 bool hasUrl(const LibraryRelation& relation)
 {
-    return relation.member() && relation.member()->url() && !relation.member()->url()->isEmpty();
+    return relation.member() && relation.member()->catalogueAddress();
 }
 
 } // namespace
@@ -115,7 +115,7 @@ RelationRoute relationTapRoute(const LibraryRelation& relation)
         const QVariantMap extra{
             {QStringLiteral("id"), qint64(member.id())},
             {QStringLiteral("name"), relation.name()},
-            {QStringLiteral("url"), *member.url()},
+            {QStringLiteral("url"), *member.catalogueAddress()},
             {QStringLiteral("hasRelayCredentials"), member.hasRelayCredentials()},
             {QStringLiteral("nodeId"), relation.nodeId()},
             {QStringLiteral("caption"),

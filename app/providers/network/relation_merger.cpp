@@ -343,7 +343,7 @@ nlohmann::ordered_json RelationMerger::peerRecordsOf(const std::vector<LibraryRe
                            {"last_seen", textOrNull(m.lastSeen())},
                            {"key_exchange_done", m.keyExchangeDone()},
                            {"relay_url", relayMark},
-                           {"mailbox_id", relayMark},
+                           {"mailbox_id", m.mailboxId() ? textOrNull(m.mailboxId()) : relayMark},
                            {"relay_write_token", relayMark},
                            {"display_name", textOrNull(m.caption())}});
     }

@@ -4,13 +4,26 @@ import QtQuick
 import QtQuick.Controls
 import Vellumora.Ui
 
-// The grid of covers: as many columns as fit with tiles at most 150 wide (each 0.65 as wide as
-// high), 16 between tiles. Only the tiles on screen exist, so 100,000 books stay light.
+// The grid of covers of a book list model: as many columns as fit with tiles at most 150 wide
+// (each 0.65 as wide as high), 16 between tiles. Only the tiles on screen exist, so 100,000 books
+// stay light. The screen acts on the signals; `badgeOf` gives a status's badge.
 Item {
     id: grid
 
-    required property BookListController controller
+    required property var model
+    property var badgeOf: null
+    property bool statusActions: false
+    property bool usePeerCache: false
+    // A spinner under the last tiles while more books are on their way.
+    property bool showMore: false
     readonly property alias view: view
+
+    signal opened(int index)
+    signal statusPicked(int index)
+    // Pulled down past its top.
+    signal pulled()
+    // Scrolled to 200 pixels or less before its end.
+    signal nearEnd()
 
     GridView {
         id: view
@@ -22,7 +35,7 @@ Item {
         bottomMargin: 16
         clip: true
         visible: count > 0
-        model: grid.controller.books
+        model: grid.model
         readonly property int columns: Math.max(1, Math.ceil((width - 16 + 16) / (150 + 16)))
         cellWidth: Math.floor(width / columns)
         cellHeight: (cellWidth - 16) / 0.65 + 16
@@ -31,7 +44,8 @@ Item {
         cacheBuffer: 0
         // Pulled down past its top, the list reloads; a flick stops at the ends.
         boundsBehavior: Flickable.DragOverBounds
-        onDragEnded: if (verticalOvershoot < -72) grid.controller.reload()
+        onDragEnded: if (verticalOvershoot < -72) grid.pulled()
+        onContentYChanged: if (count > 0 && contentHeight - contentY - height <= 200) grid.nearEnd()
         ScrollBar.vertical: ScrollBar {}
 
         delegate: Item {
@@ -57,15 +71,27 @@ Item {
                 author: tile.author
                 coverUrl: tile.coverUrl
                 readingStatus: tile.readingStatus
-                badgeInfo: tile.readingStatus.length > 0
-                           ? grid.controller.statusBadge(tile.readingStatus) : ({})
+                badgeInfo: tile.readingStatus.length > 0 && grid.badgeOf
+                           ? grid.badgeOf(tile.readingStatus) : ({})
                 owned: tile.owned
                 seed: tile.seed
-                hasStatusAction: true
-                onTapped: grid.controller.openBook(tile.index)
-                onStatusTapped: grid.controller.pickStatus(tile.index)
+                usePeerCache: grid.usePeerCache
+                hasStatusAction: grid.statusActions
+                onTapped: grid.opened(tile.index)
+                onStatusTapped: grid.statusPicked(tile.index)
             }
         }
+    }
+
+    // Under the last tiles while more books are on their way.
+    BusyIndicator {
+        objectName: "bookCoverGridMore"
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom
+                  bottomMargin: 12 }
+        width: 32
+        height: 32
+        visible: grid.showMore && view.count > 0 && view.atYEnd
+        running: visible
     }
 
     EmptyGridNotice {

@@ -160,11 +160,22 @@ Item {
 
     Component {
         id: coverGrid
-        BookCoverGrid { controller: screen.controller }
+        BookCoverGrid {
+            model: screen.controller.books
+            badgeOf: status => screen.controller.statusBadge(status)
+            statusActions: true
+            onOpened: index => screen.controller.openBook(index)
+            onStatusPicked: index => screen.controller.pickStatus(index)
+            onPulled: screen.controller.reload()
+        }
     }
     Component {
         id: shelfView
-        BookshelfView { controller: screen.controller }
+        BookshelfView {
+            rows: screen.controller.shelfRows
+            onOpened: bookRow => screen.controller.openBook(bookRow)
+            onPulled: screen.controller.reload()
+        }
     }
     Component {
         id: cardList

@@ -4,35 +4,42 @@ import QtQuick
 import QtQuick.Controls
 import Vellumora.Ui
 
-// The books as spines standing on shelves: rows as wide as the view, broken by the controller's
-// row model in one pass; only the rows on screen build their spines.
+// The books as spines standing on shelves: rows as wide as the view, broken by the shelf rows
+// model in one pass; only the rows on screen build their spines. The screen acts on the signals.
 Item {
     id: shelf
 
-    required property BookListController controller
+    required property ShelfRowsModel rows
     property Component footer: null
 
+    signal opened(int bookRow)
+    // Pulled down past its top.
+    signal pulled()
+    // Scrolled to 200 pixels or less before its end.
+    signal nearEnd()
+
     ListView {
-        id: rows
+        id: rowList
         objectName: "bookshelfRows"
         anchors.fill: parent
         anchors.margins: 16
         clip: true
         spacing: 20
-        model: shelf.controller.shelfRows
-        // Pulled down past its top, the list reloads; a flick stops at the ends.
+        model: shelf.rows
+        // Pulled down past its top; a flick stops at the ends.
         boundsBehavior: Flickable.DragOverBounds
-        onDragEnded: if (verticalOvershoot < -72) shelf.controller.reload()
+        onDragEnded: if (verticalOvershoot < -72) shelf.pulled()
+        onContentYChanged: if (count > 0 && contentHeight - contentY - height <= 200) shelf.nearEnd()
         footer: shelf.footer
         ScrollBar.vertical: ScrollBar {}
-        onWidthChanged: shelf.controller.shelfRows.availableWidth = width
-        Component.onCompleted: shelf.controller.shelfRows.availableWidth = width
+        onWidthChanged: shelf.rows.availableWidth = width
+        Component.onCompleted: shelf.rows.availableWidth = width
 
         delegate: Item {
             id: row
             required property var spines
             required property int rowHeight
-            width: rows.width
+            width: rowList.width
             height: rowHeight + 10
 
             Row {
@@ -49,7 +56,7 @@ Item {
                         spineHeight: modelData.spineHeight
                         owned: modelData.owned
                         isNew: modelData.isNew
-                        onTapped: shelf.controller.openBook(modelData.bookRow)
+                        onTapped: shelf.opened(modelData.bookRow)
                     }
                 }
             }

@@ -14,8 +14,10 @@ Item {
     property real borderRadius: 0
     property bool usePeerCache: false
     property string title
-    // Tap action of the fallback box only.
+    // Tap action of the fallback box only: a function, or `fallbackTappable` and the signal.
     property var onTap: null
+    property bool fallbackTappable: false
+    signal fallbackTapped()
     property Component placeholder: standardPlaceholder
     property Component errorView: standardFallback
 
@@ -60,9 +62,13 @@ Item {
             }
             MouseArea {
                 anchors.fill: parent
-                enabled: typeof cover.onTap === "function"
+                enabled: typeof cover.onTap === "function" || cover.fallbackTappable
                 cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: cover.onTap()
+                onClicked: {
+                    if (typeof cover.onTap === "function")
+                        cover.onTap()
+                    cover.fallbackTapped()
+                }
             }
         }
     }

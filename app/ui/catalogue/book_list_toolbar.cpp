@@ -5,6 +5,7 @@
 #include "providers/theme_provider.h"
 #include "rules/book_status.h"
 #include "services/translation_service.h"
+#include "ui/catalogue/status_badge_info.h"
 #include "utils/number_format.h"
 
 #include <QColor>
@@ -134,13 +135,7 @@ QVariantList BookListController::statusMenu() const
 
 QVariantMap BookListController::statusBadge(const QString& value) const
 {
-    const auto status =
-        getStatusFromValue(s_.settings.locale(), value, s_.settings.inventoryStatusesEnabled());
-    return {{"label", TranslationService::translate(s_.settings.locale(),
-                                                    QStringLiteral("reading_status_%1").arg(value))
-                          .toUpper()},
-            {"color", status ? status->color : QColor()},
-            {"known", status.has_value()}};
+    return statusBadgeInfo(s_.settings, value);
 }
 
 } // namespace vellumora

@@ -21,6 +21,12 @@ QHash<int, QByteArray> LibraryBookModel::roleNames() const
     return roles;
 }
 
+ShelfBooks::Spine LibraryBookModel::shelfSpineAt(int row) const
+{
+    const Book& book = bookAt(row);
+    return Spine{book.title(), book.publisher().value_or(QString()), book.owned()};
+}
+
 std::int64_t LibraryBookModel::seedAt(int row) const
 {
     return bookColorSeed(bookAt(row));

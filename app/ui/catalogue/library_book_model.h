@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/book_list_model.h"
+#include "ui/catalogue/shelf_books.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -8,7 +9,7 @@ namespace vellumora {
 
 // The book list with what the library's views draw besides the book: its colour seed (for the
 // generated cover and the spine colours).
-class LibraryBookModel : public BookListModel
+class LibraryBookModel : public BookListModel, public ShelfBooks
 {
     Q_OBJECT
     QML_ELEMENT
@@ -23,6 +24,12 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     std::int64_t seedAt(int row) const;
+
+    QAbstractItemModel& shelfModel() override { return *this; }
+    int shelfCount() const override { return count(); }
+    std::int64_t shelfSeedAt(int row) const override { return seedAt(row); }
+    bool shelfIsNewAt(int row) const override { return isNewAt(row); }
+    Spine shelfSpineAt(int row) const override;
 };
 
 } // namespace vellumora

@@ -1,7 +1,7 @@
 #include "ui/catalogue/shelf_rows_model.h"
 
 #include "ui/catalogue/cover_style.h"
-#include "ui/catalogue/library_book_model.h"
+#include "ui/catalogue/shelf_books.h"
 
 #include <QColor>
 #include <QVariantMap>
@@ -32,13 +32,22 @@ std::vector<ShelfRowsModel::Row> ShelfRowsModel::breakRows(const std::vector<Slo
     return rows;
 }
 
-ShelfRowsModel::ShelfRowsModel(LibraryBookModel& books, QObject* parent)
+ShelfRowsModel::ShelfRowsModel(ShelfBooks& books, QObject* parent)
     : QAbstractListModel(parent), books_(books)
 {
-    connect(&books_, &QAbstractItemModel::modelReset, this, &ShelfRowsModel::rebuild);
-    connect(&books_, &QAbstractItemModel::rowsMoved, this, &ShelfRowsModel::rebuild);
+    QAbstractItemModel* model = &books_.shelfModel();
+    connect(model, &QAbstractItemModel::modelReset, this, &ShelfRowsModel::rebuild);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &ShelfRowsModel::rebuild);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &ShelfRowsModel::rebuild);
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                if (last + 1 == books_.shelfCount())
+                    extend(first);
+                else
+                    rebuild();
+            });
     // A reload with the same books keeps the rows; their spines are read again.
-    connect(&books_, &QAbstractItemModel::dataChanged, this, [this] {
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] {
         if (!rows_.empty())
             emit dataChanged(index(0), index(int(rows_.size()) - 1));
     });
@@ -46,20 +55,47 @@ ShelfRowsModel::ShelfRowsModel(LibraryBookModel& books, QObject* parent)
 
 ShelfRowsModel::Slot ShelfRowsModel::slotAt(int bookRow) const
 {
-    const QSize size = CoverStyle::spineSizeOf(books_.seedAt(bookRow));
-    const int side = books_.isNewAt(bookRow) ? 5 : 3;
+    const QSize size = CoverStyle::spineSizeOf(books_.shelfSeedAt(bookRow));
+    const int side = books_.shelfIsNewAt(bookRow) ? 5 : 3;
     return Slot{size.width() + 2 * side, size.height()};
 }
 
 void ShelfRowsModel::rebuild()
 {
     std::vector<Slot> spaces;
-    spaces.reserve(std::size_t(books_.count()));
-    for (int i = 0; i < books_.count(); ++i)
+    const int count = books_.shelfCount();
+    spaces.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i)
         spaces.push_back(slotAt(i));
     beginResetModel();
     rows_ = breakRows(spaces, availableWidth_);
     endResetModel();
+}
+
+void ShelfRowsModel::extend(int first)
+{
+    // The last row may have room for some of the new books: it is broken again with them.
+    const int from = rows_.empty() ? 0 : std::min(first, rows_.back().first);
+    std::vector<Slot> spaces;
+    const int count = books_.shelfCount();
+    spaces.reserve(std::size_t(std::max(0, count - from)));
+    for (int i = from; i < count; ++i)
+        spaces.push_back(slotAt(i));
+    std::vector<Row> tail = breakRows(spaces, availableWidth_);
+    for (Row& row : tail)
+        row.first += from;
+    if (!rows_.empty() && rows_.back().first == from) {
+        const int last = int(rows_.size()) - 1;
+        rows_.back() = tail.front();
+        emit dataChanged(index(last), index(last));
+        tail.erase(tail.begin());
+    }
+    if (tail.empty())
+        return;
+    const int at = int(rows_.size());
+    beginInsertRows({}, at, at + int(tail.size()) - 1);
+    rows_.insert(rows_.end(), tail.begin(), tail.end());
+    endInsertRows();
 }
 
 void ShelfRowsModel::setAvailableWidth(qreal width)
@@ -86,18 +122,19 @@ QVariant ShelfRowsModel::data(const QModelIndex& index, int role) const
     if (role != SpinesRole)
         return {};
     QVariantList spines;
-    for (int i = row.first; i < row.first + row.count && i < books_.count(); ++i) {
-        const Book& book = books_.bookAt(i);
-        const std::int64_t seed = books_.seedAt(i);
+    const int count = books_.shelfCount();
+    for (int i = row.first; i < row.first + row.count && i < count; ++i) {
+        const ShelfBooks::Spine spine = books_.shelfSpineAt(i);
+        const std::int64_t seed = books_.shelfSeedAt(i);
         const QSize size = CoverStyle::spineSizeOf(seed);
         spines << QVariantMap{{"bookRow", i},
-                              {"title", book.title()},
-                              {"subtitle", book.publisher().value_or(QString())},
+                              {"title", spine.title},
+                              {"subtitle", spine.subtitle},
                               {"color", CoverStyle::spineColorOf(seed)},
                               {"spineWidth", size.width()},
                               {"spineHeight", size.height()},
-                              {"owned", book.owned()},
-                              {"isNew", books_.isNewAt(i)}};
+                              {"owned", spine.owned},
+                              {"isNew", books_.shelfIsNewAt(i)}};
     }
     return spines;
 }

@@ -7,11 +7,11 @@
 
 namespace vellumora {
 
-class LibraryBookModel;
+class ShelfBooks;
 
 // The shelf view's rows: the shown books' spines flowing left to right into rows as wide as the
-// shelf, computed in one pass over the books whenever the width or the books change. Only the
-// rows on screen build their spines.
+// shelf, computed in one pass over the books whenever the width or the books change (books added
+// at the end only redo the last row). Only the rows on screen build their spines.
 class ShelfRowsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -40,7 +40,7 @@ public:
     // At least one spine per row; a spine wider than the shelf has a row of its own.
     static std::vector<Row> breakRows(const std::vector<Slot>& spaces, qreal availableWidth);
 
-    explicit ShelfRowsModel(LibraryBookModel& books, QObject* parent = nullptr);
+    explicit ShelfRowsModel(ShelfBooks& books, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -55,9 +55,11 @@ signals:
 
 private:
     void rebuild();
+    // Books were added after the last one: the last row is broken again with them.
+    void extend(int first);
     Slot slotAt(int bookRow) const;
 
-    LibraryBookModel& books_;
+    ShelfBooks& books_;
     qreal availableWidth_ = 0;
     std::vector<Row> rows_;
 };

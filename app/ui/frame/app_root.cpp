@@ -7,6 +7,7 @@
 #include "services/api_service.h"
 #include "services/avatar_sync_service.h"
 #include "services/backup_scheduler_service.h"
+#include "services/cover_image_loader.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
 #include "ui/acquisition/scan_screens.h"
@@ -120,6 +121,8 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
 AppRoot::~AppRoot()
 {
     DesktopShareSheet::setChooser({});
+    // The loader outlives this window; it must not ask the client that goes with it.
+    CoverImageLoader::instance().setApiBaseUrl({});
     engine_.reset();
     if (AppRouter::active() == router_.get())
         AppRouter::setActive(nullptr);

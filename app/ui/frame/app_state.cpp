@@ -18,6 +18,7 @@
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/hub_directory_provider.h"
+#include "providers/network/peer_catalogue_memory.h"
 #include "providers/network/relation_merger.h"
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
@@ -211,6 +212,13 @@ SyncService& AppState::sync()
         sync_ = std::make_unique<SyncService>(
             *api_, [settings = settings_.get()] { return settings->networkDiscoveryEnabled(); });
     return *sync_;
+}
+
+PeerCatalogueMemory& AppState::peerCatalogues()
+{
+    if (!peerCatalogues_)
+        peerCatalogues_ = std::make_unique<PeerCatalogueMemory>();
+    return *peerCatalogues_;
 }
 
 NetworkLists& AppState::networkLists()

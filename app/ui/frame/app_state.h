@@ -34,6 +34,7 @@ class CopyRepository;
 class LoanRepository;
 class NotificationProvider;
 struct NetworkLists;
+class PeerCatalogueMemory;
 class PendingPeersProvider;
 class RestoreService;
 struct RestoreServiceParts;
@@ -112,6 +113,9 @@ public:
     AvatarSyncService& avatarSync();
     // The lists the my-network tab loaded last, shown at once by the next tab made in the run.
     NetworkLists& networkLists();
+    // The catalogues of the last other libraries whose page was open, shown at once when the
+    // user comes back to them.
+    PeerCatalogueMemory& peerCatalogues();
     // The sheet opened over the current page from outside any view.
     SheetHost& sheets() const { return *sheets_; }
     // First use: the system's camera for cover photos (its viewfinder opens as a sheet) and the
@@ -195,6 +199,7 @@ private:
     std::unique_ptr<AudioProvider> audio_;
     AudioPlayerFactory audioPlayers_;
     std::unique_ptr<NetworkLists> networkLists_;
+    std::unique_ptr<PeerCatalogueMemory> peerCatalogues_;
     std::unique_ptr<ViewPrompts> windowPrompts_;
     std::unique_ptr<BackupActions> backupActions_;
     std::unique_ptr<ImportActions> importActions_;

@@ -9,6 +9,8 @@
 #include "ui/frame/app_state.h"
 #include "ui/network/invite_share_sheet.h"
 #include "ui/network/network_screen_controller.h"
+#include "ui/network/peer_library/peer_library_controller.h"
+#include "ui/network/peer_library/peer_library_screens.h"
 #include "utils/detached.h"
 
 namespace vellumora {
@@ -86,6 +88,15 @@ void registerNetworkScreens(ScreenRegistry& screens, AppState& state,
                         makeMyNetworkController(*s, nav),
                         contents.args.value(QStringLiteral("initialTab")).toInt());
                 });
+    screens.add(
+        QStringLiteral("PeerBookListScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/peer_library/PeerBookListScreen.qml")),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            return makePeerLibraryController(*s, contents.args, [r] {
+                if (QPointer<AppRouter> nav = r->get())
+                    nav->pop();
+            });
+        });
 }
 
 } // namespace vellumora

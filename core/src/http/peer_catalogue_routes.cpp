@@ -5,6 +5,7 @@
 //                                           date (changes only when it can) and answers
 //                                           {"books", "total"} from it, filtered and paged
 //   POST /api/peers/cached_books_by_url     {"url"}: the stored copy {"books", "last_synced"}
+//                                           ("relay://" + mailbox for a peer reached by relay)
 //   POST /api/peers/<id>/cache_books        {"books"}: stores these books as the peer's copy
 //   POST /api/peers/cleanup_stale_cache     drops copies of peers gone or not refreshed lately
 //   POST /api/peers/relay/library_request   {"peer_id", "request_type", "cursor"?, "limit"?}:
@@ -38,10 +39,8 @@ constexpr std::int64_t kMaxPageSize = 500;
 
 peers::PeerRow activePeerAt(const std::string& address)
 {
-    const auto url = peers::PeerAddress::normalise(address);
     const auto peer =
-        url ? peers::PeerStore(*CoreContext::instance().database()).findActiveByUrl(*url)
-            : std::nullopt;
+        peers::PeerStore(*CoreContext::instance().database()).findActiveByAddress(address);
     if (!peer)
         throw HttpFailure::notFound("No active peer has this address");
     return *peer;
@@ -101,13 +100,13 @@ void cachedBooks(const httplib::Request& request, httplib::Response& response)
         const auto body = http::RequestBody::parse(request);
         const auto peer = activePeerAt(body.requiredText("url"));
         const peers::PeerCatalogStore copies(*CoreContext::instance().database());
-        Json books = Json::array();
-        for (auto& book : copies.books(peer.id))
-            books.push_back(std::move(book));
+        // The stored texts go out as they are: a copy of 100k books is not parsed and written
+        // again for each page that opens.
+        std::string text = "{\"books\":" + copies.booksListText(peer.id);
         const auto synced = copies.lastSynced(peer.id);
-        replyJson(response, 200,
-                  Json{{"books", std::move(books)},
-                       {"last_synced", synced ? Json(*synced) : Json(nullptr)}});
+        text += ",\"last_synced\":" + (synced ? Json(*synced).dump() : std::string("null")) + '}';
+        response.status = 200;
+        response.set_content(std::move(text), "application/json");
     });
 }
 

@@ -21,7 +21,8 @@
 //   PUT    /api/peers/requests/<id>            {"status"} on a received request
 //   DELETE /api/peers/requests/<id>, /api/peers/requests/outgoing/<id>
 //   POST   /api/peers/request                  {"peer_id", "book_isbn", "book_title"}
-//   POST   /api/peers/request_by_url           {"peer_url", "book_isbn", "book_title"}
+//   POST   /api/peers/request_by_url           {"peer_url", "book_isbn", "book_title"}; a peer
+//                                              reached by relay is "relay://" + its mailbox
 //   POST   /api/peers/<id>/offer-loan          {"book_id"?, "book_isbn"?}
 //
 // Peer records never carry the peer's relay write token (only whether one is stored).
@@ -396,8 +397,7 @@ VL_HTTP_ROUTES(peers)
                                                 httplib::Response& response) {
         answerPeers(response, [&] {
             const auto body = http::RequestBody::parse(request);
-            const auto url = peers::PeerAddress::normalise(body.requiredText("peer_url"));
-            const auto peer = url ? peerStore().findActiveByUrl(*url) : std::nullopt;
+            const auto peer = peerStore().findActiveByAddress(body.requiredText("peer_url"));
             if (!peer)
                 throw HttpFailure::notFound("No active peer has this address");
             requestBook(*peer, bookOf(body), response);

@@ -237,6 +237,27 @@ std::vector<Json> PeerCatalogStore::books(std::int64_t peerId) const
     });
 }
 
+std::string PeerCatalogStore::booksListText(std::int64_t peerId) const
+{
+    return db_.read([peerId](SQLite::Database& c) {
+        std::string list = "[";
+        SQLite::Statement s(c, "SELECT book_json FROM peer_catalog_books WHERE peer_id = ? "
+                               "ORDER BY position");
+        s.bind(1, peerId);
+        while (s.executeStep()) {
+            const SQLite::Column text = s.getColumn(0);
+            const auto size = static_cast<std::size_t>(text.getBytes());
+            if (size == 0)
+                continue;
+            if (list.size() > 1)
+                list += ',';
+            list.append(static_cast<const char*>(text.getBlob()), size);
+        }
+        list += ']';
+        return list;
+    });
+}
+
 std::optional<std::int64_t> PeerCatalogStore::cursor(std::int64_t peerId) const
 {
     return db_.read([peerId](SQLite::Database& c) { return storedCursor(c, peerId); });

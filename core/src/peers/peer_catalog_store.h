@@ -67,6 +67,9 @@ public:
     void setCursor(std::int64_t peerId, std::int64_t cursor);
 
     std::vector<Json> books(std::int64_t peerId) const;
+    // The copy as one JSON list of the books' stored texts, as stored: both writers store
+    // compact JSON objects (serialised here, or checked whole when read from the peer).
+    std::string booksListText(std::int64_t peerId) const;
     std::optional<std::int64_t> cursor(std::int64_t peerId) const;
     std::size_t bookCount(std::int64_t peerId) const;
     // When the copy was last brought up to date (UTC text), nothing before the first copy.

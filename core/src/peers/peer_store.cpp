@@ -1,5 +1,7 @@
 #include "core/peers/peer_store.h"
 
+#include "core/peers/peer_address.h"
+
 #include "core/base/core_error.h"
 #include "core/relay/credential_key_file.h"
 #include "core/store/sql_values.h"
@@ -275,6 +277,22 @@ std::optional<PeerRow> PeerStore::findActiveByUrl(const std::string& url) const
                     VL_PEER_SELECT "WHERE status = 'active' AND connection_status != 'pending' "
                                    "AND url = ? ORDER BY id LIMIT 1",
                     url);
+}
+
+std::optional<PeerRow> PeerStore::findActiveByAddress(const std::string& address) const
+{
+    constexpr std::string_view kRelay = "relay://";
+    if (address.rfind(kRelay, 0) == 0) {
+        const std::string mailbox = address.substr(kRelay.size());
+        if (mailbox.empty())
+            return std::nullopt;
+        return firstRow(db_,
+                        VL_PEER_SELECT "WHERE status = 'active' AND connection_status != 'pending' "
+                                       "AND url = '' AND mailbox_id = ? ORDER BY id LIMIT 1",
+                        mailbox);
+    }
+    const auto url = PeerAddress::normalise(address);
+    return url ? findActiveByUrl(*url) : std::nullopt;
 }
 
 std::optional<PeerRow> PeerStore::findActiveByKey(const std::string& ed25519PublicKey) const

@@ -94,6 +94,9 @@ public:
     std::vector<PeerRow> findByLibraryUuid(const std::string& libraryUuid) const;
     // The active peer whose stored address is `url` (already normalised).
     std::optional<PeerRow> findActiveByUrl(const std::string& url) const;
+    // The active peer an address names: a base address (normalised here), or "relay://" and the
+    // mailbox of a peer reached through its relay only (saved without an address).
+    std::optional<PeerRow> findActiveByAddress(const std::string& address) const;
     // The active peer whose stored Ed25519 key is `ed25519PublicKey` (hex).
     std::optional<PeerRow> findActiveByKey(const std::string& ed25519PublicKey) const;
 

@@ -2,25 +2,11 @@
 
 #include "app/services/api_core_fixture.h"
 #include "app/support/hub_program.h"
+#include "app/support/own_address.h"
 
-#include "platform/peer_network.h"
 #include "src/native/api/core_relay.h"
 
 namespace vellumora::testing {
-
-// This machine's own address, as the network seam gives it: loopback, where the libraries of the
-// tests listen.
-class OwnAddress : public PeerNetwork
-{
-public:
-    QCoro::Task<std::optional<QString>> wifiIpv4() override
-    {
-        std::optional<QString> ip = QStringLiteral("127.0.0.1");
-        co_return ip;
-    }
-    QCoro::Task<QStringList> connectionKinds() override { co_return QStringList{"wifi"}; }
-    std::optional<QString> discoveryLanIp() override { return std::nullopt; }
-};
 
 // A and B for real: A is the application with its core loaded through the bridge (local API and
 // peer listener on 127.0.0.1), B a vellumora-core process with its peer listener on 127.0.0.2,

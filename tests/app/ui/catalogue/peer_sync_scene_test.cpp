@@ -5,6 +5,7 @@
 #include "app/services/two_libraries_fixture.h"
 
 #include "models/avatar_config.h"
+#include "services/peer_catalog_cache.h"
 #include "services/translation_service.h"
 #include "services/wizard_service.h"
 #include "ui/frame/app_lifecycle.h"
@@ -59,9 +60,9 @@ protected:
     {
         QStringList titles;
         const ApiResponse cached = awaitTask(api->getCachedPeerBooks(urlB));
-        if (cached.data.is_object() && cached.data["books"].is_array())
-            for (const auto& book : cached.data["books"])
-                titles << QString::fromStdString(book.value("title", std::string()));
+        if (const auto books = PeerCatalogCache::booksOf(cached))
+            for (std::size_t i = 0; i < books->size(); ++i)
+                titles << QString::fromStdString(books->bookJson(i).value("title", std::string()));
         return titles;
     }
 

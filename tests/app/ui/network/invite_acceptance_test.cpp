@@ -9,6 +9,7 @@
 #include "platform/timer_scheduler.h"
 #include "providers/network/invite_catalogue_prefetch.h"
 #include "providers/theme_provider.h"
+#include "services/peer_catalog_cache.h"
 #include "services/translation_service.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_router.h"
@@ -177,7 +178,9 @@ TEST_P(InviteBetweenLibraries, OpeningAnInviteConnectsAndCachesTheCatalogue)
                       ordered_json{{"status", "active"}}));
     awaitTask(invite_prefetch::prefetchPeerCatalogue(*api, prefetchedFor[0]));
     const ApiResponse cached = awaitTask(api->getCachedPeerBooks(urlB));
-    EXPECT_EQ(cached.data["books"].size(), 120u);
+    const auto books = PeerCatalogCache::booksOf(cached);
+    ASSERT_TRUE(books);
+    EXPECT_EQ(books->size(), 120u);
 }
 
 TEST_P(InviteBetweenLibraries, OwnAndIncompleteInvitesAreRefusedWithoutARequest)

@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The bar of another library's page: back, the library's name and caption (or the search field
+// while searching), then search, refresh and the view switch.
+Item {
+    id: bar
+
+    required property PeerLibraryController controller
+
+    implicitHeight: 60
+
+    HeaderGradient { anchors.fill: parent; Accessible.ignored: true }
+
+    RowLayout {
+        anchors { fill: parent; leftMargin: 4; rightMargin: 8 }
+        spacing: 2
+
+        ToolButton {
+            objectName: "peerLibraryBack"
+            ToolTip.text: Texts.tr("back", Texts.language)
+            ToolTip.visible: hovered
+            Accessible.name: ToolTip.text
+            contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
+            onClicked: bar.controller.goBack()
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            visible: !bar.controller.isSearching
+            PlainLabel {
+                objectName: "peerLibraryTitle"
+                Layout.fillWidth: true
+                text: bar.controller.title
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 14
+                color: "white"
+                font: Theme.text.titleLarge.font
+            }
+            PlainLabel {
+                objectName: "peerLibraryCaption"
+                Layout.fillWidth: true
+                visible: bar.controller.caption.length > 0
+                text: bar.controller.caption
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Qt.rgba(1, 1, 1, 0.85)
+                font.family: Theme.fontFamily
+                font.pixelSize: 12 * Theme.textScale
+                font.italic: true
+            }
+        }
+        TextField {
+            id: searchField
+            objectName: "peerLibrarySearchField"
+            Layout.fillWidth: true
+            visible: bar.controller.isSearching
+            placeholderText: Texts.tr("peer_library_search_hint", Texts.language)
+            placeholderTextColor: Qt.rgba(1, 1, 1, 0.7)
+            color: "white"
+            font: Theme.text.bodyLarge.font
+            background: Item {}
+            onVisibleChanged: if (visible) {
+                text = bar.controller.searchText
+                forceActiveFocus()
+            }
+            onTextEdited: bar.controller.editSearch(text)
+        }
+        ToolButton {
+            objectName: "peerLibrarySearchToggle"
+            ToolTip.text: Texts.tr("search", Texts.language)
+            ToolTip.visible: hovered
+            Accessible.name: ToolTip.text
+            contentItem: MaterialIcon {
+                name: bar.controller.isSearching ? "close" : "search"
+                color: "white"
+            }
+            onClicked: bar.controller.toggleSearch()
+        }
+        Item {
+            visible: !bar.controller.isSearching
+            implicitWidth: 40
+            implicitHeight: 40
+            BusyIndicator {
+                anchors.centerIn: parent
+                width: 22
+                height: 22
+                visible: bar.controller.syncBusy
+                running: visible
+                palette.dark: "white"
+            }
+            ToolButton {
+                objectName: "peerLibraryRefresh"
+                anchors.fill: parent
+                visible: !bar.controller.syncBusy
+                ToolTip.text: Texts.tr("sync_library", Texts.language)
+                ToolTip.visible: hovered
+                Accessible.name: ToolTip.text
+                contentItem: MaterialIcon { name: "sync"; color: "white" }
+                onClicked: bar.controller.refresh()
+            }
+        }
+        ToolButton {
+            objectName: "peerLibraryViewSwitch"
+            visible: bar.controller.viewSwitchShown
+            ToolTip.text: Texts.tr("toggle_view", Texts.language)
+            ToolTip.visible: hovered
+            Accessible.name: ToolTip.text
+            contentItem: MaterialIcon { name: bar.controller.viewIcon; color: "white" }
+            onClicked: bar.controller.cycleView()
+        }
+    }
+}

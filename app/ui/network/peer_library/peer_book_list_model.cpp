@@ -1,0 +1,314 @@
+#include "ui/network/peer_library/peer_book_list_model.h"
+
+#include "providers/network/peer_borrow_state.h"
+#include "utils/cover_url_resolver.h"
+#include "utils/detached.h"
+#include "utils/off_loop.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <numeric>
+
+namespace vellumora {
+
+namespace {
+
+std::string loweredQuery(const QString& text)
+{
+    return text.toLower().toStdString();
+}
+
+std::optional<std::int64_t> copiesOf(const PeerBookFacts& facts)
+{
+    if (facts.availableCopies == PeerBookFacts::kCopiesAbsent)
+        return std::nullopt;
+    return facts.availableCopies;
+}
+
+QCoro::Task<std::vector<std::uint32_t>> sortOffLoop(std::shared_ptr<const PeerBookChunk> books)
+{
+    return runOffLoop<std::vector<std::uint32_t>>([books = std::move(books)] {
+        std::vector<std::uint32_t> order(books->size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return peerBookSortsBefore(*books, a, b);
+        });
+        return order;
+    });
+}
+
+} // namespace
+
+PeerBookListModel::PeerBookListModel(const PeerBookTable& table, const PeerBorrowState& borrow,
+                                     std::function<QDateTime()> clock, QObject* parent)
+    : QAbstractListModel(parent), table_(table), borrow_(borrow), clock_(std::move(clock))
+{
+}
+
+int PeerBookListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QHash<int, QByteArray> PeerBookListModel::roleNames() const
+{
+    return {{TitleRole, "title"},
+            {AuthorRole, "author"},
+            {PublisherRole, "publisher"},
+            {CoverUrlRole, "coverUrl"},
+            {ListCoverUrlRole, "listCoverUrl"},
+            {StatusRole, "readingStatus"},
+            {OwnedRole, "owned"},
+            {IsNewRole, "isNew"},
+            {SeedRole, "seed"},
+            {BorrowLabelRole, "borrowLabel"},
+            {BorrowEnabledRole, "borrowEnabled"},
+            {AccessibleRole, "accessibleName"}};
+}
+
+const Book* PeerBookListModel::decoded(std::size_t position) const
+{
+    if (decodedValid_)
+        for (const auto& [at, book] : decoded_)
+            if (at == position && book)
+                return &*book;
+    auto& slot = decoded_[nextDecoded_];
+    nextDecoded_ = (nextDecoded_ + 1) % decoded_.size();
+    if (!decodedValid_) {
+        for (auto& entry : decoded_)
+            entry = {std::size_t(-1), std::nullopt};
+        decodedValid_ = true;
+    }
+    slot = {position, table_.book(position)};
+    return slot.second ? &*slot.second : nullptr;
+}
+
+std::optional<QString> PeerBookListModel::peerCoverAt(std::size_t position) const
+{
+    const Book* book = decoded(position);
+    if (!book)
+        return std::nullopt;
+    return CoverUrlResolver::resolveForPeer(book->id(), book->storedCoverUrl(), coverBase_);
+}
+
+QVariant PeerBookListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    const std::size_t at = positionAt(index.row());
+    const PeerBookFacts& facts = table_.facts(at);
+    switch (role) {
+    case OwnedRole:
+        return facts.owned;
+    case SeedRole:
+        return double(facts.seed);
+    case IsNewRole:
+        return rowsTime_.isValid() ? table_.isNewAt(at, rowsMinutes_) : table_.isNew(at, now());
+    case BorrowLabelRole:
+    case BorrowEnabledRole: {
+        const QString isbn =
+            QString::fromUtf8(table_.isbn(at).data(), qsizetype(table_.isbn(at).size()));
+        const auto label = borrow_.labelFor(isbn, facts.owned, copiesOf(facts));
+        return role == BorrowLabelRole ? QVariant(label.rowKey) : QVariant(label.enabled);
+    }
+    default:
+        break;
+    }
+    const Book* book = decoded(at);
+    if (!book)
+        return role == TitleRole ? QVariant(QString()) : QVariant();
+    switch (role) {
+    case TitleRole:
+        return book->title();
+    case AuthorRole:
+        return book->author().value_or(QString());
+    case PublisherRole:
+        return book->publisher().value_or(QString());
+    case CoverUrlRole:
+        if (blankCover_ == at)
+            return QString();
+        return book->copyWithCoverUrl(peerCoverAt(at)).coverUrl().value_or(QString());
+    case ListCoverUrlRole:
+        if (blankCover_ == at)
+            return QString();
+        return peerCoverAt(at).value_or(QString());
+    case StatusRole:
+        return book->readingStatus().value_or(QString());
+    case AccessibleRole:
+        return book->author() && !book->author()->isEmpty()
+                   ? book->title() + QStringLiteral(", ") + *book->author()
+                   : book->title();
+    default:
+        return {};
+    }
+}
+
+void PeerBookListModel::setCoverBase(QString url)
+{
+    if (url == coverBase_)
+        return;
+    coverBase_ = std::move(url);
+    if (count() > 0)
+        emit dataChanged(index(0), index(count() - 1), {CoverUrlRole, ListCoverUrlRole});
+}
+
+QDateTime PeerBookListModel::now() const
+{
+    return rowsTime_.isValid() ? rowsTime_ : (clock_ ? clock_() : QDateTime::currentDateTime());
+}
+
+void PeerBookListModel::reloadCover(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    blankCover_ = positionAt(row);
+    const QModelIndex at = index(row);
+    emit dataChanged(at, at, {CoverUrlRole, ListCoverUrlRole});
+    QPointer<PeerBookListModel> alive(this);
+    QTimer::singleShot(0, this, [alive, row] {
+        if (!alive || !alive->blankCover_)
+            return;
+        alive->blankCover_.reset();
+        if (row < alive->count()) {
+            const QModelIndex again = alive->index(row);
+            emit alive->dataChanged(again, again, {CoverUrlRole, ListCoverUrlRole});
+        }
+    });
+}
+
+void PeerBookListModel::showRows(std::vector<std::uint32_t> rows, bool sorted)
+{
+    const int before = count();
+    rowsTime_ = clock_ ? clock_() : QDateTime::currentDateTime();
+    rowsMinutes_ = rowsTime_.toMSecsSinceEpoch() / 60000;
+    beginResetModel();
+    rows_ = std::move(rows);
+    sorted_ = sorted;
+    decodedValid_ = false;
+    endResetModel();
+    if (before != count())
+        emit countChanged();
+}
+
+void PeerBookListModel::tableReplaced(const QString& query)
+{
+    ++tableVersion_;
+    pendingSearch_.reset();
+    std::vector<std::uint32_t> rows;
+    const std::string q = loweredQuery(query);
+    rows.reserve(table_.size());
+    for (std::size_t i = 0; i < table_.size(); ++i)
+        if (q.empty() || table_.titleAuthorKey(i).find(q) != std::string_view::npos)
+            rows.push_back(std::uint32_t(i));
+    showRows(std::move(rows), false);
+    // The typed search's order is ready before anyone types.
+    computeOrder();
+}
+
+void PeerBookListModel::tableAppended(std::size_t first, const QString& query)
+{
+    ++tableVersion_;
+    pendingSearch_.reset();
+    if (sorted_) {
+        tableReplaced(query);
+        return;
+    }
+    const std::string q = loweredQuery(query);
+    std::vector<std::uint32_t> added;
+    for (std::size_t i = first; i < table_.size(); ++i)
+        if (q.empty() || table_.titleAuthorKey(i).find(q) != std::string_view::npos)
+            added.push_back(std::uint32_t(i));
+    if (added.empty())
+        return;
+    const int at = count();
+    beginInsertRows({}, at, at + int(added.size()) - 1);
+    rows_.insert(rows_.end(), added.begin(), added.end());
+    endInsertRows();
+    emit countChanged();
+}
+
+void PeerBookListModel::search(const QString& text)
+{
+    pendingSearch_ = text;
+    if (orderReady())
+        applySearch();
+    else
+        computeOrder();
+}
+
+void PeerBookListModel::applySearch()
+{
+    if (!pendingSearch_)
+        return;
+    const std::string q = loweredQuery(*std::exchange(pendingSearch_, std::nullopt));
+    std::vector<std::uint32_t> rows;
+    if (q.empty()) {
+        rows = order_;
+    } else {
+        // A longer text finds only books the shorter one found: typing narrows the shown rows.
+        const bool narrowing = sorted_ && searchedFor_ == tableVersion_ && !searched_.empty() &&
+                               q.size() > searched_.size() && q.starts_with(searched_);
+        for (const std::uint32_t i : narrowing ? rows_ : order_)
+            if (table_.searchKey(i).find(q) != std::string_view::npos)
+                rows.push_back(i);
+    }
+    showRows(std::move(rows), true);
+    searched_ = q;
+    searchedFor_ = tableVersion_;
+    emit searched();
+}
+
+void PeerBookListModel::computeOrder()
+{
+    if (orderRequested_ == tableVersion_ || orderReady())
+        return;
+    orderRequested_ = tableVersion_;
+    const std::uint64_t version = tableVersion_;
+    auto copy = std::make_shared<const PeerBookChunk>(table_);
+    runDetached([](QPointer<PeerBookListModel> model, std::shared_ptr<const PeerBookChunk> books,
+                   std::uint64_t version) -> QCoro::Task<void> {
+        QCoro::Task<std::vector<std::uint32_t>> sorting = sortOffLoop(std::move(books));
+        std::vector<std::uint32_t> order = co_await std::move(sorting);
+        if (!model || model->tableVersion_ != version)
+            co_return;
+        model->order_ = std::move(order);
+        model->orderFor_ = version;
+        model->applySearch();
+    }(this, std::move(copy), version));
+}
+
+void PeerBookListModel::borrowChanged()
+{
+    if (count() > 0)
+        emit dataChanged(index(0), index(count() - 1), {BorrowLabelRole, BorrowEnabledRole});
+}
+
+std::int64_t PeerBookListModel::shelfSeedAt(int row) const
+{
+    return table_.facts(positionAt(row)).seed;
+}
+
+bool PeerBookListModel::shelfIsNewAt(int row) const
+{
+    return rowsTime_.isValid() ? table_.isNewAt(positionAt(row), rowsMinutes_)
+                               : table_.isNew(positionAt(row), now());
+}
+
+ShelfBooks::Spine PeerBookListModel::shelfSpineAt(int row) const
+{
+    const std::size_t at = positionAt(row);
+    const Book* book = decoded(at);
+    if (!book)
+        return Spine{QString(), QString(), table_.facts(at).owned};
+    return Spine{book->title(), book->publisher().value_or(QString()), book->owned()};
+}
+
+std::size_t PeerBookListModel::memoryBytes() const
+{
+    return sizeof(*this) + rows_.capacity() * sizeof(std::uint32_t) +
+           order_.capacity() * sizeof(std::uint32_t);
+}
+
+} // namespace vellumora

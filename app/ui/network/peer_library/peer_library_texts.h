@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace vellumora {
+
+using TranslateFn = std::function<QString(const QString& key)>;
+
+// How old the books on a peer library page are: "never_synced" without a time, else just now,
+// minutes, hours or days ago (whole units, truncated; a time in the future is just now), the
+// count in place of "%d" and "{count}"; a time that does not parse is shown as it is.
+QString peerStalenessText(const std::optional<QString>& lastSynced, const QDateTime& now,
+                          const TranslateFn& translate);
+
+// A library's website as a link: the trimmed text with "https://" in front unless it has an
+// http(s) scheme; none when it does not parse or its host has no dot.
+std::optional<QUrl> peerWebsiteAddress(const QString& text);
+
+// The first character of a name in upper case, or "?".
+QString peerNameInitial(const QString& name);
+
+} // namespace vellumora

@@ -1,0 +1,135 @@
+// The facts a peer library page reads of each book without decoding it again, the table that
+// grows by chunks, and the hub's copy merged into the books on screen.
+
+#include "models/peer_book_table.h"
+#include "providers/network/peer_hub_merge.h"
+#include "utils/cover_url_resolver.h"
+
+#include <gmock/gmock.h>
+
+using namespace vellumora;
+using nlohmann::ordered_json;
+
+namespace {
+
+PeerBookChunk chunkOf(const char* json)
+{
+    return PeerBookChunk::fromJson(ordered_json::parse(json));
+}
+
+std::vector<std::string> titlesOf(const PeerBookChunk& books)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < books.size(); ++i)
+        out.push_back(books.book(i) ? books.book(i)->title().toStdString() : "?");
+    return out;
+}
+
+protocol::CoreCatalogEntry entry(std::string isbn, std::string title,
+                                 std::optional<std::string> author = std::nullopt,
+                                 std::optional<std::string> cover = std::nullopt)
+{
+    return {std::move(isbn), std::move(title), std::move(author), std::move(cover), std::nullopt};
+}
+
+} // namespace
+
+TEST(PeerBookTable, ReadsEachBooksKeysOnceAndLeavesOutWhatIsNoBook)
+{
+    const PeerBookChunk books = chunkOf(R"([
+        {"id": 7, "title": "L'Étranger", "author": "  Albert   CAMUS ", "isbn": "978207036002X",
+         "available_copies": 0, "owned": false, "added_at": "2025-02-27T10:00:00+01:00"},
+        {"id": 8, "title": "Emma", "available_copies": -1},
+        {"title": 12},
+        "not a book",
+        {"id": 9, "title": "Ulysses", "author": null, "isbn": null, "owned": "yes"}
+    ])");
+    ASSERT_EQ(books.size(), 3u);
+    EXPECT_EQ(books.received(), 5u);
+
+    EXPECT_EQ(books.titleKey(0), "l'étranger");
+    EXPECT_EQ(books.authorKey(0), "  albert   camus ");
+    EXPECT_EQ(books.surnameKey(0), "camus");
+    EXPECT_EQ(books.isbn(0), "978207036002X") << "sent as it is";
+    EXPECT_EQ(books.isbnKey(0), "978207036002x");
+    EXPECT_FALSE(books.facts(0).owned);
+    EXPECT_EQ(books.facts(0).availableCopies, 0);
+    EXPECT_EQ(books.facts(0).seed, 7);
+    EXPECT_EQ(books.facts(1).availableCopies, -1);
+    EXPECT_EQ(books.facts(2).availableCopies, PeerBookFacts::kCopiesAbsent);
+    EXPECT_TRUE(books.facts(2).owned) << "a flag of another kind counts as absent";
+    EXPECT_EQ(books.surnameKey(2), "");
+    EXPECT_EQ(books.searchKey(2), "ulysses\x1f\x1f");
+
+    const QDateTime now(QDate(2025, 3, 6), QTime(8, 59), Qt::UTC); // 6 days 23 h after
+    EXPECT_TRUE(books.isNew(0, now));
+    EXPECT_FALSE(books.isNew(0, now.addSecs(3600)));
+    EXPECT_FALSE(books.isNew(1, now)) << "no date: not new";
+}
+
+TEST(PeerBookTable, ReadsIsoDatesWithAndWithoutTimesAndOffsets)
+{
+    const std::int32_t day = 20'000 * 1440; // 2024-10-04
+    EXPECT_EQ(isoMinutes("2024-10-04"), day);
+    EXPECT_EQ(isoMinutes("2024-10-04T01:30:00Z"), day + 90);
+    EXPECT_EQ(isoMinutes("2024-10-04T01:30:59.123Z"), day + 90);
+    EXPECT_EQ(isoMinutes("2024-10-04T01:30:00+01:00"), day + 30);
+    EXPECT_EQ(isoMinutes("2024-10-04 01:30-0030"), day + 120);
+    for (const char* text : {"", "2024", "2024-13-01", "04/10/2024", "2024-10-04T25:00"})
+        EXPECT_EQ(isoMinutes(text), std::nullopt) << text;
+}
+
+TEST(PeerBookTable, GrowsByChunksAndSortsBySurnameAuthorAndTitle)
+{
+    PeerBookTable table;
+    table.replace(chunkOf(R"([{"id": 1, "title": "Persuasion", "author": "Jane Austen"},
+                             {"id": 2, "title": "Dubliners", "author": "James Joyce"}])"));
+    table.append(chunkOf(R"([{"id": 3, "title": "Emma", "author": "Jane Austen"},
+                            {"id": 4, "title": "Anonymous tales"},
+                            {"id": 5, "title": "Ulysses", "author": "James Joyce"}])"));
+    ASSERT_EQ(table.size(), 5u);
+    EXPECT_EQ(table.authorKey(4), "james joyce") << "keys of appended books point into the pool";
+    std::vector<std::size_t> order{0, 1, 2, 3, 4};
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return peerBookSortsBefore(table, a, b); });
+    EXPECT_THAT(order, ::testing::ElementsAre(3, 2, 0, 1, 4));
+
+    EXPECT_TRUE(table.sameBooks(PeerBookChunk(table)));
+    EXPECT_FALSE(table.sameBooks(chunkOf(R"([{"id": 1, "title": "Persuasion"}])")));
+    EXPECT_EQ(table.snapshot()->size(), 5u);
+}
+
+TEST(PeerHubMerge, MatchesByIsbnOrElseByTitleAndKeepsTheMatchedBooksFields)
+{
+    const PeerBookChunk books = chunkOf(R"([
+        {"id": 1, "title": "Dune", "author": "Frank Herbert", "isbn": "111", "available_copies": 0,
+         "summary": "Sand."},
+        {"id": 2, "title": "Emma", "author": "Jane Austen"},
+        {"id": 3, "title": "Ulysses", "isbn": "333", "cover_url": "https://covers.test/u.jpg"}
+    ])");
+    const auto merged = mergeHubCatalog(
+        books, {entry("", ""),                                           // nothing to match by
+                entry("111", "Dune Messiah", "Frank Herbert"),           // a new title
+                entry("111", "Dune", "F. Herbert"),                      // already replaced
+                entry("999", "Emma"),                                    // ISBN matches nothing
+                entry("", "EMMA"),                                       // a title written anew
+                entry("333", "Ulysses", std::nullopt, "https://x/u2")}); // a cover alone
+    ASSERT_TRUE(merged);
+    EXPECT_THAT(titlesOf(*merged),
+                ::testing::ElementsAre("Dune Messiah", "EMMA", "Ulysses", "Emma"));
+    const Book replaced = *merged->book(0);
+    EXPECT_EQ(replaced.availableCopies(), 0) << "a book with no free copy stays so";
+    EXPECT_EQ(replaced.summary(), QStringLiteral("Sand."));
+    EXPECT_EQ(replaced.id(), 1);
+    EXPECT_EQ(replaced.storedCoverUrl(),
+              CoverUrlResolver::resolveForLocal(std::nullopt, QStringLiteral("111")))
+        << "no cover of the entry: the one shown before";
+    EXPECT_EQ(merged->book(1)->author(), QStringLiteral("Jane Austen")) << "kept without one";
+    EXPECT_EQ(merged->book(2)->storedCoverUrl(), QStringLiteral("https://covers.test/u.jpg"));
+    EXPECT_EQ(merged->book(3)->isbn(), QStringLiteral("999"));
+    EXPECT_TRUE(merged->book(3)->owned());
+
+    EXPECT_FALSE(
+        mergeHubCatalog(books, {entry("333", "Ulysses"), entry("", "Emma", "Jane Austen")}))
+        << "nothing changed";
+}
