@@ -30,6 +30,10 @@
 // shows the my-network tab before its first load.
 // "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
 // "player", "card", "error" or "browser" (sample_audiobooks.h).
+// "--collections" turns the collections module on (the library's third tab, the books grouped
+// by collection) with the sample collections; "--collections=empty" without any collection.
+// "+tap:name" taps the press-feedback tile of that object name ("collectionStack_0", the first
+// stack of the grouped books, opens its sheet).
 
 #include "app/support/build_paths.h"
 #include "app/support/manual_frame_clock.h"
@@ -573,6 +577,7 @@ struct RenderOptions
     bool commerce = false;
     bool network = false;
     QString audioState;
+    QString collections; // "": the module as stored; "filled" or "empty": on, with or without
 };
 
 QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictures)
@@ -601,6 +606,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         co_await result.settings->setLocale(AppLocale{language, {}});
     if (commerce)
         co_await result.settings->setCommerceEnabled(true);
+    if (!pictures.collections.isEmpty())
+        co_await result.settings->setCollectionsEnabled(true);
     if (network && sampleNetwork.hub && result.platformReady)
         co_await native::setHubUrlFfi(sampleNetwork.hub->url().toStdString());
     if (result.platformReady) {
@@ -609,9 +616,11 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             co_await screens::addSampleBookDetails();
             co_await screens::addSampleContacts();
             co_await addSampleShelves();
-            if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+            const bool collectionPages =
+                std::any_of(routes.begin(), routes.end(), [](const QString& r) {
                     return r.startsWith(QLatin1String("/collections/"));
-                }))
+                });
+            if (pictures.collections == QLatin1String("filled") || collectionPages)
                 co_await screens::addSampleCollections();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "sample library: %s\n", e.what());
@@ -770,6 +779,15 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 showInviteShareSheet(root.state());
                 continue;
             }
+            if (name.startsWith(QLatin1String("tap:"))) {
+                QQuickItem* tile = findShown(window->contentItem(), name.mid(4));
+                if (!tile || !QMetaObject::invokeMethod(tile, "tapped")) {
+                    std::fprintf(stderr, "%s: no tile named %s\n", qPrintable(route),
+                                 qPrintable(name.mid(4)));
+                    ++failures;
+                }
+                continue;
+            }
             if (name.startsWith(QLatin1String("tick:"))) {
                 // "tick:name" ticks the box with that object name as a user would.
                 QQuickItem* box = findShown(window->contentItem(), name.mid(5));
@@ -882,6 +900,11 @@ int main(int argc, char** argv)
             it = routes.erase(it);
         } else if (*it == QLatin1String("--network")) {
             options.network = true;
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--collections") ||
+                   it->startsWith(QLatin1String("--collections="))) {
+            options.collections = it->contains(QLatin1Char('=')) ? it->section(QLatin1Char('='), 1)
+                                                                 : QStringLiteral("filled");
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--audio="))) {
             options.audioState = it->mid(8);

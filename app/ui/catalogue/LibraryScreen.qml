@@ -132,7 +132,8 @@ Page {
         }
         Loader {
             active: screen.controller !== null && screen.controller.tabs.length > 2
-            sourceComponent: notReady
+            sourceComponent: screen.controller && screen.controller.collectionsTab ? collectionsTab
+                                                                                  : notReady
         }
     }
 
@@ -147,6 +148,12 @@ Page {
         id: shelvesTab
         ShelvesScreen {
             controller: screen.controller.shelvesTab
+        }
+    }
+    Component {
+        id: collectionsTab
+        CollectionListScreen {
+            controller: screen.controller.collectionsTab
         }
     }
     Component {

@@ -6,7 +6,9 @@
 #include "providers/theme_provider.h"
 #include "services/collection_export_service.h"
 #include "services/translation_service.h"
+#include "ui/catalogue/library_controller.h"
 #include "ui/collections/collection_detail_controller.h"
+#include "ui/collections/collection_list_controller.h"
 #include "ui/collections/import_shared_list_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
@@ -64,6 +66,25 @@ void catalogueChanged(AppState* s)
 }
 
 } // namespace
+
+void attachCollectionsTab(LibraryController& library, AppState& state, AppRouter* router)
+{
+    // No curated lists' page to browse yet: the empty state leaves its card out.
+    AppState* s = &state;
+    QPointer<AppRouter> nav = router;
+    library.setCollectionsTab(new CollectionListController(
+        {
+            s->collections(),
+            s->settings(),
+            s->snackBars(),
+            s->bookRefresh(),
+            [s] { catalogueChanged(s); },
+            [nav](QString location, QVariant extra) {
+                return pushOn(nav, std::move(location), std::move(extra));
+            },
+        },
+        &library));
+}
 
 void registerCollectionRoutes(RouteTable& table, CollectionRepository& collections)
 {

@@ -19,6 +19,8 @@ namespace vellumora::core::store {
 using protocol::CoreCollection;
 using protocol::CoreCollectionBook;
 using protocol::CoreCollectionDeletionPreview;
+using protocol::CoreCollectionMembers;
+using protocol::CoreCollectionSummary;
 
 namespace {
 
@@ -204,6 +206,61 @@ std::vector<std::int32_t> CollectionRepository::bookIds(const std::string& colle
     for (const auto& book : books(collectionId))
         ids.push_back(book.bookId);
     return ids;
+}
+
+std::vector<CoreCollectionMembers> CollectionRepository::memberships() const
+{
+    return db_.read([](SQLite::Database& db) {
+        std::vector<CoreCollectionMembers> all;
+        SQLite::Statement collections(
+            db, sqlText({"SELECT c.id FROM collections c", kCollectionOrder}));
+        while (collections.executeStep())
+            all.push_back({collections.getColumn(0).getString(), {}});
+        // One indexed look-up per collection: each sorts only its own members, where one query
+        // over every membership would sort them all.
+        SQLite::Statement members(db, "SELECT m.book_id FROM collection_books m "
+                                      "WHERE m.collection_id = ? ORDER BY m.added_at, m.id");
+        for (CoreCollectionMembers& collection : all) {
+            members.bind(1, collection.collectionId);
+            while (members.executeStep())
+                collection.bookIds.push_back(members.getColumn(0).getInt());
+            members.reset();
+        }
+        return all;
+    });
+}
+
+std::vector<CoreCollectionSummary> CollectionRepository::summaries(std::size_t coverLimit) const
+{
+    return db_.read([coverLimit](SQLite::Database& db) {
+        std::vector<CoreCollectionSummary> all;
+        SQLite::Statement collections(
+            db, sqlText({"SELECT c.id, c.name, c.description, c.source, 0, 0, c.created_at, "
+                         "c.updated_at FROM collections c",
+                         kCollectionOrder}));
+        while (collections.executeStep())
+            all.push_back({readCollection(collections), {}});
+        // The counts of list() and the covers come from one walk over each collection's members
+        // (a member whose book is gone still counts, as in list()).
+        SQLite::Statement members(db, "SELECT b.owned, b.cover_url FROM collection_books m "
+                                      "LEFT JOIN books b ON b.id = m.book_id "
+                                      "WHERE m.collection_id = ? ORDER BY m.added_at, m.id");
+        for (CoreCollectionSummary& summary : all) {
+            members.bind(1, summary.collection.id);
+            while (members.executeStep()) {
+                ++summary.collection.totalBooks;
+                if (members.getColumn(0).getInt() != 0)
+                    ++summary.collection.ownedBooks;
+                if (summary.covers.size() < coverLimit && !members.getColumn(1).isNull()) {
+                    std::string cover = members.getColumn(1).getString();
+                    if (!cover.empty())
+                        summary.covers.push_back(std::move(cover));
+                }
+            }
+            members.reset();
+        }
+        return all;
+    });
 }
 
 CoreCollection CollectionRepository::create(const std::string& name,
