@@ -22,9 +22,10 @@ BottomSheet {
     Connections {
         target: sheet.groupSheet
         function onChanged() {
+            // Closed also while it is still opening (a choice made during its entrance).
             if (sheet.groupSheet.open)
                 sheet.open()
-            else if (sheet.opened)
+            else
                 sheet.close()
         }
     }

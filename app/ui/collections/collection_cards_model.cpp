@@ -43,9 +43,12 @@ QVariant CollectionCardsModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> CollectionCardsModel::roleNames() const
 {
-    return {{IdRole, "collectionId"},   {NameRole, "name"},
-            {TotalRole, "total"},       {OwnedRole, "owned"},
-            {CoversRole, "covers"},     {PlaceholderColorRole, "placeholderColor"},
+    return {{IdRole, "collectionId"},
+            {NameRole, "name"},
+            {TotalRole, "total"},
+            {OwnedRole, "owned"},
+            {CoversRole, "covers"},
+            {PlaceholderColorRole, "placeholderColor"},
             {AccessibleRole, "accessibleName"}};
 }
 

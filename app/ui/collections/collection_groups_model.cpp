@@ -46,8 +46,8 @@ void CollectionGroupsModel::regroup()
     }
     const int before = count();
     beginResetModel();
-    groups_ = groupBooksByCollection(books_.shownPositions(), collectionOf_,
-                                     int(collections_.size()));
+    groups_ =
+        groupBooksByCollection(books_.shownPositions(), collectionOf_, int(collections_.size()));
     endResetModel();
     if (count() != before)
         emit countChanged();
@@ -107,7 +107,9 @@ QVariant CollectionGroupsModel::data(const QModelIndex& index, int role) const
     const CollectionGroup& group = groups_[std::size_t(row)];
     const QList<Book>& all = books_.books();
     const Book& first = all[group.books.front()];
-    const auto textOf = [](const std::optional<QString>& value) { return value.value_or(QString()); };
+    const auto textOf = [](const std::optional<QString>& value) {
+        return value.value_or(QString());
+    };
     const QString total = QString::number(group.books.size());
     switch (role) {
     case KindRole:
@@ -152,8 +154,7 @@ QHash<int, QByteArray> CollectionGroupsModel::roleNames() const
     return {{KindRole, "kind"},         {NameRole, "name"},
             {TotalRole, "total"},       {OwnedCountRole, "ownedCount"},
             {CoversRole, "covers"},     {PlaceholderColorRole, "placeholderColor"},
-            {ToolTipRole, "toolTip"},
-            {AccessibleRole, "accessibleName"},
+            {ToolTipRole, "toolTip"},   {AccessibleRole, "accessibleName"},
             {TitleRole, "title"},       {AuthorRole, "author"},
             {CoverUrlRole, "coverUrl"}, {StatusRole, "readingStatus"},
             {OwnedRole, "owned"},       {SeedRole, "seed"}};

@@ -34,10 +34,10 @@ public:
         NameRole,                    // the collection's name, or the uncollected label
         TotalRole,
         OwnedCountRole,
-        CoversRole,     // the stack's covers, at most four
+        CoversRole,           // the stack's covers, at most four
         PlaceholderColorRole, // of a stack without covers: the colour of its name
-        ToolTipRole,    // name, line break, "n books - owned"
-        AccessibleRole, // "name, n books. hint"
+        ToolTipRole,          // name, line break, "n books - owned"
+        AccessibleRole,       // "name, n books. hint"
         // Of the book of a "book" tile:
         TitleRole,
         AuthorRole,

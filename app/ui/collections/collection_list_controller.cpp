@@ -72,8 +72,8 @@ QString CollectionListController::errorText() const
 QString CollectionListController::countLabel() const
 {
     const int n = cards_.count();
-    QString label = text(n == 1 ? "displayed_collections_count"
-                                : "displayed_collections_count_plural");
+    QString label =
+        text(n == 1 ? "displayed_collections_count" : "displayed_collections_count_plural");
     return label.replace(QLatin1String("%d"), QString::number(n));
 }
 

@@ -61,8 +61,7 @@ StackProgress CollectionStyle::progress(std::int64_t owned, std::int64_t total)
     return bar;
 }
 
-QVariantMap CollectionStyle::stack(double width, double height, int coverCount,
-                                   double total) const
+QVariantMap CollectionStyle::stack(double width, double height, int coverCount, double total) const
 {
     const StackLayout layout = stackLayout(width, height, coverCount, std::int64_t(total));
     QVariantList layers;

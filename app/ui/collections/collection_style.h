@@ -59,8 +59,7 @@ public:
     using QObject::QObject;
 
     // The stack of `coverCount` covers (at most four drawn) for a group of `total` books.
-    static StackLayout stackLayout(double width, double height, int coverCount,
-                                   std::int64_t total);
+    static StackLayout stackLayout(double width, double height, int coverCount, std::int64_t total);
     // The placeholder colour of a collection: channels 60..199 from a hash of the name's UTF-16
     // code units, fully opaque.
     static QColor colorFromName(const QString& name);
