@@ -60,8 +60,8 @@ TEST_P(CollectionOverviewTest, BothCallsAnswerWhatReadingEachCollectionAnswers)
     // Books 1, 4 and 7 have no cover, book 3 an empty one; the even ones are owned.
     for (int i = 0; i < 9; ++i) {
         const std::string cover = "https://covers.example/" + std::to_string(i) + ".jpg";
-        ids.push_back(bookWithCover("Book " + std::to_string(i), i % 3 == 1 ? "" : cover,
-                                    i % 2 == 0));
+        ids.push_back(
+            bookWithCover("Book " + std::to_string(i), i % 3 == 1 ? "" : cover, i % 2 == 0));
     }
     emptyCover(ids[3]);
     const Collection first = awaitTask(collections->createCollection("Été", std::nullopt));
@@ -82,7 +82,8 @@ TEST_P(CollectionOverviewTest, BothCallsAnswerWhatReadingEachCollectionAnswers)
     ASSERT_EQ(members.size(), listed.size());
     ASSERT_EQ(summaries.size(), listed.size());
     for (qsizetype c = 0; c < listed.size(); ++c) {
-        const QList<CollectionBook> books = awaitTask(collections->getCollectionBooks(listed[c].id()));
+        const QList<CollectionBook> books =
+            awaitTask(collections->getCollectionBooks(listed[c].id()));
         QList<std::int64_t> bookIds;
         QStringList covers;
         for (const CollectionBook& book : books) {

@@ -53,10 +53,10 @@ QString groupingText(const QList<Book>& books, const QList<Collection>& collecti
 struct GroupingCase
 {
     const char* what;
-    std::vector<int> books;                    // the loaded list, by id (0: no id)
-    std::vector<int> shown;                    // positions shown, in order
+    std::vector<int> books;                      // the loaded list, by id (0: no id)
+    std::vector<int> shown;                      // positions shown, in order
     std::map<QString, std::vector<int>> members; // collection name → member ids, in order
-    std::vector<QString> order;                // the collections, in their order
+    std::vector<QString> order;                  // the collections, in their order
     const char* groups;
 };
 
@@ -93,12 +93,7 @@ std::vector<GroupingCase> groupingCases()
          {{"A", {1, 2, 3}}},
          {"A"},
          "A:b3,b1,b2"},
-        {"a book without id is left out",
-         {1, 0, 2},
-         {0, 1, 2},
-         {{"A", {1}}},
-         {"A"},
-         "A:b1 | -:b2"},
+        {"a book without id is left out", {1, 0, 2}, {0, 1, 2}, {{"A", {1}}}, {"A"}, "A:b1 | -:b2"},
         {"members of a collection not in the list are ignored",
          {1, 2},
          {0, 1},

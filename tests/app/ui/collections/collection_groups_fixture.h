@@ -35,10 +35,18 @@ protected:
     // A list of the whole catalogue, its first load in.
     std::unique_ptr<BookListController> bookList()
     {
-        auto list = std::make_unique<BookListController>(
-            BookListController::Services{*books, *tags, *api, notifier, *sort, *settings, snacks,
-                                         nullptr, {}, collections.get()},
-            std::nullopt, false, QString());
+        auto list =
+            std::make_unique<BookListController>(BookListController::Services{*books,
+                                                                              *tags,
+                                                                              *api,
+                                                                              notifier,
+                                                                              *sort,
+                                                                              *settings,
+                                                                              snacks,
+                                                                              nullptr,
+                                                                              {},
+                                                                              collections.get()},
+                                                 std::nullopt, false, QString());
         list->start(std::nullopt, std::nullopt);
         waitUntil([&] { return list->loadsDone() > 0; });
         return list;

@@ -43,7 +43,8 @@ TEST(CollectionStyle, StacksFanTheirLastCoversFromTheTable)
     for (const StackCase& c : stackCases()) {
         const std::string what = std::to_string(c.covers) + " covers in " +
                                  std::to_string(int(c.width)) + "x" + std::to_string(int(c.height));
-        const StackLayout layout = CollectionStyle::stackLayout(c.width, c.height, c.covers, c.total);
+        const StackLayout layout =
+            CollectionStyle::stackLayout(c.width, c.height, c.covers, c.total);
         std::vector<int> rows;
         for (const StackLayer& layer : layout.layers)
             rows.push_back(layer.row);
@@ -91,11 +92,9 @@ TEST(CollectionStyle, TheOwnedBarFillsUpToTheTotal)
         bool complete;
         const char* label;
     } bars[] = {
-        {0, 0, 0, false, "0/0"},
-        {0, 3, 0, false, "0/3"},
-        {1, 3, 1.0 / 3, false, "1/3"},
-        {3, 3, 1, true, "3/3"},
-        {5, 3, 1, false, "5/3"}, // more owned than counted: a full bar, never complete
+        {0, 0, 0, false, "0/0"}, {0, 3, 0, false, "0/3"}, {1, 3, 1.0 / 3, false, "1/3"},
+        {3, 3, 1, true, "3/3"},  {5, 3, 1, false, "5/3"}, // more owned than counted: a full bar,
+                                                          // never complete
     };
     for (const auto& b : bars) {
         const StackProgress bar = CollectionStyle::progress(b.owned, b.total);

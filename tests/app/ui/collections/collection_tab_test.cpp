@@ -46,7 +46,8 @@ TEST_P(CollectionTab, CardsShowEachCollectionWithItsCountsAndFirstCovers)
     tab->refresh();
     waitUntil([&] { return tab->cards()->count() == 2; });
     EXPECT_EQ(tab->countLabel(), "2 collections");
-    EXPECT_TRUE(tab->cards()->index(1).data(CollectionCardsModel::CoversRole).toStringList().isEmpty());
+    EXPECT_TRUE(
+        tab->cards()->index(1).data(CollectionCardsModel::CoversRole).toStringList().isEmpty());
 }
 
 TEST_P(CollectionTab, CreatesOneAtATimeAndNothingWithoutAName)

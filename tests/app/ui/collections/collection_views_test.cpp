@@ -41,8 +41,7 @@ int countShown(QQuickItem* item, const QString& name)
 // An ApplicationWindow of width × height whose `view` fills it, given `controller` (of QML type
 // `type`) as its controller.
 std::unique_ptr<QQuickWindow> showView(ViewScene& scene, const QUrl& base, const char* view,
-                                       const char* type, QObject* controller, int width,
-                                       int height)
+                                       const char* type, QObject* controller, int width, int height)
 {
     QQmlComponent component(scene.engine());
     component.setData(QStringLiteral(R"(
@@ -60,8 +59,9 @@ std::unique_ptr<QQuickWindow> showView(ViewScene& scene, const QUrl& base, const
                           .arg(height)
                           .toUtf8(),
                       base);
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-        component.createWithInitialProperties({{"shownController", QVariant::fromValue(controller)}})));
+    std::unique_ptr<QQuickWindow> window(
+        qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+            {{"shownController", QVariant::fromValue(controller)}})));
     EXPECT_TRUE(window) << component.errorString().toStdString();
     return window;
 }
@@ -86,9 +86,8 @@ protected:
     {
         tab_ = tabController();
         tab_->start();
-        window_ = showView(*scene_, QUrl::fromLocalFile(path("Scene.qml")),
-                           "CollectionListScreen", "CollectionListController", tab_.get(), 420,
-                           800);
+        window_ = showView(*scene_, QUrl::fromLocalFile(path("Scene.qml")), "CollectionListScreen",
+                           "CollectionListController", tab_.get(), 420, 800);
     }
     QQuickItem* shown(const char* name) { return shownIn(*window_, name); }
     void click(const char* name)
@@ -185,9 +184,8 @@ TEST_P(CollectionTabView, CardsCreateAndALongPressCancelled)
 
     shown("collectionNameFieldInput")->setProperty("text", "Nord");
     click("collectionCreateConfirm");
-    waitUntil([&] {
-        return shown("collectionCard_2") != nullptr && !shown("collectionNameFieldInput");
-    });
+    waitUntil(
+        [&] { return shown("collectionCard_2") != nullptr && !shown("collectionNameFieldInput"); });
     EXPECT_EQ(shown("collectionNameFieldInput"), nullptr) << "closed after the create";
     EXPECT_EQ(textIn(*window_, "collectionsCountLabel"), "3 collections");
 }
