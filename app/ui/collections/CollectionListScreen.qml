@@ -24,16 +24,28 @@ Item {
         visible: tab.controller.state === "loading"
     }
 
-    PlainLabel {
-        objectName: "collectionsError"
+    ColumnLayout {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 480)
         visible: tab.controller.state === "error"
-        text: tab.controller.errorText
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        font: Theme.text.bodyLarge.font
-        color: Theme.error
+        spacing: 16
+        PlainLabel {
+            objectName: "collectionsError"
+            Layout.fillWidth: true
+            text: tab.controller.errorText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            font: Theme.text.bodyLarge.font
+            color: Theme.error
+        }
+        ThemedButton {
+            objectName: "collectionsRetry"
+            Layout.alignment: Qt.AlignHCenter
+            kind: "outlined"
+            iconName: "refresh"
+            text: Texts.tr("retry", Texts.language)
+            onClicked: tab.controller.refresh()
+        }
     }
 
     Flickable { // the empty state
