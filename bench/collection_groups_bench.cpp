@@ -7,10 +7,11 @@
 //   - Summaries / SummariesLoop: every collection with its first four stored covers, both ways;
 //   - Regroup: one pass grouping the 100,000 shown books after a filter;
 //   - GroupedFirstFrame: the book list grouped by collection shown in a window up to its first
-//     frame, its books and memberships already read;
+//     frame, its books and memberships already read (CoverGridFirstFrame: the same list as the
+//     plain grid of covers, for reference);
 //   - TabFirstFrame: the collections tab (1,001 cards) up to its first frame, its load done;
 //   - SheetOpen: the 5,000-book group's sheet, from the tap to the frame that shows it, with the
-//     covers it asked for.
+//     covers its strip and tiles asked for.
 // A summary against the targets is printed at the end. The core that serves the library is the
 // one the application loads (VELLUMORA_CORE_DIR names its folder).
 
@@ -67,7 +68,7 @@ constexpr int kBigGroup = 5'000;
 struct Figures
 {
     double membershipsMs = 0, membershipsLoopMs = 0, summariesMs = 0, summariesLoopMs = 0;
-    double regroupMs = 0, groupedFrameMs = 0, tabFrameMs = 0, sheetMs = 0;
+    double regroupMs = 0, groupedFrameMs = 0, coverGridFrameMs = 0, tabFrameMs = 0, sheetMs = 0;
     int sheetCovers = 0;
 };
 Figures g_figures;
@@ -172,6 +173,7 @@ public:
     }
     CollectionListController& loadedTab()
     {
+        window_.reset(); // the window shows the tab being replaced
         tab_ = std::make_unique<CollectionListController>(CollectionListController::Services{
             *collections_, settings_, snacks_, notifier_, [] {},
             [](QString, QVariant) -> QCoro::Task<QVariant> { co_return QVariant(); }});
@@ -350,20 +352,34 @@ void regroup(benchmark::State& state)
     g_figures.regroupMs = total / double(state.iterations());
 }
 
-void groupedFirstFrame(benchmark::State& state)
+// The list shown in a window up to its first frame: grouped by collection or, for reference on
+// the same machine, as the plain grid of covers.
+double listFirstFrameMs(benchmark::State& state, bool grouped)
 {
     World& w = world();
     BookListController& list = w.groupedList();
+    if (!grouped)
+        list.setViewMode("coverGrid");
     double total = 0;
     for (auto _ : state) {
         const double ms = w.showMs("BookListScreen", "BookListController", &list);
         if (ms < 0) {
             state.SkipWithError("the list did not load");
-            return;
+            return 0;
         }
         total += ms;
     }
-    g_figures.groupedFrameMs = total / double(state.iterations());
+    return total / double(state.iterations());
+}
+
+void groupedFirstFrame(benchmark::State& state)
+{
+    g_figures.groupedFrameMs = listFirstFrameMs(state, true);
+}
+
+void coverGridFirstFrame(benchmark::State& state)
+{
+    g_figures.coverGridFrameMs = listFirstFrameMs(state, false);
 }
 
 void tabFirstFrame(benchmark::State& state)
@@ -414,7 +430,9 @@ void sheetOpen(benchmark::State& state)
         if (list.groupSheet()->books()->count() != kBigGroup)
             state.SkipWithError("not the big group");
         state.PauseTiming();
-        g_figures.sheetCovers = coversAsked(w.window()->contentItem());
+        QObject* sheet = w.window()->findChild<QObject*>(QStringLiteral("collectionGroupSheet"));
+        auto* body = sheet ? sheet->property("contentItem").value<QQuickItem*>() : nullptr;
+        g_figures.sheetCovers = body ? coversAsked(body) : -1;
         list.groupSheet()->dismiss();
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -454,19 +472,21 @@ int main(int argc, char** argv)
     reg("GroupedFirstFrame", groupedFirstFrame, 5);
     reg("TabFirstFrame", tabFirstFrame, 5);
     reg("SheetOpen", sheetOpen, 5);
+    reg("CoverGridFirstFrame", coverGridFirstFrame, 5); // last: it leaves the grouped view
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%d books, %d collections of %d and one of %d:\n"
-                "  memberships %.1f ms (target 60; the loop %.1f ms)\n"
-                "  summaries %.1f ms (target 60; the loop %.1f ms)\n"
-                "  regroup %.2f ms (target 10)\n"
-                "  grouped grid first frame %.1f ms (target 150)\n"
-                "  tab first frame %.1f ms (target 150)\n"
-                "  %d-book sheet open %.1f ms (target 100), %d covers asked for\n",
-                kCatalogue, kCollections, kMembers, kBigGroup, g_figures.membershipsMs,
-                g_figures.membershipsLoopMs, g_figures.summariesMs, g_figures.summariesLoopMs,
-                g_figures.regroupMs, g_figures.groupedFrameMs, g_figures.tabFrameMs, kBigGroup,
-                g_figures.sheetMs, g_figures.sheetCovers);
+    std::printf(
+        "\n%d books, %d collections of %d and one of %d:\n"
+        "  memberships %.1f ms (target 60; the loop %.1f ms)\n"
+        "  summaries %.1f ms (target 60; the loop %.1f ms)\n"
+        "  regroup %.2f ms (target 10)\n"
+        "  grouped grid first frame %.1f ms (target 150; the plain grid of covers %.1f ms)\n"
+        "  tab first frame %.1f ms (target 150)\n"
+        "  %d-book sheet open %.1f ms (target 100), %d covers asked for by the sheet\n",
+        kCatalogue, kCollections, kMembers, kBigGroup, g_figures.membershipsMs,
+        g_figures.membershipsLoopMs, g_figures.summariesMs, g_figures.summariesLoopMs,
+        g_figures.regroupMs, g_figures.groupedFrameMs, g_figures.coverGridFrameMs,
+        g_figures.tabFrameMs, kBigGroup, g_figures.sheetMs, g_figures.sheetCovers);
     std::fflush(stdout);
     worldSlot().reset();
     benchmark::Shutdown();

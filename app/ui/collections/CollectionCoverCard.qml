@@ -33,30 +33,35 @@ ScaleOnTap {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            StackedCovers {
+            Loader {
                 anchors.fill: parent
-                visible: card.covers.length > 0
-                covers: card.covers
-                total: card.total
-                owned: card.owned
+                active: card.covers.length > 0
+                sourceComponent: StackedCovers {
+                    covers: card.covers
+                    total: card.total
+                    owned: card.owned
+                }
             }
 
-            Item { // the placeholder of a collection without covers
-                visible: card.covers.length === 0
+            Loader { // the placeholder of a collection without covers
                 readonly property real boxWidth: 0.94 * picture.width
                 readonly property real boxHeight: Math.min(0.94 * picture.height, boxWidth / 0.67)
+                active: card.covers.length === 0
                 x: (picture.width - boxWidth) / 2
                 y: (picture.height - boxHeight) / 2
                 width: boxWidth
                 height: boxHeight
-                ThemeShadow {
-                    anchors.fill: parent
-                    kind: "subtleShadow"
-                    cornerRadius: 10
-                }
-                CollectionPlaceholder {
-                    anchors.fill: parent
-                    color: card.placeholderColor
+                sourceComponent: Item {
+                    ThemeShadow {
+                        anchors.fill: parent
+                        kind: "subtleShadow"
+                        layers: 3
+                        cornerRadius: 10
+                    }
+                    CollectionPlaceholder {
+                        anchors.fill: parent
+                        color: card.placeholderColor
+                    }
                 }
             }
         }

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -19,6 +17,15 @@ BottomSheet {
     maxFraction: 0.92
 
     onFinished: sheet.groupSheet.dismiss()
+
+    // While a cover loads: its box, without a spinner (a long group shows many at once).
+    Component {
+        id: quietCover
+        Rectangle {
+            radius: 4
+            color: Theme.dark ? "#2B3442" : "#E8E8EC"
+        }
+    }
     Connections {
         target: sheet.groupSheet
         function onChanged() {
@@ -120,13 +127,19 @@ BottomSheet {
                 required property string accessibleName
                 width: 68
                 height: 102
-                ThemeShadow { anchors.fill: parent; kind: "subtleShadow"; cornerRadius: 6 }
+                ThemeShadow {
+                    anchors.fill: parent
+                    kind: "cardShadow"
+                    layers: 2
+                    cornerRadius: 6
+                }
                 CachedBookCover {
                     objectName: "groupStripCover"
                     anchors.fill: parent
                     coverUrl: stripCover.coverUrl
                     borderRadius: 6
                     title: stripCover.accessibleName
+                    placeholder: quietCover
                 }
             }
         }
@@ -169,6 +182,7 @@ BottomSheet {
                         Layout.preferredHeight: 54
                         coverUrl: bookTile.coverUrl
                         borderRadius: 4
+                        placeholder: quietCover
                     }
                     ColumnLayout {
                         Layout.fillWidth: true

@@ -17,14 +17,14 @@ Item {
         objectName: "collectionGroupGrid"
         anchors.fill: parent
         // Margins inside the view, so the fans of the first column are not clipped.
-        leftMargin: 16
+        leftMargin: 28
         topMargin: 20
         bottomMargin: 16
         clip: true
         visible: count > 0
         model: grid.controller.groups
-        readonly property int columns: Math.max(1, Math.ceil((width - 16) / (150 + 16)))
-        cellWidth: Math.floor((width - 16) / columns)
+        readonly property int columns: Math.max(1, Math.ceil((width - 28) / (150 + 16)))
+        cellWidth: Math.floor((width - 28) / columns)
         cellHeight: (cellWidth - 16) / 0.72 + 16
         reuseItems: false
         cacheBuffer: 0

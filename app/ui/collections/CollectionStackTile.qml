@@ -45,11 +45,14 @@ ScaleOnTap {
         color: Theme.onSurface
     }
 
-    PlainToolTip {
-        objectName: "stackToolTip"
-        y: -height - 6
-        visible: hover.hovered && !tile.pressed
-        delay: 500
-        text: tile.toolTipText
+    Loader { // made on the first hover only: a grid shows dozens of tiles
+        active: hover.hovered
+        sourceComponent: PlainToolTip {
+            objectName: "stackToolTip"
+            y: -height - 6
+            visible: hover.hovered && !tile.pressed
+            delay: 500
+            text: tile.toolTipText
+        }
     }
 }

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Vellumora.Ui
 
@@ -21,88 +19,136 @@ Item {
 
     objectName: "stackedCovers"
 
+    // A layer without a cover: the collection's own placeholder.
+    Component {
+        id: placeholderLayer
+        CollectionPlaceholder {
+            color: stack.placeholderColor
+            radius: stack.corner
+        }
+    }
+
+    // While a cover loads: its box, without a spinner (a grid shows dozens of them at once).
+    Component {
+        id: quietPlaceholder
+        Rectangle {
+            radius: stack.corner
+            color: Theme.dark ? "#2B3442" : "#E8E8EC"
+        }
+    }
+
+    // The fan, with room around it for the turned covers and their shadows: drawn once into a
+    // texture, then only copied (a grid of turned covers redraws whole under a sheet's scrim). A
+    // stack without covers is one straight placeholder, drawn as it is (its gradient shape does
+    // not draw into a layer).
     Item {
-        id: box
-        x: stack.layout.boxX
-        y: stack.layout.boxY
-        width: stack.layout.coverWidth
-        height: stack.layout.coverHeight
+        id: fan
+        readonly property real margin: 28
+        x: -margin
+        y: -margin
+        width: stack.width + 2 * margin
+        height: stack.height + 2 * margin
+        layer.enabled: stack.covers.length > 0
+        layer.smooth: true
 
-        Repeater {
-            model: stack.layout.layers
-            delegate: Item {
-                id: layer
-                required property var modelData
-                required property int index
-                readonly property bool front: index === stack.layout.layers.length - 1
+        Item {
+            id: box
+            x: fan.margin + stack.layout.boxX
+            y: fan.margin + stack.layout.boxY
+            width: stack.layout.coverWidth
+            height: stack.layout.coverHeight
 
-                objectName: "stackLayer" + index
-                width: box.width
-                height: box.height
-                x: modelData.dx
-                y: modelData.dy
-                rotation: modelData.rotation
-                antialiasing: true
+            Repeater {
+                model: stack.layout.layers
+                delegate: Item {
+                    id: layer
+                    required property var modelData
+                    required property int index
+                    readonly property bool front: index === stack.layout.layers.length - 1
 
-                ThemeShadow {
-                    anchors.fill: parent
-                    kind: layer.front ? "elevatedShadow" : "subtleShadow"
-                    cornerRadius: stack.corner
-                }
-                CachedBookCover {
-                    anchors.fill: parent
-                    visible: layer.index < stack.covers.length
-                    coverUrl: visible ? stack.covers[layer.index] : ""
-                    borderRadius: stack.corner
+                    objectName: "stackLayer" + index
+                    width: box.width
+                    height: box.height
+                    x: modelData.dx
+                    y: modelData.dy
+                    rotation: modelData.rotation
                     antialiasing: true
-                }
-                CollectionPlaceholder {
-                    anchors.fill: parent
-                    visible: layer.index >= stack.covers.length
-                    color: stack.placeholderColor
-                    radius: stack.corner
+
+                    Loader { // the front cover's shadow, stronger than the back ones' rim
+                        anchors.fill: parent
+                        active: layer.front
+                        sourceComponent: ThemeShadow {
+                            kind: "elevatedShadow"
+                            layers: 3
+                            cornerRadius: stack.corner
+                        }
+                    }
+                    Rectangle {
+                        visible: !layer.front
+                        x: -1
+                        y: 1
+                        width: parent.width + 2
+                        height: parent.height + 2
+                        radius: stack.corner + 1
+                        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.28 : 0.10)
+                    }
+                    CachedBookCover {
+                        anchors.fill: parent
+                        visible: layer.index < stack.covers.length
+                        coverUrl: visible ? stack.covers[layer.index] : ""
+                        borderRadius: stack.corner
+                        placeholder: quietPlaceholder
+                        antialiasing: true
+                    }
+                    Loader {
+                        anchors.fill: parent
+                        active: layer.index >= stack.covers.length
+                        sourceComponent: placeholderLayer
+                    }
                 }
             }
-        }
 
-        Rectangle { // the tag
-            objectName: "stackTag"
-            anchors { top: parent.top; left: parent.left; topMargin: 6; leftMargin: 6 }
-            width: tag.implicitWidth + 10
-            height: tag.implicitHeight + 4
-            radius: height / 2
-            color: Qt.rgba(0.06, 0.07, 0.12, 0.62)
-            PlainLabel {
-                id: tag
-                anchors.centerIn: parent
-                text: Texts.tr("collection_tag", Texts.language).toUpperCase()
-                color: "white"
-                font.family: Theme.fontFamily
-                font.pixelSize: 8
-                font.weight: Font.Bold
-                font.letterSpacing: 0.8
+            Rectangle { // the tag
+                objectName: "stackTag"
+                anchors { top: parent.top; left: parent.left; topMargin: 6; leftMargin: 6 }
+                width: tag.implicitWidth + 10
+                height: tag.implicitHeight + 4
+                radius: height / 2
+                color: Qt.rgba(0.06, 0.07, 0.12, 0.62)
+                Text {
+                    id: tag
+                    anchors.centerIn: parent
+                    textFormat: Text.PlainText
+                    text: Texts.tr("collection_tag", Texts.language).toUpperCase()
+                    color: "white"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 8
+                    font.weight: Font.Bold
+                    font.letterSpacing: 0.8
+                }
             }
-        }
 
-        Rectangle { // the count badge, over the front cover's corner
-            objectName: "stackCountBadge"
-            visible: stack.layout.showsBadge
-            anchors { top: parent.top; right: parent.right; topMargin: -7; rightMargin: -7 }
-            height: 22
-            width: Math.max(height, count.implicitWidth + 12)
-            radius: height / 2
-            color: Theme.primary
-            border.width: 2
-            border.color: Theme.dark ? Theme.surface : "white"
-            PlainLabel {
-                id: count
-                objectName: "stackCountLabel"
-                anchors.centerIn: parent
-                text: String(stack.total)
-                color: Theme.onPrimary
-                font.family: Theme.fontFamily
-                font.pixelSize: 11
-                font.weight: Font.Bold
+            Rectangle { // the count badge, over the front cover's corner
+                objectName: "stackCountBadge"
+                visible: stack.layout.showsBadge
+                anchors { top: parent.top; right: parent.right; topMargin: -7; rightMargin: -7 }
+                height: 22
+                width: Math.max(height, count.implicitWidth + 12)
+                radius: height / 2
+                color: Theme.primary
+                border.width: 2
+                border.color: Theme.dark ? Theme.surface : "white"
+                Text {
+                    id: count
+                    objectName: "stackCountLabel"
+                    textFormat: Text.PlainText
+                    anchors.centerIn: parent
+                    text: String(stack.total)
+                    color: Theme.onPrimary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 11
+                    font.weight: Font.Bold
+                }
             }
         }
     }
@@ -111,7 +157,7 @@ Item {
         objectName: "stackProgress"
         visible: stack.layout.showsBar
         anchors.horizontalCenter: parent.horizontalCenter
-        y: box.y + box.height - height - 6
+        y: stack.layout.boxY + stack.layout.coverHeight - height - 6
         width: progressRow.implicitWidth + 14
         height: 20
         radius: height / 2
@@ -136,8 +182,9 @@ Item {
                     color: stack.bar.complete ? "#4ADE80" : "#A5B4FC"
                 }
             }
-            PlainLabel {
+            Text {
                 objectName: "stackProgressLabel"
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: stack.bar.label
                 color: stack.bar.complete ? "#4ADE80" : "#F1F5F9"

@@ -35,12 +35,10 @@ Item {
         anchors.fill: parent
         cursorShape: root.clickable ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: if (root.clickable) root.tapped()
-        // Not taken: the press stays a tap when it ends.
-        onPressAndHold: mouse => {
-            if (root.longPressEnabled)
-                root.longPressed()
-            else
-                mouse.accepted = false
-        }
+    }
+    // Listened to only when wanted: a long press that something listens to is no tap any more.
+    Connections {
+        target: root.longPressEnabled ? area : null
+        function onPressAndHold() { root.longPressed() }
     }
 }

@@ -233,6 +233,13 @@ std::vector<CoreCollectionMembers> CollectionRepository::memberships() const
 std::vector<CoreCollectionSummary> CollectionRepository::summaries(std::size_t coverLimit) const
 {
     return db_.read([coverLimit](SQLite::Database& db) {
+        // The owned books from their index, not from the catalogue's rows.
+        std::vector<std::int32_t> owned;
+        {
+            SQLite::Statement query(db, "SELECT id FROM books WHERE owned <> 0 ORDER BY id");
+            while (query.executeStep())
+                owned.push_back(query.getColumn(0).getInt());
+        }
         std::vector<CoreCollectionSummary> all;
         SQLite::Statement collections(
             db, sqlText({"SELECT c.id, c.name, c.description, c.source, 0, 0, c.created_at, "
@@ -240,22 +247,27 @@ std::vector<CoreCollectionSummary> CollectionRepository::summaries(std::size_t c
                          kCollectionOrder}));
         while (collections.executeStep())
             all.push_back({readCollection(collections), {}});
-        // The counts of list() and the covers come from one walk over each collection's members
-        // (a member whose book is gone still counts, as in list()).
-        SQLite::Statement members(db, "SELECT b.owned, b.cover_url FROM collection_books m "
-                                      "LEFT JOIN books b ON b.id = m.book_id "
+        // One walk over each collection's members gives the counts of list(); the covers are
+        // read book by book only until the first ones are found.
+        SQLite::Statement members(db, "SELECT m.book_id FROM collection_books m "
                                       "WHERE m.collection_id = ? ORDER BY m.added_at, m.id");
+        SQLite::Statement cover(db, "SELECT cover_url FROM books WHERE id = ?");
         for (CoreCollectionSummary& summary : all) {
             members.bind(1, summary.collection.id);
             while (members.executeStep()) {
+                const std::int32_t bookId = members.getColumn(0).getInt();
                 ++summary.collection.totalBooks;
-                if (members.getColumn(0).getInt() != 0)
+                if (std::binary_search(owned.begin(), owned.end(), bookId))
                     ++summary.collection.ownedBooks;
-                if (summary.covers.size() < coverLimit && !members.getColumn(1).isNull()) {
-                    std::string cover = members.getColumn(1).getString();
-                    if (!cover.empty())
-                        summary.covers.push_back(std::move(cover));
+                if (summary.covers.size() >= coverLimit)
+                    continue;
+                cover.bind(1, bookId);
+                if (cover.executeStep() && !cover.getColumn(0).isNull()) {
+                    std::string address = cover.getColumn(0).getString();
+                    if (!address.empty())
+                        summary.covers.push_back(std::move(address));
                 }
+                cover.reset();
             }
             members.reset();
         }

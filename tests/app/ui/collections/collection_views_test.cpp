@@ -9,6 +9,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -203,6 +204,11 @@ TEST_P(CollectionGroupsView, StacksFanTheirCoversAndTheSheetOpensAtMoreThanHalfT
     EXPECT_EQ(countShown(saga, "stackLayer4"), 0);
     EXPECT_EQ(shown("stackCountLabel", saga)->property("text").toString(), "7");
     EXPECT_EQ(shown("stackProgressLabel", saga)->property("text").toString(), "7/7");
+    // A group without covers: one straight placeholder in the collection's colour.
+    QQuickItem* duo = shown("collectionStack_1");
+    ASSERT_NE(duo, nullptr);
+    EXPECT_EQ(countShown(duo, "stackLayer1"), 0);
+    EXPECT_EQ(countShown(duo, "collectionPlaceholder"), 1);
     // The book in no collection has its own card after the stacks.
     EXPECT_EQ(countShown(window_->contentItem(), "groupStackTile"), 2);
     EXPECT_EQ(countShown(window_->contentItem(), "groupBookTile"), 1);
@@ -222,4 +228,70 @@ TEST_P(CollectionGroupsView, StacksFanTheirCoversAndTheSheetOpensAtMoreThanHalfT
     waitUntil([&] { return shown("groupSheetBook1") == nullptr; });
     EXPECT_FALSE(list_->groupSheet()->isOpen());
     EXPECT_EQ(shown("groupSheetBook1"), nullptr);
+}
+
+TEST_P(CollectionTabView, ACardShrinksWhilePressedAndADragOffOrALongPressIsNoTap)
+{
+    collectionOf("Été", {});
+    show();
+    waitUntil([&] { return shown("collectionCard_0") != nullptr; });
+    QQuickItem* card = shown("collectionCard_0");
+    ASSERT_NE(card, nullptr);
+    QQuickItem* holder = card->childItems().value(0);
+    ASSERT_NE(holder, nullptr);
+    const QPoint centre =
+        card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
+
+    // Pressed: 0.93 after its 120 ms; dragged off: back to 1 and released there, no tap.
+    QTest::mousePress(window_.get(), Qt::LeftButton, {}, centre);
+    pauseFor(200);
+    EXPECT_NEAR(holder->scale(), 0.93, 1e-6);
+    QTest::mouseMove(window_.get(), centre + QPoint(0, int(card->height())));
+    pauseFor(200);
+    EXPECT_NEAR(holder->scale(), 1.0, 1e-6);
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, centre + QPoint(0, int(card->height())));
+    pauseFor(50);
+    EXPECT_TRUE(pushed.isEmpty());
+
+    // A long press asks for the deletion and opens nothing.
+    QTest::mousePress(window_.get(), Qt::LeftButton, {}, centre);
+    pauseFor(1000);
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, centre);
+    waitUntil([&] { return !asked.isEmpty(); });
+    EXPECT_EQ(asked, QStringList{"deleteCollection"});
+    EXPECT_TRUE(pushed.isEmpty());
+    click("dialogCancel");
+    waitUntil([&] { return shown("dialogCancel") == nullptr; });
+
+    // A tap opens the collection.
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, centre);
+    waitUntil([&] { return !pushed.isEmpty(); });
+    EXPECT_EQ(pushed.size(), 1);
+}
+
+TEST_P(CollectionTabView, WithoutALongPressAHeldPressStillTaps)
+{
+    QQmlComponent component(scene_->engine());
+    component.setData(R"(
+        import QtQuick
+        import Vellumora.Ui
+        Window {
+            id: root
+            width: 200; height: 200; visible: true
+            property int taps: 0
+            ScaleOnTap { anchors.fill: parent; onTapped: root.taps++ }
+        }
+    )",
+                      QUrl::fromLocalFile(path("Scene.qml")));
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(100, 100));
+    pauseFor(50);
+    ASSERT_EQ(window->property("taps").toInt(), 1);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(100, 100));
+    pauseFor(1000);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(100, 100));
+    pauseFor(50);
+    EXPECT_EQ(window->property("taps").toInt(), 2);
 }
