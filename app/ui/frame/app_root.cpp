@@ -6,6 +6,7 @@
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/backup_scheduler_service.h"
+#include "services/cover_image_loader.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
 #include "ui/acquisition/scan_screens.h"
@@ -116,6 +117,8 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
 AppRoot::~AppRoot()
 {
     DesktopShareSheet::setChooser({});
+    // The shared cover loader asks this root's API for its address: not after the root is gone.
+    CoverImageLoader::instance().setApiBaseUrl({});
     engine_.reset();
     if (AppRouter::active() == router_.get())
         AppRouter::setActive(nullptr);
