@@ -129,8 +129,8 @@ BottomSheet {
                 height: 102
                 ThemeShadow {
                     anchors.fill: parent
-                    kind: "cardShadow"
-                    layers: 2
+                    kind: "subtleShadow"
+                    layers: 3
                     cornerRadius: 6
                 }
                 CachedBookCover {

@@ -186,17 +186,18 @@ Item {
             objectName: "collectionsGrid"
             // As many columns as fit with cards at most 180 wide; 16 between columns, 12
             // between rows.
-            readonly property int columns: Math.max(1, Math.ceil((width - 16) / (180 + 16)))
+            // The side margins leave room for the fans of the outer columns.
+            readonly property int columns: Math.max(1, Math.ceil((width - 32) / (180 + 16)))
             Layout.preferredWidth: Math.min(tab.width, 1080)
             Layout.alignment: Qt.AlignHCenter
             Layout.fillHeight: true
             Layout.topMargin: 12
-            leftMargin: 8
-            rightMargin: 8
+            leftMargin: 16
+            rightMargin: 16
             topMargin: 8
             bottomMargin: 80
             clip: true
-            cellWidth: Math.floor((width - 16) / columns)
+            cellWidth: Math.floor((width - 32) / columns)
             cellHeight: (cellWidth - 16) / 0.62 + 12
             cacheBuffer: 0
             model: tab.controller.cards

@@ -78,8 +78,8 @@ Item {
                         anchors.fill: parent
                         active: layer.front
                         sourceComponent: ThemeShadow {
-                            kind: "elevatedShadow"
-                            layers: 3
+                            kind: "cardShadow"
+                            layers: 4
                             cornerRadius: stack.corner
                         }
                     }
