@@ -209,7 +209,11 @@ public:
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
             return -1;
         }
+        const double createdMs = double(clock.nsecsElapsed()) / 1e6;
         nextFrame();
+        if (qEnvironmentVariableIsSet("BENCH_SPLIT"))
+            std::fprintf(stderr, "TMPSPLIT %s created %.1f frame %.1f\n", view, createdMs,
+                         double(clock.nsecsElapsed()) / 1e6);
         return double(clock.nsecsElapsed()) / 1e6;
     }
     void nextFrame()
@@ -469,7 +473,7 @@ int main(int argc, char** argv)
     reg("Summaries", summaries, 10);
     reg("SummariesLoop", summariesLoop, 3);
     reg("Regroup", regroup, 20);
-    reg("GroupedFirstFrame", groupedFirstFrame, 5);
+    reg("GroupedFirstFrame", groupedFirstFrame, qEnvironmentVariableIntValue("BENCH_FRAMES") > 0 ? qEnvironmentVariableIntValue("BENCH_FRAMES") : 5);
     reg("TabFirstFrame", tabFirstFrame, 5);
     reg("SheetOpen", sheetOpen, 5);
     reg("CoverGridFirstFrame", coverGridFirstFrame, 5); // last: it leaves the grouped view

@@ -16,6 +16,8 @@ Item {
     readonly property var layout: CollectionStyle.stack(width, height, covers.length, total)
     readonly property var bar: CollectionStyle.bar(owned, total)
     readonly property real corner: Math.max(4, layout.coverWidth * 0.05)
+    // The edge of the covers behind the front one (which casts the shadow).
+    readonly property color rim: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.18)
 
     objectName: "stackedCovers"
 
@@ -28,12 +30,22 @@ Item {
         }
     }
 
-    // While a cover loads: its box, without a spinner (a grid shows dozens of them at once).
+    // While a cover loads: its box, without a spinner (a grid shows dozens of them at once); a
+    // cover behind the front one keeps its edge meanwhile.
     Component {
         id: quietPlaceholder
         Rectangle {
             radius: stack.corner
             color: Theme.dark ? "#2B3442" : "#E8E8EC"
+        }
+    }
+    Component {
+        id: quietBackPlaceholder
+        Rectangle {
+            radius: stack.corner
+            color: Theme.dark ? "#2B3442" : "#E8E8EC"
+            border.width: 1
+            border.color: stack.rim
         }
     }
 
@@ -74,30 +86,24 @@ Item {
                     rotation: modelData.rotation
                     antialiasing: true
 
-                    Loader { // the front cover's shadow, stronger than the back ones' rim
+                    // The front cover's shadow, stronger than the edge of the ones behind it.
+                    // Two rings: each ring is a full pass of a software renderer over the box.
+                    Loader {
                         anchors.fill: parent
                         active: layer.front
                         sourceComponent: ThemeShadow {
                             kind: "cardShadow"
-                            layers: 4
+                            layers: 2
                             cornerRadius: stack.corner
                         }
-                    }
-                    Rectangle {
-                        visible: !layer.front
-                        x: -1
-                        y: 1
-                        width: parent.width + 2
-                        height: parent.height + 2
-                        radius: stack.corner + 1
-                        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.28 : 0.10)
                     }
                     CachedBookCover {
                         anchors.fill: parent
                         visible: layer.index < stack.covers.length
                         coverUrl: visible ? stack.covers[layer.index] : ""
                         borderRadius: stack.corner
-                        placeholder: quietPlaceholder
+                        outline: layer.front ? "transparent" : stack.rim
+                        placeholder: layer.front ? quietPlaceholder : quietBackPlaceholder
                         antialiasing: true
                     }
                     Loader {
