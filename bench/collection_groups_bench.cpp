@@ -8,8 +8,10 @@
 //   - Regroup: one pass grouping the 100,000 shown books after a filter;
 //   - GroupedFirstFrame: the book list grouped by collection shown in a window up to its first
 //     frame, its books and memberships already read (CoverGridFirstFrame: the same list as the
-//     plain grid of covers, for reference);
-//   - TabFirstFrame: the collections tab (1,001 cards) up to its first frame, its load done;
+//     plain grid of covers, for reference), and up to the frame with the fans of covers on
+//     screen painted (they are painted on worker threads; "fansPaintedMs");
+//   - TabFirstFrame: the collections tab (1,001 cards) up to its first frame, its load done, and
+//     up to its fans painted;
 //   - SheetOpen: the 5,000-book group's sheet, from the tap to the frame that shows it, with the
 //     covers its strip and tiles asked for.
 // A summary against the targets is printed at the end. The core that serves the library is the
@@ -50,6 +52,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -69,6 +72,7 @@ struct Figures
 {
     double membershipsMs = 0, membershipsLoopMs = 0, summariesMs = 0, summariesLoopMs = 0;
     double regroupMs = 0, groupedFrameMs = 0, coverGridFrameMs = 0, tabFrameMs = 0, sheetMs = 0;
+    double groupedFansMs = 0, tabFansMs = 0;
     int sheetCovers = 0;
 };
 Figures g_figures;
@@ -106,6 +110,15 @@ void addCollections(const std::filesystem::path& file)
                 kMembers);
         }
     });
+}
+
+bool everyFanPainted(QQuickItem* item)
+{
+    if (item->inherits("vellumora::CoverFanItem") && item->isVisible() &&
+        !item->property("painted").toBool())
+        return false;
+    const QList<QQuickItem*> children = item->childItems();
+    return std::all_of(children.begin(), children.end(), everyFanPainted);
 }
 
 class World
@@ -209,12 +222,17 @@ public:
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
             return -1;
         }
-        const double createdMs = double(clock.nsecsElapsed()) / 1e6;
         nextFrame();
-        if (qEnvironmentVariableIsSet("BENCH_SPLIT"))
-            std::fprintf(stderr, "TMPSPLIT %s created %.1f frame %.1f\n", view, createdMs,
-                         double(clock.nsecsElapsed()) / 1e6);
-        return double(clock.nsecsElapsed()) / 1e6;
+        const double firstMs = double(clock.nsecsElapsed()) / 1e6;
+        // Then the frame that shows every fan of covers on screen painted (their covers still
+        // loading: the bench's addresses lead nowhere).
+        while (!everyFanPainted(window_->contentItem()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The frame that shows the last of them (at worst one frame after it).
+        window_->update();
+        nextFrame();
+        lastFansMs_ = double(clock.nsecsElapsed()) / 1e6;
+        return firstMs;
     }
     void nextFrame()
     {
@@ -224,6 +242,8 @@ public:
         loop.exec();
     }
     QQuickWindow* window() { return window_.get(); }
+    // Of the last showMs: up to the frame with every fan on screen painted.
+    double lastFansMs() const { return lastFansMs_; }
 
 private:
     QTemporaryDir dir_;
@@ -240,6 +260,7 @@ private:
     std::unique_ptr<BookListController> list_;
     std::unique_ptr<CollectionListController> tab_;
     std::unique_ptr<QQuickWindow> window_;
+    double lastFansMs_ = 0;
 };
 
 std::unique_ptr<World>& worldSlot()
@@ -358,13 +379,14 @@ void regroup(benchmark::State& state)
 
 // The list shown in a window up to its first frame: grouped by collection or, for reference on
 // the same machine, as the plain grid of covers.
-double listFirstFrameMs(benchmark::State& state, bool grouped)
+double listFirstFrameMs(benchmark::State& state, bool grouped, double* fansMs = nullptr)
 {
     World& w = world();
     BookListController& list = w.groupedList();
     if (!grouped)
         list.setViewMode("coverGrid");
     double total = 0;
+    double fans = 0;
     for (auto _ : state) {
         const double ms = w.showMs("BookListScreen", "BookListController", &list);
         if (ms < 0) {
@@ -372,13 +394,17 @@ double listFirstFrameMs(benchmark::State& state, bool grouped)
             return 0;
         }
         total += ms;
+        fans += w.lastFansMs();
     }
+    if (fansMs)
+        *fansMs = fans / double(state.iterations());
     return total / double(state.iterations());
 }
 
 void groupedFirstFrame(benchmark::State& state)
 {
-    g_figures.groupedFrameMs = listFirstFrameMs(state, true);
+    g_figures.groupedFrameMs = listFirstFrameMs(state, true, &g_figures.groupedFansMs);
+    state.counters["fansPaintedMs"] = g_figures.groupedFansMs;
 }
 
 void coverGridFirstFrame(benchmark::State& state)
@@ -390,6 +416,7 @@ void tabFirstFrame(benchmark::State& state)
 {
     World& w = world();
     double total = 0;
+    double fans = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CollectionListController& tab = w.loadedTab();
@@ -400,8 +427,11 @@ void tabFirstFrame(benchmark::State& state)
             return;
         }
         total += ms;
+        fans += w.lastFansMs();
     }
     g_figures.tabFrameMs = total / double(state.iterations());
+    g_figures.tabFansMs = fans / double(state.iterations());
+    state.counters["fansPaintedMs"] = g_figures.tabFansMs;
 }
 
 // Every cover item that asked for an address under `item`.
@@ -473,7 +503,7 @@ int main(int argc, char** argv)
     reg("Summaries", summaries, 10);
     reg("SummariesLoop", summariesLoop, 3);
     reg("Regroup", regroup, 20);
-    reg("GroupedFirstFrame", groupedFirstFrame, qEnvironmentVariableIntValue("BENCH_FRAMES") > 0 ? qEnvironmentVariableIntValue("BENCH_FRAMES") : 5);
+    reg("GroupedFirstFrame", groupedFirstFrame, 5);
     reg("TabFirstFrame", tabFirstFrame, 5);
     reg("SheetOpen", sheetOpen, 5);
     reg("CoverGridFirstFrame", coverGridFirstFrame, 5); // last: it leaves the grouped view
@@ -484,13 +514,15 @@ int main(int argc, char** argv)
         "  memberships %.1f ms (target 60; the loop %.1f ms)\n"
         "  summaries %.1f ms (target 60; the loop %.1f ms)\n"
         "  regroup %.2f ms (target 10)\n"
-        "  grouped grid first frame %.1f ms (target 150; the plain grid of covers %.1f ms)\n"
-        "  tab first frame %.1f ms (target 150)\n"
+        "  grouped grid first frame %.1f ms (target 150; the plain grid of covers %.1f ms), its "
+        "fans painted %.1f ms\n"
+        "  tab first frame %.1f ms (target 150), its fans painted %.1f ms\n"
         "  %d-book sheet open %.1f ms (target 100), %d covers asked for by the sheet\n",
         kCatalogue, kCollections, kMembers, kBigGroup, g_figures.membershipsMs,
         g_figures.membershipsLoopMs, g_figures.summariesMs, g_figures.summariesLoopMs,
         g_figures.regroupMs, g_figures.groupedFrameMs, g_figures.coverGridFrameMs,
-        g_figures.tabFrameMs, kBigGroup, g_figures.sheetMs, g_figures.sheetCovers);
+        g_figures.groupedFansMs, g_figures.tabFrameMs, g_figures.tabFansMs, kBigGroup,
+        g_figures.sheetMs, g_figures.sheetCovers);
     std::fflush(stdout);
     worldSlot().reset();
     benchmark::Shutdown();

@@ -12,8 +12,6 @@ Item {
     property string coverUrl
     property string fit: "cover"
     property real borderRadius: 0
-    // A thin edge drawn with the image (transparent: none).
-    property color outline: "transparent"
     property bool usePeerCache: false
     property string title
     // Tap action of the fallback box only.
@@ -35,7 +33,6 @@ Item {
         coverUrl: cover.coverUrl
         usePeerCache: cover.usePeerCache
         radius: cover.borderRadius
-        outline: cover.outline
         fit: cover.fit
         opacity: status === CoverImage.Ready ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }

@@ -125,15 +125,6 @@ void CoverImageItem::updatePolish()
     emit statusChanged();
 }
 
-void CoverImageItem::setOutline(const QColor& color)
-{
-    if (color == outline_)
-        return;
-    outline_ = color;
-    emit outlineChanged();
-    update();
-}
-
 void CoverImageItem::paint(QPainter* painter)
 {
     if (image_.isNull())
@@ -156,20 +147,13 @@ void CoverImageItem::paint(QPainter* painter)
                          target.y() + (target.height() - shown.height()) / 2, shown.width(),
                          shown.height());
         painter->drawImage(box, image_);
-    } else {
-        const qreal scale =
-            std::max(target.width() / src.width(), target.height() / src.height());
-        const QSizeF shown(target.width() / scale, target.height() / scale);
-        const QRectF source((src.width() - shown.width()) / 2,
-                            (src.height() - shown.height()) / 2, shown.width(), shown.height());
-        painter->drawImage(target, image_, source);
+        return;
     }
-    if (outline_.alpha() > 0) {
-        painter->setClipping(false);
-        painter->setPen(QPen(outline_, 1));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(target.adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
-    }
+    const qreal scale = std::max(target.width() / src.width(), target.height() / src.height());
+    const QSizeF shown(target.width() / scale, target.height() / scale);
+    const QRectF source((src.width() - shown.width()) / 2, (src.height() - shown.height()) / 2,
+                        shown.width(), shown.height());
+    painter->drawImage(target, image_, source);
 }
 
 } // namespace vellumora

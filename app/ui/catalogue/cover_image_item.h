@@ -2,7 +2,6 @@
 
 #include "services/cover_image_loader.h"
 
-#include <QColor>
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
@@ -13,8 +12,8 @@ namespace vellumora {
 
 // The image layer of a book cover: asks the cover loader for its address once it is shown, at
 // its laid-out width times the screen's pixel ratio, paints the image filling its box (cropped,
-// or fitted whole), clipped to rounded corners, with a thin `outline` along its edge when one is
-// given. Going away or changing address withdraws the request.
+// or fitted whole), clipped to rounded corners. Going away or changing address withdraws the
+// request.
 class CoverImageItem : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -23,9 +22,6 @@ class CoverImageItem : public QQuickPaintedItem
     Q_PROPERTY(bool usePeerCache READ usePeerCache WRITE setUsePeerCache NOTIFY usePeerCacheChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
     Q_PROPERTY(QString fit READ fit WRITE setFit NOTIFY fitChanged)
-    // Drawn with the image, so a cover that needs an edge (a turned cover in a stack) costs no
-    // second item; transparent: none.
-    Q_PROPERTY(QColor outline READ outline WRITE setOutline NOTIFY outlineChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     // The width the image is decoded at (0 before the request).
     Q_PROPERTY(int decodeWidth READ decodeWidth NOTIFY statusChanged)
@@ -50,8 +46,6 @@ public:
     void setRadius(qreal radius);
     QString fit() const { return fit_; }
     void setFit(const QString& fit);
-    QColor outline() const { return outline_; }
-    void setOutline(const QColor& color);
     Status status() const { return status_; }
     int decodeWidth() const { return decodeWidth_; }
 
@@ -62,7 +56,6 @@ signals:
     void usePeerCacheChanged();
     void radiusChanged();
     void fitChanged();
-    void outlineChanged();
     void statusChanged();
 
 protected:
@@ -78,7 +71,6 @@ private:
     bool usePeerCache_ = false;
     qreal radius_ = 0;
     QString fit_ = QStringLiteral("cover");
-    QColor outline_ = Qt::transparent;
     Status status_ = Status::Null;
     int decodeWidth_ = 0;
     QImage image_;

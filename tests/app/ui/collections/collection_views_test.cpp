@@ -157,7 +157,7 @@ TEST_P(CollectionTabView, CardsCreateAndALongPressCancelled)
     EXPECT_EQ(shownIn(*window_, "stackedCovers", polars), nullptr);
     QQuickItem* ete = shown("collectionCard_0");
     EXPECT_EQ(shownIn(*window_, "collectionPlaceholder", ete), nullptr);
-    EXPECT_EQ(countShown(ete, "stackLayer0"), 1);
+    EXPECT_EQ(shownIn(*window_, "coverFan", ete)->property("layerCount").toInt(), 1);
     EXPECT_EQ(shownIn(*window_, "stackCountBadge", ete), nullptr) << "one book: no badge";
     EXPECT_EQ(shownIn(*window_, "stackProgressLabel", ete)->property("text").toString(), "1/1");
 
@@ -200,14 +200,17 @@ TEST_P(CollectionGroupsView, StacksFanTheirCoversAndTheSheetOpensAtMoreThanHalfT
     ASSERT_NE(saga, nullptr);
     EXPECT_EQ(textIn(*window_, "stackName"), "Saga");
     // Four layers for the group's four covers, its badge and its bar.
-    EXPECT_EQ(countShown(saga, "stackLayer3"), 1);
-    EXPECT_EQ(countShown(saga, "stackLayer4"), 0);
+    QQuickItem* fan = shown("coverFan", saga);
+    ASSERT_NE(fan, nullptr);
+    EXPECT_EQ(fan->property("layerCount").toInt(), 4);
+    waitUntil([&] { return fan->property("complete").toBool(); });
+    EXPECT_TRUE(fan->property("complete").toBool()) << "every cover answered, the fan painted";
     EXPECT_EQ(shown("stackCountLabel", saga)->property("text").toString(), "7");
     EXPECT_EQ(shown("stackProgressLabel", saga)->property("text").toString(), "7/7");
     // A group without covers: one straight placeholder in the collection's colour.
     QQuickItem* duo = shown("collectionStack_1");
     ASSERT_NE(duo, nullptr);
-    EXPECT_EQ(countShown(duo, "stackLayer1"), 0);
+    EXPECT_EQ(shown("coverFan", duo), nullptr);
     EXPECT_EQ(countShown(duo, "collectionPlaceholder"), 1);
     // The book in no collection has its own card after the stacks.
     EXPECT_EQ(countShown(window_->contentItem(), "groupStackTile"), 2);
