@@ -60,9 +60,9 @@ QImage paintCoverFan(const CoverFanPicture& picture)
             painter.setBrush(ring);
             for (int k = 1; k <= kFanShadowRings; ++k) {
                 const qreal grow = kFanShadowBlur * k / kFanShadowRings;
-                painter.drawRoundedRect(cover.adjusted(-grow, -grow, grow, grow)
-                                            .translated(0, kFanShadowOffsetY),
-                                        r + grow, r + grow);
+                painter.drawRoundedRect(
+                    cover.adjusted(-grow, -grow, grow, grow).translated(0, kFanShadowOffsetY),
+                    r + grow, r + grow);
             }
         }
         QPainterPath shape;
@@ -184,8 +184,8 @@ CoverFanPicture CoverFanItem::picture() const
     p.pixelRatio = window() ? window()->effectiveDevicePixelRatio() : 1;
     const StackLayout layout = CollectionStyle::stackLayout(
         width() - 2 * margin_, height() - 2 * margin_, int(covers_.size()), 0);
-    p.box = QRectF(margin_ + layout.boxX, margin_ + layout.boxY, layout.coverWidth,
-                   layout.coverHeight);
+    p.box =
+        QRectF(margin_ + layout.boxX, margin_ + layout.boxY, layout.coverWidth, layout.coverHeight);
     p.layers = layout.layers;
     for (const Slot& slot : slots_)
         p.covers.push_back(slot.image);
@@ -198,8 +198,7 @@ CoverFanPicture CoverFanItem::picture() const
 
 void CoverFanItem::updatePolish()
 {
-    if (!requested_ && window() && isVisible() && width() > 2 * margin_ &&
-        height() > 2 * margin_)
+    if (!requested_ && window() && isVisible() && width() > 2 * margin_ && height() > 2 * margin_)
         request();
 }
 
@@ -211,8 +210,8 @@ void CoverFanItem::request()
     slots_.resize(std::size_t(covers_.size()));
     const StackLayout layout = CollectionStyle::stackLayout(
         width() - 2 * margin_, height() - 2 * margin_, int(covers_.size()), 0);
-    decodeWidth_ =
-        int(std::lround(layout.coverWidth * (window() ? window()->effectiveDevicePixelRatio() : 1)));
+    decodeWidth_ = int(
+        std::lround(layout.coverWidth * (window() ? window()->effectiveDevicePixelRatio() : 1)));
     CoverImageLoader& loader = CoverImageLoader::instance();
     QPointer<CoverFanItem> self(this);
     const int generation = generation_;

@@ -18,9 +18,9 @@ namespace vellumora {
 // interface thread.
 struct CoverFanPicture
 {
-    QSizeF size;     // of the whole picture, in logical pixels
+    QSizeF size; // of the whole picture, in logical pixels
     qreal pixelRatio = 1;
-    QRectF box;      // the straight cover box within it
+    QRectF box;                     // the straight cover box within it
     std::vector<StackLayer> layers; // back to front
     std::vector<QImage> covers;     // one per layer; a null image: the plain loading box
     qreal radius = 4;

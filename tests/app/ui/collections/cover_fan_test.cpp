@@ -29,8 +29,8 @@ CoverFanPicture fanOf(std::vector<QImage> covers, qreal pixelRatio = 1)
     CoverFanPicture p;
     p.size = QSizeF(150 + 2 * margin, 200 + 2 * margin);
     p.pixelRatio = pixelRatio;
-    p.box = QRectF(margin + layout.boxX, margin + layout.boxY, layout.coverWidth,
-                   layout.coverHeight);
+    p.box =
+        QRectF(margin + layout.boxX, margin + layout.boxY, layout.coverWidth, layout.coverHeight);
     p.layers = layout.layers;
     p.covers = std::move(covers);
     p.radius = 6;
@@ -48,7 +48,8 @@ QColor at(const QImage& image, QPointF logical)
 // Within `tolerance` on every channel: a back cover may lie under the front one's faint shadow.
 bool nearColor(const QColor& a, const QColor& b, int tolerance = 24)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
@@ -56,9 +57,8 @@ bool nearColor(const QColor& a, const QColor& b, int tolerance = 24)
 
 TEST(CoverFan, TheLastCoverLiesInFrontAndTheOnesBehindPeekOut)
 {
-    const CoverFanPicture p =
-        fanOf({solidCover(Qt::blue), solidCover(Qt::green), solidCover(Qt::yellow),
-               solidCover(Qt::red)});
+    const CoverFanPicture p = fanOf(
+        {solidCover(Qt::blue), solidCover(Qt::green), solidCover(Qt::yellow), solidCover(Qt::red)});
     for (const qreal ratio : {1.0, 2.0}) {
         CoverFanPicture scaled = p;
         scaled.pixelRatio = ratio;
@@ -66,11 +66,9 @@ TEST(CoverFan, TheLastCoverLiesInFrontAndTheOnesBehindPeekOut)
         ASSERT_EQ(fan.size(), (p.size * ratio).toSize());
         EXPECT_EQ(at(fan, p.box.center()), QColor(Qt::red)) << "front, ratio " << ratio;
         // Row 1 is turned left and moved 15 to the left: its cover shows beyond the box.
-        EXPECT_TRUE(
-            nearColor(at(fan, QPointF(p.box.left() - 12, p.box.center().y())), Qt::blue));
+        EXPECT_TRUE(nearColor(at(fan, QPointF(p.box.left() - 12, p.box.center().y())), Qt::blue));
         // Row 3 is turned right and moved 8 to the right.
-        EXPECT_TRUE(
-            nearColor(at(fan, QPointF(p.box.right() + 5, p.box.center().y())), Qt::yellow));
+        EXPECT_TRUE(nearColor(at(fan, QPointF(p.box.right() + 5, p.box.center().y())), Qt::yellow));
         // The front cover's shadow falls under it, faint; far away nothing is painted.
         const QColor shadow = at(fan, QPointF(p.box.center().x(), p.box.bottom() + 5));
         EXPECT_GT(shadow.alpha(), 0);
