@@ -5,13 +5,16 @@
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
 #include "services/collection_export_service.h"
+#include "services/curated_lists_service.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/library_controller.h"
 #include "ui/collections/collection_detail_controller.h"
 #include "ui/collections/collection_list_controller.h"
+#include "ui/collections/import_curated_list_controller.h"
 #include "ui/collections/import_shared_list_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
+#include "utils/language_tags.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -58,6 +61,14 @@ QCoro::Task<ShareSheet::Outcome> shareCollection(ApiService* api, Collection col
     co_return outcome;
 }
 
+// The curated lists' page; true when it imported a list.
+QCoro::Task<bool> browseCuratedOn(QPointer<AppRouter> router)
+{
+    const QVariant imported =
+        co_await pushPageOn(std::move(router), QStringLiteral("ImportCuratedListScreen"));
+    co_return imported.toBool();
+}
+
 void catalogueChanged(AppState* s)
 {
     s->bookRefresh().refresh();
@@ -69,7 +80,6 @@ void catalogueChanged(AppState* s)
 
 void attachCollectionsTab(LibraryController& library, AppState& state, AppRouter* router)
 {
-    // No curated lists' page to browse yet: the empty state leaves its card out.
     AppState* s = &state;
     QPointer<AppRouter> nav = router;
     library.setCollectionsTab(new CollectionListController(
@@ -82,6 +92,7 @@ void attachCollectionsTab(LibraryController& library, AppState& state, AppRouter
             [nav](QString location, QVariant extra) {
                 return pushOn(nav, std::move(location), std::move(extra));
             },
+            [nav] { return browseCuratedOn(nav); },
         },
         &library));
 }
@@ -120,6 +131,37 @@ void registerCollectionScreens(ScreenRegistry& screens, AppState& state,
                         },
                     });
                 });
+    screens.add(
+        QStringLiteral("ImportCuratedListScreen"), collectionView("ImportCuratedListScreen.qml"),
+        [s, r](const RoutePage::Contents&) -> QObject* {
+            QPointer<AppRouter> nav = r->get();
+            ThemeProvider* settings = &s->settings();
+            auto* controller = new ImportCuratedListController({
+                s->api(),
+                s->snackBars(),
+                CuratedListsService::instance(),
+                [settings](const QString& key, const TranslationParams& params) {
+                    return TranslationService::translate(settings->locale(), key, params);
+                },
+                [settings] { return settings->locale().languageCode; },
+                [settings] {
+                    QSet<QString> codes{normalizeLanguageCode(settings->locale().languageCode)};
+                    for (const QString& code : settings->userLanguages())
+                        codes.insert(normalizeLanguageCode(code));
+                    return codes;
+                },
+                [s] { catalogueChanged(s); },
+                [nav](QVariant result) {
+                    if (nav)
+                        nav->pop(result);
+                },
+                [](const QString& line) { qDebug().noquote() << line; },
+            });
+            QObject::connect(settings, &ThemeProvider::changed, controller,
+                             &ImportCuratedListController::languagesChanged);
+            controller->start();
+            return controller;
+        });
     screens.add(QStringLiteral("CollectionDetailScreen"),
                 collectionView("CollectionDetailScreen.qml"),
                 [s, r](const RoutePage::Contents& contents) -> QObject* {

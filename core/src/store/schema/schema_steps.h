@@ -28,7 +28,9 @@ std::string coverSearchStep();
 std::string bookLookupStep();
 // 14: the change journal of the own catalogue that peers read deltas from.
 std::string catalogJournalStep();
-// 15: indexes of the collection screens: members in their order, books with their owned flag.
+// 15: linked devices wait for the user's confirmation of the pairing check code.
+std::string deviceConfirmationStep();
+// 16: indexes of the collection screens: members in their order, books with their owned flag.
 std::string collectionOrderStep();
 
 } // namespace vellumora::core::store::schema

@@ -36,6 +36,11 @@ protected:
                 const QVariant answer = pushAnswer;
                 co_return answer;
             },
+            [this]() -> QCoro::Task<bool> {
+                ++curatedOpened;
+                const bool imported = curatedImported;
+                co_return imported;
+            },
         });
         answerQuestionsOf(tab->prompts());
         QObject::connect(tab.get(), &CollectionListController::collectionsChanged,
@@ -61,6 +66,9 @@ protected:
 
     BookRefreshNotifier notifier;
     int collectionChanges = 0;
+    // The curated lists' page: how often it opened, and what it closes with.
+    int curatedOpened = 0;
+    bool curatedImported = false;
 };
 
 } // namespace vellumora::testing

@@ -137,6 +137,23 @@ TEST_P(CollectionTab, OpensACollectionAndReloadsOnReturn)
     EXPECT_EQ(collectionChanges, 1);
 }
 
+TEST_P(CollectionTab, TheCuratedListsReloadTheTabOnlyAfterAnImport)
+{
+    auto tab = loadedTab();
+    ASSERT_TRUE(tab->curatedListsAvailable());
+    const int loads = tab->loadsStarted();
+    tab->browseCuratedLists();
+    waitUntil([&] { return curatedOpened == 1; });
+    pauseFor(50);
+    EXPECT_EQ(tab->loadsStarted(), loads) << "closed without an import";
+
+    curatedImported = true;
+    tab->browseCuratedLists();
+    waitUntil([&] { return tab->loadsStarted() > loads; });
+    EXPECT_EQ(curatedOpened, 2);
+    EXPECT_EQ(tab->loadsStarted(), loads + 1);
+}
+
 TEST_P(CollectionTab, ABurstOfNotificationsRunsOneLoadAndOneMore)
 {
     collectionOf("Été", {});
