@@ -139,7 +139,9 @@ Item {
                     ThemedButton {
                         objectName: "exploreCollections"
                         Layout.topMargin: 6
-                        kind: "outlined"
+                        iconName: "auto_awesome"
+                        // White text reads on the light themes' tertiary colour, not the dark one's.
+                        tint: Theme.dark ? "transparent" : Theme.tertiary
                         text: Texts.tr("explore_collections", Texts.language)
                         onClicked: tab.controller.browseCuratedLists()
                     }
