@@ -2,14 +2,14 @@
 
 // The main function of benchmark programs that draw Qt Quick scenes: offscreen (unless the
 // environment names a platform), with the software renderer and the application's media backend,
-// inside a QGuiApplication.
+// inside a QApplication (the statistics' charts draw through Graphics View).
 
 #include "platform/media_backend.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -29,7 +29,7 @@ inline int runQuickBenchmarks(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     vellumora::preferFfmpegMediaBackend();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

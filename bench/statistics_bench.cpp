@@ -10,31 +10,16 @@
 // The library is written straight into the library file by this program; the core that serves it
 // is the one the application loads (VELLUMORA_CORE_DIR names its folder).
 
-#include "app/ui/home/statistics_tab_window.h"
-#include "app/ui/support/view_scene.h"
 #include "catalogue_fill.h"
-#include "no_settings_link.h"
-#include "run_to_end.h"
 #include "stall_meter.h"
+#include "statistics_world.h"
 
-#include "data/repositories_impl/book_repository_impl.h"
-#include "data/repositories_impl/collection_repository_impl.h"
-#include "data/repositories_impl/contact_repository_impl.h"
-#include "data/repositories_impl/loan_repository_impl.h"
-#include "data/repositories_impl/tag_repository_impl.h"
 #include "platform/in_memory_secure_store.h"
-#include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/ffi_service.h"
-#include "services/preference_store.h"
-#include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
-#include "ui/home/statistics_controller.h"
-#include "ui/theme/theme.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -76,106 +61,18 @@ double residentMiB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// One library opened by the core, the services over it and the views' engine.
-class World
+// A library of `count` books, written once into the temporary folder and kept for later runs.
+std::string statisticsLibrary(int count)
 {
-public:
-    explicit World(int count)
-        : prefs_(dir_.filePath("preferences.json")),
-          settings_(prefs_, AppLocale{"en", "US"}, std::make_unique<bench::NoSettingsLink>())
-    {
-        const auto folder = std::filesystem::temp_directory_path() / "vellumora-statistics-bench";
-        std::filesystem::create_directories(folder);
-        const auto file = folder / ("library-" + std::to_string(count) + ".db");
-        if (!std::filesystem::exists(file))
-            bench::fillStatisticsLibrary(file, count);
-        runToEnd(native::initBackend(file.string()));
-        static const int port = runToEnd(FfiService::instance().startServer(0)).value_or(0);
-        ApiService::setHttpPort(port);
-        api_ = std::make_unique<ApiService>(AuthService(),
-                                            QString::fromLatin1(ApiService::kFfiBaseUrl), true);
-        settings_.loadSettings();
-        loans_ = std::make_unique<LoanRepositoryImpl>(*api_);
-        contacts_ = std::make_unique<ContactRepositoryImpl>(*api_);
-        tags_ = std::make_unique<TagRepositoryImpl>(*api_);
-        collections_ = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
-        Theme::loadFonts();
-        scene_ = std::make_unique<testing::ViewScene>(settings_);
-    }
-    ~World()
-    {
-        window_.reset();
-        scene_.reset();
-    }
+    const auto folder = std::filesystem::temp_directory_path() / "vellumora-statistics-bench";
+    std::filesystem::create_directories(folder);
+    const auto file = folder / ("library-" + std::to_string(count) + ".db");
+    if (!std::filesystem::exists(file))
+        bench::fillStatisticsLibrary(file, count);
+    return file.string();
+}
 
-    ApiService& api() { return *api_; }
-
-    // A repository like the application's (with the core's change watermark) or a plain one.
-    std::unique_ptr<BookRepositoryImpl> books(bool shared)
-    {
-        BookRepositoryImpl::Watermark watermark;
-        if (shared)
-            watermark = [] { return native::latestUserDataChangeAtFfi(); };
-        return std::make_unique<BookRepositoryImpl>(*api_, nullptr, std::move(watermark));
-    }
-
-    StatisticsLoader::Services services(BookRepository& books)
-    {
-        return {books, *loans_,   *contacts_, *tags_, *collections_,
-                *api_, settings_, nullptr,    nullptr};
-    }
-    std::unique_ptr<StatisticsController> controller(Scope scope, BookRepository& books)
-    {
-        return std::make_unique<StatisticsController>(scope, services(books), settings_, prefs_,
-                                                      nullptr);
-    }
-
-    // Waits until `controller` has applied a load; answers the milliseconds since `clock` began.
-    static double untilApplied(StatisticsController& controller, const QElapsedTimer& clock)
-    {
-        if (controller.loading()) {
-            QEventLoop loop;
-            QObject::connect(&controller, &StatisticsController::applied, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return double(clock.nsecsElapsed()) / 1e6;
-    }
-
-    // The tab of `controller` in a 400 × 900 window; false with the error said when it fails.
-    bool show(StatisticsController& controller)
-    {
-        QString error;
-        window_ = testing::showStatisticsTab(*scene_->engine(), controller,
-                                             QUrl::fromLocalFile(dir_.filePath("Tab.qml")), error);
-        if (!window_)
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-        return window_ != nullptr;
-    }
-    // Milliseconds until the window's next frame.
-    double nextFrameMs()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        QEventLoop loop;
-        QObject::connect(window_.get(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        window_->update();
-        loop.exec();
-        return double(clock.nsecsElapsed()) / 1e6;
-    }
-
-private:
-    QTemporaryDir dir_;
-    PreferenceStore prefs_;
-    ThemeProvider settings_;
-    std::unique_ptr<ApiService> api_;
-    std::unique_ptr<LoanRepository> loans_;
-    std::unique_ptr<ContactRepository> contacts_;
-    std::unique_ptr<TagRepository> tags_;
-    std::unique_ptr<CollectionRepository> collections_;
-    std::unique_ptr<testing::ViewScene> scene_;
-    std::unique_ptr<QQuickWindow> window_;
-};
+using World = bench::StatisticsWorld;
 
 // The library open now; main closes it while the application object still lives (its window
 // cannot outlive it).
@@ -186,7 +83,7 @@ World& world(int count)
 {
     if (g_worldCount != count) {
         g_world.reset(); // the core holds one library at a time
-        g_world = std::make_unique<World>(count);
+        g_world = std::make_unique<World>(statisticsLibrary(count));
         g_worldCount = count;
     }
     return *g_world;
@@ -285,6 +182,7 @@ void applyAndFrame(benchmark::State& state)
         apply += double(clock.nsecsElapsed()) / 1e6;
         frame += w.nextFrameMs();
     }
+    w.hide();
     g_figures[count].applyMs = apply / double(state.iterations());
     g_figures[count].frameMs = frame / double(state.iterations());
 }
@@ -317,7 +215,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     AuthService::setStorage(std::make_shared<InMemorySecureStore>());
     try {
         native::NativeLib::instance().init();

@@ -1,8 +1,8 @@
-// Runs the interface tests inside a QGuiApplication on the offscreen platform, with the QML module
-// of the interface linked in.
+// Runs the interface tests inside a QApplication (the charts need one) on the offscreen platform,
+// with the QML module of the interface linked in.
 #include "app/support/test_environment.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -13,7 +13,7 @@ Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
 int main(int argc, char** argv)
 {
     vellumora::testing::setTestEnvironmentDefaults();
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -33,8 +33,13 @@
 // "+page:": GamificationCardPreview (the progress card over a sample status),
 // AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor); NetworkLoadingPreview
 // shows the my-network tab before its first load.
+// "--goal=reached" makes the statistics' sample goal the books read this year (the gold card),
+// "--goal=N" sets it to N books. "--height=N" makes the window N high (a long page whole).
 // "--devices" gives /device-pairing a synced device and one waiting for its check code, two
 // installations on the local network, and /sync-review operations received for review.
+// "--backups" writes sample archives: "+restore:auto" and "+restore:passphrase" open the restore
+// wizard on them, "+sheet:autobackup" opens the automatic backups' sheet; "--hold-restore" keeps a
+// restore on its progress step (sample_backups.h).
 // "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
 // "player", "card", "error" or "browser" (sample_audiobooks.h).
 // "--collections" turns the collections module on (the library's third tab, the books grouped
@@ -56,7 +61,9 @@
 #include "services/search_cache.h"
 #include "services/translation_service.h"
 #include "services/wizard_service.h"
+#include "ui/backup/backup_screens.h"
 #include "ui/catalogue/camera_viewfinder.h"
+#include "ui/catalogue/view_prompts.h"
 #include "ui/elements/file_share_sheet_controller.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/frame/app_lifecycle.h"
@@ -78,6 +85,7 @@
 #include "utils/detached.h"
 
 #include "sample_audiobooks.h"
+#include "sample_backups.h"
 #include "sample_book_details.h"
 #include "sample_catalogues.h"
 #include "sample_collections.h"
@@ -87,6 +95,7 @@
 #include "sample_network.h"
 #include "sample_statistics.h"
 
+#include <QApplication>
 #include <QCameraDevice>
 #include <QClipboard>
 #include <QCoro/QCoroTimer>
@@ -585,11 +594,18 @@ struct RenderOptions
     bool camera = false;
     bool commerce = false;
     bool network = false;
+    // Sample archives (sample_backups.h); every restore held on its progress step.
+    bool backups = false;
+    bool holdRestore = false;
     bool noLoans = false;
     bool loansOff = false;
     bool devices = false;
     QString audioState;
     QString collections; // "": the module as stored; "filled" or "empty": on, with or without
+    // The sample's yearly reading goal: "reached", a number, or empty for the default.
+    QString goal;
+    // The window's height: a tall window shows a long page whole.
+    int height = kHeight;
 };
 
 QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictures)
@@ -646,7 +662,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 return r.startsWith(QLatin1String("/statistics")) ||
                        r.startsWith(QLatin1String("/dashboard"));
             }))
-            co_await screens::addSampleStatistics(*result.settings);
+            co_await screens::addSampleStatistics(*result.settings, pictures.goal);
         if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
                 return r.startsWith(QLatin1String("/notifications"));
             }))
@@ -706,6 +722,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     co_await root.start();
     if (network && root.state().platformReady())
         co_await screens::addSampleNetwork(sampleNetwork, root.state());
+    // A restore or a rollback would end the tool.
+    root.state().replaceExit([](int) {});
+    if (pictures.backups && root.state().platformReady())
+        co_await screens::addSampleBackups(root.state());
+    if (pictures.holdRestore)
+        screens::holdRestores(root.state());
     QQuickWindow* window = root.window();
     co_await sleepMs(100); // the first frame registers the banners
     if (flashes)
@@ -734,6 +756,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             root.state().sheets().dismiss();
             co_await sleepMs(400);
         }
+        // Nor are the window's dialogs.
+        const QList<ViewPrompts::Open> prompts = root.state().windowPrompts().open();
+        for (const ViewPrompts::Open& question : prompts)
+            root.state().windowPrompts().dismiss(question.serial);
+        if (!prompts.isEmpty())
+            co_await sleepMs(400);
         // Neither are the previous route's celebrations.
         clearCelebrations(root.state());
         QVariant extra = co_await bookExtra(root.state(), parts.first());
@@ -760,6 +788,22 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             }
             if (name.startsWith(QLatin1String("reveal:"))) {
                 reveals << name.mid(7);
+                continue;
+            }
+            if (name == QLatin1String("sheet:autobackup")) {
+                AppRouter* router = &root.router();
+                AutoBackupSheetController::open(
+                    autoBackupSheetDeps(root.state(), [router](QString archive) {
+                        runDetached(
+                            router->pushFullPage(QStringLiteral("BackupRestoreWizardScreen"),
+                                                 {{QStringLiteral("archivePath"), archive}}));
+                    }));
+                continue;
+            }
+            if (name.startsWith(QLatin1String("restore:"))) {
+                const QString archive = screens::sampleArchive(name.mid(8), root.state());
+                runDetached(root.router().pushFullPage(QStringLiteral("BackupRestoreWizardScreen"),
+                                                       {{QStringLiteral("archivePath"), archive}}));
                 continue;
             }
             if (name.startsWith(QLatin1String("page:"))) {
@@ -879,8 +923,9 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         if (findShown(window->contentItem(), "externalSearchScreen"))
             co_await sleepMs(900); // covers come over the network, then fade in
         for (const int width : kWidths) {
-            window->resize(width, kHeight);
-            co_await sleepMs(150);
+            window->resize(width, pictures.height);
+            // Charts draw their new size a few events after the layout has settled.
+            co_await sleepMs(findShown(window->contentItem(), "statisticsBody") ? 600 : 150);
             if (!replays.isEmpty()) {
                 clearCelebrations(root.state());
                 for (const QString& play : replays)
@@ -901,7 +946,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 QStringLiteral("%1/%2%3%4.png")
                     .arg(outDir, fileNameOf(route),
                          (theme.isEmpty() ? QString() : "-" + theme) +
-                             (language.isEmpty() ? QString() : "-" + language),
+                             (language.isEmpty() ? QString() : "-" + language) +
+                             (pictures.goal.isEmpty() ? QString() : "-goal-" + pictures.goal),
                          width == kWidths[0] ? QString() : "-" + QString::number(width));
             if (image.isNull() || !image.save(file)) {
                 std::fprintf(stderr, "could not render %s\n", qPrintable(route));
@@ -920,7 +966,7 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // the charts draw through Graphics View
     QGuiApplication::setApplicationName("Vellumora");
     QGuiApplication::setOrganizationName("Vellumora");
     QGuiApplication::setApplicationVersion(QStringLiteral("0.1.0"));
@@ -951,8 +997,17 @@ int main(int argc, char** argv)
             options.collections = it->contains(QLatin1Char('=')) ? it->section(QLatin1Char('='), 1)
                                                                  : QStringLiteral("filled");
             it = routes.erase(it);
+        } else if (*it == QLatin1String("--backups") || *it == QLatin1String("--hold-restore")) {
+            (*it == QLatin1String("--backups") ? options.backups : options.holdRestore) = true;
+            it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--audio="))) {
             options.audioState = it->mid(8);
+            it = routes.erase(it);
+        } else if (it->startsWith(QLatin1String("--height="))) {
+            options.height = std::max(200, it->mid(9).toInt());
+            it = routes.erase(it);
+        } else if (it->startsWith(QLatin1String("--goal="))) {
+            options.goal = it->mid(7);
             it = routes.erase(it);
         } else if (*it == QLatin1String("--no-loans")) {
             options.noLoans = true;

@@ -1,7 +1,5 @@
 #include "providers/statistics/statistics_snapshot.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,6 +9,10 @@ namespace vellumora {
 using nlohmann::ordered_json;
 
 namespace {
+
+// The timeline's curve: how far its control points reach, and samples per segment.
+constexpr double kTimelineSmoothness = 0.35;
+constexpr int kTimelineSteps = 16;
 
 bool isRead(const Book& book)
 {
@@ -51,22 +53,18 @@ std::int64_t integerOf(const ordered_json& map, const char* key)
 
 void summaryFigures(const StatisticsData& data, StatisticsSnapshot& s)
 {
-    QSet<QString> authors;
     std::optional<std::int64_t> oldest;
     for (const Book& book : data.books) {
         if (isRead(book))
             ++s.readBooks;
         if (!book.owned())
             ++s.notOwnedBooks;
-        if (book.author() && !book.author()->isEmpty())
-            authors.insert(*book.author());
         if (const auto& year = book.publicationYear(); year && *year > 1800)
             oldest = oldest ? std::min(*oldest, *year) : *year;
         if (book.finishedReadingAt())
             s.hasReadingHistory = true;
     }
     s.totalBooks = data.books.size();
-    s.uniqueAuthors = authors.size();
     s.completion = s.totalBooks == 0
                        ? QStringLiteral("0")
                        : wholePercentText(double(s.readBooks) / double(s.totalBooks) * 100.0);
@@ -161,6 +159,22 @@ void collectionSubtitle(const StatisticsData& data, StatisticsSnapshot& s)
                                 : wholePercentText(double(readSum) / double(ownedSum) * 100.0);
 }
 
+void catalogueFigures(const StatisticsData& data, StatisticsSnapshot& s)
+{
+    s.statusCounts = catalogue_figures::statusCounts(data.books);
+    qsizetype authors = 0;
+    s.topAuthors = catalogue_figures::topAuthors(data.books, 10, &authors);
+    s.uniqueAuthors = authors;
+    s.decades = catalogue_figures::decadeCounts(data.books);
+    QList<QPointF> points;
+    points.reserve(s.decades.size());
+    for (const DecadeCount& decade : s.decades)
+        points.append(QPointF(double(points.size()), double(decade.count)));
+    s.decadeCurve = catalogue_figures::smoothCurve(points, kTimelineSmoothness, kTimelineSteps);
+    s.shelfFigures = catalogue_figures::shelves(data.tags);
+    s.collectionFigures = catalogue_figures::collections(data.collections, s.collectionReadCounts);
+}
+
 } // namespace
 
 QString wholePercentText(double value)
@@ -203,6 +217,10 @@ StatisticsSnapshot StatisticsSnapshot::build(const StatisticsData& data, const O
     if (data.tab)
         ratingGroups(data, s);
     collectionSubtitle(data, s);
+    catalogueFigures(data, s);
+    s.reading = ReadingFigures::build(data.books);
+    s.dated = DatedReadingFigures::build(
+        data.books, options.now.isValid() ? options.now : QDateTime::currentDateTime());
     s.goalYearly = data.goalYearly;
     s.goalProgress = data.goalProgress;
     s.books = data.books;

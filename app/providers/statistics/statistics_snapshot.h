@@ -6,6 +6,8 @@
 #include "models/loan.h"
 #include "models/tag.h"
 #include "protocol/records/operation_log_records.h"
+#include "providers/statistics/catalogue_figures.h"
+#include "providers/statistics/reading_figures.h"
 #include "rules/loan_statistics.h"
 #include "services/statistics_reads.h"
 
@@ -82,10 +84,12 @@ struct SalesFigures
 // sections that draw them.
 struct StatisticsSnapshot
 {
-    // How a load becomes figures: the texts that stand in for a missing name.
+    // How a load becomes figures: the texts that stand in for a missing name, and the moment
+    // the date-dependent figures are taken at.
     struct Options
     {
         QString unknownContact;
+        QDateTime now;
     };
 
     static StatisticsSnapshot build(const StatisticsData& data, const Options& options);
@@ -127,6 +131,20 @@ struct StatisticsSnapshot
 
     std::int64_t goalYearly = 12;
     std::int64_t goalProgress = 0;
+
+    // The catalogue's sections: statuses in order of first occurrence, the ten authors with the
+    // most books, books per decade and the timeline's curve through them (x the decade's
+    // position, y its count), shelves and collections.
+    QList<StatusCount> statusCounts;
+    QList<NamedCount> topAuthors;
+    QList<DecadeCount> decades;
+    QList<QPointF> decadeCurve;
+    ShelfFigures shelfFigures;
+    CollectionFigures collectionFigures;
+
+    // The reading dates; `dated` as of Options::now.
+    ReadingFigures reading;
+    DatedReadingFigures dated;
 
     // The lists of the load.
     QList<Book> books;

@@ -37,6 +37,7 @@
 #include "ui/network/location_screens.h"
 #include "ui/network/network_screens.h"
 #include "ui/network/notifications_screens.h"
+#include "ui/profile/profile_screens.h"
 #include "ui/settings/settings_screens.h"
 #include "ui/shell/flash_bar_controller.h"
 #include "ui/shell/shell_controller.h"
@@ -156,6 +157,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerCollectionScreens(screens, *state_, router_);
     registerLoansScreens(screens, *state_, router_);
     registerHomeScreens(screens, *state_, router_);
+    registerProfileScreens(screens, *state_, router_);
     registerBackupScreens(screens, *state_, router_);
     registerGamificationScreens(screens, *state_);
     registerSettingsScreens(screens, *state_, router_);

@@ -6,10 +6,10 @@
 #include "ui/frame/deep_links.h"
 #include "utils/detached.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QPixmapCache>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -87,7 +87,8 @@ int runApplication(int argc, char** argv)
 {
     QElapsedTimer clock;
     clock.start();
-    QGuiApplication app(argc, argv);
+    // A widgets application: the statistics' charts draw through Graphics View.
+    QApplication app(argc, argv);
     QGuiApplication::setApplicationName("Vellumora");
     QGuiApplication::setOrganizationName("Vellumora");
     // The package's version, reported with feedback.

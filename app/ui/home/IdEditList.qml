@@ -177,8 +177,7 @@ ColumnLayout {
                                 name: row.modelData.icon || "help"
                                 size: 22
                                 // A dark accent is lightened on a dark theme, as on the cards.
-                                color: Theme.dark && accent.hslLightness < 0.35
-                                       ? Qt.lighter(accent, 1.7) : accent
+                                color: Theme.ink(accent)
                             }
                         }
                     }

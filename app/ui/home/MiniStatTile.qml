@@ -14,8 +14,7 @@ Rectangle {
     property color accent
     property bool wide: false
     // A dark accent is lightened for the icon and the figure on a dark theme.
-    readonly property color ink:
-        Theme.dark && accent.hslLightness < 0.35 ? Qt.lighter(accent, 1.7) : accent
+    readonly property color ink: Theme.ink(accent)
 
     implicitHeight: column.implicitHeight + 24
     radius: 12

@@ -59,7 +59,7 @@ RowLayout {
             font.family: Theme.fontFamily
             font.pixelSize: (row.wide ? 13 : 11) * Theme.textScale
             font.weight: Font.DemiBold
-            color: Theme.dark ? Qt.lighter(row.pillColor, 1.6) : row.pillColor
+            color: Theme.ink(row.pillColor)
         }
     }
 }

@@ -95,7 +95,9 @@ ColumnLayout {
 
     Repeater {
         model: root.layout.loaded && !root.layout.editing ? root.sections : []
-        delegate: ColumnLayout {
+        // A positioner, not a layout, holds a section: it follows the wrapped subtitle's height
+        // at once, where a nested layout kept the height it first measured at a narrow width.
+        delegate: Column {
             id: section
 
             required property var modelData
@@ -107,7 +109,7 @@ ColumnLayout {
             spacing: 12
 
             RowLayout {
-                Layout.fillWidth: true
+                width: parent.width
                 spacing: 12
                 DiagonalGradient {
                     width: 32
@@ -163,10 +165,11 @@ ColumnLayout {
                 }
             }
             Label {
-                Layout.fillWidth: true
-                Layout.leftMargin: 44
-                Layout.topMargin: -6
+                x: 44
+                width: parent.width - 44
                 visible: section.modelData.subtitle.length > 0
+                // 6 nearer to the title than the other gaps.
+                topPadding: -6
                 text: section.modelData.subtitle
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -174,7 +177,7 @@ ColumnLayout {
                 color: Theme.onSurfaceVariant
             }
             Loader {
-                Layout.fillWidth: true
+                width: parent.width
                 sourceComponent: root.body
                 onLoaded: item.sectionId = section.modelData.id
             }

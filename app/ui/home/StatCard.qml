@@ -15,8 +15,7 @@ Item {
     property color color2
     property bool large: false
     // The figure's colour: a dark accent is lightened on a dark theme's card, to stay legible.
-    readonly property color ink:
-        Theme.dark && color1.hslLightness < 0.35 ? Qt.lighter(color1, 1.7) : color1
+    readonly property color ink: Theme.ink(color1)
 
     implicitHeight: large ? 140 : 120
     Accessible.role: Accessible.StaticText

@@ -71,9 +71,11 @@ Item {
                 columnSpacing: 12
                 rowSpacing: 12
                 Repeater {
-                    model: content.controller.summaryCards
+                    model: content.controller.summaryCards.length
+                    // By place, so that new figures update the cards instead of making new ones.
                     delegate: StatCard {
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: content.controller.summaryCards[index]
                         objectName: "summaryCard_" + modelData.id
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1

@@ -63,9 +63,11 @@ Page {
                 columnSpacing: 12
                 rowSpacing: 12
                 Repeater {
-                    model: screen.controller ? screen.controller.summaryCards : []
+                    model: screen.controller ? screen.controller.summaryCards.length : 0
+                    // By place, so that new figures update the cards instead of making new ones.
                     delegate: StatCard {
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: screen.controller.summaryCards[index]
                         objectName: "summaryCard_" + modelData.id
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1

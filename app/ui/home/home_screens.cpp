@@ -2,6 +2,7 @@
 
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
+#include "ui/gamification/celebration_service.h"
 #include "ui/home/statistics_controller.h"
 #include "utils/detached.h"
 
@@ -24,9 +25,16 @@ void registerHomeScreens(ScreenRegistry& screens, AppState& state,
     const std::unique_ptr<AppRouter>* r = &router;
     auto make = [s, r](StatisticsController::Scope scope) {
         return [s, r, scope](const RoutePage::Contents&) -> QObject* {
+            StatisticsController::Environment environment;
+            // The statistics page lives in the shell's stack of pages.
+            environment.celebrateGoal = [s](int books, const QString& message) {
+                s->celebrations().showGoalReached(CelebrationService::Navigator::Shell, books,
+                                                  message);
+            };
             return new StatisticsController(
                 scope, statisticsServices(*s), s->settings(), s->prefs(),
-                [r](const QString& location) { runDetached((*r)->push(location, {})); });
+                [r](const QString& location) { runDetached((*r)->push(location, {})); },
+                std::move(environment));
         };
     };
     screens.add(QStringLiteral("StatisticsScreen"),

@@ -5,10 +5,6 @@
 #include "ui/home/section_layout_model.h"
 #include "ui/home/statistics_controller.h"
 
-#include <algorithm>
-#include <cstring>
-#include <iterator>
-
 namespace vellumora {
 
 namespace {
@@ -57,16 +53,6 @@ constexpr CardInfo kCards[] = {
 };
 // clang-format on
 
-// The sections whose content is drawn. The others keep their descriptors and their place in the
-// stored layout, but are neither shown nor listed for arranging until their content exists.
-bool hasBody(const char* id)
-{
-    static const char* const drawn[] = {"sales_statistics", "loan_statistics",
-                                        "borrowed_statistics", "operation_log"};
-    return std::any_of(std::begin(drawn), std::end(drawn),
-                       [id](const char* d) { return std::strcmp(d, id) == 0; });
-}
-
 } // namespace
 
 struct StatisticsController::SectionInfo
@@ -109,7 +95,7 @@ QList<StatisticsController::SectionInfo> StatisticsController::offeredSections()
         if (settings_.canBorrowBooks())
             out.append({"borrowed_statistics", "borrowed_statistics", "arrow_downward", "#818CF8", "#A78BFA", "", "stat_subtitle_borrowed_statistics"});
         if (tags)
-            out.append({"shelf_statistics", "shelf_statistics", "shelves", "#57534E", "#78716C", "", "stat_subtitle_shelf_statistics"});
+            out.append({"shelf_statistics", "shelf_statistics", "view_week", "#57534E", "#78716C", "", "stat_subtitle_shelf_statistics"});
         if (collections)
             out.append({"collection_statistics", "collection_statistics", "collections_bookmark", "#6366F1", "#8B5CF6", "", "stat_subtitle_collections_detail"});
         if (opLog)
@@ -128,7 +114,7 @@ QList<StatisticsController::SectionInfo> StatisticsController::offeredSections()
     if (settings_.canBorrowBooks())
         out.append({"borrowed_statistics", "borrowed_statistics", "arrow_downward", "#0EA5E9", "#0284C7", "", ""});
     if (tags)
-        out.append({"shelf_statistics", "shelf_statistics", "shelves", "#F59E0B", "#D97706", "", ""});
+        out.append({"shelf_statistics", "shelf_statistics", "view_week", "#F59E0B", "#D97706", "", ""});
     if (settings_.collectionsEnabled())
         out.append({"collection_statistics", "collection_statistics", "collections_bookmark", "#6366F1", "#8B5CF6", "", ""});
     if (opLog)
@@ -172,13 +158,12 @@ QVariantList StatisticsController::sections() const
     QVariantList out;
     if (!tab()) {
         for (const SectionInfo& info : offered)
-            if (hasBody(info.id))
-                out.append(sectionItem(info));
+            out.append(sectionItem(info));
         return out;
     }
     for (const QString& id : sectionLayout_->visibleIds())
         for (const SectionInfo& info : offered)
-            if (id == QLatin1String(info.id) && hasBody(info.id))
+            if (id == QLatin1String(info.id))
                 out.append(sectionItem(info));
     return out;
 }
@@ -192,7 +177,7 @@ QVariantList StatisticsController::sectionEditRows() const
     for (const QString& id : sectionLayout_->order()) {
         QVariantMap row{{"id", id}, {"offered", false}, {"hidden", sectionLayout_->isHidden(id)}};
         for (const SectionInfo& info : offered) {
-            if (id == QLatin1String(info.id) && hasBody(info.id)) {
+            if (id == QLatin1String(info.id)) {
                 row.insert(sectionItem(info));
                 row.insert("offered", true);
             }

@@ -434,4 +434,17 @@ QColor Theme::fade(const QColor& c, double opacity) const
     return out;
 }
 
+QColor Theme::ink(const QColor& accent) const
+{
+    if (!dark())
+        return accent;
+    const float lightness = accent.lightnessF();
+    if (lightness < 0.25f)
+        return QColor::fromHslF(accent.hslHueF() < 0 ? 0 : accent.hslHueF(),
+                                accent.hslSaturationF() * 0.6f, 0.78f);
+    if (lightness < 0.35f)
+        return accent.lighter(170);
+    return accent;
+}
+
 } // namespace vellumora

@@ -175,6 +175,9 @@ public:
 
     // A colour with `opacity` (0..1) for views that fade a theme colour.
     Q_INVOKABLE QColor fade(const QColor& color, double opacity) const;
+    // An accent colour as text or icons on the theme's cards: on a dark theme a dark accent is
+    // lightened, a very dark one (slate, navy) to a light tint of its hue; otherwise unchanged.
+    Q_INVOKABLE QColor ink(const QColor& accent) const;
 
 signals:
     void changed();

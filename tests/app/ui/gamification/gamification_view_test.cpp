@@ -4,6 +4,7 @@
 
 #include "app/services/app_services_fixture.h"
 #include "app/support/avatar_image_service.h"
+#include "app/support/fake_timers.h"
 #include "app/ui/gamification/gamification_status_samples.h"
 #include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
@@ -212,9 +213,12 @@ TEST_F(GamificationViews, EditorPreviewAsksTheServiceOnceForTheLastChoice)
     // A seed of its own: no earlier run's cached picture answers for the service.
     const QString seed = QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::vector<AvatarConfig> reports;
+    // The preview's settle time runs on a clock of the test's own: a loaded machine's slow event
+    // loop must not let it pass between two taps.
+    FakeTimers timers;
     editor_ = std::make_unique<AvatarCustomizerController>(
         *settings_, *AvatarOptions::preset("man", seed),
-        [&reports](const AvatarConfig& c) { reports.push_back(c); });
+        [&reports](const AvatarConfig& c) { reports.push_back(c); }, timers);
     AvatarCustomizerController& editor = *editor_;
     show("AvatarCustomizer", &editor, 480);
 
@@ -235,10 +239,11 @@ TEST_F(GamificationViews, EditorPreviewAsksTheServiceOnceForTheLastChoice)
                            "avatarChip_man", "avatarChip_grandmother"};
     for (int i = 0; i < 20; ++i) {
         click(within(styles, order[i % 5]));
-        idle(40);
+        timers.advance(40);
     }
     EXPECT_EQ(reports.size(), 20u);
     EXPECT_EQ(editor.config().style(), "grandmother");
+    timers.advance(AvatarCustomizerController::kPreviewSettle.count());
     ASSERT_TRUE(waitUntil([&] { return service.targets().size() >= 2; }));
     idle(600);
     ASSERT_EQ(service.targets().size(), 2u) << "superseded pictures are never asked for";

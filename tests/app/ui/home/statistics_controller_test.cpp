@@ -196,38 +196,46 @@ QStringList ids(const QVariantList& items, bool offeredOnly = false)
     return out;
 }
 
-// Sections whose content is not drawn yet are neither shown nor listed, on the page and in the
-// tab, but their stored place and hidden state survive the user's arranging of the others.
-TEST_P(StatisticsControllerTest, SectionsWithoutContentKeepTheirStoredPlace)
+// A section whose condition is false (no reading history: no monthly chart) is neither shown nor
+// listed for arranging; the others follow the stored order and hidden set, hidden ones listed.
+TEST_P(StatisticsControllerTest, TheTabFollowsItsStoredLayout)
 {
     book({{"title", "A"}, {"owned", false}});
     awaitTask(settings->setCanBorrowBooks(true));
     prefs().setString("statistics_section_order",
-                      R"(["top_authors", "borrowed_statistics", "loan_statistics"])");
+                      R"(["monthly_progress", "borrowed_statistics", "loan_statistics"])");
     prefs().setString("statistics_hidden_sections", R"(["reading_habits"])");
 
     open(Scope::Page);
-    EXPECT_EQ(ids(controller->sections()), QStringList({"loan_statistics", "borrowed_statistics"}))
-        << "no yearly goal, charts or shelves without their content";
+    EXPECT_EQ(ids(controller->sections()),
+              QStringList({"yearly_goal", "reading_habits", "top_authors", "publication_timeline",
+                           "loan_statistics", "borrowed_statistics"}))
+        << "the page's fixed order, without shelves or collections";
 
     open(Scope::Tab);
     ASSERT_TRUE(waitFor([this] { return controller->sectionLayout()->loaded(); }));
-    EXPECT_EQ(ids(controller->sections()), QStringList({"borrowed_statistics", "loan_statistics"}));
+    EXPECT_EQ(ids(controller->sections()),
+              QStringList({"borrowed_statistics", "loan_statistics", "reading_insights",
+                           "personal_records", "top_authors", "publication_timeline"}));
     const QVariantList rows = controller->sectionEditRows();
-    EXPECT_EQ(ids(rows, true), QStringList({"borrowed_statistics", "loan_statistics"}));
-    EXPECT_EQ(ids(rows).first(), "top_authors") << "a row that takes no room keeps its place";
+    EXPECT_EQ(
+        ids(rows, true),
+        QStringList({"borrowed_statistics", "loan_statistics", "reading_insights",
+                     "personal_records", "reading_habits", "top_authors", "publication_timeline"}))
+        << "a hidden section is still listed";
+    EXPECT_EQ(ids(rows), ids(rows, true));
 
-    controller->sectionLayout()->move(2, 1); // loans above the borrowed books
+    controller->sectionLayout()->move(1, 0); // loans above the borrowed books
     controller->sectionLayout()->toggle("borrowed_statistics");
-    EXPECT_EQ(ids(controller->sections()), QStringList({"loan_statistics"}));
+    EXPECT_EQ(ids(controller->sections()).mid(0, 2),
+              QStringList({"loan_statistics", "reading_insights"}));
     const QStringList stored =
         QJsonDocument::fromJson(prefs().getString("statistics_section_order")->toUtf8())
             .toVariant()
             .toStringList();
-    ASSERT_GE(stored.size(), 3);
-    EXPECT_EQ(stored.mid(0, 3),
-              QStringList({"top_authors", "loan_statistics", "borrowed_statistics"}));
-    EXPECT_TRUE(stored.contains("reading_habits")) << "every section keeps a stored place";
+    ASSERT_GE(stored.size(), 2);
+    EXPECT_EQ(stored.mid(0, 2), QStringList({"loan_statistics", "borrowed_statistics"}));
+    EXPECT_TRUE(stored.contains("reading_habits")) << "hidden sections keep a stored place";
     EXPECT_EQ(*prefs().getString("statistics_hidden_sections"),
               R"(["reading_habits","borrowed_statistics"])");
 }

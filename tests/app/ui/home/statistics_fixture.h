@@ -1,7 +1,7 @@
 #pragma once
 
 // The statistics controller over the services of a load (statistics_services_fixture.h), with the
-// locations it pushes recorded.
+// locations it pushes recorded and the environment (clock, timers, celebration) the test sets.
 
 #include "app/support/statistics_services_fixture.h"
 
@@ -25,7 +25,7 @@ protected:
     {
         controller = std::make_unique<StatisticsController>(
             scope, services(), *settings, prefs(),
-            [this](const QString& location) { pushed << location; });
+            [this](const QString& location) { pushed << location; }, environment);
         if (waitForLoad)
             ASSERT_TRUE(waitFor([this] { return !controller->loading(); }));
     }
@@ -42,6 +42,8 @@ protected:
     void reload() { awaitTask(controller->fetchData()); }
     std::unique_ptr<StatisticsController> controller;
     QStringList pushed;
+    // The clock, timers and goal celebration the next controller gets.
+    StatisticsController::Environment environment;
 };
 
 } // namespace vellumora::testing

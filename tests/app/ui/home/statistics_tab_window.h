@@ -12,11 +12,12 @@
 
 namespace vellumora::testing {
 
-// The tab of `controller` in a 400 × 900 window made by `engine`, the scene named `url`; null with
-// `error` set when it does not load.
+// The tab of `controller` in a window 400 wide and `height` high made by `engine`, the scene named
+// `url`; null with `error` set when it does not load.
 inline std::unique_ptr<QQuickWindow> showStatisticsTab(QQmlEngine& engine,
                                                        StatisticsController& controller,
-                                                       const QUrl& url, QString& error)
+                                                       const QUrl& url, QString& error,
+                                                       int height = 900)
 {
     QQmlComponent component(&engine);
     component.setData(R"(
@@ -24,13 +25,14 @@ inline std::unique_ptr<QQuickWindow> showStatisticsTab(QQmlEngine& engine,
         import QtQuick.Controls
         import Vellumora.Ui
         ApplicationWindow {
-            width: 400; height: 900; visible: true
+            width: 400; visible: true
             property StatisticsController shown
             StatisticsContent { anchors.fill: parent; controller: shown }
         })",
                       url);
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-        component.createWithInitialProperties({{"shown", QVariant::fromValue(&controller)}})));
+    std::unique_ptr<QQuickWindow> window(
+        qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+            {{"shown", QVariant::fromValue(&controller)}, {"height", height}})));
     if (!window)
         error = component.errorString();
     return window;

@@ -1,15 +1,10 @@
 // The statistics page and the dashboard's tab offscreen over the real core: the page shows its
-// cards and sections; the tab in edit mode lists every card and section for arranging.
+// cards and sections; the tab in edit mode lists every card and the sections it offers.
 
-#include "app/ui/home/statistics_fixture.h"
-#include "app/ui/home/statistics_tab_window.h"
-#include "app/ui/support/view_scene.h"
+#include "app/ui/home/statistics_scene_fixture.h"
 
-#include "ui/frame/route_page.h"
 #include "ui/home/section_layout_model.h"
 
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 
 using namespace vellumora;
@@ -17,49 +12,15 @@ using namespace vellumora::testing;
 
 namespace {
 
-class StatisticsView : public StatisticsTest
+class StatisticsView : public StatisticsSceneTest
 {
 protected:
     void SetUp() override
     {
-        StatisticsTest::SetUp();
-        scene_ = std::make_unique<ViewScene>(*settings);
+        StatisticsSceneTest::SetUp();
         book({{"title", "Kindred"}, {"reading_status", "read"}, {"publication_year", 1979}});
         book({{"title", "Solaris"}, {"owned", false}, {"author", "Stanisław Lem"}});
     }
-    void TearDown() override
-    {
-        window_.reset();
-        routePage_.reset();
-        scene_.reset();
-        StatisticsTest::TearDown();
-    }
-
-    QQuickItem* shown(const char* name) const
-    {
-        return ViewScene::findShown(window_->contentItem(), name);
-    }
-    void settle(int ms = 900)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    // The tab of `c` alone in a window; false (with the error said) when it fails.
-    bool showTab(StatisticsController* c)
-    {
-        QString error;
-        window_ =
-            showStatisticsTab(*scene_->engine(), *c, QUrl::fromLocalFile(path("Tab.qml")), error);
-        if (!window_)
-            ADD_FAILURE() << error.toStdString();
-        return window_ != nullptr;
-    }
-
-    std::unique_ptr<ViewScene> scene_;
-    std::unique_ptr<RoutePage> routePage_;
-    std::unique_ptr<QQuickWindow> window_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Bridge, StatisticsView, ::testing::Values(true), modeName);
@@ -67,19 +28,11 @@ INSTANTIATE_TEST_SUITE_P(Bridge, StatisticsView, ::testing::Values(true), modeNa
 TEST_P(StatisticsView, ThePageShowsItsCardsAndSections)
 {
     open(StatisticsController::Scope::Page);
-    RoutePage::Contents contents;
-    contents.screen = QStringLiteral("StatisticsScreen");
-    routePage_ = std::make_unique<RoutePage>(contents);
-    routePage_->setController(controller.release());
-    QString error;
-    window_ = scene_->showPage("StatisticsScreen", routePage_.get(),
-                               QUrl::fromLocalFile(path("Scene.qml")), error);
-    ASSERT_TRUE(window_) << error.toStdString();
+    ASSERT_TRUE(showPage());
     settle();
-    for (const char* name :
-         {"summaryCard_total_books", "summaryCard_oldest_book", "loanSection", "borrowedSection"})
+    for (const char* name : {"summaryCard_total_books", "summaryCard_oldest_book", "loanSection",
+                             "borrowedSection", "section_yearly_goal", "yearlyGoalCard"})
         EXPECT_TRUE(shown(name)) << name;
-    EXPECT_FALSE(shown("section_yearly_goal")) << "no title over an empty body";
     EXPECT_FALSE(shown("statisticsEmptyState"));
     EXPECT_FALSE(shown("operationLogSection")) << "the viewer is off";
     // The window is 800 wide: compact, so "no borrowed books" is not the case here but the
@@ -102,9 +55,10 @@ TEST_P(StatisticsView, TheTabInEditModeListsEveryCardAndSection)
     EXPECT_FALSE(shown("summaryCard_total_books"));
     EXPECT_TRUE(shown("summaryEditList"));
     EXPECT_TRUE(shown("sectionEditList"));
-    for (const char* row : {"editRow_oldest_book", "editRow_completion", "editRow_loan_statistics"})
+    for (const char* row : {"editRow_oldest_book", "editRow_completion", "editRow_loan_statistics",
+                            "editRow_reading_habits", "editRow_personal_records"})
         EXPECT_TRUE(shown(row)) << row;
-    EXPECT_FALSE(shown("editRow_reading_habits")) << "its content is not drawn yet";
+    EXPECT_FALSE(shown("editRow_monthly_progress")) << "no book has a finish date";
     EXPECT_FALSE(shown("section_loan_statistics"));
 
     c->summaryLayout()->toggle("completion");
@@ -127,7 +81,7 @@ TEST_P(StatisticsView, TheTabInEditModeListsEveryCardAndSection)
 TEST_P(StatisticsView, AnArrowKeyStepsOverRowsThatAreNotShown)
 {
     prefs().setString("statistics_section_order",
-                      R"(["loan_statistics", "top_authors", "borrowed_statistics"])");
+                      R"(["loan_statistics", "monthly_progress", "borrowed_statistics"])");
     open(StatisticsController::Scope::Tab);
     StatisticsController* c = controller.get();
     ASSERT_TRUE(showTab(c));

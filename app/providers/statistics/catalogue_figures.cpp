@@ -1,0 +1,195 @@
+#include "providers/statistics/catalogue_figures.h"
+
+#include <QMap>
+
+#include <algorithm>
+#include <vector>
+
+namespace vellumora::catalogue_figures {
+
+QList<StatusCount> statusCounts(const QList<Book>& books)
+{
+    // A handful of distinct values: a short list beats hashing every book's text.
+    QList<StatusCount> out;
+    const QString unknown = QStringLiteral("unknown");
+    for (const Book& book : books) {
+        const QString& status = book.readingStatus() ? *book.readingStatus() : unknown;
+        auto found = std::find_if(out.begin(), out.end(),
+                                  [&status](const StatusCount& c) { return c.status == status; });
+        if (found != out.end())
+            ++found->count;
+        else
+            out.append({status, 1});
+    }
+    return out;
+}
+
+QList<NamedCount> topAuthors(const QList<Book>& books, qsizetype limit, qsizetype* distinct)
+{
+    // An open-addressing table of (hash, place in `counts`): a text is compared only with the
+    // entries of its own hash, which keeps the look-ups to about one string each at 100k books.
+    // The table grows with the authors met (at most half full), so it stays small enough for the
+    // processor's caches when few authors write many books.
+    struct Slot
+    {
+        std::size_t hash = 0;
+        qsizetype place = -1;
+    };
+    std::vector<Slot> table(256);
+    std::size_t mask = table.size() - 1;
+    QList<NamedCount> counts;
+    const auto grow = [&table, &mask] {
+        std::vector<Slot> larger(table.size() * 2);
+        const std::size_t largerMask = larger.size() - 1;
+        for (const Slot& slot : table) {
+            if (slot.place < 0)
+                continue;
+            std::size_t i = slot.hash & largerMask;
+            while (larger[i].place >= 0)
+                i = (i + 1) & largerMask;
+            larger[i] = slot;
+        }
+        table = std::move(larger);
+        mask = largerMask;
+    };
+    for (const Book& book : books) {
+        const std::optional<QString>& author = book.author();
+        if (!author || author->isEmpty())
+            continue;
+        const std::size_t hash = qHash(QStringView(*author));
+        std::size_t i = hash & mask;
+        while (table[i].place >= 0 &&
+               (table[i].hash != hash || counts[table[i].place].name != *author))
+            i = (i + 1) & mask;
+        if (table[i].place >= 0) {
+            ++counts[table[i].place].count;
+            continue;
+        }
+        table[i] = {hash, counts.size()};
+        counts.append({*author, 1, std::nullopt});
+        if (std::size_t(counts.size()) * 2 > table.size())
+            grow();
+    }
+    if (distinct)
+        *distinct = counts.size();
+    std::stable_sort(counts.begin(), counts.end(),
+                     [](const NamedCount& a, const NamedCount& b) { return a.count > b.count; });
+    if (counts.size() > limit)
+        counts.resize(limit);
+    return counts;
+}
+
+QList<DecadeCount> decadeCounts(const QList<Book>& books)
+{
+    QMap<int, std::int64_t> decades;
+    for (const Book& book : books) {
+        const auto& year = book.publicationYear();
+        if (!year || *year <= 1800 || *year > 1'000'000)
+            continue;
+        ++decades[int(*year / 10 * 10)];
+    }
+    QList<DecadeCount> out;
+    out.reserve(decades.size());
+    for (auto it = decades.cbegin(); it != decades.cend(); ++it)
+        out.append({it.key(), it.value()});
+    return out;
+}
+
+ShelfFigures shelves(const QList<Tag>& tags)
+{
+    ShelfFigures out;
+    out.shelves = tags.size();
+    QList<NamedCount> all;
+    all.reserve(tags.size());
+    for (const Tag& tag : tags) {
+        out.booksOnShelves += tag.count();
+        all.append({tag.name(), tag.count(), std::nullopt});
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const NamedCount& a, const NamedCount& b) { return a.count > b.count; });
+    if (all.size() > 5)
+        all.resize(5);
+    out.top = all;
+    return out;
+}
+
+CollectionFigures collections(const QList<Collection>& collections,
+                              const QHash<QString, std::int64_t>& readCounts)
+{
+    CollectionFigures out;
+    out.collections = collections.size();
+    double completionSum = 0;
+    QList<NamedCount> largest;
+    for (const Collection& c : collections) {
+        CollectionProgress row;
+        row.id = c.id();
+        row.name = c.name();
+        row.owned = c.ownedBooks();
+        row.total = c.totalBooks();
+        row.completion = row.total < 1 ? 0.0 : double(row.owned) / double(row.total);
+        row.complete = row.total != 0 && row.completion >= 1;
+        row.read = readCounts.value(c.id(), 0);
+        if (row.total != 0)
+            completionSum += row.completion;
+        if (row.complete)
+            ++out.completed;
+        out.booksInCollections += row.total;
+        out.byCompletion.append(std::move(row));
+        largest.append({c.name(), c.totalBooks(), c.description()});
+    }
+    if (!collections.isEmpty())
+        out.averageCompletion = completionSum / double(collections.size()) * 100.0;
+    std::stable_sort(out.byCompletion.begin(), out.byCompletion.end(),
+                     [](const CollectionProgress& a, const CollectionProgress& b) {
+                         return a.completion > b.completion;
+                     });
+    std::stable_sort(largest.begin(), largest.end(),
+                     [](const NamedCount& a, const NamedCount& b) { return a.count > b.count; });
+    if (largest.size() > 5)
+        largest.resize(5);
+    out.largest = std::move(largest);
+    return out;
+}
+
+QList<QPointF> smoothCurve(const QList<QPointF>& points, double smoothness, int steps)
+{
+    if (points.size() < 2 || steps < 1)
+        return points;
+    QList<QPointF> out;
+    out.reserve((points.size() - 1) * steps + 1);
+    out.append(points.first());
+    const qsizetype last = points.size() - 1;
+    // The tangent offset carried from the previous point's end of its segment.
+    QPointF carried(0, 0);
+    for (qsizetype i = 1; i <= last; ++i) {
+        const QPointF& previous = points[i - 1];
+        const QPointF& current = points[i];
+        const QPointF& next = points[std::min(i + 1, last)];
+        const QPointF c1 = previous + carried;
+        carried = (next - previous) / 2.0 * smoothness;
+        const QPointF c2 = current - carried;
+        for (int s = 1; s <= steps; ++s) {
+            const double t = double(s) / steps;
+            const double u = 1 - t;
+            out.append(u * u * u * previous + 3 * u * u * t * c1 + 3 * u * t * t * c2 +
+                       t * t * t * current);
+        }
+    }
+    return out;
+}
+
+std::int64_t gridStep(std::int64_t max, int lines)
+{
+    if (lines < 1 || max <= lines)
+        return 1;
+    const double raw = double(max) / lines;
+    std::int64_t power = 1;
+    while (power * 10 <= raw)
+        power *= 10;
+    for (const std::int64_t factor : {1, 2, 5, 10})
+        if (power * factor >= raw)
+            return power * factor;
+    return power * 10;
+}
+
+} // namespace vellumora::catalogue_figures

@@ -1,0 +1,132 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The summary section: the visible cards two to a row, then the pencil (the cards' own edit
+// list) and the way to the full statistics; in edit mode the list of the cards with reset and
+// done.
+ColumnLayout {
+    id: cards
+
+    required property ProfileController controller
+    readonly property var shown: controller ? controller.statCards : []
+
+    objectName: "profileStatCards"
+    spacing: 10
+
+    GridLayout {
+        objectName: "profileCardGrid"
+        Layout.fillWidth: true
+        visible: !cards.controller.statEditMode
+        columns: 2
+        columnSpacing: 10
+        rowSpacing: 10
+        Repeater {
+            model: cards.shown
+            delegate: Rectangle {
+                id: mini
+                required property var modelData
+                objectName: "profileCard_" + modelData.id
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                implicitHeight: 76
+                radius: 14
+                color: Theme.fade(modelData.color, Theme.dark ? 0.16 : 0.08)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: modelData.label + ": " + modelData.value
+                RowLayout {
+                    anchors { fill: parent; leftMargin: 14; rightMargin: 12 }
+                    spacing: 12
+                    MaterialIcon {
+                        name: mini.modelData.icon
+                        size: 26
+                        color: Theme.dark ? Qt.lighter(mini.modelData.color, 1.4) : mini.modelData.color
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        PlainLabel {
+                            Layout.fillWidth: true
+                            text: mini.modelData.value
+                            elide: Text.ElideRight
+                            font: Theme.text.titleLarge.font
+                            color: Theme.onSurface
+                        }
+                        PlainLabel {
+                            Layout.fillWidth: true
+                            text: mini.modelData.label
+                            elide: Text.ElideRight
+                            font: Theme.text.bodySmall.font
+                            color: Theme.onSurfaceVariant
+                        }
+                    }
+                }
+            }
+        }
+        // An odd last card keeps the other half of its row empty.
+        Item {
+            visible: cards.shown.length % 2 === 1
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        visible: !cards.controller.statEditMode
+        ToolButton {
+            objectName: "profileEditCards"
+            ToolTip.text: Texts.tr("tooltip_edit_sections", Texts.language)
+            ToolTip.visible: hovered
+            Accessible.name: ToolTip.text
+            contentItem: MaterialIcon { name: "edit"; size: 20; color: Theme.onSurfaceVariant }
+            onClicked: cards.controller.setStatEditMode(true)
+        }
+        Item { Layout.fillWidth: true }
+        ThemedButton {
+            objectName: "profileSeeMoreStats"
+            kind: "text"
+            iconName: "arrow_forward"
+            text: Texts.tr("see_more_stats", Texts.language)
+            onClicked: cards.controller.seeMoreStats()
+        }
+    }
+
+    PlainLabel {
+        Layout.fillWidth: true
+        visible: cards.controller.statEditMode
+        text: Texts.tr("sections_drag_hint", Texts.language)
+        wrapMode: Text.Wrap
+        font: Theme.text.bodySmall.font
+        color: Theme.onSurfaceVariant
+    }
+    IdEditList {
+        objectName: "profileCardEditList"
+        Layout.fillWidth: true
+        visible: cards.controller.statEditMode
+        rows: visible ? cards.controller.statEditRows : []
+        gradientIcons: false
+        onMoveRequested: (from, to) => cards.controller.moveStatCard(from, to)
+        onToggleRequested: id => cards.controller.toggleStatCard(id)
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        visible: cards.controller.statEditMode
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        ThemedButton {
+            objectName: "profileCardsReset"
+            kind: "text"
+            text: Texts.tr("reset", Texts.language)
+            onClicked: cards.controller.resetStatCards()
+        }
+        ThemedButton {
+            objectName: "profileCardsDone"
+            text: Texts.tr("done", Texts.language)
+            onClicked: cards.controller.setStatEditMode(false)
+        }
+    }
+}

@@ -1,0 +1,212 @@
+// links: vellumora_ui vellumora_uiplugin native_lib_app_obj Qt6::Quick
+// The profile page on a library of 100k books, over the real core in bridge mode, in a 1280 × 800
+// window (software rendering, offscreen):
+//   - opening with a warm status cache, to the first frame with the figures (target ≤ 60 ms: the
+//     profile never reads the catalogue);
+//   - opening cold, to the frame with the figures, beside the status call and the achievement
+//     check that bridge mode runs before it (target ≤ the status call + 50 ms);
+//   - the book count that a rename's hub registration sends (target ≤ 5 ms);
+//   - a summary card dropped in its edit list, with the stored order written (target ≤ 2 ms).
+
+#include "app/ui/support/view_scene.h"
+#include "catalogue_fill.h"
+#include "no_settings_link.h"
+#include "quick_bench_main.h"
+#include "run_to_end.h"
+
+#include "providers/theme_provider.h"
+#include "services/api_service.h"
+#include "services/ffi_service.h"
+#include "services/preference_store.h"
+#include "services/translation_service.h"
+#include "src/native/api/core_system.h"
+#include "src/native/native_lib.h"
+#include "ui/elements/snack_bar_host.h"
+#include "ui/frame/route_page.h"
+#include "ui/profile/profile_controller.h"
+#include "ui/theme/theme.h"
+
+#include <QElapsedTimer>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
+
+using namespace vellumora;
+
+namespace {
+
+constexpr int kBooks = 100'000;
+
+class ProfileBenchPage
+{
+public:
+    ProfileBenchPage()
+        : prefs_(dir_.filePath("preferences.json")),
+          settings_(prefs_, AppLocale{"en", "US"}, std::make_unique<bench::NoSettingsLink>())
+    {
+        runToEnd([]() -> QCoro::Task<bool> {
+            co_await TranslationService::loadTranslations();
+            co_return true;
+        }());
+        const std::filesystem::path file = dir_.filePath("vellumora.db").toStdString();
+        bench::fillCatalogue(file, kBooks);
+        runToEnd(native::initBackend(file.string()));
+        const int port = runToEnd(FfiService::instance().startServer(0)).value_or(0);
+        ApiService::setHttpPort(port);
+        api_ = std::make_unique<ApiService>(AuthService(),
+                                            QString::fromLatin1(ApiService::kFfiBaseUrl), true);
+        runToEnd([](ThemeProvider& s) -> QCoro::Task<bool> {
+            co_await s.loadSettings();
+            co_return true;
+        }(settings_));
+        Theme::loadFonts();
+        scene_ = std::make_unique<testing::ViewScene>(settings_);
+    }
+    ~ProfileBenchPage()
+    {
+        window_.reset();
+        page_.reset();
+        scene_.reset();
+    }
+
+    ApiService& api() { return *api_; }
+    ProfileController& controller() { return *controller_; }
+
+    // A new page in a window; the milliseconds until the frame that shows its figures.
+    double open()
+    {
+        window_.reset();
+        page_.reset();
+        controller_ =
+            new ProfileController({*api_,
+                                   &FfiService::instance(),
+                                   nullptr,
+                                   settings_,
+                                   prefs_,
+                                   snacks_,
+                                   [](const QString& key, const TranslationParams&) { return key; },
+                                   [](const QString&) {},
+                                   [] {},
+                                   {},
+                                   [](const QString&) {},
+                                   false});
+        RoutePage::Contents contents;
+        contents.screen = QStringLiteral("ProfileScreen");
+        page_ = std::make_unique<RoutePage>(contents);
+        page_->setController(controller_);
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        window_ = scene_->showPage("ProfileScreen", page_.get(),
+                                   QUrl::fromLocalFile(dir_.filePath("P.qml")), error);
+        if (!window_)
+            return -1;
+        window_->resize(1280, 800);
+        controller_->start();
+        while (controller_->loading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            1);
+        waitForNextFrame(window_.get());
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
+
+private:
+    QTemporaryDir dir_;
+    PreferenceStore prefs_;
+    ThemeProvider settings_;
+    std::unique_ptr<ApiService> api_;
+    SnackBarHost snacks_;
+    std::unique_ptr<testing::ViewScene> scene_;
+    std::unique_ptr<RoutePage> page_;
+    ProfileController* controller_ = nullptr; // owned by the page
+    std::unique_ptr<QQuickWindow> window_;
+};
+
+std::unique_ptr<ProfileBenchPage>& sharedProfilePage()
+{
+    static std::unique_ptr<ProfileBenchPage> shared;
+    if (!shared)
+        shared = std::make_unique<ProfileBenchPage>();
+    return shared;
+}
+
+void warmOpen(benchmark::State& state)
+{
+    ProfileBenchPage& page = *sharedProfilePage();
+    page.open(); // fills the cache
+    for (auto _ : state)
+        state.SetIterationTime(page.open() / 1000);
+}
+
+void coldOpen(benchmark::State& state)
+{
+    ProfileBenchPage& page = *sharedProfilePage();
+    for (auto _ : state) {
+        ProfileStatusCache::clear();
+        state.SetIterationTime(page.open() / 1000);
+    }
+}
+
+void statusCall(benchmark::State& state)
+{
+    ProfileBenchPage& page = *sharedProfilePage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runToEnd(page.api().getUserStatus()).data.size());
+}
+
+void achievementCheck(benchmark::State& state)
+{
+    sharedProfilePage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runToEnd(FfiService::instance().checkAchievements()).size());
+}
+
+void countBooks(benchmark::State& state)
+{
+    sharedProfilePage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runToEnd(FfiService::instance().countBooks()));
+}
+
+void cardDrop(benchmark::State& state)
+{
+    ProfileBenchPage& page = *sharedProfilePage();
+    page.open();
+    for (auto _ : state)
+        page.controller().moveStatCard(0, 4);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    native::NativeLib::instance().init();
+    benchmark::RegisterBenchmark("WarmOpenToFrame", warmOpen)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(10);
+    benchmark::RegisterBenchmark("ColdOpenToFrame", coldOpen)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(10);
+    benchmark::RegisterBenchmark("StatusCallAlone", statusCall)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("AchievementCheckAlone", achievementCheck)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CountBooks", countBooks)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CardDropWithWrite", cardDrop)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sharedProfilePage().reset();
+    return 0;
+}
