@@ -4,9 +4,14 @@
 // time from starting the process to the application's "First frame drawn" line is measured. The
 // application reports its own time from main(), its peak resident memory, and at the first frame
 // its private memory and the pages of mapped files (the core maps the library file). Each size gets
-// one unmeasured first start (first-launch set-up, identity keys), then the measured restarts.
+// one unmeasured first start (first-launch set-up, identity keys), then VELLUMORA_FRESH_RUNS
+// measured restarts (5 by default), summed up as min / median / max with the load average.
+// This is the path of a new user: the profile has not seen the onboarding tour, which is where
+// the first frame lands, so the catalogue is never loaded. library_open_bench measures the path
+// of a user past the tour, up to the painted library grid.
 
 #include "catalogue_fill.h"
+#include "fresh_process.h"
 #include "support/build_tree.h"
 
 #include <QCoreApplication>
@@ -51,17 +56,10 @@ Profile& profileFor(int books)
     return p;
 }
 
-struct Start
-{
-    double wallMs = 0;
-    double appMs = 0;
-    double peakKib = 0;
-    double anonKib = 0;
-    double fileKib = 0;
-    bool ok = false;
-};
-
-Start startOnce(const Profile& profile)
+// One start to the first frame: wall_ms from starting the process, app_ms from main(), peak_MiB
+// the highest resident size, anon_MiB and file_MiB at the first frame (private memory, and the
+// pages of mapped files, the library file included).
+vellumora::bench::Figures startOnce(const Profile& profile)
 {
     QProcess app;
     app.setProcessEnvironment(profile.env);
@@ -73,18 +71,17 @@ Start startOnce(const Profile& profile)
     const QRegularExpression line("First frame drawn after (\\d+) ms, peak RSS (\\d+) KiB, now "
                                   "anonymous (\\d+) KiB, file-backed (\\d+) KiB");
     QString log;
-    Start start;
+    vellumora::bench::Figures start;
     while (app.state() != QProcess::NotRunning || app.bytesAvailable() > 0) {
         app.waitForReadyRead(50);
         log += QString::fromUtf8(app.readAll());
         const auto m = line.match(log);
-        if (m.hasMatch() && !start.ok) {
-            start.wallMs = double(clock.nsecsElapsed()) / 1e6;
-            start.appMs = m.captured(1).toDouble();
-            start.peakKib = m.captured(2).toDouble();
-            start.anonKib = m.captured(3).toDouble();
-            start.fileKib = m.captured(4).toDouble();
-            start.ok = true;
+        if (m.hasMatch() && start.empty()) {
+            start["wall_ms"] = double(clock.nsecsElapsed()) / 1e6;
+            start["app_ms"] = m.captured(1).toDouble();
+            start["peak_MiB"] = m.captured(2).toDouble() / 1024;
+            start["anon_MiB"] = m.captured(3).toDouble() / 1024;
+            start["file_MiB"] = m.captured(4).toDouble() / 1024;
         }
         if (clock.elapsed() > 60000)
             break;
@@ -92,36 +89,26 @@ Start startOnce(const Profile& profile)
     app.waitForFinished(10000);
     if (qEnvironmentVariableIsSet("APP_START_BENCH_LOG"))
         std::fprintf(stderr, "%s\n", qPrintable(log));
-    if (!start.ok)
+    if (start.empty()) {
         std::fprintf(stderr, "no first frame:\n%s\n", qPrintable(log));
+        throw std::runtime_error("the application did not reach its first frame");
+    }
     return start;
 }
+
+vellumora::bench::FreshRuns g_starts;
 
 void BM_ColdStartToFirstFrame(benchmark::State& state)
 {
     Profile& profile = profileFor(int(state.range(0)));
-    if (!startOnce(profile).ok) { // first launch: set-up, not measured
-        state.SkipWithError("the application did not reach its first frame");
+    try {
+        startOnce(profile); // first launch: set-up, not measured
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
         return;
     }
-    double app = 0, peak = 0, anon = 0, file = 0;
-    for (auto _ : state) {
-        const Start s = startOnce(profile);
-        if (!s.ok) {
-            state.SkipWithError("the application did not reach its first frame");
-            return;
-        }
-        state.SetIterationTime(s.wallMs / 1000.0);
-        app += s.appMs;
-        peak = std::max(peak, s.peakKib);
-        anon = std::max(anon, s.anonKib);
-        file = std::max(file, s.fileKib);
-    }
-    state.counters["app_ms_from_main"] = app / double(state.iterations());
-    state.counters["peak_rss_MiB"] = peak / 1024.0;
-    // At the first frame: private memory, and pages of mapped files (the library file included).
-    state.counters["anon_MiB"] = anon / 1024.0;
-    state.counters["file_MiB"] = file / 1024.0;
+    g_starts.runEach(
+        state, std::to_string(state.range(0)), [&] { return startOnce(profile); }, "wall_ms");
 }
 
 } // namespace
@@ -129,7 +116,7 @@ void BM_ColdStartToFirstFrame(benchmark::State& state)
 BENCHMARK(BM_ColdStartToFirstFrame)
     ->Arg(10'000)
     ->Arg(100'000)
-    ->Iterations(5)
+    ->Iterations(vellumora::bench::freshRuns())
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -138,6 +125,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    for (const int books : {10'000, 100'000})
+        g_starts.print(std::to_string(books),
+                       std::to_string(books) + " books, new profile to the tour's first frame");
     benchmark::Shutdown();
     return 0;
 }

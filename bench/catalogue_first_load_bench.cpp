@@ -6,10 +6,10 @@
 //               time of all the process's threads meanwhile, faults: its page faults)
 //   open_ms     from the start of the process to the list of books
 //   rss_before  resident MiB before the load, rss_peak the highest resident size of the process,
-//   rss_held    resident MiB with the list loaded, rss_after once the list is dropped and the freed
-//               memory handed back as the next load does
-// Both modes on the same library of 10k and 100k books; the lines at the end give the medians
-// of the fresh processes (VELLUMORA_FRESH_RUNS, 5 by default) and the HTTP/bridge ratio.
+//   rss_held    resident MiB with the list loaded, rss_after once the list and the repository that
+//               shares it are gone and the freed memory handed back as the next load does
+// Both modes on the same library of 10k and 100k books; the summary at the end gives min /
+// median / max of the fresh processes (VELLUMORA_FRESH_RUNS, 5 by default) and the load average.
 
 #include "catalogue_fill.h"
 #include "fresh_process.h"
@@ -54,8 +54,16 @@ int loadOnce(int argc, char** argv)
                    bridge ? QString::fromLatin1(ApiService::kFfiBaseUrl)
                           : QStringLiteral("http://127.0.0.1:%1").arg(port),
                    bridge);
-    BookRepositoryImpl books(api);
     {
+        // As the application makes it; the repository keeps the list it read for the next
+        // reader: it goes with the list.
+        BookRepositoryImpl::Watermark watermark;
+        BookRepositoryImpl::CatalogueRead catalogue;
+        if (bridge) {
+            watermark = [] { return native::latestUserDataChangeAtFfi(); };
+            catalogue = [] { return FfiService::instance().getLibraryCatalogue(); };
+        }
+        BookRepositoryImpl books(api, nullptr, std::move(watermark), std::move(catalogue));
         bench::report("rss_before", bench::statusMiB("VmRSS"));
         const double start = bench::monotonicMs();
         const double processorStart = bench::processorMs();
@@ -136,24 +144,11 @@ int main(int argc, char** argv)
                 ->UseManualTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const int count : {10'000, 100'000}) {
-        for (const bool bridge : {true, false}) {
-            const auto m = g_runs.medians(key(bridge, count));
-            if (m.empty())
-                continue;
-            std::printf(
-                "%d books, %s mode, medians of fresh processes: first load %.0f ms (%.0f ms "
-                "of processor), open to list %.0f ms, resident %.0f MiB before, %.0f MiB "
-                "peak, %.0f MiB with the list, %.0f MiB after\n",
-                count, bridge ? "bridge" : "HTTP", m.at("load_ms"), m.at("cpu_ms"), m.at("open_ms"),
-                m.at("rss_before"), m.at("rss_peak"), m.at("rss_held"), m.at("rss_after"));
-        }
-        const auto b = g_runs.medians(key(true, count));
-        const auto h = g_runs.medians(key(false, count));
-        if (!b.empty() && !h.empty() && b.at("load_ms") > 0)
-            std::printf("%d books: HTTP/bridge first load %.1fx\n", count,
-                        h.at("load_ms") / b.at("load_ms"));
-    }
+    for (const int count : {10'000, 100'000})
+        for (const bool bridge : {true, false})
+            g_runs.print(key(bridge, count), std::to_string(count) + " books, " +
+                                                 (bridge ? "bridge" : "HTTP") +
+                                                 " mode, first whole-catalogue load");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,9 +1,14 @@
 // links: vellumora_protocol
 // Encoding and decoding 100k book records in the bridge wire encoding, in MB/s each way (one
-// iteration is the whole list, so the time column is the cost per 100k books).
+// iteration is the whole list, so the time column is the cost per 100k books; freeing the decoded
+// list is not timed). BM_ReadBooksOneByOne is how the application reads the catalogue: each
+// record decoded into the same one, as soon as it is read.
 #include "protocol/records/book_records.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace vellumora;
 using namespace vellumora::protocol;
@@ -65,12 +70,47 @@ void BM_DecodeBooks(benchmark::State& state)
         wire::Reader r(bytes);
         auto list = decode<std::vector<CoreBook>>(r);
         benchmark::DoNotOptimize(list.data());
+        // Dropping the list is not decoding: it goes outside the time.
+        state.PauseTiming();
+        list = {};
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes.size() * state.iterations()));
+}
+
+void BM_ReadBooksOneByOne(benchmark::State& state)
+{
+    wire::VectorWriter w(8);
+    encode(w, books());
+    const auto bytes = w.take();
+    for (auto _ : state) {
+        wire::Reader r(bytes);
+        const std::size_t count = r.count();
+        CoreBook record{};
+        for (std::size_t i = 0; i < count; ++i) {
+            decodeInto(r, record);
+            benchmark::DoNotOptimize(record.title.data());
+        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes.size() * state.iterations()));
 }
 
 } // namespace
 
-BENCHMARK(BM_EncodeBooks)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeBooks)->Unit(benchmark::kMillisecond);
+// Five repetitions each, with the least, middle and greatest of them (the machine is shared: the
+// load average is in the header).
+#define VL_CODEC_BENCHMARK(name)                                                                   \
+    BENCHMARK(name)                                                                                \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Repetitions(5)                                                                           \
+        ->ReportAggregatesOnly(true)                                                               \
+        ->ComputeStatistics(                                                                       \
+            "min",                                                                                 \
+            [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })    \
+        ->ComputeStatistics("max", [](const std::vector<double>& v) {                              \
+            return *std::max_element(v.begin(), v.end());                                          \
+        })
+VL_CODEC_BENCHMARK(BM_EncodeBooks);
+VL_CODEC_BENCHMARK(BM_DecodeBooks);
+VL_CODEC_BENCHMARK(BM_ReadBooksOneByOne);
 BENCHMARK_MAIN();

@@ -146,6 +146,32 @@ inline double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+// The system's load average over the last minute: the machine is shared, so every figure is
+// printed beside it.
+inline double loadAverage()
+{
+    std::ifstream loadavg("/proc/loadavg");
+    double oneMinute = 0;
+    loadavg >> oneMinute;
+    return oneMinute;
+}
+
+// The least, middle and greatest of some figures.
+struct Spread
+{
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+inline Spread spreadOf(const std::vector<double>& values)
+{
+    if (values.empty())
+        return {};
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    return {*lo, median(values), *hi};
+}
+
 // How many fresh processes each benchmark runs (VELLUMORA_FRESH_RUNS, 5 by default).
 inline int freshRuns()
 {
@@ -153,36 +179,44 @@ inline int freshRuns()
     return runs ? std::max(1, std::atoi(runs)) : 5;
 }
 
-// The figures of every fresh process of a benchmark, for its median line at the end.
+// The figures of every fresh process of a benchmark, for the summary at the end. Each run also
+// records "load", the load average as it started.
 class FreshRuns
 {
 public:
-    // Runs one fresh process per iteration, with the arguments `args()` gives for it; `timed`
-    // names the figure (milliseconds) that is the iteration's time. Each figure's median becomes
-    // a counter of the benchmark.
+    // Runs one fresh process per iteration with the arguments `args()` gives for it; `timed` names
+    // the figure (milliseconds) that is the iteration's time. Each figure's median becomes a
+    // counter of the benchmark.
     void run(benchmark::State& state, const std::string& key,
              const std::function<std::vector<std::string>()>& args, const char* timed)
+    {
+        runEach(
+            state, key, [&] { return runFresh(args()); }, timed);
+    }
+
+    // As run, with `once` starting the fresh process and answering its figures.
+    void runEach(benchmark::State& state, const std::string& key,
+                 const std::function<Figures()>& once, const char* timed)
     {
         auto& runs = runs_[key];
         for (auto _ : state) {
             Figures figures;
+            const double load = loadAverage();
             try {
-                state.PauseTiming();
-                const auto arguments = args();
-                state.ResumeTiming();
-                figures = runFresh(arguments);
+                figures = once();
             } catch (const std::exception& e) {
                 state.SkipWithError(e.what());
                 return;
             }
+            figures["load"] = load;
             state.SetIterationTime(figures[timed] / 1e3);
             runs.push_back(std::move(figures));
         }
-        for (const auto& [name, value] : medians(key))
-            state.counters[name] = value;
+        for (const auto& [name, value] : spreads(key))
+            state.counters[name] = value.median;
     }
 
-    std::map<std::string, double> medians(const std::string& key) const
+    std::map<std::string, Spread> spreads(const std::string& key) const
     {
         std::map<std::string, std::vector<double>> byName;
         const auto it = runs_.find(key);
@@ -190,10 +224,35 @@ public:
             for (const auto& figures : it->second)
                 for (const auto& [name, value] : figures)
                     byName[name].push_back(value);
-        std::map<std::string, double> out;
+        std::map<std::string, Spread> out;
         for (auto& [name, values] : byName)
-            out[name] = median(values);
+            out[name] = spreadOf(values);
         return out;
+    }
+
+    std::map<std::string, double> medians(const std::string& key) const
+    {
+        std::map<std::string, double> out;
+        for (const auto& [name, value] : spreads(key))
+            out[name] = value.median;
+        return out;
+    }
+
+    // One line per figure of `key`: "  <name> min / median / max", the load average last.
+    void print(const std::string& key, const std::string& title) const
+    {
+        const auto all = spreads(key);
+        if (all.empty())
+            return;
+        const auto it = runs_.find(key);
+        std::printf("%s (%zu fresh processes; min / median / max)\n", title.c_str(),
+                    it->second.size());
+        for (const auto& [name, s] : all)
+            if (name != "load")
+                std::printf("  %-14s %10.1f %10.1f %10.1f\n", name.c_str(), s.min, s.median, s.max);
+        const Spread load = all.at("load");
+        std::printf("  %-14s %10.1f %10.1f %10.1f\n", "load average", load.min, load.median,
+                    load.max);
     }
 
 private:

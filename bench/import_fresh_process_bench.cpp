@@ -1,16 +1,19 @@
-// links: vellumora_data native_lib_app_obj SQLite::SQLite3
-// Import of a CSV book list of 100k rows, one import per fresh process: the core loaded through
-// the bridge with its local server, the file uploaded to POST /api/import/file as the
-// application does, into an empty library and into a library that already holds 100k books.
-// Beside it, SQLite's own speed on the same rows: one prepared INSERT into the books table of a
-// fresh library (its indexes and triggers included) in one transaction, from the parsed rows.
-// The lines at the end give the medians of the fresh processes (VELLUMORA_FRESH_RUNS, 5 by
-// default) in rows per second.
+// links: vellumora_data native_lib_app_obj SQLite::SQLite3 ZLIB::ZLIB
+// Import of a book list of 100k rows (CSV, and xlsx with reading states and shelves), one import
+// per fresh process, in both modes as the application runs it: the core loaded through the bridge
+// with its local server; in HTTP mode the file uploaded to POST /api/import/file, in bridge mode
+// read by the application first (as it does) and then handed to the same route. Into an empty
+// library and into a library that already holds 100k books. Beside it, SQLite's own speed on the
+// CSV rows: one prepared INSERT into the books table of a fresh library (its indexes and triggers
+// included) in one transaction, from the parsed rows. The summary gives min / median / max of
+// the fresh processes (VELLUMORA_FRESH_RUNS, 5 by default) and the load average.
 
+#include "../tests/fixtures/book_lists/xlsx_writer.h"
 #include "catalogue_fill.h"
 #include "fresh_process.h"
 #include "run_to_end.h"
 
+#include "booklist/book_list_text.h"
 #include "booklist/csv_book_list.h"
 #include "platform/in_memory_secure_store.h"
 #include "services/api_service.h"
@@ -59,6 +62,24 @@ std::string csvFile()
     return file.string();
 }
 
+std::string xlsxFile()
+{
+    const auto file = folder() / "books.xlsx";
+    if (!fs::exists(file)) {
+        using S = std::string;
+        std::vector<std::vector<fixtures::XlsxValue>> rows = {
+            {S("book_title"), S("isbn"), S("wish"), S("own"), S("read"), S("shelves")}};
+        for (int i = 0; i < kRows; ++i)
+            rows.push_back({S("Book " + std::to_string(i) + ", volume 1"),
+                            std::int64_t{9781000000000} + i, i % 10 == 0, i % 3 != 0, i % 2 == 0,
+                            S("Shelf " + std::to_string(i % 25))});
+        std::ofstream out(file, std::ios::binary);
+        const std::string bytes = fixtures::rowsXlsx(rows);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    return file.string();
+}
+
 // A library file to import into, fresh for each process: empty, or a copy of a 100k catalogue.
 // The one before it is removed.
 std::string target(bool full)
@@ -84,26 +105,32 @@ std::string readAll(const std::string& file)
     return text.str();
 }
 
-// The fresh process: `--fresh-process import <library> <csv>`.
+// The fresh process: `--fresh-process <bridge|http> <library> <list file>`.
 int importOnce(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bool bridge = std::string(argv[2]) == "bridge";
     AuthService::setStorage(std::make_shared<InMemorySecureStore>());
     native::NativeLib::instance().init();
     runToEnd(native::initBackend(argv[3]));
     const int port = runToEnd(FfiService::instance().startServer(0)).value_or(0);
     ApiService::setHttpPort(port);
-    ApiService api(AuthService(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    ApiService api(AuthService(),
+                   bridge ? QString::fromLatin1(ApiService::kFfiBaseUrl)
+                          : QStringLiteral("http://127.0.0.1:%1").arg(port),
+                   bridge);
     const double start = bench::monotonicMs();
     const ApiResponse reply = runInEventLoop(api.importBooks(QString::fromStdString(argv[4])));
     const double ms = bench::monotonicMs() - start;
-    if (!reply.hasStatus(200) || reply.data.value("imported", 0) != kRows) {
+    const int expected =
+        booklist::isWorkbookName(argv[4]) ? kRows - kRows / 10 : kRows; // wishes are skipped
+    if (!reply.hasStatus(200) || reply.data.value("imported", 0) < expected) {
         std::fprintf(stderr, "import failed: %s\n", reply.data.dump().c_str());
         return 3;
     }
     bench::report("import_ms", ms);
-    bench::report("rows_per_s", kRows / (ms / 1e3));
-    bench::report("rss_peak", bench::statusMiB("VmHWM"));
+    bench::report("rows_per_s", reply.data.value("imported", 0) / (ms / 1e3));
+    bench::report("rss_peak_MiB", bench::statusMiB("VmHWM"));
     return 0;
 }
 
@@ -165,13 +192,18 @@ int sqliteOnce(char** argv)
 
 bench::FreshRuns g_runs;
 
-void ImportCsv(benchmark::State& state, const std::string& what)
+// `what`: "<csv|xlsx>/<bridge|http>/<empty|100k>", or "sqlite".
+void ImportList(benchmark::State& state, const std::string& what)
 {
-    const std::string kind = what == "sqlite" ? "sqlite" : "import";
+    const bool sqlite = what == "sqlite";
+    const bool xlsx = what.starts_with("xlsx");
+    const std::string mode = what.find("/bridge/") != std::string::npos ? "bridge" : "http";
     g_runs.run(
         state, what,
         [&] {
-            return std::vector<std::string>{kind, target(what == "into-100k"), csvFile()};
+            return std::vector<std::string>{sqlite ? "sqlite" : mode,
+                                            target(what.ends_with("100k")),
+                                            xlsx ? xlsxFile() : csvFile()};
         },
         "import_ms");
 }
@@ -190,22 +222,23 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const std::vector<std::string> kinds = {"into-empty", "into-100k", "sqlite"};
+    std::vector<std::string> kinds;
+    for (const char* list : {"csv", "xlsx"})
+        for (const char* mode : {"bridge", "http"})
+            for (const char* into : {"empty", "100k"})
+                kinds.push_back(std::string(list) + "/" + mode + "/" + into);
+    kinds.push_back("sqlite");
     for (const auto& what : kinds)
-        benchmark::RegisterBenchmark(("ImportCsv100k/" + what).c_str(), ImportCsv, what)
+        benchmark::RegisterBenchmark(("ImportList100k/" + what).c_str(), ImportList, what)
             ->Iterations(bench::freshRuns())
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const auto& what : kinds) {
-        const auto m = g_runs.medians(what);
-        if (!m.empty())
-            std::printf("CSV of %d rows, %s, medians of fresh processes: %.0f ms, %.0f rows/s\n",
-                        kRows,
-                        what == "sqlite" ? "one prepared INSERT in plain SQLite" : what.c_str(),
-                        m.at("import_ms"), m.at("rows_per_s"));
-    }
+    for (const auto& what : kinds)
+        g_runs.print(what, what == "sqlite"
+                               ? "CSV of 100k rows, one prepared INSERT in plain SQLite"
+                               : what + ", 100k rows");
     fs::remove_all(folder());
     benchmark::Shutdown();
     return 0;

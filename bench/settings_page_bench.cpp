@@ -14,9 +14,12 @@
 
 #include "platform/in_memory_secure_store.h"
 #include "platform/url_launcher.h"
+#include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
+#include "services/city_repository.h"
 #include "services/ffi_service.h"
+#include "services/hub_city_data_source.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
 #include "src/native/api/core_system.h"
@@ -79,6 +82,7 @@ public:
         ApiService::setHttpPort(port);
         api_ = std::make_unique<ApiService>(AuthService(),
                                             QString::fromLatin1(ApiService::kFfiBaseUrl), true);
+        directory_ = std::make_unique<HubDirectoryProvider>(*api_, FfiService::instance(), prefs_);
         runToEnd([](ThemeProvider& s) -> QCoro::Task<bool> {
             co_await s.loadSettings();
             co_await s.setNetworkDiscoveryEnabled(true);
@@ -113,14 +117,15 @@ public:
                                               prefs_,
                                               snacks_,
                                               UrlLauncher::instance(),
+                                              *directory_,
+                                              cities_,
                                               nullptr,
                                               {},
                                               {},
                                               {},
                                               [](QString) { return true; },
                                               &hierarchical_,
-                                              QStringLiteral("0.1.0 (1)"),
-                                              {}};
+                                              QStringLiteral("0.1.0 (1)")};
         controller_ = new SettingsController(std::move(services));
         for (const auto& group : controller_->search().groups())
             controller_->setGroupExpanded(group.id, true);
@@ -168,6 +173,10 @@ private:
     PreferenceStore prefs_;
     ThemeProvider settings_;
     std::unique_ptr<ApiService> api_;
+    std::unique_ptr<HubDirectoryProvider> directory_;
+    // Cities from a hub that does not answer: nothing is downloaded.
+    CityRepository cities_{
+        std::make_shared<HubCityDataSource>([] { return QStringLiteral("http://127.0.0.1:9"); })};
     SnackBarHost snacks_;
     bool hierarchical_ = true;
     std::unique_ptr<testing::ViewScene> scene_;

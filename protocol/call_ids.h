@@ -161,9 +161,10 @@ enum class CallId : std::int32_t {
     writeBackupFfi = 173,
     deviceConfirmLinked = 174,
     deviceRegisterLinked = 175,
+    getLibraryCatalogue = 176,
 };
 
 // The numbered calls of the application's table; the core's own ids are not counted.
-inline constexpr int kCallCount = 144;
+inline constexpr int kCallCount = 145;
 
 } // namespace vellumora::protocol

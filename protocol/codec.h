@@ -200,6 +200,23 @@ inline void decodeInto(wire::Reader& r, std::string& text)
     text.assign(p, n);
 }
 
+// An optional text that arrives is made at its size at once (most list fields of a fresh record).
+inline void decodeInto(wire::Reader& r, std::optional<std::string>& value)
+{
+    if (r.byte() == 0) {
+        value.reset();
+        return;
+    }
+    const std::size_t n = r.count();
+    const auto* p = reinterpret_cast<const char*>(r.take(n));
+    if (!wire::isValidUtf8(std::string_view(p, n)))
+        throw wire::FormatError("Invalid UTF-8 in a text of the message");
+    if (value)
+        value->assign(p, n);
+    else
+        value.emplace(p, n);
+}
+
 template <class T> void decodeInto(wire::Reader& r, std::optional<T>& value)
 {
     if (r.byte() == 0) {

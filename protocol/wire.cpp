@@ -1,5 +1,11 @@
 #include "protocol/wire.h"
 
+#include <simdjson.h>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -70,6 +76,19 @@ std::uint8_t* HeapWriter::growHeap(void*, std::uint8_t* data, std::int32_t,
         static_cast<std::uint8_t*>(std::realloc(data, static_cast<std::size_t>(newCapacity)));
     if (!grown)
         throw std::bad_alloc();
+#if defined(__linux__)
+    // A reply of tens of megabytes (the whole catalogue) is written once, front to back: in huge
+    // pages it costs a few dozen page faults instead of thousands.
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    if (static_cast<std::size_t>(newCapacity) >= 4 * kHuge) {
+        const auto begin = (reinterpret_cast<std::uintptr_t>(grown) + kHuge - 1) & ~(kHuge - 1);
+        const auto end =
+            (reinterpret_cast<std::uintptr_t>(grown) + static_cast<std::size_t>(newCapacity)) &
+            ~(kHuge - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#endif
     return grown;
 }
 
@@ -82,6 +101,10 @@ void Reader::outOfBytes(std::size_t needed) const
 
 bool isValidUtf8(std::string_view bytes)
 {
+    // Long texts (summaries) through simdjson's vectorised check; the short ones most fields hold
+    // are quicker through the ASCII fast path below than through its dispatch.
+    if (bytes.size() >= 64)
+        return simdjson::validate_utf8(bytes.data(), bytes.size());
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;

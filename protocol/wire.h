@@ -74,6 +74,13 @@ public:
 
     template <class T> void putLE(T value) { put(&value, sizeof(T)); }
 
+    // Makes room for `n` bytes in all, so that writing up to that needs no growing.
+    void reserve(std::size_t n)
+    {
+        if (n > static_cast<std::size_t>(capacity_))
+            growFor(n - static_cast<std::size_t>(size_));
+    }
+
     // Writes an element count (texts: bytes) as the uint32 the encoding uses.
     void putCount(std::size_t n) { putLE(static_cast<std::uint32_t>(n)); }
 

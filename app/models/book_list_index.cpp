@@ -52,23 +52,78 @@ BookListIndex::Span BookListIndex::appendLower(const QString& text)
         pool_.append(asView(lower));
         return Span{std::uint32_t(offset), std::uint32_t(lower.size())};
     }
-    pool_.resize(offset + length);
-    for (std::size_t i = 0; i < length; ++i) {
-        const char16_t c = units[i];
-        pool_[offset + i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
-    }
+    pool_.append(units, length);
+    lowerAsciiFrom(offset);
     return Span{std::uint32_t(offset), std::uint32_t(length)};
 }
 
-BookListIndex::Prefix BookListIndex::prefixOf(Span span) const
+void BookListIndex::lowerAsciiFrom(std::size_t offset)
 {
-    // The first eight code units, packed so that the pairs order as the texts do.
+    char16_t* units = pool_.data();
+    for (std::size_t i = offset; i < pool_.size(); ++i) {
+        if (units[i] >= u'A' && units[i] <= u'Z')
+            units[i] = char16_t(units[i] + 32);
+    }
+}
+
+BookListIndex::Span BookListIndex::appendLowerUtf8(std::string_view text)
+{
+    const std::size_t offset = pool_.size();
+    bool ascii = true;
+    for (std::size_t i = 0; i < text.size() && ascii; ++i)
+        ascii = static_cast<unsigned char>(text[i]) < 0x80;
+    if (!ascii)
+        return appendLower(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    pool_.append(text.begin(), text.end());
+    lowerAsciiFrom(offset);
+    return Span{std::uint32_t(offset), std::uint32_t(text.size())};
+}
+
+BookListIndex::Prefix BookListIndex::prefixOf(Span span, std::uint32_t depth) const
+{
+    // Eight code units from `depth` on, packed so that the pairs order as the texts do (a text
+    // that ends is padded with zeros).
     Prefix prefix{0, 0};
     for (std::uint32_t i = 0; i < 8; ++i) {
         std::uint64_t& half = i < 4 ? prefix.first : prefix.second;
-        half = (half << 16) | (i < span.length ? pool_[span.offset + i] : 0);
+        const std::uint32_t at = depth + i;
+        half = (half << 16) | (at < span.length ? pool_[span.offset + at] : 0);
     }
     return prefix;
+}
+
+void BookListIndex::sortTitles(std::pair<Prefix, int>* first, std::pair<Prefix, int>* last,
+                               std::uint32_t depth) const
+{
+    // Eight code units at a time: the items are ordered by the units at `depth`, and each run
+    // that agrees on them is ordered by the next eight. Titles that share a long beginning (the
+    // volumes of a series) are thus never compared whole, and each level reads the pool once per
+    // title, in pool order.
+    const auto byPrefix = [](const auto& a, const auto& b) { return a.first < b.first; };
+    const auto same = [first](const auto& item) { return item.first == first->first; };
+    if (!std::all_of(first, last, same))
+        std::sort(first, last, byPrefix);
+    for (auto* run = first; run != last;) {
+        auto* end = run + 1;
+        while (end != last && end->first == run->first)
+            ++end;
+        bool longer = false;
+        for (auto* item = run; item != end && !longer; ++item)
+            longer = keys_[std::size_t(item->second)].title.length > depth + 8;
+        if (end - run > 1 && longer) {
+            std::sort(run, end, [](const auto& a, const auto& b) { return a.second < b.second; });
+            for (auto* item = run; item != end; ++item)
+                item->first = prefixOf(keys_[std::size_t(item->second)].title, depth + 8);
+            sortTitles(run, end, depth + 8);
+        } else if (end - run > 1) {
+            // The same units up to the end of each: a text that ends sooner comes first.
+            std::sort(run, end, [this](const auto& a, const auto& b) {
+                return keys_[std::size_t(a.second)].title.length <
+                       keys_[std::size_t(b.second)].title.length;
+            });
+        }
+        run = end;
+    }
 }
 
 std::uint8_t BookListIndex::statusCode(const QString& status)
@@ -99,9 +154,15 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
         order.clear();
     keys_.reserve(std::size_t(books.size()));
     std::size_t chars = 0;
-    for (const Book& book : books)
-        chars += std::size_t(book.title().size() + book.author().value_or(QString()).size());
-    pool_.reserve(chars + chars / 8);
+    for (const Book& book : books) {
+        chars +=
+            book.titleUtf8().size() + 1 + std::size_t(book.author() ? book.author()->size() : 0);
+        if (const auto& subjects = book.subjects()) {
+            for (const QString& subject : *subjects)
+                chars += std::size_t(subject.size());
+        }
+    }
+    pool_.reserve(chars + chars / 16);
 
     // Elapsed time from the clock fields when both times are in the same kind (local or UTC):
     // converting 100,000 local times to the epoch costs far more than the whole rest of a load.
@@ -112,7 +173,7 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
     const qint64 nowMs = now.toMSecsSinceEpoch();
     for (const Book& book : books) {
         Keys k;
-        k.title = appendLower(book.title());
+        k.title = appendLowerUtf8(book.titleUtf8());
         if (book.author()) {
             // A separator no search holds: one search over title and author together.
             pool_.push_back(u'\0');
@@ -138,7 +199,7 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
         }
         k.status = statusCode(book.readingStatus().value_or(QString()));
         k.owned = book.owned();
-        if (const auto& added = book.addedAt()) {
+        if (const std::optional<QDateTime> added = book.addedAt()) {
             qint64 elapsed = 0;
             if (added->timeSpec() == Qt::LocalTime)
                 elapsed = nowLocalFields - clockMsecs(*added);
@@ -151,7 +212,9 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
         }
         keys_.push_back(k);
     }
-    pool_.shrink_to_fit();
+    // The pool was reserved close to its size; a copy to trim it costs more than it saves.
+    if (pool_.capacity() - pool_.size() > pool_.size() / 4)
+        pool_.shrink_to_fit();
     subjects_.shrink_to_fit();
 }
 
@@ -173,12 +236,8 @@ void BookListIndex::rank()
     // pool); equal titles share a rank.
     std::vector<std::pair<Prefix, int>> byTitle(n);
     for (std::size_t i = 0; i < n; ++i)
-        byTitle[i] = {prefixOf(keys_[i].title), int(i)};
-    std::sort(byTitle.begin(), byTitle.end(), [this](const auto& a, const auto& b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        return view(keys_[std::size_t(a.second)].title) < view(keys_[std::size_t(b.second)].title);
-    });
+        byTitle[i] = {prefixOf(keys_[i].title, 0), int(i)};
+    sortTitles(byTitle.data(), byTitle.data() + n, 0);
     titleRank_.assign(n, 0);
     std::uint32_t rank = 0;
     for (std::size_t k = 0; k < n; ++k) {

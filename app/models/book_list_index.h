@@ -79,8 +79,12 @@ private:
         return std::u16string_view(pool_).substr(span.offset, span.length);
     }
     Span appendLower(const QString& text);
+    Span appendLowerUtf8(std::string_view text);
     using Prefix = std::pair<std::uint64_t, std::uint64_t>;
-    Prefix prefixOf(Span span) const;
+    Prefix prefixOf(Span span, std::uint32_t depth) const;
+    void sortTitles(std::pair<Prefix, int>* first, std::pair<Prefix, int>* last,
+                    std::uint32_t depth) const;
+    void lowerAsciiFrom(std::size_t offset);
     std::uint8_t statusCode(const QString& status);
     int compareAuthor(const Keys& a, const Keys& b) const;
     // Ranks every book's title and author once per load; each order then sorts integers.

@@ -19,20 +19,26 @@ QVariant BookListModel::data(const QModelIndex& index, int role) const
     auto text = [](const std::optional<QString>& value) {
         return value ? QVariant(*value) : QVariant(QString());
     };
+    // The book's own texts are converted for the view without being kept with the book: a long
+    // scroll through the grid would otherwise keep every title, ISBN and cover converted.
+    auto converted = [](std::optional<std::string_view> utf8) -> std::optional<QString> {
+        if (!utf8)
+            return std::nullopt;
+        return QString::fromUtf8(utf8->data(), qsizetype(utf8->size()));
+    };
     switch (role) {
     case IdRole:
         return book.id() ? QVariant(qint64(*book.id())) : QVariant();
     case TitleRole:
-        return book.title();
+        return *converted(book.titleUtf8());
     case AuthorRole:
         return text(book.author());
     case PublisherRole:
         return text(book.publisher());
     case IsbnRole:
-        return text(book.isbn());
+        return text(converted(book.isbnUtf8()));
     case CoverUrlRole:
-        return CoverUrlResolver::resolveForLocal(book.storedCoverUrl(), book.isbn())
-            .value_or(QString());
+        return book.coverUrl().value_or(QString());
     case StatusRole:
         return text(book.readingStatus());
     case OwnedRole:

@@ -206,7 +206,7 @@ QCoro::Task<protocol::CoreRegisterParams> HubDirectoryProvider::buildParams(HubR
     p.locationCityId = r.locationCityId;
     p.allowBorrowing = r.allowBorrowing;
     p.x25519PublicKey = stdText(r.x25519PublicKey);
-    p.website = stdText(r.website);
+    p.website = stdText(publishableWebsite(r.website));
     p.deviceModel = stdText(r.deviceModel);
     p.deviceFingerprint = stdText(r.deviceFingerprint);
     p.appVersion = stdText(r.appVersion);

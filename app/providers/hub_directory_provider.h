@@ -205,6 +205,10 @@ public:
     // --- Profile fields and location ---
     QCoro::Task<bool> syncDisplayName(QString name);
     void setWebsite(const QString& website);
+    // The website as a registration may carry it: a trimmed http or https address with a host,
+    // at most kMaxWebsiteLength characters; none for anything else (other libraries open it).
+    static std::optional<QString> publishableWebsite(const std::optional<QString>& text);
+    static constexpr int kMaxWebsiteLength = 200;
     void setContactInfo(const QString& text);
     static QString sanitizeContact(const QString& text);
     QCoro::Task<std::optional<QString>> sealContactFor(QString x25519PublicKey);

@@ -4,6 +4,8 @@
 
 #include "providers/hub_directory_provider.h"
 
+#include "platform/url_launcher.h"
+
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
 #include "utils/debug_log.h"
@@ -217,6 +219,17 @@ void HubDirectoryProvider::setWebsite(const QString& website)
     website_ = website;
     prefs_.setString("hub_website", website);
     notify();
+}
+
+std::optional<QString> HubDirectoryProvider::publishableWebsite(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > kMaxWebsiteLength ||
+        !UrlLauncher::isLaunchable(trimmed))
+        return std::nullopt;
+    return trimmed;
 }
 
 QString HubDirectoryProvider::sanitizeContact(const QString& text)

@@ -7,6 +7,7 @@
 #include "models/book_list_json.h"
 #include "services/api_service_support.h"
 #include "services/app_exception.h"
+#include "services/catalogue_thread.h"
 #include "services/core_book_from_map.h"
 #include "services/ffi_service.h"
 
@@ -56,8 +57,17 @@ QCoro::Task<QList<Book>> ApiService::getBooks(std::optional<QString> tag,
         if (response.statusCode != 200)
             throw AppException(
                 QStringLiteral("Failed to load books (Status: %1)").arg(response.statusCode));
-        co_return BookListJson::parse(
-            std::string_view(response.bytes.constData(), std::size_t(response.bytes.size())));
+        // Read on the catalogue thread: 100k books never stall the interface.
+        // (The work and its task are named locals: g++ 12 destroys a temporary lambda of an
+        // awaited call twice.)
+        auto parse = [bytes = response.bytes] {
+            return BookListJson::parse(
+                std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        };
+        QCoro::Task<QList<Book>> parsing = onCatalogueThread(std::move(parse));
+        QList<Book> books = co_await std::move(parsing);
+        releaseFreedMemoryLater();
+        co_return books;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,8 +1,8 @@
-// Book list import: a CSV, text or xlsx file of books joins the catalogue. HTTP mode uploads the
-// file to the local API, which reads it; bridge mode reads it here with the same rules
-// (booklist/), answers the files that cannot be imported itself, creates the missing shelves
-// through the bridge, then has the core's local server create the books in one transaction (one
-// by one through the bridge when the server is not running).
+// Book list import: a CSV, text or xlsx file of books joins the catalogue. Both modes hand the
+// file to the core's local API, which reads it, creates the missing shelves and the books in one
+// transaction. When that server is not running, bridge mode reads the file here with the same
+// rules (booklist/), answers the files that cannot be imported itself, creates the missing
+// shelves and then the books one by one through the bridge.
 
 #include "services/api_service.h"
 #include "services/ffi_wire_values.h"
@@ -10,6 +10,7 @@
 #include "booklist/book_list_text.h"
 #include "booklist/csv_book_list.h"
 #include "booklist/sheet_book_list.h"
+#include "services/api_request_error.h"
 #include "services/api_service_support.h"
 #include "services/ffi_service.h"
 
@@ -56,30 +57,71 @@ ordered_json errorList(const QStringList& errors)
     return out;
 }
 
-// The books of a list the core's local server creates in one transaction: it reads the same file
-// with the same rules (booklist/). A write per book through the bridge costs a transaction each,
-// several times the insert itself. None when the local server is not running; a failure after
-// the file was sent is the import's failure (raised), never a second attempt that could create
-// the books twice.
-QCoro::Task<std::optional<ordered_json>> importInOneTransaction(QByteArray bytes, QString fileName)
+QString fileNameOf(const QString& path)
 {
+    return path.section(QLatin1Char('/'), -1);
+}
+
+// Bridge mode with the core's local server running: the file goes to the core as it is, and the
+// core reads it with the same rules (booklist/), creates the missing shelves and then the books in
+// one transaction; its answer is the import's. A write per book through the bridge would cost a
+// transaction each, several times the insert itself, and reading the file here as well would
+// only read it twice. A failure after the file was sent is the import's failure, never a second
+// attempt that could create the books twice. None when the local server is not running.
+QCoro::Task<std::optional<ApiResponse>> importThroughCore(QString path)
+{
+    const bool workbook = booklist::isWorkbookName(utf8(path));
+    const QString failed =
+        workbook ? QStringLiteral("XLSX import failed: ") : QStringLiteral("Import failed: ");
+    const QString logged =
+        workbook ? QStringLiteral("XLSX import error: ") : QStringLiteral("FFI import error: ");
+    QByteArray bytes;
+    try {
+        bytes = readListFile(path);
+    } catch (const BookListError& e) {
+        log(logged + qtext(e.what()));
+        co_return ApiResponse::withError(booklist::refusalStatus(e.kind()), kBridgePath,
+                                         failed + qtext(e.what()));
+    }
     const bool serverRunning = co_await ApiService::ensureServerRunning();
     if (!serverRunning) {
         log(QStringLiteral("Local server not running; the books are created one by one"));
         co_return std::nullopt;
     }
-    HttpMultipartBody form;
-    form.addFile(QStringLiteral("file"), fileName, std::move(bytes));
-    HttpRequest request =
-        HttpRequest::make("POST", QStringLiteral("/api/import/file"), std::move(form));
-    request.receiveTimeout = kBatchTimeout;
-    const HttpResponse reply = co_await ApiService::localServerClient().send(std::move(request));
-    co_return reply.data;
-}
-
-QString fileNameOf(const QString& path)
-{
-    return path.section(QLatin1Char('/'), -1);
+    HttpResponse reply;
+    try {
+        HttpMultipartBody form;
+        form.addFile(QStringLiteral("file"), fileNameOf(path), std::move(bytes));
+        HttpRequest request =
+            HttpRequest::make("POST", QStringLiteral("/api/import/file"), std::move(form));
+        request.receiveTimeout = kBatchTimeout;
+        reply = co_await ApiService::localServerClient().send(std::move(request));
+    } catch (const ApiRequestError& e) {
+        if (!e.response()) {
+            log(logged + QString::fromUtf8(e.what()));
+            co_return ApiResponse::withError(500, kBridgePath,
+                                             failed + QString::fromUtf8(e.what()));
+        }
+        reply = *e.response(); // a refusal: its status and text are the import's answer
+    } catch (...) {
+        const QString error = errorText(std::current_exception());
+        log(logged + error);
+        co_return ApiResponse::withError(500, kBridgePath, failed + error);
+    }
+    if (reply.statusCode != 200) {
+        const ordered_json error = valueOf(reply.data, "error");
+        co_return ApiResponse::withError(reply.statusCode, kBridgePath,
+                                         error.is_string()
+                                             ? qtext(error.get<std::string>())
+                                             : failed + QString::number(reply.statusCode));
+    }
+    for (const auto& error : valueOf(reply.data, "errors")) {
+        if (error.is_string())
+            log((workbook ? QStringLiteral("Error importing ")
+                          : QStringLiteral("Error importing book at ")) +
+                qtext(error.get<std::string>()));
+    }
+    co_return ApiResponse::withData(200, kBridgePath, reply.data);
 }
 
 struct Created
@@ -136,25 +178,6 @@ QCoro::Task<ApiResponse> importCsv(QString path)
         log(QStringLiteral("FFI import error: ") + qtext(e.what()));
         co_return ApiResponse::withError(booklist::refusalStatus(e.kind()), kBridgePath,
                                          QStringLiteral("Import failed: ") + qtext(e.what()));
-    }
-
-    std::optional<ordered_json> batch;
-    try {
-        batch = co_await importInOneTransaction(std::move(bytes), fileNameOf(path));
-    } catch (...) {
-        const QString error = errorText(std::current_exception());
-        log(QStringLiteral("FFI import error: ") + error);
-        co_return ApiResponse::withError(500, kBridgePath,
-                                         QStringLiteral("Import failed: ") + error);
-    }
-    if (batch) {
-        for (const auto& error : valueOf(*batch, "errors"))
-            log(QStringLiteral("Error importing book at ") + qtext(error.get<std::string>()));
-        co_return ApiResponse::withData(200, kBridgePath,
-                                        {{"imported", valueOf(*batch, "imported")},
-                                         {"failed", valueOf(*batch, "failed")},
-                                         {"errors", valueOf(*batch, "errors")},
-                                         {"message", "Import successful"}});
     }
 
     std::vector<CoreBook> books;
@@ -260,27 +283,6 @@ QCoro::Task<ApiResponse> importXlsx(QString path)
                                       {"message", utf8(message)}});
     };
 
-    std::optional<ordered_json> batch;
-    try {
-        batch = co_await importInOneTransaction(std::move(bytes), fileNameOf(path));
-    } catch (...) {
-        const QString error = errorText(std::current_exception());
-        log(QStringLiteral("XLSX import error: ") + error);
-        co_return ApiResponse::withError(500, kBridgePath,
-                                         QStringLiteral("XLSX import failed: ") + error);
-    }
-    if (batch) {
-        for (const auto& error : valueOf(*batch, "errors")) {
-            const QString line = qtext(error.get<std::string>());
-            // The shelves are made by now: the core found them all and reports none.
-            if (line.startsWith(QStringLiteral("shelf ")))
-                continue;
-            log(QStringLiteral("Error importing ") + line);
-            errors.append(line);
-        }
-        co_return summary(valueOf(*batch, "imported"), valueOf(*batch, "skipped"));
-    }
-
     int skipped = 0;
     std::vector<CoreBook> books;
     std::vector<QString> places;
@@ -312,6 +314,9 @@ QCoro::Task<ApiResponse> importXlsx(QString path)
 QCoro::Task<ApiResponse> ApiService::importBooks(QString filePath)
 {
     if (useFfi_) {
+        std::optional<ApiResponse> throughCore = co_await importThroughCore(filePath);
+        if (throughCore)
+            co_return std::move(*throughCore);
         if (booklist::isWorkbookName(utf8(filePath)))
             co_return co_await importXlsx(filePath);
         co_return co_await importCsv(filePath);

@@ -46,39 +46,46 @@ nlohmann::ordered_json jsonText(const std::optional<std::string>& value)
 
 Book CoreRecordConverters::coreBookToBook(const protocol::CoreBook& r)
 {
-    ListTexts shared;
-    return coreBookToBook(r, shared);
+    BookListBuilder list;
+    return coreBookToBook(r, list);
 }
 
-Book CoreRecordConverters::coreBookToBook(const protocol::CoreBook& r, ListTexts& shared)
+Book CoreRecordConverters::coreBookToBook(const protocol::CoreBook& r, BookListBuilder& list)
 {
-    const auto sharedText = [](SharedTexts& texts, const std::optional<std::string>& value) {
-        return value ? std::optional<QString>(texts.text(*value)) : std::nullopt;
+    using Shared = BookListBuilder::Shared;
+    const auto sharedText = [&list](Shared field, const std::optional<std::string>& value) {
+        return value ? list.text(field, *value) : BookShared<QString>();
     };
-    Book::Fields f;
-    f.id = wide(r.id);
-    f.title = qtext(r.title);
-    f.author = sharedText(shared.authors, r.author);
-    f.isbn = qtext(r.isbn);
-    f.summary = qtext(r.summary);
-    f.publisher = sharedText(shared.publishers, r.publisher);
-    f.publicationYear = wide(r.publicationYear);
-    f.readingStatus =
-        r.readingStatus ? shared.statuses.text(*r.readingStatus) : QStringLiteral("to_read");
-    f.finishedReadingAt = lenientDate(r.finishedReadingAt);
-    f.startedReadingAt = lenientDate(r.startedReadingAt);
-    if (r.subjects)
-        f.subjects = shared.subjects.subjects(*r.subjects);
-    f.storedCoverUrl = qtext(r.coverUrl);
-    f.userRating = wide(r.userRating);
-    f.owned = r.owned;
-    f.price = r.price;
-    f.digitalFormats = textList(r.digitalFormats);
-    f.isPrivate = r.isPrivate;
-    f.pageCount = wide(r.pageCount);
-    f.addedAt = lenientDate(r.addedAt);
-    f.hubCoverUploadFailedAt = lenientDate(r.hubCoverUploadFailedAt);
-    return Book(std::move(f));
+    const auto view = [](const std::optional<std::string>& value) {
+        return value ? std::optional<std::string_view>(*value) : std::nullopt;
+    };
+    BookListBuilder::Draft d;
+    d.id = wide(r.id);
+    d.title = r.title;
+    d.author = sharedText(Shared::Author, r.author);
+    d.isbn = view(r.isbn);
+    d.summary = view(r.summary);
+    d.publisher = sharedText(Shared::Publisher, r.publisher);
+    d.publicationYear = wide(r.publicationYear);
+    d.readingStatus = list.text(Shared::Status, r.readingStatus ? std::string_view(*r.readingStatus)
+                                                                : std::string_view("to_read"));
+    d.finishedReadingAt = lenientDate(r.finishedReadingAt);
+    d.startedReadingAt = lenientDate(r.startedReadingAt);
+    if (r.subjects) {
+        const std::string& json = *r.subjects;
+        d.subjects = list.list(Shared::Subjects, json, [&json] { return parseSubjects(json); });
+    }
+    d.storedCoverUrl = view(r.coverUrl);
+    d.userRating = wide(r.userRating);
+    d.owned = r.owned;
+    d.price = r.price;
+    if (r.digitalFormats)
+        d.digitalFormats = BookShared<QStringList>::of(textList(r.digitalFormats));
+    d.isPrivate = r.isPrivate;
+    d.pageCount = wide(r.pageCount);
+    d.addedAt = lenientDate(r.addedAt);
+    d.hubCoverUploadFailedAt = lenientDate(r.hubCoverUploadFailedAt);
+    return list.add(std::move(d));
 }
 
 Contact CoreRecordConverters::coreContactToContact(const protocol::CoreContact& r)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/book.h"
+#include "models/book_list_builder.h"
 #include "models/collection.h"
 #include "models/collection_book.h"
 #include "models/contact.h"
@@ -10,7 +11,6 @@
 #include "protocol/records/collection_records.h"
 #include "protocol/records/contact_records.h"
 #include "protocol/records/note_records.h"
-#include "services/shared_texts.h"
 
 #include <QStringList>
 
@@ -29,12 +29,8 @@ public:
     // Dates are read leniently (a text that is no date gives none), an absent reading status reads
     // "to_read", subjects go through parseSubjects; language and available copies stay empty.
     static Book coreBookToBook(const protocol::CoreBook& record);
-    // The same for the books of one list: the texts that repeat between them share their data.
-    struct ListTexts
-    {
-        SharedTexts statuses, authors, publishers, subjects;
-    };
-    static Book coreBookToBook(const protocol::CoreBook& record, ListTexts& shared);
+    // The same for the books of one list: the texts that repeat between them are shared.
+    static Book coreBookToBook(const protocol::CoreBook& record, BookListBuilder& list);
     // Copies the 17 fields; whether the contact has a book stays unknown.
     static Contact coreContactToContact(const protocol::CoreContact& record);
     // The two times stay texts.

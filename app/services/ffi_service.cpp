@@ -1,5 +1,6 @@
 #include "services/ffi_service.h"
 
+#include "services/catalogue_thread.h"
 #include "services/ffi_service_policy.h"
 #include "services/ffi_wire_values.h"
 #include "src/native/api/core_books.h"
@@ -8,10 +9,6 @@
 #include "src/native/call_each.h"
 
 #include <QDebug>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <limits>
 #include <stdexcept>
@@ -34,24 +31,20 @@ std::unique_ptr<FfiService>& instanceSlot()
     return slot;
 }
 
-// The whole catalogue (or a shelf, or a title) as books: each record is turned into a book as it
-// is read from the reply, so the records never exist as a list of their own.
+// The whole catalogue (or a shelf, or a title) as books, read on the catalogue thread: each
+// record is turned into a book as it is read from the reply, so the records never exist as a list
+// of their own.
 QCoro::Task<QList<Book>> allBooks(std::optional<std::string> title, std::optional<std::string> tag)
 {
     QList<Book> books;
-    CoreRecordConverters::ListTexts shared;
+    BookListBuilder builder;
     co_await native::callCoreEach<protocol::GetAllBooks>(
-        [&](std::size_t count) { books.reserve(static_cast<qsizetype>(count)); },
+        catalogueThread(), [&](std::size_t count) { books.reserve(static_cast<qsizetype>(count)); },
         [&](const CoreBook& book) {
-            books.append(CoreRecordConverters::coreBookToBook(book, shared));
+            books.append(CoreRecordConverters::coreBookToBook(book, builder));
         },
         protocol::Unset{}, title, tag);
-#if defined(__GLIBC__)
-    // A whole catalogue leaves tens of megabytes of small freed blocks behind (the list this one
-    // replaces, once dropped, and the pieces of earlier replies), which the allocator keeps for
-    // itself unless asked: hand them back to the system.
-    malloc_trim(0);
-#endif
+    releaseFreedMemoryLater();
     co_return books;
 }
 
@@ -156,6 +149,22 @@ QCoro::Task<std::optional<Book>> FfiService::findBookByIsbn(QString isbn)
                 return std::nullopt;
             return coreBookToBook(*found);
         });
+}
+
+QCoro::Task<BookCatalogue> FfiService::getLibraryCatalogue()
+{
+    return rethrowing("getLibraryCatalogue", []() -> QCoro::Task<BookCatalogue> {
+        BookCatalogue catalogue;
+        BookListBuilder builder;
+        co_await native::callCoreEachAfter<protocol::GetLibraryCatalogue, CoreBook>(
+            catalogueThread(), catalogue.watermark,
+            [&](std::size_t count) { catalogue.books.reserve(static_cast<qsizetype>(count)); },
+            [&](const CoreBook& book) {
+                catalogue.books.append(CoreRecordConverters::coreBookToBook(book, builder));
+            });
+        releaseFreedMemoryLater();
+        co_return catalogue;
+    });
 }
 
 QCoro::Task<QStringList> FfiService::findCataloguedIsbns(QStringList isbns)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/book.h"
+#include "models/book_catalogue.h"
 #include "models/collection.h"
 #include "models/collection_book.h"
 #include "models/collection_deletion_preview.h"
@@ -87,6 +88,8 @@ public:
     virtual QCoro::Task<QStringList> findCataloguedIsbns(QStringList isbns);
     // Rethrows. `tag` is a shelf name, `title` an exact book title; neither gives the whole
     // catalogue, in the core's order.
+    // The whole catalogue with the change watermark of the same state, in one call.
+    virtual QCoro::Task<BookCatalogue> getLibraryCatalogue();
     virtual QCoro::Task<QList<Book>> getBooks(std::optional<QString> tag = std::nullopt,
                                               std::optional<QString> title = std::nullopt);
     // Rethrows (an unknown id is an error of the core).

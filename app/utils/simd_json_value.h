@@ -94,6 +94,16 @@ public:
     od::json_type type() const { return type_; }
 
     QString text() { return fromUtf8(string("a text")); }
+    // The text as UTF-8, a view into the parsed document.
+    std::string_view utf8() { return string("a text"); }
+    bool isString() const { return type_ == od::json_type::string; }
+
+    // The list's JSON text as it stands, after checking that it is a list.
+    std::string_view rawList()
+    {
+        expect(od::json_type::array, "a list of texts");
+        return check(check(v_.get_array()).raw_json());
+    }
 
     std::int64_t integer()
     {

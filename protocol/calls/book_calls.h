@@ -36,6 +36,11 @@ struct GetAllBooks : Call<CallId::getAllBooks, std::vector<CoreBook>, Unset,
 struct GetBookById : Call<CallId::getBookById, CoreBook, std::int32_t>
 {
 };
+// The whole catalogue in list order and the change watermark of that same state, so that a
+// catalogue kept by the application can be known to be current by the watermark alone.
+struct GetLibraryCatalogue : Call<CallId::getLibraryCatalogue, CoreCatalogue>
+{
+};
 struct GetLibraryViewStats : Call<CallId::getLibraryViewStats, std::string>
 {
 };

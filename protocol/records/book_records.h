@@ -19,6 +19,10 @@ VL_RECORD(CoreBook, (std::optional<std::int32_t>, id), (std::string, title),
           (std::optional<std::string>, addedAt),
           (std::optional<std::string>, hubCoverUploadFailedAt))
 
+// The whole catalogue with the library's change watermark read in the same snapshot (none before
+// the first change): the watermark, then the books as GetAllBooks sends them.
+VL_RECORD(CoreCatalogue, (std::optional<std::string>, watermark), (std::vector<CoreBook>, books))
+
 } // namespace vellumora::protocol
 
 namespace vellumora::protocol {

@@ -114,3 +114,50 @@ TEST(WireCodec, RecordsRoundTripInDeclarationOrder)
     EXPECT_EQ(recordToString(rec), "TestRecord(id: 7, name: n, tags: [a, b], secret: <hidden>)");
     EXPECT_EQ(decoded<std::vector<TestRecord>>(hex({0, 0, 0, 0})).size(), 0u);
 }
+
+// Texts are read strictly as UTF-8, short ones and long ones alike (a long one is checked another
+// way), in a text and in an optional text.
+TEST(WireCodec, TextsMustBeStrictUtf8AtAnyLength)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"ascii", "Dune", true},
+        {"accents and CJK", "Émile Zola — 書", true},
+        {"four-byte", "\xF0\x9F\x93\x9A", true},
+        {"overlong slash", "\xC0\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"cut short", "\xE2\x82", false},
+        {"lone continuation", "\x80", false},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t padding : {std::size_t{0}, std::size_t{70}, std::size_t{200}}) {
+            SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(padding));
+            const std::string text = std::string(padding, 'a') + c.bytes + "z";
+            Bytes plain = hex({int(text.size()), 0, 0, 0});
+            plain.insert(plain.end(), text.begin(), text.end());
+            Bytes optional = hex({1});
+            optional.insert(optional.end(), plain.begin(), plain.end());
+            // Read into a record's field, empty or holding a text already.
+            const auto intoField = [&optional](std::optional<std::string> field) {
+                wire::Reader r(optional);
+                decodeInto(r, field);
+                return field;
+            };
+            if (c.valid) {
+                EXPECT_EQ(decoded<std::string>(plain), text);
+                EXPECT_EQ(decoded<std::optional<std::string>>(optional), text);
+                EXPECT_EQ(intoField(std::nullopt), text);
+                EXPECT_EQ(intoField(std::string(90, 'x')), text);
+            } else {
+                EXPECT_THROW(decoded<std::string>(plain), wire::FormatError);
+                EXPECT_THROW(decoded<std::optional<std::string>>(optional), wire::FormatError);
+                EXPECT_THROW(intoField(std::nullopt), wire::FormatError);
+            }
+        }
+    }
+}

@@ -42,8 +42,9 @@ struct BookRepositoryImpl::SharedRead
 };
 
 BookRepositoryImpl::BookRepositoryImpl(ApiService& api, const BookRefreshNotifier* notifier,
-                                       Watermark watermark)
-    : api_(api), notifier_(notifier), watermark_(std::move(watermark))
+                                       Watermark watermark, CatalogueRead catalogue)
+    : api_(api), notifier_(notifier), watermark_(std::move(watermark)),
+      catalogue_(std::move(catalogue))
 {
 }
 
@@ -73,8 +74,19 @@ QCoro::Task<QList<Book>> BookRepositoryImpl::getBooks(std::optional<QString> tag
         read->promise.start();
         read_ = read;
         ++catalogueReads_;
-        runDetached([](ApiService& api, Watermark watermark,
+        runDetached([](ApiService& api, Watermark watermark, CatalogueRead catalogue,
                        std::shared_ptr<SharedRead> r) -> QCoro::Task<void> {
+            if (catalogue) {
+                try {
+                    BookCatalogue read = co_await catalogue();
+                    r->books = std::move(read.books);
+                    r->watermark = std::move(read.watermark);
+                } catch (...) {
+                    r->error = std::current_exception();
+                }
+                r->promise.finish();
+                co_return;
+            }
             try {
                 if (watermark)
                     r->watermark = co_await watermark();
@@ -87,7 +99,7 @@ QCoro::Task<QList<Book>> BookRepositoryImpl::getBooks(std::optional<QString> tag
                 r->error = std::current_exception();
             }
             r->promise.finish();
-        }(api_, watermark_, read));
+        }(api_, watermark_, catalogue_, read));
     }
     QFuture<void> done = read->done;
     co_await done;

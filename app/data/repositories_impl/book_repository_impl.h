@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/repositories/book_repository.h"
+#include "models/book_catalogue.h"
 
 #include <QPointer>
 
@@ -28,10 +29,13 @@ class BookRepositoryImpl : public BookRepository
 public:
     // An opaque text that changes with every change of user data; none when there is none.
     using Watermark = std::function<QCoro::Task<std::optional<std::string>>()>;
+    // The whole catalogue with the watermark of the same state, in one read: where there is one,
+    // a whole-catalogue read starts at once instead of after a round trip for the watermark.
+    using CatalogueRead = std::function<QCoro::Task<BookCatalogue>()>;
 
     // `api` (and `notifier`, when given) must outlive the repository.
     explicit BookRepositoryImpl(ApiService& api, const BookRefreshNotifier* notifier = nullptr,
-                                Watermark watermark = nullptr);
+                                Watermark watermark = nullptr, CatalogueRead catalogue = nullptr);
     ~BookRepositoryImpl() override;
 
     QCoro::Task<QList<Book>> getBooks(std::optional<QString> tag = std::nullopt) override;
@@ -59,6 +63,7 @@ private:
     ApiService& api_;
     const BookRefreshNotifier* notifier_;
     Watermark watermark_;
+    CatalogueRead catalogue_;
     int writes_ = 0;
     int catalogueReads_ = 0;
     std::shared_ptr<SharedRead> read_;

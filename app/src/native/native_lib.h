@@ -41,14 +41,22 @@ public:
     {
         library(); // the not-initialised error comes before any port is opened
         auto slot = std::make_shared<PendingReply::Slot>();
-        const auto port = ReplyPorts::instance().openOneShot(PendingReply::handlerFor(slot));
-        try {
-            dispatch(functionId, port, std::forward<WriteFn>(write));
-        } catch (...) {
-            ReplyPorts::instance().close(port);
-            throw;
-        }
+        dispatchOrClose(functionId,
+                        ReplyPorts::instance().openOneShot(PendingReply::handlerFor(slot)),
+                        std::forward<WriteFn>(write));
         return PendingReply(std::move(slot));
+    }
+
+    // A call whose reply goes to `handler` on the core's thread that answers it (see
+    // ReplyPorts::openOneShotOnCoreThread).
+    template <class WriteFn>
+    void callAnsweredOnCoreThread(std::int32_t functionId, WriteFn&& write,
+                                  ReplyPorts::Handler handler)
+    {
+        library();
+        dispatchOrClose(functionId,
+                        ReplyPorts::instance().openOneShotOnCoreThread(std::move(handler)),
+                        std::forward<WriteFn>(write));
     }
 
     // Forgets the loaded library so that tests can initialise again; the library stays mapped.
@@ -58,6 +66,17 @@ public:
 
 private:
     NativeLib() = default;
+    // Dispatches to the port just opened, closing it when the arguments cannot be sent.
+    template <class WriteFn>
+    void dispatchOrClose(std::int32_t functionId, std::int64_t port, WriteFn&& write)
+    {
+        try {
+            dispatch(functionId, port, std::forward<WriteFn>(write));
+        } catch (...) {
+            ReplyPorts::instance().close(port);
+            throw;
+        }
+    }
     static std::uint8_t* growBuffer(void* context, std::uint8_t* data, std::int32_t oldCapacity,
                                     std::int32_t newCapacity);
 

@@ -33,6 +33,14 @@ std::int64_t ReplyPorts::openOneShot(Handler handler)
     return open(std::move(handler), true);
 }
 
+std::int64_t ReplyPorts::openOneShotOnCoreThread(Handler handler)
+{
+    std::lock_guard lock(mutex_);
+    const std::int64_t port = next_++;
+    open_.emplace(port, PortState{true, std::move(handler)});
+    return port;
+}
+
 std::int64_t ReplyPorts::openStream(Handler handler)
 {
     return open(std::move(handler), false);
@@ -78,6 +86,7 @@ void ReplyPorts::setRelease(Message::Release release)
 bool ReplyPorts::deliver(std::int64_t port, std::uint8_t* message, std::int32_t length)
 {
     auto& self = instance();
+    Handler onCoreThread;
     {
         std::lock_guard lock(self.mutex_);
         if (self.shutDown_)
@@ -85,8 +94,14 @@ bool ReplyPorts::deliver(std::int64_t port, std::uint8_t* message, std::int32_t 
         auto it = self.open_.find(port);
         if (it == self.open_.end())
             return false;
+        onCoreThread = std::move(it->second.onCoreThread);
         if (it->second.oneShot)
             self.open_.erase(it); // a one-shot port takes exactly one message
+    }
+    if (onCoreThread) {
+        onCoreThread(
+            Message(message, static_cast<std::size_t>(std::max(length, 0)), g_release.load()));
+        return true;
     }
     // Shared only to make the queued call copyable; the block itself is never copied.
     auto taken = std::make_shared<Message>(message, static_cast<std::size_t>(std::max(length, 0)),

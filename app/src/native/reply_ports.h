@@ -72,6 +72,11 @@ public:
     static ReplyPorts& instance();
 
     std::int64_t openOneShot(Handler handler);
+    // A one-shot port whose handler runs at once on the core's thread that delivers, not on the
+    // event loop: for a reply that is read off the event loop anyway (a whole catalogue), so that
+    // reading it never waits for a busy interface thread. The handler must only hand the message
+    // on; it may run before openOneShotOnCoreThread's caller has dispatched anything else.
+    std::int64_t openOneShotOnCoreThread(Handler handler);
     std::int64_t openStream(Handler handler);
     void close(std::int64_t port);
     bool isOpen(std::int64_t port) const;
@@ -93,6 +98,7 @@ private:
     struct PortState
     {
         bool oneShot = false;
+        Handler onCoreThread; // set for a port answered on the core's thread
     };
 
     mutable std::mutex mutex_;

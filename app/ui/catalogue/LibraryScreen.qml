@@ -133,14 +133,20 @@ Page {
                 controller: screen.controller.booksList
             }
         }
+        // The other tabs are built the first time they are shown: the page opens on the books.
         Loader {
-            active: screen.controller !== null
+            property bool shown: false
+            active: screen.controller !== null && (shown || StackLayout.isCurrentItem)
+            onActiveChanged: shown = shown || active
             sourceComponent: !screen.controller ? notReady
                              : screen.controller.shelfList ? shelfBooks
                              : screen.controller.shelvesTab ? shelvesTab : notReady
         }
         Loader {
+            property bool shown: false
             active: screen.controller !== null && screen.controller.tabs.length > 2
+                    && (shown || StackLayout.isCurrentItem)
+            onActiveChanged: shown = shown || active
             sourceComponent: screen.controller && screen.controller.collectionsTab ? collectionsTab
                                                                                   : notReady
         }

@@ -87,10 +87,14 @@ QCoro::Task<void> BookListController::fetchBooks(bool silent)
     log("Fetching books with status: " + orNull(filter_.status) + ", tag: " + orNull(filter_.tag) +
         ", search: " + filter_.search + " (silent: " + (silent ? "true" : "false") + ")");
     try {
-        QList<Book> loaded = co_await s_.books.getBooks();
+        // The three reads run side by side; the books take longest.
+        QCoro::Task<QList<Book>> reading = s_.books.getBooks();
+        QCoro::Task<ApiResponse> configuring = s_.api.getLibraryConfig();
+        QCoro::Task<QList<Tag>> shelving = s_.tags.getTags();
+        QList<Book> loaded = co_await std::move(reading);
         if (!self)
             co_return;
-        const ApiResponse config = co_await s_.api.getLibraryConfig();
+        const ApiResponse config = co_await std::move(configuring);
         if (!self)
             co_return;
         if (config.hasStatus(200)) {
@@ -100,7 +104,7 @@ QCoro::Task<void> BookListController::fetchBooks(bool silent)
                                      !data["show_borrowed_books"].get<bool>());
         }
         // The shelves are read with every load, as the shelf filter's source of names.
-        const QList<Tag> tags = co_await s_.tags.getTags();
+        const QList<Tag> tags = co_await std::move(shelving);
         Q_UNUSED(tags);
         if (!self)
             co_return;

@@ -64,6 +64,7 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
     : QObject(parent), options_(std::move(options))
 {
     state_ = std::make_unique<AppState>(std::move(startup), prefs);
+    state_->prefetchCatalogue();
     state_->startBackgroundTasks();
 
     AppLifecycle* lifecycle =
@@ -146,7 +147,6 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerBookDetailsScreens(screens, *state_, router_);
     registerEditBookScreens(screens, *state_, router_);
     registerBookNotesScreens(screens, *state_, router_);
-    registerLocationScreens(screens, *state_);
     registerNotificationsScreens(screens, *state_, router_);
     registerInviteScreens(screens, *state_, router_);
     registerNetworkScreens(screens, *state_, router_);

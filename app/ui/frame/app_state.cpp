@@ -1,5 +1,7 @@
 #include "ui/frame/app_state.h"
 
+#include "services/wizard_service.h"
+
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/collection_repository_impl.h"
 #include "data/repositories_impl/contact_repository_impl.h"
@@ -21,6 +23,7 @@
 #include "providers/sort_preference_provider.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
+#include "services/cover_image_loader.h"
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
 #include "services/restore_service.h"
@@ -90,9 +93,13 @@ AppState::AppState(StartupResult startup, PreferenceStore& prefs, QObject* paren
     bookRefresh_ = std::make_unique<BookRefreshNotifier>();
     // In bridge mode the core's change watermark lets stacked pages share one catalogue list.
     BookRepositoryImpl::Watermark watermark;
-    if (api_->useFfi())
+    BookRepositoryImpl::CatalogueRead catalogue;
+    if (api_->useFfi()) {
         watermark = [] { return native::latestUserDataChangeAtFfi(); };
-    books_ = std::make_unique<BookRepositoryImpl>(*api_, bookRefresh_.get(), std::move(watermark));
+        catalogue = [] { return FfiService::instance().getLibraryCatalogue(); };
+    }
+    books_ = std::make_unique<BookRepositoryImpl>(*api_, bookRefresh_.get(), std::move(watermark),
+                                                  std::move(catalogue));
     tags_ = std::make_unique<TagRepositoryImpl>(*api_);
     contacts_ = std::make_unique<ContactRepositoryImpl>(*api_);
     collections_ = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
@@ -105,6 +112,9 @@ AppState::AppState(StartupResult startup, PreferenceStore& prefs, QObject* paren
 
 AppState::~AppState()
 {
+    // The shared cover loader asks this state's API for its address: not once the API is gone
+    // (a later root in the same process sets its own).
+    CoverImageLoader::instance().setApiBaseUrl(nullptr);
     // The actions go before the prompts they may still be waiting on.
     backupActions_.reset();
     importActions_.reset();
@@ -136,6 +146,20 @@ void AppState::startBackgroundTasks()
         connect(bookRefresh_.get(), &BookRefreshNotifier::changed, &directory,
                 &HubDirectoryProvider::markCatalogDirty);
     }
+}
+
+void AppState::prefetchCatalogue()
+{
+    if (!api_->useFfi() ||
+        !prefs_.getBool(QString::fromLatin1(WizardService::kSeenKey)).value_or(false))
+        return;
+    // The page that asks next shares this read; a failure is the page's to report.
+    runDetached([](BookRepository& books) -> QCoro::Task<void> {
+        try {
+            co_await books.getBooks();
+        } catch (const std::exception&) {
+        }
+    }(*books_));
 }
 
 SortPreferenceProvider& AppState::sortPreference()

@@ -151,6 +151,9 @@ public:
     // peers that are gone dropped, covers filled in by the core (the book lists reload once when
     // any were) and the leaderboards warmed up.
     void startBackgroundTasks();
+    // A user past the tour lands on the book list: in bridge mode (where a finished read is
+    // reused while nothing changed) its catalogue is read while the window builds the page.
+    void prefetchCatalogue();
 
 private:
     std::unique_ptr<ThemeProvider> settings_;

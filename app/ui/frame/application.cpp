@@ -4,12 +4,14 @@
 #include "ui/frame/app_root.h"
 #include "ui/frame/app_startup.h"
 #include "ui/frame/deep_links.h"
+#include "ui/frame/library_open_probe.h"
 #include "utils/detached.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPixmapCache>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -25,21 +27,6 @@ namespace {
 
 // Decoded images are kept up to 75 MiB.
 constexpr int kImageCacheKib = 78'643'200 / 1024;
-
-#ifdef VELLUMORA_DEVELOPMENT_BUILD
-// A "kB" line of /proc/self/status.
-qint64 statusKib(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-#endif
 
 // The link the application was started with: the first argument that is not an option.
 std::optional<QUrl> linkArgument(const QStringList& arguments)
@@ -71,13 +58,24 @@ QCoro::Task<void> start(std::unique_ptr<AppRoot>& root, DeepLinkReceiver* receiv
                                                  "now anonymous %3 KiB, file-backed %4 KiB")
                                       .arg(clock.elapsed())
                                       .arg(usage.ru_maxrss)
-                                      .arg(statusKib("RssAnon:"))
-                                      .arg(statusKib("RssFile:"));
+                                      .arg(LibraryOpenProbe::statusKib("RssAnon:"))
+                                      .arg(LibraryOpenProbe::statusKib("RssFile:"));
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         });
     }
 #endif
     root->loadScene();
+#ifdef VELLUMORA_DEVELOPMENT_BUILD
+    // For the library opening benchmark: the value is how long to wait, once idle, before
+    // reading the steady resident size.
+    if (qEnvironmentVariableIsSet("VELLUMORA_LIBRARY_OPEN_PROBE") && root->window()) {
+        auto* probe = new LibraryOpenProbe(
+            *root->window(), qEnvironmentVariableIntValue("VELLUMORA_LIBRARY_OPEN_PROBE"),
+            root.get());
+        QObject::connect(root.get(), &AppRoot::firstFrameDrawn, probe,
+                         [probe] { probe->firstFrameDrawn(); });
+    }
+#endif
     co_await root->start();
 }
 

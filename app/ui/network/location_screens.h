@@ -2,12 +2,10 @@
 
 namespace vellumora {
 
-class AppState;
 class RouteTable;
-class ScreenRegistry;
 
-// The library location page ("/settings/location") with the city picker it opens.
+// "/settings/location": the settings page with its languages and location group open (the
+// country, the city and whether it is shared live there).
 void registerLocationRoutes(RouteTable& table);
-void registerLocationScreens(ScreenRegistry& screens, AppState& state);
 
 } // namespace vellumora

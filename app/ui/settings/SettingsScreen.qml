@@ -78,11 +78,30 @@ Page {
             SettingsGroup {
                 Layout.fillWidth: true
                 controller: screen.controller
+                groupId: "languages"
+                LanguagesGroup {
+                    Layout.fillWidth: true
+                    controller: screen.controller.languages
+                }
+            }
+            SettingsGroup {
+                Layout.fillWidth: true
+                controller: screen.controller
                 groupId: "modules"
                 ModulesSettings {
                     Layout.fillWidth: true
                     controller: screen.controller
                     router: screen.router
+                }
+            }
+            SettingsGroup {
+                Layout.fillWidth: true
+                controller: screen.controller
+                groupId: "network"
+                NetworkGroup {
+                    Layout.fillWidth: true
+                    controller: screen.controller.network
+                    directory: screen.controller.directory
                 }
             }
             SettingsGroup {
@@ -132,5 +151,9 @@ Page {
 
             Item { Layout.preferredHeight: 100 }
         }
+    }
+
+    ConfirmDestructiveDialog {
+        source: screen.controller ? screen.controller.prompts : null
     }
 }

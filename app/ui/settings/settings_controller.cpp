@@ -6,12 +6,18 @@
 #include "services/ffi_service_policy.h"
 #include "services/translation_service.h"
 #include "ui/backup/backup_group_controller.h"
+#include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
+#include "ui/settings/directory_settings_controller.h"
+#include "ui/settings/language_settings_controller.h"
 #include "ui/settings/loan_settings_editor.h"
 #include "ui/settings/module_rows_model.h"
+#include "ui/settings/network_settings_controller.h"
 #include "ui/settings/search_sources_editor.h"
 #include "utils/debug_log.h"
 #include "utils/detached.h"
+
+#include <QTimer>
 
 namespace vellumora {
 
@@ -44,6 +50,17 @@ SettingsController::SettingsController(Services services, QObject* parent)
         [this] { return s_.hierarchicalTags && *s_.hierarchicalTags; },
     };
     modules_ = new ModuleRowsModel(settings, search_, std::move(context), this);
+    prompts_ = new ViewPrompts(this);
+    languages_ =
+        new LanguageSettingsController(s_.settings, s_.directory, s_.cities, s_.snackBars, this);
+    network_ = new NetworkSettingsController(
+        NetworkSettingsController::Services{
+            s_.settings, s_.api, s_.directory, s_.prefs, s_.snackBars, *prompts_, {}, {}, {}},
+        this);
+    directory_ = new DirectorySettingsController(
+        DirectorySettingsController::Services{
+            s_.settings, s_.directory, s_.ffi, s_.snackBars, *prompts_, {}},
+        this);
     backup_ = s_.backup;
     if (backup_)
         backup_->setParent(this);
@@ -145,6 +162,9 @@ void SettingsController::start()
 {
     runDetached(fetchSettings());
     runDetached(loans_->load());
+    network_->refreshCoverUsage();
+    // The directory's loads wait until the page has shown its first frame.
+    QTimer::singleShot(0, directory_, &DirectorySettingsController::start);
 }
 
 void SettingsController::refresh()
@@ -199,37 +219,21 @@ QCoro::Task<void> SettingsController::fetchSettings()
                 co_return;
         }
     }
-    co_await readRelayConfig();
+    NetworkSettingsController* network = network_;
+    co_await network->readRelayConfig();
     if (!self)
         co_return;
     finish();
 }
 
-QCoro::Task<void> SettingsController::readRelayConfig()
+bool SettingsController::relayConnected() const
 {
-    QPointer self(this);
-    ApiService& api = s_.api;
-    try {
-        const ApiResponse reply = co_await api.getRelayConfig();
-        if (!self)
-            co_return;
-        const auto found = reply.data.is_object() ? reply.data.find("relay_url") : reply.data.end();
-        const ordered_json* url = found != reply.data.end() ? &*found : nullptr;
-        if (reply.hasStatus(200) && url && url->is_string()) {
-            relayConnected_ = true;
-            relayUrl_ = QString::fromStdString(url->get<std::string>());
-            const ordered_json mailbox = reply.data.value("mailbox_uuid", ordered_json());
-            mailboxUuid_ = mailbox.is_string() ? QString::fromStdString(mailbox.get<std::string>())
-                                               : QString();
-            co_return;
-        }
-        relayUrl_ = ApiService::hubUrl();
-        if (s_.settings.remoteReachableEnabled() && s_.autoConnectRelay)
-            s_.autoConnectRelay();
-    } catch (...) {
-        if (self)
-            relayUrl_ = ApiService::hubUrl();
-    }
+    return network_->relayConnected();
+}
+
+const QString& SettingsController::relayUrl() const
+{
+    return network_->relayUrl();
 }
 
 } // namespace vellumora

@@ -19,14 +19,20 @@ namespace vellumora {
 
 class ApiService;
 class BackupGroupController;
+class CityRepository;
+class DirectorySettingsController;
 class FfiService;
+class HubDirectoryProvider;
+class LanguageSettingsController;
 class LoanSettingsEditor;
 class ModuleRowsModel;
 class PreferenceStore;
 class SearchSourcesEditor;
 class SnackBarHost;
 class ThemeProvider;
+class NetworkSettingsController;
 class UrlLauncher;
+class ViewPrompts;
 
 // The settings page: one scrolling page with a search over every setting, the three presets and
 // the groups. The page owns none of the settings: the store's switches change through its
@@ -56,6 +62,11 @@ class SettingsController : public QObject
     Q_PROPERTY(vellumora::LoanSettingsEditor* loans READ loans CONSTANT)
     Q_PROPERTY(vellumora::SearchSourcesEditor* sources READ sources CONSTANT)
     Q_PROPERTY(vellumora::BackupGroupController* backup READ backup CONSTANT)
+    Q_PROPERTY(vellumora::LanguageSettingsController* languages READ languages CONSTANT)
+    Q_PROPERTY(vellumora::NetworkSettingsController* network READ network CONSTANT)
+    Q_PROPERTY(vellumora::DirectorySettingsController* directory READ directory CONSTANT)
+    // The page's dialogs (the confirmations of the network group).
+    Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
     Q_PROPERTY(bool mcpEnabled READ mcpEnabled NOTIFY settingsChanged)
     // Appearance.
     Q_PROPERTY(QVariantList themeTiles READ themeTiles NOTIFY settingsChanged)
@@ -73,6 +84,8 @@ public:
         PreferenceStore& prefs;
         SnackBarHost& snackBars;
         UrlLauncher& launcher;
+        HubDirectoryProvider& directory;
+        CityRepository& cities;
         // The backup and data actions the page shows until their group is built; taken over.
         BackupGroupController* backup = nullptr;
         // Opens a location over the page, or goes there.
@@ -86,9 +99,6 @@ public:
         bool* hierarchicalTags = nullptr;
         // "0.1.0 (1)": the version and build number; empty leaves the footer out.
         QString version;
-        // Started when no relay is configured and remote reachability is on (the network group
-        // connects it); none: nothing happens.
-        std::function<void()> autoConnectRelay;
     };
     explicit SettingsController(Services services, QObject* parent = nullptr);
     ~SettingsController() override;
@@ -108,6 +118,10 @@ public:
     LoanSettingsEditor* loans() const { return loans_; }
     SearchSourcesEditor* sources() const { return sources_; }
     BackupGroupController* backup() const { return backup_; }
+    LanguageSettingsController* languages() const { return languages_; }
+    NetworkSettingsController* network() const { return network_; }
+    DirectorySettingsController* directory() const { return directory_; }
+    ViewPrompts* prompts() const { return prompts_; }
     bool mcpEnabled() const;
     QVariantList themeTiles() const;
     int textSizeStep() const;
@@ -116,7 +130,8 @@ public:
     bool bottomNavEnabled() const;
     const SettingsSearchIndex& search() const { return search_; }
 
-    // The page's loads (the page load, the loan rules); what the view starts when it opens.
+    // The page's loads (the page load, the loan rules, then the directory's); what the view
+    // starts when it opens.
     Q_INVOKABLE void start();
     // The page load: the current user, the user status, the core's search settings (bridge
     // mode) and the relay configuration; failures are logged, never shown.
@@ -143,8 +158,8 @@ public:
     Q_INVOKABLE void chooseBottomNav(bool on);
 
     // Tests: the relay state the load read.
-    bool relayConnected() const { return relayConnected_; }
-    const QString& relayUrl() const { return relayUrl_; }
+    bool relayConnected() const;
+    const QString& relayUrl() const;
 
 signals:
     void loadingChanged();
@@ -159,7 +174,6 @@ private:
     QString text(const QString& key) const;
     void onSettingsChanged();
     void reportError(const QString& error);
-    QCoro::Task<void> readRelayConfig();
 
     Services s_;
     SettingsSearchIndex search_;
@@ -167,14 +181,15 @@ private:
     LoanSettingsEditor* loans_ = nullptr;
     SearchSourcesEditor* sources_ = nullptr;
     BackupGroupController* backup_ = nullptr;
+    ViewPrompts* prompts_ = nullptr;
+    LanguageSettingsController* languages_ = nullptr;
+    NetworkSettingsController* network_ = nullptr;
+    DirectorySettingsController* directory_ = nullptr;
     QHash<QString, bool> expanded_;
     bool loading_ = true;
     bool presetRunning_ = false;
     int fetches_ = 0;
     nlohmann::ordered_json currentUser_;
-    bool relayConnected_ = false;
-    QString mailboxUuid_;
-    QString relayUrl_;
 };
 
 } // namespace vellumora

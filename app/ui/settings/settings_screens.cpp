@@ -1,6 +1,7 @@
 #include "ui/settings/settings_screens.h"
 
 #include "platform/url_launcher.h"
+#include "services/city_repository.h"
 #include "services/ffi_service.h"
 #include "ui/backup/backup_group_controller.h"
 #include "ui/backup/backup_screens.h"
@@ -42,7 +43,7 @@ void registerSettingsScreens(ScreenRegistry& screens, AppState& state,
     const std::unique_ptr<AppRouter>* r = &router;
     screens.add(QStringLiteral("SettingsScreen"),
                 QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/settings/SettingsScreen.qml")),
-                [s, r](const RoutePage::Contents&) -> QObject* {
+                [s, r](const RoutePage::Contents& contents) -> QObject* {
                     SettingsController::Services services{
                         s->settings(),
                         s->api(),
@@ -50,6 +51,8 @@ void registerSettingsScreens(ScreenRegistry& screens, AppState& state,
                         s->prefs(),
                         s->snackBars(),
                         UrlLauncher::instance(),
+                        s->hubDirectory(),
+                        CityRepository::shared(),
                         makeBackupGroup(*s, *r),
                         settingsNavigation(r, false),
                         settingsNavigation(r, true),
@@ -58,9 +61,13 @@ void registerSettingsScreens(ScreenRegistry& screens, AppState& state,
                         &FrameGlobals::hierarchicalTagsEnabled(),
                         QCoreApplication::applicationVersion() +
                             QStringLiteral(" (" VELLUMORA_BUILD_NUMBER ")"),
-                        {},
                     };
                     auto* page = new SettingsController(std::move(services));
+                    // "/settings/location" opens the page on its languages group.
+                    const QString open =
+                        contents.args.value(QStringLiteral("openGroup")).toString();
+                    if (!open.isEmpty())
+                        page->setGroupExpanded(open, true);
                     page->start();
                     return page;
                 });

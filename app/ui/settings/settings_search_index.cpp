@@ -98,12 +98,14 @@ std::vector<SettingsSearchIndex::Group> SettingsSearchIndex::pageGroups()
          keys({"theme_title", "nav_style_label", "nav_style_side_menu", "nav_style_bottom_bar"}),
          true},
         {"languages", "languages_section", "translate",
-         keys({"languages_section", "languages_reading", "languages_ui", "settings_country"})},
+         keys({"languages_section", "languages_reading", "languages_ui", "settings_country"}),
+         true},
         {"modules", "modules", "extension", moduleSearchKeys(), true},
         {"network", "settings_network_title", "wifi",
          keys({"settings_network_title", "settings_remote_reachable",
                "settings_remote_reachable_desc", "hub_coming_soon_toggle",
-               "directory_settings_title", "directory_listed_title"})},
+               "directory_settings_title", "directory_listed_title"}),
+         true},
         {"search_sources", "search_sources", "saved_search", keys({"search_sources"}), true},
     };
 }

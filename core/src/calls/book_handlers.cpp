@@ -6,7 +6,8 @@
 #include "core/core_context.h"
 #include "core/store/book_lookups.h"
 #include "core/store/book_repository.h"
-#include "core/store/list_order.h"
+#include "core/store/library_data.h"
+#include "core/store/whole_catalogue.h"
 #include "protocol/calls/book_calls.h"
 
 #include <cstring>
@@ -22,6 +23,7 @@ CoreError bookNotFound(std::int32_t id)
 {
     return CoreError("Book " + std::to_string(id) + " not found");
 }
+
 } // namespace
 
 VL_CORE_CALLS(books)
@@ -46,19 +48,15 @@ VL_CORE_CALLS(books)
                 [&](const CoreBook& book) { protocol::encode(reply, book); });
             return;
         }
-        // The whole catalogue: one pass over the table, the count filled in at the end.
-        const auto countAt = static_cast<std::size_t>(reply.size());
-        reply.putCount(0);
-        core::store::ListOrder order;
-        db->read([&](SQLite::Database& connection) {
-            BookRepository::forEachStoredIn(connection, [&](const CoreBook& book) {
-                order.add(book, static_cast<std::size_t>(reply.size()));
-                protocol::encode(reply, book);
-            });
+        core::store::writeWholeCatalogue(*db, reply);
+    });
+
+    static_assert(protocol::CoreCatalogue::fieldCount == 2);
+    registry.set(protocol::GetLibraryCatalogue::functionId, [](wire::Reader&, wire::Writer& reply) {
+        auto db = CoreContext::instance().database();
+        core::store::writeWholeCatalogue(*db, reply, [&](SQLite::Database& connection) {
+            protocol::encode(reply, core::store::LibraryData::changeWatermarkIn(connection));
         });
-        order.apply(reply.data(), static_cast<std::size_t>(reply.size()));
-        const auto count = static_cast<std::uint32_t>(order.size());
-        std::memcpy(reply.data() + countAt, &count, sizeof count);
     });
 
     registry.on<protocol::GetBookById>([](std::int32_t id) {

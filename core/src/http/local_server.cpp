@@ -6,7 +6,9 @@
 #include "core/http/loopback_guard.h"
 
 #include <chrono>
+#include <cstdlib>
 
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,6 +44,51 @@ void exclusiveSocketOptions(int socket)
 {
     int yes = 1;
     ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+// The port of a connected TCP socket's own end; 0 for anything else (a listening socket, another
+// kind of descriptor).
+std::uint16_t acceptedSocketPort(int fd)
+{
+    int value = 0;
+    socklen_t length = sizeof value;
+    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &value, &length) != 0 || value != SOCK_STREAM)
+        return 0;
+    length = sizeof value;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &value, &length) != 0 || value != 0)
+        return 0;
+    sockaddr_storage local{};
+    socklen_t size = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0)
+        return 0;
+    if (local.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
+    if (local.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
+    return 0;
+}
+
+// Between two requests of a kept-alive connection the library's worker waits for the next one
+// for its whole keep-alive timeout (seconds) without looking at the server's state, and stopping
+// waits for the workers. The connections this server accepted are the sockets of this process
+// whose own end has the server's port (the listening sockets are closed by then; our clients'
+// own ends have other ports): shutting down their reading side ends an idle wait at once and
+// lets an answer being written finish.
+void endIdleConnections(std::uint16_t port)
+{
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return;
+    const int own = ::dirfd(fds);
+    while (const dirent* entry = ::readdir(fds)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == own)
+            continue;
+        if (acceptedSocketPort(static_cast<int>(fd)) == port)
+            ::shutdown(static_cast<int>(fd), SHUT_RD);
+    }
+    ::closedir(fds);
 }
 
 } // namespace
@@ -205,6 +252,8 @@ void LocalServer::stopLocked()
 {
     for (auto& listener : listeners_)
         listener.server->stop();
+    if (!listeners_.empty() && boundPort_.load() != 0)
+        endIdleConnections(boundPort_.load());
     for (auto& listener : listeners_)
         if (listener.thread.joinable())
             listener.thread.join();

@@ -1,5 +1,7 @@
 #include "core/store/book_repository.h"
 
+#include "core/store/book_columns.h"
+#include "core/store/deferred_insert_triggers.h"
 #include "core/store/shelf_tree.h"
 #include "core/store/sql_values.h"
 #include "core/store/text_fold.h"
@@ -11,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace vellumora::core::store {
@@ -18,13 +21,6 @@ namespace vellumora::core::store {
 using protocol::CoreBook;
 
 namespace {
-
-// Column order of every book SELECT: the fields of CoreBook in wire order.
-constexpr const char* kBookColumns =
-    "id, title, author, isbn, summary, publisher, publication_year, cover_url, large_cover_url, "
-    "reading_status, shelf_position, user_rating, subjects, created_at, updated_at, "
-    "finished_reading_at, started_reading_at, owned, price, digital_formats, private, page_count, "
-    "added_at, hub_cover_upload_failed_at";
 
 // The list is the hot path (the whole catalogue on every book-list load), so rows are read with
 // the C interface directly, into one record that is reused row after row: its texts keep their
@@ -49,21 +45,6 @@ void assignInt(std::optional<std::int32_t>& field, sqlite3_stmt* s, int i)
         field.reset();
     else
         field = sqlite3_column_int(s, i);
-}
-
-void assignFormats(std::optional<std::vector<std::string>>& field, sqlite3_stmt* s, int i)
-{
-    field.reset();
-    if (sqlite3_column_type(s, i) == SQLITE_NULL)
-        return;
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-    const auto parsed = nlohmann::json::parse(p, p + sqlite3_column_bytes(s, i), nullptr, false);
-    if (!parsed.is_array())
-        return;
-    field.emplace();
-    for (const auto& item : parsed)
-        if (item.is_string())
-            field->push_back(item.get<std::string>());
 }
 
 std::optional<std::string> formatsToJson(const std::optional<std::vector<std::string>>& formats)
@@ -98,7 +79,7 @@ void readBook(sqlite3_stmt* s, CoreBook& b)
         b.price.reset();
     else
         b.price = sqlite3_column_double(s, 18);
-    assignFormats(b.digitalFormats, s, 19);
+    assignBookFormats(b.digitalFormats, s, 19);
     b.isPrivate = sqlite3_column_int(s, 20) != 0;
     assignInt(b.pageCount, s, 21);
     assignText(b.addedAt, s, 22);
@@ -166,6 +147,8 @@ constexpr const char* kWritableColumns =
     "reading_status, user_rating, subjects, finished_reading_at, started_reading_at, owned, price, "
     "digital_formats, private, page_count, added_at, hub_cover_upload_failed_at";
 constexpr int kWritableCount = 20;
+// From this many books on, a list is written as a bulk (see createManyIn).
+constexpr std::size_t kBulkRows = 64;
 
 void bindWritable(SQLite::Statement& stmt, const CoreBook& b)
 {
@@ -191,14 +174,16 @@ void bindWritable(SQLite::Statement& stmt, const CoreBook& b)
     bindOptional(stmt, 20, b.hubCoverUploadFailedAt);
 }
 
-// A new book goes last in the manual order; ?21 is the creation time.
-std::string insertBookSql()
+// A new book goes last in the manual order; ?21 is the creation time. With `boundPosition` the
+// place is ?22 (a list of books numbered by the caller), else the one after the last.
+std::string insertBookSql(bool boundPosition = false)
 {
     std::string sql = "INSERT INTO books (";
     sql += kWritableColumns;
     sql += ", shelf_position, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-           "?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
-           "(SELECT ifnull(max(shelf_position), 0) + 1 FROM books), ?21, ?21)";
+           "?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ";
+    sql += boundPosition ? "?22" : "(SELECT ifnull(max(shelf_position), 0) + 1 FROM books)";
+    sql += ", ?21, ?21)";
     return sql;
 }
 
@@ -243,6 +228,21 @@ std::string keysAsJson(const std::vector<std::string>& keys)
 }
 
 } // namespace
+
+void assignBookFormats(std::optional<std::vector<std::string>>& field, sqlite3_stmt* s, int i)
+{
+    field.reset();
+    if (sqlite3_column_type(s, i) == SQLITE_NULL)
+        return;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    const auto parsed = nlohmann::json::parse(p, p + sqlite3_column_bytes(s, i), nullptr, false);
+    if (!parsed.is_array())
+        return;
+    field.emplace();
+    for (const auto& item : parsed)
+        if (item.is_string())
+            field->push_back(item.get<std::string>());
+}
 
 std::vector<std::string> BookRepository::subjectKeys(const std::optional<std::string>& subjectsJson)
 {
@@ -361,11 +361,26 @@ void BookRepository::createManyIn(SQLite::Database& db, const std::vector<CoreBo
                                   const std::function<void(std::size_t, const char*)>& failed)
 {
     // One statement for every row: preparing the insert compiles the table's triggers, which
-    // costs several times the insert itself.
+    // costs several times the insert itself. A long list sets the per-row triggers aside and
+    // writes what they record for all its rows at once (the same log rows, journal rows and
+    // watermark move), and numbers its books itself: one writer, inside one transaction.
+    const bool bulk = books.size() >= kBulkRows;
+    // The log's own trigger (the linked devices' outboxes) follows the log rows the books'
+    // triggers write, so it is set aside too and catches up last.
+    std::optional<DeferredInsertTriggers> deferredLog;
+    std::optional<DeferredInsertTriggers> deferred;
+    if (bulk) {
+        deferredLog.emplace(db, "operation_log");
+        deferred.emplace(db, "books");
+    }
+    std::int64_t position =
+        bulk ? db.execAndGet("SELECT ifnull(max(shelf_position), 0) FROM books").getInt64() : 0;
     const std::string now = utcNowText();
-    SQLite::Statement insert(db, insertBookSql());
+    SQLite::Statement insert(db, insertBookSql(bulk));
     SQLite::Statement subject(
         db, "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) VALUES (?, ?)");
+    const std::vector<std::string> noKeys;
+    std::unordered_map<std::string, std::vector<std::string>> keysOfSubjects;
     // A list of many books touches more pages than the default cache holds: keep them in memory
     // until the commit instead of spilling them to the log file mid-way.
     const auto cacheSize = db.execAndGet("PRAGMA cache_size").getInt64();
@@ -396,19 +411,35 @@ void BookRepository::createManyIn(SQLite::Database& db, const std::vector<CoreBo
             if (!books[i].addedAt)
                 insert.bind(19, now);
             insert.bind(kWritableCount + 1, now);
+            if (bulk)
+                insert.bind(kWritableCount + 2, position + 1);
             insert.exec();
+            ++position;
         } catch (const std::exception& e) {
             failed(i, e.what());
             continue;
         }
         const auto id = db.getLastInsertRowid();
-        for (const auto& key : subjectKeys(books[i].subjects)) {
+        // A list's books share a few shelf lists: each is parsed once.
+        const std::vector<std::string>* keys = &noKeys;
+        if (books[i].subjects) {
+            auto known = keysOfSubjects.find(*books[i].subjects);
+            if (known == keysOfSubjects.end())
+                known = keysOfSubjects.emplace(*books[i].subjects, subjectKeys(books[i].subjects))
+                            .first;
+            keys = &known->second;
+        }
+        for (const auto& key : *keys) {
             subject.reset();
             subject.bind(1, id);
             subject.bind(2, key);
             subject.exec();
         }
     }
+    if (deferred)
+        deferred->finish();
+    if (deferredLog)
+        deferredLog->finish();
 }
 
 std::optional<CoreBook> BookRepository::update(std::int32_t id, const CoreBook& book)

@@ -2,9 +2,11 @@
 
 #include "core/store/database.h"
 #include "protocol/records/book_records.h"
+#include "protocol/wire.h"
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +72,14 @@ public:
     // ListOrder puts what the caller wrote from them into list order. Answers the number visited.
     static std::size_t forEachStoredIn(SQLite::Database& connection,
                                        const std::function<void(const protocol::CoreBook&)>& visit);
+    // Every book with an id in [fromId, toId) in storage order written in the wire form of its
+    // record, straight from the columns: `row(shelfPosition, id, begin)` learns where each book
+    // begins, for ListOrder. Answers the number written.
+    static std::size_t encodeStoredIn(
+        SQLite::Database& connection, wire::Writer& out,
+        const std::function<void(std::int64_t position, std::int32_t id, std::size_t begin)>& row,
+        std::int64_t fromId = std::numeric_limits<std::int64_t>::min(),
+        std::int64_t toId = std::numeric_limits<std::int64_t>::max());
     static std::int64_t countIn(SQLite::Database& connection);
     static std::optional<protocol::CoreBook> findIn(SQLite::Database& connection, std::int32_t id);
     static protocol::CoreBook createIn(SQLite::Database& connection,

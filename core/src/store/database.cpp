@@ -58,16 +58,62 @@ Database::Lease::~Lease()
 
 Database::Database(std::filesystem::path file) : file_(std::move(file)) {}
 
-Database::~Database() = default;
+Database::~Database()
+{
+    std::lock_guard lock(checkpointMutex_);
+    if (checkpointer_.joinable())
+        checkpointer_.join();
+}
+
+void Database::setAutoCheckpoint(bool on)
+{
+    std::lock_guard lock(writeMutex_);
+    try {
+        writer_->exec(on ? "PRAGMA wal_autocheckpoint = 1000" : "PRAGMA wal_autocheckpoint = 0");
+    } catch (const SQLite::Exception&) {
+        // Only when the log is copied: the writes work either way.
+    }
+}
+
+void Database::checkpointSoon()
+{
+    std::lock_guard lock(checkpointMutex_);
+    if (checkpointer_.joinable()) {
+        if (!checkpointDone_)
+            return; // the one running copies this write too
+        checkpointer_.join();
+    }
+    checkpointDone_ = false;
+    checkpointer_ = std::thread([this] {
+        {
+            std::lock_guard write(writeMutex_);
+            try {
+                writer_->exec("PRAGMA wal_checkpoint(PASSIVE)");
+            } catch (const SQLite::Exception&) {
+                // A checkpoint that cannot run now runs with the next commit.
+            }
+        }
+        checkpointDone_ = true;
+    });
+}
 
 std::unique_ptr<SQLite::Database> Database::openReader()
 {
-    auto reader =
-        std::make_unique<SQLite::Database>(file_.string(), SQLite::OPEN_READONLY, kBusyTimeoutMs);
+    // A reader is leased to one thread at a time, so SQLite need not lock it around every call
+    // (a whole-catalogue read makes a few million of them).
+    auto reader = std::make_unique<SQLite::Database>(
+        file_.string(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX, kBusyTimeoutMs);
     // No memory map: a whole-catalogue list read through a map faulted in most of the file (the
     // operation log's pages lie between the books'), 170 MB of a 100k-book library resident for
     // as long as the connection lived, and it read no faster than through the page cache.
     return reader;
+}
+
+std::unique_ptr<Database::Transaction> Database::beginSnapshot(SQLite::Database& connection)
+{
+    auto tx = std::make_unique<Transaction>(connection, "BEGIN");
+    connection.execAndGet("SELECT count(*) FROM sqlite_schema");
+    return tx;
 }
 
 std::shared_ptr<Database> Database::open(const std::filesystem::path& file)

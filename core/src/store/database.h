@@ -2,9 +2,11 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -45,6 +47,28 @@ public:
         }
     }
 
+    // Runs `work(connections)` with `n` (≥ 1) read-only connections, each inside a read
+    // transaction of one and the same snapshot, for one read split between threads (a connection
+    // serves one thread at a time). The transactions begin while no write can commit.
+    template <class F> void readTogether(std::size_t n, F&& work)
+    {
+        std::vector<std::unique_ptr<Lease>> leases;
+        std::vector<std::unique_ptr<Transaction>> transactions;
+        std::vector<SQLite::Database*> connections;
+        for (std::size_t i = 0; i < n; ++i) {
+            leases.push_back(std::make_unique<Lease>(*this));
+            connections.push_back(leases.back()->connection.get());
+        }
+        {
+            std::lock_guard lock(writeMutex_);
+            for (SQLite::Database* connection : connections)
+                transactions.push_back(beginSnapshot(*connection));
+        }
+        work(connections);
+        for (auto& tx : transactions)
+            tx->commit();
+    }
+
     // Runs `work(connection)` on the writer inside an immediate transaction; commits when it
     // returns, rolls back when it throws.
     template <class F> std::invoke_result_t<F&, SQLite::Database&> write(F&& work)
@@ -61,8 +85,29 @@ public:
         }
     }
 
+    // A write of tens of megabytes at once (a bulk import): committed without SQLite's automatic
+    // checkpoint, which would copy the whole log into the database file there and then (several
+    // hundred milliseconds at that size); the copy is made right after on a thread of its own, so
+    // the caller answers first.
+    template <class F> std::invoke_result_t<F&, SQLite::Database&> writeBulk(F&& work)
+    {
+        setAutoCheckpoint(false);
+        struct Resume
+        {
+            Database& db;
+            ~Resume()
+            {
+                db.setAutoCheckpoint(true);
+                db.checkpointSoon();
+            }
+        } resume{*this};
+        return write(std::forward<F>(work));
+    }
+
 private:
     explicit Database(std::filesystem::path file);
+    void setAutoCheckpoint(bool on);
+    void checkpointSoon();
 
     // Rolls back unless committed.
     class Transaction
@@ -87,12 +132,18 @@ private:
     };
 
     std::unique_ptr<SQLite::Database> openReader();
+    // A read transaction on `connection` whose snapshot is taken now (BEGIN alone takes it at
+    // the first read).
+    static std::unique_ptr<Transaction> beginSnapshot(SQLite::Database& connection);
 
     std::filesystem::path file_;
     std::mutex writeMutex_;
     std::unique_ptr<SQLite::Database> writer_;
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<SQLite::Database>> idleReaders_;
+    std::mutex checkpointMutex_;
+    std::thread checkpointer_;
+    std::atomic<bool> checkpointDone_{true};
 };
 
 } // namespace vellumora::core::store

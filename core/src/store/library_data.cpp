@@ -9,12 +9,15 @@ namespace vellumora::core::store {
 
 std::optional<std::string> LibraryData::changeWatermark() const
 {
-    return db_.read([](SQLite::Database& db) -> std::optional<std::string> {
-        SQLite::Statement query(db, "SELECT seq, changed_at FROM user_data_watermark WHERE id = 1");
-        if (!query.executeStep() || query.getColumn(0).getInt64() == 0)
-            return std::nullopt;
-        return query.getColumn(1).getString() + "#" + std::to_string(query.getColumn(0).getInt64());
-    });
+    return db_.read([](SQLite::Database& db) { return changeWatermarkIn(db); });
+}
+
+std::optional<std::string> LibraryData::changeWatermarkIn(SQLite::Database& db)
+{
+    SQLite::Statement query(db, "SELECT seq, changed_at FROM user_data_watermark WHERE id = 1");
+    if (!query.executeStep() || query.getColumn(0).getInt64() == 0)
+        return std::nullopt;
+    return query.getColumn(1).getString() + "#" + std::to_string(query.getColumn(0).getInt64());
 }
 
 void LibraryData::wipe()

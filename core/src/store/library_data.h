@@ -16,6 +16,8 @@ public:
     // An opaque text that changes with every write of user data ("<UTC time>#<sequence>"); none
     // while no user data was ever written to this file.
     std::optional<std::string> changeWatermark() const;
+    // The same inside a caller's read, for a snapshot that holds more.
+    static std::optional<std::string> changeWatermarkIn(SQLite::Database& connection);
 
     // Deletes every book, note and shelf, the game results and the operation log, in one
     // transaction. Settings and the identity stay: they belong to the installation, not to the

@@ -16,7 +16,12 @@ bool before(std::int64_t position, std::int32_t id, std::int64_t otherPosition,
 
 void ListOrder::add(const protocol::CoreBook& book, std::size_t begin)
 {
-    const Row row{book.shelfPosition.value_or(0), book.id.value_or(0), begin};
+    add(book.shelfPosition.value_or(0), book.id.value_or(0), begin);
+}
+
+void ListOrder::add(std::int64_t shelfPosition, std::int32_t id, std::size_t begin)
+{
+    const Row row{shelfPosition, id, begin};
     if (!rows_.empty() && before(row.position, row.id, rows_.back().position, rows_.back().id))
         inOrder_ = false;
     rows_.push_back(row);

@@ -17,6 +17,7 @@ class ListOrder
 public:
     // The book just about to be written, starting at `begin` in the buffer.
     void add(const protocol::CoreBook& book, std::size_t begin);
+    void add(std::int64_t shelfPosition, std::int32_t id, std::size_t begin);
 
     // Rearranges the books, which fill the buffer from the first one's begin to `end`.
     void apply(std::uint8_t* data, std::size_t end);

@@ -30,7 +30,7 @@ template <class Where>
 Outcome createAll(store::Database& db, const std::vector<CoreBook>& books, Where where)
 {
     Outcome outcome;
-    db.write([&](SQLite::Database& connection) {
+    db.writeBulk([&](SQLite::Database& connection) {
         store::BookRepository::createManyIn(connection, books,
                                             [&](std::size_t i, const char* error) {
                                                 ++outcome.failed;

@@ -124,6 +124,40 @@ TEST(BookListIndexTest, OrdersByAuthorOrTitleWithTiesMissingAuthorsAndAccents)
     }
 }
 
+// Titles that share long beginnings (the volumes of a series, editions of one work), titles that
+// are the beginning of others, equal titles in other cases and beyond ASCII: the same order as
+// the data layer's sort, in both directions and for both keys.
+TEST(BookListIndexTest, LongSharedBeginningsOrderAsTheSharedSort)
+{
+    const QString series = QStringLiteral("The Collected Adventures of the Ship, volume ");
+    QList<Book> books;
+    std::int64_t id = 0;
+    for (int i = 0; i < 300; ++i) {
+        const QString number = QString::number((i * 7919) % 211);
+        QString title = series + number;
+        if (i % 5 == 0)
+            title = title.toUpper();
+        if (i % 11 == 0)
+            title = series.left(8 + i % 24); // ends inside the shared beginning
+        if (i % 13 == 0)
+            title += QStringLiteral(" — édition illustrée");
+        books << book(++id, title,
+                      i % 4 ? std::optional(QStringLiteral("Author %1").arg(i % 9)) : std::nullopt);
+    }
+    BookListIndex index;
+    index.reset(books);
+    for (const SortBy by : {SortBy::title, SortBy::author}) {
+        for (const SortDir dir : {SortDir::asc, SortDir::desc}) {
+            QList<Book> sorted = books;
+            BookSortList::sortWith(sorted, by, dir);
+            std::vector<std::int64_t> expected;
+            for (const Book& b : sorted)
+                expected.push_back(*b.id());
+            EXPECT_EQ(idsOf(books, index.order(by, dir)), expected) << int(by) << int(dir);
+        }
+    }
+}
+
 TEST(BookListIndexTest, NewBooksAreThoseAddedLessThanSevenDaysAgo)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();

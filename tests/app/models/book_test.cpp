@@ -1,11 +1,16 @@
 #include "models/book.h"
 
+#include "models/book_list_builder.h"
+
 #include "utils/json_errors.h"
 
 #include "json_test_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <thread>
+#include <vector>
 
 using vellumora::Book;
 using vellumora::JsonTypeError;
@@ -235,6 +240,40 @@ TEST(Book, CopiesChangeOneFieldOnly)
     expected = withoutTimes(b.toJson());
     expected["cover_url"] = nullptr;
     EXPECT_EQ(withoutTimes(noCover.toJson()), expected);
+}
+
+// A book of a long list converts its own texts when first asked: from many threads at once each
+// text is converted once and every caller gets the same kept text, valid as long as any copy of
+// the book lives; the grid's UTF-8 forms read the same.
+TEST(Book, ListBooksConvertTheirTextsOnceForEveryThread)
+{
+    const std::string title = "Les Misérables, tome 1";
+    const std::string cover = "https://covers.example.org/1.jpg";
+    vellumora::BookListBuilder list;
+    vellumora::BookListBuilder::Draft d;
+    d.title = title;
+    d.isbn = std::string_view("9782070408504");
+    d.storedCoverUrl = std::string_view(cover);
+    d.author = list.text(vellumora::BookListBuilder::Shared::Author, "V. Hugo");
+    std::optional<Book> book = vellumora::BookListBuilder::make(std::move(d));
+    const Book copy = *book;
+    std::vector<const QString*> seen(8);
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        readers.emplace_back([&copy, &seen, i] { seen[i] = &copy.title(); });
+    for (auto& reader : readers)
+        reader.join();
+    for (const QString* kept : seen)
+        EXPECT_EQ(kept, seen[0]);
+    book.reset(); // the copy keeps what was converted
+    EXPECT_EQ(*seen[0], QString::fromUtf8(title.c_str()));
+    EXPECT_EQ(copy.fields().title, *seen[0]);
+    EXPECT_EQ(copy.isbn(), QStringLiteral("9782070408504"));
+    EXPECT_FALSE(copy.summary());
+    EXPECT_EQ(copy.author(), QStringLiteral("V. Hugo"));
+    EXPECT_EQ(copy.titleUtf8(), title);
+    EXPECT_EQ(copy.storedCoverUrlUtf8(), std::optional<std::string_view>(cover));
+    EXPECT_EQ(copy.coverUrl(), QString::fromStdString(cover));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "app/support/log_capture.h"
 #include "app/support/statistics_services_fixture.h"
+#include "services/ffi_service.h"
 #include "src/native/api/core_system.h"
 
 using namespace vellumora;
@@ -137,14 +138,27 @@ TEST_P(StatisticsLoaderTest, EachFailureLeavesOnlyItsOwnPart)
 TEST_P(StatisticsLoaderTest, AFinishedCatalogueReadIsReusedUntilTheLibraryChanges)
 {
     book({{"title", "A"}});
-    BookRepositoryImpl shared(*api, nullptr, [] { return native::latestUserDataChangeAtFfi(); });
-    EXPECT_EQ(awaitTask(shared.getBooks()).size(), 1);
-    EXPECT_EQ(awaitTask(shared.getBooks()).size(), 1);
-    EXPECT_EQ(shared.catalogueReads(), 1) << "nothing changed: the finished read serves again";
+    const BookRepositoryImpl::Watermark watermark = [] {
+        return native::latestUserDataChangeAtFfi();
+    };
+    // The watermark asked before the read, or read with the catalogue in one call (as the
+    // application does in bridge mode).
+    const BookRepositoryImpl::CatalogueRead withWatermark = [] {
+        return FfiService::instance().getLibraryCatalogue();
+    };
+    for (const bool oneCall : {false, true}) {
+        SCOPED_TRACE(oneCall);
+        BookRepositoryImpl shared(*api, nullptr, watermark, oneCall ? withWatermark : nullptr);
+        const int before = shared.catalogueReads();
+        const auto titles = awaitTask(shared.getBooks()).size();
+        EXPECT_EQ(awaitTask(shared.getBooks()).size(), titles);
+        EXPECT_EQ(shared.catalogueReads(), before + 1)
+            << "nothing changed: the finished read serves again";
 
-    book({{"title", "B"}}); // written by another client: only the watermark tells
-    EXPECT_EQ(awaitTask(shared.getBooks()).size(), 2);
-    EXPECT_EQ(shared.catalogueReads(), 2);
+        book({{"title", oneCall ? "C" : "B"}}); // written by another client: only the watermark
+        EXPECT_EQ(awaitTask(shared.getBooks()).size(), titles + 1);
+        EXPECT_EQ(shared.catalogueReads(), before + 2);
+    }
 
     BookRepositoryImpl plain(*api);
     awaitTask(plain.getBooks());

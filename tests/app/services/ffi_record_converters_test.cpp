@@ -258,7 +258,7 @@ TEST(FfiRecordConverters, LibraryViewStatsMustBeAJsonObject)
 // when converted alone, also once a field's texts turn out mostly distinct and stop being kept.
 TEST(FfiRecordConverters, BooksOfOneListShareRepeatedTextsAndReadAsAlone)
 {
-    C::ListTexts shared;
+    BookListBuilder shared;
     std::vector<Book> books;
     std::vector<protocol::CoreBook> records;
     for (int i = 0; i < 3000; ++i) {
@@ -277,6 +277,8 @@ TEST(FfiRecordConverters, BooksOfOneListShareRepeatedTextsAndReadAsAlone)
         ASSERT_EQ(books[i].publisher(), alone.publisher()) << i;
         ASSERT_EQ(books[i].readingStatus(), alone.readingStatus()) << i;
         ASSERT_EQ(books[i].subjects(), alone.subjects()) << i;
+        ASSERT_EQ(books[i].fields().title, alone.fields().title) << i;
+        ASSERT_EQ(books[i].isbn(), alone.isbn()) << i;
     }
     EXPECT_TRUE(books[0].publisher()->isSharedWith(*books[2999].publisher()));
     EXPECT_TRUE(books[0].author()->isSharedWith(*books[2998].author()));

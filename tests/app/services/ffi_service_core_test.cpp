@@ -1,9 +1,17 @@
 // The facade through the real core and its C ABI, on a fresh database per test.
 
 #include "ffi_service_fixture.h"
+#include "protocol/calls/book_calls.h"
+#include "services/catalogue_thread.h"
 #include "src/native/api/core_system.h"
+#include "src/native/call_each.h"
 
+#include <QThread>
 #include <QUuid>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -128,6 +136,31 @@ TEST_F(FfiCoreTest, ReorderKeepsTheManualOrder)
     const auto c = *awaitTask(ffi.createBook(newBook("C"))).id;
     awaitTask(ffi.reorderBooks({c, a, b}));
     EXPECT_EQ(titles(awaitTask(ffi.getBooks())), (QStringList{"C", "A", "B"}));
+}
+
+// A list reply goes from the core straight to the thread that reads it: reading never waits for
+// the event loop, which may be busy building a page just then.
+TEST_F(FfiCoreTest, AListReplyIsReadWhileTheEventLoopIsBusy)
+{
+    for (const char* title : {"A", "B", "C"})
+        awaitTask(ffi.createBook(newBook(title)));
+    std::atomic<int> read{0};
+    std::atomic<bool> offTheLoop{true};
+    const QThread* loop = QThread::currentThread();
+    QCoro::Task<void> reading = native::callCoreEach<protocol::GetAllBooks>(
+        catalogueThread(), [](std::size_t) {},
+        [&](const CoreBook&) {
+            offTheLoop = offTheLoop && QThread::currentThread() != loop;
+            ++read;
+        },
+        protocol::Unset{}, std::nullopt, std::nullopt);
+    // The event loop does not run meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (read < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(read, 3);
+    EXPECT_TRUE(offTheLoop);
+    awaitTask(std::move(reading));
 }
 
 TEST_F(FfiCoreTest, NoteCreateReadUpdateDelete)

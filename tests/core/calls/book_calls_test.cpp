@@ -1,5 +1,9 @@
 #include "support/core_fixture.h"
 
+#include "core/core_context.h"
+#include "core/store/whole_catalogue.h"
+#include "protocol/calls/system_calls.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -158,6 +162,80 @@ TEST_F(BookCalls, GetAllBooksWireFormWithoutFilters)
     EXPECT_TRUE(books[0].id.has_value());
     // A filled first option is a malformed message: a failure inside the core, not a crash.
     EXPECT_EQ(core.callRaw(protocol::GetAllBooks::functionId, {0x01, 0x00, 0x00})[0], 3);
+}
+
+// The whole catalogue is written straight from the table's columns: each book reads exactly as
+// the same book read alone (every kind of field, absent ones included), in list order.
+TEST_F(BookCalls, TheWholeCatalogueReadsAsEachBookAlone)
+{
+    CoreBook bare;
+    bare.title = "";
+    bare.owned = false;
+    CoreBook odd = fullBook();
+    odd.title = "Ünïcödé — 書";
+    odd.digitalFormats = std::vector<std::string>{};
+    odd.price = -0.25;
+    odd.userRating = 0;
+    std::vector<std::int32_t> ids;
+    for (const CoreBook& b : {fullBook(), bare, odd})
+        ids.push_back(*core.call<protocol::CreateBook>(b).id);
+    core.call<protocol::ReorderBooks>(std::vector<std::int32_t>{ids[2], ids[0]});
+    const auto all =
+        core.call<protocol::GetAllBooks>(protocol::Unset{}, std::nullopt, std::nullopt);
+    ASSERT_EQ(all.size(), 3u);
+    const std::int32_t inListOrder[] = {ids[2], ids[0], ids[1]};
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i], core.call<protocol::GetBookById>(inListOrder[i])) << i;
+}
+
+// A large catalogue is read in ranges of ids on several threads: whatever the ranges, the reply
+// is the one of a single pass (ids with gaps, a manual order that moves books between ranges,
+// what `before` writes kept ahead of the list).
+TEST_F(BookCalls, TheWholeCatalogueReadInRangesEqualsOnePass)
+{
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 40; ++i) {
+        CoreBook b = i % 3 ? fullBook() : CoreBook{};
+        b.title = "Book " + std::to_string(i);
+        ids.push_back(*core.call<protocol::CreateBook>(b).id);
+    }
+    for (const int gone : {0, 7, 8, 9, 23, 39})
+        core.call<protocol::DeleteBook>(ids[gone]);
+    core.call<protocol::ReorderBooks>(std::vector<std::int32_t>{ids[38], ids[5], ids[20], ids[1]});
+
+    auto db = core::CoreContext::instance().database();
+    auto catalogue = [&](std::size_t booksPerSlice) {
+        wire::HeapWriter out;
+        core::store::writeWholeCatalogue(
+            *db, out, [&](SQLite::Database&) { out.putLE(std::uint32_t{0xC0FFEE}); },
+            booksPerSlice);
+        return std::vector<std::uint8_t>(out.data(), out.data() + out.size());
+    };
+    const auto onePass = catalogue(1'000'000);
+    wire::Reader reader(onePass);
+    EXPECT_EQ(reader.getLE<std::uint32_t>(), 0xC0FFEEu);
+    std::vector<CoreBook> books;
+    protocol::decodeInto(reader, books);
+    EXPECT_EQ(books,
+              core.call<protocol::GetAllBooks>(protocol::Unset{}, std::nullopt, std::nullopt));
+    ASSERT_EQ(books.size(), 34u);
+    EXPECT_EQ(books.front().id, ids[38]);
+    for (const std::size_t perSlice : {1u, 5u, 11u, 33u})
+        EXPECT_EQ(catalogue(perSlice), onePass) << perSlice << " books per range";
+}
+
+// The catalogue with its watermark: the same books as the whole list, and the watermark of the
+// same state (none before the first change).
+TEST_F(BookCalls, TheLibraryCatalogueCarriesTheWatermarkOfItsState)
+{
+    EXPECT_EQ(core.call<protocol::GetLibraryCatalogue>(), protocol::CoreCatalogue{});
+    createBook("One");
+    createBook("Two");
+    const auto catalogue = core.call<protocol::GetLibraryCatalogue>();
+    EXPECT_EQ(catalogue.watermark, core.call<protocol::LatestUserDataChangeAtFfi>());
+    ASSERT_TRUE(catalogue.watermark.has_value());
+    EXPECT_EQ(catalogue.books,
+              core.call<protocol::GetAllBooks>(protocol::Unset{}, std::nullopt, std::nullopt));
 }
 
 TEST_F(BookCalls, ReorderPersistsTheManualOrder)

@@ -6,6 +6,7 @@
 
 #include "core/crypto/sodium_support.h"
 #include "core/devices/sync_queue.h"
+#include "core/devices/sync_review.h"
 #include "support/core_process.h"
 
 #include <gmock/gmock.h>
@@ -52,6 +53,24 @@ protected:
                          {"device_name", "Laptop"},
                          {"ed25519_public_key", keyBytes(config.at("ed25519_public_key"))},
                          {"x25519_public_key", keyBytes(config.at("x25519_public_key"))}});
+    }
+
+    // Pairs the laptop with the code shown here, confirms it as the user does once both screens
+    // show the same check code, and registers this installation on it, as its application does
+    // with the pairing's answer; the laptop's device id here.
+    std::int32_t linkTheLaptop()
+    {
+        const auto [status, answer] = join(offerCode());
+        EXPECT_EQ(status, 200) << answer.dump();
+        for (const auto& device : core.call<protocol::DeviceListLinked>())
+            core.call<protocol::DeviceConfirmLinked>(device.id);
+        const auto registered = postJson(laptop->port(), "/api/devices/register",
+                                         {{"name", "Office PC"},
+                                          {"ed25519_public_key", answer.at("offerer_ed25519")},
+                                          {"x25519_public_key", answer.at("offerer_x25519")}});
+        EXPECT_EQ(registered.first, 201) << registered.second.dump();
+        const auto devices = core.call<protocol::DeviceListLinked>();
+        return devices.empty() ? 0 : devices[0].id;
     }
 
     std::array<std::int64_t, 3> sync(const std::string& direction, std::int32_t deviceId)
@@ -127,4 +146,41 @@ TEST_F(DeviceProcesses, PairWithTheCodeThenExchangeOperationsForReview)
     const auto pending = core.call<protocol::DeviceSyncPendingReview>();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_THAT(*pending[0].payload, ::testing::HasSubstr("Solaris"));
+}
+
+// A long book list imported here is logged as its rows were; pushed to the laptop, reviewed and
+// approved there, it gives the laptop the same books with the same fields, numbers and places.
+TEST_F(DeviceProcesses, ALongImportReplaysOnTheLinkedDeviceToTheSameBooks)
+{
+    const std::int32_t laptopId = linkTheLaptop();
+    ASSERT_NE(laptopId, 0);
+    std::string csv = "Title,Author,ISBN,Publisher,Year\n";
+    for (int i = 1; i <= 400; ++i)
+        csv += "\"Vol. " + std::to_string(i) + ", \"\"Saga\"\"\",Author " + std::to_string(i % 9) +
+               ",97800000" + std::to_string(10000 + i) + ",Éditions " + std::to_string(i % 4) +
+               "," + std::to_string(1900 + i % 120) + "\n";
+    httplib::Client api("127.0.0.1", localPort);
+    httplib::MultipartFormDataItems form = {{"file", csv, "list.csv", "text/csv"}};
+    const auto imported = api.Post("/api/import/file", form);
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(imported->status, 200) << imported->body;
+
+    EXPECT_EQ(sync("push", laptopId), (std::array<std::int64_t, 3>{400, 0, 0}));
+    {
+        auto database = core::store::Database::open(laptopDb);
+        EXPECT_EQ(core::devices::SyncReview(*database).approveAll(), 400u);
+    }
+    const auto fieldsOf = [](const nlohmann::json& books) {
+        std::vector<std::string> rows;
+        for (const auto& b : books)
+            rows.push_back(nlohmann::json{b["id"], b["title"], b["author"], b["isbn"],
+                                          b["publisher"], b["publication_year"], b["owned"],
+                                          b["private"], b["added_at"]}
+                               .dump());
+        return rows;
+    };
+    const auto here = fieldsOf(getJson(localPort, "/api/books")["books"]);
+    ASSERT_EQ(here.size(), 400u);
+    EXPECT_EQ(fieldsOf(getJson(laptop->port(), "/api/books")["books"]), here)
+        << "the same books in the same list order";
 }

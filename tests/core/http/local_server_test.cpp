@@ -236,3 +236,60 @@ TEST(LocalServer, RefusesOversizedBodiesAndTurnsHandlerFailuresIntoJsonErrors)
     server.stop();
     server.setSettings(defaults);
 }
+
+TEST(LocalServer, CompressesOnlyAnswersWorthCompressing)
+{
+    auto& server = core::http::LocalServer::instance();
+    server.stop();
+    const std::string shortAnswer = R"({"books":[{"title":"Dune"}]})";
+    const std::string longAnswer =
+        nlohmann::json{{"books", std::vector<std::string>(200, "The Left Hand of Darkness")}}
+            .dump();
+    server.route(core::http::RouteTable::Method::Get, "/api/test/short",
+                 [&](const httplib::Request&, httplib::Response& response) {
+                     response.set_content(shortAnswer, "application/json");
+                 });
+    server.route(core::http::RouteTable::Method::Get, "/api/test/long",
+                 [&](const httplib::Request&, httplib::Response& response) {
+                     response.set_content(longAnswer, "application/json");
+                 });
+    vt::CoreHarness core;
+    const auto port = startServer(core, 0);
+
+    httplib::Client client("127.0.0.1", port);
+    client.set_decompress(false);
+    const httplib::Headers accepts{{"Accept-Encoding", "br, gzip"}};
+    const auto small = client.Get("/api/test/short", accepts);
+    ASSERT_TRUE(small);
+    EXPECT_FALSE(small->has_header("Content-Encoding"));
+    EXPECT_EQ(small->body, shortAnswer);
+
+    const auto large = client.Get("/api/test/long", accepts);
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->get_header_value("Content-Encoding"), "br");
+    EXPECT_LT(large->body.size(), longAnswer.size());
+    server.stop();
+}
+
+TEST(LocalServer, StopDoesNotWaitForIdleKeptAliveConnections)
+{
+    vt::CoreHarness core;
+    const auto port = startServer(core, 0);
+    // A client that keeps its connection open after an answer, as the application's does.
+    const int fd = vt::connectTo("127.0.0.1", port);
+    ASSERT_GE(fd, 0);
+    const std::string request =
+        "GET /api/health HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    char buffer[512];
+    ASSERT_GT(::recv(fd, buffer, sizeof buffer, 0), 0);
+
+    // The library keeps an idle connection for 5 s; stopping must not wait that out.
+    const auto started = std::chrono::steady_clock::now();
+    core::http::LocalServer::instance().stop();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_EQ(::recv(fd, buffer, sizeof buffer, 0), 0) << "the connection is closed";
+    ::close(fd);
+}

@@ -53,6 +53,106 @@ TEST(BookListImport, ARowThatFailsIsUndoneAloneAndReported)
     }
 }
 
+// What one library recorded: its log (payloads without their times), journal and outbox rows,
+// and its triggers on books.
+struct ImportRecords
+{
+    std::vector<std::string> log, journal, outbox, triggers;
+    bool operator==(const ImportRecords&) const = default;
+};
+
+ImportRecords importRecordsOf(core::store::Database& db)
+{
+    return db.read([](SQLite::Database& c) {
+        ImportRecords r;
+        const auto rows = [&c](const char* sql, std::vector<std::string>& out, bool json) {
+            SQLite::Statement q(c, sql);
+            while (q.executeStep()) {
+                std::string row = q.getColumn(0).getString();
+                if (json) {
+                    auto payload = nlohmann::json::parse(q.getColumn(1).getString());
+                    for (const char* time : {"created_at", "updated_at", "added_at"})
+                        payload.erase(time);
+                    row += " " + payload.dump();
+                }
+                out.push_back(row);
+            }
+        };
+        rows("SELECT entity_type || ' ' || entity_id || ' ' || operation, payload FROM "
+             "operation_log ORDER BY id",
+             r.log, true);
+        rows("SELECT book_id FROM catalog_journal ORDER BY cursor", r.journal, false);
+        rows("SELECT device_id || ' ' || log_id || ' ' || entity_id || ' ' || operation, payload "
+             "FROM device_sync_outbox ORDER BY id",
+             r.outbox, true);
+        rows("SELECT name || ': ' || sql FROM sqlite_schema WHERE type = 'trigger' AND "
+             "tbl_name = 'books' ORDER BY name",
+             r.triggers, false);
+        return r;
+    });
+}
+
+// A long list sets the per-row triggers aside and writes what they record for all its rows at
+// once: the same log, journal and device outbox rows, in the same order, as the same books
+// imported a few at a time, the watermark moved, and the triggers back as they were. A table with
+// a trigger of another shape keeps every trigger firing row by row.
+TEST(BookListImport, ALongListRecordsWhatItsBooksWouldHaveRecordedOneByOne)
+{
+    std::string csv = "Title,Author,ISBN,Publisher,Year\n";
+    std::vector<std::string> chunks(1, csv);
+    for (int i = 1; i <= 300; ++i) {
+        const std::string row = "\"Book " + std::to_string(i) + ", vol. 1\",Author " +
+                                std::to_string(i % 7) + ",978000000" + std::to_string(1000 + i) +
+                                ",Publisher,19" + std::to_string(10 + i % 90) + "\n";
+        csv += row;
+        if (chunks.back().size() > 200)
+            chunks.push_back("Title,Author,ISBN,Publisher,Year\n");
+        chunks.back() += row;
+    }
+    const auto libraryWithDevice = [](const std::filesystem::path& file) {
+        auto db = core::store::Database::open(file);
+        db->write([](SQLite::Database& c) {
+            c.exec("INSERT INTO linked_devices (name, ed25519_public, x25519_public, paired_at) "
+                   "VALUES ('Laptop', x'01', x'02', '2026-01-01')");
+        });
+        return db;
+    };
+    for (const bool otherTrigger : {false, true}) {
+        SCOPED_TRACE(otherTrigger);
+        vellumora::testing::TempDir dir;
+        auto bulk = libraryWithDevice(dir.path() / "bulk.db");
+        auto rowByRow = libraryWithDevice(dir.path() / "rows.db");
+        if (otherTrigger)
+            for (auto* db : {bulk.get(), rowByRow.get()})
+                db->write([](SQLite::Database& c) {
+                    c.exec("CREATE TRIGGER books_count_long AFTER INSERT ON books WHEN "
+                           "length(NEW.title) > 100 BEGIN SELECT 1; END");
+                });
+        const auto before = importRecordsOf(*bulk);
+        EXPECT_EQ(core::transfer::BookListImport::run(*bulk, "list.csv", csv).body["imported"],
+                  300);
+        for (const auto& chunk : chunks)
+            core::transfer::BookListImport::run(*rowByRow, "list.csv", chunk);
+        const auto records = importRecordsOf(*bulk);
+        EXPECT_EQ(records, importRecordsOf(*rowByRow));
+        EXPECT_EQ(records.log.size(), 300u);
+        EXPECT_EQ(records.outbox.size(), 300u);
+        EXPECT_EQ(records.triggers, before.triggers);
+        const auto stored = core::store::BookRepository(*bulk).list();
+        ASSERT_EQ(stored.size(), 300u);
+        EXPECT_EQ(stored[299].title, "Book 300, vol. 1");
+        EXPECT_EQ(*stored[299].shelfPosition, 300);
+        const auto watermark = bulk->read([](SQLite::Database& c) {
+            return c.execAndGet("SELECT seq FROM user_data_watermark").getInt64();
+        });
+        EXPECT_GT(watermark, 0);
+        // The triggers fire again for the next book.
+        core::store::BookRepository(*bulk).create(stored[0]);
+        EXPECT_EQ(importRecordsOf(*bulk).log.size(), 301u);
+        EXPECT_EQ(importRecordsOf(*bulk).journal.size(), 301u);
+    }
+}
+
 TEST(BookListImport, WorkbookOfFarCellsImportsItsRowsSparsely)
 {
     // A few kilobytes whose rows each name the last column, after a header with a title.

@@ -7,7 +7,11 @@
 #include "app/support/recording_url_launcher.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
+#include "app/services/closed_port.h"
+#include "providers/hub_directory_provider.h"
+#include "services/city_repository.h"
 #include "services/ffi_service.h"
+#include "services/hub_city_data_source.h"
 #include "services/translation_service.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/settings/loan_settings_editor.h"
@@ -65,15 +69,18 @@ protected:
     {
         OutsideCatalogues::instance().reset();
         pages.clear();
+        directory.reset();
         settings.reset();
         CoreModesTest::TearDown();
     }
 
     SettingsController& open()
     {
-        SettingsController::Services services{*settings, *api,    facade,    prefs(), snacks,
-                                              launcher,  nullptr, {},        {},      {},
-                                              {},        nullptr, QString(), {}};
+        if (!directory)
+            directory = std::make_unique<HubDirectoryProvider>(*api, facade, prefs());
+        SettingsController::Services services{*settings, *api,       facade, prefs(), snacks,
+                                              launcher,  *directory, cities, nullptr, {},
+                                              {},        {},         {},     nullptr, QString()};
         pages.push_back(std::make_unique<SettingsController>(std::move(services)));
         return *pages.back();
     }
@@ -103,6 +110,10 @@ protected:
     PageFacade facade;
     SnackBarHost snacks;
     RecordingUrlLauncher launcher;
+    // Cities from a hub that does not answer: nothing is downloaded.
+    CityRepository cities{std::make_shared<HubCityDataSource>(
+        [] { return QStringLiteral("http://127.0.0.1:%1").arg(closedPort()); })};
+    std::unique_ptr<HubDirectoryProvider> directory;
     std::vector<std::unique_ptr<SettingsController>> pages;
 };
 

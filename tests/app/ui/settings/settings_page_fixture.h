@@ -8,7 +8,11 @@
 #include "app/support/recording_url_launcher.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
+#include "app/services/closed_port.h"
+#include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
+#include "services/city_repository.h"
+#include "services/hub_city_data_source.h"
 #include "services/translation_service.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/settings/module_rows_model.h"
@@ -32,6 +36,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
+        directory.reset();
         api.reset();
         settings.reset();
         ApiServiceTest::TearDown();
@@ -43,6 +48,7 @@ protected:
         if (base.isEmpty())
             base = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
         api = std::make_unique<ApiService>(AuthService(), base);
+        directory = std::make_unique<HubDirectoryProvider>(*api, FfiService::instance(), prefs());
         SettingsController::Services services{
             *settings,
             *api,
@@ -50,6 +56,8 @@ protected:
             prefs(),
             snacks,
             launcher,
+            *directory,
+            offlineCities(),
             nullptr,
             [this](QString location) { pushed << location; },
             [this](QString location) { went << location; },
@@ -57,10 +65,17 @@ protected:
             [this](QString) { return screensBuilt; },
             &hierarchicalTags,
             QStringLiteral("2.3.1 (45)"),
-            {},
         };
         controller = std::make_unique<SettingsController>(std::move(services));
         return *controller;
+    }
+
+    // Cities from a hub that does not answer: nothing is downloaded.
+    static CityRepository& offlineCities()
+    {
+        static CityRepository cities(std::make_shared<HubCityDataSource>(
+            [] { return QStringLiteral("http://127.0.0.1:%1").arg(closedPort()); }));
+        return cities;
     }
 
     void french() { awaitTask(settings->setLocale(AppLocale{QStringLiteral("fr"), {}})); }
@@ -93,6 +108,7 @@ protected:
 
     std::unique_ptr<ThemeProvider> settings;
     std::unique_ptr<ApiService> api;
+    std::unique_ptr<HubDirectoryProvider> directory;
     std::unique_ptr<SettingsController> controller;
     SnackBarHost snacks;
     RecordingUrlLauncher launcher;

@@ -35,13 +35,14 @@ TEST_F(SettingsPageTest, SearchFindsGroupsByTheirTextsInTheInterfaceLanguage)
         QString query;
         QStringList shown;
     };
-    const QStringList built = {"backup", "theme", "modules", "search_sources"};
+    const QStringList built = {"backup",  "theme",   "languages",
+                               "modules", "network", "search_sources"};
     const std::vector<Case> cases = {
         {"fr", "", built},
         {"en", "", built},
         // One letter: only the groups holding it.
-        {"fr", "j", {"modules"}},
-        {"en", "x", {"backup"}},
+        {"fr", "j", {"modules", "network"}},
+        {"en", "x", {"backup", "network"}},
         // Spaces are searched as typed: one finds every text of two words, three find none.
         {"fr", " ", built},
         {"fr", "   ", {}},
@@ -53,6 +54,10 @@ TEST_F(SettingsPageTest, SearchFindsGroupsByTheirTextsInTheInterfaceLanguage)
         {"fr", "pret", {}},
         {"en", "prêt", {}},
         {"en", "read and manage", {"modules"}},
+        // The languages and network groups by their headings' texts.
+        {"fr", "pays", {"languages"}},
+        {"fr", "annuaire", {"network"}},
+        {"en", "mailbox", {"network"}},
     };
     SettingsController& c = open();
     for (const Case& k : cases) {

@@ -1,0 +1,145 @@
+// links: native_lib_app_obj Qt6::Core
+// The library page as a user meets it: the application of this build started as a fresh process
+// on a profile past the onboarding tour, with 10k and 100k books that have cover addresses, until
+// the cover grid has painted titles and the interface thread is idle. (app_start_bench measures
+// the other path, a fresh profile that lands on the tour, to its first frame.) The application's
+// probe (VELLUMORA_LIBRARY_OPEN_PROBE) reports, from the start of the process:
+//   first_frame_ms  its first frame
+//   grid_ms         the first frame with tiles in the cover grid
+//   idle_ms         the end of the last 100 ms in which the interface thread ran ≥ 20 ms
+//   stall_ms        the longest stall of the interface thread after the first frame
+//   ui_cpu_ms       the interface thread's processor time until the steady reading
+//   peak_MiB        the highest resident size; steady_MiB the resident size once it has been idle
+//                   2 s plus LIBRARY_OPEN_SETTLE_MS (5000 by default)
+// Each size gets one unmeasured first start (first-launch set-up, identity keys), then
+// VELLUMORA_FRESH_RUNS measured starts (5 by default); the summary gives min / median / max and
+// the load average.
+
+#include "catalogue_fill.h"
+#include "fresh_process.h"
+#include "support/build_tree.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace {
+
+using vellumora::bench::Figures;
+
+struct OpenProfile
+{
+    std::unique_ptr<QTemporaryDir> dir;
+    QProcessEnvironment env;
+};
+
+int settleMs()
+{
+    const QByteArray value = qgetenv("LIBRARY_OPEN_SETTLE_MS");
+    return value.isEmpty() ? 5000 : value.toInt();
+}
+
+OpenProfile& openProfileFor(int books)
+{
+    static std::map<int, OpenProfile> profiles;
+    OpenProfile& p = profiles[books];
+    if (p.dir)
+        return p;
+    p.dir = std::make_unique<QTemporaryDir>();
+    const QString kept = qEnvironmentVariable("LIBRARY_OPEN_HOME");
+    const QString home = kept.isEmpty() ? p.dir->path() : kept + "/" + QString::number(books);
+    const QString data = home + "/data/Vellumora/Vellumora";
+    QDir().mkpath(data);
+    if (!QFile::exists(data + "/vellumora.db"))
+        vellumora::bench::fillCatalogue((data + "/vellumora.db").toStdString(), books);
+    QFile prefs(data + "/preferences.json");
+    prefs.open(QIODevice::WriteOnly);
+    prefs.write(R"({"has_seen_onboarding_tour_v1": true})");
+    prefs.close();
+    p.env = QProcessEnvironment::systemEnvironment();
+    p.env.insert("HOME", home);
+    p.env.insert("XDG_DATA_HOME", home + "/data");
+    p.env.insert("XDG_CONFIG_HOME", home + "/config");
+    p.env.insert("XDG_CACHE_HOME", home + "/cache");
+    p.env.insert("XDG_RUNTIME_DIR", home);
+    p.env.insert("VELLUMORA_LIBRARY_OPEN_PROBE", QString::number(settleMs()));
+    if (!p.env.contains("QT_QPA_PLATFORM"))
+        p.env.insert("QT_QPA_PLATFORM", "offscreen");
+    return p;
+}
+
+Figures openOnce(const OpenProfile& profile)
+{
+    QProcess app;
+    app.setProcessEnvironment(profile.env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    const double spawned = vellumora::bench::monotonicMs();
+    app.start(QString::fromStdString((vellumora::testing::buildDir() / "bin/vellumora").string()),
+              {});
+    app.waitForFinished(180'000);
+    const QString log = QString::fromUtf8(app.readAll());
+    if (qEnvironmentVariableIsSet("LIBRARY_OPEN_BENCH_LOG"))
+        std::fprintf(stderr, "%s\n", qPrintable(log));
+    const QRegularExpression line(
+        "Library open: first frame at ([\\d.]+), grid at ([\\d.]+), idle at ([\\d.]+), longest "
+        "stall ([\\d.]+) ms, interface thread ([\\d.]+) ms of processor, peak RSS (\\d+) KiB, "
+        "steady RSS (\\d+) KiB");
+    const auto m = line.match(log);
+    if (!m.hasMatch() || app.exitCode() != 0 || m.captured(2).toDouble() == 0) {
+        std::fprintf(stderr, "the grid was not painted:\n%s\n", qPrintable(log.right(4000)));
+        throw std::runtime_error("the library page did not show its books");
+    }
+    return {{"first_frame_ms", m.captured(1).toDouble() - spawned},
+            {"grid_ms", m.captured(2).toDouble() - spawned},
+            {"idle_ms", m.captured(3).toDouble() - spawned},
+            {"stall_ms", m.captured(4).toDouble()},
+            {"ui_cpu_ms", m.captured(5).toDouble()},
+            {"peak_MiB", m.captured(6).toDouble() / 1024},
+            {"steady_MiB", m.captured(7).toDouble() / 1024}};
+}
+
+vellumora::bench::FreshRuns g_openRuns;
+
+void BM_LibraryOpen(benchmark::State& state)
+{
+    const int books = int(state.range(0));
+    OpenProfile& profile = openProfileFor(books);
+    try {
+        openOnce(profile); // first launch: set-up, not measured
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    g_openRuns.runEach(
+        state, std::to_string(books), [&] { return openOnce(profile); }, "grid_ms");
+}
+
+} // namespace
+
+BENCHMARK(BM_LibraryOpen)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(vellumora::bench::freshRuns())
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (const int books : {10'000, 100'000})
+        g_openRuns.print(std::to_string(books),
+                         std::to_string(books) + " books, library page past the tour");
+    benchmark::Shutdown();
+    return 0;
+}

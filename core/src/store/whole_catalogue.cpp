@@ -1,0 +1,152 @@
+#include "core/store/whole_catalogue.h"
+
+#include "core/store/book_repository.h"
+#include "core/store/list_order.h"
+
+#include <SQLiteCpp/Exception.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace vellumora::core::store {
+
+namespace {
+
+constexpr std::size_t kMostCatalogueSlices = 4;
+
+// Where one book of a slice begins in that slice's bytes, for the list order.
+struct CatalogueRowAt
+{
+    std::int64_t position;
+    std::int32_t id;
+    std::size_t begin;
+};
+
+// One range of ids [from, to) written into `out`, the rows' places noted (about `expected`).
+void writeCatalogueSlice(SQLite::Database& connection, wire::Writer& out, std::int64_t from,
+                         std::int64_t to, std::size_t expected, std::vector<CatalogueRowAt>& rows)
+{
+    rows.reserve(expected + expected / 8);
+    // One pass never reads a page twice: a cache of SQLite's usual 2 MB would only leave that
+    // much freed memory behind on each thread, resident until the allocator is trimmed.
+    connection.exec("PRAGMA cache_size = -128");
+    struct RestoreCache
+    {
+        SQLite::Database& connection;
+        ~RestoreCache()
+        {
+            try {
+                connection.exec("PRAGMA cache_size = -2000");
+            } catch (const SQLite::Exception&) {
+                // Only how much the connection caches.
+            }
+        }
+    } restore{connection};
+    BookRepository::encodeStoredIn(
+        connection, out,
+        [&](std::int64_t position, std::int32_t id, std::size_t at) {
+            rows.push_back({position, id, at});
+        },
+        from, to);
+}
+
+} // namespace
+
+void writeWholeCatalogue(Database& db, wire::Writer& reply,
+                         const std::function<void(SQLite::Database&)>& before,
+                         std::size_t booksPerSlice)
+{
+    // The reply is sized up front for the books as they were the last time (room never written
+    // costs no memory), so that it never grows by copying.
+    static std::atomic<std::size_t> bytesPerBook{512};
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    // Each slice needs a connection of its own; ask for them before knowing how many are used
+    // (an unused one costs nothing but its lease).
+    db.readTogether(
+        std::min(kMostCatalogueSlices, cores),
+        [&](const std::vector<SQLite::Database*>& connections) {
+            SQLite::Database& first = *connections.front();
+            if (before)
+                before(first);
+            const auto countAt = static_cast<std::size_t>(reply.size());
+            reply.putCount(0);
+            const auto books = static_cast<std::size_t>(BookRepository::countIn(first));
+            const std::size_t perBook = bytesPerBook.load();
+            reply.reserve(countAt + 4 + books * (perBook + perBook / 8));
+
+            std::size_t slices = std::clamp<std::size_t>(
+                books / std::max<std::size_t>(1, booksPerSlice), 1, connections.size());
+            std::int64_t lowest = 0, highest = 0;
+            if (slices > 1) {
+                SQLite::Statement range(first, "SELECT min(id), max(id) FROM books");
+                range.executeStep();
+                lowest = range.getColumn(0).getInt64();
+                highest = range.getColumn(1).getInt64();
+                if (highest - lowest < static_cast<std::int64_t>(slices))
+                    slices = 1;
+            }
+            // Slice i holds ids [bounds[i], bounds[i + 1]); the first and last are
+            // open-ended.
+            std::vector<std::int64_t> bounds(slices + 1);
+            bounds.front() = std::numeric_limits<std::int64_t>::min();
+            bounds.back() = std::numeric_limits<std::int64_t>::max();
+            for (std::size_t i = 1; i < slices; ++i)
+                bounds[i] = lowest + (highest - lowest + 1) * static_cast<std::int64_t>(i) /
+                                         static_cast<std::int64_t>(slices);
+
+            // The first slice goes straight into the reply, the others into buffers of
+            // their own on threads of their own.
+            std::vector<std::vector<CatalogueRowAt>> rows(slices);
+            std::vector<std::unique_ptr<wire::HeapWriter>> parts(slices);
+            std::vector<std::exception_ptr> failures(slices);
+            std::vector<std::thread> threads;
+            for (std::size_t i = 1; i < slices; ++i) {
+                parts[i] = std::make_unique<wire::HeapWriter>();
+                parts[i]->reserve(books / slices * (perBook + perBook / 8));
+                threads.emplace_back([&, i] {
+                    try {
+                        writeCatalogueSlice(*connections[i], *parts[i], bounds[i], bounds[i + 1],
+                                            books / slices, rows[i]);
+                    } catch (...) {
+                        failures[i] = std::current_exception();
+                    }
+                });
+            }
+            try {
+                writeCatalogueSlice(first, reply, bounds[0], bounds[1], books / slices, rows[0]);
+            } catch (...) {
+                failures[0] = std::current_exception();
+            }
+            for (auto& thread : threads)
+                thread.join();
+            for (const auto& failure : failures)
+                if (failure)
+                    std::rethrow_exception(failure);
+
+            ListOrder order;
+            for (const CatalogueRowAt& row : rows[0])
+                order.add(row.position, row.id, row.begin);
+            for (std::size_t i = 1; i < slices; ++i) {
+                const auto base = static_cast<std::size_t>(reply.size());
+                for (const CatalogueRowAt& row : rows[i])
+                    order.add(row.position, row.id, base + row.begin);
+                reply.put(parts[i]->data(), static_cast<std::size_t>(parts[i]->size()));
+                parts[i].reset(); // its memory goes before the next part's is copied
+            }
+            order.apply(reply.data(), static_cast<std::size_t>(reply.size()));
+            const auto count = static_cast<std::uint32_t>(order.size());
+            std::memcpy(reply.data() + countAt, &count, sizeof count);
+            if (count > 0)
+                bytesPerBook = std::max<std::size_t>(
+                    64, (static_cast<std::size_t>(reply.size()) - countAt) / count);
+        });
+}
+
+} // namespace vellumora::core::store
