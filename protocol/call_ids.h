@@ -56,6 +56,10 @@ enum class CallId : std::int32_t {
     getAllTags = 51,
     getBookById = 52,
     getBookCollections = 53,
+    // The core's own: every collection's member ids, and every collection with its first covers,
+    // each in one call where the collection screens would otherwise ask once per collection.
+    getCollectionMemberships = 54,
+    getCollectionSummaries = 56,
     getBookNotes = 55,
     getCollectionBooks = 57,
     getCollectionDeletionPreview = 58,

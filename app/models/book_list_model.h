@@ -55,6 +55,8 @@ public:
     int count() const { return int(rows_.size()); }
     const Book& bookAt(int row) const { return books_[rows_[std::size_t(row)]]; }
     int positionAt(int row) const { return rows_[std::size_t(row)]; }
+    // The positions (in books()) of the rows shown, in their order.
+    const std::vector<int>& shownPositions() const { return rows_; }
     bool isNewAt(int row) const { return index_.isNew(rows_[std::size_t(row)]); }
     QList<std::int64_t> shownIds() const;
     QList<Book> shownBooks() const;

@@ -5,6 +5,8 @@
 #include "models/collection.h"
 #include "models/collection_book.h"
 #include "models/collection_deletion_preview.h"
+#include "models/collection_members.h"
+#include "models/collection_summary.h"
 #include "models/contact.h"
 #include "models/cover_candidate.h"
 #include "models/tag.h"
@@ -298,6 +300,11 @@ public:
     virtual QCoro::Task<QList<CollectionBook>> getCollectionBooks(QString collectionId);
     virtual QCoro::Task<CollectionDeletionPreview>
     getCollectionDeletionPreview(QString collectionId);
+    // Every collection's member ids in one call, the collections in getCollections() order.
+    virtual QCoro::Task<QList<CollectionMembers>> getCollectionMemberships();
+    // Every collection as getCollections() gives it, with the stored covers of its first books
+    // that have one (at most four, member order), in one call.
+    virtual QCoro::Task<QList<CollectionSummary>> getCollectionSummaries();
     virtual QCoro::Task<void> removeBookFromCollection(QString collectionId, std::int64_t bookId);
     // `collectionIds` is the book's complete new set of collections (replace, not add).
     virtual QCoro::Task<void> updateBookCollections(std::int64_t bookId, QStringList collectionIds);

@@ -71,6 +71,32 @@ FfiService::getCollectionDeletionPreview(QString collectionId)
         });
 }
 
+QCoro::Task<QList<CollectionMembers>> FfiService::getCollectionMemberships()
+{
+    return rethrowing(
+        "getCollectionMemberships", [] { return native::getCollectionMemberships(); },
+        eachWith([](const protocol::CoreCollectionMembers& r) {
+            CollectionMembers members{qtext(r.collectionId), QList<std::int64_t>()};
+            members.bookIds.reserve(qsizetype(r.bookIds.size()));
+            for (const std::int32_t id : r.bookIds)
+                members.bookIds.append(id);
+            return members;
+        }));
+}
+
+QCoro::Task<QList<CollectionSummary>> FfiService::getCollectionSummaries()
+{
+    return rethrowing(
+        "getCollectionSummaries", [] { return native::getCollectionSummaries(); },
+        eachWith([](const protocol::CoreCollectionSummary& r) {
+            CollectionSummary summary{coreCollectionToCollection(r.collection), {}};
+            summary.covers.reserve(qsizetype(r.covers.size()));
+            for (const std::string& cover : r.covers)
+                summary.covers.append(QString::fromStdString(cover));
+            return summary;
+        }));
+}
+
 QCoro::Task<void> FfiService::removeBookFromCollection(QString collectionId, std::int64_t bookId)
 {
     return rethrowing("removeBookFromCollection", [=] {

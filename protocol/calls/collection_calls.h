@@ -28,6 +28,16 @@ struct GetCollectionBooks : Call<CallId::getCollectionBooks, std::vector<CoreCol
                                  std::string /*collectionId*/>
 {
 };
+// Every collection's members, the collections in list order (the core's own call).
+struct GetCollectionMemberships
+    : Call<CallId::getCollectionMemberships, std::vector<CoreCollectionMembers>>
+{
+};
+// Every collection in list order with its counts and first covers (the core's own call).
+struct GetCollectionSummaries
+    : Call<CallId::getCollectionSummaries, std::vector<CoreCollectionSummary>>
+{
+};
 struct GetCollectionDeletionPreview
     : Call<CallId::getCollectionDeletionPreview, CoreCollectionDeletionPreview,
            std::string /*collectionId*/>

@@ -1,8 +1,10 @@
 #pragma once
 
-// Collections for the pictures of a collection's page: "/collections/1" is a collection of
-// sample books, some owned and some wanted, with a description; "/collections/2" an empty one.
-// Test tooling only.
+// Collections for the pictures of a collection's page, of the collections tab and of the books
+// grouped by collection: "/collections/1" is a collection of sample books, some owned and some
+// wanted, with a description; "/collections/2" an empty one; then a collection whose books all
+// have covers, one sharing a book with it (the book shows under the first), one of two covers
+// and one whose books have no stored cover (the coloured placeholder). Test tooling only.
 
 #include "data/repositories_impl/collection_repository_impl.h"
 #include "services/api_service.h"
@@ -26,6 +28,14 @@ inline QList<std::int64_t> sampleWanted()
 {
     return {7, 15, 3};
 }
+// The collections after the first two: name and member books.
+inline QList<QPair<QString, QList<std::int64_t>>> moreSampleCollections()
+{
+    return {{QStringLiteral("Summer by the sea"), {2, 8, 14, 17}},
+            {QStringLiteral("Latin American voices"), {5, 9, 17}},
+            {QStringLiteral("Book club 2025"), {4, 10}},
+            {QStringLiteral("Polars"), {21, 22}}};
+}
 inline nlohmann::ordered_json notOwned()
 {
     return {{"owned", false}};
@@ -44,6 +54,11 @@ inline QCoro::Task<void> addSampleCollections()
         for (const std::int64_t id : sampleWanted())
             co_await api.updateBook(id, notOwned());
         co_await collections.createCollection(QStringLiteral("Gifts for Léa"), std::nullopt);
+        for (const auto& [name, members] : moreSampleCollections()) {
+            const Collection made = co_await collections.createCollection(name, std::nullopt);
+            for (const std::int64_t id : members)
+                co_await api.addBookToCollection(made.id(), id);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sample collections: %s\n", e.what());
     }

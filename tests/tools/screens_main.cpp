@@ -44,6 +44,10 @@
 // restore on its progress step (sample_backups.h).
 // "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
 // "player", "card", "error" or "browser" (sample_audiobooks.h).
+// "--collections" turns the collections module on (the library's third tab, the books grouped
+// by collection) with the sample collections; "--collections=empty" without any collection.
+// "+tap:name" taps the press-feedback tile of that object name ("collectionStack_0", the first
+// stack of the grouped books, opens its sheet).
 
 #include "app/support/build_paths.h"
 #include "app/support/fake_connectivity.h"
@@ -603,6 +607,7 @@ struct RenderOptions
     bool loansOff = false;
     bool devices = false;
     QString audioState;
+    QString collections; // "": the module as stored; "filled" or "empty": on, with or without
     // The sample's yearly reading goal: "reached", a number, or empty for the default.
     QString goal;
     // The window's height: a tall window shows a long page whole.
@@ -648,6 +653,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         co_await result.settings->setLocale(AppLocale{language, {}});
     if (commerce)
         co_await result.settings->setCommerceEnabled(true);
+    if (!pictures.collections.isEmpty())
+        co_await result.settings->setCollectionsEnabled(true);
     if (network && sampleNetwork.hub && result.platformReady)
         co_await native::setHubUrlFfi(sampleNetwork.hub->url().toStdString());
     if (result.platformReady) {
@@ -657,9 +664,11 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 co_await screens::addSampleBookDetails();
             co_await screens::addSampleContacts();
             co_await addSampleShelves();
-            if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+            const bool collectionPages =
+                std::any_of(routes.begin(), routes.end(), [](const QString& r) {
                     return r.startsWith(QLatin1String("/collections/"));
-                }))
+                });
+            if (pictures.collections == QLatin1String("filled") || collectionPages)
                 co_await screens::addSampleCollections();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "sample library: %s\n", e.what());
@@ -898,6 +907,15 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 showInviteShareSheet(root.state());
                 continue;
             }
+            if (name.startsWith(QLatin1String("tap:"))) {
+                QQuickItem* tile = findShown(window->contentItem(), name.mid(4));
+                if (!tile || !QMetaObject::invokeMethod(tile, "tapped")) {
+                    std::fprintf(stderr, "%s: no tile named %s\n", qPrintable(route),
+                                 qPrintable(name.mid(4)));
+                    ++failures;
+                }
+                continue;
+            }
             if (name.startsWith(QLatin1String("tick:"))) {
                 // "tick:name" ticks the box with that object name as a user would.
                 QQuickItem* box = findShown(window->contentItem(), name.mid(5));
@@ -1027,6 +1045,11 @@ int main(int argc, char** argv)
             it = routes.erase(it);
         } else if (*it == QLatin1String("--network")) {
             options.network = true;
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--collections") ||
+                   it->startsWith(QLatin1String("--collections="))) {
+            options.collections = it->contains(QLatin1Char('=')) ? it->section(QLatin1Char('='), 1)
+                                                                 : QStringLiteral("filled");
             it = routes.erase(it);
         } else if (*it == QLatin1String("--backups") || *it == QLatin1String("--hold-restore")) {
             (*it == QLatin1String("--backups") ? options.backups : options.holdRestore) = true;

@@ -3,6 +3,8 @@
 #include "models/collection.h"
 #include "models/collection_book.h"
 #include "models/collection_deletion_preview.h"
+#include "models/collection_members.h"
+#include "models/collection_summary.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -32,6 +34,13 @@ public:
     // What deleteCollectionWithBooks would delete and keep.
     virtual QCoro::Task<CollectionDeletionPreview> getDeletionPreview(QString collectionId) = 0;
     virtual QCoro::Task<QList<CollectionBook>> getCollectionBooks(QString collectionId) = 0;
+    // The member ids of every collection, collections in getCollections() order, books in
+    // getCollectionBooks() order: one call where the grouped book list would read each
+    // collection in turn.
+    virtual QCoro::Task<QList<CollectionMembers>> getCollectionMemberships() = 0;
+    // Every collection with the stored covers of its first books that have a non-empty one, at
+    // most four in getCollectionBooks() order: one call for all the collection cards.
+    virtual QCoro::Task<QList<CollectionSummary>> getCollectionSummaries() = 0;
     virtual QCoro::Task<QList<Collection>> getBookCollections(std::int64_t bookId) = 0;
     // `collectionIds` is the book's complete new set of collections.
     virtual QCoro::Task<void> updateBookCollections(std::int64_t bookId,

@@ -38,6 +38,17 @@ CollectionRepositoryImpl::getCollectionBooks(QString collectionId)
     return ffi_.getCollectionBooks(std::move(collectionId));
 }
 
+QCoro::Task<QList<CollectionMembers>> CollectionRepositoryImpl::getCollectionMemberships()
+{
+    // One facade call each, as the other operations.
+    return ffi_.getCollectionMemberships();
+}
+
+QCoro::Task<QList<CollectionSummary>> CollectionRepositoryImpl::getCollectionSummaries()
+{
+    return ffi_.getCollectionSummaries();
+}
+
 QCoro::Task<QList<Collection>> CollectionRepositoryImpl::getBookCollections(std::int64_t bookId)
 {
     return ffi_.getBookCollections(bookId);

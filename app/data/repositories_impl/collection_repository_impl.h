@@ -7,7 +7,7 @@ namespace vellumora {
 class FfiService;
 
 // Collections straight over the core facade, whichever mode the API client runs in: each
-// operation is one facade call whose answer and failure reach the caller unchanged.
+// operation is a single facade call whose answer and failure reach the caller unchanged.
 class CollectionRepositoryImpl : public CollectionRepository
 {
 public:
@@ -20,6 +20,8 @@ public:
     QCoro::Task<QList<std::int64_t>> deleteCollectionWithBooks(QString collectionId) override;
     QCoro::Task<CollectionDeletionPreview> getDeletionPreview(QString collectionId) override;
     QCoro::Task<QList<CollectionBook>> getCollectionBooks(QString collectionId) override;
+    QCoro::Task<QList<CollectionMembers>> getCollectionMemberships() override;
+    QCoro::Task<QList<CollectionSummary>> getCollectionSummaries() override;
     QCoro::Task<QList<Collection>> getBookCollections(std::int64_t bookId) override;
     QCoro::Task<void> updateBookCollections(std::int64_t bookId,
                                             QStringList collectionIds) override;

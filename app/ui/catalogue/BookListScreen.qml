@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // One book list of the library page: the reorder bar while a shelf is put in order, the toolbar,
-// then the books as covers, spines or cards, the welcome page of an empty library, or the empty
-// state of filters that match nothing.
+// then the books as covers, spines, cards or grouped by collection, the welcome page of an empty
+// library, or the empty state of filters that match nothing.
 Item {
     id: screen
 
@@ -152,6 +152,7 @@ Item {
                 anchors.fill: parent
                 active: !screen.controller.isLoading && screen.controller.shownCount > 0
                 sourceComponent: screen.controller.isReordering ? reorderList
+                                 : screen.controller.viewMode === "groupedCollections" ? groupedView
                                  : screen.controller.viewMode === "spineShelf" ? shelfView
                                  : screen.controller.viewMode === "list" ? cardList : coverGrid
             }
@@ -167,6 +168,22 @@ Item {
             onOpened: index => screen.controller.openBook(index)
             onStatusPicked: index => screen.controller.pickStatus(index)
             onPulled: screen.controller.reload()
+        }
+    }
+    Component {
+        id: groupedView
+        Item {
+            BusyIndicator {
+                objectName: "collectionGroupsLoading"
+                anchors.centerIn: parent
+                running: screen.controller.isLoadingGroups
+                visible: running
+            }
+            CollectionGroupGrid {
+                anchors.fill: parent
+                visible: !screen.controller.isLoadingGroups
+                controller: screen.controller
+            }
         }
     }
     Component {
@@ -279,5 +296,8 @@ Item {
 
     ReadingStatusPickerSheet {
         picker: screen.controller.statusPicker
+    }
+    CollectionGroupBottomSheet {
+        groupSheet: screen.controller.groupSheet
     }
 }

@@ -147,7 +147,8 @@ Page {
             active: screen.controller !== null && screen.controller.tabs.length > 2
                     && (shown || StackLayout.isCurrentItem)
             onActiveChanged: shown = shown || active
-            sourceComponent: notReady
+            sourceComponent: screen.controller && screen.controller.collectionsTab ? collectionsTab
+                                                                                  : notReady
         }
     }
 
@@ -162,6 +163,12 @@ Page {
         id: shelvesTab
         ShelvesScreen {
             controller: screen.controller.shelvesTab
+        }
+    }
+    Component {
+        id: collectionsTab
+        CollectionListScreen {
+            controller: screen.controller.collectionsTab
         }
     }
     Component {

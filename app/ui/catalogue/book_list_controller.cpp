@@ -33,7 +33,7 @@ QString orNull(const std::optional<QString>& value)
 BookListController::BookListController(Services services, std::optional<QString> initialTag,
                                        bool fromShelf, QString searchText, QObject* parent)
     : QObject(parent), s_(services), fromShelf_(fromShelf), shelfRows_(model_),
-      picker_(services.settings)
+      picker_(services.settings), groups_(model_, services.settings), groupSheet_(services.settings)
 {
     filter_.tag = std::move(initialTag);
     filter_.search = std::move(searchText);
@@ -43,8 +43,14 @@ BookListController::BookListController(Services services, std::optional<QString>
         filterBooks();
         emit changed();
     });
-    // Texts follow the language; the switches of the status menu follow the settings.
-    connect(&s_.settings, &ThemeProvider::changed, this, &BookListController::changed);
+    // Texts follow the language; the switches of the status menu and the view by collection
+    // follow the settings.
+    connect(&s_.settings, &ThemeProvider::changed, this, &BookListController::settingsChanged);
+    lastGroupByCollections_ = s_.settings.groupByCollections();
+    lastCollectionsEnabled_ = s_.settings.collectionsEnabled();
+    lastLocale_ = s_.settings.locale();
+    if (groupingWanted())
+        viewMode_ = ViewMode::groupedCollections;
 }
 
 BookListController::~BookListController() = default;
@@ -117,6 +123,9 @@ QCoro::Task<void> BookListController::fetchBooks(bool silent)
             isLoading_ = false;
         ++loadsDone_;
         emit changed();
+        // Each load reads the memberships once; the filters then regroup without reading.
+        if (viewMode_ == ViewMode::groupedCollections)
+            runDetached(fetchCollectionGroups());
     } catch (const std::exception& e) {
         if (!self)
             co_return;
@@ -134,6 +143,8 @@ void BookListController::filterBooks()
             .arg(model_.books().size())
             .arg(orNull(filter_.status)));
     model_.apply(filter_, s_.sort.sortBy(), s_.sort.sortDir());
+    if (viewMode_ == ViewMode::groupedCollections && groups_.hasMemberships())
+        groups_.regroup();
 }
 
 void BookListController::setSearchQuery(const QString& text)

@@ -4,6 +4,9 @@
 #include "ui/catalogue/library_book_model.h"
 #include "ui/catalogue/reading_status_picker.h"
 #include "ui/catalogue/shelf_rows_model.h"
+#include "ui/collections/collection_group_sheet.h"
+#include "ui/collections/collection_groups_model.h"
+#include "utils/language_tags.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -22,6 +25,7 @@ class ApiService;
 class AppRouter;
 class BookRefreshNotifier;
 class BookRepository;
+class CollectionRepository;
 class SnackBarHost;
 class SortPreferenceProvider;
 class TagRepository;
@@ -32,6 +36,11 @@ class ThemeProvider;
 // covers, spines on shelves or a list of cards; with its toolbar (view, sort and status menus,
 // reset, count) and, on a shelf, the manual order. Reloads when the catalogue changes (at once
 // and silently a second later), when the application comes back and when its page asks.
+//
+// While the settings "groupByCollections" and "collectionsEnabled" are both on, the list shows
+// its books grouped by collection (there is no toggle for that view): the memberships are read
+// once per load of the list (one read at a time, at most one more asked for meanwhile, the last
+// started one applied) and every filter regroups the shown books at once.
 class BookListController : public QObject
 {
     Q_OBJECT
@@ -40,6 +49,10 @@ class BookListController : public QObject
     Q_PROPERTY(vellumora::LibraryBookModel* books READ books CONSTANT)
     Q_PROPERTY(vellumora::ShelfRowsModel* shelfRows READ shelfRows CONSTANT)
     Q_PROPERTY(vellumora::ReadingStatusPicker* statusPicker READ statusPicker CONSTANT)
+    Q_PROPERTY(vellumora::CollectionGroupsModel* groups READ groups CONSTANT)
+    Q_PROPERTY(vellumora::CollectionGroupSheet* groupSheet READ groupSheet CONSTANT)
+    // The view by collection waits for its first memberships to arrive.
+    Q_PROPERTY(bool isLoadingGroups READ isLoadingGroups NOTIFY changed)
     Q_PROPERTY(bool fromShelf READ fromShelf CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(bool isReordering READ isReordering NOTIFY changed)
@@ -76,6 +89,8 @@ public:
         AppRouter* router = nullptr; // none in tests that do not navigate
         // Synchronises every saved peer, without waiting; none where no peers are reached.
         std::function<void()> syncPeers = {};
+        // The collections of the view by collection; without them the list never groups.
+        CollectionRepository* collections = nullptr;
     };
 
     // The wait before the silent second load that follows a change of the catalogue.
@@ -107,6 +122,10 @@ public:
     Q_INVOKABLE void tapShelfPill();
     Q_INVOKABLE void resetAllFilters();
     Q_INVOKABLE void openBook(int row);
+    // A tile of the view by collection: a book's own page, or the group's sheet.
+    Q_INVOKABLE void openGroup(int row);
+    // Collections changed elsewhere on the page: the view by collection reads them again.
+    void refreshCollectionGroups();
     Q_INVOKABLE void pickStatus(int row);
     Q_INVOKABLE void moveBook(int from, int to);
     Q_INVOKABLE void autoSortByAuthor();
@@ -120,10 +139,18 @@ public:
 
     QCoro::Task<void> changeStatus(int row, QString value);
     QCoro::Task<void> saveOrderNow();
+    // Reads the collections and their members (coalesced: one read runs, at most one more is
+    // asked for meanwhile) and regroups; the groups shown stay until the answer is in.
+    QCoro::Task<void> fetchCollectionGroups();
+    QCoro::Task<void> openGroupNow(int row);
 
     LibraryBookModel* books() { return &model_; }
     ShelfRowsModel* shelfRows() { return &shelfRows_; }
     ReadingStatusPicker* statusPicker() { return &picker_; }
+    CollectionGroupsModel* groups() { return &groups_; }
+    CollectionGroupSheet* groupSheet() { return &groupSheet_; }
+    bool isLoadingGroups() const { return isLoadingGroups_; }
+    int groupReadsDone() const { return groupReadsDone_; }
     bool fromShelf() const { return fromShelf_; }
     bool isLoading() const { return isLoading_; }
     bool isReordering() const { return isReordering_; }
@@ -153,6 +180,10 @@ signals:
 
 private:
     QString text(const char* key) const;
+    bool groupingWanted() const;
+    // The settings "groupByCollections" and "collectionsEnabled" changed: the view follows.
+    void followGroupingSettings();
+    void settingsChanged();
     QCoro::Task<void> openBookNow(Book book);
     QCoro::Task<void> pickStatusNow(int row);
     QCoro::Task<void> silentReloadLater();
@@ -164,12 +195,23 @@ private:
     LibraryBookModel model_;
     ShelfRowsModel shelfRows_;
     ReadingStatusPicker picker_;
+    CollectionGroupsModel groups_;
+    CollectionGroupSheet groupSheet_;
     BookListFilter filter_;
     ViewMode viewMode_ = ViewMode::coverGrid;
     bool isLoading_ = true;
     bool isReordering_ = false;
     bool firstFrameSeen_ = false;
     int loadsDone_ = 0;
+    bool lastGroupByCollections_ = false;
+    bool lastCollectionsEnabled_ = false;
+    AppLocale lastLocale_;
+    bool isLoadingGroups_ = false;
+    // The memberships: the latest read started (only it applies), one running, one more asked for.
+    int groupsGeneration_ = 0;
+    bool groupsReading_ = false;
+    bool groupsReadAgain_ = false;
+    int groupReadsDone_ = 0;
 };
 
 } // namespace vellumora

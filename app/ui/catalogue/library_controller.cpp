@@ -63,6 +63,13 @@ void LibraryController::followSettings()
     emit changed(); // the tab labels follow the language
 }
 
+// The tab loads once it is shown, and only while the module is on.
+void LibraryController::startCollectionsTabIfShown()
+{
+    if (collectionsTab_ && currentTab_ == 2 && collectionsEnabled_)
+        collectionsTab_->start();
+}
+
 void LibraryController::tapTab(int index)
 {
     const char* target = nullptr;
@@ -75,6 +82,7 @@ void LibraryController::tapTab(int index)
     if (!target)
         return;
     currentTab_ = index;
+    startCollectionsTabIfShown();
     emit changed();
     if (s_.router)
         s_.router->navigate(QString::fromLatin1(target));
@@ -124,6 +132,18 @@ void LibraryController::setShelvesTab(ShelvesScreenController* tab)
     emit changed();
 }
 
+void LibraryController::setCollectionsTab(CollectionListController* tab)
+{
+    collectionsTab_ = tab;
+    connect(tab, &CollectionListController::collectionsChanged, this, [this] {
+        booksList_->refreshCollectionGroups();
+        if (shelfList_)
+            shelfList_->refreshCollectionGroups();
+    });
+    startCollectionsTabIfShown();
+    emit changed();
+}
+
 void LibraryController::refreshBookLists()
 {
     booksList_->handleRefreshTrigger();
@@ -131,6 +151,8 @@ void LibraryController::refreshBookLists()
         shelfList_->handleRefreshTrigger();
     if (shelvesTab_)
         shelvesTab_->refresh();
+    if (collectionsTab_ && collectionsTab_->started())
+        collectionsTab_->refresh();
 }
 
 void LibraryController::onResumed()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/catalogue/book_list_controller.h"
+#include "ui/collections/collection_list_controller.h"
 #include "ui/shelves/shelves_screen_controller.h"
 
 #include <QObject>
@@ -33,6 +34,9 @@ class LibraryController : public QObject
     Q_PROPERTY(vellumora::BookListController* shelfList READ shelfList CONSTANT)
     // The shelves tab; none while the page lists one shelf's books.
     Q_PROPERTY(vellumora::ShelvesScreenController* shelvesTab READ shelvesTab NOTIFY changed)
+    // The collections tab; it loads once it is first shown (the module on).
+    Q_PROPERTY(
+        vellumora::CollectionListController* collectionsTab READ collectionsTab NOTIFY changed)
 
 public:
     static constexpr int kSearchDebounceMs = 300;
@@ -54,6 +58,10 @@ public:
     ShelvesScreenController* shelvesTab() { return shelvesTab_; }
     // Takes the tab (a child of this page); the page's refresh reloads it too.
     void setShelvesTab(ShelvesScreenController* tab);
+    CollectionListController* collectionsTab() { return collectionsTab_; }
+    // Takes the tab (a child of this page): it starts when first shown, the page's refresh
+    // reloads it, and its changes make the book lists group again.
+    void setCollectionsTab(CollectionListController* tab);
 
     Q_INVOKABLE void tapTab(int index);
     Q_INVOKABLE void openSearch();
@@ -72,6 +80,7 @@ signals:
 private:
     void publishSearch(const QString& text);
     void followSettings();
+    void startCollectionsTabIfShown();
     QVariantMap addExtra() const;
     QCoro::Task<void> addBookNow(QVariantMap extra);
     QCoro::Task<void> scanBookNow();
@@ -87,6 +96,7 @@ private:
     std::unique_ptr<BookListController> booksList_;
     std::unique_ptr<BookListController> shelfList_;
     ShelvesScreenController* shelvesTab_ = nullptr;
+    CollectionListController* collectionsTab_ = nullptr;
 };
 
 } // namespace vellumora

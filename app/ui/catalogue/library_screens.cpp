@@ -4,6 +4,7 @@
 #include "services/cover_image_loader.h"
 #include "services/sync_service.h"
 #include "ui/catalogue/library_controller.h"
+#include "ui/collections/collection_screens.h"
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
@@ -48,13 +49,15 @@ void registerLibraryScreens(ScreenRegistry& screens, AppState& state,
                                                   s->settings(),
                                                   s->snackBars(),
                                                   r->get(),
-                                                  [s] { runDetached(s->sync().syncAllPeers()); }};
+                                                  [s] { runDetached(s->sync().syncAllPeers()); },
+                                                  &s->collections()};
             auto* controller = new LibraryController(
                 services, contents.args.value(QStringLiteral("initialTab")).toInt(),
                 tag.isNull() || !tag.isValid() ? std::nullopt : std::optional(tag.toString()),
                 queryOf(location, QStringLiteral("tag")),
                 queryOf(location, QStringLiteral("status")));
             attachShelvesTab(*controller, *s, r->get());
+            attachCollectionsTab(*controller, *s, r->get()); // loaded when shown
             AppLifecycle* lifecycle = AppLifecycle::forApplication(controller);
             QObject::connect(lifecycle, &AppLifecycle::resumed, controller,
                              &LibraryController::onResumed);

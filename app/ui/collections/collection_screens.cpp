@@ -7,7 +7,9 @@
 #include "services/collection_export_service.h"
 #include "services/curated_lists_service.h"
 #include "services/translation_service.h"
+#include "ui/catalogue/library_controller.h"
 #include "ui/collections/collection_detail_controller.h"
+#include "ui/collections/collection_list_controller.h"
 #include "ui/collections/import_curated_list_controller.h"
 #include "ui/collections/import_shared_list_controller.h"
 #include "ui/frame/app_router.h"
@@ -59,6 +61,14 @@ QCoro::Task<ShareSheet::Outcome> shareCollection(ApiService* api, Collection col
     co_return outcome;
 }
 
+// The curated lists' page; true when it imported a list.
+QCoro::Task<bool> browseCuratedOn(QPointer<AppRouter> router)
+{
+    const QVariant imported =
+        co_await pushPageOn(std::move(router), QStringLiteral("ImportCuratedListScreen"));
+    co_return imported.toBool();
+}
+
 void catalogueChanged(AppState* s)
 {
     s->bookRefresh().refresh();
@@ -67,6 +77,25 @@ void catalogueChanged(AppState* s)
 }
 
 } // namespace
+
+void attachCollectionsTab(LibraryController& library, AppState& state, AppRouter* router)
+{
+    AppState* s = &state;
+    QPointer<AppRouter> nav = router;
+    library.setCollectionsTab(new CollectionListController(
+        {
+            s->collections(),
+            s->settings(),
+            s->snackBars(),
+            s->bookRefresh(),
+            [s] { catalogueChanged(s); },
+            [nav](QString location, QVariant extra) {
+                return pushOn(nav, std::move(location), std::move(extra));
+            },
+            [nav] { return browseCuratedOn(nav); },
+        },
+        &library));
+}
 
 void registerCollectionRoutes(RouteTable& table, CollectionRepository& collections)
 {

@@ -7,6 +7,7 @@ namespace vellumora {
 class AppRouter;
 class AppState;
 class CollectionRepository;
+class LibraryController;
 class RouteTable;
 class ScreenRegistry;
 
@@ -21,5 +22,9 @@ void registerCollectionRoutes(RouteTable& table, CollectionRepository& collectio
 // made after its screens are registered: the factories read it when they run.
 void registerCollectionScreens(ScreenRegistry& screens, AppState& state,
                                const std::unique_ptr<AppRouter>& router);
+
+// Gives the library page its collections tab (loaded once the tab is first shown). The
+// curated lists are not offered from the tab's empty state yet.
+void attachCollectionsTab(LibraryController& library, AppState& state, AppRouter* router);
 
 } // namespace vellumora

@@ -15,7 +15,8 @@ Item {
     property real cornerRadius: 0
     readonly property var shadow: Theme.design[kind]
     readonly property color tint: kind === "glowShadow" ? Theme.fade(glowColor, 0.4) : shadow.color
-    readonly property int layers: 6
+    // Fewer rings draw faster where many shadows show at once (a grid of stacked covers).
+    property int layers: 6
 
     Repeater {
         model: shadowItem.layers

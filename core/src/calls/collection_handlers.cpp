@@ -26,6 +26,17 @@ VL_CORE_CALLS(collections)
         return CollectionRepository(*db).books(collectionId);
     });
 
+    // The core's own: what the collection screens would otherwise read one collection at a time.
+    registry.on<protocol::GetCollectionMemberships>([] {
+        auto db = CoreContext::instance().database();
+        return CollectionRepository(*db).memberships();
+    });
+
+    registry.on<protocol::GetCollectionSummaries>([] {
+        auto db = CoreContext::instance().database();
+        return CollectionRepository(*db).summaries();
+    });
+
     registry.on<protocol::CreateCollection>(
         [](const std::string& name, const std::optional<std::string>& description) {
             auto db = CoreContext::instance().database();

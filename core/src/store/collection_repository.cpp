@@ -19,6 +19,8 @@ namespace vellumora::core::store {
 using protocol::CoreCollection;
 using protocol::CoreCollectionBook;
 using protocol::CoreCollectionDeletionPreview;
+using protocol::CoreCollectionMembers;
+using protocol::CoreCollectionSummary;
 
 namespace {
 
@@ -204,6 +206,73 @@ std::vector<std::int32_t> CollectionRepository::bookIds(const std::string& colle
     for (const auto& book : books(collectionId))
         ids.push_back(book.bookId);
     return ids;
+}
+
+std::vector<CoreCollectionMembers> CollectionRepository::memberships() const
+{
+    return db_.read([](SQLite::Database& db) {
+        std::vector<CoreCollectionMembers> all;
+        SQLite::Statement collections(
+            db, sqlText({"SELECT c.id FROM collections c", kCollectionOrder}));
+        while (collections.executeStep())
+            all.push_back({collections.getColumn(0).getString(), {}});
+        // One indexed look-up per collection: each sorts only its own members, where one query
+        // over every membership would sort them all.
+        SQLite::Statement members(db, "SELECT m.book_id FROM collection_books m "
+                                      "WHERE m.collection_id = ? ORDER BY m.added_at, m.id");
+        for (CoreCollectionMembers& collection : all) {
+            members.bind(1, collection.collectionId);
+            while (members.executeStep())
+                collection.bookIds.push_back(members.getColumn(0).getInt());
+            members.reset();
+        }
+        return all;
+    });
+}
+
+std::vector<CoreCollectionSummary> CollectionRepository::summaries(std::size_t coverLimit) const
+{
+    return db_.read([coverLimit](SQLite::Database& db) {
+        // The owned books from their index, not from the catalogue's rows.
+        std::vector<std::int32_t> owned;
+        {
+            SQLite::Statement query(db, "SELECT id FROM books WHERE owned <> 0 ORDER BY id");
+            while (query.executeStep())
+                owned.push_back(query.getColumn(0).getInt());
+        }
+        std::vector<CoreCollectionSummary> all;
+        SQLite::Statement collections(
+            db, sqlText({"SELECT c.id, c.name, c.description, c.source, 0, 0, c.created_at, "
+                         "c.updated_at FROM collections c",
+                         kCollectionOrder}));
+        while (collections.executeStep())
+            all.push_back({readCollection(collections), {}});
+        // One walk over each collection's members gives the counts of list(); the covers are
+        // read book by book only until the first ones are found.
+        SQLite::Statement members(db, "SELECT m.book_id FROM collection_books m "
+                                      "WHERE m.collection_id = ? ORDER BY m.added_at, m.id");
+        SQLite::Statement cover(db, "SELECT cover_url FROM books WHERE id = ?");
+        for (CoreCollectionSummary& summary : all) {
+            members.bind(1, summary.collection.id);
+            while (members.executeStep()) {
+                const std::int32_t bookId = members.getColumn(0).getInt();
+                ++summary.collection.totalBooks;
+                if (std::binary_search(owned.begin(), owned.end(), bookId))
+                    ++summary.collection.ownedBooks;
+                if (summary.covers.size() >= coverLimit)
+                    continue;
+                cover.bind(1, bookId);
+                if (cover.executeStep() && !cover.getColumn(0).isNull()) {
+                    std::string address = cover.getColumn(0).getString();
+                    if (!address.empty())
+                        summary.covers.push_back(std::move(address));
+                }
+                cover.reset();
+            }
+            members.reset();
+        }
+        return all;
+    });
 }
 
 CoreCollection CollectionRepository::create(const std::string& name,

@@ -3,6 +3,7 @@
 #include "core/store/database.h"
 #include "protocol/records/collection_records.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@ public:
     std::vector<protocol::CoreCollectionBook> books(const std::string& collectionId) const;
     // The member book ids, in the order of books().
     std::vector<std::int32_t> bookIds(const std::string& collectionId) const;
+    // Every collection's member ids in the order of books(), collections in list order; read in
+    // one read transaction.
+    std::vector<protocol::CoreCollectionMembers> memberships() const;
+    // Every collection as list() gives it, with the stored covers of its first books that have
+    // a non-empty one, in the order of books(), at most `coverLimit`; one transaction.
+    std::vector<protocol::CoreCollectionSummary> summaries(std::size_t coverLimit = 4) const;
 
     // A new collection with a fresh UUID; a blank name or source is refused.
     protocol::CoreCollection create(const std::string& name,

@@ -184,6 +184,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::catalogJournalStep(),
         schema::deviceConfirmationStep(),
         schema::identityArchiveStep(),
+        schema::collectionOrderStep(),
     };
     return list;
 }

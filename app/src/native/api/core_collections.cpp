@@ -37,6 +37,17 @@ QCoro::Task<std::vector<CoreCollectionBook>> getCollectionBooks(const std::strin
     return callCore<GetCollectionBooks>(collectionId);
 }
 
+QCoro::Task<std::vector<CoreCollectionMembers>> getCollectionMemberships()
+{
+    // The core's own call (as the summaries below): one answer for every collection.
+    return callCore<GetCollectionMemberships>();
+}
+
+QCoro::Task<std::vector<CoreCollectionSummary>> getCollectionSummaries()
+{
+    return callCore<GetCollectionSummaries>();
+}
+
 QCoro::Task<CoreCollectionDeletionPreview>
 getCollectionDeletionPreview(const std::string& collectionId)
 {

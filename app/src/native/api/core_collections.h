@@ -23,6 +23,10 @@ QCoro::Task<std::vector<protocol::CoreCollection>> getAllCollections();
 QCoro::Task<std::vector<protocol::CoreCollection>> getBookCollections(std::int32_t bookId);
 QCoro::Task<std::vector<protocol::CoreCollectionBook>>
 getCollectionBooks(const std::string& collectionId);
+// Every collection's members, and every collection with its counts and first covers, each in
+// collection order (the core's own calls).
+QCoro::Task<std::vector<protocol::CoreCollectionMembers>> getCollectionMemberships();
+QCoro::Task<std::vector<protocol::CoreCollectionSummary>> getCollectionSummaries();
 QCoro::Task<protocol::CoreCollectionDeletionPreview>
 getCollectionDeletionPreview(const std::string& collectionId);
 QCoro::Task<void> removeBookFromCollection(const std::string& collectionId, std::int32_t bookId);

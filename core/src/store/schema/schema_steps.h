@@ -32,5 +32,7 @@ std::string catalogJournalStep();
 std::string deviceConfirmationStep();
 // 16: identities replaced because they could not be decrypted, kept for a restore.
 std::string identityArchiveStep();
+// 17: indexes of the collection screens: members in their order, books with their owned flag.
+std::string collectionOrderStep();
 
 } // namespace vellumora::core::store::schema

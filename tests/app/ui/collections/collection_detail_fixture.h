@@ -113,9 +113,18 @@ protected:
                             },
                             [this](QVariant value) { closedWith << value; },
                         });
-        QObject::connect(p->prompts(), &ViewPrompts::requested,
-                         [this, prompts = p->prompts()](int serial, const QString& kind,
-                                                        const QVariantMap& args) {
+        answerQuestionsOf(p->prompts());
+        QObject::connect(p.get(), &CollectionDetailController::swipeSettled,
+                         [this](qint64 id) { settled << id; });
+        awaitTask(p->refreshNow());
+        return p;
+    }
+
+    // The screen's questions are recorded and answered through `answer` (unless held).
+    void answerQuestionsOf(ViewPrompts* prompts)
+    {
+        QObject::connect(prompts, &ViewPrompts::requested,
+                         [this, prompts](int serial, const QString& kind, const QVariantMap& args) {
                              asked << kind;
                              askedArgs << args;
                              if (holdQuestions)
@@ -129,10 +138,6 @@ protected:
                                      prompts->dismiss(serial);
                              });
                          });
-        QObject::connect(p.get(), &CollectionDetailController::swipeSettled,
-                         [this](qint64 id) { settled << id; });
-        awaitTask(p->refreshNow());
-        return p;
     }
 
     QString tr(const char* key, const TranslationParams& params = {}) const

@@ -41,6 +41,15 @@ public:
     {
         return real_.getCollectionBooks(id);
     }
+    QCoro::Task<QList<CollectionMembers>> getCollectionMemberships() override
+    {
+        // Read as they are: only the list of collections can be made unreadable.
+        return real_.getCollectionMemberships();
+    }
+    QCoro::Task<QList<CollectionSummary>> getCollectionSummaries() override
+    {
+        return real_.getCollectionSummaries();
+    }
     QCoro::Task<QList<Collection>> getBookCollections(std::int64_t bookId) override
     {
         return real_.getBookCollections(bookId);
