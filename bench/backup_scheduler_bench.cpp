@@ -26,6 +26,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -35,9 +37,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// VELLUMORA_BENCH_DATA names the folder of the benchmark's data (gigabytes with the covers);
+// the temporary folder without it.
 const fs::path& root()
 {
-    static const fs::path dir = fs::temp_directory_path() / "vellumora-backup-scheduler-bench";
+    static const fs::path dir = [] {
+        const char* chosen = std::getenv("VELLUMORA_BENCH_DATA");
+        const fs::path base = chosen && *chosen ? fs::path(chosen) : fs::temp_directory_path();
+        return base / "vellumora-backup-scheduler-bench";
+    }();
     return dir;
 }
 
@@ -86,17 +94,43 @@ fs::path databaseOf(int count)
     return root() / ("books-" + std::to_string(count) + ".db");
 }
 
+// Copies a library as the core left it: its write-ahead log holds committed pages too.
+void copyDatabase(const fs::path& from, const fs::path& to)
+{
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(to.string() + suffix);
+    for (const char* suffix : {"", "-wal"})
+        if (fs::exists(from.string() + suffix))
+            fs::copy_file(from.string() + suffix, to.string() + suffix);
+}
+
+// Reads every file of a folder once, so that the timed runs find the same bytes in the page
+// cache whichever comes first.
+void warmCache(const fs::path& dir)
+{
+    std::vector<char> buffer(1 << 20);
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
+        }
+    }
+}
+
+// The size of the library the core has open (0: another database, a copy).
+int openLibrary = 0;
+
 // The library of `count` books opened by the core, with a recovery code to lock its archives.
 void openBooks(int count)
 {
-    static int open = 0;
-    if (open == count)
+    if (openLibrary == count)
         return;
     fs::create_directories(root());
     if (!fs::exists(databaseOf(count)))
         bench::fillCatalogue(databaseOf(count), count);
     runToEnd(native::initBackend(databaseOf(count).string()));
-    open = count;
+    openLibrary = count;
 }
 
 PreferenceStore& prefs()
@@ -139,6 +173,14 @@ void forcedRun(benchmark::State& state)
     }());
     BackupSchedulerParts parts = BackupSchedulerService::productionParts();
     parts.backupsDir = [backups] { return QString::fromStdString(backups.string()); };
+    // The run keeps a tenth of its volume free. Other work fills the shared machine's disk, so
+    // here the room is judged against what is free (the estimate is still made as in a run).
+    parts.volume = [real = parts.volume](const QString& folder) {
+        std::optional<VolumeSpace> space = real(folder);
+        if (space)
+            space->total = space->available;
+        return space;
+    };
     BackupSchedulerService scheduler(AuthService(), prefs(), parts);
     const qint64 source =
         static_cast<qint64>(fs::file_size(databaseOf(count))) + folderBytes(coversDir);
@@ -148,16 +190,24 @@ void forcedRun(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(backups);
+        warmCache(coversDir);
         const double rssBefore = bench::statusMiB("VmRSS");
         state.ResumeTiming();
         const BackupRunOutcome outcome = measuringStall(scheduler.forceRun(), stall);
         state.PauseTiming();
-        if (outcome != BackupRunOutcome::ok)
-            state.SkipWithError("the run did not end ok");
+        if (outcome != BackupRunOutcome::ok) {
+            // No timing call may follow a skip (the library aborts): leave the loop at once.
+            static std::string why;
+            why = "the run ended " + backupRunOutcomeName(outcome).toStdString() +
+                  " (a full volume skips it)";
+            state.SkipWithError(why.c_str());
+            break;
+        }
         rssGrowth = std::max(rssGrowth, bench::statusMiB("VmRSS") - rssBefore);
         archive = folderBytes(backups);
         state.ResumeTiming();
     }
+    fs::remove_all(backups); // gigabytes at 100k with covers: not kept on the shared disk
     state.counters["archive_ratio"] = static_cast<double>(archive) / static_cast<double>(source);
     state.counters["source_MiB"] = static_cast<double>(source) / (1024.0 * 1024.0);
     state.counters["rss_growth_MiB"] = rssGrowth;
@@ -177,12 +227,14 @@ void plainCopy(benchmark::State& state)
         state.PauseTiming();
         fs::remove_all(target);
         fs::create_directories(target);
+        warmCache(coversDir);
         state.ResumeTiming();
         fs::copy_file(databaseOf(count), target / "books.db");
         fs::copy(coversDir, target / "covers", fs::copy_options::recursive);
         bytes = static_cast<qint64>(fs::file_size(target / "books.db")) +
                 folderBytes(target / "covers");
     }
+    fs::remove_all(target);
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
@@ -211,13 +263,24 @@ ApiService& bridgeApi()
     return *api;
 }
 
+// A fresh copy of the library of `count` books, opened by the core.
+void openFreshCopy(int count);
+
 void jsonExportRestore(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const bool restore = state.range(1) != 0;
-    openBooks(count);
+    // A restore replaces the catalogue: into a copy, the kept library stays as it was made.
+    if (restore)
+        openFreshCopy(count);
+    else
+        openBooks(count);
     ApiService& api = bridgeApi();
     const ApiResponse exported = runToEnd(api.exportData());
+    if (!exported.hasStatus(200) || !exported.bytes) {
+        state.SkipWithError("the export failed");
+        return;
+    }
     for (auto _ : state) {
         if (restore)
             benchmark::DoNotOptimize(runInEventLoop(api.importBackup(*exported.bytes)));
@@ -232,9 +295,9 @@ void openFreshCopy(int count)
 {
     openBooks(count);
     const fs::path copy = root() / "reset.db";
-    fs::remove(copy);
-    fs::copy_file(databaseOf(count), copy);
+    copyDatabase(databaseOf(count), copy);
     runToEnd(native::initBackend(copy.string()));
+    openLibrary = 0;
 }
 
 void deleteEveryBook(benchmark::State& state)
@@ -248,8 +311,10 @@ void deleteEveryBook(benchmark::State& state)
             ids.append(*book.id());
         state.ResumeTiming();
         const BooksDeleted done = runInEventLoop(deleteBooksInOrder(bridgeApi(), ids));
-        if (done.deleted != count)
+        if (done.deleted != count) {
             state.SkipWithError("not every book was deleted");
+            break;
+        }
     }
 }
 

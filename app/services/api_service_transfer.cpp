@@ -77,6 +77,9 @@ QCoro::Task<ApiResponse> ApiService::exportData()
 {
     HttpRequest request = HttpRequest::make("GET", QStringLiteral("/api/export"));
     request.responseType = HttpResponseType::Bytes;
+    // Sent as it is: packing the megabytes of a large catalogue held the server past the
+    // client's receive timeout, and the loopback gains nothing from it.
+    request.setHeader("Accept-Encoding", "identity");
     if (!useFfi_)
         co_return co_await sendMain(std::move(request));
     try {

@@ -27,15 +27,37 @@ nlohmann::ordered_json toJson(const PreferenceValue& value)
 
 } // namespace
 
+const QStringList& whitelistedPrefKeys()
+{
+    static const QStringList keys{QStringLiteral("themeStyle"), QStringLiteral("languageCode"),
+                                  QStringLiteral("country")};
+    return keys;
+}
+
 QString exportWhitelistedPrefs(
     const std::function<std::optional<PreferenceValue>(const QString& key)>& read)
 {
-    static const char* const keys[] = {"themeStyle", "languageCode", "country"};
     auto object = nlohmann::ordered_json::object();
-    for (const char* key : keys)
-        if (const auto value = read(QString::fromLatin1(key)))
-            object[key] = toJson(*value);
+    for (const QString& key : whitelistedPrefKeys())
+        if (const auto value = read(key))
+            object[key.toStdString()] = toJson(*value);
     return QString::fromStdString(object.dump());
+}
+
+QStringList importWhitelistedPrefs(const QString& json, PreferenceStore& prefs)
+{
+    const auto object = nlohmann::json::parse(json.toStdString(), nullptr, false);
+    if (object.is_discarded() || !object.is_object())
+        return {};
+    QStringList written;
+    for (const QString& key : whitelistedPrefKeys()) {
+        const auto value = object.find(key.toStdString());
+        if (value == object.end() || !value->is_string())
+            continue;
+        prefs.setString(key, QString::fromStdString(value->get<std::string>()));
+        written << key;
+    }
+    return written;
 }
 
 QString exportWhitelistedPrefs(const PreferenceStore& prefs)

@@ -10,7 +10,9 @@
 #include "utils/cover_source.h"
 #include "utils/debug_log.h"
 #include "utils/detached.h"
+#include "utils/secret_wipe.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QDebug>
 #include <QDir>
@@ -20,9 +22,11 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vellumora {
@@ -30,17 +34,6 @@ namespace vellumora {
 namespace {
 
 using vellumora::logging::log;
-
-// Overwrites a text's characters in place before it goes.
-void wipeSecretText(QString& text)
-{
-    // In place and only when this text owns its characters: a shared or static buffer (a
-    // literal in read-only memory) belongs to someone else.
-    if (!text.isEmpty() && text.isDetached())
-        sodium_memzero(const_cast<QChar*>(text.constData()),
-                       static_cast<std::size_t>(text.size()) * sizeof(QChar));
-    text.clear();
-}
 
 QCoro::Task<void> ignoreSummary(QCoro::Task<protocol::CoreBackupSummary> write)
 {
@@ -397,13 +390,13 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::runOnce(bool force)
     co_return finish(outcome);
 }
 
-bool BackupSchedulerService::hasRoomFor(const QString& dir) const
+QCoro::Task<bool> BackupSchedulerService::hasRoomFor(QString dir)
 {
     if (!parts_.volume)
-        return true;
+        co_return true;
     const auto volume = parts_.volume(dir);
     if (!volume)
-        return true;
+        co_return true;
     // The newest archive is the best guess of the next one; before the first, the database and
     // the covers it will hold.
     qint64 estimate = -1;
@@ -416,17 +409,21 @@ bool BackupSchedulerService::hasRoomFor(const QString& dir) const
             estimate = entry.size();
         }
     }
-    if (estimate < 0)
-        estimate = parts_.firstArchiveEstimate ? parts_.firstArchiveEstimate() : 0;
+    if (estimate < 0 && parts_.firstArchiveEstimate) {
+        // Walking the covers of a large library takes a while: not on the event loop.
+        QFuture<qint64> sizing = QtConcurrent::run(parts_.firstArchiveEstimate);
+        estimate = co_await sizing;
+    }
+    estimate = std::max<qint64>(estimate, 0);
     const qint64 left = volume->available - estimate;
     if (left >= kMinFreeBytes && left >= volume->total / 10)
-        return true;
+        co_return true;
     log(QStringLiteral("BackupScheduler run skipped: not enough free space (archive about %1 "
                        "bytes, %2 of %3 bytes free)")
             .arg(estimate)
             .arg(volume->available)
             .arg(volume->total));
-    return false;
+    co_return false;
 }
 
 QCoro::Task<BackupRunOutcome> BackupSchedulerService::writeArchive(QString watermark, QString mode,
@@ -440,10 +437,15 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::writeArchive(QString water
         const QString dir = parts_.backupsDir();
         if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir())
             throw std::runtime_error(("Cannot create the backups folder " + dir).toStdString());
-        if (!hasRoomFor(dir)) {
+        const bool room = co_await hasRoomFor(dir);
+        if (!self) {
+            wipeText(secretText);
+            co_return BackupRunOutcome::failed;
+        }
+        if (!room) {
             bumpFailureCount();
             emit lowDiskSpace();
-            wipeSecretText(secretText);
+            wipeText(secretText);
             co_return BackupRunOutcome::failed;
         }
         // 7. The name, from the run's start in UTC. The archive is written under a temporary
@@ -459,10 +461,8 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::writeArchive(QString water
             co_return BackupRunOutcome::failed;
         const QString prefsJson = exportWhitelistedPrefs(prefs_);
         // 9. The secret, in the one buffer that is wiped below.
-        const QByteArray utf8 = secretText.toUtf8();
-        secret->assign(utf8.begin(), utf8.end());
-        sodium_memzero(const_cast<char*>(utf8.constData()), static_cast<std::size_t>(utf8.size()));
-        wipeSecretText(secretText);
+        *secret = secretBytes(secretText);
+        wipeText(secretText);
         // 10. The write.
         // Named: a temporary in a co_await expression may be destroyed twice (GCC 12).
         const BackupRunRequest request{partPath, secret, uuid, prefsJson, mode};
@@ -475,15 +475,16 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::writeArchive(QString water
         if (!QFile::rename(partPath, finalPath))
             throw std::runtime_error(("Cannot rename the archive to " + finalPath).toStdString());
         partPath.clear();
-        prefs_.setString(kLastWatermarkKey, watermark);
-        prefs_.setString(kLastTsKey, now.toString(Qt::ISODate));
-        prefs_.setInt(kFailuresKey, 0);
+        // One write of the preferences file, in the order the markers are meant.
+        prefs_.setAll({{kLastWatermarkKey, watermark},
+                       {kLastTsKey, now.toString(Qt::ISODate)},
+                       {kFailuresKey, qint64(0)}});
         applyRotation(dir);
         co_return BackupRunOutcome::ok;
     } catch (...) {
         const auto error = std::current_exception();
         sodium_memzero(secret->data(), secret->size());
-        wipeSecretText(secretText);
+        wipeText(secretText);
         if (!partPath.isEmpty())
             QFile::remove(partPath);
         if (self)

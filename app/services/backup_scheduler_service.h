@@ -111,6 +111,10 @@ public:
     void markArchivesCleared();
     bool isOverdue() const;
     bool timerArmed() const { return timerId_ != 0; }
+    // Where the automatic archives go.
+    QString backupsDir() const { return parts_.backupsDir ? parts_.backupsDir() : QString(); }
+    // A run is under way (runFinished follows).
+    bool running() const { return running_; }
 
     // The window came back to the foreground: an overdue run starts, not awaited.
     void onResumed();
@@ -125,7 +129,7 @@ private:
     QCoro::Task<BackupRunOutcome> runOnce(bool force);
     QCoro::Task<BackupRunOutcome> writeArchive(QString watermark, QString mode, QString secret);
     QCoro::Task<std::optional<QString>> resolveSecret(const QString& mode);
-    bool hasRoomFor(const QString& dir) const;
+    QCoro::Task<bool> hasRoomFor(QString dir);
     void applyRotation(const QString& dir);
     void bumpFailureCount();
     // Logs the failure after `prefix` and counts it.

@@ -234,6 +234,19 @@ void PreferenceStore::set(const QString& key, const PreferenceValue& value)
     commit(std::move(next));
 }
 
+void PreferenceStore::setAll(const std::vector<std::pair<QString, PreferenceValue>>& values)
+{
+    Values next = values_;
+    for (const auto& [key, value] : values) {
+        if (const double* real = std::get_if<double>(&value); real && !std::isfinite(*real)) {
+            throw std::invalid_argument("Preference \"" + key.toStdString() +
+                                        "\": a real value must be finite");
+        }
+        next.insert_or_assign(key, value);
+    }
+    commit(std::move(next));
+}
+
 void PreferenceStore::setBool(const QString& key, bool value)
 {
     set(key, value);

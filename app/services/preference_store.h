@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace vellumora {
 
@@ -68,6 +70,8 @@ public:
     void setString(const QString& key, const QString& value);
     void setStringList(const QString& key, const QStringList& value);
     void set(const QString& key, const PreferenceValue& value);
+    // Several values in one write of the file: all of them persist, or none.
+    void setAll(const std::vector<std::pair<QString, PreferenceValue>>& values);
 
     void remove(const QString& key);
     // Removes every key.

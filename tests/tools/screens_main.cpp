@@ -35,6 +35,9 @@
 // shows the my-network tab before its first load.
 // "--devices" gives /device-pairing a synced device and one waiting for its check code, two
 // installations on the local network, and /sync-review operations received for review.
+// "--backups" writes sample archives: "+restore:auto" and "+restore:passphrase" open the restore
+// wizard on them, "+sheet:autobackup" opens the automatic backups' sheet; "--hold-restore" keeps a
+// restore on its progress step (sample_backups.h).
 // "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
 // "player", "card", "error" or "browser" (sample_audiobooks.h).
 
@@ -52,7 +55,9 @@
 #include "services/search_cache.h"
 #include "services/translation_service.h"
 #include "services/wizard_service.h"
+#include "ui/backup/backup_screens.h"
 #include "ui/catalogue/camera_viewfinder.h"
+#include "ui/catalogue/view_prompts.h"
 #include "ui/elements/file_share_sheet_controller.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/frame/app_lifecycle.h"
@@ -74,6 +79,7 @@
 #include "utils/detached.h"
 
 #include "sample_audiobooks.h"
+#include "sample_backups.h"
 #include "sample_book_details.h"
 #include "sample_catalogues.h"
 #include "sample_collections.h"
@@ -581,6 +587,9 @@ struct RenderOptions
     bool camera = false;
     bool commerce = false;
     bool network = false;
+    // Sample archives (sample_backups.h); every restore held on its progress step.
+    bool backups = false;
+    bool holdRestore = false;
     bool noLoans = false;
     bool loansOff = false;
     bool devices = false;
@@ -697,6 +706,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     co_await root.start();
     if (network && root.state().platformReady())
         co_await screens::addSampleNetwork(sampleNetwork, root.state());
+    // A restore or a rollback would end the tool.
+    root.state().replaceExit([](int) {});
+    if (pictures.backups && root.state().platformReady())
+        co_await screens::addSampleBackups(root.state());
+    if (pictures.holdRestore)
+        screens::holdRestores(root.state());
     QQuickWindow* window = root.window();
     co_await sleepMs(100); // the first frame registers the banners
     if (flashes)
@@ -725,6 +740,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             root.state().sheets().dismiss();
             co_await sleepMs(400);
         }
+        // Nor are the window's dialogs.
+        const QList<ViewPrompts::Open> prompts = root.state().windowPrompts().open();
+        for (const ViewPrompts::Open& question : prompts)
+            root.state().windowPrompts().dismiss(question.serial);
+        if (!prompts.isEmpty())
+            co_await sleepMs(400);
         // Neither are the previous route's celebrations.
         clearCelebrations(root.state());
         QVariant extra = co_await bookExtra(root.state(), parts.first());
@@ -751,6 +772,22 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             }
             if (name.startsWith(QLatin1String("reveal:"))) {
                 reveals << name.mid(7);
+                continue;
+            }
+            if (name == QLatin1String("sheet:autobackup")) {
+                AppRouter* router = &root.router();
+                AutoBackupSheetController::open(
+                    autoBackupSheetDeps(root.state(), [router](QString archive) {
+                        runDetached(
+                            router->pushFullPage(QStringLiteral("BackupRestoreWizardScreen"),
+                                                 {{QStringLiteral("archivePath"), archive}}));
+                    }));
+                continue;
+            }
+            if (name.startsWith(QLatin1String("restore:"))) {
+                const QString archive = screens::sampleArchive(name.mid(8), root.state());
+                runDetached(root.router().pushFullPage(QStringLiteral("BackupRestoreWizardScreen"),
+                                                       {{QStringLiteral("archivePath"), archive}}));
                 continue;
             }
             if (name.startsWith(QLatin1String("page:"))) {
@@ -927,6 +964,9 @@ int main(int argc, char** argv)
             it = routes.erase(it);
         } else if (*it == QLatin1String("--network")) {
             options.network = true;
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--backups") || *it == QLatin1String("--hold-restore")) {
+            (*it == QLatin1String("--backups") ? options.backups : options.holdRestore) = true;
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--audio="))) {
             options.audioState = it->mid(8);

@@ -13,6 +13,8 @@ ItemDelegate {
     property string title
     property string description
     property bool tinted: true
+    // The card's colour as text: deep tints read poorly on a dark surface, so they are lightened.
+    readonly property color ink: Theme.dark ? Qt.tint(tint, Qt.rgba(1, 1, 1, 0.38)) : tint
 
     implicitHeight: Math.max(72, row.implicitHeight + 24)
     padding: 12
@@ -37,11 +39,11 @@ ItemDelegate {
             implicitWidth: 44
             implicitHeight: 44
             radius: 22
-            color: Theme.fade(card.tint, 0.20)
+            color: Theme.fade(card.tint, Theme.dark ? 0.28 : 0.20)
             MaterialIcon {
                 anchors.centerIn: parent
                 name: card.iconName
-                color: card.tint
+                color: card.ink
             }
         }
         ColumnLayout {
@@ -54,7 +56,7 @@ ItemDelegate {
                 textFormat: Text.PlainText
                 font.pixelSize: 16
                 font.weight: Font.Bold
-                color: card.tinted ? card.tint : Theme.onSurface
+                color: card.tinted ? card.ink : Theme.onSurface
                 wrapMode: Text.Wrap
             }
             Label {

@@ -36,6 +36,7 @@ Dialog {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 24
     topPadding: 8
+    bottomPadding: 4
     onAboutToShow: {
         exported = false
         // Each opening starts from the new form's choice (a click broke the binding).

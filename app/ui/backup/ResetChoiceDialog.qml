@@ -26,6 +26,7 @@ Dialog {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 24
     topPadding: 12
+    bottomPadding: 4
     onAboutToShow: outcome = undefined
     onClosed: finished(outcome)
 
@@ -66,7 +67,8 @@ Dialog {
             Label {
                 Layout.fillWidth: true
                 Layout.bottomMargin: 4
-                text: dialog.lead
+                // French puts a space before the colon: never leave the colon alone on a line.
+                text: dialog.lead.replace(" :", "\u00a0:")
                 textFormat: Text.PlainText
                 font.weight: Font.Bold
                 color: Theme.onSurface

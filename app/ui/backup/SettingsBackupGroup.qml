@@ -4,8 +4,9 @@ import QtQuick
 import QtQuick.Layouts
 import Vellumora.Ui
 
-// The backup and data group of the settings: a card per action. The settings page lays it out;
-// each card starts its action of the window (its dialogs and messages outlive the page).
+// The backup and data group of the settings: the automatic backups' status card, then a card per
+// action. The settings page lays it out; each card starts its action of the window (its dialogs
+// and messages outlive the page).
 ColumnLayout {
     id: group
 
@@ -21,6 +22,12 @@ ColumnLayout {
         visible: group.showTitle
         title: Texts.tr("settings_backup_section_title", Texts.language)
         subtitle: Texts.tr("settings_backup_section_subtitle", Texts.language)
+    }
+    AutoBackupStatusCard {
+        Layout.fillWidth: true
+        Layout.bottomMargin: 4
+        visible: group.controller !== null && group.controller.status !== null
+        status: group.controller ? group.controller.status : null
     }
     ActionOptionCard {
         objectName: "settingsFullBackup"
@@ -51,6 +58,16 @@ ColumnLayout {
         title: Texts.tr("backup_restore_catalog_title", Texts.language)
         description: Texts.tr("backup_restore_catalog_help", Texts.language)
         onClicked: group.controller.restoreCatalog()
+    }
+    ActionOptionCard {
+        objectName: "settingsRestoreArchive"
+        Layout.fillWidth: true
+        tinted: false
+        tint: "#6A1B9A"
+        iconName: "restore"
+        title: Texts.tr("settings_restore_archive_title", Texts.language)
+        description: Texts.tr("settings_restore_archive_help", Texts.language)
+        onClicked: group.controller.openRestoreWizard()
     }
     ActionOptionCard {
         objectName: "settingsImportBookList"

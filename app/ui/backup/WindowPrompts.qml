@@ -41,6 +41,12 @@ Item {
                 resetChoice.options = args.options
                 resetChoice.open()
                 break
+            case "restartRequired":
+                restartRequired.title = args.title
+                restartRequired.message = args.message
+                restartRequired.confirmText = args.confirmText
+                restartRequired.open()
+                break
             case "saveFile":
                 saveDialog.title = args.title ?? ""
                 saveDialog.nameFilters = args.nameFilters
@@ -48,12 +54,21 @@ Item {
                 saveDialog.open()
                 break
             case "openFile":
+                openDialog.title = args.title ?? ""
                 openDialog.nameFilters = args.nameFilters
                 openDialog.open()
                 break
             default:
                 layer.prompts.dismiss(serial)
             }
+        }
+        // Withdrawn by its asker: the dialog showing it goes (its late answer is ignored).
+        function onSettled(serial) {
+            if (serial !== layer.serial)
+                return
+            fullBackup.close()
+            confirm.close()
+            resetChoice.close()
         }
     }
 
@@ -67,6 +82,10 @@ Item {
     }
     ResetChoiceDialog {
         id: resetChoice
+        onFinished: (value) => layer.reply(value)
+    }
+    RestartRequiredDialog {
+        id: restartRequired
         onFinished: (value) => layer.reply(value)
     }
     FileDialog {

@@ -32,15 +32,6 @@ namespace {
 constexpr int kLongMessageMs = 6000;
 constexpr int kRestoredMessageMs = 4000;
 
-// A file dialog answers a URL; a test may answer a plain path.
-QString localPath(const QVariant& answer)
-{
-    const QUrl url = answer.toUrl();
-    if (url.isValid() && url.isLocalFile())
-        return url.toLocalFile();
-    return answer.toString();
-}
-
 // The offered name of a save dialog, in the documents folder.
 QUrl offeredFile(const QString& name)
 {
@@ -90,6 +81,14 @@ QVariantMap confirmArgs(const QString& title, const QString& message, const QStr
             {QStringLiteral("confirmText"), confirmText},
             {QStringLiteral("destructive"), destructive},
             {QStringLiteral("warning"), !destructive}};
+}
+
+QString chosenFilePath(const QVariant& answer)
+{
+    const QUrl url = answer.toUrl();
+    if (url.isValid() && url.isLocalFile())
+        return url.toLocalFile();
+    return answer.toString();
 }
 
 QVariantMap openFileArgs(const QString& filter)
@@ -194,11 +193,11 @@ QCoro::Task<void> BackupActions::runFullBackup()
         co_await d_.prompts.ask(QStringLiteral("saveFile"),
                                 saveFileArgs(QStringLiteral("Exporter la sauvegarde complète"),
                                              QStringLiteral("Vellumora (*.vlbackup)"), offered));
-    if (!self || !chosen || localPath(*chosen).isEmpty()) {
+    if (!self || !chosen || chosenFilePath(*chosen).isEmpty()) {
         wipeSecret(secret);
         co_return;
     }
-    const QString path = localPath(*chosen);
+    const QString path = chosenFilePath(*chosen);
 
     std::exception_ptr failure;
     try {
@@ -261,8 +260,8 @@ QCoro::Task<void> BackupActions::exportCatalogJson()
             saveFileArgs(dialogTitle, QStringLiteral("JSON (*.json)"), exportFileName(d_.clock())));
         if (!self)
             co_return;
-        if (chosen && !localPath(*chosen).isEmpty()) {
-            const QString target = localPath(*chosen);
+        if (chosen && !chosenFilePath(*chosen).isEmpty()) {
+            const QString target = chosenFilePath(*chosen);
             QFuture<QString> writing = QtConcurrent::run(writeWhole, target, *reply.bytes);
             const QString error = co_await writing;
             if (!self)
@@ -296,13 +295,13 @@ QCoro::Task<void> BackupActions::restoreCatalogJson()
         co_return;
     const auto chosen = co_await d_.prompts.ask(QStringLiteral("openFile"),
                                                 openFileArgs(QStringLiteral("JSON (*.json)")));
-    if (!self || !chosen || localPath(*chosen).isEmpty())
+    if (!self || !chosen || chosenFilePath(*chosen).isEmpty())
         co_return;
 
     loading_.show();
     std::exception_ptr failure;
     try {
-        const QString source = localPath(*chosen);
+        const QString source = chosenFilePath(*chosen);
         QFuture<ReadResult> reading = QtConcurrent::run(readWhole, source);
         const ReadResult file = co_await reading;
         if (!self)

@@ -43,6 +43,8 @@ struct FullBackupWrite
 QVariantMap confirmArgs(const QString& title, const QString& message, const QString& confirmText,
                         bool destructive);
 QVariantMap openFileArgs(const QString& filter);
+// The file a picker answered: a dialog answers a URL, a test may answer a plain path.
+QString chosenFilePath(const QVariant& answer);
 // The "error" text of a refused reply, if it has one.
 std::optional<QString> errorField(const ApiResponse& reply);
 

@@ -1,14 +1,20 @@
 #include "ui/backup/backup_group_controller.h"
 
+#include "ui/backup/auto_backup_status.h"
 #include "ui/backup/backup_actions.h"
 #include "ui/backup/import_actions.h"
 
 namespace vellumora {
 
 BackupGroupController::BackupGroupController(BackupActions& backup, ImportActions& import,
-                                             std::function<void(QString)> push, QObject* parent)
-    : QObject(parent), backup_(&backup), import_(&import), push_(std::move(push))
+                                             std::function<void(QString)> push,
+                                             AutoBackupStatus* status,
+                                             std::function<void()> openWizard, QObject* parent)
+    : QObject(parent), backup_(&backup), import_(&import), push_(std::move(push)), status_(status),
+      openWizard_(std::move(openWizard))
 {
+    if (status_)
+        status_->setParent(this);
 }
 
 void BackupGroupController::fullBackup()
@@ -44,6 +50,12 @@ void BackupGroupController::reset()
 void BackupGroupController::openMigrationWizard()
 {
     push_(QStringLiteral("/settings/migration-wizard"));
+}
+
+void BackupGroupController::openRestoreWizard()
+{
+    if (openWizard_)
+        openWizard_();
 }
 
 MigrationWizardController::MigrationWizardController(ImportActions& import,

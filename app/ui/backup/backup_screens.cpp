@@ -1,10 +1,20 @@
 #include "ui/backup/backup_screens.h"
 
+#include "providers/theme_provider.h"
+#include "services/backup_scheduler_service.h"
+#include "services/restore_service.h"
+#include "ui/backup/auto_backup_sheet_controller.h"
+#include "ui/backup/auto_backup_status.h"
 #include "ui/backup/backup_group_controller.h"
+#include "ui/backup/backup_restore_wizard_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
 #include "ui/frame/route_page.h"
 #include "utils/detached.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
 
 namespace vellumora {
 
@@ -20,6 +30,17 @@ std::function<void(QString)> pusher(const std::unique_ptr<AppRouter>* router)
 
 } // namespace
 
+void openRestoreWizard(const std::unique_ptr<AppRouter>& router, const QString& archivePath)
+{
+    AppRouter* nav = router.get();
+    if (!nav)
+        return;
+    QVariantMap args;
+    if (!archivePath.isEmpty())
+        args.insert(QStringLiteral("archivePath"), archivePath);
+    runDetached(nav->pushFullPage(QStringLiteral("BackupRestoreWizardScreen"), args));
+}
+
 void registerBackupScreens(ScreenRegistry& screens, AppState& state,
                            const std::unique_ptr<AppRouter>& router)
 {
@@ -30,6 +51,44 @@ void registerBackupScreens(ScreenRegistry& screens, AppState& state,
                 [s, r](const RoutePage::Contents&) -> QObject* {
                     return new MigrationWizardController(s->importActions(), pusher(r));
                 });
+    screens.add(QStringLiteral("BackupRestoreWizardScreen"),
+                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/backup/BackupRestoreWizardScreen.qml")),
+                [s, r](const RoutePage::Contents& contents) -> QObject* {
+                    RestoreWizardDeps deps{s->restoreService(), s->windowPrompts(), s->snackBars(),
+                                           s->settings(), [r] {
+                                               if (AppRouter* nav = r->get())
+                                                   nav->pop();
+                                           }};
+                    return new BackupRestoreWizardController(
+                        std::move(deps),
+                        contents.args.value(QStringLiteral("archivePath")).toString());
+                });
+}
+
+AutoBackupSheetDeps autoBackupSheetDeps(AppState& state,
+                                        std::function<void(QString archivePath)> openWizard)
+{
+    return {
+        state.backupScheduler(), state.restoreService(),
+        state.backupActions(),   state.snackBars(),
+        state.windowPrompts(),   state.sheets(),
+        state.settings(),        state.auth(),
+        std::move(openWizard),   [](QString text) { QGuiApplication::clipboard()->setText(text); }};
+}
+
+BackupGroupController* makeBackupGroup(AppState& state, const std::unique_ptr<AppRouter>& router)
+{
+    AppState* s = &state;
+    const std::unique_ptr<AppRouter>* r = &router;
+    auto openSheet = [s, r] {
+        AutoBackupSheetController::open(
+            autoBackupSheetDeps(*s, [r](QString path) { openRestoreWizard(*r, path); }));
+    };
+    auto* status = new AutoBackupStatus(
+        s->backupScheduler(), s->settings(), [] { return QDateTime::currentDateTime(); },
+        std::move(openSheet));
+    return new BackupGroupController(s->backupActions(), s->importActions(), pusher(r), status,
+                                     [r] { openRestoreWizard(*r); });
 }
 
 } // namespace vellumora

@@ -50,9 +50,7 @@ QCoro::Task<void> ImportActions::importCsv()
                               openFileArgs(QStringLiteral("CSV, TXT, XLSX (*.csv *.txt *.xlsx)")));
     if (!self || !chosen)
         co_return;
-    const QUrl url = chosen->toUrl();
-    const QString path =
-        url.isValid() && url.isLocalFile() ? url.toLocalFile() : chosen->toString();
+    const QString path = chosenFilePath(*chosen);
     if (path.isEmpty())
         co_return;
 

@@ -60,6 +60,7 @@ void ViewPrompts::finish(int serial, std::optional<QVariant> value)
     pending->value = std::move(value);
     pending->done = true;
     resumeLater(pending);
+    emit settled(serial);
 }
 
 void ViewPrompts::resumeLater(const std::shared_ptr<Pending>& pending)

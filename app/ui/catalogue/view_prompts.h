@@ -44,6 +44,9 @@ public:
 
 signals:
     void requested(int serial, const QString& kind, const QVariantMap& args);
+    // The question ended (answered, dismissed, or withdrawn by code): a view still showing it
+    // closes it.
+    void settled(int serial);
 
 private:
     struct Pending

@@ -21,6 +21,8 @@ Popup {
     // The body draws its own card, 16 pixels in from its edges: no sheet surface behind it, and
     // the handle lies at the top of that card.
     property bool bare: false
+    // Only the body's own buttons close a locked sheet: no Esc, no tap outside, no handle.
+    property bool locked: false
     readonly property bool draggable: startFraction > 0
     readonly property real windowHeight: parent ? parent.height : 600
 
@@ -44,7 +46,7 @@ Popup {
     height: draggable ? windowHeight * Math.max(0.1, Math.min(maxFraction, draggedFraction()))
                       : Math.min(body.childrenRect.height + (bare ? 0 : 36), windowHeight * 0.9)
     padding: 0
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: locked ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     onAboutToShow: fraction = startFraction
     onOpened: {
@@ -88,6 +90,7 @@ Popup {
             height: 24
 
             Rectangle {
+                visible: !sheet.locked
                 anchors.centerIn: parent
                 width: 40
                 height: 4
@@ -95,6 +98,7 @@ Popup {
                 color: Theme.fade(Theme.onSurface, 0.25)
             }
             DragHandler {
+                enabled: !sheet.locked
                 target: null
                 yAxis.enabled: true
                 xAxis.enabled: false

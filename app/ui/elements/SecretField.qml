@@ -14,12 +14,16 @@ Rectangle {
     property bool masked: true
     property string label
     property bool hasError: false
+    // A field that shares its mask with another leaves the eye's choice to its owner.
+    property bool ownsMask: true
 
     signal accepted()
+    signal maskToggled()
 
     function clear() {
         input.clear()
-        masked = true
+        if (ownsMask)
+            masked = true
     }
     function focusInput() {
         input.forceActiveFocus()
@@ -72,7 +76,11 @@ Rectangle {
                 name: field.masked ? "visibility" : "visibility_off"
                 color: Theme.onSurfaceVariant
             }
-            onClicked: field.masked = !field.masked
+            onClicked: {
+                if (field.ownsMask)
+                    field.masked = !field.masked
+                field.maskToggled()
+            }
         }
     }
 }

@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Vellumora.Ui
 
-// Shows the sheet host's current sheet over the window: its body is loaded with the host's
-// controller; closing the sheet tells the host. The snack bar shows above the sheet while it is
-// open.
+// Shows the sheet host's sheets over the window: the current one and, over it, the one it opened.
+// Each body is loaded with its controller; closing a sheet tells the host. A body may say that
+// it is `bareSheet` (it draws its own card) or `lockedSheet` (only its own buttons close it). The
+// snack bar shows above the sheets while one is open.
 Item {
     id: sheetLayer
 
@@ -13,19 +14,22 @@ Item {
 
     anchors.fill: parent
 
-    BottomSheet {
+    HostedSheet {
         id: sheet
         objectName: "hostedSheet"
-        property int shownSerial: 0
-        bare: body.item !== null && body.item.bareSheet === true
-
-        Loader {
-            id: body
-            width: sheet.width
-            source: sheetLayer.host ? sheetLayer.host.source : ""
-            onLoaded: item.controller = Qt.binding(() => sheetLayer.host ? sheetLayer.host.controller : null)
+        source: sheetLayer.host ? sheetLayer.host.source : ""
+        controller: sheetLayer.host ? sheetLayer.host.controller : null
+        onClosed: {
+            if (sheetLayer.host)
+                sheetLayer.host.closed(shownSerial)
         }
-
+    }
+    HostedSheet {
+        id: overSheet
+        objectName: "hostedOverSheet"
+        z: 1
+        source: sheetLayer.host ? sheetLayer.host.overSource : ""
+        controller: sheetLayer.host ? sheetLayer.host.overController : null
         onClosed: {
             if (sheetLayer.host)
                 sheetLayer.host.closed(shownSerial)
@@ -37,14 +41,8 @@ Item {
         function onChanged() {
             if (!sheetLayer.host)
                 return
-            if (!sheetLayer.host.showing) {
-                sheet.close()
-                return
-            }
-            if (sheet.shownSerial === sheetLayer.host.serial)
-                return
-            sheet.shownSerial = sheetLayer.host.serial
-            sheet.open()
+            overSheet.follow(sheetLayer.host.showingOver, sheetLayer.host.overSerial)
+            sheet.follow(sheetLayer.host.showing, sheetLayer.host.serial)
         }
     }
 

@@ -6,34 +6,59 @@ SheetHost::SheetHost(QObject* parent) : QObject(parent) {}
 
 SheetHost::~SheetHost()
 {
-    delete controller_;
+    delete over_.controller;
+    delete base_.controller;
 }
 
-void SheetHost::show(QUrl source, QObject* controller)
+void SheetHost::drop(Entry& entry)
 {
-    if (controller_)
-        controller_->deleteLater();
-    source_ = std::move(source);
-    controller_ = controller;
+    if (entry.controller)
+        entry.controller->deleteLater();
+    entry.controller = nullptr;
+    entry.source.clear();
+}
+
+int SheetHost::place(Entry& entry, QUrl source, QObject* controller)
+{
+    drop(entry);
+    entry.source = std::move(source);
+    entry.controller = controller;
     if (controller)
         controller->setParent(this);
-    ++serial_;
+    entry.serial = ++nextSerial_;
     emit changed();
+    return entry.serial;
+}
+
+int SheetHost::show(QUrl source, QObject* controller)
+{
+    drop(over_);
+    return place(base_, std::move(source), controller);
+}
+
+int SheetHost::showOver(QUrl source, QObject* controller)
+{
+    if (!showing())
+        return show(std::move(source), controller);
+    return place(over_, std::move(source), controller);
 }
 
 void SheetHost::dismiss()
 {
-    closed(serial_);
+    closed(base_.serial);
 }
 
 void SheetHost::closed(int serial)
 {
-    if (serial != serial_ || !showing())
+    if (showingOver() && serial == over_.serial) {
+        drop(over_);
+        emit changed();
         return;
-    if (controller_)
-        controller_->deleteLater();
-    controller_ = nullptr;
-    source_.clear();
+    }
+    if (!showing() || serial != base_.serial)
+        return;
+    drop(over_);
+    drop(base_);
     emit changed();
 }
 

@@ -7,9 +7,11 @@
 
 namespace vellumora {
 
-// The modal bottom sheet that code outside any view opens over the current page (an invite from
-// the quick actions, for example). One sheet at a time: a new one replaces the one showing. The
-// host owns the sheet's controller until the sheet closes. The window's sheet layer shows it.
+// The modal bottom sheets that code outside any view opens over the current page (an invite from
+// the quick actions, for example). One sheet at a time, and a new one replaces it; a sheet may
+// open one more over itself (the archive sheet's activation sheet), which closes before or with
+// it. The host owns each sheet's controller until the sheet closes. The window's sheet layer
+// shows them.
 class SheetHost : public QObject
 {
     Q_OBJECT
@@ -19,31 +21,53 @@ class SheetHost : public QObject
     Q_PROPERTY(QObject* controller READ controller NOTIFY changed)
     Q_PROPERTY(int serial READ serial NOTIFY changed)
     Q_PROPERTY(bool showing READ showing NOTIFY changed)
+    Q_PROPERTY(QUrl overSource READ overSource NOTIFY changed)
+    Q_PROPERTY(QObject* overController READ overController NOTIFY changed)
+    Q_PROPERTY(int overSerial READ overSerial NOTIFY changed)
+    Q_PROPERTY(bool showingOver READ showingOver NOTIFY changed)
 
 public:
     explicit SheetHost(QObject* parent = nullptr);
     ~SheetHost() override;
 
-    // Opens `source` (a QML sheet body) with `controller`, which the host takes over.
-    void show(QUrl source, QObject* controller);
-    bool showing() const { return !source_.isEmpty(); }
+    // Opens `source` (a QML sheet body) with `controller`, which the host takes over, in place of
+    // whatever shows. Answers the sheet's serial (what closed() takes).
+    int show(QUrl source, QObject* controller);
+    // Opens a sheet over the one showing (replacing an earlier one there), or as show() does when
+    // none shows.
+    int showOver(QUrl source, QObject* controller);
+    bool showing() const { return !base_.source.isEmpty(); }
+    bool showingOver() const { return !over_.source.isEmpty(); }
 
-    const QUrl& source() const { return source_; }
-    QObject* controller() const { return controller_; }
-    int serial() const { return serial_; }
+    const QUrl& source() const { return base_.source; }
+    QObject* controller() const { return base_.controller; }
+    int serial() const { return base_.serial; }
+    const QUrl& overSource() const { return over_.source; }
+    QObject* overController() const { return over_.controller; }
+    int overSerial() const { return over_.serial; }
 
-    // The layer reports the sheet closed; its controller goes. A later sheet is left alone.
+    // The sheet of that serial closed (the layer reports it, or its controller closes it): its
+    // controller goes, and with the lower sheet the one over it. Other serials are left alone.
     Q_INVOKABLE void closed(int serial);
-    // Closes the sheet showing, if any (the page under it went away).
+    // Closes every sheet showing (the page under them went away).
     void dismiss();
 
 signals:
     void changed();
 
 private:
-    QUrl source_;
-    QPointer<QObject> controller_;
-    int serial_ = 0;
+    struct Entry
+    {
+        QUrl source;
+        QPointer<QObject> controller;
+        int serial = 0;
+    };
+    int place(Entry& entry, QUrl source, QObject* controller);
+    static void drop(Entry& entry);
+
+    Entry base_;
+    Entry over_;
+    int nextSerial_ = 0;
 };
 
 } // namespace vellumora

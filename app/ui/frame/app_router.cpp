@@ -254,12 +254,22 @@ QCoro::Task<QVariant> AppRouter::push(QString location, QVariant extra)
 
 QCoro::Task<QVariant> AppRouter::pushPage(QString screen, QVariantMap args)
 {
+    const RoutePage* current = currentPage();
+    return pushScreen(std::move(screen), std::move(args), current && current->inShell());
+}
+
+QCoro::Task<QVariant> AppRouter::pushFullPage(QString screen, QVariantMap args)
+{
+    return pushScreen(std::move(screen), std::move(args), false);
+}
+
+QCoro::Task<QVariant> AppRouter::pushScreen(QString screen, QVariantMap args, bool inShell)
+{
     Resolution r;
     r.location = location();
     r.screen.screen = std::move(screen);
     r.screen.args = std::move(args);
-    const RoutePage* current = currentPage();
-    r.inShell = current && current->inShell();
+    r.inShell = inShell;
     RoutePage* page = makePage(r);
     auto result = page->result();
     show(page, Mode::Push);

@@ -72,6 +72,9 @@ public:
     QCoro::Task<QVariant> push(QString location, QVariant extra = {});
     // Opens a page that is no route (a sheet-like page, a record page) the same way.
     QCoro::Task<QVariant> pushPage(QString screen, QVariantMap args = {});
+    // The same over the whole window, navigation shell included (a wizard the user must not
+    // leave through the navigation).
+    QCoro::Task<QVariant> pushFullPage(QString screen, QVariantMap args = {});
     // Re-runs the redirects for the current location and follows a new target.
     QCoro::Task<void> refreshNow();
 
@@ -106,6 +109,7 @@ private:
     Resolution notFound(const QUrl& url, const QVariant& extra) const;
     RoutePage* makePage(const Resolution& r);
     void show(RoutePage* page, Mode mode);
+    QCoro::Task<QVariant> pushScreen(QString screen, QVariantMap args, bool inShell);
     QCoro::Task<QVariant> awaitResult(std::shared_ptr<PageResult> result);
 
     RouteTable table_;

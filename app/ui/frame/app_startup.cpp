@@ -106,6 +106,7 @@ QCoro::Task<StartupResult> AppStartup::run()
     // 4. Platform.
     PlatformInitializer platform(prefs_, options_.folders);
     result.platformReady = co_await platform.initializePlatform();
+    result.databasePath = platform.databasePath();
 
     if (result.platformReady) {
         ThemeProvider& settings = *result.settings;

@@ -35,6 +35,9 @@ struct StartupResult
     QMap<QString, QString> environment;
     std::unique_ptr<BackupSchedulerService> scheduler;
     int serverPort = 8000; // the local server's port used by discovery and the relay
+    // The database file the core opened (empty when the platform is not ready): a restore or a
+    // rollback replaces exactly this file.
+    QString databasePath;
 };
 
 // The start of the application, from the environment file to the backup scheduler. Every step

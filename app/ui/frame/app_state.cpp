@@ -23,6 +23,7 @@
 #include "services/api_service.h"
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
+#include "services/restore_service.h"
 #include "services/sync_service.h"
 #include "services/translation_service.h"
 #include "src/native/api/core_gamification.h"
@@ -78,7 +79,8 @@ QCoro::Task<void> prewarmLeaderboards()
 AppState::AppState(StartupResult startup, PreferenceStore& prefs, QObject* parent)
     : QObject(parent), settings_(std::move(startup.settings)),
       platformReady_(startup.platformReady), environment_(std::move(startup.environment)),
-      scheduler_(std::move(startup.scheduler)), serverPort_(startup.serverPort), prefs_(prefs)
+      scheduler_(std::move(startup.scheduler)), serverPort_(startup.serverPort),
+      databasePath_(std::move(startup.databasePath)), prefs_(prefs)
 {
     if (!settings_)
         settings_ = std::make_unique<ThemeProvider>(prefs_);
@@ -106,6 +108,7 @@ AppState::~AppState()
     // The actions go before the prompts they may still be waiting on.
     backupActions_.reset();
     importActions_.reset();
+    restoreService_.reset();
 }
 
 CelebrationService& AppState::celebrations()

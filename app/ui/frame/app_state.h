@@ -33,6 +33,8 @@ class LoanRepository;
 class NotificationProvider;
 struct NetworkLists;
 class PendingPeersProvider;
+class RestoreService;
+struct RestoreServiceParts;
 class SheetHost;
 class SnackBarHost;
 class SpeechRecognizer;
@@ -126,6 +128,20 @@ public:
     // live with the window; `go` is where the full reset lands (set by the root's router).
     BackupActions& backupActions();
     ImportActions& importActions();
+    // The database file the core opened at start (empty without the core): restores and
+    // rollbacks replace exactly this one.
+    const QString& databasePath() const { return databasePath_; }
+    // First use: restores of backup archives and the database rollback. They outlive the page
+    // that started them; after either one the application ends through exitProcess().
+    RestoreService& restoreService();
+    void replaceRestoreService(std::unique_ptr<RestoreService> service);
+    // What restoreService() is made with: the core over this run's database, the window's
+    // restart notice, exitProcess(). Tests change a part and make their own.
+    RestoreServiceParts restoreParts();
+    // Ends the process with `code` one turn of the event loop later (after a restore or a
+    // rollback the running application must not go on); tests record the code instead.
+    void exitProcess(int code);
+    void replaceExit(std::function<void(int code)> exit) { exit_ = std::move(exit); }
     // First use: the celebration overlays of the window (its frames drive them once the scene
     // is loaded).
     CelebrationService& celebrations();
@@ -142,6 +158,7 @@ private:
     QMap<QString, QString> environment_;
     std::unique_ptr<BackupSchedulerService> scheduler_;
     int serverPort_;
+    QString databasePath_;
     PreferenceStore& prefs_;
     std::unique_ptr<ApiService> api_;
     std::unique_ptr<BookRefreshNotifier> bookRefresh_;
@@ -170,6 +187,8 @@ private:
     std::unique_ptr<ViewPrompts> windowPrompts_;
     std::unique_ptr<BackupActions> backupActions_;
     std::unique_ptr<ImportActions> importActions_;
+    std::unique_ptr<RestoreService> restoreService_;
+    std::function<void(int)> exit_;
     std::unique_ptr<CelebrationService> celebrations_;
     std::function<void(QString)> go_;
 };

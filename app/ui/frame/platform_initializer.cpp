@@ -47,6 +47,7 @@ QCoro::Task<bool> PlatformInitializer::initializePlatform()
         const QString path = resolveDatabasePath();
         log("FFI: Calling initBackend...");
         const std::string status = co_await native::initBackend(path.toStdString());
+        databasePath_ = path;
         log("FFI Backend initialized: " + QString::fromStdString(status));
         co_await native::setHubUrlFfi(ApiService::hubUrl().toStdString());
         log("FFI: useFfi set to TRUE");

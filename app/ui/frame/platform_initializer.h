@@ -35,6 +35,8 @@ public:
 
     // The database path to open, after the one-time move from the old location.
     QString resolveDatabasePath();
+    // The path initializePlatform() opened; empty before, or when it failed before opening.
+    const QString& databasePath() const { return databasePath_; }
 
     // Copies the database and its companions ("-wal", "-shm", "-journal") to the new path: each
     // to a temporary name first, checked by size, then renamed into place, the main file last.
@@ -55,6 +57,7 @@ public:
 private:
     PreferenceStore& prefs_;
     Folders folders_;
+    QString databasePath_;
 };
 
 } // namespace vellumora

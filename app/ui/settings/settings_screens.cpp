@@ -3,6 +3,7 @@
 #include "platform/url_launcher.h"
 #include "services/ffi_service.h"
 #include "ui/backup/backup_group_controller.h"
+#include "ui/backup/backup_screens.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_startup.h"
 #include "ui/frame/app_state.h"
@@ -49,8 +50,7 @@ void registerSettingsScreens(ScreenRegistry& screens, AppState& state,
                         s->prefs(),
                         s->snackBars(),
                         UrlLauncher::instance(),
-                        new BackupGroupController(s->backupActions(), s->importActions(),
-                                                  settingsNavigation(r, false)),
+                        makeBackupGroup(*s, *r),
                         settingsNavigation(r, false),
                         settingsNavigation(r, true),
                         [](QString text) { QGuiApplication::clipboard()->setText(text); },

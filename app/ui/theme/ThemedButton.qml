@@ -15,8 +15,11 @@ Button {
     // A filled button in a colour of its own, with white text, in place of the theme's.
     property color tint: "transparent"
     readonly property bool tinted: kind === "filled" && tint.a > 0
-    readonly property color textColor: enabled ? (tinted ? "white" : buttonStyle.foreground)
-                                               : Theme.fade(Theme.onSurface, 0.38)
+    // A text or outlined button's text in a colour of its own (a destructive action's red).
+    property color ink: "transparent"
+    readonly property color textColor: !enabled ? Theme.fade(Theme.onSurface, 0.38)
+                                     : tinted ? "white"
+                                     : ink.a > 0 ? ink : buttonStyle.foreground
 
     font: buttonStyle.font
     leftPadding: buttonStyle.paddingH

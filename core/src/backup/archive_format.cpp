@@ -22,6 +22,8 @@ constexpr std::uint32_t kMaxNameBytes = 4096;
 // Readers accept any writer chunk size up to this; a larger length can only be damage.
 constexpr std::size_t kMaxChunkBytes = 16 << 20;
 constexpr std::size_t kAbytes = crypto_secretstream_xchacha20poly1305_ABYTES;
+// The length in front of each message.
+constexpr std::size_t kFrameBytes = sizeof(std::uint32_t);
 // Derivation costs an archive may ask for: at most what deriveArchiveKey writes, so that the
 // clear header, read before anything is checked, cannot make a restore spend seconds and
 // gigabytes on a tampered file.
@@ -91,7 +93,8 @@ ArchiveWriter::ArchiveWriter(std::filesystem::path target, const std::string& ma
     header_.insert(header_.end(), streamHeader, streamHeader + sizeof streamHeader);
 
     plain_.reserve(options_.chunkSize);
-    cipher_.resize(options_.chunkSize + kAbytes);
+    frame_.resize(kFrameBytes + options_.chunkSize + kAbytes);
+    writing_.resize(frame_.size());
     removeLeftovers(target_.parent_path(), target_.filename().string() + ".part-");
     part_ = partPathFor(target_);
     out_ = std::make_unique<OutputFile>(part_);
@@ -100,6 +103,13 @@ ArchiveWriter::ArchiveWriter(std::filesystem::path target, const std::string& ma
 
 ArchiveWriter::~ArchiveWriter()
 {
+    if (written_.valid()) {
+        try {
+            written_.get();
+        } catch (const std::exception&) {
+            // The archive is being given up: the temporary file goes below.
+        }
+    }
     sodium_memzero(&state_, sizeof state_);
     if (!plain_.empty())
         sodium_memzero(plain_.data(), plain_.size());
@@ -116,16 +126,29 @@ void ArchiveWriter::pushMessage(unsigned char tag)
     const std::uint8_t* ad = last ? header_.data() : nullptr;
     const std::size_t adSize = last ? header_.size() : 0;
     unsigned long long cipherSize = 0;
-    crypto_secretstream_xchacha20poly1305_push(&state_, cipher_.data(), &cipherSize, plain_.data(),
-                                               plain_.size(), ad, adSize, tag);
+    crypto_secretstream_xchacha20poly1305_push(&state_, frame_.data() + kFrameBytes, &cipherSize,
+                                               plain_.data(), plain_.size(), ad, adSize, tag);
     sodium_memzero(plain_.data(), plain_.size());
     plain_.clear();
     const auto length = static_cast<std::uint32_t>(cipherSize);
     const std::uint32_t framed = last ? length | kLastMessageFlag : length;
-    out_->write(&framed, sizeof framed);
-    out_->write(cipher_.data(), length);
-    if (options_.afterMessage)
+    std::memcpy(frame_.data(), &framed, kFrameBytes);
+    const std::size_t size = kFrameBytes + length;
+    finishWrite();
+    std::swap(frame_, writing_);
+    // A writer watched after each message writes in line, so that the callback sees it written.
+    if (options_.afterMessage) {
+        out_->write(writing_.data(), size);
         options_.afterMessage(out_->written());
+        return;
+    }
+    written_ = std::async(std::launch::async, [this, size] { out_->write(writing_.data(), size); });
+}
+
+void ArchiveWriter::finishWrite()
+{
+    if (written_.valid())
+        written_.get();
 }
 
 void ArchiveWriter::put(const void* data, std::size_t size)
@@ -210,6 +233,7 @@ std::uint64_t ArchiveWriter::commit(const std::optional<std::string>& finalManif
     }
     beginEntry(EntryKind::End, {}, 0);
     pushMessage(crypto_secretstream_xchacha20poly1305_TAG_FINAL);
+    finishWrite();
     if (finalManifestJson)
         out_->writeAt(manifestAt_, header_.data() + manifestAt_, manifestRoom_);
     out_->sync();

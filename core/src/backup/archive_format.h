@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,8 +112,15 @@ private:
     std::vector<std::uint8_t> header_; // additional data of the last message
     std::size_t manifestAt_ = 0;
     std::size_t manifestRoom_ = 0;
+    // Waits for the message being written; throws what writing it threw.
+    void finishWrite();
+
     std::vector<std::uint8_t> plain_;
-    std::vector<std::uint8_t> cipher_;
+    // A message as it goes to the file (its length, then its ciphertext); the one before is
+    // written on another thread while the next is encrypted.
+    std::vector<std::uint8_t> frame_;
+    std::vector<std::uint8_t> writing_;
+    std::future<void> written_;
     bool committed_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "core/backup/archive_format.h"
 #include "core/backup/backup_manifest.h"
 #include "core/backup/cover_files.h"
+#include "core/backup/cover_pipeline.h"
 #include "core/backup/file_ops.h"
 #include "core/backup/library_counts.h"
 #include "core/backup/library_files.h"
@@ -25,6 +26,8 @@ namespace {
 
 constexpr std::uint64_t kMaxPrefsBytes = 1 << 20;
 constexpr std::uint64_t kMaxKeyBytes = 4096;
+// Covers up to this size are handed to the writing thread whole; a larger one is streamed here.
+constexpr std::uint64_t kMaxQueuedCoverBytes = 4 << 20;
 
 // What was decrypted from an archive, waiting beside the live library.
 struct Staged
@@ -69,6 +72,8 @@ Staged unpack(const RestoreRequest& request, const fs::path& stagingDir, CoverIn
     staged.database = stagingDir / "library.db";
 
     std::optional<std::string> digest;
+    // Covers are written on another thread while the archive is decrypted.
+    CoverWriteBehind coverWrites;
     for (auto entry = reader->next(); entry.kind != EntryKind::End; entry = reader->next()) {
         switch (entry.kind) {
         case EntryKind::Database: {
@@ -82,9 +87,16 @@ Staged unpack(const RestoreRequest& request, const fs::path& stagingDir, CoverIn
             break;
         }
         case EntryKind::Cover: {
-            OutputFile out(covers.stage(entry.name));
-            copyEntry(*reader, entry.size, out, nullptr);
-            out.close();
+            auto target = covers.stage(entry.name);
+            if (entry.size > kMaxQueuedCoverBytes) {
+                OutputFile out(target);
+                copyEntry(*reader, entry.size, out, nullptr);
+                out.close();
+                break;
+            }
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(entry.size));
+            reader->read(bytes.data(), bytes.size());
+            coverWrites.write(std::move(target), std::move(bytes));
             break;
         }
         case EntryKind::Prefs:
@@ -103,6 +115,7 @@ Staged unpack(const RestoreRequest& request, const fs::path& stagingDir, CoverIn
             break;
         }
     }
+    coverWrites.finish();
     // The clear manifest is checked with the archive's last message: it is read only now.
     staged.manifest = BackupManifest::fromJson(reader->manifestJson());
     checkSchema(staged.manifest.schemaVersion);

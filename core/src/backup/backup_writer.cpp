@@ -2,6 +2,7 @@
 
 #include "core/backup/backup_manifest.h"
 #include "core/backup/cover_files.h"
+#include "core/backup/cover_pipeline.h"
 #include "core/backup/file_ops.h"
 #include "core/backup/library_files.h"
 #include "core/backup/sqlite_copy.h"
@@ -114,8 +115,11 @@ protocol::CoreBackupSummary writeBackup(const BackupRequest& request)
     Sha256 digest;
     archive.addFile(EntryKind::Database, "vellumora.db", snapshot, &digest);
     manifest.dbSha256 = digest.finishHex();
-    for (const auto& cover : covers)
-        archive.addFile(EntryKind::Cover, cover.name, cover.file);
+    // The covers are read on another thread while the ones before are encrypted and written.
+    CoverReadAhead readAhead(covers);
+    while (auto cover = readAhead.next())
+        archive.addBytes(EntryKind::Cover, cover->cover->name, cover->bytes.data(),
+                         cover->bytes.size());
     auto manifestJson = manifest.toJson();
     const auto size = archive.commit(manifestJson);
     return summaryOf(manifest, request.outputPath, size, std::move(manifestJson));

@@ -99,6 +99,8 @@ TEST_F(AppStartupTest, RunsEveryStepInOrderAgainstTheCore)
     EXPECT_TRUE(result.settings->isSetupComplete());
     EXPECT_TRUE(result.settings->libraryName().contains("Test Desk"));
     EXPECT_EQ(result.serverPort, ApiService::httpPort());
+    // The file the core opened, which a restore or a rollback later replaces.
+    EXPECT_EQ(result.databasePath, path("support") + QStringLiteral("/vellumora.db"));
     expectInOrder(
         log.lines(),
         {"✅ First launch: auto-logged in as admin", "FFI: Starting NativeLib.init()...",
