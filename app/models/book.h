@@ -84,6 +84,7 @@ public:
     bool hasPersistedCover() const { return f_.storedCoverUrl && !f_.storedCoverUrl->isEmpty(); }
     // Added fewer than 7 whole days ago (an addedAt in the future counts as new).
     bool isNew() const;
+    bool isNew(const QDateTime& now) const;
 
     Book copyWithRating(std::optional<std::int64_t> rating) const;
     Book copyWithCoverUrl(std::optional<QString> storedCoverUrl) const;
