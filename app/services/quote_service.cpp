@@ -221,12 +221,11 @@ QCoro::Task<std::optional<Quote>> QuoteService::fetchFromWikiquote(QString langu
         request.queryParameters = {
             {QStringLiteral("action"), QStringLiteral("parse")},
             {QStringLiteral("format"), QStringLiteral("json")},
-            {QStringLiteral("text"), QStringLiteral("{{") + templateFor(language) +
-                                         QStringLiteral("}}")},
+            {QStringLiteral("text"),
+             QStringLiteral("{{") + templateFor(language) + QStringLiteral("}}")},
             {QStringLiteral("origin"), QStringLiteral("*")},
         };
-        request.setHeader("User-Agent",
-                          ("Vellumora/1.0 (" + d_.settings.contact + ")").toUtf8());
+        request.setHeader("User-Agent", ("Vellumora/1.0 (" + d_.settings.contact + ")").toUtf8());
         request.totalTimeout = kRequestLimit;
         request.maxResponseBytes = kMaxAnswerBytes;
         request.maxRedirects = 0;
@@ -238,8 +237,7 @@ QCoro::Task<std::optional<Quote>> QuoteService::fetchFromWikiquote(QString langu
         if (!data.is_object() || !data.contains("parse") || !data["parse"].is_object())
             co_return std::nullopt;
         const auto& parse = data["parse"];
-        if (!parse.contains("text") || !parse["text"].is_object() ||
-            !parse["text"].contains("*"))
+        if (!parse.contains("text") || !parse["text"].is_object() || !parse["text"].contains("*"))
             co_return std::nullopt;
         const QString html = QString::fromStdString(parse["text"]["*"].get<std::string>());
         if (html.isEmpty())
@@ -308,8 +306,7 @@ std::pair<QString, QString> QuoteService::cleanQuoteText(const QString& text,
     }
     static const QStringList headings{QStringLiteral("Citation au hasard"),
                                       QStringLiteral("Citation du jour"),
-                                      QStringLiteral("modifier"),
-                                      QStringLiteral("Frase del día"),
+                                      QStringLiteral("modifier"), QStringLiteral("Frase del día"),
                                       QStringLiteral("Zitat des Tages")};
     for (const QString& heading : headings)
         t = withoutWikiHeading(t, heading);

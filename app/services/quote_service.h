@@ -58,8 +58,7 @@ public:
     // The wiki template rendered as the day's quotation.
     static QString templateFor(const QString& language);
     // Cleaned text and author (empty when none was found) of the wiki page's text.
-    static std::pair<QString, QString> cleanQuoteText(const QString& text,
-                                                      const QString& language);
+    static std::pair<QString, QString> cleanQuoteText(const QString& text, const QString& language);
     // The wiki quotation built from the page's text.
     static Quote parseQuoteFromText(const QString& text, const QString& language);
     static const QList<Quote>& fallbackQuotes(const QString& language);

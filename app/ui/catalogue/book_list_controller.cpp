@@ -45,8 +45,8 @@ BookListController::BookListController(Services services, std::optional<QString>
     });
     // Texts follow the language; the switches of the status menu follow the settings.
     connect(&s_.settings, &ThemeProvider::changed, this, &BookListController::changed);
-    carousel_ = new RecentlyAddedCarousel(
-        RecentlyAddedCarousel::Scope::OwnLib,
+    carousel_ = new RecentlyAddedCarouselController(
+        RecentlyAddedCarouselController::Scope::OwnLib,
         {.settings = s_.settings,
          .snackBars = s_.snackBars,
          .translate =

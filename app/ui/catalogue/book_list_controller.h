@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/home/recently_added_carousel.h"
+#include "ui/home/recently_added_carousel_controller.h"
 
 #include "models/book_list_index.h"
 #include "ui/catalogue/library_book_model.h"
@@ -63,7 +63,7 @@ class BookListController : public QObject
     Q_PROPERTY(QVariantList sortMenu READ sortMenu NOTIFY changed)
     Q_PROPERTY(QVariantList statusMenu READ statusMenu NOTIFY changed)
     // The strip of books being read and recently added, above the list.
-    Q_PROPERTY(vellumora::RecentlyAddedCarousel* carousel READ carousel CONSTANT)
+    Q_PROPERTY(vellumora::RecentlyAddedCarouselController* carousel READ carousel CONSTANT)
 
 public:
     enum class ViewMode { coverGrid, spineShelf, list, groupedCollections };
@@ -105,7 +105,7 @@ public:
     // The view's first frame is on screen: the peers' catalogues are brought up to date (once).
     Q_INVOKABLE void firstFrameShown();
 
-    RecentlyAddedCarousel* carousel() const { return carousel_; }
+    RecentlyAddedCarouselController* carousel() const { return carousel_; }
 
     Q_INVOKABLE void setViewMode(const QString& mode);
     Q_INVOKABLE void chooseSort(const QString& action);
@@ -176,7 +176,7 @@ private:
     bool isReordering_ = false;
     bool firstFrameSeen_ = false;
     int loadsDone_ = 0;
-    RecentlyAddedCarousel* carousel_ = nullptr;
+    RecentlyAddedCarouselController* carousel_ = nullptr;
 };
 
 } // namespace vellumora

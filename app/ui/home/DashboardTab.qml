@@ -96,7 +96,8 @@ Item {
                 Layout.fillWidth: true
                 spacing: 12
                 Repeater {
-                    model: tab.controller.counterRowsFor(counters.width)
+                    // Rebuilt when the counters or the width change.
+                    model: { tab.controller.counters; return tab.controller.counterRowsFor(counters.width) }
                     RowLayout {
                         id: counterRow
                         required property var modelData

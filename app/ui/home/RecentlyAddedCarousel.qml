@@ -8,7 +8,7 @@ import Vellumora.Ui
 Item {
     id: root
 
-    required property RecentlyAddedCarousel carousel
+    required property RecentlyAddedCarouselController carousel
     readonly property bool compact: Math.min(Window.width, Window.height) < 360
     readonly property real coverWidth: compact ? 64 : 80
     readonly property real coverHeight: compact ? 96 : 120

@@ -200,14 +200,13 @@ QVariantList DashboardController::sections() const
         const QString title = text(section.title);
         const QString lower = title.toLower();
         // The icon follows the translated title, as the heading reads.
-        const QString icon = lower.contains(QLatin1String("recent")) ||
-                                     lower.contains(QStringLiteral("récent"))
-                                 ? QStringLiteral("history")
-                             : lower.contains(QLatin1String("reading")) ||
-                                     lower.contains(QLatin1String("lecture"))
-                                 ? QStringLiteral("bookmark")
-                             : lower.contains(QLatin1String("action")) ? QStringLiteral("bolt")
-                                                                       : QStringLiteral("book");
+        const QString icon =
+            lower.contains(QLatin1String("recent")) || lower.contains(QStringLiteral("récent"))
+                ? QStringLiteral("history")
+            : lower.contains(QLatin1String("reading")) || lower.contains(QLatin1String("lecture"))
+                ? QStringLiteral("bookmark")
+            : lower.contains(QLatin1String("action")) ? QStringLiteral("bolt")
+                                                      : QStringLiteral("book");
         out.append(QVariantMap{
             {QStringLiteral("id"), QString::fromLatin1(section.id)},
             {QStringLiteral("title"), title},
@@ -409,8 +408,8 @@ QCoro::Task<void> DashboardController::statusAndLoansStep()
         const ApiResponse status = co_await std::move(statusRead);
         if (!self)
             co_return;
-        if (status.hasStatus(200) && d_.settings.gamificationEnabled() &&
-            status.data.is_object() && status.data.contains("streak")) {
+        if (status.hasStatus(200) && d_.settings.gamificationEnabled() && status.data.is_object() &&
+            status.data.contains("streak")) {
             const auto& streak = status.data["streak"];
             if (!streak.is_object())
                 throw std::runtime_error("streak is not a map");
@@ -466,8 +465,7 @@ QCoro::Task<void> DashboardController::checkBackupReminder()
     QPointer<DashboardController> self(this);
     if (!d_.reminderDue || !d_.reminderDue())
         co_return;
-    const std::optional<QVariant> answer =
-        co_await prompts_->ask(QStringLiteral("backupReminder"));
+    const std::optional<QVariant> answer = co_await prompts_->ask(QStringLiteral("backupReminder"));
     if (!self || !answer)
         co_return;
     // Both answers acknowledge first, so the reminder comes once per update.

@@ -48,11 +48,8 @@ QStringList selectedTitles(const QList<Book>& books, const CarouselSelection& se
 
 TEST(CarouselSelection, AReadingBookComesFirstThenNewThenTheNewestOthers)
 {
-    const QList<Book> books = carouselBooks({{"read", 40},
-                                             {nullptr, 2},
-                                             {"reading", 90, 5},
-                                             {"read", 20},
-                                             {"read", -1}});
+    const QList<Book> books =
+        carouselBooks({{"read", 40}, {nullptr, 2}, {"reading", 90, 5}, {"read", 20}, {"read", -1}});
     const CarouselSelection selection = CarouselSelection::select(books, kNow);
     EXPECT_FALSE(selection.hidden);
     EXPECT_EQ(selectedTitles(books, selection),
@@ -93,8 +90,11 @@ TEST(CarouselSelection, TwentyFiveReadingBooksShowTheTwentyStartedLast)
 
 TEST(CarouselSelection, BadgesFollowTheStatusAndTheDates)
 {
-    const QList<Book> books = carouselBooks(
-        {{"reading", 30, 0}, {"reading", 300, 150}, {"reading", 30, 12}, {"to_read", 3}, {nullptr, 3}});
+    const QList<Book> books = carouselBooks({{"reading", 30, 0},
+                                             {"reading", 300, 150},
+                                             {"reading", 30, 12},
+                                             {"to_read", 3},
+                                             {nullptr, 3}});
     const QDate today = kNow.date();
     EXPECT_EQ(CarouselSelection::daysSinceStartLabel(books[0], today), QString());
     EXPECT_EQ(CarouselSelection::daysSinceStartLabel(books[1], today), QStringLiteral("99+"));

@@ -50,8 +50,8 @@ TEST_F(BackupReminderTest, OnlyARaisedMajorOrMinorVersionBringsTheDialog)
         bool shown;
     };
     const Case cases[] = {
-        {"1.4.2", "1.4.7", false}, {"1.4.2", "1.5.0", true}, {"1.9.3", "2.0.0", true},
-        {"2.1.0", "1.9.0", false}, {"1.4", "1.5", true},     {"1", "2", false},
+        {"1.4.2", "1.4.7", false}, {"1.4.2", "1.5.0", true},  {"1.9.3", "2.0.0", true},
+        {"2.1.0", "1.9.0", false}, {"1.4", "1.5", true},      {"1", "2", false},
         {"1.x", "1.2", true},      {"1.2.0", "1.2.0", false}, {"", "1.0", false},
     };
     for (const Case& c : cases) {

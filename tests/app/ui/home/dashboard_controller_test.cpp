@@ -122,8 +122,8 @@ TEST(DashboardCounters, TheRowsFollowTheWidthAndTheNumberOfCards)
 TEST(DashboardBooksOrder, BooksWithoutIdSortAsZeroAfterTheOthers)
 {
     QList<Book> books;
-    for (const std::optional<std::int64_t> id : {std::optional<std::int64_t>(5),
-                                                 std::optional<std::int64_t>(), {9}}) {
+    for (const std::optional<std::int64_t> id :
+         {std::optional<std::int64_t>(5), std::optional<std::int64_t>(), {9}}) {
         Book::Fields f;
         f.id = id;
         f.title = id ? QString::number(*id) : QStringLiteral("none");
@@ -154,14 +154,15 @@ TEST_P(DashboardTest, RecentBooksAreTheTenHighestIdsThatAreNotToRead)
     for (int n = 1; n <= 14; ++n) {
         const bool toRead = n == 3 || n == 8 || n == 13;
         book({{"title", "Book " + std::to_string(n)},
-              {"reading_status", toRead ? "to_read" : n == 12 ? "reading" : "read"}});
+              {"reading_status", toRead    ? "to_read"
+                                 : n == 12 ? "reading"
+                                           : "read"}});
         if (!toRead)
             expected.prepend(QStringLiteral("Book %1").arg(n));
     }
     open();
     EXPECT_EQ(titles(controller->books().recent), expected.mid(0, 10));
-    EXPECT_EQ(titles(controller->books().toRead),
-              (QStringList{"Book 13", "Book 8", "Book 3"}));
+    EXPECT_EQ(titles(controller->books().toRead), (QStringList{"Book 13", "Book 8", "Book 3"}));
     EXPECT_EQ(titles(controller->books().reading), QStringList{"Book 12"});
     EXPECT_EQ(controller->counter("total_books"), 14);
     const QVariantList sections = controller->sections();

@@ -1,8 +1,8 @@
-#include "ui/home/recently_added_carousel.h"
+#include "ui/home/recently_added_carousel_controller.h"
 
 #include "providers/theme_provider.h"
-#include "ui/home/dashboard_books.h"
 #include "ui/elements/snack_bar_host.h"
+#include "ui/home/dashboard_books.h"
 #include "utils/cover_url_resolver.h"
 #include "utils/detached.h"
 
@@ -11,18 +11,20 @@
 
 namespace vellumora {
 
-RecentlyAddedCarousel::RecentlyAddedCarousel(Scope scope, Deps deps, QObject* parent)
+RecentlyAddedCarouselController::RecentlyAddedCarouselController(Scope scope, Deps deps,
+                                                                 QObject* parent)
     : QObject(parent), scope_(scope), d_(std::move(deps))
 {
-    connect(&d_.settings, &ThemeProvider::changed, this, &RecentlyAddedCarousel::changed);
+    connect(&d_.settings, &ThemeProvider::changed, this, &RecentlyAddedCarouselController::changed);
     // "New" and the days badges follow the calendar: a list left open overnight selects again.
     auto* dayWatch = new QTimer(this);
     dayWatch->setInterval(60 * 1000);
-    connect(dayWatch, &QTimer::timeout, this, &RecentlyAddedCarousel::refreshIfDateChanged);
+    connect(dayWatch, &QTimer::timeout, this,
+            &RecentlyAddedCarouselController::refreshIfDateChanged);
     dayWatch->start();
 }
 
-void RecentlyAddedCarousel::setBooks(QList<Book> books, CarouselSelection selection)
+void RecentlyAddedCarouselController::setBooks(QList<Book> books, CarouselSelection selection)
 {
     books_ = std::move(books);
     selection_ = std::move(selection);
@@ -30,7 +32,7 @@ void RecentlyAddedCarousel::setBooks(QList<Book> books, CarouselSelection select
     emit changed();
 }
 
-void RecentlyAddedCarousel::refreshIfDateChanged()
+void RecentlyAddedCarouselController::refreshIfDateChanged()
 {
     const QDateTime now = d_.clock();
     if (now.date() == selectedOn_)
@@ -40,19 +42,19 @@ void RecentlyAddedCarousel::refreshIfDateChanged()
     emit changed();
 }
 
-bool RecentlyAddedCarousel::hidden() const
+bool RecentlyAddedCarouselController::hidden() const
 {
     return scope_ == Scope::OwnLib ? d_.settings.carouselHiddenOwnLib()
                                    : d_.settings.carouselHiddenPeerLib();
 }
 
-bool RecentlyAddedCarousel::collapsed() const
+bool RecentlyAddedCarouselController::collapsed() const
 {
     return scope_ == Scope::OwnLib ? d_.settings.carouselCollapsedOwnLib()
                                    : d_.settings.carouselCollapsedPeerLib();
 }
 
-QVariantList RecentlyAddedCarousel::covers() const
+QVariantList RecentlyAddedCarouselController::covers() const
 {
     QVariantList out;
     const QDateTime now = d_.clock();
@@ -70,13 +72,13 @@ QVariantList RecentlyAddedCarousel::covers() const
     return out;
 }
 
-QString RecentlyAddedCarousel::collapsedLabel() const
+QString RecentlyAddedCarouselController::collapsedLabel() const
 {
     return d_.translate(QStringLiteral("carousel_collapsed_label"))
         .replace(QStringLiteral("{count}"), QString::number(count()));
 }
 
-void RecentlyAddedCarousel::setCollapsed(bool collapsed)
+void RecentlyAddedCarouselController::setCollapsed(bool collapsed)
 {
     if (scope_ == Scope::OwnLib)
         d_.settings.setCarouselCollapsedOwnLib(collapsed);
@@ -84,7 +86,7 @@ void RecentlyAddedCarousel::setCollapsed(bool collapsed)
         d_.settings.setCarouselCollapsedPeerLib(collapsed);
 }
 
-void RecentlyAddedCarousel::setHidden(bool hidden)
+void RecentlyAddedCarouselController::setHidden(bool hidden)
 {
     if (scope_ == Scope::OwnLib)
         runDetached(d_.settings.setCarouselHiddenOwnLib(hidden));
@@ -92,7 +94,7 @@ void RecentlyAddedCarousel::setHidden(bool hidden)
         runDetached(d_.settings.setCarouselHiddenPeerLib(hidden));
 }
 
-void RecentlyAddedCarousel::dismiss()
+void RecentlyAddedCarouselController::dismiss()
 {
     setHidden(true);
     // The undo outlives the page: the flag belongs to the settings, not to this strip.
@@ -100,14 +102,14 @@ void RecentlyAddedCarousel::dismiss()
     const bool own = scope_ == Scope::OwnLib;
     // A new message replaces the one showing, so a second long press leaves one snack bar.
     d_.snackBars.persistentWithAction(d_.translate(QStringLiteral("carousel_hidden_snackbar")),
-                                      d_.translate(QStringLiteral("action_undo")),
-                                      [settings, own] {
-                                          runDetached(own ? settings->setCarouselHiddenOwnLib(false)
-                                                          : settings->setCarouselHiddenPeerLib(false));
+                                      d_.translate(QStringLiteral("action_undo")), [settings, own] {
+                                          runDetached(
+                                              own ? settings->setCarouselHiddenOwnLib(false)
+                                                  : settings->setCarouselHiddenPeerLib(false));
                                       });
 }
 
-void RecentlyAddedCarousel::openCover(int position)
+void RecentlyAddedCarouselController::openCover(int position)
 {
     if (position < 0 || position >= count() || !d_.openBook)
         return;

@@ -1,11 +1,11 @@
 // The recently-added strip's flags: the long press hides it for good with an undo that brings it
 // back (even once the page is gone), and each scope collapses on its own.
 
+#include "providers/theme_provider.h"
 #include "services/preference_store.h"
 #include "support/await_task.h"
 #include "ui/elements/snack_bar_host.h"
-#include "ui/home/recently_added_carousel.h"
-#include "providers/theme_provider.h"
+#include "ui/home/recently_added_carousel_controller.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -15,10 +15,10 @@
 namespace {
 
 using vellumora::PreferenceStore;
-using vellumora::RecentlyAddedCarousel;
+using vellumora::RecentlyAddedCarouselController;
 using vellumora::SnackBarHost;
 using vellumora::ThemeProvider;
-using CarouselScope = RecentlyAddedCarousel::Scope;
+using CarouselScope = RecentlyAddedCarouselController::Scope;
 
 class CarouselFlagsTest : public ::testing::Test
 {
@@ -29,12 +29,13 @@ protected:
         settings = std::make_unique<ThemeProvider>(*prefs);
         vellumora::testing::awaitTask(settings->loadSettings());
     }
-    std::unique_ptr<RecentlyAddedCarousel> carousel(CarouselScope scope)
+    std::unique_ptr<RecentlyAddedCarouselController> carousel(CarouselScope scope)
     {
-        return std::make_unique<RecentlyAddedCarousel>(
-            scope, RecentlyAddedCarousel::Deps{.settings = *settings,
-                                               .snackBars = snackBars,
-                                               .translate = [](const QString& k) { return k; }});
+        return std::make_unique<RecentlyAddedCarouselController>(
+            scope,
+            RecentlyAddedCarouselController::Deps{.settings = *settings,
+                                                  .snackBars = snackBars,
+                                                  .translate = [](const QString& k) { return k; }});
     }
     static void settle()
     {

@@ -18,7 +18,7 @@ class ThemeProvider;
 // The strip of recently added books above a book list, for the own library or a peer's: which
 // covers it shows (a selection the list hands over from its load), whether it is hidden (stored)
 // or collapsed (this run only) per scope, and the long press that hides it with an undo.
-class RecentlyAddedCarousel : public QObject
+class RecentlyAddedCarouselController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -43,7 +43,7 @@ public:
         std::function<void(const Book&)> openBook;
     };
 
-    RecentlyAddedCarousel(Scope scope, Deps deps, QObject* parent = nullptr);
+    RecentlyAddedCarouselController(Scope scope, Deps deps, QObject* parent = nullptr);
 
     // The list's books and the selection made over them (on the list's worker).
     void setBooks(QList<Book> books, CarouselSelection selection);
