@@ -37,6 +37,8 @@ public:
         connectTimer_->setSingleShot(true);
         receiveTimer_->setSingleShot(true);
         totalTimer_->setSingleShot(true);
+        // A deadline: a coarse timer may fire up to 5 % early.
+        totalTimer_->setTimerType(Qt::PreciseTimer);
         QObject::connect(totalTimer_.get(), &QTimer::timeout, [this] {
             fired_ = connected_ ? Kind::ReceiveTimeout : Kind::ConnectionTimeout;
             total_ = true;

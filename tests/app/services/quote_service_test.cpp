@@ -164,7 +164,7 @@ TEST_F(QuoteServiceTest, ASlowWikiIsAbandonedAfterTheLimit)
     timer.start();
     const Quote quote = awaitTask(quotes.getQuoteForLocale(QStringLiteral("de")));
     EXPECT_LT(timer.elapsed(), 2900);
-    EXPECT_GE(timer.elapsed(), 2400);
+    EXPECT_GE(timer.elapsed(), 2450);
     EXPECT_EQ(quote.text(), QuoteService::fallbackQuotes(QStringLiteral("de")).at(0).text());
     EXPECT_FALSE(prefs->contains(QStringLiteral("quote_cache_v2_de")));
 }
