@@ -8,6 +8,7 @@
 #include "providers/carousel_selection.h"
 #include "services/quote_service.h"
 #include "ui/home/dashboard_books.h"
+#include "utils/date_format.h"
 #include "utils/html_text.h"
 
 #include <QCoreApplication>
@@ -35,9 +36,13 @@ QList<Book> benchCatalogue(int count)
         if (*status)
             f.readingStatus = QString::fromLatin1(status);
         // One book in a hundred added in the last week, the others over five years.
-        f.addedAt = kBenchNow.addSecs(-qint64(n % 100 == 0 ? n % 6 : 8 + n % 1800) * 86400);
+        // Dates as the catalogue's JSON gives them (UTC texts read by the shared date reader).
+        const auto dated = [](QDateTime time) {
+            return DateFormat::parseLenient(time.toUTC().toString(Qt::ISODateWithMs).toStdString());
+        };
+        f.addedAt = dated(kBenchNow.addSecs(-qint64(n % 100 == 0 ? n % 6 : 8 + n % 1800) * 86400));
         if (n % 6 == 1)
-            f.startedReadingAt = kBenchNow.addDays(-(n % 300));
+            f.startedReadingAt = dated(kBenchNow.addDays(-(n % 300)));
         books << Book(std::move(f));
     }
     return books;

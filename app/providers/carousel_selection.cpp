@@ -1,6 +1,7 @@
 #include "providers/carousel_selection.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 namespace vellumora {
@@ -12,16 +13,18 @@ bool carouselIsReading(const Book& book)
     return book.readingStatus() && *book.readingStatus() == QLatin1String("reading");
 }
 
-// Newest first; books without the date go after the dated ones.
-void sortByDateDescending(std::vector<int>& list, const QList<Book>& books,
-                          const std::optional<QDateTime>& (Book::*date)() const)
+constexpr qint64 kUndated = std::numeric_limits<qint64>::min();
+constexpr qint64 kDayMs = 24 * 3600 * 1000LL;
+
+qint64 carouselMs(const std::optional<QDateTime>& date)
 {
-    std::vector<qint64> keys(books.size(), 0);
-    for (const int i : list) {
-        const auto& value = (books[i].*date)();
-        keys[i] = value ? value->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-    }
-    std::sort(list.begin(), list.end(), [&keys](int a, int b) { return keys[a] > keys[b]; });
+    return date ? date->toMSecsSinceEpoch() : kUndated;
+}
+
+// As Book::isNew: fewer than 7 whole days, truncated toward zero (a future date is new).
+bool carouselIsNew(qint64 addedMs, qint64 nowMs)
+{
+    return addedMs != kUndated && (nowMs - addedMs) / kDayMs < 7;
 }
 
 } // namespace
@@ -29,23 +32,36 @@ void sortByDateDescending(std::vector<int>& list, const QList<Book>& books,
 CarouselSelection CarouselSelection::select(const QList<Book>& books, const QDateTime& now,
                                             int maxItems)
 {
-    CarouselSelection out;
+    // One pass reads every date once: QDateTime arithmetic per comparison cost ten times more.
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const auto count = static_cast<std::size_t>(books.size());
+    std::vector<qint64> added(count);
+    std::vector<qint64> started(count, kUndated);
     std::vector<int> reading;
     std::vector<int> fresh;
+    std::size_t freshTotal = 0;
     for (int i = 0; i < books.size(); ++i) {
-        if (carouselIsReading(books[i]))
+        added[i] = carouselMs(books[i].addedAt());
+        const bool isNew = carouselIsNew(added[i], nowMs);
+        freshTotal += isNew ? 1 : 0;
+        if (carouselIsReading(books[i])) {
+            started[i] = carouselMs(books[i].startedReadingAt());
             reading.push_back(i);
-        else if (books[i].isNew(now))
+        } else if (isNew) {
             fresh.push_back(i);
+        }
     }
-    sortByDateDescending(reading, books, &Book::startedReadingAt);
-    sortByDateDescending(fresh, books, &Book::addedAt);
+    const auto newerStart = [&started](int a, int b) { return started[a] > started[b]; };
+    const auto newerAdded = [&added](int a, int b) { return added[a] > added[b]; };
+    std::sort(reading.begin(), reading.end(), newerStart);
+    std::sort(fresh.begin(), fresh.end(), newerAdded);
+    CarouselSelection out;
     out.selected = std::move(reading);
     out.selected.insert(out.selected.end(), fresh.begin(), fresh.end());
-    const int count = static_cast<int>(out.selected.size());
-    if (count >= 1 && count < maxItems) {
+    const int chosen = static_cast<int>(out.selected.size());
+    if (chosen >= 1 && chosen < maxItems) {
         // The others are kept by position: a book without id is still one book.
-        std::vector<bool> taken(books.size(), false);
+        std::vector<bool> taken(count, false);
         std::unordered_set<std::int64_t> ids;
         for (const int i : out.selected) {
             taken[i] = true;
@@ -54,35 +70,31 @@ CarouselSelection CarouselSelection::select(const QList<Book>& books, const QDat
         }
         std::vector<int> rest;
         for (int i = 0; i < books.size(); ++i) {
-            if (taken[i] || !books[i].addedAt())
+            if (taken[i] || added[i] == kUndated)
                 continue;
             if (books[i].id() && ids.contains(*books[i].id()))
                 continue;
             rest.push_back(i);
         }
         // Only as many as can still be shown need their order.
-        const std::size_t wanted = static_cast<std::size_t>(maxItems - count);
-        std::vector<qint64> keys(books.size(), 0);
-        for (const int i : rest)
-            keys[i] = books[i].addedAt()->toMSecsSinceEpoch();
-        const auto newer = [&keys](int a, int b) { return keys[a] > keys[b]; };
+        const std::size_t wanted = static_cast<std::size_t>(maxItems - chosen);
         if (rest.size() > wanted) {
             std::partial_sort(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(wanted),
-                              rest.end(), newer);
+                              rest.end(), newerAdded);
             rest.resize(wanted);
         } else {
-            std::sort(rest.begin(), rest.end(), newer);
+            std::sort(rest.begin(), rest.end(), newerAdded);
         }
         out.selected.insert(out.selected.end(), rest.begin(), rest.end());
     }
     if (static_cast<int>(out.selected.size()) > maxItems)
         out.selected.resize(static_cast<std::size_t>(maxItems));
-    out.hidden = shouldAutoHide(books, out.selected, now);
+    out.hidden = autoHide(books, out.selected, freshTotal);
     return out;
 }
 
-bool CarouselSelection::shouldAutoHide(const QList<Book>& books, const std::vector<int>& selected,
-                                       const QDateTime& now)
+bool CarouselSelection::autoHide(const QList<Book>& books, const std::vector<int>& selected,
+                                 std::size_t freshTotal)
 {
     if (selected.empty())
         return true;
@@ -91,9 +103,15 @@ bool CarouselSelection::shouldAutoHide(const QList<Book>& books, const std::vect
         return false;
     if (books.size() < 10)
         return true;
+    return static_cast<double>(freshTotal) / static_cast<double>(books.size()) > 0.6;
+}
+
+bool CarouselSelection::shouldAutoHide(const QList<Book>& books, const std::vector<int>& selected,
+                                       const QDateTime& now)
+{
     const auto fresh = std::count_if(books.begin(), books.end(),
                                      [&now](const Book& book) { return book.isNew(now); });
-    return static_cast<double>(fresh) / static_cast<double>(books.size()) > 0.6;
+    return autoHide(books, selected, static_cast<std::size_t>(fresh));
 }
 
 QString CarouselSelection::daysSinceStartLabel(const Book& book, const QDate& today)

@@ -27,6 +27,8 @@ struct CarouselSelection
     // than 60 % new ones (hidden), in that order.
     static bool shouldAutoHide(const QList<Book>& books, const std::vector<int>& selected,
                                const QDateTime& now);
+    static bool autoHide(const QList<Book>& books, const std::vector<int>& selected,
+                         std::size_t freshTotal);
     // Whole calendar days since a reading book was started; empty for none or today; "99+" from
     // 100 days on.
     static QString daysSinceStartLabel(const Book& book, const QDate& today);
