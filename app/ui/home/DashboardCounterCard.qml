@@ -66,7 +66,7 @@ ScaleOnTap {
         }
         Label {
             Layout.fillWidth: true
-            visible: root.card.subtitle.length > 0
+            // Kept without a subtitle too: the cards of a row stand equally high.
             text: root.card.subtitle
             textFormat: Text.PlainText
             elide: Text.ElideRight

@@ -79,7 +79,8 @@ Item {
         ColumnLayout {
             id: column
             readonly property real side: tab.wide ? 32 : 16
-            width: Math.min(tab.width - 2 * side, tab.wide ? 900 : tab.width)
+            readonly property real contentWidth: Math.min(tab.width - 2 * side, tab.wide ? 900 : tab.width)
+            width: contentWidth
             x: (tab.width - width) / 2
             y: 24
             spacing: 24
@@ -90,26 +91,27 @@ Item {
                 controller: tab.controller
             }
 
-            ColumnLayout {
+            // Positioners, not layouts: a layout whose rows are replaced while it arranges them
+            // keeps pointers to the items it lost.
+            Column {
                 id: counters
                 objectName: "dashboard_stats"
                 Layout.fillWidth: true
                 spacing: 12
                 Repeater {
-                    // Rebuilt when the counters or the width change.
-                    model: { tab.controller.counters; return tab.controller.counterRowsFor(counters.width) }
-                    RowLayout {
+                    // Rebuilt when the counters or the tab's width change.
+                    model: { tab.controller.counters; return tab.controller.counterRowsFor(column.contentWidth) }
+                    Row {
                         id: counterRow
                         required property var modelData
-                        Layout.fillWidth: true
                         spacing: 12
                         Repeater {
                             model: counterRow.modelData
                             DashboardCounterCard {
                                 required property var modelData
-                                Layout.fillWidth: true
-                                Layout.fillHeight: true
-                                Layout.preferredWidth: 1
+                                width: (column.contentWidth - 12 * (counterRow.modelData.length - 1))
+                                       / counterRow.modelData.length
+                                height: implicitHeight
                                 card: modelData
                                 wide: tab.wide
                                 onTapped: tab.controller.open(modelData.route)
