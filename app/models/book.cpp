@@ -453,11 +453,16 @@ std::optional<QString> Book::largeCoverUrl() const
 
 bool Book::isNew() const
 {
+    return isNew(QDateTime::currentDateTime());
+}
+
+bool Book::isNew(const QDateTime& now) const
+{
     if (!d_->has(Record::kAddedAt)) {
         return false;
     }
     // Whole days, truncated toward zero: a date in the future gives zero or less.
-    const qint64 days = d_->addedAt.msecsTo(QDateTime::currentDateTime()) / (24 * 3600 * 1000LL);
+    const qint64 days = d_->addedAt.msecsTo(now) / (24 * 3600 * 1000LL);
     return days < 7;
 }
 

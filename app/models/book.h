@@ -98,6 +98,7 @@ public:
     bool hasPersistedCover() const;
     // Added fewer than 7 whole days ago (an addedAt in the future counts as new).
     bool isNew() const;
+    bool isNew(const QDateTime& now) const;
 
     Book copyWithRating(std::optional<std::int64_t> rating) const;
     Book copyWithCoverUrl(std::optional<QString> storedCoverUrl) const;

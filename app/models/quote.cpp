@@ -33,10 +33,15 @@ Json Quote::toJson() const
 
 bool Quote::isExpired() const
 {
+    return isExpired(QDateTime::currentDateTime());
+}
+
+bool Quote::isExpired(const QDateTime& now) const
+{
     if (!f_.cachedAt) {
         return true;
     }
-    const qint64 hours = f_.cachedAt->msecsTo(QDateTime::currentDateTime()) / (3600 * 1000LL);
+    const qint64 hours = f_.cachedAt->msecsTo(now) / (3600 * 1000LL);
     return hours >= 24;
 }
 

@@ -39,6 +39,7 @@ public:
 
     // Expired without cachedAt, or once 24 whole hours have passed since it.
     bool isExpired() const;
+    bool isExpired(const QDateTime& now) const;
 
 private:
     Fields f_;

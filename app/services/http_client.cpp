@@ -30,11 +30,22 @@ class ReplyWatch
 {
 public:
     ReplyWatch(QNetworkReply* reply, std::optional<std::chrono::milliseconds> connectTimeout,
-               std::optional<std::chrono::milliseconds> receiveTimeout)
+               std::optional<std::chrono::milliseconds> receiveTimeout,
+               std::optional<std::chrono::milliseconds> totalTimeout = std::nullopt)
         : reply_(reply), receiveTimeout_(receiveTimeout)
     {
         connectTimer_->setSingleShot(true);
         receiveTimer_->setSingleShot(true);
+        totalTimer_->setSingleShot(true);
+        // A deadline: a coarse timer may fire up to 5 % early.
+        totalTimer_->setTimerType(Qt::PreciseTimer);
+        QObject::connect(totalTimer_.get(), &QTimer::timeout, [this] {
+            fired_ = connected_ ? Kind::ReceiveTimeout : Kind::ConnectionTimeout;
+            total_ = true;
+            reply_->abort();
+        });
+        if (totalTimeout)
+            totalTimer_->start(*totalTimeout);
         QObject::connect(connectTimer_.get(), &QTimer::timeout, [this] {
             fired_ = Kind::ConnectionTimeout;
             reply_->abort();
@@ -64,9 +75,11 @@ public:
     {
         connectTimer_->stop();
         receiveTimer_->stop();
+        totalTimer_->stop();
         QObject::disconnect(reply_, nullptr, connectTimer_.get(), nullptr);
         connectTimer_->disconnect();
         receiveTimer_->disconnect();
+        totalTimer_->disconnect();
     }
 
     ReplyWatch(const ReplyWatch&) = delete;
@@ -75,6 +88,8 @@ public:
     std::optional<Kind> fired() const { return fired_; }
     bool connected() const { return connected_; }
     bool sent() const { return sent_; }
+    // The limit on the whole exchange fired.
+    bool total() const { return total_; }
 
 private:
     void progress()
@@ -89,7 +104,9 @@ private:
     std::optional<std::chrono::milliseconds> receiveTimeout_;
     std::unique_ptr<QTimer, DeleteReplyLater> connectTimer_{new QTimer()};
     std::unique_ptr<QTimer, DeleteReplyLater> receiveTimer_{new QTimer()};
+    std::unique_ptr<QTimer, DeleteReplyLater> totalTimer_{new QTimer()};
     std::optional<Kind> fired_;
+    bool total_ = false;
     bool connected_ = false;
     bool sent_ = false;
 };
@@ -428,7 +445,7 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
         request.connectTimeout ? request.connectTimeout : state_->connectTimeout;
     const auto receiveTimeout =
         request.receiveTimeout ? request.receiveTimeout : state_->receiveTimeout;
-    ReplyWatch watch(reply.get(), connectTimeout, receiveTimeout);
+    ReplyWatch watch(reply.get(), connectTimeout, receiveTimeout, request.totalTimeout);
     bool tooLarge = false;
     QMetaObject::Connection capWatch;
     if (request.maxResponseBytes) {
@@ -454,7 +471,8 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
 
     if (const auto fired = watch.fired()) {
         const QString detail =
-            *fired == Kind::ConnectionTimeout
+            watch.total() ? QStringLiteral("Not done within ") + durationText(request.totalTimeout)
+            : *fired == Kind::ConnectionTimeout
                 ? QStringLiteral("No connection within ") + durationText(connectTimeout)
                 : QStringLiteral("No data for ") + durationText(receiveTimeout);
         throw ApiRequestError(*fired, request, url, detail, std::nullopt, reply->error());

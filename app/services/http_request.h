@@ -72,6 +72,8 @@ struct HttpRequest
     HttpResponseType responseType = HttpResponseType::Json;
     std::optional<std::chrono::milliseconds> connectTimeout;
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    // A limit on the whole exchange, answer body included, however lively the peer is. Unset: none.
+    std::optional<std::chrono::milliseconds> totalTimeout;
     // Which statuses are answers; others raise BadResponse. Unset: 200 to 299.
     std::function<bool(int status)> acceptStatus;
     // The largest answer body read; a longer one is cut off and raises an error. Unset: no limit.

@@ -62,6 +62,7 @@
 #include "services/auth_service.h"
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
+#include "services/quote_service.h"
 #include "services/search_cache.h"
 #include "services/translation_service.h"
 #include "services/wizard_service.h"
@@ -676,8 +677,23 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
                 return r.startsWith(QLatin1String("/statistics")) ||
                        r.startsWith(QLatin1String("/dashboard"));
-            }))
+            })) {
             co_await screens::addSampleStatistics(*result.settings, pictures.goal);
+            // The quote of the day as a fresh cache entry: the pictures never wait for the wiki.
+            const QString quoteLanguage = QuoteService::normalizeLocale(
+                language.isEmpty() ? result.settings->locale().languageCode : language);
+            const Quote quote(Quote::Fields{
+                .text = QStringLiteral("Reading maketh a full man; conference a ready man; and "
+                                       "writing an exact man. Some books are to be tasted, "
+                                       "others to be swallowed, and some few to be chewed and "
+                                       "digested."),
+                .author = QStringLiteral("Francis Bacon"),
+                .source = QStringLiteral("Wikiquote"),
+                .locale = quoteLanguage,
+                .cachedAt = QDateTime::currentDateTime()});
+            prefs.setString(QuoteService::cacheKey(quoteLanguage),
+                            QString::fromStdString(quote.toJson().dump()));
+        }
         if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
                 return r.startsWith(QLatin1String("/notifications"));
             }))

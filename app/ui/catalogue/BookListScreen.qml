@@ -69,6 +69,16 @@ Item {
             controller: screen.controller
         }
 
+        RecentlyAddedCarousel {
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.topMargin: visible ? 4 : 0
+            Layout.bottomMargin: visible ? 8 : 0
+            Layout.preferredHeight: implicitHeight
+            carousel: screen.controller.carousel
+        }
+
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true

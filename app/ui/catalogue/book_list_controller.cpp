@@ -51,6 +51,16 @@ BookListController::BookListController(Services services, std::optional<QString>
     lastLocale_ = s_.settings.locale();
     if (groupingWanted())
         viewMode_ = ViewMode::groupedCollections;
+    carousel_ = new RecentlyAddedCarouselController(
+        RecentlyAddedCarouselController::Scope::OwnLib,
+        {.settings = s_.settings,
+         .snackBars = s_.snackBars,
+         .translate =
+             [this](const QString& key) {
+                 return TranslationService::translate(s_.settings.locale(), key);
+             },
+         .openBook = [this](const Book& book) { runDetached(openBookNow(book)); }},
+        this);
 }
 
 BookListController::~BookListController() = default;
@@ -111,12 +121,18 @@ QCoro::Task<void> BookListController::fetchBooks(bool silent)
         // Keys and the current order are made on a worker: 100,000 books never stall the page.
         const SortBy by = s_.sort.sortBy();
         const SortDir dir = s_.sort.sortDir();
-        QFuture<BookListIndex> prepared = QtConcurrent::run(
-            [loaded, by, dir] { return BookListModel::prepare(loaded, by, dir); });
+        // The strip's choice is made in the same pass, from the books before any filter.
+        const QDateTime now = QDateTime::currentDateTime();
+        QFuture<std::pair<BookListIndex, CarouselSelection>> prepared =
+            QtConcurrent::run([loaded, by, dir, now] {
+                return std::pair{BookListModel::prepare(loaded, by, dir),
+                                 CarouselSelection::select(loaded, now)};
+            });
         co_await prepared;
         if (!self)
             co_return;
-        BookListIndex index = prepared.takeResult();
+        auto [index, selection] = prepared.takeResult();
+        carousel_->setBooks(loaded, std::move(selection));
         model_.setBooks(std::move(loaded), std::move(index));
         filterBooks();
         if (!silent)

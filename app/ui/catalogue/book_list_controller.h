@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/home/recently_added_carousel_controller.h"
+
 #include "models/book_list_index.h"
 #include "ui/catalogue/library_book_model.h"
 #include "ui/catalogue/reading_status_picker.h"
@@ -73,6 +75,8 @@ class BookListController : public QObject
     Q_PROPERTY(QString sortAccessibleName READ sortAccessibleName NOTIFY changed)
     Q_PROPERTY(QVariantList sortMenu READ sortMenu NOTIFY changed)
     Q_PROPERTY(QVariantList statusMenu READ statusMenu NOTIFY changed)
+    // The strip of books being read and recently added, above the list.
+    Q_PROPERTY(vellumora::RecentlyAddedCarouselController* carousel READ carousel CONSTANT)
 
 public:
     enum class ViewMode { coverGrid, spineShelf, list, groupedCollections };
@@ -115,6 +119,8 @@ public:
     void onResumed();
     // The view's first frame is on screen: the peers' catalogues are brought up to date (once).
     Q_INVOKABLE void firstFrameShown();
+
+    RecentlyAddedCarouselController* carousel() const { return carousel_; }
 
     Q_INVOKABLE void setViewMode(const QString& mode);
     Q_INVOKABLE void chooseSort(const QString& action);
@@ -212,6 +218,7 @@ private:
     bool groupsReading_ = false;
     bool groupsReadAgain_ = false;
     int groupReadsDone_ = 0;
+    RecentlyAddedCarouselController* carousel_ = nullptr;
 };
 
 } // namespace vellumora

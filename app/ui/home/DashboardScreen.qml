@@ -1,23 +1,60 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Vellumora.Ui
 
-// The dashboard; for now its statistics tab alone.
+// The home screen: the dashboard tab and the statistics tab under one tab bar.
 Page {
     id: screen
 
     property RoutePage page
     property AppRouter router
-    readonly property StatisticsController controller:
-        page ? page.controller as StatisticsController : null
+    readonly property DashboardController controller:
+        page ? page.controller as DashboardController : null
 
     objectName: "dashboardScreen"
     readonly property string helpPage: "dashboard"
     background: PageGradient {}
 
-    Loader {
-        anchors.fill: parent
-        active: screen.controller !== null
-        sourceComponent: StatisticsContent { controller: screen.controller }
+    StickyTabsHeader {
+        id: header
+        objectName: "dashboardTabs"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        tabs: [Texts.tr("dashboard", Texts.language), Texts.tr("nav_statistics", Texts.language)]
+        currentIndex: screen.controller ? screen.controller.currentTab : 0
+        onTabTapped: index => { if (screen.controller) screen.controller.currentTab = index }
     }
+
+    StackLayout {
+        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
+        currentIndex: screen.controller ? screen.controller.currentTab : 0
+
+        Loader {
+            active: screen.controller !== null
+            sourceComponent: DashboardTab { controller: screen.controller }
+        }
+        Loader {
+            active: screen.controller !== null && screen.controller.statistics !== null
+            sourceComponent: StatisticsContent { controller: screen.controller.statistics }
+        }
+    }
+
+    BackupReminderDialog {
+        id: reminder
+        property int serial: 0
+        onFinished: value => screen.controller.prompts.answer(serial, value)
+    }
+    Connections {
+        target: screen.controller ? screen.controller.prompts : null
+        function onRequested(serial, kind, args) {
+            if (kind !== "backupReminder") {
+                screen.controller.prompts.dismiss(serial)
+                return
+            }
+            reminder.serial = serial
+            reminder.open()
+        }
+    }
+    // The reminder is asked once the first frame is on screen.
+    Component.onCompleted: Qt.callLater(() => { if (screen.controller) screen.controller.firstFrameShown() })
 }

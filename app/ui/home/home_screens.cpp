@@ -1,10 +1,20 @@
 #include "ui/home/home_screens.h"
 
+#include "platform/timer_scheduler.h"
+#include "services/backup_reminder_service.h"
+#include "services/backup_scheduler_service.h"
+#include "services/http_client.h"
+#include "services/quote_service.h"
+#include "ui/backup/backup_actions.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
 #include "ui/gamification/celebration_service.h"
+#include "ui/gamification/streak_celebration.h"
+#include "ui/home/dashboard_controller.h"
 #include "ui/home/statistics_controller.h"
 #include "utils/detached.h"
+
+#include <QCoreApplication>
 
 namespace vellumora {
 
@@ -16,6 +26,54 @@ StatisticsLoader::Services statisticsServices(AppState& s)
             s.api(),   s.settings(), nullptr,      nullptr};
 }
 
+QCoro::Task<Quote> dashboardQuote(PreferenceStore& prefs, QString locale)
+{
+    // A new service per request: it keeps no state of its own.
+    QuoteService service(
+        {.prefs = prefs,
+         .http = HttpClient({}, QuoteService::kRequestLimit, QuoteService::kRequestLimit),
+         .settings = QuoteService::Settings::fromEnvironment()});
+    co_return co_await service.fetchRandomQuote(std::move(locale));
+}
+
+BackupReminderService dashboardReminder(AppState& s)
+{
+    return BackupReminderService(
+        {.prefs = s.prefs(), .runningVersion = QCoreApplication::applicationVersion()});
+}
+
+DashboardController::Deps dashboardDeps(AppState* s, const std::unique_ptr<AppRouter>* r,
+                                        StatisticsController* statistics)
+{
+    return {
+        .books = s->books(),
+        .contacts = s->contacts(),
+        .loans = s->loans(),
+        .api = s->api(),
+        .settings = s->settings(),
+        .timers = TimerScheduler::system(),
+        .statistics = statistics,
+        .quote = [s](QString locale) { return dashboardQuote(s->prefs(), std::move(locale)); },
+        .reminderDue =
+            [s] {
+                const BackupSchedulerService& scheduler = s->backupScheduler();
+                return dashboardReminder(*s).shouldShowReminder(scheduler.isEnabled(),
+                                                                scheduler.lastBackupTimestamp());
+            },
+        .acknowledgeReminder = [s] { dashboardReminder(*s).acknowledgeVersion(); },
+        .exportCatalog = [s] { s->backupActions().startExportCatalogJson(); },
+        .celebrateStreak =
+            [s](int streak, std::function<bool()> stillShown) {
+                StreakCelebration celebration({.prefs = s->prefs(),
+                                               .celebrations = s->celebrations(),
+                                               .sheets = s->sheets(),
+                                               .today = [] { return QDate::currentDate(); }});
+                celebration.showIfNeeded(streak, CelebrationService::Navigator::Shell, stillShown);
+            },
+        .push = [r](QString location) { return pushOn((*r).get(), std::move(location)); },
+    };
+}
+
 } // namespace
 
 void registerHomeScreens(ScreenRegistry& screens, AppState& state,
@@ -23,26 +81,31 @@ void registerHomeScreens(ScreenRegistry& screens, AppState& state,
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    auto make = [s, r](StatisticsController::Scope scope) {
-        return [s, r, scope](const RoutePage::Contents&) -> QObject* {
-            StatisticsController::Environment environment;
-            // The statistics page lives in the shell's stack of pages.
-            environment.celebrateGoal = [s](int books, const QString& message) {
-                s->celebrations().showGoalReached(CelebrationService::Navigator::Shell, books,
-                                                  message);
-            };
-            return new StatisticsController(
-                scope, statisticsServices(*s), s->settings(), s->prefs(),
-                [r](const QString& location) { runDetached((*r)->push(location, {})); },
-                std::move(environment));
+    auto statistics = [s, r](StatisticsController::Scope scope) {
+        StatisticsController::Environment environment;
+        // The statistics page lives in the shell's stack of pages.
+        environment.celebrateGoal = [s](int books, const QString& message) {
+            s->celebrations().showGoalReached(CelebrationService::Navigator::Shell, books,
+                                              message);
         };
+        return new StatisticsController(
+            scope, statisticsServices(*s), s->settings(), s->prefs(),
+            [r](const QString& location) { runDetached((*r)->push(location, {})); },
+            std::move(environment));
     };
     screens.add(QStringLiteral("StatisticsScreen"),
                 QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/home/StatisticsScreen.qml")),
-                make(StatisticsController::Scope::Page));
+                [statistics](const RoutePage::Contents&) -> QObject* {
+                    return statistics(StatisticsController::Scope::Page);
+                });
     screens.add(QStringLiteral("DashboardScreen"),
                 QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/home/DashboardScreen.qml")),
-                make(StatisticsController::Scope::Tab));
+                [s, r, statistics](const RoutePage::Contents& contents) -> QObject* {
+                    const qint64 tab = contents.args.value(QStringLiteral("tab")).toLongLong();
+                    return new DashboardController(
+                        dashboardDeps(s, r, statistics(StatisticsController::Scope::Tab)),
+                        static_cast<int>(std::clamp<qint64>(tab, 0, 1)));
+                });
 }
 
 } // namespace vellumora

@@ -23,6 +23,8 @@ inline void setTestEnvironmentDefaults()
     setDefault("VELLUMORA_CORE_DIR", build + "/bin");
     setDefault("VELLUMORA_FIXTURES", build + "/tests/fixtures");
     preferFfmpegMediaBackend(); // as the application does
+    // No test reaches the quotation wiki: a closed loopback port answers at once.
+    setDefault("VELLUMORA_WIKIQUOTE_URL", "http://127.0.0.1:9");
     // No sound server unless a test's fixture names one: a server of the machine would make the
     // tests depend on it, and the client would otherwise try to start one.
     setDefault("PULSE_SERVER", "unix:" + build + "/tests/no-sound-server");
