@@ -85,8 +85,7 @@ void registerHomeScreens(ScreenRegistry& screens, AppState& state,
         StatisticsController::Environment environment;
         // The statistics page lives in the shell's stack of pages.
         environment.celebrateGoal = [s](int books, const QString& message) {
-            s->celebrations().showGoalReached(CelebrationService::Navigator::Shell, books,
-                                              message);
+            s->celebrations().showGoalReached(CelebrationService::Navigator::Shell, books, message);
         };
         return new StatisticsController(
             scope, statisticsServices(*s), s->settings(), s->prefs(),
