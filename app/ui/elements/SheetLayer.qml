@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Vellumora.Ui
 
 // Shows the sheet host's current sheet over the window: its body is loaded with the host's
-// controller; closing the sheet tells the host. The snack bar shows above the sheet while it is
-// open.
+// controller; closing the sheet tells the host. A body that names a `sheetFraction` fills a
+// sheet of that height, which its handle drags between 30 % and 90 % of the window. The snack
+// bar shows above the sheet while it is open.
 Item {
     id: sheetLayer
 
@@ -18,10 +19,13 @@ Item {
         objectName: "hostedSheet"
         property int shownSerial: 0
         bare: body.item !== null && body.item.bareSheet === true
+        // A body with a `sheetFraction` opens at that share of the window and can be dragged.
+        startFraction: body.item !== null && body.item.sheetFraction > 0 ? body.item.sheetFraction : 0
 
         Loader {
             id: body
             width: sheet.width
+            height: sheet.draggable && parent ? parent.height : implicitHeight
             source: sheetLayer.host ? sheetLayer.host.source : ""
             onLoaded: item.controller = Qt.binding(() => sheetLayer.host ? sheetLayer.host.controller : null)
         }
