@@ -29,8 +29,8 @@ HangmanGameScore HangmanGameScore::fromCore(const protocol::CoreHangmanScore& re
 
 GameScoreRow gameScoreRow(const HangmanGameScore& score)
 {
-    return {score.difficulty,     score.playedAt, score.formattedScore(),
-            score.formattedTime(), score.errors,  score.won};
+    return {score.difficulty,      score.playedAt, score.formattedScore(),
+            score.formattedTime(), score.errors,   score.won};
 }
 
 } // namespace vellumora

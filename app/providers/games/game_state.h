@@ -20,7 +20,8 @@ struct GameRank
 // The rank of `last` among `top` (best first). A score found by its id takes that entry's place;
 // otherwise it ranks after the leading entries that score strictly more than it, the walk stopping
 // at the first entry that does not (or that cannot be compared).
-template <class Score> GameRank computeGameRank(const std::optional<Score>& last, const QList<Score>& top)
+template <class Score>
+GameRank computeGameRank(const std::optional<Score>& last, const QList<Score>& top)
 {
     if (!last || top.isEmpty())
         return {};
@@ -78,6 +79,7 @@ public:
                 co_return;
             if (isNewestTopScoresLoad(load)) {
                 topScores_ = std::move(scores);
+                topScoresReplaced();
                 notify();
             }
         } catch (...) {
@@ -93,7 +95,11 @@ protected:
     virtual QCoro::Task<QList<Score>> fetchTopScores() = 0;
 
     void clearLastScore() override { lastScore_.reset(); }
-    void clearTopScores() override { topScores_.clear(); }
+    void clearTopScores() override
+    {
+        topScores_.clear();
+        topScoresReplaced();
+    }
 
     // Called by the game's own rule when a game ends: the clock stops and the phase becomes
     // complete at once; the score, the top scores and the rank follow as the core answers, and

@@ -201,6 +201,7 @@ void GameStateBase::applyNetworkScores(Ticket load, QList<GameLeaderboardEntry> 
     if (load != networkLoad_)
         return;
     networkScores_ = std::move(rows);
+    ++networkScoresRevision_;
     notify();
 }
 
@@ -324,6 +325,7 @@ QCoro::Task<void> GameStateBase::resetScores()
     clearTopScores();
     ++networkLoad_;
     networkScores_.clear();
+    ++networkScoresRevision_;
     notify();
     co_await loadCachedScores();
 }

@@ -75,6 +75,10 @@ public:
     bool isNewBest() const { return isNewBest_; }
     bool isSyncingPeers() const { return syncingPeers_; }
     bool hasLeaderboardSubscription() const { return leaderboardStream_.has_value(); }
+    // Grow each time the top scores, or the network scores, are replaced: what the leaderboard
+    // sheet rebuilds its lists on (most notifications change neither).
+    std::uint64_t topScoresRevision() const { return topScoresRevision_; }
+    std::uint64_t networkScoresRevision() const { return networkScoresRevision_; }
 
     // The local top scores as the leaderboard sheet lists them, in the core's order.
     virtual QList<GameScoreRow> scoreRows() const = 0;
@@ -139,6 +143,7 @@ protected:
     // A new load of the top scores: its answer applies only while it is the newest.
     Ticket startTopScoresLoad() { return ++topScoresLoad_; }
     bool isNewestTopScoresLoad(Ticket ticket) const { return ticket == topScoresLoad_; }
+    void topScoresReplaced() { ++topScoresRevision_; }
     void notify() { emit changed(); }
     // "<logName>: " + message, then the failure's text when given.
     void log(const QString& message, std::exception_ptr failure = nullptr) const;
@@ -177,6 +182,8 @@ private:
     std::optional<LeaderboardStream> leaderboardStream_;
     std::optional<TimerScheduler::Id> streamRetry_;
 
+    std::uint64_t topScoresRevision_ = 0;
+    std::uint64_t networkScoresRevision_ = 0;
     Ticket game_ = 0;
     Ticket networkLoad_ = 0;
     Ticket topScoresLoad_ = 0;

@@ -99,7 +99,8 @@ void HangmanProvider::checkDeal(const protocol::CoreHangmanSetup& setup)
             anyLetter = true;
             if (!isKeyboardKey(QString::fromStdString(c.normalized).toLower()))
                 throw AppException(
-                    QStringLiteral("Position %1 of the word dealt has no key to guess it").arg(i + 1));
+                    QStringLiteral("Position %1 of the word dealt has no key to guess it")
+                        .arg(i + 1));
         } else if (!c.revealed) {
             throw AppException(
                 QStringLiteral("Position %1 of the word dealt can never be revealed").arg(i + 1));
@@ -181,8 +182,8 @@ void HangmanProvider::guessChar(const QString& character)
     }
     if (!revealedAny)
         ++errors_;
-    const bool allRevealed =
-        std::all_of(chars_.cbegin(), chars_.cend(), [](const HangmanChar& c) { return c.revealed; });
+    const bool allRevealed = std::all_of(chars_.cbegin(), chars_.cend(),
+                                         [](const HangmanChar& c) { return c.revealed; });
     if (allRevealed) {
         finish(true);
     } else if (errors_ >= maxErrors_) {

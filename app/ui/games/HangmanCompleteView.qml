@@ -85,7 +85,9 @@ Item {
                     objectName: "hangmanResultTitle"
                     Layout.fillWidth: true
                     text: Texts.tr(view.controller.won ? "hangman_won" : "hangman_lost", Texts.language)
-                    font: Theme.text.headlineSmall.font
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 24 * Theme.textScale
+                    font.weight: Font.Bold
                     color: Theme.onSurface
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap

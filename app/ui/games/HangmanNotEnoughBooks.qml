@@ -29,7 +29,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.topMargin: 20
         text: Texts.tr("hangman_not_enough_books_title", Texts.language)
-        font: Theme.text.headlineSmall.font
+        font: Theme.text.headlineMedium.font
         color: Theme.onSurface
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap

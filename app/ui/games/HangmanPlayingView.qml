@@ -66,7 +66,7 @@ Item {
                 background: Rectangle {
                     radius: 16
                     color: hintButton.enabled ? Theme.fade(Theme.primary, hintButton.hovered ? 0.16 : 0.10)
-                                              : Theme.fade(Theme.onSurface, 0.05)
+                                              : Theme.fade(Theme.onSurface, 0.07)
                 }
                 contentItem: Item {
                     RowLayout {

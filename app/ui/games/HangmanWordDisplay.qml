@@ -39,6 +39,13 @@ Column {
                     width: modelData.width
                     height: 42
 
+                    // The slot of a letter, so that hidden letters read as places to fill.
+                    Rectangle {
+                        visible: item.modelData.kind === "letter"
+                        anchors { fill: parent; bottomMargin: 2 }
+                        radius: 4
+                        color: Theme.fade(Theme.onSurface, item.modelData.revealed ? 0.03 : 0.07)
+                    }
                     PlainLabel {
                         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom
                                   bottomMargin: item.modelData.kind === "letter" ? 6 : 4 }

@@ -75,7 +75,7 @@ Item {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom
                   leftMargin: 20; rightMargin: 20 }
         height: 1
-        visible: row.index < ListView.view.count - 1
+        visible: row.ListView.view !== null && row.index < row.ListView.view.count - 1
         color: Theme.divider.color
     }
 }

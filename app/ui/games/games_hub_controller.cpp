@@ -21,8 +21,7 @@ const std::vector<GamesHubController::Card>& GamesHubController::allCards()
 
 GamesHubController::GamesHubController(ThemeProvider& settings, ScreenBuilt screenBuilt, Go go,
                                        QObject* parent)
-    : QObject(parent), settings_(settings), screenBuilt_(std::move(screenBuilt)),
-      go_(std::move(go))
+    : QObject(parent), settings_(settings), screenBuilt_(std::move(screenBuilt)), go_(std::move(go))
 {
     connect(&settings_, &ThemeProvider::changed, this, &GamesHubController::changed);
 }
@@ -34,11 +33,11 @@ QVariantList GamesHubController::cards() const
         if (!(settings_.*card.enabled)() ||
             (screenBuilt_ && !screenBuilt_(QString::fromLatin1(card.screen))))
             continue;
-        out.append(QVariantMap{{QStringLiteral("route"), QString::fromLatin1(card.route)},
-                               {QStringLiteral("icon"), QString::fromLatin1(card.icon)},
-                               {QStringLiteral("titleKey"), QString::fromLatin1(card.titleKey)},
-                               {QStringLiteral("subtitleKey"),
-                                QString::fromLatin1(card.subtitleKey)}});
+        out.append(
+            QVariantMap{{QStringLiteral("route"), QString::fromLatin1(card.route)},
+                        {QStringLiteral("icon"), QString::fromLatin1(card.icon)},
+                        {QStringLiteral("titleKey"), QString::fromLatin1(card.titleKey)},
+                        {QStringLiteral("subtitleKey"), QString::fromLatin1(card.subtitleKey)}});
     }
     return out;
 }

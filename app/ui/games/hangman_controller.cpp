@@ -233,9 +233,8 @@ void HangmanController::selectDifficulty(const QString& name)
 
 void HangmanController::setVisualMode(const QString& mode)
 {
-    runDetached(deps_.game.setVisualMode(mode == QLatin1String("books")
-                                             ? HangmanVisualMode::books
-                                             : HangmanVisualMode::classic));
+    runDetached(deps_.game.setVisualMode(
+        mode == QLatin1String("books") ? HangmanVisualMode::books : HangmanVisualMode::classic));
 }
 
 void HangmanController::start()
@@ -333,9 +332,9 @@ void HangmanController::onGameChanged()
                     popAchievement(ids[i]);
                     continue;
                 }
-                pops_.push_back(deps_.timers.start(
-                    std::chrono::milliseconds(i * kAchievementSpacingMs),
-                    [this, id = ids[i]] { popAchievement(id); }));
+                pops_.push_back(
+                    deps_.timers.start(std::chrono::milliseconds(i * kAchievementSpacingMs),
+                                       [this, id = ids[i]] { popAchievement(id); }));
             }
         }
     }

@@ -112,9 +112,9 @@ void HangmanDrawing::paintGallows(QPainter* painter) const
     if (stages >= 1)
         painter->drawEllipse(QPointF(cx + 30, 52), 12, 12);
     const QLineF limbs[] = {
-        {cx + 30, 64, cx + 30, 100}, // body
-        {cx + 30, 72, cx + 10, 88},  // left arm
-        {cx + 30, 72, cx + 50, 88},  // right arm
+        {cx + 30, 64, cx + 30, 100},  // body
+        {cx + 30, 72, cx + 10, 88},   // left arm
+        {cx + 30, 72, cx + 50, 88},   // right arm
         {cx + 30, 100, cx + 14, 122}, // left leg
         {cx + 30, 100, cx + 46, 122}, // right leg
     };

@@ -16,7 +16,8 @@ class HangmanWordLayout : public QObject
     QML_ELEMENT
     // The positions: {display, revealed, letter}.
     Q_PROPERTY(QVariantList chars READ chars WRITE setChars NOTIFY inputChanged)
-    Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY inputChanged)
+    Q_PROPERTY(
+        double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY inputChanged)
     // The type of the characters shown as they are.
     Q_PROPERTY(QFont textFont READ textFont WRITE setTextFont NOTIFY inputChanged)
     // Each line a list of items {kind: "letter" | "gap" | "text", text, revealed, width}.

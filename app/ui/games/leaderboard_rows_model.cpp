@@ -4,28 +4,40 @@ namespace vellumora {
 
 namespace {
 
-constexpr int kRankRole = Qt::UserRole + 1;
+enum LeaderboardRole {
+    RankRole = Qt::UserRole + 1,
+    DifficultyRole,
+    DifficultyKeyRole,
+    FirstTextRole,
+    SecondTextRole,
+    ThirdTextRole,
+    FlagRole,
+};
 
 } // namespace
 
-LeaderboardRowsModel::LeaderboardRowsModel(QList<QByteArray> fields, QObject* parent)
-    : QAbstractListModel(parent), fields_(std::move(fields))
+LeaderboardRowsModel::LeaderboardRowsModel(std::array<QByteArray, 3> textRoles, QByteArray flagRole,
+                                           QObject* parent)
+    : QAbstractListModel(parent), textRoles_(std::move(textRoles)), flagRole_(std::move(flagRole))
 {
 }
 
 QList<int> LeaderboardRowsModel::shownIndices() const
 {
     QList<int> out;
+    out.reserve(rows_.size());
     for (int i = 0; i < rows_.size(); ++i)
-        if (!filter_ || rows_[i].value(QStringLiteral("difficulty")).toString() == *filter_)
+        if (!filter_ || rows_[i].difficulty == *filter_)
             out.append(i);
     return out;
 }
 
-void LeaderboardRowsModel::setRows(QList<QVariantMap> rows)
+void LeaderboardRowsModel::setRows(QList<LeaderboardRow> rows)
 {
+    if (rows == rows_)
+        return;
     rows_ = std::move(rows);
-    showReplaced(shownIndices());
+    show(shownIndices(), true);
 }
 
 void LeaderboardRowsModel::setFilter(std::optional<QString> difficulty)
@@ -33,52 +45,35 @@ void LeaderboardRowsModel::setFilter(std::optional<QString> difficulty)
     if (difficulty == filter_)
         return;
     filter_ = std::move(difficulty);
-    showSubsequence(shownIndices());
+    show(shownIndices(), false);
 }
 
-// Both lists pick from the same rows in the same order: walk them together, taking out what
-// goes and putting in what comes.
-void LeaderboardRowsModel::showSubsequence(const QList<int>& next)
+void LeaderboardRowsModel::show(const QList<int>& next, bool rowsChanged)
 {
-    int at = 0;
-    qsizetype n = 0;
-    while (at < shown_.size() || n < next.size()) {
-        if (at < shown_.size() && n < next.size() && shown_[at] == next[n]) {
-            ++at;
-            ++n;
-        } else if (n < next.size() && (at >= shown_.size() || next[n] < shown_[at])) {
-            beginInsertRows({}, at, at);
-            shown_.insert(at, next[n]);
-            endInsertRows();
-            ++at;
-            ++n;
-        } else {
-            beginRemoveRows({}, at, at);
-            shown_.removeAt(at);
-            endRemoveRows();
-        }
+    // With the same rows, the places that show the same row stay; with new rows, every place
+    // that is still there changes in place.
+    qsizetype kept = 0;
+    const qsizetype common = std::min(shown_.size(), next.size());
+    if (rowsChanged) {
+        kept = common;
+    } else {
+        while (kept < common && shown_[kept] == next[kept])
+            ++kept;
     }
-    if (!shown_.isEmpty())
-        emit dataChanged(index(0), index(int(shown_.size()) - 1), {kRankRole});
-}
-
-// New rows: the places both lists have change in place, the rest are added or taken away.
-void LeaderboardRowsModel::showReplaced(const QList<int>& next)
-{
-    const auto common = std::min(shown_.size(), next.size());
-    if (next.size() < shown_.size()) {
-        beginRemoveRows({}, int(common), int(shown_.size()) - 1);
-        shown_ = next;
+    if (shown_.size() > kept) {
+        beginRemoveRows({}, int(kept), int(shown_.size()) - 1);
+        shown_.resize(kept);
         endRemoveRows();
-    } else if (next.size() > shown_.size()) {
-        beginInsertRows({}, int(common), int(next.size()) - 1);
+    }
+    if (rowsChanged && kept > 0) {
+        shown_ = next.mid(0, kept);
+        emit dataChanged(index(0), index(int(kept) - 1));
+    }
+    if (next.size() > kept) {
+        beginInsertRows({}, int(kept), int(next.size()) - 1);
         shown_ = next;
         endInsertRows();
-    } else {
-        shown_ = next;
     }
-    if (common > 0)
-        emit dataChanged(index(0), index(int(common) - 1));
 }
 
 int LeaderboardRowsModel::rowCount(const QModelIndex& parent) const
@@ -90,26 +85,44 @@ QVariant LeaderboardRowsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= shown_.size())
         return {};
-    if (role == kRankRole)
+    const LeaderboardRow& row = rows_[shown_[index.row()]];
+    switch (role) {
+    case RankRole:
         return index.row() + 1;
-    const int field = role - kRankRole - 1;
-    if (field < 0 || field >= fields_.size())
+    case DifficultyRole:
+        return row.difficulty;
+    case DifficultyKeyRole:
+        return row.difficultyKey;
+    case FirstTextRole:
+        return row.texts[0];
+    case SecondTextRole:
+        return row.texts[1];
+    case ThirdTextRole:
+        return row.texts[2];
+    case FlagRole:
+        return row.flag;
+    default:
         return {};
-    return rows_[shown_[index.row()]].value(QString::fromLatin1(fields_[field]));
+    }
 }
 
 QHash<int, QByteArray> LeaderboardRowsModel::roleNames() const
 {
-    QHash<int, QByteArray> names{{kRankRole, "rank"}};
-    for (int i = 0; i < fields_.size(); ++i)
-        names.insert(kRankRole + 1 + i, fields_[i]);
-    return names;
+    return {{RankRole, "rank"},
+            {DifficultyRole, "difficulty"},
+            {DifficultyKeyRole, "difficultyKey"},
+            {FirstTextRole, textRoles_[0]},
+            {SecondTextRole, textRoles_[1]},
+            {ThirdTextRole, textRoles_[2]},
+            {FlagRole, flagRole_}};
 }
 
 QVariantMap LeaderboardRowsModel::shownRow(int row) const
 {
-    QVariantMap out = rows_.value(shown_.value(row, -1));
-    out.insert(QStringLiteral("rank"), row + 1);
+    QVariantMap out;
+    const QHash<int, QByteArray> names = roleNames();
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        out.insert(QString::fromLatin1(it.value()), data(index(row), it.key()));
     return out;
 }
 

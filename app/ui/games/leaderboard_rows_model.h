@@ -6,42 +6,59 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
 #include <optional>
 
 namespace vellumora {
 
-// One list of the leaderboard sheet: rows (maps) shown in their given order, those of one
-// difficulty only while a filter is set, each with its place in the shown list as "rank" (from 1,
-// so a filter numbers from 1 again). A new filter or new rows insert, remove and change rows;
-// the model is never reset, so the list keeps its place.
+// One row of the leaderboard sheet, ready to show: its difficulty (what the filter tests), the
+// key of the difficulty's name, three texts and one flag whose roles the model names (a score:
+// date, score, detail, won; a network row: player, score, unused, own row).
+struct LeaderboardRow
+{
+    QString difficulty;
+    QString difficultyKey;
+    std::array<QString, 3> texts;
+    bool flag = false;
+
+    bool operator==(const LeaderboardRow&) const = default;
+};
+
+// One list of the leaderboard sheet: rows shown in their given order, those of one difficulty
+// only while a filter is set, each with its place in the shown list as "rank" (from 1, so a
+// filter numbers from 1 again). New rows or a new filter keep the rows that stay in their places
+// and replace the rest in one removal and one insertion; the model is never reset, so the list
+// keeps its place.
 class LeaderboardRowsModel : public QAbstractListModel
 {
     Q_OBJECT
 
 public:
-    // `fields` are the map keys offered as roles, besides "rank"; every row has "difficulty".
-    LeaderboardRowsModel(QList<QByteArray> fields, QObject* parent = nullptr);
+    // The role names of the three texts and of the flag.
+    LeaderboardRowsModel(std::array<QByteArray, 3> textRoles, QByteArray flagRole,
+                         QObject* parent = nullptr);
 
-    void setRows(QList<QVariantMap> rows);
+    void setRows(QList<LeaderboardRow> rows);
     void setFilter(std::optional<QString> difficulty);
+    const QList<LeaderboardRow>& rows() const { return rows_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // The shown rows, for tests: each with its "rank".
+    // A shown row by its role names, for tests: its "rank", "difficultyKey", texts and flag.
     QVariantMap shownRow(int row) const;
 
 private:
     QList<int> shownIndices() const;
-    // From the shown indices to `next`, as row moves the views can follow.
-    void showSubsequence(const QList<int>& next);
-    void showReplaced(const QList<int>& next);
+    // Shows `next` (indices into the rows): the rows that stay at their places keep them.
+    void show(const QList<int>& next, bool rowsChanged);
 
-    QList<QByteArray> fields_;
-    QList<QVariantMap> rows_;
+    std::array<QByteArray, 3> textRoles_;
+    QByteArray flagRole_;
+    QList<LeaderboardRow> rows_;
     std::optional<QString> filter_;
-    QList<int> shown_; // indices into rows_
+    QList<int> shown_;
 };
 
 } // namespace vellumora

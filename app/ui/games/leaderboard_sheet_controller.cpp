@@ -33,14 +33,12 @@ QCoro::Task<void> resetGameScores(GameStateBase& game, SnackBarHost& snackBars,
 
 LeaderboardSheetController::LeaderboardSheetController(GameStateBase& game,
                                                        LeaderboardSheetSpec spec,
-                                                       SnackBarHost& snackBars,
-                                                       Translate translate, QObject* parent)
+                                                       SnackBarHost& snackBars, Translate translate,
+                                                       QObject* parent)
     : QObject(parent), game_(game), spec_(std::move(spec)), snackBars_(snackBars),
       translate_(std::move(translate)),
-      mine_(new LeaderboardRowsModel(
-          {"difficulty", "difficultyKey", "date", "score", "detail", "won"}, this)),
-      network_(new LeaderboardRowsModel(
-          {"difficulty", "difficultyKey", "player", "score", "isSelf"}, this))
+      mine_(new LeaderboardRowsModel({"date", "score", "detail"}, "won", this)),
+      network_(new LeaderboardRowsModel({"player", "score", "unused"}, "isSelf", this))
 {
     connect(&game_, &GameStateBase::changed, this, &LeaderboardSheetController::sync);
     sync();
@@ -65,8 +63,8 @@ QString LeaderboardSheetController::dateText(const QString& playedAt, bool forma
         when = QDateTime::fromString(playedAt, Qt::ISODate);
     if (!when.isValid())
         return playedAt;
-    return QLocale(QLocale::English, QLocale::UnitedStates)
-        .toString(when.date(), QStringLiteral("MMM d, yyyy"));
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(when.date(), QStringLiteral("MMM d, yyyy"));
 }
 
 QAbstractItemModel* LeaderboardSheetController::myScores() const
@@ -94,32 +92,47 @@ bool LeaderboardSheetController::networkEmpty() const
     return network_->rowCount() == 0;
 }
 
+// Most notifications of the game change neither list (a refresh starting, a clock): the lists
+// are built again only when the game replaced them.
 void LeaderboardSheetController::sync()
 {
-    QSet<QString> difficulties;
-    QList<QVariantMap> mine;
-    for (const GameScoreRow& row : game_.scoreRows()) {
-        difficulties.insert(row.difficulty);
-        mine.append({{QStringLiteral("difficulty"), row.difficulty},
-                     {QStringLiteral("difficultyKey"), spec_.difficultyPrefix + row.difficulty},
-                     {QStringLiteral("date"), dateText(row.playedAt, spec_.formatsDate)},
-                     {QStringLiteral("score"), row.formattedScore},
-                     {QStringLiteral("detail"), row.formattedTime + QStringLiteral(" - ") +
-                                                    QString::number(row.count) + spec_.countSuffix},
-                     {QStringLiteral("won"), row.won.value_or(false)}});
+    if (mineRevision_ != game_.topScoresRevision()) {
+        mineRevision_ = game_.topScoresRevision();
+        mineDifficulties_.clear();
+        QList<LeaderboardRow> mine;
+        for (const GameScoreRow& row : game_.scoreRows()) {
+            mineDifficulties_.insert(row.difficulty);
+            mine.append({row.difficulty,
+                         spec_.difficultyPrefix + row.difficulty,
+                         {dateText(row.playedAt, spec_.formatsDate), row.formattedScore,
+                          row.formattedTime + QStringLiteral(" - ") + QString::number(row.count) +
+                              spec_.countSuffix},
+                         row.won.value_or(false)});
+        }
+        mine_->setRows(std::move(mine));
     }
-    QList<QVariantMap> network;
-    for (const GameLeaderboardEntry& entry : game_.networkScores()) {
-        difficulties.insert(entry.difficulty);
-        network.append({{QStringLiteral("difficulty"), entry.difficulty},
-                        {QStringLiteral("difficultyKey"), spec_.difficultyPrefix + entry.difficulty},
-                        {QStringLiteral("player"), entry.playerName},
-                        {QStringLiteral("score"), entry.formattedScore()},
-                        {QStringLiteral("isSelf"), entry.isSelf}});
+    if (networkRevision_ != game_.networkScoresRevision()) {
+        networkRevision_ = game_.networkScoresRevision();
+        networkDifficulties_.clear();
+        QList<LeaderboardRow> network;
+        const QList<GameLeaderboardEntry>& entries = game_.networkScores();
+        network.reserve(entries.size());
+        for (const GameLeaderboardEntry& entry : entries) {
+            networkDifficulties_.insert(entry.difficulty);
+            network.append({entry.difficulty,
+                            spec_.difficultyPrefix + entry.difficulty,
+                            {entry.playerName, entry.formattedScore(), QString()},
+                            entry.isSelf});
+        }
+        network_->setRows(std::move(network));
     }
-    mine_->setRows(std::move(mine));
-    network_->setRows(std::move(network));
+    rebuildChips();
+    emit changed();
+}
 
+void LeaderboardSheetController::rebuildChips()
+{
+    const QSet<QString> difficulties = mineDifficulties_ + networkDifficulties_;
     QVariantList chips;
     if (difficulties.size() > 1) {
         chips.append(QVariantMap{{QStringLiteral("name"), QString()},
@@ -134,7 +147,6 @@ void LeaderboardSheetController::sync()
         }
     }
     chips_ = std::move(chips);
-    emit changed();
 }
 
 void LeaderboardSheetController::selectFilter(const QString& name)
@@ -147,7 +159,8 @@ void LeaderboardSheetController::selectFilter(const QString& name)
     filter_ = std::move(next);
     mine_->setFilter(filter_);
     network_->setFilter(filter_);
-    sync();
+    rebuildChips();
+    emit changed();
 }
 
 void LeaderboardSheetController::refresh()

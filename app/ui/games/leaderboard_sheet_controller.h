@@ -5,10 +5,12 @@
 #include <QAbstractItemModel>
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -56,8 +58,8 @@ public:
     ~LeaderboardSheetController() override;
 
     // Opens the sheet of `game` over the current page.
-    static void show(SheetHost& sheets, GameStateBase& game, GameKind kind,
-                     SnackBarHost& snackBars, Translate translate);
+    static void show(SheetHost& sheets, GameStateBase& game, GameKind kind, SnackBarHost& snackBars,
+                     Translate translate);
 
     // "Mar 5, 2025" for an ISO 8601 date and time when `formatted`, else its first 10
     // characters; a text that is not a date is shown as it is.
@@ -94,6 +96,7 @@ signals:
 
 private:
     void sync();
+    void rebuildChips();
     QCoro::Task<void> refreshAndTell();
 
     GameStateBase& game_;
@@ -104,6 +107,11 @@ private:
     LeaderboardRowsModel* network_;
     std::optional<QString> filter_;
     QVariantList chips_;
+    // The difficulties over both lists, and the lists' revisions they were taken at.
+    QSet<QString> mineDifficulties_;
+    QSet<QString> networkDifficulties_;
+    std::optional<std::uint64_t> mineRevision_;
+    std::optional<std::uint64_t> networkRevision_;
 };
 
 } // namespace vellumora

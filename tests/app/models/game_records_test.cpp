@@ -16,8 +16,8 @@ TEST(GameRecordTexts, ClockAndScoreTexts)
     {
         double seconds;
         const char* text;
-    } clocks[] = {{0, "00:00"},      {59.999, "00:59"},  {61.2, "01:01"},
-                  {3600, "60:00"},   {6000, "100:00"},   {std::nan(""), "00:00"}};
+    } clocks[] = {{0, "00:00"},    {59.999, "00:59"}, {61.2, "01:01"},
+                  {3600, "60:00"}, {6000, "100:00"},  {std::nan(""), "00:00"}};
     for (const auto& c : clocks)
         EXPECT_EQ(gameClockText(c.seconds), c.text) << c.seconds;
 
@@ -25,14 +25,25 @@ TEST(GameRecordTexts, ClockAndScoreTexts)
     {
         double score;
         const char* text;
-    } scores[] = {{12.5, "13"}, {-12.5, "-13"}, {12.49, "12"}, {0, "0"}, {std::numeric_limits<double>::infinity(), "0"}};
+    } scores[] = {{12.5, "13"},
+                  {-12.5, "-13"},
+                  {12.49, "12"},
+                  {0, "0"},
+                  {std::numeric_limits<double>::infinity(), "0"}};
     for (const auto& s : scores)
         EXPECT_EQ(gameScoreText(s.score), s.text) << s.score;
 }
 
 TEST(GameRecordTexts, ScoresTakeAchievementsOnlyFromAFinish)
 {
-    protocol::CoreHangmanScore record{7, "hard", 61.2, 2, 1, true, 1212.5, "2025-03-05T14:02:11Z",
+    protocol::CoreHangmanScore record{7,
+                                      "hard",
+                                      61.2,
+                                      2,
+                                      1,
+                                      true,
+                                      1212.5,
+                                      "2025-03-05T14:02:11Z",
                                       {"hangman_first_win", "hangman_hard_win"}};
     const HangmanGameScore finished = HangmanGameScore::fromCore(record, true);
     EXPECT_EQ(finished.newAchievements, QStringList({"hangman_first_win", "hangman_hard_win"}));

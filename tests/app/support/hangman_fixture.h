@@ -82,7 +82,8 @@ public:
         Rebuild next = rebuilds.front();
         rebuilds.pop_front();
         // "Never" is an hour: no test moves its clock that far.
-        co_await waitOn(timers_, std::chrono::milliseconds(next.delayMs < 0 ? 3600000 : next.delayMs));
+        co_await waitOn(timers_,
+                        std::chrono::milliseconds(next.delayMs < 0 ? 3600000 : next.delayMs));
         co_return next.rows;
     }
     QCoro::Task<std::vector<protocol::CoreHangmanScore>> getHangmanTopScores() override
@@ -151,9 +152,8 @@ protected:
     // Ten books with usable titles (every difficulty is offered), each with a cover unless not.
     void addLibrary(bool covers = true)
     {
-        const char* titles[] = {"Dune",     "Emma",          "Ulysses",  "Beloved", "Solaris",
-                                "Orlando",  "Middlemarch",   "Kindred",  "Ficciones",
-                                "Austerlitz"};
+        const char* titles[] = {"Dune",    "Emma",        "Ulysses", "Beloved",   "Solaris",
+                                "Orlando", "Middlemarch", "Kindred", "Ficciones", "Austerlitz"};
         int n = 0;
         for (const char* title : titles) {
             protocol::CoreBook book;

@@ -202,8 +202,8 @@ TEST_F(HangmanStateTest, ADealThatCannotBeWonShowsItsErrorInsteadOfAGame)
     };
     for (const auto& deal : deals) {
         SCOPED_TRACE(deal.what);
-        facade->nextDeal = protocol::CoreHangmanSetup{
-            99, "Du", deal.chars, "", std::nullopt, deal.maxErrors, 1, ""};
+        facade->nextDeal = protocol::CoreHangmanSetup{99,           "Du",           deal.chars, "",
+                                                      std::nullopt, deal.maxErrors, 1,          ""};
         awaitTask(provider->startGame());
         EXPECT_FALSE(provider->isLoading());
         if (deal.error) {

@@ -78,8 +78,8 @@ protected:
             scene = std::make_unique<ViewScene>(*settings);
         window.reset();
         QString error;
-        window = scene->showElement(type, controller, QUrl::fromLocalFile(path("Element.qml")),
-                                    error);
+        window =
+            scene->showElement(type, controller, QUrl::fromLocalFile(path("Element.qml")), error);
         EXPECT_TRUE(window) << error.toStdString();
         pauseFor(50);
         return window.get();

@@ -52,10 +52,14 @@ TEST_F(LeaderboardSheetTest, ChipsCoverTheDifficultiesOfBothListsAndTheGamesOwnN
         QStringList chips;
     } cases[] = {
         {"one difficulty over both lists", {topScore(900, "easy")}, {boardRow("A", 1, "easy")}, {}},
-        {"easy at home, hard in the network", {topScore(900, "easy")}, {boardRow("A", 1, "hard")},
+        {"easy at home, hard in the network",
+         {topScore(900, "easy")},
+         {boardRow("A", 1, "hard")},
          {"", "easy", "hard"}},
         {"a name the game does not offer is listed but gets no chip",
-         {topScore(900, "expert"), topScore(800, "medium")}, {}, {"", "medium"}},
+         {topScore(900, "expert"), topScore(800, "medium")},
+         {},
+         {"", "medium"}},
     };
     for (const auto& c : cases) {
         open(c.mine, c.network);
