@@ -12,7 +12,7 @@
 #include "utils/debug_log.h"
 #include "utils/detached.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QPointer>
 #include <QRegularExpression>
@@ -663,10 +663,7 @@ QCoro::Task<void> HubDirectoryProvider::ensureRelayPublished()
         }
         if (attempt < 3) {
             log(QStringLiteral("HubDirectory: relay publish failed, retrying in 5s..."));
-            QTimer wait;
-            wait.setSingleShot(true);
-            wait.start(deps_.relayRetryDelayMs);
-            co_await qCoro(&wait, &QTimer::timeout);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(deps_.relayRetryDelayMs));
             if (!self)
                 co_return;
         }

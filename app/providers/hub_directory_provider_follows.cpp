@@ -44,10 +44,14 @@ QString errorOf(std::exception_ptr error)
 
 void HubDirectoryProvider::setBusy(const QString& key, bool busy)
 {
+    // Screens show a spinner per busy key: they hear of each change.
+    if (busyKeys_.contains(key) == busy)
+        return;
     if (busy)
         busyKeys_.insert(key);
     else
         busyKeys_.remove(key);
+    notify();
 }
 
 // --- Follows ---

@@ -7,6 +7,7 @@
 #include "services/ffi_wire_values.h"
 #include "src/native/api/core_loans.h"
 #include "utils/json_object_reader.h"
+#include "utils/off_loop.h"
 
 namespace vellumora {
 
@@ -39,6 +40,31 @@ ordered_json loanJson(const protocol::CoreLoan& loan)
             {"isbn", orNull(loan.isbn)}};
 }
 
+// The loans of the local API for the core's records, made on the thread pool: thousands of loans
+// would hold up the event loop. Made outside the awaiting coroutine: GCC 12 mishandles a lambda
+// temporary inside an awaited expression.
+QCoro::Task<ordered_json> loanListOffLoop(std::vector<protocol::CoreLoan> found)
+{
+    return runOffLoop<ordered_json>([found = std::move(found)] {
+        ordered_json loans = ordered_json::array();
+        for (const auto& loan : found)
+            loans.push_back(loanJson(loan));
+        return loans;
+    });
+}
+
+// The body of a list of borrowed copies, read on the thread pool; a body that is no JSON is kept
+// as its text, as the client keeps it.
+QCoro::Task<ordered_json> borrowedBodyOffLoop(QByteArray body)
+{
+    return runOffLoop<ordered_json>([body = std::move(body)] {
+        if (body.isEmpty())
+            return ordered_json();
+        auto parsed = ordered_json::parse(body.cbegin(), body.cend(), nullptr, false);
+        return parsed.is_discarded() ? ordered_json(body.toStdString()) : parsed;
+    });
+}
+
 // Reads the request map before anything is sent: a missing or mistyped required value fails here.
 QCoro::Task<std::int32_t> createOnCore(const ordered_json& map)
 {
@@ -64,17 +90,20 @@ QCoro::Task<ApiResponse> ApiService::getLoans(std::optional<QString> status)
         HttpRequest request = HttpRequest::make("GET", path);
         if (status)
             request.queryParameters.append({QStringLiteral("status"), *status});
+        // Thousands of loans: packing them for the loopback costs the server more than it saves.
+        request.setHeader("Accept-Encoding", "identity");
         co_return co_await sendMain(std::move(request));
     }
     try {
         std::optional<std::string> filter;
         if (status)
             filter = utf8(*status);
-        ordered_json loans = ordered_json::array();
-        const auto found = co_await native::getAllLoans(filter);
-        for (const auto& loan : found)
-            loans.push_back(loanJson(loan));
-        co_return ApiResponse::withData(200, path, {{"loans", std::move(loans)}});
+        std::vector<protocol::CoreLoan> found = co_await native::getAllLoans(filter);
+        QCoro::Task<ordered_json> converting = loanListOffLoop(std::move(found));
+        ordered_json loans = co_await std::move(converting);
+        ordered_json data = ordered_json::object();
+        data["loans"] = std::move(loans);
+        co_return ApiResponse::withData(200, path, std::move(data));
     } catch (...) {
         co_return ApiResponse::withError(400, path, errorText(std::current_exception()));
     }
@@ -110,9 +139,17 @@ QCoro::Task<ApiResponse> ApiService::returnLoan(std::int64_t loanId)
 QCoro::Task<ApiResponse> ApiService::getBorrowedCopies()
 {
     HttpRequest request = HttpRequest::make("GET", QStringLiteral("/api/copies/borrowed"));
-    if (!useFfi_)
-        co_return co_await sendMain(std::move(request));
-    co_return ApiResponse::fromHttp(co_await localServerClient().send(std::move(request)));
+    // Sent as it is: packing thousands of copies for the loopback costs more than it saves; read
+    // on the thread pool.
+    request.setHeader("Accept-Encoding", "identity");
+    request.responseType = HttpResponseType::Bytes;
+    const HttpClient client = useFfi_ ? localServerClient() : main_;
+    const HttpResponse response = co_await client.send(std::move(request));
+    ApiResponse answer = ApiResponse::fromHttp(response);
+    answer.bytes.reset();
+    QCoro::Task<ordered_json> parsing = borrowedBodyOffLoop(response.bytes);
+    answer.data = co_await std::move(parsing);
+    co_return answer;
 }
 
 QCoro::Task<ApiResponse> ApiService::returnBorrowedBook(std::int64_t copyId)

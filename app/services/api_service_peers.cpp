@@ -250,17 +250,29 @@ QCoro::Task<ApiResponse> ApiService::searchPeers(QString query)
                                     ordered_json::array());
 }
 
+namespace {
+
+// A list read from the loopback, sent as it is: packing hundreds of records costs the server far
+// more than it saves there.
+HttpRequest unpackedListRequest(const char* path)
+{
+    HttpRequest request = HttpRequest::make("GET", QString::fromLatin1(path));
+    request.setHeader("Accept-Encoding", "identity");
+    return request;
+}
+
+} // namespace
+
 QCoro::Task<ApiResponse> ApiService::getIncomingRequests()
 {
-    co_return co_await sendPeerApi(HttpRequest::make("GET", QStringLiteral("/api/peers/requests")),
-                                   LocalHost::Loopback, std::nullopt, std::nullopt);
+    co_return co_await sendPeerApi(unpackedListRequest("/api/peers/requests"), LocalHost::Loopback,
+                                   std::nullopt, std::nullopt);
 }
 
 QCoro::Task<ApiResponse> ApiService::getOutgoingRequests()
 {
-    co_return co_await sendPeerApi(
-        HttpRequest::make("GET", QStringLiteral("/api/peers/requests/outgoing")),
-        LocalHost::Loopback, std::nullopt, std::nullopt);
+    co_return co_await sendPeerApi(unpackedListRequest("/api/peers/requests/outgoing"),
+                                   LocalHost::Loopback, std::nullopt, std::nullopt);
 }
 
 QCoro::Task<ApiResponse> ApiService::syncOutgoingRequests()

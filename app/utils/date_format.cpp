@@ -145,7 +145,8 @@ bool parseAfterYear(Cursor c, Parts& p)
     return true;
 }
 
-std::optional<QDateTime> parseAscii(std::string_view text)
+// The parts of a date text and its calendar date; false when the text is no date.
+bool parseParts(std::string_view text, Parts& p, QDate& date)
 {
     Cursor start{text};
     int sign = 1;
@@ -156,7 +157,6 @@ std::optional<QDateTime> parseAscii(std::string_view text)
     }
     // The year takes four to six digits; like a backtracking match, the longest that lets the
     // rest of the text match wins.
-    Parts p;
     bool matched = false;
     for (int yearDigits = 6; yearDigits >= 4 && !matched; --yearDigits) {
         Cursor c = start;
@@ -169,14 +169,21 @@ std::optional<QDateTime> parseAscii(std::string_view text)
         matched = parseAfterYear(c, p);
     }
     if (!matched) {
-        return std::nullopt;
+        return false;
     }
     if (p.month < 1 || p.month > 12 || p.hour > 23 || p.minute > 59 || p.second > 59) {
-        return std::nullopt;
+        return false;
     }
     // The ISO calendar has a year 0 (1 BC); QDate skips it.
-    const QDate date(p.year <= 0 ? p.year - 1 : p.year, p.month, p.day);
-    if (!date.isValid()) {
+    date = QDate(p.year <= 0 ? p.year - 1 : p.year, p.month, p.day);
+    return date.isValid();
+}
+
+std::optional<QDateTime> parseAscii(std::string_view text)
+{
+    Parts p;
+    QDate date;
+    if (!parseParts(text, p, date)) {
         return std::nullopt;
     }
     const QTime time(p.hour, p.minute, p.second, p.millisecond);
@@ -189,6 +196,20 @@ std::optional<QDateTime> parseAscii(std::string_view text)
         return std::nullopt;
     }
     return local;
+}
+
+// Every accepted character is ASCII; anything else cannot be a date.
+std::optional<std::string> asciiOf(QStringView text)
+{
+    std::string ascii;
+    ascii.reserve(std::size_t(text.size()));
+    for (const QChar ch : text) {
+        if (ch.unicode() > 0x7F) {
+            return std::nullopt;
+        }
+        ascii.push_back(char(ch.unicode()));
+    }
+    return ascii;
 }
 
 void appendPadded(std::string& out, int value, int width)
@@ -210,16 +231,27 @@ std::optional<QDateTime> DateFormat::parseLenient(std::string_view text)
 
 std::optional<QDateTime> DateFormat::parseLenient(QStringView text)
 {
-    // Every accepted character is ASCII; anything else cannot be a date.
-    std::string ascii;
-    ascii.reserve(std::size_t(text.size()));
-    for (const QChar ch : text) {
-        if (ch.unicode() > 0x7F) {
-            return std::nullopt;
-        }
-        ascii.push_back(char(ch.unicode()));
+    const auto ascii = asciiOf(text);
+    if (!ascii) {
+        return std::nullopt;
     }
-    return parseAscii(ascii);
+    return parseAscii(*ascii);
+}
+
+std::optional<QDate> DateFormat::localDay(QStringView text)
+{
+    const auto ascii = asciiOf(text);
+    Parts p;
+    QDate date;
+    if (!ascii || !parseParts(*ascii, p, date)) {
+        return std::nullopt;
+    }
+    // Only a zoned instant needs the time zone; a local text names its day itself.
+    if (!p.zoned) {
+        return date;
+    }
+    const QTime time(p.hour, p.minute, p.second, p.millisecond);
+    return QDateTime(date, time, Qt::UTC).addSecs(-p.offsetSeconds).toLocalTime().date();
 }
 
 QDateTime DateFormat::parseStrict(QStringView text)

@@ -34,6 +34,10 @@ public:
     static std::optional<QDateTime> parseLenient(std::string_view text);
     static std::optional<QDateTime> parseLenient(QStringView text);
 
+    // The local calendar day of a date text (its own day unless it names a zone); none when the
+    // text is no date. Cheap for texts without a zone: no time-zone look-up.
+    static std::optional<QDate> localDay(QStringView text);
+
     // The same grammar, but a text that is no date throws DateFormatError.
     static QDateTime parseStrict(QStringView text);
 

@@ -16,6 +16,10 @@
 // libraries of every kind, follows both ways through a hub process and installations nearby.
 // "+tick:name" ticks the tickbox of that object name; the sample library has two collections
 // ("/collections/1", filled, and "/collections/2", empty).
+// library has three contacts ("/contacts/1" to "/contacts/3"). "/requests" routes get loans,
+// borrowed copies and requests of connected libraries; "--no-loans" leaves the library without
+// any loan (the empty loans pages), "--loans-off" switches lending, borrowing and connection
+// requests off (the loans page without tabs).
 // "+reveal:name" scrolls the page to the item of that object name; "+clip:text" puts the text on
 // the clipboard ("\n" for a line break); "+sheet:fileshare" opens the share sheet of a list file.
 // "+type:name=text" gives the text field with that object name the text as if typed (a form
@@ -75,6 +79,7 @@
 #include "sample_collections.h"
 #include "sample_contacts.h"
 #include "sample_games.h"
+#include "sample_loans.h"
 #include "sample_network.h"
 #include "sample_statistics.h"
 
@@ -576,6 +581,8 @@ struct RenderOptions
     bool camera = false;
     bool commerce = false;
     bool network = false;
+    bool noLoans = false;
+    bool loansOff = false;
     QString audioState;
 };
 
@@ -588,6 +595,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     const bool camera = pictures.camera;
     const bool commerce = pictures.commerce;
     const bool network = pictures.network;
+    const bool noLoans = pictures.noLoans;
+    const bool loansOff = pictures.loansOff;
     std::unique_ptr<screens::SampleAudiobooks> audiobooks;
     if (!pictures.audioState.isEmpty())
         audiobooks = std::make_unique<screens::SampleAudiobooks>(pictures.audioState);
@@ -610,7 +619,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     if (result.platformReady) {
         try {
             co_await addSampleBooks();
-            co_await screens::addSampleBookDetails();
+            if (!noLoans)
+                co_await screens::addSampleBookDetails();
             co_await screens::addSampleContacts();
             co_await addSampleShelves();
             if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
@@ -636,6 +646,18 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             sqlite3* db = openLibraryFile("sample games");
             screens::addSampleGames(db);
             sqlite3_close(db);
+        }
+        if (!noLoans && std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+                return r.startsWith(QLatin1String("/requests"));
+            })) {
+            co_await screens::addSampleLendingAndBorrowing(paintSampleCover);
+            screens::addSampleRequests();
+            co_await result.settings->setConnectionValidationEnabled(true);
+        }
+        if (loansOff) {
+            co_await result.settings->setCanLendBooks(false);
+            co_await result.settings->setCanBorrowBooks(false);
+            co_await result.settings->setConnectionValidationEnabled(false);
         }
         if (std::any_of(routes.begin(), routes.end(),
                         [](const QString& r) { return r.startsWith(QLatin1String("/books/1")); })) {
@@ -830,7 +852,11 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 break;
             co_await sleepMs(100);
         }
-        if (findShown(window->contentItem(), "libraryScreen"))
+        // The loans page shows its lists once its first fetch is in.
+        for (int i = 0; i < 50 && findShown(window->contentItem(), "loansLoading"); ++i)
+            co_await sleepMs(100);
+        if (findShown(window->contentItem(), "libraryScreen") ||
+            findShown(window->contentItem(), "loansScreen"))
             co_await sleepMs(400); // covers decode and fade in
         if (findShown(window->contentItem(), "myNetworkList"))
             co_await sleepMs(1500); // the hub answers, then the probes
@@ -906,6 +932,12 @@ int main(int argc, char** argv)
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--audio="))) {
             options.audioState = it->mid(8);
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--no-loans")) {
+            options.noLoans = true;
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--loans-off")) {
+            options.loansOff = true;
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--theme="))) {
             options.theme = it->mid(8);

@@ -3,16 +3,47 @@
 #include "data/repositories_impl/repository_replies.h"
 #include "services/api_service.h"
 #include "utils/json_object_reader.h"
+#include "utils/off_loop.h"
 
 namespace vellumora {
 
 using namespace repository_replies;
 using nlohmann::ordered_json;
 
+namespace {
+
+struct ReadLoans
+{
+    QList<Loan> loans;
+    std::exception_ptr failure;
+};
+
+// The loans of a reply, read on the thread pool: thousands of them would hold up the event loop.
+// Made outside the awaiting coroutine: GCC 12 mishandles a lambda temporary inside an awaited
+// expression.
+QCoro::Task<ReadLoans> loansOffLoop(ApiResponse reply)
+{
+    return runOffLoop<ReadLoans>([reply = std::move(reply)] {
+        ReadLoans out;
+        try {
+            out.loans = modelsUnder<Loan>(reply, "loans");
+        } catch (...) {
+            out.failure = std::current_exception();
+        }
+        return out;
+    });
+}
+
+} // namespace
+
 QCoro::Task<QList<Loan>> LoanRepositoryImpl::getLoans(std::optional<QString> status)
 {
-    const ApiResponse reply = co_await api_.getLoans(std::move(status));
-    co_return modelsUnder<Loan>(reply, "loans");
+    ApiResponse reply = co_await api_.getLoans(std::move(status));
+    QCoro::Task<ReadLoans> reading = loansOffLoop(std::move(reply));
+    ReadLoans read = co_await std::move(reading);
+    if (read.failure)
+        std::rethrow_exception(read.failure);
+    co_return std::move(read.loans);
 }
 
 QCoro::Task<Loan> LoanRepositoryImpl::createLoan(ordered_json loan)

@@ -274,6 +274,9 @@ QCoro::Task<void> ScanScreenController::handleBatchScan(QString isbn)
         if (self)
             s_.snackBars.error(QStringLiteral("Erreur: ") + error);
     }
+    // The screen may have closed while a question was open.
+    if (!self)
+        co_return;
     co_await pause(pauseMs_);
     if (!self)
         co_return;

@@ -1,8 +1,8 @@
 #include "ui/catalogue/book_details_loan_section.h"
 
+#include "rules/loan_due.h"
+#include "utils/date_display.h"
 #include "utils/date_format.h"
-
-#include <QRegularExpression>
 
 namespace vellumora {
 
@@ -52,24 +52,12 @@ QList<BookLoanSection::Row> BookLoanSection::rows(const Input& input, const QDat
         row.daysLeft = daysLeft(loan.dueDate(), now);
         if (row.daysLeft) {
             row.dueDate = DateFormat::parseLenient(QStringView(loan.dueDate()))->date();
-            row.overdue = *row.daysLeft < 0;
+            row.overdue = LoanDue::isOverdue(loan.dueDate(), now.date());
         }
         row.urgency = urgencyOf(row.daysLeft);
         out.append(row);
     }
     return out;
-}
-
-QString BookLoanSection::mediumDate(QDate date, const QLocale& locale)
-{
-    // The long form without its weekday and with the month abbreviated.
-    QString pattern = locale.dateFormat(QLocale::LongFormat);
-    pattern.remove(QRegularExpression(QStringLiteral("d{4}[,.]?\\s*")));
-    pattern.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
-    pattern = pattern.trimmed();
-    if (!pattern.contains(QLatin1String("MMM")) || !pattern.contains('y'))
-        return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
-    return locale.toString(date, pattern);
 }
 
 QVariantMap BookLoanSection::toVariant(const Row& row, const Translate& tr, const QLocale& locale)
@@ -83,7 +71,7 @@ QVariantMap BookLoanSection::toVariant(const Row& row, const Translate& tr, cons
     QString dateText;
     if (row.dueDate)
         dateText = tr(QStringLiteral("due_date_label")) + QStringLiteral(" : ") +
-                   mediumDate(*row.dueDate, locale);
+                   DateDisplay::mediumDate(*row.dueDate, locale);
     const QString overdueText = tr(QStringLiteral("loan_overdue"));
     QString accessible = title;
     if (row.notes)

@@ -52,9 +52,6 @@ public:
     static std::optional<int> daysLeft(const QString& dueDate, const QDateTime& now);
     static Urgency urgencyOf(std::optional<int> daysLeft);
 
-    // The locale's abbreviated month-day-year form without weekday (5 Mar 2024, Mar 5, 2024…).
-    static QString mediumDate(QDate date, const QLocale& locale);
-
     using Translate = std::function<QString(const QString&)>;
     // The row for the view: {lent, title, notes, hasDate, dateText, urgency, overdue,
     // overdueText, accessibleText}.

@@ -139,10 +139,8 @@ Dialog {
             objectName: "dialogConfirm"
             visible: dialog.kind !== "choice"
             highlighted: true
-            Binding on Material.accent {
-                when: dialog.destructive
-                value: Theme.error
-            }
+            // Set here: a popup does not take the window's accent, and would show the style's.
+            Material.accent: dialog.destructive ? Theme.error : Theme.primary
             text: dialog.confirmText
             contentItem: ButtonLabel { button: confirmButton }
             onClicked: dialog.submit()

@@ -1,13 +1,17 @@
 #include "ui/loans/loans_screens.h"
 
+#include "platform/timer_scheduler.h"
+#include "providers/relay_nudge_subscription.h"
 #include "providers/theme_provider.h"
 #include "services/auth_service.h"
+#include "services/ffi_service.h"
 #include "services/translation_service.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
 #include "ui/loans/add_contact_controller.h"
 #include "ui/loans/borrow_book_controller.h"
 #include "ui/loans/contact_details_controller.h"
+#include "ui/loans/loans_controller.h"
 #include "ui/loans/record_sale_controller.h"
 #include "utils/detached.h"
 
@@ -26,6 +30,21 @@ template <class T> std::optional<T> argOf(const RoutePage::Contents& contents, c
     if (value.metaType() != QMetaType::fromType<T>())
         return std::nullopt;
     return *static_cast<const T*>(value.constData());
+}
+
+// A text argument of the route; none when it is absent.
+std::optional<QString> textArgOf(const RoutePage::Contents& contents, const char* key)
+{
+    const QVariant value = contents.args.value(QLatin1String(key));
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+void subscribeLoansNudges(LoansController::NudgeStream& stream, QObject* owner,
+                          std::function<void()> onNudge)
+{
+    subscribeRelayNudges(stream, owner, QStringLiteral("LoansScreen"), std::move(onNudge));
 }
 
 // The library id of the credential store (an AuthService of the call's own).
@@ -49,6 +68,30 @@ void registerLoansScreens(ScreenRegistry& screens, AppState& state,
         if (QPointer<AppRouter> nav = r->get())
             nav->pop(result);
     };
+
+    screens.add(QStringLiteral("LoansScreen"), loansView("LoansScreen.qml"),
+                [s, r, translate](const RoutePage::Contents& contents) -> QObject* {
+                    QPointer<AppRouter> nav = r->get();
+                    LoansController::Deps deps{
+                        s->settings(),
+                        s->api(),
+                        s->loans(),
+                        FfiService::instance(),
+                        &s->hubDirectory(),
+                        s->snackBars(),
+                        TimerScheduler::system(),
+                        translate,
+                        [nav](QString location, QVariant extra) {
+                            if (nav)
+                                runDetached(nav->go(std::move(location), std::move(extra)));
+                        },
+                        [nav](QString location) { runDetached(pushOn(nav, std::move(location))); },
+                        subscribeLoansNudges,
+                        {},
+                        nav && nav->hasScreen(QStringLiteral("PeerBookListScreen"))};
+                    return new LoansController(std::move(deps), textArgOf(contents, "tab"),
+                                               textArgOf(contents, "status"));
+                });
 
     screens.add(QStringLiteral("AddContactScreen"), loansView("AddContactScreen.qml"),
                 [s, translate, closer](const RoutePage::Contents& contents) -> QObject* {

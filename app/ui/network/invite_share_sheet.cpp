@@ -54,9 +54,14 @@ void showInviteShareSheet(AppState& state)
 
 QCoro::Task<void> shareInviteLinkDirect(AppState& state)
 {
-    co_await shareInviteLinkDirect(DirectShare{
-        gatherFor(state, invite_data::AddressWithoutLan::Empty), makeLink(), state.settings(),
-        state.snackBars(), ShareSheet::instance(), [&state] { showInviteShareSheet(state); }});
+    // A named local: g++ 12 destroys an aggregate built inside an awaited expression twice.
+    DirectShare share{gatherFor(state, invite_data::AddressWithoutLan::Empty),
+                      makeLink(),
+                      state.settings(),
+                      state.snackBars(),
+                      ShareSheet::instance(),
+                      [&state] { showInviteShareSheet(state); }};
+    co_await shareInviteLinkDirect(std::move(share));
 }
 
 QCoro::Task<void> shareInviteLinkDirect(DirectShare share)

@@ -16,12 +16,15 @@ Item {
     // names the help set the shell's bar offers, and `showScanAndSearch: true` adds the scan and
     // search-online buttons; a book added through them calls the context's `onBookAdded`. A
     // `pageTitle` replaces the bar's title; a page with `barOverPage: true` extends under a
-    // transparent bar and learns the bar's height through its `barInset`.
+    // transparent bar and learns the bar's height through its `barInset`. A page's `barActions`
+    // (a component) joins the bar's actions; with a `barFlickable` the bar slides away while that
+    // list scrolls down.
     property Item currentPage: null
     default property alias content: pageArea.data
     readonly property string form: controller.bottomNavEnabled, controller.formFor(width)
+    readonly property bool barShown: !(currentPage && currentPage.ownTopBar === true)
     // The banners sit under the bar: a page under the bar would hide them.
-    readonly property bool barOverPage: topBar.visible && !flashBar.visible
+    readonly property bool barOverPage: barShown && !flashBar.visible
                                         && !!currentPage && currentPage.barOverPage === true
 
     objectName: "scaffoldWithNav"
@@ -51,8 +54,8 @@ Item {
 
             Item { // the bar's place, unless the page goes under it
                 Layout.fillWidth: true
-                Layout.preferredHeight: topBar.visible && !scaffold.barOverPage
-                                        ? topBar.implicitHeight : 0
+                Layout.preferredHeight: scaffold.barShown && !scaffold.barOverPage
+                                        ? topBar.implicitHeight * topBar.shown : 0
             }
             FlashMessageBar {
                 id: flashBar
@@ -71,12 +74,15 @@ Item {
         }
     }
 
-    ZorbelAppBar {
+    ZorbelSliverAppBar {
         id: topBar
         x: pageColumn.x
         width: pageColumn.width
+        height: implicitHeight
         z: 1
-        visible: !(scaffold.currentPage && scaffold.currentPage.ownTopBar === true)
+        visible: scaffold.barShown && shown > 0
+        flickable: scaffold.currentPage && scaffold.currentPage.barFlickable
+                   ? scaffold.currentPage.barFlickable : null
         transparent: scaffold.barOverPage
         controller: scaffold.controller
         router: scaffold.router
@@ -88,6 +94,11 @@ Item {
                   ? scaffold.currentPage.helpPage : ""
         showScanAndSearch: !!scaffold.currentPage
                            && scaffold.currentPage.showScanAndSearch === true
+
+        Loader {
+            active: !!scaffold.currentPage && !!scaffold.currentPage.barActions
+            sourceComponent: active ? scaffold.currentPage.barActions : null
+        }
     }
     Binding {
         target: scaffold.currentPage

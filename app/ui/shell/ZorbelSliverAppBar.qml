@@ -11,6 +11,11 @@ ZorbelAppBar {
     property real lastY: 0
 
     y: -(1 - shown) * height
+    // Another list (a page or a tab shown) starts with the bar in view.
+    onFlickableChanged: {
+        shown = 1
+        lastY = flickable ? flickable.contentY : 0
+    }
 
     Connections {
         target: bar.flickable

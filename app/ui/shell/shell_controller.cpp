@@ -115,6 +115,8 @@ QString ShellController::pageTitleKey() const
         return QStringLiteral("scan_qr_code");
     if (p.startsWith(QLatin1String("/statistics")))
         return QStringLiteral("library_insights");
+    if (p.startsWith(QLatin1String("/requests")))
+        return QStringLiteral("loans_menu");
     if (p.startsWith(QLatin1String("/settings/migration-wizard")))
         return QStringLiteral("migration_wizard_screen_title");
     const auto rail = navigation::railDestinations(switches());

@@ -3,8 +3,9 @@
 
 #include "hub_directory_support.h"
 
-#include <QCoro/QCoroSignal>
-#include <QTimer>
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -29,10 +30,7 @@ public:
                      std::optional<QString> country, std::optional<QString> search) override
     {
         if (country == QString("FR")) {
-            QTimer wait;
-            wait.setSingleShot(true);
-            wait.start(400);
-            co_await qCoro(&wait, &QTimer::timeout);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(400));
         }
         auto page = co_await FfiService::hubDirectoryList(cityId, limit, offset, country, search);
         co_return page;

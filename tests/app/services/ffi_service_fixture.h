@@ -37,6 +37,9 @@ protected:
         awaitTask(native::initBackend((dir_.path() + "/vellumora.db").toStdString()));
     }
 
+    // The library file the core works on.
+    QString databasePath() const { return dir_.path() + "/vellumora.db"; }
+
     FfiService& ffi = FfiService::instance();
     FfiDebugLines log;
 

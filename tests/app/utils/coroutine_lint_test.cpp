@@ -10,7 +10,9 @@
 //   destroys the captures of such a lambda once more than it made them: a shared pointer captured
 //   that way freed the statistics' loaded lists while a worker still read them. Make the closure
 //   in a plain function (or a named local) and await the task it gives; lambdas that capture only
-//   references or `this` copy nothing that has a destructor.
+//   references or `this` copy nothing that has a destructor. An aggregate built in braces inside
+//   an awaiting statement is destroyed twice as well; the text alone cannot tell an aggregate from
+//   a class with constructors, so that shape is left to review.
 
 #include "support/build_tree.h"
 

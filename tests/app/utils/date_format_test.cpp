@@ -125,4 +125,28 @@ TEST(DateFormat, NowTextIsLocalTimeWithoutZone)
     EXPECT_LT(std::abs(parsed->msecsTo(QDateTime::currentDateTime())), 5000);
 }
 
+// The day of a text is the one it names, or, for a zoned instant, that instant's local day; a text
+// that is no date has none.
+TEST(DateFormat, LocalDayOfADateText)
+{
+    const QDateTime zoned(QDate(2024, 3, 5), QTime(23, 30), Qt::UTC);
+    const struct
+    {
+        const char* text;
+        std::optional<QDate> day;
+    } cases[] = {
+        {"2024-03-05", QDate(2024, 3, 5)},
+        {"2024-03-05 23:59:59", QDate(2024, 3, 5)},
+        {"2024-03-05T23:30:00Z", zoned.toLocalTime().date()},
+        {"2024-02-30", std::nullopt},
+        {"2024-03", std::nullopt},
+        {"jusqu'au", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DateFormat::localDay(QString::fromLatin1(c.text)), c.day);
+    }
+}
+
 } // namespace

@@ -190,12 +190,4 @@ TEST(BookLoanSection, RowsFollowTheCopiesAndSettings)
     EXPECT_FALSE(BookLoanSection::rows(input, now).first().copyNumber); // a single copy
 }
 
-TEST(BookLoanSection, MediumDatesFollowTheLocale)
-{
-    const QDate date(2024, 3, 5);
-    EXPECT_EQ(BookLoanSection::mediumDate(date, QLocale(QLocale::English)), "Mar 5, 2024");
-    EXPECT_EQ(BookLoanSection::mediumDate(date, QLocale(QLocale::French)), "5 mars 2024");
-    EXPECT_EQ(BookLoanSection::mediumDate(date, QLocale(QLocale::German)), "5. März 2024");
-}
-
 } // namespace

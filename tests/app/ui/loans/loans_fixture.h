@@ -24,6 +24,30 @@
 
 namespace vellumora::testing {
 
+using PromptAnswer = std::function<QVariant(const QString& kind, const QVariantMap& args)>;
+
+// Answers every question of `prompts` with what `answer` gives at the time (none: dismissed),
+// noting the kinds asked and the last question's arguments.
+inline void answerPromptsOf(ViewPrompts* prompts, const PromptAnswer& answer, QStringList& asked,
+                            QVariantMap& lastArgs)
+{
+    QObject::connect(prompts, &ViewPrompts::requested,
+                     [&, prompts](int serial, const QString& kind, const QVariantMap& args) {
+                         asked.append(kind);
+                         lastArgs = args;
+                         const QVariant value = answer ? answer(kind, args) : QVariant();
+                         QMetaObject::invokeMethod(
+                             prompts,
+                             [=] {
+                                 if (value.isValid())
+                                     prompts->answer(serial, value);
+                                 else
+                                     prompts->dismiss(serial);
+                             },
+                             Qt::QueuedConnection);
+                     });
+}
+
 class LoansTest : public CoreModesTest
 {
 protected:
@@ -95,24 +119,7 @@ protected:
     }
 
     // Answers every question of `prompts` with what `answer` gives (none: dismissed).
-    void answerPrompts(ViewPrompts* prompts)
-    {
-        QObject::connect(prompts, &ViewPrompts::requested,
-                         [this, prompts](int serial, const QString& kind, const QVariantMap& args) {
-                             asked.append(kind);
-                             lastArgs = args;
-                             const QVariant value = answer ? answer(kind, args) : QVariant();
-                             QMetaObject::invokeMethod(
-                                 prompts,
-                                 [=] {
-                                     if (value.isValid())
-                                         prompts->answer(serial, value);
-                                     else
-                                         prompts->dismiss(serial);
-                                 },
-                                 Qt::QueuedConnection);
-                         });
-    }
+    void answerPrompts(ViewPrompts* prompts) { answerPromptsOf(prompts, answer, asked, lastArgs); }
 
     // Draws `screenType` over a page that owns `controller`.
     void showPage(const char* screenType, QObject* controller)
@@ -171,7 +178,7 @@ protected:
     QVariantList pushedArgs, closedWith;
     QVariant pushResult;
     QVariantMap lastArgs;
-    std::function<QVariant(const QString&, const QVariantMap&)> answer;
+    PromptAnswer answer;
     int lastSerial = 0;
 
     std::unique_ptr<ViewScene> scene;
