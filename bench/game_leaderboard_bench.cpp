@@ -178,8 +178,15 @@ public:
         Theme::loadFonts();
         view_ = std::make_unique<testing::ViewScene>(settings_);
         for (int i = 0; i < kScores; ++i)
-            facade_.scores.push_back({i + 1, kLevels[i % 3], 31.5, i % 6, 0, true, 2000.0 - i,
-                                      "2025-06-01T10:00:00.000Z", {}});
+            facade_.scores.push_back({i + 1,
+                                      kLevels[i % 3],
+                                      31.5,
+                                      i % 6,
+                                      0,
+                                      true,
+                                      2000.0 - i,
+                                      "2025-06-01T10:00:00.000Z",
+                                      {}});
         game_ = std::make_unique<HangmanProvider>(facade_, prefs_,
                                                   GameStateBase::Deps{TimerScheduler::system()});
     }
@@ -331,15 +338,18 @@ void BM_HangmanDifficulties(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_CachedBoardOverTheBridge)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SheetOpensWithTheBoard)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetOpensWithTheBoard)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DifficultyChipToNextFrame)
     ->UseManualTime()
-    ->Iterations(40)
+    ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoreRefreshRewritesTheBoard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PushReloadWithTheSheetOpen)
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HangmanDeal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HangmanDifficulties)->Unit(benchmark::kMillisecond);

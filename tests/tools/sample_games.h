@@ -32,9 +32,9 @@ inline void addSampleGames(sqlite3* db)
         double score;
         int daysAgo;
     } games[] = {
-        {"hard", 74.5, 1, 0, true, 1350, 2},   {"medium", 48.2, 0, 1, true, 1063, 5},
-        {"easy", 39.9, 2, 0, true, 875, 9},    {"medium", 121.0, 3, 2, true, 612, 12},
-        {"hard", 95.3, 5, 1, false, 0, 15},    {"easy", 22.4, 0, 0, true, 1000, 21},
+        {"hard", 74.5, 1, 0, true, 1350, 2}, {"medium", 48.2, 0, 1, true, 1063, 5},
+        {"easy", 39.9, 2, 0, true, 875, 9},  {"medium", 121.0, 3, 2, true, 612, 12},
+        {"hard", 95.3, 5, 1, false, 0, 15},  {"easy", 22.4, 0, 0, true, 1000, 21},
         {"easy", 61.0, 8, 2, false, 0, 30},
     };
     sqlite3_stmt* insert = nullptr;
@@ -43,10 +43,8 @@ inline void addSampleGames(sqlite3* db)
                        "hints_used, won, score, played_at) VALUES ('hangman', ?, ?, ?, ?, ?, ?, ?)",
                        -1, &insert, nullptr);
     for (const auto& g : games) {
-        const QByteArray when = QDateTime::currentDateTimeUtc()
-                                    .addDays(-g.daysAgo)
-                                    .toString(Qt::ISODate)
-                                    .toUtf8();
+        const QByteArray when =
+            QDateTime::currentDateTimeUtc().addDays(-g.daysAgo).toString(Qt::ISODate).toUtf8();
         sqlite3_bind_text(insert, 1, g.difficulty, -1, SQLITE_TRANSIENT);
         sqlite3_bind_double(insert, 2, g.seconds);
         sqlite3_bind_int(insert, 3, g.errors);
@@ -66,7 +64,7 @@ inline void addSampleGames(sqlite3* db)
         const char* difficulty;
     } board[] = {
         {"Bibliothèque des Tilleuls", 1425, "hard"}, {"Maple Street Readers", 1180, "medium"},
-        {"Atelier des livres", 1010, "hard"},       {"Casa del Libro Ana", 870, "medium"},
+        {"Atelier des livres", 1010, "hard"},        {"Casa del Libro Ana", 870, "medium"},
         {"Northside Book Club", 640, "easy"},
     };
     sqlite3_prepare_v2(db,
@@ -112,7 +110,7 @@ inline QCoro::Task<bool> playHangman(AppState& state, QString what)
     HangmanProvider& game = state.hangman();
     if (what == QLatin1String("books") || what == QLatin1String("classic")) {
         co_await game.setVisualMode(what == QLatin1String("books") ? HangmanVisualMode::books
-                                                                  : HangmanVisualMode::classic);
+                                                                   : HangmanVisualMode::classic);
         co_return true;
     }
     if (what != QLatin1String("play") && what != QLatin1String("won") &&

@@ -76,13 +76,13 @@ Item {
                         MaterialIcon {
                             name: "lightbulb"
                             size: 16
-                            color: hintButton.enabled ? Theme.primary : Theme.outline
+                            color: hintButton.enabled ? Theme.primary : Theme.fade(Theme.onSurface, 0.38)
                         }
                         PlainLabel {
                             objectName: "hangmanHintsLeft"
                             text: view.controller.hintsLeft
                             font: Theme.text.labelLarge.font
-                            color: hintButton.enabled ? Theme.primary : Theme.outline
+                            color: hintButton.enabled ? Theme.primary : Theme.fade(Theme.onSurface, 0.38)
                         }
                     }
                 }

@@ -155,6 +155,8 @@ Item {
                     objectName: "leaderboardMine"
                     anchors.fill: parent
                     clip: true
+                    // A chip replaces most rows: their delegates are used again, not made anew.
+                    reuseItems: true
                     boundsBehavior: Flickable.StopAtBounds
                     model: sheet.controller ? sheet.controller.myScores : null
                     ScrollBar.vertical: ScrollBar {}
@@ -203,6 +205,8 @@ Item {
                     objectName: "leaderboardNetwork"
                     anchors.fill: parent
                     clip: true
+                    // A chip replaces most rows: their delegates are used again, not made anew.
+                    reuseItems: true
                     boundsBehavior: Flickable.StopAtBounds
                     model: sheet.controller ? sheet.controller.networkScores : null
                     ScrollBar.vertical: ScrollBar {}

@@ -9,7 +9,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QPointer>
-#include <QSet>
+#include <QStringList>
 #include <QUrl>
 
 namespace vellumora {
@@ -28,6 +28,34 @@ QCoro::Task<void> resetGameScores(GameStateBase& game, SnackBarHost& snackBars,
                         QString::fromUtf8(e.what()));
     }
 }
+
+// The few difficulty names of one list, each with its translation key made once: the rows share
+// that text, and a list of ten thousand rows asks no set of strings.
+class LeaderboardDifficultyKeys
+{
+public:
+    LeaderboardDifficultyKeys(QStringList& names, const QString& prefix)
+        : names_(names), prefix_(prefix)
+    {
+        names_.clear();
+    }
+
+    QString keyOf(const QString& name)
+    {
+        qsizetype at = names_.indexOf(name);
+        if (at < 0) {
+            names_.append(name);
+            keys_.append(prefix_ + name);
+            at = names_.size() - 1;
+        }
+        return keys_[at];
+    }
+
+private:
+    QStringList& names_;
+    const QString& prefix_;
+    QStringList keys_;
+};
 
 } // namespace
 
@@ -98,12 +126,11 @@ void LeaderboardSheetController::sync()
 {
     if (mineRevision_ != game_.topScoresRevision()) {
         mineRevision_ = game_.topScoresRevision();
-        mineDifficulties_.clear();
+        LeaderboardDifficultyKeys keys(mineDifficulties_, spec_.difficultyPrefix);
         QList<LeaderboardRow> mine;
         for (const GameScoreRow& row : game_.scoreRows()) {
-            mineDifficulties_.insert(row.difficulty);
             mine.append({row.difficulty,
-                         spec_.difficultyPrefix + row.difficulty,
+                         keys.keyOf(row.difficulty),
                          {dateText(row.playedAt, spec_.formatsDate), row.formattedScore,
                           row.formattedTime + QStringLiteral(" - ") + QString::number(row.count) +
                               spec_.countSuffix},
@@ -113,14 +140,13 @@ void LeaderboardSheetController::sync()
     }
     if (networkRevision_ != game_.networkScoresRevision()) {
         networkRevision_ = game_.networkScoresRevision();
-        networkDifficulties_.clear();
+        LeaderboardDifficultyKeys keys(networkDifficulties_, spec_.difficultyPrefix);
         QList<LeaderboardRow> network;
         const QList<GameLeaderboardEntry>& entries = game_.networkScores();
         network.reserve(entries.size());
         for (const GameLeaderboardEntry& entry : entries) {
-            networkDifficulties_.insert(entry.difficulty);
             network.append({entry.difficulty,
-                            spec_.difficultyPrefix + entry.difficulty,
+                            keys.keyOf(entry.difficulty),
                             {entry.playerName, entry.formattedScore(), QString()},
                             entry.isSelf});
         }
@@ -132,7 +158,10 @@ void LeaderboardSheetController::sync()
 
 void LeaderboardSheetController::rebuildChips()
 {
-    const QSet<QString> difficulties = mineDifficulties_ + networkDifficulties_;
+    QStringList difficulties = mineDifficulties_;
+    for (const QString& name : networkDifficulties_)
+        if (!difficulties.contains(name))
+            difficulties.append(name);
     QVariantList chips;
     if (difficulties.size() > 1) {
         chips.append(QVariantMap{{QStringLiteral("name"), QString()},

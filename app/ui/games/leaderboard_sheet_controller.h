@@ -5,8 +5,8 @@
 #include <QAbstractItemModel>
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -108,8 +108,8 @@ private:
     std::optional<QString> filter_;
     QVariantList chips_;
     // The difficulties over both lists, and the lists' revisions they were taken at.
-    QSet<QString> mineDifficulties_;
-    QSet<QString> networkDifficulties_;
+    QStringList mineDifficulties_;
+    QStringList networkDifficulties_;
     std::optional<std::uint64_t> mineRevision_;
     std::optional<std::uint64_t> networkRevision_;
 };
