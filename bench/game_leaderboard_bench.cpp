@@ -8,7 +8,8 @@
 //   - a difficulty chip to the next frame, with the sheet open;
 //   - the core's refresh, which rewrites the 10,000 rows of the board;
 //   - a reload of the board as a push starts it, with the sheet open: the longest stall of the
-//     interface's event loop while it runs ("stall_ms");
+//     interface's event loop while it runs ("stall_ms"; "changed_stall_ms" for the reloads whose
+//     board changed in one row, "same_stall_ms" for those that brought the same board);
 //   - a hangman deal and the difficulty list from the 100,000 books.
 #include "app/ui/support/view_scene.h"
 #include "core/store/database.h"
@@ -36,13 +37,16 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <coroutine>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
 
@@ -104,15 +108,31 @@ void fillLibrary(const std::filesystem::path& file)
     });
 }
 
+std::filesystem::path libraryFile()
+{
+    return std::filesystem::temp_directory_path() / "vellumora-games-bench" / "library.db";
+}
+
+// A peer's score on the hangman board moves, as a push announces: the next reload brings a board
+// that differs in one row.
+void moveOneBoardScore(int step)
+{
+    SQLite::Database db(libraryFile().string(), SQLite::OPEN_READWRITE);
+    db.setBusyTimeout(2000);
+    SQLite::Statement update(db, "UPDATE game_leaderboard_rows SET score = ?1 "
+                                 "WHERE game = 'hangman' AND position = 7");
+    update.bind(1, 20000.0 - 7 + step % 2);
+    update.exec();
+}
+
 bool openLibrary()
 {
     AuthService::setStorage(std::make_shared<InMemorySecureStore>());
     try {
         native::NativeLib::instance().init();
-        const auto folder = std::filesystem::temp_directory_path() / "vellumora-games-bench";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        const auto file = folder / "library.db";
+        const auto file = libraryFile();
+        std::filesystem::remove_all(file.parent_path());
+        std::filesystem::create_directories(file.parent_path());
         fillLibrary(file);
         runToEnd(native::initBackend(file.string()));
     } catch (const std::exception& e) {
@@ -306,8 +326,19 @@ void BM_PushReloadWithTheSheetOpen(benchmark::State& state)
         state.SkipWithError(scene.error().c_str());
         return;
     }
-    double stall = 0;
+    // Every other push comes with a board that changed in one row; the others bring the same
+    // board again.
+    double changedStall = 0;
+    double sameStall = 0;
+    std::vector<double> stalls;
+    int step = 0;
     for (auto _ : state) {
+        const bool changed = ++step % 2 == 0;
+        if (changed) {
+            state.PauseTiming();
+            moveOneBoardScore(step / 2);
+            state.ResumeTiming();
+        }
         bench::StallMeter meter;
         QElapsedTimer timer;
         timer.start();
@@ -315,9 +346,16 @@ void BM_PushReloadWithTheSheetOpen(benchmark::State& state)
         runToCompletion(scene.game().loadNetworkLeaderboard());
         waitForNextFrame(scene.window());
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        double& stall = changed ? changedStall : sameStall;
         stall = std::max(stall, meter.longestMs());
+        stalls.push_back(meter.longestMs());
     }
-    state.counters["stall_ms"] = stall;
+    // The longest stall, and the median of each reload's longest (a loaded machine adds its own).
+    std::sort(stalls.begin(), stalls.end());
+    state.counters["stall_ms"] = std::max(changedStall, sameStall);
+    state.counters["median_stall_ms"] = stalls.empty() ? 0 : stalls[stalls.size() / 2];
+    state.counters["changed_stall_ms"] = changedStall;
+    state.counters["same_stall_ms"] = sameStall;
 }
 
 void BM_HangmanDeal(benchmark::State& state)

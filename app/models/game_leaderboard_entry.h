@@ -25,6 +25,8 @@ struct GameLeaderboardEntry
 
     QString formattedScore() const { return gameScoreText(score); }
 
+    bool operator==(const GameLeaderboardEntry&) const = default;
+
     // From a core row of any game (their leading rank and trailing text are not kept).
     template <class CoreEntry> static GameLeaderboardEntry fromCore(const CoreEntry& entry)
     {

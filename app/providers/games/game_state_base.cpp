@@ -200,8 +200,12 @@ void GameStateBase::applyNetworkScores(Ticket load, QList<GameLeaderboardEntry> 
 {
     if (load != networkLoad_)
         return;
-    networkScores_ = std::move(rows);
-    ++networkScoresRevision_;
+    // A push or a rebuild mostly brings the board already shown: the same rows are no new
+    // list, and the sheet keeps its rows (ten thousand of them, built again for nothing).
+    if (rows != networkScores_) {
+        networkScores_ = std::move(rows);
+        ++networkScoresRevision_;
+    }
     notify();
 }
 

@@ -75,8 +75,9 @@ public:
     bool isNewBest() const { return isNewBest_; }
     bool isSyncingPeers() const { return syncingPeers_; }
     bool hasLeaderboardSubscription() const { return leaderboardStream_.has_value(); }
-    // Grow each time the top scores, or the network scores, are replaced: what the leaderboard
-    // sheet rebuilds its lists on (most notifications change neither).
+    // Grow each time the top scores, or the network scores, are replaced (the network scores by
+    // different rows): what the leaderboard sheet rebuilds its lists on (most notifications
+    // change neither).
     std::uint64_t topScoresRevision() const { return topScoresRevision_; }
     std::uint64_t networkScoresRevision() const { return networkScoresRevision_; }
 

@@ -22,52 +22,65 @@ LeaderboardRowsModel::LeaderboardRowsModel(std::array<QByteArray, 3> textRoles, 
 {
 }
 
-QList<int> LeaderboardRowsModel::shownIndices() const
+QList<int> LeaderboardRowsModel::shownIndices(const QList<LeaderboardRow>& rows) const
 {
     QList<int> out;
-    out.reserve(rows_.size());
-    for (int i = 0; i < rows_.size(); ++i)
-        if (!filter_ || rows_[i].difficulty == *filter_)
+    out.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        if (!filter_ || rows[i].difficulty == *filter_)
             out.append(i);
     return out;
 }
 
+// The places both lists have change in place, and only those that show something else (a push
+// that moves one score redraws one row); the rest is taken away or added at the end. Each signal
+// goes out with the model in the state it describes.
 void LeaderboardRowsModel::setRows(QList<LeaderboardRow> rows)
 {
     if (rows == rows_)
         return;
+    const QList<int> next = shownIndices(rows);
+    const qsizetype common = std::min(shown_.size(), next.size());
+    qsizetype first = common;
+    qsizetype last = -1;
+    for (qsizetype place = 0; place < common; ++place) {
+        if (rows_[shown_[place]] != rows[next[place]]) {
+            first = std::min(first, place);
+            last = place;
+        }
+    }
+    if (shown_.size() > common) {
+        beginRemoveRows({}, int(common), int(shown_.size()) - 1);
+        shown_.resize(common);
+        endRemoveRows();
+    }
     rows_ = std::move(rows);
-    show(shownIndices(), true);
+    shown_ = next.mid(0, common);
+    if (last >= first)
+        emit dataChanged(index(int(first)), index(int(last)));
+    if (next.size() > common) {
+        beginInsertRows({}, int(common), int(next.size()) - 1);
+        shown_ = next;
+        endInsertRows();
+    }
 }
 
+// The places that show the same row as before stay; from the first that differs on, the rows go
+// and the new ones come in one removal and one insertion.
 void LeaderboardRowsModel::setFilter(std::optional<QString> difficulty)
 {
     if (difficulty == filter_)
         return;
     filter_ = std::move(difficulty);
-    show(shownIndices(), false);
-}
-
-void LeaderboardRowsModel::show(const QList<int>& next, bool rowsChanged)
-{
-    // With the same rows, the places that show the same row stay; with new rows, every place
-    // that is still there changes in place.
-    qsizetype kept = 0;
+    const QList<int> next = shownIndices(rows_);
     const qsizetype common = std::min(shown_.size(), next.size());
-    if (rowsChanged) {
-        kept = common;
-    } else {
-        while (kept < common && shown_[kept] == next[kept])
-            ++kept;
-    }
+    qsizetype kept = 0;
+    while (kept < common && shown_[kept] == next[kept])
+        ++kept;
     if (shown_.size() > kept) {
         beginRemoveRows({}, int(kept), int(shown_.size()) - 1);
         shown_.resize(kept);
         endRemoveRows();
-    }
-    if (rowsChanged && kept > 0) {
-        shown_ = next.mid(0, kept);
-        emit dataChanged(index(0), index(int(kept) - 1));
     }
     if (next.size() > kept) {
         beginInsertRows({}, int(kept), int(next.size()) - 1);

@@ -26,9 +26,9 @@ struct LeaderboardRow
 
 // One list of the leaderboard sheet: rows shown in their given order, those of one difficulty
 // only while a filter is set, each with its place in the shown list as "rank" (from 1, so a
-// filter numbers from 1 again). New rows or a new filter keep the rows that stay in their places
-// and replace the rest in one removal and one insertion; the model is never reset, so the list
-// keeps its place.
+// filter numbers from 1 again). New rows change in place the places that show something else; a
+// new filter keeps the rows that stay in their places and replaces the rest in one removal and
+// one insertion; the model is never reset, so the list keeps its place.
 class LeaderboardRowsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -50,9 +50,8 @@ public:
     QVariantMap shownRow(int row) const;
 
 private:
-    QList<int> shownIndices() const;
-    // Shows `next` (indices into the rows): the rows that stay at their places keep them.
-    void show(const QList<int>& next, bool rowsChanged);
+    // The indices into `rows` that the filter lets through.
+    QList<int> shownIndices(const QList<LeaderboardRow>& rows) const;
 
     std::array<QByteArray, 3> textRoles_;
     QByteArray flagRole_;

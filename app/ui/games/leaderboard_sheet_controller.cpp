@@ -141,15 +141,24 @@ void LeaderboardSheetController::sync()
     if (networkRevision_ != game_.networkScoresRevision()) {
         networkRevision_ = game_.networkScoresRevision();
         LeaderboardDifficultyKeys keys(networkDifficulties_, spec_.difficultyPrefix);
-        QList<LeaderboardRow> network;
+        // A new board mostly repeats the last one: an entry at the place it had keeps its row
+        // (the same texts, which the model compares at once).
         const QList<GameLeaderboardEntry>& entries = game_.networkScores();
+        const QList<LeaderboardRow>& before = network_->rows();
+        QList<LeaderboardRow> network;
         network.reserve(entries.size());
-        for (const GameLeaderboardEntry& entry : entries) {
-            network.append({entry.difficulty,
-                            keys.keyOf(entry.difficulty),
-                            {entry.playerName, entry.formattedScore(), QString()},
-                            entry.isSelf});
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const GameLeaderboardEntry& entry = entries[i];
+            const QString key = keys.keyOf(entry.difficulty);
+            if (i < networkEntries_.size() && i < before.size() && networkEntries_[i] == entry)
+                network.append(before[i]);
+            else
+                network.append({entry.difficulty,
+                                key,
+                                {entry.playerName, entry.formattedScore(), QString()},
+                                entry.isSelf});
         }
+        networkEntries_ = entries;
         network_->setRows(std::move(network));
     }
     rebuildChips();

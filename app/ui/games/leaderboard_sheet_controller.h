@@ -1,9 +1,11 @@
 #pragma once
 
+#include "models/game_leaderboard_entry.h"
 #include "ui/games/leaderboard_sheet_spec.h"
 
 #include <QAbstractItemModel>
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -112,6 +114,8 @@ private:
     QStringList networkDifficulties_;
     std::optional<std::uint64_t> mineRevision_;
     std::optional<std::uint64_t> networkRevision_;
+    // The entries the network rows were last built from, place for place.
+    QList<GameLeaderboardEntry> networkEntries_;
 };
 
 } // namespace vellumora

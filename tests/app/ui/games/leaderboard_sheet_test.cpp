@@ -147,3 +147,62 @@ TEST_F(LeaderboardSheetTest, ATimedOutRefreshAndAFailedResetSayWhatHappened)
     EXPECT_EQ(provider->topScores().size(), 1);
     EXPECT_EQ(provider->networkScores().size(), 1);
 }
+
+namespace {
+
+QList<LeaderboardRow>
+leaderboardRowsOf(std::initializer_list<std::pair<const char*, const char*>> rows)
+{
+    QList<LeaderboardRow> out;
+    for (const auto& [player, difficulty] : rows)
+        out.append({difficulty,
+                    QStringLiteral("hangman_difficulty_") + difficulty,
+                    {player, QStringLiteral("100"), QString()},
+                    false});
+    return out;
+}
+
+QStringList shownPlayers(const LeaderboardRowsModel& model)
+{
+    QStringList out;
+    for (int i = 0; i < model.rowCount(); ++i)
+        out << model.shownRow(i).value("player").toString();
+    return out;
+}
+
+} // namespace
+
+TEST(LeaderboardRows, NewRowsRedrawOnlyThePlacesThatShowSomethingElse)
+{
+    LeaderboardRowsModel model({"player", "score", "unused"}, "isSelf");
+    model.setRows(leaderboardRowsOf({{"A", "easy"}, {"B", "hard"}, {"C", "easy"}, {"D", "hard"}}));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    // One score moved: its place alone is redrawn.
+    model.setRows(leaderboardRowsOf({{"A", "easy"}, {"B", "hard"}, {"X", "easy"}, {"D", "hard"}}));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 2);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 2);
+    EXPECT_EQ(shownPlayers(model), QStringList({"A", "B", "X", "D"}));
+
+    // The same rows again change nothing.
+    model.setRows(leaderboardRowsOf({{"A", "easy"}, {"B", "hard"}, {"X", "easy"}, {"D", "hard"}}));
+    EXPECT_EQ(changed.count(), 1);
+
+    // Under a filter a shorter board takes its last places away, a longer one adds them.
+    model.setFilter(QStringLiteral("hard"));
+    removed.clear();
+    changed.clear();
+    model.setRows(leaderboardRowsOf({{"B", "hard"}, {"A", "easy"}}));
+    EXPECT_EQ(shownPlayers(model), QStringList({"B"}));
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(changed.count(), 0) << "B keeps its place";
+    model.setRows(leaderboardRowsOf({{"B", "hard"}, {"E", "hard"}, {"F", "hard"}}));
+    EXPECT_EQ(shownPlayers(model), QStringList({"B", "E", "F"}));
+    EXPECT_EQ(model.shownRow(2).value("rank"), 3);
+    EXPECT_EQ(inserted.count(), 2);
+    EXPECT_EQ(resets.count(), 0);
+}
