@@ -263,12 +263,18 @@ QQuickItem* shownNamed(QQuickItem* item, const char* name)
     return testing::ViewScene::findShown(item, name);
 }
 
-void BM_CachedBoardOverTheBridge(benchmark::State& state)
+// Asks the core for a board over the bridge each iteration; counts the rows of the answer.
+template <class AskBoard> void timeBoardCall(benchmark::State& state, AskBoard askBoard)
 {
     std::size_t rows = 0;
     for (auto _ : state)
-        rows = runInEventLoop(FfiService::instance().getHangmanLeaderboard()).size();
+        rows = runInEventLoop(askBoard()).size();
     state.counters["rows"] = double(rows);
+}
+
+void BM_CachedBoardOverTheBridge(benchmark::State& state)
+{
+    timeBoardCall(state, [] { return FfiService::instance().getHangmanLeaderboard(); });
 }
 
 void BM_SheetOpensWithTheBoard(benchmark::State& state)
@@ -313,10 +319,7 @@ void BM_DifficultyChipToNextFrame(benchmark::State& state)
 
 void BM_CoreRefreshRewritesTheBoard(benchmark::State& state)
 {
-    std::size_t rows = 0;
-    for (auto _ : state)
-        rows = runInEventLoop(FfiService::instance().refreshHangmanLeaderboard()).size();
-    state.counters["rows"] = double(rows);
+    timeBoardCall(state, [] { return FfiService::instance().refreshHangmanLeaderboard(); });
 }
 
 void BM_PushReloadWithTheSheetOpen(benchmark::State& state)
