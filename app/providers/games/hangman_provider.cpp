@@ -5,8 +5,11 @@
 #include "services/preference_store.h"
 #include "utils/detached.h"
 
+#include <QCoro/QCoroFuture>
+#include <QFuture>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vellumora {
 
@@ -27,6 +30,21 @@ QList<GameLeaderboardEntry> hangmanBoardRows(const std::vector<CoreEntry>& recor
     for (const auto& record : records)
         rows.append(GameLeaderboardEntry::fromCore(record));
     return rows;
+}
+
+// Boards of this many rows or more are converted on a worker: a board of ten thousand rows then
+// never holds up the page when a push reloads it.
+constexpr std::size_t kHangmanBoardRowsOnAWorker = 1000;
+
+QCoro::Task<QList<GameLeaderboardEntry>>
+hangmanBoardConverted(std::vector<protocol::CoreHangmanLeaderboardEntry> records)
+{
+    if (records.size() < kHangmanBoardRowsOnAWorker)
+        co_return hangmanBoardRows(records);
+    QFuture<QList<GameLeaderboardEntry>> converted =
+        QtConcurrent::run([records = std::move(records)] { return hangmanBoardRows(records); });
+    co_await converted;
+    co_return converted.takeResult();
 }
 
 } // namespace
@@ -238,14 +256,18 @@ QCoro::Task<QList<GameLeaderboardEntry>> HangmanProvider::fetchCachedBoard()
 {
     QCoro::Task<std::vector<protocol::CoreHangmanLeaderboardEntry>> loading =
         ffi_.getHangmanLeaderboard();
-    co_return hangmanBoardRows(co_await std::move(loading));
+    std::vector<protocol::CoreHangmanLeaderboardEntry> records = co_await std::move(loading);
+    QCoro::Task<QList<GameLeaderboardEntry>> converting = hangmanBoardConverted(std::move(records));
+    co_return co_await std::move(converting);
 }
 
 QCoro::Task<QList<GameLeaderboardEntry>> HangmanProvider::fetchRebuiltBoard()
 {
     QCoro::Task<std::vector<protocol::CoreHangmanLeaderboardEntry>> rebuilding =
         ffi_.refreshHangmanLeaderboard();
-    co_return hangmanBoardRows(co_await std::move(rebuilding));
+    std::vector<protocol::CoreHangmanLeaderboardEntry> records = co_await std::move(rebuilding);
+    QCoro::Task<QList<GameLeaderboardEntry>> converting = hangmanBoardConverted(std::move(records));
+    co_return co_await std::move(converting);
 }
 
 QCoro::Task<void> HangmanProvider::resetCoreScores()

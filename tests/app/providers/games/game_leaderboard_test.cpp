@@ -91,3 +91,30 @@ TEST_F(HangmanStateTest, EachVisitAsksForTheOneSubscription)
     provider->dispose();
     EXPECT_FALSE(provider->hasLeaderboardSubscription());
 }
+
+TEST_F(HangmanStateTest, ALargeBoardArrivesWholeAndTheSameBoardIsNoNewList)
+{
+    // Thousands of rows are converted on a worker.
+    std::vector<protocol::CoreHangmanLeaderboardEntry> board;
+    for (int i = 0; i < 2500; ++i)
+        board.push_back(
+            boardRow(("Library " + std::to_string(i)).c_str(), 5000 - i, "medium", i == 1234));
+    facade->cachedBoard = board;
+    facade->rebuilds.push_back({-1, {}}); // the background rebuild does not answer
+    awaitTask(provider->loadNetworkLeaderboard());
+    const QList<GameLeaderboardEntry>& rows = provider->networkScores();
+    ASSERT_EQ(rows.size(), 2500);
+    EXPECT_EQ(rows.front().playerName, "Library 0");
+    EXPECT_EQ(rows.back().playerName, "Library 2499");
+    EXPECT_TRUE(rows[1234].isSelf);
+    const std::uint64_t revision = provider->networkScoresRevision();
+
+    awaitTask(provider->loadNetworkLeaderboard()); // as a push reloads it
+    EXPECT_EQ(provider->networkScoresRevision(), revision) << "the same rows";
+
+    board[7].score = 1;
+    facade->cachedBoard = board;
+    awaitTask(provider->loadNetworkLeaderboard());
+    EXPECT_GT(provider->networkScoresRevision(), revision);
+    EXPECT_EQ(provider->networkScores()[7].score, 1);
+}
