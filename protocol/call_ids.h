@@ -4,8 +4,9 @@
 
 namespace vellumora::protocol {
 
-// Bridge function ids. They rise with the alphabetical order of the call names; the gaps and id 1
-// are the core's own (id 1 answers a no-argument ping, used to measure the bridge).
+// Bridge function ids. They rise with the alphabetical order of the call names of the first table;
+// calls added since take the next ids after it. The gaps and id 1 are the core's own (id 1 answers
+// a no-argument ping, used to measure the bridge).
 enum class CallId : std::int32_t {
     corePing = 1,
     checkLoanReminders = 2,
@@ -46,6 +47,8 @@ enum class CallId : std::int32_t {
     // The core's own: the add form's duplicate check, answered from the ISBN index.
     findBookByIsbn = 42,
     gamificationUpdateConfig = 43,
+    // The core's own: which of many ISBNs the catalogue holds, for the curated lists' counts.
+    findCataloguedIsbns = 44,
     getAllBooks = 47,
     getAllCollections = 48,
     getAllContacts = 49,
@@ -152,9 +155,11 @@ enum class CallId : std::int32_t {
     updatePeerLibraryUuid = 171,
     updateTag = 172,
     writeBackupFfi = 173,
+    deviceConfirmLinked = 174,
+    deviceRegisterLinked = 175,
 };
 
 // The numbered calls of the application's table; the core's own ids are not counted.
-inline constexpr int kCallCount = 142;
+inline constexpr int kCallCount = 144;
 
 } // namespace vellumora::protocol

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -233,6 +234,9 @@ public:
     QCoro::Task<void> reorderBooks(QList<std::int64_t> bookIds);
     // Never raises: none for a text that is no ISBN-10 or ISBN-13 or a book not in the catalogue.
     QCoro::Task<std::optional<Book>> findBookByIsbn(QString isbn);
+    // Raises failures. Which of `isbns` some book of the catalogue has, as keys of digits and
+    // capital X: one look-up of the core's ISBN index for all of them.
+    QCoro::Task<QSet<QString>> findCataloguedIsbns(QStringList isbns);
     // Never raises: the distinct author names of the catalogue, sorted without regard to case.
     QCoro::Task<QStringList> getAllAuthors();
     // Never raises. {"title", "author", "authors_data", "publisher", "year", "cover_url",

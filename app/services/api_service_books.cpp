@@ -2,6 +2,7 @@
 // and the searches over the whole catalogue (by ISBN, the authors).
 
 #include "services/api_service.h"
+#include "utils/isbn_validator.h"
 
 #include "models/book_list_json.h"
 #include "services/api_service_support.h"
@@ -30,17 +31,6 @@ QString bookPath(std::int64_t bookId)
 [[noreturn]] void raiseWrapped(const QString& wrap, std::exception_ptr failure)
 {
     throw AppException(wrap + errorText(std::move(failure)));
-}
-
-// The digits and capital X of an ISBN as typed; a small x counts as any other character.
-QString cleanIsbn(const QString& isbn)
-{
-    QString out;
-    out.reserve(isbn.size());
-    for (const QChar c : isbn)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('X'))
-            out.append(c);
-    return out;
 }
 
 } // namespace
@@ -197,7 +187,7 @@ QCoro::Task<std::optional<Book>> ApiService::findBookByIsbn(QString isbn)
 {
     if (isbn.isEmpty())
         co_return std::nullopt;
-    const QString wanted = cleanIsbn(isbn);
+    const QString wanted = IsbnValidator::key(isbn);
     if (wanted.size() != 10 && wanted.size() != 13)
         co_return std::nullopt;
     // The core answers from its ISBN index: the first book in list order, as a pass over the
@@ -216,6 +206,30 @@ QCoro::Task<std::optional<Book>> ApiService::findBookByIsbn(QString isbn)
         // Not found, whatever the reason.
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<QSet<QString>> ApiService::findCataloguedIsbns(QStringList isbns)
+{
+    QSet<QString> held;
+    if (isbns.isEmpty())
+        co_return held;
+    if (useFfi_) {
+        const QStringList keys = co_await FfiService::instance().findCataloguedIsbns(isbns);
+        held = QSet<QString>(keys.begin(), keys.end());
+        co_return held;
+    }
+    ordered_json body{{"isbns", ordered_json::array()}};
+    for (const QString& isbn : isbns)
+        body["isbns"].push_back(isbn.toStdString());
+    const HttpResponse response =
+        co_await main_.post(QStringLiteral("/api/books/isbns/catalogued"), body);
+    const auto keys = response.data.find("isbns");
+    if (keys == response.data.end() || !keys->is_array())
+        throw AppException(QStringLiteral("The core's answer holds no ISBN list"));
+    for (const auto& key : *keys)
+        if (key.is_string())
+            held.insert(QString::fromStdString(key.get<std::string>()));
+    co_return held;
 }
 
 QCoro::Task<QStringList> ApiService::getAllAuthors()

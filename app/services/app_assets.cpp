@@ -6,6 +6,7 @@
 static void registerAssetsResource()
 {
     Q_INIT_RESOURCE(assets);
+    Q_INIT_RESOURCE(curated_lists);
 }
 
 namespace vellumora {

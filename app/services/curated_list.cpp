@@ -54,4 +54,12 @@ std::optional<QString> CuratedList::getDescription(const QString& language) cons
     return resolve(description, language);
 }
 
+QString CuratedCategory::getTitle(const QString& language) const
+{
+    for (const QString& code : {language, QStringLiteral("en")})
+        if (const QString* text = find(title, code))
+            return *text;
+    return title.isEmpty() ? QString() : title.first().second;
+}
+
 } // namespace vellumora

@@ -70,4 +70,18 @@ struct CuratedList
     static std::optional<QString> resolve(const LanguageMap& texts, const QString& language);
 };
 
+// A category of the curated lists shipped with the application: its name per language and its
+// lists' ids in display order.
+struct CuratedCategory
+{
+    QString id;
+    LanguageMap title;
+    QString icon = QStringLiteral("list");
+    QStringList lists;
+
+    // The title for `language`, else "en", else the first in file order (a category title is
+    // always a map, so it has no "default").
+    QString getTitle(const QString& language) const;
+};
+
 } // namespace vellumora

@@ -158,6 +158,19 @@ QCoro::Task<std::optional<Book>> FfiService::findBookByIsbn(QString isbn)
         });
 }
 
+QCoro::Task<QStringList> FfiService::findCataloguedIsbns(QStringList isbns)
+{
+    return rethrowing(
+        "findCataloguedIsbns", [=] { return native::findCataloguedIsbns(ffi_wire::texts(isbns)); },
+        [](const std::vector<std::string>& held) {
+            QStringList out;
+            out.reserve(static_cast<qsizetype>(held.size()));
+            for (const std::string& key : held)
+                out.append(QString::fromStdString(key));
+            return out;
+        });
+}
+
 QCoro::Task<QList<Book>> FfiService::getBooks(std::optional<QString> tag,
                                               std::optional<QString> title)
 {

@@ -81,6 +81,8 @@ public:
     // Falls back to none. The first book in list order whose ISBN, compared as digits and capital
     // X, is `isbn`.
     virtual QCoro::Task<std::optional<Book>> findBookByIsbn(QString isbn);
+    // Rethrows. Which of `isbns` some book has, reduced to digits and capital X.
+    virtual QCoro::Task<QStringList> findCataloguedIsbns(QStringList isbns);
     // Rethrows. `tag` is a shelf name, `title` an exact book title; neither gives the whole
     // catalogue, in the core's order.
     virtual QCoro::Task<QList<Book>> getBooks(std::optional<QString> tag = std::nullopt,

@@ -486,4 +486,37 @@ CuratedList ReadingListReader::parse(const QString& text, Strictness strictness)
     return list;
 }
 
+QList<CuratedCategory> ReadingListReader::parseCategories(const QString& text)
+{
+    const auto document = load(text);
+    const Node& index = topMap(*document);
+    const Node* categories = index.find("categories");
+    if (!categories || categories->kind != Node::Kind::Sequence)
+        wrongForm("categories", "a list");
+    QList<CuratedCategory> out;
+    for (const Node& item : categories->items) {
+        if (item.kind != Node::Kind::Map)
+            wrongForm("categories", "a list of category maps");
+        CuratedCategory category;
+        const Node* id = item.find("id");
+        if (!id || !id->isText())
+            wrongForm("id", "a text");
+        category.id = id->text();
+        const Node* title = item.find("title");
+        if (!title || title->kind != Node::Kind::Map)
+            wrongForm("title", "a non-empty map of language codes to texts");
+        category.title = languageMap(*title, "title");
+        if (category.title.isEmpty())
+            wrongForm("title", "a non-empty map of language codes to texts");
+        if (const std::optional<QString> icon = optionalText(item, "icon"))
+            category.icon = *icon;
+        const Node* lists = item.find("lists");
+        if (!lists || lists->kind != Node::Kind::Sequence)
+            wrongForm("lists", "a list of list ids");
+        category.lists = scalarTexts(*lists, "lists");
+        out.append(std::move(category));
+    }
+    return out;
+}
+
 } // namespace vellumora

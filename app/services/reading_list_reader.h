@@ -38,6 +38,11 @@ public:
     // The list, or ListFormatError ("Invalid YAML structure", "Invalid book format: …", a value
     // of a wrong form, a limit).
     static CuratedList parse(const QString& text, Strictness strictness = Strictness::Shared);
+
+    // The categories index of the curated lists: a map whose `categories` is a list of category
+    // maps (`id` a text, `title` a non-empty map of language codes to texts, `icon` a text or
+    // absent, `lists` a list of ids). Any other form raises ListFormatError.
+    static QList<CuratedCategory> parseCategories(const QString& text);
 };
 
 } // namespace vellumora

@@ -47,6 +47,16 @@ bool validIsbn13(const QString& isbn)
 
 } // namespace
 
+QString IsbnValidator::key(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (isDigit(c) || c == QLatin1Char('X'))
+            out.append(c);
+    return out;
+}
+
 QString IsbnValidator::clean(const QString& text)
 {
     QString out;

@@ -22,6 +22,12 @@ struct EnrichMissingCovers : Call<CallId::enrichMissingCovers, std::int32_t>
 struct FindBookByIsbn : Call<CallId::findBookByIsbn, std::optional<CoreBook>, std::string /*isbn*/>
 {
 };
+// Which of the given ISBNs some book has, compared as digits and capital X: each held key once,
+// reduced, in the order given.
+struct FindCataloguedIsbns : Call<CallId::findCataloguedIsbns, std::vector<std::string>,
+                                  std::vector<std::string> /*isbns*/>
+{
+};
 // (unset, title = exact book title, tag = shelf name)
 struct GetAllBooks : Call<CallId::getAllBooks, std::vector<CoreBook>, Unset,
                           std::optional<std::string>, std::optional<std::string>>

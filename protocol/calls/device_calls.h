@@ -17,6 +17,16 @@ struct DeviceListLinked : Call<CallId::deviceListLinked, std::vector<CoreLinkedD
 struct DeviceRemoveLinked : Call<CallId::deviceRemoveLinked, Unit, std::int32_t /*deviceId*/>
 {
 };
+// The joining side, once its user confirmed the check code: links the offering installation,
+// confirmed; answers its id.
+struct DeviceRegisterLinked : Call<CallId::deviceRegisterLinked, std::int32_t, std::string /*name*/,
+                                   Bytes /*ed25519PublicKey*/, Bytes /*x25519PublicKey*/>
+{
+};
+// The offering side, once its user confirmed the check code of a device that used its offer.
+struct DeviceConfirmLinked : Call<CallId::deviceConfirmLinked, Unit, std::int32_t /*deviceId*/>
+{
+};
 struct DeviceSyncApprove
     : Call<CallId::deviceSyncApprove, std::uint32_t, std::vector<std::int32_t> /*opIds*/>
 {

@@ -17,6 +17,9 @@ TEST(DeviceCallArguments, WireOrderGoldens)
               (Bytes{1, 0, 0, 0, 5, 0, 0, 0}));
     EXPECT_EQ(callArgs<DeviceSyncReject>(std::vector<std::int32_t>{}), (Bytes{0, 0, 0, 0}));
     EXPECT_EQ(callArgs<DeviceRemoveLinked>(7), (Bytes{7, 0, 0, 0}));
-    EXPECT_EQ(CoreLinkedDevice::fieldCount, 8u);
+    EXPECT_EQ(callArgs<DeviceConfirmLinked>(7), (Bytes{7, 0, 0, 0}));
+    EXPECT_EQ(callArgs<DeviceRegisterLinked>(std::string("d"), Bytes{1}, Bytes{2, 3}),
+              (Bytes{1, 0, 0, 0, 'd', 1, 0, 0, 0, 1, 2, 0, 0, 0, 2, 3}));
+    EXPECT_EQ(CoreLinkedDevice::fieldCount, 9u);
     EXPECT_EQ(CorePendingReviewOp::fieldCount, 7u);
 }

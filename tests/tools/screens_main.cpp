@@ -20,6 +20,7 @@
 // borrowed copies and requests of connected libraries; "--no-loans" leaves the library without
 // any loan (the empty loans pages), "--loans-off" switches lending, borrowing and connection
 // requests off (the loans page without tabs).
+// "+wait:ms" waits that long before the next part (a page that loads for seconds);
 // "+reveal:name" scrolls the page to the item of that object name; "+clip:text" puts the text on
 // the clipboard ("\n" for a line break); "+sheet:fileshare" opens the share sheet of a list file.
 // "+type:name=text" gives the text field with that object name the text as if typed (a form
@@ -32,6 +33,8 @@
 // "+page:": GamificationCardPreview (the progress card over a sample status),
 // AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor); NetworkLoadingPreview
 // shows the my-network tab before its first load.
+// "--devices" gives /device-pairing a synced device and one waiting for its check code, two
+// installations on the local network, and /sync-review operations received for review.
 // "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
 // "player", "card", "error" or "browser" (sample_audiobooks.h).
 // "+hangman:<what>" plays hangman on the sample library (sample_games.h): "books" or "classic"
@@ -78,6 +81,7 @@
 #include "sample_catalogues.h"
 #include "sample_collections.h"
 #include "sample_contacts.h"
+#include "sample_devices.h"
 #include "sample_games.h"
 #include "sample_loans.h"
 #include "sample_network.h"
@@ -583,6 +587,7 @@ struct RenderOptions
     bool network = false;
     bool noLoans = false;
     bool loansOff = false;
+    bool devices = false;
     QString audioState;
 };
 
@@ -603,6 +608,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     static screens::SampleNetwork sampleNetwork;
     if (network)
         screens::prepareSampleNetwork(sampleNetwork);
+    else if (pictures.devices)
+        screens::prepareSampleDevices();
     // The online search finds its records here instead of on the internet.
     static screens::SampleCatalogues catalogues;
     PreferenceStore& prefs = PreferenceStore::instance();
@@ -654,6 +661,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             screens::addSampleRequests();
             co_await result.settings->setConnectionValidationEnabled(true);
         }
+        if (pictures.devices)
+            screens::addSampleDevices();
         if (loansOff) {
             co_await result.settings->setCanLendBooks(false);
             co_await result.settings->setCanBorrowBooks(false);
@@ -748,6 +757,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         QStringList replays;
         for (const QString& name : parts.mid(1)) {
             co_await sleepMs(150);
+            if (name.startsWith(QLatin1String("wait:"))) {
+                co_await sleepMs(name.mid(5).toInt());
+                continue;
+            }
             if (name.startsWith(QLatin1String("reveal:"))) {
                 reveals << name.mid(7);
                 continue;
@@ -855,6 +868,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         // The loans page shows its lists once its first fetch is in.
         for (int i = 0; i < 50 && findShown(window->contentItem(), "loansLoading"); ++i)
             co_await sleepMs(100);
+        // The device pages show their lists once loaded, the code entry its installations once
+        // the discovery's wait is over.
+        for (const char* loading :
+             {"devicesLoading", "syncReviewLoading", "pairingPeersLoading", "generating"})
+            for (int i = 0; i < 60 && findShown(window->contentItem(), loading); ++i)
+                co_await sleepMs(100);
         if (findShown(window->contentItem(), "libraryScreen") ||
             findShown(window->contentItem(), "loansScreen"))
             co_await sleepMs(400); // covers decode and fade in
@@ -935,6 +954,9 @@ int main(int argc, char** argv)
             it = routes.erase(it);
         } else if (*it == QLatin1String("--no-loans")) {
             options.noLoans = true;
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--devices")) {
+            options.devices = true;
             it = routes.erase(it);
         } else if (*it == QLatin1String("--loans-off")) {
             options.loansOff = true;

@@ -74,8 +74,7 @@ Page {
         }
     }
 
-    // The collections tab's row: importing a shared list (the curated lists' tile is not part
-    // of this build yet).
+    // The collections tab's row: the curated lists and importing a shared list.
     Component {
         id: collectionActions
         RowLayout {
@@ -83,6 +82,17 @@ Page {
             property QuickActionsController controller: null
             spacing: 12
             visible: controller !== null
+            QuickActionCard {
+                objectName: "discoverTile"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                Layout.preferredHeight: 96
+                iconName: "auto_awesome"
+                color: "#8E24AA"
+                label: Texts.tr("discover", Texts.language)
+                onClicked: collectionTiles.controller.runCommon(
+                               "discover", function() { screen.controller.refreshBookLists() })
+            }
             QuickActionCard {
                 objectName: "importListTile"
                 Layout.fillWidth: true
@@ -94,7 +104,6 @@ Page {
                 onClicked: collectionTiles.controller.runCommon(
                                "import_list", function() { screen.controller.refreshBookLists() })
             }
-            Item { Layout.fillWidth: true; Layout.preferredWidth: 1 }
         }
     }
 

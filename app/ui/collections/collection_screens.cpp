@@ -5,11 +5,14 @@
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
 #include "services/collection_export_service.h"
+#include "services/curated_lists_service.h"
 #include "services/translation_service.h"
 #include "ui/collections/collection_detail_controller.h"
+#include "ui/collections/import_curated_list_controller.h"
 #include "ui/collections/import_shared_list_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
+#include "utils/language_tags.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -99,6 +102,37 @@ void registerCollectionScreens(ScreenRegistry& screens, AppState& state,
                         },
                     });
                 });
+    screens.add(
+        QStringLiteral("ImportCuratedListScreen"), collectionView("ImportCuratedListScreen.qml"),
+        [s, r](const RoutePage::Contents&) -> QObject* {
+            QPointer<AppRouter> nav = r->get();
+            ThemeProvider* settings = &s->settings();
+            auto* controller = new ImportCuratedListController({
+                s->api(),
+                s->snackBars(),
+                CuratedListsService::instance(),
+                [settings](const QString& key, const TranslationParams& params) {
+                    return TranslationService::translate(settings->locale(), key, params);
+                },
+                [settings] { return settings->locale().languageCode; },
+                [settings] {
+                    QSet<QString> codes{normalizeLanguageCode(settings->locale().languageCode)};
+                    for (const QString& code : settings->userLanguages())
+                        codes.insert(normalizeLanguageCode(code));
+                    return codes;
+                },
+                [s] { catalogueChanged(s); },
+                [nav](QVariant result) {
+                    if (nav)
+                        nav->pop(result);
+                },
+                [](const QString& line) { qDebug().noquote() << line; },
+            });
+            QObject::connect(settings, &ThemeProvider::changed, controller,
+                             &ImportCuratedListController::languagesChanged);
+            controller->start();
+            return controller;
+        });
     screens.add(QStringLiteral("CollectionDetailScreen"),
                 collectionView("CollectionDetailScreen.qml"),
                 [s, r](const RoutePage::Contents& contents) -> QObject* {

@@ -15,8 +15,9 @@ class ScreenRegistry;
 // page). `collections` must outlive the table.
 void registerCollectionRoutes(RouteTable& table, CollectionRepository& collections);
 
-// The collection pages: the collection's own page, and the shared list import
-// ("ImportSharedListScreen", opened from the library's quick actions, no route). The router is
+// The collection pages: the collection's own page, the shared list import
+// ("ImportSharedListScreen") and the curated lists ("ImportCuratedListScreen"), both opened
+// from the library's quick actions and the collections tab, without a route. The router is
 // made after its screens are registered: the factories read it when they run.
 void registerCollectionScreens(ScreenRegistry& screens, AppState& state,
                                const std::unique_ptr<AppRouter>& router);

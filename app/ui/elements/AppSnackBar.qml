@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // The floating message of a SnackBarHost: success, error and info in the theme's container
-// colours, a warning in white on orange, loading with a spinner. Announced to screen readers as it appears.
+// colours, a warning in white on orange, loading with a spinner; a persistent message has a close
+// button. Announced to screen readers as it appears.
 Rectangle {
     id: bar
 
@@ -77,6 +78,15 @@ Rectangle {
                 verticalAlignment: Text.AlignVCenter
             }
             onClicked: bar.host.runAction()
+        }
+        ToolButton {
+            objectName: "appSnackBarClose"
+            visible: bar.host.persistent
+            ToolTip.text: Texts.tr("close", Texts.language)
+            ToolTip.visible: hovered
+            Accessible.name: ToolTip.text
+            contentItem: MaterialIcon { name: "close"; size: 18; color: bar.ink }
+            onClicked: bar.host.hide()
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <limits>
 
 namespace vellumora {
 
@@ -45,6 +46,12 @@ void SnackBarHost::infoWithAction(const QString& message, const QString& actionL
     show(QStringLiteral("info"), message, durationMs, actionLabel, std::move(action));
 }
 
+void SnackBarHost::persistentWithAction(const QString& message, const QString& actionLabel,
+                                        std::function<void()> action)
+{
+    show(QStringLiteral("info"), message, 0, actionLabel, std::move(action), true);
+}
+
 void SnackBarHost::runAction()
 {
     // Taken first: the action may show a message of its own.
@@ -56,7 +63,7 @@ void SnackBarHost::runAction()
 }
 
 void SnackBarHost::show(const QString& kind, const QString& message, int durationMs,
-                        const QString& actionLabel, std::function<void()> action)
+                        const QString& actionLabel, std::function<void()> action, bool persistent)
 {
     // The one showing goes first, whatever it was.
     hide();
@@ -65,9 +72,12 @@ void SnackBarHost::show(const QString& kind, const QString& message, int duratio
     kind_ = kind;
     message_ = message;
     showing_ = true;
+    persistent_ = persistent;
     ++serial_;
-    deadline_ = clock_() + std::max(0, durationMs);
-    timer_.start(std::max(0, durationMs));
+    deadline_ =
+        persistent ? std::numeric_limits<qint64>::max() : clock_() + std::max(0, durationMs);
+    if (!persistent)
+        timer_.start(std::max(0, durationMs));
     emit changed();
 }
 
@@ -82,7 +92,7 @@ void SnackBarHost::hide()
 
 void SnackBarHost::checkExpiry()
 {
-    if (!showing_)
+    if (!showing_ || persistent_)
         return;
     const qint64 left = deadline_ - clock_();
     if (left <= 0) {

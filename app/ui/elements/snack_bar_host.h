@@ -11,7 +11,8 @@ namespace vellumora {
 
 // The one floating message of the window. It lives with the application state, so a message
 // shown just before a navigation survives the page that showed it. Every message hides the one
-// showing first; each goes after its duration (a loading message after 300 s at the latest).
+// showing first; each goes after its duration (a loading message after 300 s at the latest),
+// except a persistent one, which stays until its action runs or the user dismisses it.
 class SnackBarHost : public QObject
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ class SnackBarHost : public QObject
     Q_PROPERTY(int serial READ serial NOTIFY changed)
     // The label of the message's action button; empty when it has none.
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
+    // The message stays until the user acts on it or closes it (the bar shows a close button).
+    Q_PROPERTY(bool persistent READ persistent NOTIFY changed)
 
 public:
     static constexpr int kSuccessMs = 3000;
@@ -43,6 +46,9 @@ public:
     // An info message with a button labelled `actionLabel` that runs `action` once and hides it.
     void infoWithAction(const QString& message, const QString& actionLabel,
                         std::function<void()> action, int durationMs = kInfoMs);
+    // The same, staying until the action runs or the user closes it.
+    void persistentWithAction(const QString& message, const QString& actionLabel,
+                              std::function<void()> action);
     Q_INVOKABLE void runAction();
     Q_INVOKABLE void hide();
 
@@ -56,6 +62,7 @@ public:
     QString icon() const;
     int serial() const { return serial_; }
     const QString& actionLabel() const { return actionLabel_; }
+    bool persistent() const { return persistent_; }
     qint64 deadline() const { return deadline_; }
 
 signals:
@@ -63,11 +70,13 @@ signals:
 
 private:
     void show(const QString& kind, const QString& message, int durationMs,
-              const QString& actionLabel = {}, std::function<void()> action = nullptr);
+              const QString& actionLabel = {}, std::function<void()> action = nullptr,
+              bool persistent = false);
 
     Clock clock_;
     QTimer timer_;
     bool showing_ = false;
+    bool persistent_ = false;
     QString kind_;
     QString message_;
     QString actionLabel_;

@@ -21,6 +21,7 @@
 #include "ui/catalogue/library_screens.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/collections/collection_screens.h"
+#include "ui/devices/device_screens.h"
 #include "ui/elements/file_share_sheet_controller.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/elements/snack_bar_host.h"
@@ -149,6 +150,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerNotificationsScreens(screens, *state_, router_);
     registerInviteScreens(screens, *state_, router_);
     registerNetworkScreens(screens, *state_, router_);
+    registerDeviceScreens(screens, *state_, router_);
     registerScanScreens(screens, *state_, router_);
     registerShelvesScreens(screens, *state_, router_);
     registerExternalSearchScreens(screens, *state_, router_);

@@ -11,6 +11,7 @@
 #include "platform/timer_scheduler.h"
 #include "providers/audio_provider.h"
 #include "providers/book_refresh_notifier.h"
+#include "providers/devices/device_sync_provider.h"
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/hub_directory_provider.h"
@@ -210,6 +211,13 @@ PendingPeersProvider& AppState::pendingPeers()
         pendingPeers_ =
             std::make_unique<PendingPeersProvider>(PendingPeersProvider::localApiSource());
     return *pendingPeers_;
+}
+
+DeviceSyncProvider& AppState::deviceSync()
+{
+    if (!deviceSync_)
+        deviceSync_ = std::make_unique<DeviceSyncProvider>();
+    return *deviceSync_;
 }
 
 FlashMessageProvider& AppState::flashMessages()

@@ -23,6 +23,7 @@ class BookRepository;
 class Camera;
 class CollectionRepository;
 class ContactRepository;
+class DeviceSyncProvider;
 class FlashMessageProvider;
 class HangmanProvider;
 class HubCatalogSync;
@@ -99,6 +100,9 @@ public:
     // First use: the one synchronisation with every saved peer (its back-off lives as long as
     // the run); the direct LAN exchange follows the network switch of the settings.
     SyncService& sync();
+    // First use: linked-device sync and the operations from linked devices that wait for review,
+    // shared by the pairing and review pages.
+    DeviceSyncProvider& deviceSync();
     // The lists the my-network tab loaded last, shown at once by the next tab made in the run.
     NetworkLists& networkLists();
     // The sheet opened over the current page from outside any view.
@@ -165,6 +169,7 @@ private:
     std::unique_ptr<Camera> camera_;
     std::unique_ptr<SpeechRecognizer> speech_;
     std::unique_ptr<SyncService> sync_;
+    std::unique_ptr<DeviceSyncProvider> deviceSync_;
     std::unique_ptr<AudioProvider> audio_;
     std::unique_ptr<HangmanProvider> hangman_;
     AudioPlayerFactory audioPlayers_;

@@ -293,6 +293,9 @@ void QuickActionsController::runCommon(const QString& id, Callback onDone)
     } else if (id == QLatin1String("share_library")) {
         emit closeRequested();
         openInviteShare_();
+    } else if (id == QLatin1String("discover")) {
+        emit closeRequested();
+        runDetached(pushPageThen(QStringLiteral("ImportCuratedListScreen"), std::move(onDone)));
     } else if (id == QLatin1String("import_list")) {
         emit closeRequested();
         runDetached(pushPageThen(QStringLiteral("ImportSharedListScreen"), std::move(onDone)));

@@ -83,6 +83,17 @@ VL_CORE_CALLS(books)
         });
     });
 
+    registry.on<protocol::FindCataloguedIsbns>([](const std::vector<std::string>& isbns) {
+        std::vector<std::string> keys;
+        keys.reserve(isbns.size());
+        for (const std::string& isbn : isbns)
+            keys.push_back(core::store::BookLookups::isbnKey(isbn));
+        auto db = CoreContext::instance().database();
+        return db->read([&](SQLite::Database& connection) {
+            return core::store::BookLookups::cataloguedKeys(connection, keys);
+        });
+    });
+
     registry.on<protocol::CreateBook>([](const CoreBook& book) {
         auto db = CoreContext::instance().database();
         return BookRepository(*db).create(book);

@@ -11,6 +11,7 @@
 #include "core/devices/sync_queue.h"
 #include "core/devices/sync_review.h"
 #include "core/devices/sync_signature.h"
+#include "core/store/text_limits.h"
 #include "protocol/calls/device_calls.h"
 
 using namespace vellumora;
@@ -40,7 +41,24 @@ VL_CORE_CALLS(devices)
 
     registry.on<protocol::DeviceListLinked>([] {
         auto db = CoreContext::instance().database();
-        return devices::LinkedDeviceRepository(*db).list();
+        devices::LinkedDeviceRepository repository(*db);
+        repository.dropExpired();
+        return repository.list();
+    });
+
+    registry.on<protocol::DeviceRegisterLinked>(
+        [](const std::string& name, const protocol::Bytes& ed25519, const protocol::Bytes& x25519) {
+            if (name.empty() || name.size() > core::store::TextLimits::kMaxTextBytes)
+                throw CoreError("A linked device needs a name of 1 to " +
+                                std::to_string(core::store::TextLimits::kMaxTextBytes) + " bytes");
+            auto db = CoreContext::instance().database();
+            return devices::LinkedDeviceRepository(*db).link(name, ed25519, x25519);
+        });
+
+    registry.on<protocol::DeviceConfirmLinked>([](std::int32_t deviceId) {
+        auto db = CoreContext::instance().database();
+        if (!devices::LinkedDeviceRepository(*db).confirm(deviceId))
+            throw CoreError("Linked device " + std::to_string(deviceId) + " not found");
     });
 
     registry.on<protocol::DeviceRemoveLinked>([](std::int32_t deviceId) {

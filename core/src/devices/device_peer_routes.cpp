@@ -89,8 +89,11 @@ void DevicePeerRoutes::sync(const httplib::Request& request, httplib::Response& 
     const auto& keys = *installation.keys;
 
     // Every answer is signed, refusals included, so the caller can tell ours from another's.
+    // Refusals carry nothing but their reason and stay readable; what a linked device asked for
+    // goes back sealed for it alone.
     int status = 200;
     OrderedJson body;
+    std::optional<std::string> sealedAnswer;
     const auto now = SyncSignature::unixNow();
     const auto callerKey = crypto::fromHex(headers.device, LinkedDeviceRepository::kKeySize);
     const auto timestamp = SyncSignature::parseTimestamp(headers.timestamp);
@@ -111,17 +114,37 @@ void DevicePeerRoutes::sync(const httplib::Request& request, httplib::Response& 
     } else if (!firstUse(headers.signature, now)) {
         status = 401;
         body = {{"error", "This request was already received"}};
+    } else if (!caller->confirmed) {
+        status = 403;
+        body = {{"error", "This device is not confirmed yet: compare the check code on both "
+                          "screens and confirm it"}};
     } else {
-        const auto parsed = OrderedJson::parse(request.body, nullptr, false);
-        try {
-            body = SyncExchange::answer(*installation.database, caller->id, parsed);
-        } catch (const CoreError& e) {
+        const auto unlocked = keys.unlock();
+        const auto plain = unlocked.open(caller->x25519PublicKey, request.body);
+        if (!plain) {
             status = 400;
-            body = {{"error", e.what()}};
+            body = {{"error", SyncExchange::kSealedBodyRequired}};
+        } else {
+            const auto parsed = OrderedJson::parse(*plain, nullptr, false);
+            try {
+                const auto answer =
+                    SyncExchange::answer(*installation.database, caller->id, parsed);
+                sealedAnswer = unlocked.seal(
+                    caller->x25519PublicKey,
+                    answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            } catch (const CoreError& e) {
+                status = 400;
+                body = {{"error", e.what()}};
+            }
         }
     }
 
-    replyJson(response, status, body);
+    if (sealedAnswer) {
+        response.status = status;
+        response.set_content(*sealedAnswer, SyncExchange::kSealedContentType);
+    } else {
+        replyJson(response, status, body);
+    }
     const auto answeredAt = std::to_string(SyncSignature::unixNow());
     response.set_header(SyncSignature::kTimestampHeader, answeredAt);
     response.set_header(

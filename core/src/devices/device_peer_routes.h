@@ -14,11 +14,14 @@ namespace vellumora::core::devices {
 //
 //   POST /api/devices/pair/accept  {"code", "device_name", "ed25519_public_key",
 //                                   "x25519_public_key"} (keys as lists of 32 byte values)
-//       links the caller when the code is that of a live pairing offer, and answers this
-//       installation's keys {"offerer_ed25519", "offerer_x25519"}; 403 for any code that is not
-//       (wrong, expired, used or void: one answer for all).
-//   POST /api/devices/sync         a sync exchange (devices/sync_exchange.h), signed by a linked
-//                                  device (devices/sync_signature.h); the answer is signed too.
+//       links the caller, unconfirmed, when the code is that of a live pairing offer, and answers
+//       this installation's keys {"offerer_ed25519", "offerer_x25519"}; 403 for any code that is
+//       not (wrong, expired, used or void: one answer for all).
+//   POST /api/devices/sync         a sync exchange (devices/sync_exchange.h), sealed for us and
+//                                  signed by a confirmed linked device
+//                                  (devices/sync_signature.h); the answer is sealed for it and
+//                                  signed. 403 for a device not confirmed yet, 400 "sealed body
+//                                  required" for a body that does not open.
 class DevicePeerRoutes
 {
 public:

@@ -69,6 +69,10 @@ protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std
         throw DeviceSyncError(404, "Linked device " + std::to_string(deviceId) + " not found");
     if (!installation_.keys)
         throw DeviceSyncError(409, "This library has no identity yet: call initIdentityFfi first");
+    if (!device->confirmed)
+        throw DeviceSyncError(409, "The device \"" + device->name +
+                                       "\" is not confirmed yet: compare the check code on both "
+                                       "screens and confirm it");
 
     std::optional<std::string> base;
     if (peerUrl) {
@@ -88,16 +92,18 @@ protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std
     const auto deadline = std::chrono::steady_clock::now() + timeouts_.budget;
     const auto inTime = [&] { return std::chrono::steady_clock::now() < deadline; };
     try {
+        // An empty exchange first: nothing of the library leaves before the device at this
+        // address proved who it is.
+        exchange(*device, *base, Json::object());
         if (push) {
-            // At least one exchange, so a sync with nothing to send still proves the device.
-            do {
+            while (inTime()) {
                 const auto operations = queue.outgoing(deviceId, SyncExchange::kBatchSize);
-                exchange(*device, *base, Json{{"operations", SyncExchange::toJson(operations)}});
                 if (operations.empty())
                     break;
+                exchange(*device, *base, Json{{"operations", SyncExchange::toJson(operations)}});
                 queue.dropDelivered(deviceId, operations.back().id);
                 result.sentCount += static_cast<std::int64_t>(operations.size());
-            } while (inTime());
+            }
         }
         if (pull) {
             do {
@@ -132,10 +138,13 @@ protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std
 DeviceSyncClient::Json DeviceSyncClient::exchange(const protocol::CoreLinkedDevice& device,
                                                   const std::string& base, const Json& body) const
 {
-    const auto text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    const auto& keys = *installation_.keys;
+    // The secret keys are open for this one exchange: sealing, signing and opening the answer.
+    const auto keys = installation_.keys->unlock();
+    const auto sealed =
+        keys.seal(device.x25519PublicKey,
+                  body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     const auto signedHeaders = SyncSignature::signRequest(
-        keys, "POST", kSyncPath, device.ed25519PublicKey, text, SyncSignature::unixNow());
+        keys, "POST", kSyncPath, device.ed25519PublicKey, sealed, SyncSignature::unixNow());
     httplib::Client client(base);
     if (!client.is_valid())
         throw DeviceSyncError(400, "The device address cannot be used: " + base);
@@ -149,8 +158,8 @@ DeviceSyncClient::Json DeviceSyncClient::exchange(const protocol::CoreLinkedDevi
         {SyncSignature::kNonceHeader, signedHeaders.nonce},
         {SyncSignature::kSignatureHeader, signedHeaders.signature},
     };
-    const auto answer =
-        boundedPost(client, kSyncPath, headers, text, "application/json", kMaxAnswerBytes);
+    const auto answer = boundedPost(client, kSyncPath, headers, sealed,
+                                    SyncExchange::kSealedContentType, kMaxAnswerBytes);
     if (answer.tooLarge)
         throw DeviceSyncError(kBadGateway, "The answer from " + base + " is larger than " +
                                                std::to_string(kMaxAnswerBytes) + " bytes");
@@ -171,7 +180,11 @@ DeviceSyncClient::Json DeviceSyncClient::exchange(const protocol::CoreLinkedDevi
         throw DeviceSyncError(kBadGateway, "The device \"" + device.name + "\" refused the sync (" +
                                                std::to_string(response->status) +
                                                "): " + refusalText(answer.body));
-    auto json = Json::parse(answer.body, nullptr, false);
+    const auto plain = keys.open(device.x25519PublicKey, answer.body);
+    if (!plain)
+        throw DeviceSyncError(kBadGateway, "The answer of the device \"" + device.name +
+                                               "\" is not sealed for this installation");
+    auto json = Json::parse(*plain, nullptr, false);
     if (!json.is_object())
         throw DeviceSyncError(kBadGateway, "The device's answer is not a JSON object");
     return json;

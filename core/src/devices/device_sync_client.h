@@ -35,10 +35,11 @@ struct DeviceSyncTimeouts
 
 // One sync with a linked device, started by this installation: "push" sends the operations
 // queued for the device, "pull" fetches the device's operations for us into the review queue,
-// "both" does one then the other. Every request is signed with our key and every answer must be
-// signed by the key the device was linked with (devices/sync_signature.h), so an address taken
-// from the local network is only trusted once the device behind it proved who it is; such an
-// address is kept for the next sync that names none.
+// "both" does one then the other. Bodies travel sealed between our X25519 key and the device's,
+// every request is signed with our key and every answer must be signed by the key the device was
+// linked with (devices/sync_signature.h), so an address taken from the local network is only
+// trusted once the device behind it proved who it is, in an empty first exchange; such an
+// address is kept for the next sync that names none. Only confirmed devices are synced with.
 class DeviceSyncClient
 {
 public:

@@ -1,16 +1,30 @@
 #include "core/devices/linked_device_repository.h"
 
+#include "base/pairing_check_code.h"
 #include "core/base/core_error.h"
 #include "core/store/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
+
+#include <chrono>
 
 namespace vellumora::core::devices {
 
 namespace {
 
 constexpr const char* kColumns = "id, name, ed25519_public, x25519_public, last_address, "
-                                 "last_sync_error, last_synced_at, paired_at";
+                                 "last_sync_error, last_synced_at, paired_at, confirmed";
+// The devices still in place at ?1 (Unix seconds).
+constexpr const char* kLive = "(confirmed = 1 OR confirm_by > ?1)";
+
+std::int64_t nowOr(std::optional<std::int64_t> now)
+{
+    if (now)
+        return *now;
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 protocol::Bytes blob(const SQLite::Column& column)
 {
@@ -29,6 +43,7 @@ protocol::CoreLinkedDevice readDevice(const SQLite::Statement& stmt)
     device.lastSyncError = store::columnText(stmt, 5);
     device.lastSyncedAt = store::columnText(stmt, 6);
     device.pairedAt = store::columnText(stmt, 7);
+    device.confirmed = stmt.getColumn(8).getInt() != 0;
     return device;
 }
 
@@ -39,11 +54,13 @@ void bindKey(SQLite::Statement& stmt, int index, std::span<const std::uint8_t> k
 
 } // namespace
 
-std::vector<protocol::CoreLinkedDevice> LinkedDeviceRepository::list() const
+std::vector<protocol::CoreLinkedDevice>
+LinkedDeviceRepository::list(std::optional<std::int64_t> now) const
 {
-    return db_.read([](SQLite::Database& db) {
+    return db_.read([at = nowOr(now)](SQLite::Database& db) {
         SQLite::Statement stmt(db, std::string("SELECT ") + kColumns +
-                                       " FROM linked_devices ORDER BY id");
+                                       " FROM linked_devices WHERE " + kLive + " ORDER BY id");
+        stmt.bind(1, at);
         std::vector<protocol::CoreLinkedDevice> devices;
         while (stmt.executeStep())
             devices.push_back(readDevice(stmt));
@@ -51,29 +68,32 @@ std::vector<protocol::CoreLinkedDevice> LinkedDeviceRepository::list() const
     });
 }
 
-std::optional<protocol::CoreLinkedDevice> LinkedDeviceRepository::find(std::int32_t id) const
+std::optional<protocol::CoreLinkedDevice>
+LinkedDeviceRepository::find(std::int32_t id, std::optional<std::int64_t> now) const
 {
-    return db_.read([id](SQLite::Database& db) -> std::optional<protocol::CoreLinkedDevice> {
-        SQLite::Statement stmt(db, std::string("SELECT ") + kColumns +
-                                       " FROM linked_devices WHERE id = ?");
-        stmt.bind(1, id);
-        if (!stmt.executeStep())
-            return std::nullopt;
-        return readDevice(stmt);
-    });
+    return db_.read(
+        [id, at = nowOr(now)](SQLite::Database& db) -> std::optional<protocol::CoreLinkedDevice> {
+            SQLite::Statement stmt(db, std::string("SELECT ") + kColumns +
+                                           " FROM linked_devices WHERE " + kLive + " AND id = ?2");
+            stmt.bind(1, at);
+            stmt.bind(2, id);
+            if (!stmt.executeStep())
+                return std::nullopt;
+            return readDevice(stmt);
+        });
 }
 
 std::optional<protocol::CoreLinkedDevice>
-LinkedDeviceRepository::findByKey(std::span<const std::uint8_t> ed25519) const
+LinkedDeviceRepository::findByKey(std::span<const std::uint8_t> ed25519,
+                                  std::optional<std::int64_t> now) const
 {
-    return db_.read([ed25519](SQLite::Database& db) -> std::optional<protocol::CoreLinkedDevice> {
-        SQLite::Statement stmt(db, std::string("SELECT ") + kColumns +
-                                       " FROM linked_devices WHERE ed25519_public = ?");
-        bindKey(stmt, 1, ed25519);
-        if (!stmt.executeStep())
-            return std::nullopt;
-        return readDevice(stmt);
-    });
+    // A handful of devices at most: every key is compared, in constant time, rather than letting
+    // the database's index tell how much of a key matched.
+    std::optional<protocol::CoreLinkedDevice> match;
+    for (auto& device : list(now))
+        if (base::sameKey(device.ed25519PublicKey, ed25519) && !match)
+            match = std::move(device);
+    return match;
 }
 
 std::int32_t LinkedDeviceRepository::link(const std::string& name,
@@ -85,21 +105,52 @@ std::int32_t LinkedDeviceRepository::link(const std::string& name,
 
 std::int32_t LinkedDeviceRepository::link(SQLite::Database& db, const std::string& name,
                                           std::span<const std::uint8_t> ed25519,
-                                          std::span<const std::uint8_t> x25519)
+                                          std::span<const std::uint8_t> x25519,
+                                          std::optional<std::int64_t> confirmBy)
 {
     if (ed25519.size() != kKeySize || x25519.size() != kKeySize)
         throw CoreError("A linked device needs 32-byte Ed25519 and X25519 public keys");
+    SQLite::Statement drop(db, "DELETE FROM linked_devices WHERE confirmed = 0 AND "
+                               "confirm_by <= ?");
+    drop.bind(1, nowOr({}));
+    drop.exec();
+    // A device paired again goes back to unconfirmed: its new keys are not checked yet.
     SQLite::Statement upsert(
-        db, "INSERT INTO linked_devices (name, ed25519_public, x25519_public, paired_at) "
-            "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (ed25519_public) DO UPDATE SET "
-            "name = excluded.name, x25519_public = excluded.x25519_public, "
-            "paired_at = excluded.paired_at RETURNING id");
+        db, "INSERT INTO linked_devices (name, ed25519_public, x25519_public, paired_at, "
+            "confirmed, confirm_by) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+            "ON CONFLICT (ed25519_public) DO UPDATE SET name = excluded.name, "
+            "x25519_public = excluded.x25519_public, paired_at = excluded.paired_at, "
+            "confirmed = excluded.confirmed, confirm_by = excluded.confirm_by RETURNING id");
     upsert.bind(1, name);
     bindKey(upsert, 2, ed25519);
     bindKey(upsert, 3, x25519);
     upsert.bind(4, store::utcNowText());
+    upsert.bind(5, confirmBy ? 0 : 1);
+    store::bindOptional(upsert, 6, confirmBy);
     upsert.executeStep();
     return upsert.getColumn(0).getInt();
+}
+
+bool LinkedDeviceRepository::confirm(std::int32_t id, std::optional<std::int64_t> now)
+{
+    return db_.write([id, at = nowOr(now)](SQLite::Database& db) {
+        SQLite::Statement stmt(db, std::string("UPDATE linked_devices SET confirmed = 1, "
+                                               "confirm_by = NULL WHERE ") +
+                                       kLive + " AND id = ?2");
+        stmt.bind(1, at);
+        stmt.bind(2, id);
+        return stmt.exec() > 0;
+    });
+}
+
+std::size_t LinkedDeviceRepository::dropExpired(std::optional<std::int64_t> now)
+{
+    return db_.write([at = nowOr(now)](SQLite::Database& db) {
+        SQLite::Statement stmt(db, "DELETE FROM linked_devices WHERE confirmed = 0 AND "
+                                   "confirm_by <= ?");
+        stmt.bind(1, at);
+        return static_cast<std::size_t>(stmt.exec());
+    });
 }
 
 bool LinkedDeviceRepository::remove(std::int32_t id)

@@ -12,27 +12,43 @@
 namespace vellumora::core::devices {
 
 // The installations linked with this one, known by their Ed25519 signing keys.
+//
+// A device that used one of our pairing offers is linked unconfirmed: it is listed, but no sync
+// runs with it until the user confirmed the check code, and it is gone (as if never linked) once
+// kUnconfirmedSeconds have passed. Reads leave expired devices out; writes drop them.
 class LinkedDeviceRepository
 {
 public:
     static constexpr std::size_t kKeySize = 32;
+    static constexpr std::int64_t kUnconfirmedSeconds = 600;
 
     explicit LinkedDeviceRepository(store::Database& db) : db_(db) {}
 
-    // In pairing order.
-    std::vector<protocol::CoreLinkedDevice> list() const;
-    std::optional<protocol::CoreLinkedDevice> find(std::int32_t id) const;
-    std::optional<protocol::CoreLinkedDevice>
-    findByKey(std::span<const std::uint8_t> ed25519) const;
+    // In pairing order. `now` is Unix seconds (the clock by default).
+    std::vector<protocol::CoreLinkedDevice> list(std::optional<std::int64_t> now = {}) const;
+    std::optional<protocol::CoreLinkedDevice> find(std::int32_t id,
+                                                   std::optional<std::int64_t> now = {}) const;
+    // The keys are compared in constant time.
+    std::optional<protocol::CoreLinkedDevice> findByKey(std::span<const std::uint8_t> ed25519,
+                                                        std::optional<std::int64_t> now = {}) const;
 
-    // Links a device, or renames and re-keys (X25519) the one that already has this signing key,
-    // keeping what was synced with it. Answers its id. Keys must be 32 bytes each.
+    // Links a device confirmed, or renames, re-keys (X25519) and confirms the one that already
+    // has this signing key, keeping what was synced with it. Answers its id. Keys must be 32
+    // bytes each.
     std::int32_t link(const std::string& name, std::span<const std::uint8_t> ed25519,
                       std::span<const std::uint8_t> x25519);
-    // The same inside a caller's write transaction.
+    // The same inside a caller's write transaction; with `confirmBy` the device is linked (or
+    // put back) unconfirmed until then.
     static std::int32_t link(SQLite::Database& connection, const std::string& name,
                              std::span<const std::uint8_t> ed25519,
-                             std::span<const std::uint8_t> x25519);
+                             std::span<const std::uint8_t> x25519,
+                             std::optional<std::int64_t> confirmBy = {});
+
+    // The user confirmed the device's check code. False when there is no such device (or it
+    // expired); true for one confirmed already.
+    bool confirm(std::int32_t id, std::optional<std::int64_t> now = {});
+    // Drops the unconfirmed devices whose time is up; answers how many.
+    std::size_t dropExpired(std::optional<std::int64_t> now = {});
 
     // False when there was no such device. Its queued operations go with it; operations already
     // received from it stay for review.

@@ -122,7 +122,9 @@ std::optional<PairingRedeemed> PairingOffers::redeem(std::string_view code,
             fail.exec();
             return std::nullopt;
         }
-        const auto deviceId = LinkedDeviceRepository::link(db, deviceName, ed25519, x25519);
+        // The joining device stays unconfirmed until the user compared the check code here.
+        const auto deviceId = LinkedDeviceRepository::link(
+            db, deviceName, ed25519, x25519, now + LinkedDeviceRepository::kUnconfirmedSeconds);
         SQLite::Statement use(db, "UPDATE pairing_offers SET used_at = ?, used_by_device = ? "
                                   "WHERE id = ?");
         use.bind(1, store::utcNowText());

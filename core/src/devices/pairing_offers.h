@@ -42,9 +42,9 @@ public:
     PairingOfferMade create(const std::string& deviceName, const std::string& libraryUuid,
                             std::int64_t now);
 
-    // Links the device that sent `code` when the code is that of a live offer, and uses the offer
-    // up, in one transaction. Any other code counts as a failed attempt against every live offer
-    // and answers none. Keys must be 32 bytes each.
+    // Links the device that sent `code`, unconfirmed, when the code is that of a live offer, and
+    // uses the offer up, in one transaction. Any other code counts as a failed attempt against
+    // every live offer and answers none. Keys must be 32 bytes each.
     std::optional<PairingRedeemed> redeem(std::string_view code, const std::string& deviceName,
                                           std::span<const std::uint8_t> ed25519,
                                           std::span<const std::uint8_t> x25519, std::int64_t now);

@@ -11,11 +11,14 @@
 namespace vellumora::core::devices {
 
 // The body of a sync exchange between two linked devices (POST /api/devices/sync on the device
-// listener). The caller sends
+// listener). Both ways it travels sealed between the two devices' X25519 keys
+// (UnlockedDeviceKeys::seal, content type kSealedContentType); the signature headers sign the
+// sealed bytes. Opened, the caller sends
 //   {"operations": [...]}            its queued operations for the receiver (a push), and/or
 //   {"ack": n, "limit": m}           what it already holds of the receiver's queue (a pull),
 // and the receiver answers {"stored": k} for a push and {"operations": [...], "more": bool} for
-// a pull, dropping from its queue what the caller acknowledged. Operations are
+// a pull, dropping from its queue what the caller acknowledged; {} asks nothing and only has the
+// receiver prove who it is. Operations are
 //   {"id", "entity_type", "entity_id", "operation", "payload" (text or null), "created_at"}.
 class SyncExchange
 {
@@ -23,6 +26,9 @@ public:
     using Json = nlohmann::ordered_json;
 
     static constexpr std::size_t kBatchSize = 500;
+    static constexpr const char* kSealedContentType = "application/octet-stream";
+    // The refusal of a body that does not open: there is no clear-text fallback.
+    static constexpr const char* kSealedBodyRequired = "sealed body required";
 
     static Json toJson(const SyncOperation& operation);
     static Json toJson(const std::vector<SyncOperation>& operations);

@@ -57,7 +57,7 @@ bool verifyHex(std::span<const std::uint8_t> key, const std::string& message,
 
 } // namespace
 
-SignedRequestHeaders SyncSignature::signRequest(const DeviceKeys& keys, std::string_view method,
+SignedRequestHeaders SyncSignature::signRequest(const MessageSigner& keys, std::string_view method,
                                                 std::string_view path,
                                                 std::span<const std::uint8_t> receiverKey,
                                                 std::string_view body, std::int64_t now,
@@ -90,9 +90,10 @@ bool SyncSignature::verifyRequest(std::span<const std::uint8_t> callerKey,
         headers.signature);
 }
 
-std::string SyncSignature::signResponse(const DeviceKeys& keys, std::string_view requestSignature,
-                                        int status, std::string_view timestamp,
-                                        std::string_view body, std::string_view context)
+std::string SyncSignature::signResponse(const MessageSigner& keys,
+                                        std::string_view requestSignature, int status,
+                                        std::string_view timestamp, std::string_view body,
+                                        std::string_view context)
 {
     return hex(keys.sign(responseMessage(context, requestSignature, status, timestamp, body)));
 }

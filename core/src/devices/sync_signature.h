@@ -48,7 +48,7 @@ public:
     static constexpr std::int64_t kMaxClockSkewSeconds = 120;
     static constexpr std::string_view kDeviceContext = "vellumora-device";
 
-    static SignedRequestHeaders signRequest(const DeviceKeys& keys, std::string_view method,
+    static SignedRequestHeaders signRequest(const MessageSigner& keys, std::string_view method,
                                             std::string_view path,
                                             std::span<const std::uint8_t> receiverKey,
                                             std::string_view body, std::int64_t now,
@@ -60,7 +60,7 @@ public:
                               std::string_view body, std::string_view context = kDeviceContext);
 
     // The answer's X-Vellumora-Signature.
-    static std::string signResponse(const DeviceKeys& keys, std::string_view requestSignature,
+    static std::string signResponse(const MessageSigner& keys, std::string_view requestSignature,
                                     int status, std::string_view timestamp, std::string_view body,
                                     std::string_view context = kDeviceContext);
     static bool verifyResponse(std::span<const std::uint8_t> deviceKey,

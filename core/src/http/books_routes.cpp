@@ -258,6 +258,29 @@ void findBookByIsbn(const httplib::Request& request, httplib::Response& response
     });
 }
 
+// {"isbns": [texts]}: which of them some book has, compared as digits and capital X. Answers
+// {"isbns": [the held keys, reduced, each once, in the order asked]}.
+void findCataloguedIsbns(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const ordered_json body = http::objectBody(request);
+        const auto it = body.find("isbns");
+        if (it == body.end() || !it->is_array())
+            throw http::BadRequest("isbns must be a list of texts");
+        std::vector<std::string> keys;
+        keys.reserve(it->size());
+        for (const auto& item : *it) {
+            if (!item.is_string())
+                throw http::BadRequest("isbns must be a list of texts");
+            keys.push_back(store::BookLookups::isbnKey(item.get<std::string>()));
+        }
+        const auto held = db.read([&](SQLite::Database& connection) {
+            return store::BookLookups::cataloguedKeys(connection, keys);
+        });
+        http::replyJson(response, 200, {{"isbns", held}});
+    });
+}
+
 // Every distinct author text of the catalogue, as stored.
 void listAuthors(const httplib::Request&, httplib::Response& response)
 {
@@ -279,6 +302,7 @@ VL_HTTP_ROUTES(books)
     routes.post("/api/books/delete-in-order", deleteBooksInOrder);
     routes.get(R"(/api/books/isbn/([0-9X]{10}|[0-9X]{13}))", findBookByIsbn);
     routes.get("/api/books/authors", listAuthors);
+    routes.post("/api/books/isbns/catalogued", findCataloguedIsbns);
     routes.get(R"(/api/books/(\d+))", getBook);
     routes.put(R"(/api/books/(\d+))", updateBook);
     routes.del(R"(/api/books/(\d+))", deleteBook);

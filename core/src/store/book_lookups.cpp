@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <tuple>
+#include <unordered_set>
 
 namespace vellumora::core::store {
 
@@ -38,6 +39,35 @@ std::optional<std::int32_t> BookLookups::firstWithIsbn(SQLite::Database& connect
     if (!best)
         return std::nullopt;
     return std::get<1>(*best);
+}
+
+std::vector<std::string> BookLookups::cataloguedKeys(SQLite::Database& connection,
+                                                     const std::vector<std::string>& keys)
+{
+    // The few ISBNs holding other characters than digits, X, hyphens and blanks come from their
+    // partial index once; every other key is one probe of the key index.
+    std::unordered_set<std::string> unusual;
+    SQLite::Statement odd(connection, "SELECT isbn FROM books WHERE isbn GLOB '*[^0-9X -]*'");
+    while (odd.executeStep())
+        unusual.insert(isbnKey(odd.getColumn(0).getString()));
+    SQLite::Statement probe(connection,
+                            "SELECT 1 FROM books "
+                            "WHERE replace(replace(isbn, '-', ''), ' ', '') = ?1 LIMIT 1");
+    std::vector<std::string> held;
+    std::unordered_set<std::string> seen;
+    for (const std::string& key : keys) {
+        if (key.empty() || !seen.insert(key).second)
+            continue;
+        bool found = unusual.contains(key);
+        if (!found) {
+            probe.bind(1, key);
+            found = probe.executeStep();
+            probe.reset();
+        }
+        if (found)
+            held.push_back(key);
+    }
+    return held;
 }
 
 std::vector<std::string> BookLookups::distinctAuthors(SQLite::Database& connection)

@@ -19,6 +19,10 @@ public:
     // book has it.
     static std::optional<std::int32_t> firstWithIsbn(SQLite::Database& connection,
                                                      const std::string& key);
+    // Which of the keys (already reduced) some book of the catalogue has, each once, in the order
+    // given. One index probe per key: an owned count over thousands of ISBNs reads no book row.
+    static std::vector<std::string> cataloguedKeys(SQLite::Database& connection,
+                                                   const std::vector<std::string>& keys);
     // Every distinct, non-empty author text as stored (several names in one text stay together).
     static std::vector<std::string> distinctAuthors(SQLite::Database& connection);
 };

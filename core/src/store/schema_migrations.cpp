@@ -182,6 +182,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::coverSearchStep(),
         schema::bookLookupStep(),
         schema::catalogJournalStep(),
+        schema::deviceConfirmationStep(),
     };
     return list;
 }

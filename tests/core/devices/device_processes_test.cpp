@@ -86,6 +86,8 @@ TEST_F(DeviceProcesses, PairWithTheCodeThenExchangeOperationsForReview)
     const auto devices = core.call<protocol::DeviceListLinked>();
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].name, "Laptop");
+    EXPECT_FALSE(devices[0].confirmed);
+    core.call<protocol::DeviceConfirmLinked>(devices[0].id);
 
     // The laptop's application registers the office with the keys the answer carried.
     const auto registered = postJson(laptop->port(), "/api/devices/register",

@@ -32,7 +32,9 @@ protected:
         const auto [status, answer] = accept(offerCode(), laptop);
         ASSERT_EQ(status, 200) << answer.dump();
         laptopId = core.call<protocol::DeviceListLinked>().at(0).id;
-        // What the joining application then registers with its own core.
+        // Both users compared the check code: the office confirms the laptop, and the laptop's
+        // application registers the office with its own core.
+        core.call<protocol::DeviceConfirmLinked>(laptopId);
         officeId = LinkedDeviceRepository(*laptop.database)
                        .link("Office PC", answer["offerer_ed25519"].get<protocol::Bytes>(),
                              answer["offerer_x25519"].get<protocol::Bytes>());
@@ -159,6 +161,7 @@ TEST_F(DeviceSync, ApproveRejectResetAndBackfillCount)
     const auto [status, answer] = accept(offerCode(), laptop);
     ASSERT_EQ(status, 200);
     laptopId = core.call<protocol::DeviceListLinked>().at(0).id;
+    core.call<protocol::DeviceConfirmLinked>(laptopId);
 
     EXPECT_EQ(core.call<protocol::DeviceSyncBackfill>(), 2u);
     EXPECT_EQ(core.call<protocol::DeviceSyncBackfill>(), 0u) << "already queued";
@@ -266,17 +269,22 @@ TEST_F(DeviceSync, AnImpostorAtTheAddressIsNotTakenForTheDevice)
     EXPECT_THAT(answer.value("error", ""), HasSubstr("bad signature"));
     const auto device = core.call<protocol::DeviceListLinked>().at(0);
     EXPECT_FALSE(device.lastAddress.has_value());
-    // The book was sent (the request reveals nothing the impostor could not read on the wire),
-    // but it stays queued for the real device since no valid answer confirmed it.
+    // Nothing of the library went out before the answer proved the device: the book is still
+    // queued for the real one.
+    EXPECT_EQ(SyncQueue(*impostor.database).pendingCount(), 0);
     EXPECT_EQ(syncWithLaptop("push"), (Counts{1, 0, 0}));
 }
 
-TEST_F(DeviceSync, OnlySignedFreshRequestsOfALinkedDeviceAreServed)
+TEST_F(DeviceSync, OnlySignedFreshSealedRequestsOfALinkedDeviceAreServed)
 {
     const auto office = core::devices::LocalInstallation::current();
     SecondInstallation stranger{"library-2"};
     const std::string path = "/api/devices/sync";
-    const std::string body = R"({"ack":0})";
+    const auto officeKeys = office.keys->unlock();
+    const auto sealed = [&](const std::string& plain) {
+        return officeKeys.seal(laptop.keys->x25519(), plain);
+    };
+    const std::string body = sealed(R"({"ack":0})");
     const auto now = SyncSignature::unixNow();
 
     struct Case
@@ -288,22 +296,45 @@ TEST_F(DeviceSync, OnlySignedFreshRequestsOfALinkedDeviceAreServed)
         std::string signedBody;
         std::int64_t timestamp;
         int status;
+        std::string sentBody; // the signed body when empty
     };
     const auto laptopKey = laptop.keys->ed25519();
     const std::vector<Case> cases = {
-        {"a linked device", &*office.keys, path, laptopKey, body, now, 200},
-        {"an unlinked device", &*stranger.keys, path, laptopKey, body, now, 401},
-        {"the body changed after signing", &*office.keys, path, laptopKey, R"({"ack":5})", now,
-         401},
-        {"signed for another path", &*office.keys, "/api/devices/other", laptopKey, body, now, 401},
-        {"signed for another device", &*office.keys, path, stranger.keys->ed25519(), body, now,
-         401},
-        {"an old request", &*office.keys, path, laptopKey, body, now - 600, 401},
-        {"a request from the future", &*office.keys, path, laptopKey, body, now + 600, 401},
+        {"a linked device", &*office.keys, path, laptopKey, body, now, 200, {}},
+        {"an unlinked device", &*stranger.keys, path, laptopKey, body, now, 401, {}},
+        {"the body changed after signing", &*office.keys, path, laptopKey, sealed(R"({"ack":5})"),
+         now, 401, body},
+        {"signed for another path",
+         &*office.keys,
+         "/api/devices/other",
+         laptopKey,
+         body,
+         now,
+         401,
+         {}},
+        {"signed for another device",
+         &*office.keys,
+         path,
+         stranger.keys->ed25519(),
+         body,
+         now,
+         401,
+         {}},
+        {"an old request", &*office.keys, path, laptopKey, body, now - 600, 401, {}},
+        {"a request from the future", &*office.keys, path, laptopKey, body, now + 600, 401, {}},
+        {"a clear body", &*office.keys, path, laptopKey, R"({"ack":0})", now, 400, {}},
+        {"sealed for another key",
+         &*office.keys,
+         path,
+         laptopKey,
+         officeKeys.seal(stranger.keys->x25519(), R"({"ack":0})"),
+         now,
+         400,
+         {}},
     };
-    const auto send = [&](const httplib::Headers& headers) {
+    const auto send = [&](const httplib::Headers& headers, const std::string& sent) {
         httplib::Client client("127.0.0.1", laptop.port);
-        return client.Post(path, headers, body, "application/json");
+        return client.Post(path, headers, sent, "application/octet-stream");
     };
     const auto signedAnswer = [&](const httplib::Result& response, const std::string& signature) {
         return SyncSignature::verifyResponse(
@@ -319,19 +350,28 @@ TEST_F(DeviceSync, OnlySignedFreshRequestsOfALinkedDeviceAreServed)
                                           {SyncSignature::kTimestampHeader, h.timestamp},
                                           {SyncSignature::kNonceHeader, h.nonce},
                                           {SyncSignature::kSignatureHeader, h.signature}};
-        const auto response = send(headers);
+        const auto& sent = c.sentBody.empty() ? c.signedBody : c.sentBody;
+        const auto response = send(headers, sent);
         ASSERT_TRUE(response) << c.what;
         EXPECT_EQ(response->status, c.status) << c.what << ": " << response->body;
         EXPECT_TRUE(signedAnswer(response, h.signature)) << c.what;
+        if (c.status == 400) {
+            EXPECT_THAT(response->body, HasSubstr("sealed body required")) << c.what;
+        }
         if (c.status == 200) {
+            // The answer opens only with our key, to what the laptop holds for us.
+            const auto opened = officeKeys.open(laptop.keys->x25519(), response->body);
+            ASSERT_TRUE(opened.has_value());
+            EXPECT_TRUE(nlohmann::json::parse(*opened).contains("operations")) << *opened;
+            EXPECT_FALSE(stranger.keys->unlock().open(office.keys->x25519(), response->body));
             // The same request again is a replay.
-            const auto replay = send(headers);
+            const auto replay = send(headers, sent);
             EXPECT_EQ(replay->status, 401);
             EXPECT_THAT(replay->body, HasSubstr("already received"));
         }
     }
 
-    const auto unsignedAnswer = send({});
+    const auto unsignedAnswer = send({}, body);
     EXPECT_EQ(unsignedAnswer->status, 401);
     EXPECT_THAT(unsignedAnswer->body, HasSubstr("not signed"));
 }

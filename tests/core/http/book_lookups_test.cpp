@@ -93,3 +93,26 @@ TEST_F(BookLookups, AuthorsAreEachDistinctStoredTextOnce)
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"Ann Leckie", "Terry Pratchett, Neil Gaiman"}));
 }
+
+TEST_F(BookLookups, ManyIsbnsAreAnsweredAtOnceAsHeldKeys)
+{
+    postBook("Hyphens", "978-2-07-036822-8");
+    postBook("Labelled", "ISBN: 2-07-036822-X");
+    postBook("Plain", "9780306406157");
+    postBook("No ISBN", nullptr);
+
+    const std::vector<std::string> asked = {"9780306406157", "9999999999999", "978 2 07 036822 8",
+                                            "207036822X",    "9780306406157", "",
+                                            "2-07-036822-x"};
+    // Reduced, each once, in the order asked; the small x is no part of a key.
+    const std::vector<std::string> held = {"9780306406157", "9782070368228", "207036822X"};
+    EXPECT_EQ(core.call<protocol::FindCataloguedIsbns>(asked), held);
+
+    const auto reply = send("POST", "/api/books/isbns/catalogued", ordered_json{{"isbns", asked}});
+    ASSERT_EQ(reply.status, 200) << reply.text;
+    EXPECT_EQ(reply.body["isbns"].get<std::vector<std::string>>(), held);
+
+    for (const ordered_json& body : {ordered_json{{"isbns", "9780306406157"}},
+                                     ordered_json{{"isbns", {1, 2}}}, ordered_json::object()})
+        EXPECT_EQ(send("POST", "/api/books/isbns/catalogued", body).status, 400) << body.dump();
+}

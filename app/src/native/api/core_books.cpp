@@ -31,6 +31,11 @@ QCoro::Task<std::optional<CoreBook>> findBookByIsbn(const std::string& isbn)
     return callCore<FindBookByIsbn>(isbn);
 }
 
+QCoro::Task<std::vector<std::string>> findCataloguedIsbns(std::vector<std::string> isbns)
+{
+    return callCore<FindCataloguedIsbns>(std::move(isbns));
+}
+
 QCoro::Task<CoreBook> getBookById(std::int32_t bookId)
 {
     return callCore<GetBookById>(bookId);

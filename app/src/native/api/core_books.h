@@ -23,6 +23,8 @@ QCoro::Task<std::int32_t> enrichMissingCovers();
 // The first book in list order with this ISBN (compared as digits and capital X); none when
 // there is none.
 QCoro::Task<std::optional<protocol::CoreBook>> findBookByIsbn(const std::string& isbn);
+// Which of the ISBNs some book has, reduced to digits and capital X, each once, in the order given.
+QCoro::Task<std::vector<std::string>> findCataloguedIsbns(std::vector<std::string> isbns);
 // An unknown id is an error reply.
 QCoro::Task<protocol::CoreBook> getBookById(std::int32_t bookId);
 // A JSON object {"total_peer", "total_follower", "total", "daily"}.

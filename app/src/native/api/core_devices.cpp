@@ -25,6 +25,18 @@ QCoro::Task<void> deviceRemoveLinked(std::int32_t deviceId)
     co_await callCore<DeviceRemoveLinked>(deviceId);
 }
 
+QCoro::Task<std::int32_t> deviceRegisterLinked(const std::string& name,
+                                               const std::vector<std::uint8_t>& ed25519PublicKey,
+                                               const std::vector<std::uint8_t>& x25519PublicKey)
+{
+    return callCore<DeviceRegisterLinked>(name, ed25519PublicKey, x25519PublicKey);
+}
+
+QCoro::Task<void> deviceConfirmLinked(std::int32_t deviceId)
+{
+    co_await callCore<DeviceConfirmLinked>(deviceId);
+}
+
 QCoro::Task<std::uint32_t> deviceSyncApprove(const std::vector<std::int32_t>& opIds)
 {
     return callCore<DeviceSyncApprove>(opIds);

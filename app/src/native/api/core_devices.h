@@ -23,6 +23,13 @@ QCoro::Task<protocol::CorePairingOffer> deviceGeneratePairingOffer(const std::st
                                                                    const std::string& libraryUuid);
 QCoro::Task<std::vector<protocol::CoreLinkedDevice>> deviceListLinked();
 QCoro::Task<void> deviceRemoveLinked(std::int32_t deviceId);
+// The joining side, once its user confirmed the check code: links the offering installation
+// (confirmed) and answers its id.
+QCoro::Task<std::int32_t> deviceRegisterLinked(const std::string& name,
+                                               const std::vector<std::uint8_t>& ed25519PublicKey,
+                                               const std::vector<std::uint8_t>& x25519PublicKey);
+// The offering side, once its user confirmed the check code of the device that used its offer.
+QCoro::Task<void> deviceConfirmLinked(std::int32_t deviceId);
 // Each answers the number of operations approved, rejected, queued or removed.
 QCoro::Task<std::uint32_t> deviceSyncApprove(const std::vector<std::int32_t>& opIds);
 QCoro::Task<std::uint32_t> deviceSyncApproveAll();

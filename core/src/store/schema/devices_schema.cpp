@@ -97,4 +97,15 @@ END;
 )SQL";
 }
 
+// A device that used one of our pairing offers is kept unconfirmed until the user compared the
+// check code on both screens; no sync runs with it before. An unconfirmed device is dropped once
+// confirm_by (Unix seconds) has passed. Devices linked before this step count as confirmed.
+std::string deviceConfirmationStep()
+{
+    return R"SQL(
+ALTER TABLE linked_devices ADD COLUMN confirmed INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE linked_devices ADD COLUMN confirm_by INTEGER;
+)SQL";
+}
+
 } // namespace vellumora::core::store::schema

@@ -28,5 +28,7 @@ std::string coverSearchStep();
 std::string bookLookupStep();
 // 14: the change journal of the own catalogue that peers read deltas from.
 std::string catalogJournalStep();
+// 15: linked devices wait for the user's confirmation of the pairing check code.
+std::string deviceConfirmationStep();
 
 } // namespace vellumora::core::store::schema

@@ -2,6 +2,7 @@
 // book between owned and wanted with its copies, taking a book out, importing a book list file,
 // sharing, the deletion dialog and the deletion, and the page's route by id.
 
+#include "app/support/echo_translation.h"
 #include "app/ui/collections/collection_detail_fixture.h"
 
 #include "booklist/book_list_text.h"
@@ -324,10 +325,7 @@ TEST_P(CollectionDetail, ABookLeavesTheCollectionOnlyWhenTheUserSaysSo)
 TEST(CollectionImportReply, ReadsAsItsMessage)
 {
     const auto text = [](const char* key, const TranslationParams& params) {
-        QString out = QString::fromLatin1(key);
-        for (const auto& [name, value] : params)
-            out += QLatin1Char(' ') + name + QLatin1Char('=') + value;
-        return out;
+        return echoTranslation(QString::fromLatin1(key), params);
     };
     const struct
     {

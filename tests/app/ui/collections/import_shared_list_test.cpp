@@ -2,6 +2,7 @@
 // clipboard or a file, its preview or the reason it cannot be imported, the import and its
 // messages, and the page offscreen.
 
+#include "app/support/echo_translation.h"
 #include "app/ui/catalogue/add_book_fixture.h"
 #include "app/ui/support/view_scene.h"
 
@@ -45,12 +46,7 @@ protected:
         return std::make_unique<ImportSharedListController>(ImportSharedListController::Services{
             *api,
             snacks,
-            [](const QString& key, const TranslationParams& params) {
-                QString out = key;
-                for (const auto& [name, value] : params)
-                    out += QLatin1Char(' ') + name + QLatin1Char('=') + value;
-                return out;
-            },
+            echoTranslation,
             [this] { return language; },
             [this] { return clipboard; },
             [this] { ++catalogueChanges; },

@@ -274,4 +274,26 @@ TEST(SnackBarHost, EveryMessageReplacesTheLastAndEndsAfterItsDuration)
     EXPECT_EQ(host.deadline() - now, 3000);
 }
 
+TEST(SnackBarHost, APersistentMessageStaysUntilItsActionOrItsClose)
+{
+    qint64 now = 0;
+    SnackBarHost host([&] { return now; });
+    int ran = 0;
+    host.persistentWithAction("2 changes wait", "Review", [&] { ++ran; });
+    EXPECT_TRUE(host.persistent());
+    now = 24LL * 3600 * 1000;
+    host.checkExpiry();
+    ASSERT_TRUE(host.showing());
+    host.runAction();
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(host.showing());
+
+    host.persistentWithAction("again", "Review", [&] { ++ran; });
+    host.hide();
+    EXPECT_FALSE(host.showing());
+    host.info("next");
+    EXPECT_FALSE(host.persistent()) << "the next message goes by itself";
+    EXPECT_EQ(ran, 1);
+}
+
 } // namespace

@@ -1,0 +1,70 @@
+#include "providers/devices/device_sync_texts.h"
+
+#include "utils/date_format.h"
+
+namespace vellumora::device_sync_texts {
+
+QString withCount(QString text, qint64 count)
+{
+    const qsizetype at = text.indexOf(QLatin1String("%d"));
+    if (at >= 0)
+        text.replace(at, 2, QString::number(count));
+    return text;
+}
+
+QString lastSynced(const std::optional<QString>& syncedAt, const QDateTime& now,
+                   const Translate& translate)
+{
+    if (!syncedAt || syncedAt->isEmpty())
+        return translate(QStringLiteral("never_synced"));
+    const auto time = DateFormat::parseLenient(QStringView(*syncedAt));
+    if (!time)
+        return translate(QStringLiteral("never_synced"));
+    const qint64 minutes = time->secsTo(now) / 60;
+    if (minutes < 1)
+        return translate(QStringLiteral("synced_just_now"));
+    if (minutes < 60)
+        return withCount(translate(QStringLiteral("synced_minutes_ago")), minutes);
+    const qint64 hours = minutes / 60;
+    if (hours >= 24)
+        return withCount(translate(QStringLiteral("synced_days_ago")), hours / 24);
+    return withCount(translate(QStringLiteral("synced_hours_ago")), hours);
+}
+
+QString pairedDate(const QString& pairedAt)
+{
+    const auto time = DateFormat::parseLenient(QStringView(pairedAt));
+    if (!time)
+        return pairedAt;
+    return time->date().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QString payloadSummary(const QString& payload)
+{
+    if (payload.size() <= 100)
+        return payload;
+    return payload.left(97) + QStringLiteral("...");
+}
+
+QString source(const QString& source)
+{
+    if (source.startsWith(QLatin1String("device:")))
+        return QStringLiteral("Device ") + source.mid(7);
+    return source;
+}
+
+QString clockTime(const QString& createdAt)
+{
+    const auto time = DateFormat::parseLenient(QStringView(createdAt));
+    if (!time)
+        return createdAt;
+    return time->time().toString(QStringLiteral("HH:mm"));
+}
+
+QString countdown(int seconds)
+{
+    const int left = std::max(0, seconds);
+    return QStringLiteral("%1:%2").arg(left / 60).arg(left % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace vellumora::device_sync_texts

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vellumora::device_sync_texts {
+
+using Translate = std::function<QString(const QString& key)>;
+
+// How long ago a linked device last synced: "never_synced" (none, empty or no date),
+// "synced_just_now" (under a minute, or in the future), "synced_minutes_ago",
+// "synced_hours_ago" (under 24 hours) or "synced_days_ago", "%d" filled in.
+QString lastSynced(const std::optional<QString>& syncedAt, const QDateTime& now,
+                   const Translate& translate);
+
+// A paired time as day/month/year, two digits each but the year (01/03/2024); a text that is no
+// date is given back unchanged.
+QString pairedDate(const QString& pairedAt);
+
+// A received operation's payload for its card: at most 100 characters, a longer one cut to 97 and
+// "...".
+QString payloadSummary(const QString& payload);
+
+// The sender of a received operation: "device:Laptop" reads "Device Laptop"; other texts stay.
+QString source(const QString& source);
+
+// The hour and minute of an operation's creation time (09:05), as written when the text has no
+// zone and in UTC when it has one; a text that is no date is given back unchanged.
+QString clockTime(const QString& createdAt);
+
+// "m:ss" of a number of seconds (300 reads 5:00, 59 reads 0:59).
+QString countdown(int seconds);
+
+// The first "%d" of `text` replaced by `count`.
+QString withCount(QString text, qint64 count);
+
+} // namespace vellumora::device_sync_texts

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The bar of the linked-devices and review pages: back (with its own tooltip), the title marked
+// as a heading.
+Item {
+    id: bar
+
+    property string title
+    // The arrow leaves the pairing views rather than the page.
+    property bool cancels: false
+    signal back()
+
+    implicitHeight: 56
+
+    HeaderGradient { anchors.fill: parent; Accessible.ignored: true }
+
+    RowLayout {
+        anchors { fill: parent; leftMargin: 4; rightMargin: 8 }
+        spacing: 4
+
+        ToolButton {
+            objectName: "devicePageBack"
+            ToolTip.text: Texts.tr(bar.cancels ? "tooltip_cancel_pairing" : "back", Texts.language)
+            ToolTip.visible: hovered
+            Accessible.name: ToolTip.text
+            contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
+            onClicked: bar.back()
+        }
+        PlainLabel {
+            objectName: "devicePageTitle"
+            Layout.fillWidth: true
+            text: bar.title
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: "white"
+            font: Theme.text.titleLarge.font
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+    }
+}
