@@ -40,6 +40,9 @@
 // restore on its progress step (sample_backups.h).
 // "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
 // "player", "card", "error" or "browser" (sample_audiobooks.h).
+// "+hangman:<what>" plays hangman on the sample library (sample_games.h): "books" or "classic"
+// chooses the drawing, "play" makes a game halfway through, "won" and "lost" end it; the library
+// has earlier games and a network board for the leaderboard sheet ("+hangmanLeaderboardButton").
 
 #include "app/support/build_paths.h"
 #include "app/support/manual_frame_clock.h"
@@ -85,6 +88,7 @@
 #include "sample_collections.h"
 #include "sample_contacts.h"
 #include "sample_devices.h"
+#include "sample_games.h"
 #include "sample_loans.h"
 #include "sample_network.h"
 #include "sample_statistics.h"
@@ -651,6 +655,14 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 return r.startsWith(QLatin1String("/notifications"));
             }))
             addSampleNotifications();
+        if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+                return r.startsWith(QLatin1String("/hangman")) ||
+                       r.startsWith(QLatin1String("/games"));
+            })) {
+            sqlite3* db = openLibraryFile("sample games");
+            screens::addSampleGames(db);
+            sqlite3_close(db);
+        }
         if (!noLoans && std::any_of(routes.begin(), routes.end(), [](const QString& r) {
                 return r.startsWith(QLatin1String("/requests"));
             })) {
@@ -805,6 +817,15 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 if (!typed) {
                     std::fprintf(stderr, "%s: no text field named %s\n", qPrintable(route),
                                  qPrintable(field));
+                    ++failures;
+                }
+                continue;
+            }
+            if (name.startsWith(QLatin1String("hangman:"))) {
+                const bool played = co_await screens::playHangman(root.state(), name.mid(8));
+                if (!played) {
+                    std::fprintf(stderr, "%s: no hangman step %s\n", qPrintable(route),
+                                 qPrintable(name.mid(8)));
                     ++failures;
                 }
                 continue;

@@ -6,6 +6,7 @@
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/backup_scheduler_service.h"
+#include "services/cover_image_loader.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
 #include "ui/acquisition/scan_screens.h"
@@ -27,6 +28,7 @@
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
+#include "ui/games/games_screens.h"
 #include "ui/gamification/badge_image_provider.h"
 #include "ui/gamification/celebration_service.h"
 #include "ui/gamification/gamification_screens.h"
@@ -118,6 +120,8 @@ AppRoot::AppRoot(StartupResult startup, PreferenceStore& prefs, Options options,
 AppRoot::~AppRoot()
 {
     DesktopShareSheet::setChooser({});
+    // The cover loader outlives the root: it must not ask the API client the root is dropping.
+    CoverImageLoader::instance().setApiBaseUrl({});
     engine_.reset();
     if (AppRouter::active() == router_.get())
         AppRouter::setActive(nullptr);
@@ -157,6 +161,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerProfileScreens(screens, *state_, router_);
     registerBackupScreens(screens, *state_, router_);
     registerGamificationScreens(screens, *state_);
+    registerGamesScreens(screens, *state_, router_);
     registerSettingsScreens(screens, *state_, router_);
     if (options_.extraScreens)
         options_.extraScreens(screens, *state_);

@@ -25,6 +25,7 @@ class CollectionRepository;
 class ContactRepository;
 class DeviceSyncProvider;
 class FlashMessageProvider;
+class HangmanProvider;
 class HubCatalogSync;
 class HubDirectoryProvider;
 class ImportActions;
@@ -121,6 +122,11 @@ public:
     const AudioPlayerFactory& audioPlayers();
     void replaceAudioPlayers(AudioPlayerFactory factory) { audioPlayers_ = std::move(factory); }
 
+    // First use: the hangman game of the run (a game in progress and its clock outlive the
+    // screen).
+    HangmanProvider& hangman();
+    void replaceHangman(std::unique_ptr<HangmanProvider> hangman);
+
     // The dialogs and file pickers of the window, for actions that outlive the page that
     // started them; Main.qml answers them.
     ViewPrompts& windowPrompts() const { return *windowPrompts_; }
@@ -182,6 +188,7 @@ private:
     std::unique_ptr<SyncService> sync_;
     std::unique_ptr<DeviceSyncProvider> deviceSync_;
     std::unique_ptr<AudioProvider> audio_;
+    std::unique_ptr<HangmanProvider> hangman_;
     AudioPlayerFactory audioPlayers_;
     std::unique_ptr<NetworkLists> networkLists_;
     std::unique_ptr<ViewPrompts> windowPrompts_;

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace vellumora;
 using namespace vellumora::core::games;
@@ -78,12 +79,15 @@ protocol::CorePuzzleScore puzzleRecord(const GameResult& r, std::vector<std::str
 }
 
 // Rows in rank order; `extraNumber` is the rank, `extraText` when the score was made.
-template <class Entry> std::vector<Entry> boardEntries(const std::vector<LeaderboardRow>& rows)
+// The rows' texts are moved, not copied: a board holds thousands of rows.
+template <class Entry> std::vector<Entry> boardEntries(std::vector<LeaderboardRow> rows)
 {
     std::vector<Entry> entries;
+    entries.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        entries.push_back({static_cast<std::int32_t>(i + 1), rows[i].playerName, rows[i].score,
-                           rows[i].difficulty, rows[i].extraText, rows[i].isSelf});
+        entries.push_back({static_cast<std::int32_t>(i + 1), std::move(rows[i].playerName),
+                           rows[i].score, std::move(rows[i].difficulty),
+                           std::move(rows[i].extraText), rows[i].isSelf});
     return entries;
 }
 

@@ -36,7 +36,12 @@ std::vector<LeaderboardRow> readBoard(SQLite::Database& db, GameKind game)
     SQLite::Statement query(db, "SELECT player_name, score, difficulty, extra_text, is_self "
                                 "FROM game_leaderboard_rows WHERE game = ? ORDER BY position");
     query.bind(1, std::string(gameKey(game)));
+    // Counted first: a board of ten thousand rows is not moved about while it grows.
+    SQLite::Statement count(db, "SELECT count(*) FROM game_leaderboard_rows WHERE game = ?");
+    count.bind(1, std::string(gameKey(game)));
     std::vector<LeaderboardRow> rows;
+    if (count.executeStep())
+        rows.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));
     while (query.executeStep())
         rows.push_back({query.getColumn(0).getString(), query.getColumn(1).getDouble(),
                         query.getColumn(2).getString(), query.getColumn(3).getString(),

@@ -41,6 +41,8 @@ public:
         now_ = until;
     }
     std::size_t pendingCount() const { return pending_.size(); }
+    // The fake clock's time in milliseconds (what the timers fire on).
+    qint64 now() const { return now_; }
 
 private:
     Id last_ = 0;
