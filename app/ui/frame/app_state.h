@@ -26,6 +26,8 @@ class ContactRepository;
 class DeviceSyncProvider;
 class FlashMessageProvider;
 class HangmanProvider;
+class MemoryGameProvider;
+class SlidingPuzzleProvider;
 class HubCatalogSync;
 class HubDirectoryProvider;
 class ImportActions;
@@ -126,6 +128,10 @@ public:
     // screen).
     HangmanProvider& hangman();
     void replaceHangman(std::unique_ptr<HangmanProvider> hangman);
+    MemoryGameProvider& memoryGame();
+    void replaceMemoryGame(std::unique_ptr<MemoryGameProvider> memory);
+    SlidingPuzzleProvider& slidingPuzzle();
+    void replaceSlidingPuzzle(std::unique_ptr<SlidingPuzzleProvider> puzzle);
 
     // The dialogs and file pickers of the window, for actions that outlive the page that
     // started them; Main.qml answers them.
@@ -189,6 +195,8 @@ private:
     std::unique_ptr<DeviceSyncProvider> deviceSync_;
     std::unique_ptr<AudioProvider> audio_;
     std::unique_ptr<HangmanProvider> hangman_;
+    std::unique_ptr<MemoryGameProvider> memoryGame_;
+    std::unique_ptr<SlidingPuzzleProvider> slidingPuzzle_;
     AudioPlayerFactory audioPlayers_;
     std::unique_ptr<NetworkLists> networkLists_;
     std::unique_ptr<ViewPrompts> windowPrompts_;

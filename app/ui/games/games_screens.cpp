@@ -2,6 +2,8 @@
 
 #include "platform/timer_scheduler.h"
 #include "providers/games/hangman_provider.h"
+#include "providers/games/memory_game_provider.h"
+#include "providers/games/sliding_puzzle_provider.h"
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/frame/app_router.h"
@@ -9,6 +11,9 @@
 #include "ui/games/games_hub_controller.h"
 #include "ui/games/hangman_controller.h"
 #include "ui/games/leaderboard_sheet_controller.h"
+#include "ui/games/memory_game_controller.h"
+#include "ui/games/sliding_puzzle_controller.h"
+#include "utils/detached.h"
 
 namespace vellumora {
 
@@ -26,7 +31,40 @@ std::function<QString(const QString&)> gamesTranslator(AppState& state)
     };
 }
 
+GameScreenController::Deps gameScreenDeps(AppState& state, const RoutePage::Contents& contents,
+                                          std::function<void(const QString&)> go,
+                                          GameStateBase& game, GameKind kind)
+{
+    AppState* s = &state;
+    GameStateBase* g = &game;
+    return {.celebrations = state.celebrations(),
+            .navigator = contents.inShell ? CelebrationService::Navigator::Shell
+                                          : CelebrationService::Navigator::Page,
+            .timers = TimerScheduler::system(),
+            .translate = gamesTranslator(state),
+            .go = std::move(go),
+            .openLeaderboard = [s, g, kind] {
+                LeaderboardSheetController::show(s->sheets(), *g, kind, s->snackBars(),
+                                                 gamesTranslator(*s));
+            }};
+}
+
 } // namespace
+
+void resetGameFromDrawer(AppState& state, const QString& route)
+{
+    if (route == QLatin1String("/memory-game")) {
+        MemoryGameProvider& memory = state.memoryGame();
+        if (memory.phase() == MemoryPhase::setup)
+            return;
+        memory.resetToSetup();
+        runDetached(memory.loadDifficulties());
+    } else if (route == QLatin1String("/sliding-puzzle")) {
+        SlidingPuzzleProvider& puzzle = state.slidingPuzzle();
+        if (puzzle.phase() != PuzzlePhase::setup)
+            puzzle.resetToSetup();
+    }
+}
 
 void registerGamesScreens(ScreenRegistry& screens, AppState& state,
                           const std::unique_ptr<AppRouter>& router)
@@ -65,6 +103,18 @@ void registerGamesScreens(ScreenRegistry& screens, AppState& state,
                                                                  gamesTranslator(*s));
                             },
                     });
+                });
+    screens.add(QStringLiteral("MemoryGameScreen"), gamesView("MemoryGameScreen.qml"),
+                [s, go](const RoutePage::Contents& contents) -> QObject* {
+                    MemoryGameProvider& game = s->memoryGame();
+                    return new MemoryGameController(
+                        game, gameScreenDeps(*s, contents, go, game, GameKind::memory));
+                });
+    screens.add(QStringLiteral("SlidingPuzzleScreen"), gamesView("SlidingPuzzleScreen.qml"),
+                [s, go](const RoutePage::Contents& contents) -> QObject* {
+                    SlidingPuzzleProvider& game = s->slidingPuzzle();
+                    return new SlidingPuzzleController(
+                        game, gameScreenDeps(*s, contents, go, game, GameKind::puzzle));
                 });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 #include <memory>
@@ -10,9 +11,13 @@ class AppRouter;
 class AppState;
 class ScreenRegistry;
 
-// The games area's screens: the games hub and hangman.
+// The games area's screens: the games hub, hangman, memory and the sliding puzzle.
 void registerGamesScreens(ScreenRegistry& screens, AppState& state,
                           const std::unique_ptr<AppRouter>& router);
+
+// The drawer's entry of the game shown on `route` tapped again: a game in play or a result goes
+// back to setup (memory then reloads its difficulties).
+void resetGameFromDrawer(AppState& state, const QString& route);
 
 // The translation keys the games' screens take from their tables (difficulty names, cards,
 // sheet texts), which no literal at a call names.
