@@ -25,4 +25,13 @@ QString gameClockText(double seconds)
         .arg(wholeSeconds, 2, 10, QLatin1Char('0'));
 }
 
+QStringList gameAchievementIds(const std::vector<std::string>& ids)
+{
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(ids.size()));
+    for (const std::string& id : ids)
+        out.append(QString::fromStdString(id));
+    return out;
+}
+
 } // namespace vellumora

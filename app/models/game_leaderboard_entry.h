@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vellumora {
 
@@ -12,6 +15,8 @@ namespace vellumora {
 // read as 0.
 QString gameScoreText(double score);
 QString gameClockText(double seconds);
+// The achievement ids a finished game's score carries.
+QStringList gameAchievementIds(const std::vector<std::string>& ids);
 
 // One row of a game's network leaderboard: the player (a library's name, outside text), the score
 // and the difficulty it was made in, and whether the row is this installation's own. The three

@@ -20,10 +20,8 @@ HangmanGameScore HangmanGameScore::fromCore(const protocol::CoreHangmanScore& re
     score.won = record.won;
     score.score = record.score;
     score.playedAt = QString::fromStdString(record.playedAt);
-    if (withAchievements) {
-        for (const auto& id : record.newAchievements)
-            score.newAchievements.append(QString::fromStdString(id));
-    }
+    if (withAchievements)
+        score.newAchievements = gameAchievementIds(record.newAchievements);
     return score;
 }
 

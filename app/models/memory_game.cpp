@@ -12,17 +12,15 @@ MemoryGameScore MemoryGameScore::fromCore(const protocol::CoreMemoryScore& recor
     score.errors = record.errors;
     score.score = record.score;
     score.playedAt = QString::fromStdString(record.playedAt);
-    if (withAchievements) {
-        for (const auto& id : record.newAchievements)
-            score.newAchievements.append(QString::fromStdString(id));
-    }
+    if (withAchievements)
+        score.newAchievements = gameAchievementIds(record.newAchievements);
     return score;
 }
 
 GameScoreRow gameScoreRow(const MemoryGameScore& score)
 {
-    return {score.difficulty, score.playedAt, score.formattedScore(), score.formattedTime(),
-            score.errors, std::nullopt};
+    return {score.difficulty,      score.playedAt, score.formattedScore(),
+            score.formattedTime(), score.errors,   std::nullopt};
 }
 
 } // namespace vellumora

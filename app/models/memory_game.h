@@ -42,8 +42,7 @@ struct MemoryGameScore
     QString formattedScore() const { return gameScoreText(score); }
     QString formattedTime() const { return gameClockText(timeSeconds); }
 
-    static MemoryGameScore fromCore(const protocol::CoreMemoryScore& record,
-                                    bool withAchievements);
+    static MemoryGameScore fromCore(const protocol::CoreMemoryScore& record, bool withAchievements);
 };
 
 GameScoreRow gameScoreRow(const MemoryGameScore& score);

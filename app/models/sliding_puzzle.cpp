@@ -84,17 +84,15 @@ PuzzleScore PuzzleScore::fromCore(const protocol::CorePuzzleScore& record, bool 
     score.par = record.parMoves;
     score.score = record.score;
     score.playedAt = QString::fromStdString(record.playedAt);
-    if (withAchievements) {
-        for (const auto& id : record.newAchievements)
-            score.newAchievements.append(QString::fromStdString(id));
-    }
+    if (withAchievements)
+        score.newAchievements = gameAchievementIds(record.newAchievements);
     return score;
 }
 
 GameScoreRow gameScoreRow(const PuzzleScore& score)
 {
-    return {score.difficulty, score.playedAt, score.formattedScore(), score.formattedTime(),
-            score.moves, std::nullopt};
+    return {score.difficulty,      score.playedAt, score.formattedScore(),
+            score.formattedTime(), score.moves,    std::nullopt};
 }
 
 } // namespace vellumora

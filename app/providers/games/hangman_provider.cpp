@@ -1,15 +1,13 @@
 #include "providers/games/hangman_provider.h"
 
+#include "providers/games/game_core_rows.h"
 #include "services/app_exception.h"
 #include "services/ffi_service.h"
 #include "services/preference_store.h"
 #include "utils/detached.h"
 
-#include <QCoro/QCoroFuture>
-#include <QFuture>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace vellumora {
 
@@ -20,31 +18,6 @@ bool isKeyboardKey(const QString& text)
 {
     static const QRegularExpression key(QStringLiteral("^[a-z0-9]$"));
     return key.match(text).hasMatch();
-}
-
-template <class CoreEntry>
-QList<GameLeaderboardEntry> hangmanBoardRows(const std::vector<CoreEntry>& records)
-{
-    QList<GameLeaderboardEntry> rows;
-    rows.reserve(static_cast<qsizetype>(records.size()));
-    for (const auto& record : records)
-        rows.append(GameLeaderboardEntry::fromCore(record));
-    return rows;
-}
-
-// Boards of this many rows or more are converted on a worker: a board of ten thousand rows then
-// never holds up the page when a push reloads it.
-constexpr std::size_t kHangmanBoardRowsOnAWorker = 1000;
-
-QCoro::Task<QList<GameLeaderboardEntry>>
-hangmanBoardConverted(std::vector<protocol::CoreHangmanLeaderboardEntry> records)
-{
-    if (records.size() < kHangmanBoardRowsOnAWorker)
-        co_return hangmanBoardRows(records);
-    QFuture<QList<GameLeaderboardEntry>> converted =
-        QtConcurrent::run([records = std::move(records)] { return hangmanBoardRows(records); });
-    co_await converted;
-    co_return converted.takeResult();
 }
 
 } // namespace
@@ -245,11 +218,7 @@ QCoro::Task<QList<HangmanGameScore>> HangmanProvider::fetchTopScores()
 {
     QCoro::Task<std::vector<protocol::CoreHangmanScore>> loading = ffi_.getHangmanTopScores();
     const std::vector<protocol::CoreHangmanScore> records = co_await std::move(loading);
-    QList<HangmanGameScore> scores;
-    scores.reserve(static_cast<qsizetype>(records.size()));
-    for (const auto& record : records)
-        scores.append(HangmanGameScore::fromCore(record, false));
-    co_return scores;
+    co_return gameTopScores<HangmanGameScore>(records);
 }
 
 QCoro::Task<QList<GameLeaderboardEntry>> HangmanProvider::fetchCachedBoard()
@@ -257,7 +226,7 @@ QCoro::Task<QList<GameLeaderboardEntry>> HangmanProvider::fetchCachedBoard()
     QCoro::Task<std::vector<protocol::CoreHangmanLeaderboardEntry>> loading =
         ffi_.getHangmanLeaderboard();
     std::vector<protocol::CoreHangmanLeaderboardEntry> records = co_await std::move(loading);
-    QCoro::Task<QList<GameLeaderboardEntry>> converting = hangmanBoardConverted(std::move(records));
+    QCoro::Task<QList<GameLeaderboardEntry>> converting = gameBoardConverted(std::move(records));
     co_return co_await std::move(converting);
 }
 
@@ -266,7 +235,7 @@ QCoro::Task<QList<GameLeaderboardEntry>> HangmanProvider::fetchRebuiltBoard()
     QCoro::Task<std::vector<protocol::CoreHangmanLeaderboardEntry>> rebuilding =
         ffi_.refreshHangmanLeaderboard();
     std::vector<protocol::CoreHangmanLeaderboardEntry> records = co_await std::move(rebuilding);
-    QCoro::Task<QList<GameLeaderboardEntry>> converting = hangmanBoardConverted(std::move(records));
+    QCoro::Task<QList<GameLeaderboardEntry>> converting = gameBoardConverted(std::move(records));
     co_return co_await std::move(converting);
 }
 

@@ -1,5 +1,6 @@
 #include "providers/games/memory_game_provider.h"
 
+#include "providers/games/game_core_rows.h"
 #include "services/app_exception.h"
 #include "services/ffi_service.h"
 #include "utils/detached.h"
@@ -10,20 +11,6 @@
 #include <chrono>
 
 namespace vellumora {
-
-namespace {
-
-template <class CoreEntry>
-QList<GameLeaderboardEntry> memoryBoardRows(const std::vector<CoreEntry>& records)
-{
-    QList<GameLeaderboardEntry> rows;
-    rows.reserve(static_cast<qsizetype>(records.size()));
-    for (const auto& record : records)
-        rows.append(GameLeaderboardEntry::fromCore(record));
-    return rows;
-}
-
-} // namespace
 
 MemoryGameProvider::MemoryGameProvider(FfiService& ffi, Deps deps, QObject* parent)
     : GameState(QStringLiteral("MemoryGameProvider"), std::move(deps), parent), ffi_(ffi)
@@ -64,8 +51,9 @@ void MemoryGameProvider::checkDeck(const std::vector<protocol::CoreMemoryCard>& 
         ++perPair[card.pairId];
     for (auto it = perPair.cbegin(); it != perPair.cend(); ++it) {
         if (it.value() != 2)
-            throw AppException(
-                QStringLiteral("Pair %1 of the deck dealt is on %2 cards").arg(it.key()).arg(it.value()));
+            throw AppException(QStringLiteral("Pair %1 of the deck dealt is on %2 cards")
+                                   .arg(it.key())
+                                   .arg(it.value()));
     }
 }
 
@@ -172,28 +160,25 @@ QCoro::Task<QList<MemoryGameScore>> MemoryGameProvider::fetchTopScores()
 {
     QCoro::Task<std::vector<protocol::CoreMemoryScore>> loading = ffi_.getMemoryTopScores();
     const std::vector<protocol::CoreMemoryScore> records = co_await std::move(loading);
-    QList<MemoryGameScore> scores;
-    scores.reserve(static_cast<qsizetype>(records.size()));
-    for (const auto& record : records)
-        scores.append(MemoryGameScore::fromCore(record, false));
-    co_return scores;
+    co_return gameTopScores<MemoryGameScore>(records);
 }
 
 QCoro::Task<QList<GameLeaderboardEntry>> MemoryGameProvider::fetchCachedBoard()
 {
     QCoro::Task<std::vector<protocol::CoreMemoryLeaderboardEntry>> loading =
         ffi_.getMemoryLeaderboard();
-    const std::vector<protocol::CoreMemoryLeaderboardEntry> records = co_await std::move(loading);
-    co_return memoryBoardRows(records);
+    std::vector<protocol::CoreMemoryLeaderboardEntry> records = co_await std::move(loading);
+    QCoro::Task<QList<GameLeaderboardEntry>> converting = gameBoardConverted(std::move(records));
+    co_return co_await std::move(converting);
 }
 
 QCoro::Task<QList<GameLeaderboardEntry>> MemoryGameProvider::fetchRebuiltBoard()
 {
     QCoro::Task<std::vector<protocol::CoreMemoryLeaderboardEntry>> rebuilding =
         ffi_.refreshMemoryLeaderboard();
-    const std::vector<protocol::CoreMemoryLeaderboardEntry> records =
-        co_await std::move(rebuilding);
-    co_return memoryBoardRows(records);
+    std::vector<protocol::CoreMemoryLeaderboardEntry> records = co_await std::move(rebuilding);
+    QCoro::Task<QList<GameLeaderboardEntry>> converting = gameBoardConverted(std::move(records));
+    co_return co_await std::move(converting);
 }
 
 QCoro::Task<void> MemoryGameProvider::resetCoreScores()

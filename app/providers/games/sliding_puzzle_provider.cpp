@@ -1,25 +1,12 @@
 #include "providers/games/sliding_puzzle_provider.h"
 
+#include "providers/games/game_core_rows.h"
 #include "services/ffi_service.h"
 #include "utils/detached.h"
 
 #include <QPointer>
 
 namespace vellumora {
-
-namespace {
-
-template <class CoreEntry>
-QList<GameLeaderboardEntry> puzzleBoardRows(const std::vector<CoreEntry>& records)
-{
-    QList<GameLeaderboardEntry> rows;
-    rows.reserve(static_cast<qsizetype>(records.size()));
-    for (const auto& record : records)
-        rows.append(GameLeaderboardEntry::fromCore(record));
-    return rows;
-}
-
-} // namespace
 
 SlidingPuzzleProvider::SlidingPuzzleProvider(FfiService& ffi, Deps deps, QObject* parent)
     : GameState(QStringLiteral("SlidingPuzzleProvider"), std::move(deps), parent), ffi_(ffi)
@@ -107,28 +94,25 @@ QCoro::Task<QList<PuzzleScore>> SlidingPuzzleProvider::fetchTopScores()
 {
     QCoro::Task<std::vector<protocol::CorePuzzleScore>> loading = ffi_.getPuzzleTopScores();
     const std::vector<protocol::CorePuzzleScore> records = co_await std::move(loading);
-    QList<PuzzleScore> scores;
-    scores.reserve(static_cast<qsizetype>(records.size()));
-    for (const auto& record : records)
-        scores.append(PuzzleScore::fromCore(record, false));
-    co_return scores;
+    co_return gameTopScores<PuzzleScore>(records);
 }
 
 QCoro::Task<QList<GameLeaderboardEntry>> SlidingPuzzleProvider::fetchCachedBoard()
 {
     QCoro::Task<std::vector<protocol::CorePuzzleLeaderboardEntry>> loading =
         ffi_.getPuzzleLeaderboard();
-    const std::vector<protocol::CorePuzzleLeaderboardEntry> records = co_await std::move(loading);
-    co_return puzzleBoardRows(records);
+    std::vector<protocol::CorePuzzleLeaderboardEntry> records = co_await std::move(loading);
+    QCoro::Task<QList<GameLeaderboardEntry>> converting = gameBoardConverted(std::move(records));
+    co_return co_await std::move(converting);
 }
 
 QCoro::Task<QList<GameLeaderboardEntry>> SlidingPuzzleProvider::fetchRebuiltBoard()
 {
     QCoro::Task<std::vector<protocol::CorePuzzleLeaderboardEntry>> rebuilding =
         ffi_.refreshPuzzleLeaderboard();
-    const std::vector<protocol::CorePuzzleLeaderboardEntry> records =
-        co_await std::move(rebuilding);
-    co_return puzzleBoardRows(records);
+    std::vector<protocol::CorePuzzleLeaderboardEntry> records = co_await std::move(rebuilding);
+    QCoro::Task<QList<GameLeaderboardEntry>> converting = gameBoardConverted(std::move(records));
+    co_return co_await std::move(converting);
 }
 
 QCoro::Task<void> SlidingPuzzleProvider::resetCoreScores()

@@ -170,8 +170,9 @@ void GameScreenController::onGameChanged()
 
 void GameScreenController::popAchievement(const QString& id)
 {
-    deps_.celebrations.showAchievementPop(deps_.navigator,
-                                          translate(QStringLiteral("achievement_") + id));
+    // The achievement's own key: its name in the interface language.
+    const QString key = QStringLiteral("achievement_") + id;
+    deps_.celebrations.showAchievementPop(deps_.navigator, translate(key));
 }
 
 } // namespace vellumora

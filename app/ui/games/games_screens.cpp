@@ -120,7 +120,16 @@ void registerGamesScreens(ScreenRegistry& screens, AppState& state,
 
 QStringList gamesTranslationKeys()
 {
-    QStringList keys = LeaderboardSheetSpec::translationKeys(GameKind::hangman);
+    QStringList keys = LeaderboardSheetSpec::translationKeys(GameKind::hangman) +
+                       LeaderboardSheetSpec::translationKeys(GameKind::memory) +
+                       LeaderboardSheetSpec::translationKeys(GameKind::puzzle);
+    // The congratulations of a result, drawn or chosen by its score.
+    for (int i = 0; i < 10; ++i)
+        keys << QStringLiteral("memory_congrats_%1").arg(i);
+    for (int i = 0; i < 5; ++i)
+        keys << QStringLiteral("puzzle_congrats_%1").arg(i);
+    keys << QStringLiteral("memory_congrats_perfect") << QStringLiteral("memory_congrats_master")
+         << QStringLiteral("memory_congrats_expert");
     for (const char* level : {"easy", "medium", "hard"}) {
         keys << QStringLiteral("hangman_difficulty_") + QLatin1String(level)
              << QStringLiteral("hangman_difficulty_%1_desc").arg(QLatin1String(level));

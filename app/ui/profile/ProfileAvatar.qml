@@ -60,7 +60,7 @@ Item {
         width: 40
         height: 40
         Accessible.name: Texts.tr("tooltip_edit_avatar", Texts.language)
-        ToolTip.text: Accessible.name
+        ToolTip.text: Texts.tr("tooltip_edit_avatar", Texts.language)
         ToolTip.visible: hovered
         background: Rectangle { radius: 20; color: Theme.primary; border.width: 3; border.color: Theme.surface }
         contentItem: MaterialIcon { name: "edit"; size: 18; color: "white" }

@@ -31,6 +31,8 @@ Rectangle {
         }
     }
     HoverHandler { id: hover }
-    ToolTip.text: tooltip
-    ToolTip.visible: hover.hovered && tooltip.length > 0
+    PlainToolTip {
+        text: chip.tooltip
+        visible: hover.hovered && chip.tooltip.length > 0
+    }
 }

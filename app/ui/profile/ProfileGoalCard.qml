@@ -47,7 +47,7 @@ ThemeCard {
                 width: 36
                 height: 36
                 Accessible.name: Texts.tr("edit_yearly_goal", Texts.language)
-                ToolTip.text: Accessible.name
+                ToolTip.text: Texts.tr("edit_yearly_goal", Texts.language)
                 ToolTip.visible: hovered
                 background: Rectangle { radius: 18; color: Theme.fade(goalCard.teal, 0.12) }
                 contentItem: MaterialIcon { name: "edit"; size: 18; color: goalCard.teal }

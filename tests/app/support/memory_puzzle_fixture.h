@@ -62,9 +62,8 @@ public:
         }
         co_return co_await FfiService::setupPuzzle(difficulty);
     }
-    QCoro::Task<protocol::CorePuzzleScore> finishPuzzle(QString difficulty, int gridSize,
-                                                        int moves, int par,
-                                                        double seconds) override
+    QCoro::Task<protocol::CorePuzzleScore> finishPuzzle(QString difficulty, int gridSize, int moves,
+                                                        int par, double seconds) override
     {
         puzzleFinishes.append({difficulty, gridSize, moves, par});
         co_return co_await FfiService::finishPuzzle(difficulty, gridSize, moves, par, seconds);
@@ -85,8 +84,13 @@ inline std::vector<protocol::CoreMemoryCard> pairedDeck(int pairs)
 inline protocol::CorePuzzleBoard scriptedBoard(int gridSize, std::vector<std::uint8_t> tiles,
                                                std::uint32_t emptyIndex)
 {
-    return {7, "Dune", "https://covers.test/dune", static_cast<std::uint8_t>(gridSize),
-            std::move(tiles), emptyIndex, 40};
+    return {7,
+            "Dune",
+            "https://covers.test/dune",
+            static_cast<std::uint8_t>(gridSize),
+            std::move(tiles),
+            emptyIndex,
+            40};
 }
 
 class MemoryPuzzleStateTest : public FfiCoreTest
