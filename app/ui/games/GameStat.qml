@@ -20,7 +20,6 @@ ColumnLayout {
             font.family: Theme.fontFamily
             font.pixelSize: 18
             font.weight: Font.Bold
-            font.features: { "tnum": 1 }
             color: Theme.onSurface
         }
     }

@@ -10,7 +10,7 @@ Flickable {
     id: board
 
     required property MemoryGameController controller
-    readonly property int columns: MemoryGameController.columnCount(controller.cardCount, width)
+    readonly property int columns: controller.columnCount(controller.cardCount, width)
     readonly property real cellWidth: Math.max(0, (width - 16 - (columns - 1) * 8) / columns)
     readonly property real cellHeight: cellWidth * 1.4
 

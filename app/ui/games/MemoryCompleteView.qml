@@ -73,7 +73,6 @@ Flickable {
             // The shimmer: a sweep of the trophy colour at four strengths, once round in 2 s.
             Shape {
                 anchors.fill: parent
-                preferredRendererType: Shape.CurveRenderer
                 RotationAnimator on rotation {
                     from: 0
                     to: 360

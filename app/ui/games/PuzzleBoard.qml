@@ -11,8 +11,8 @@ Item {
 
     required property SlidingPuzzleController controller
     readonly property int n: controller.gridSize
-    readonly property real side: SlidingPuzzleController.boardSide(width, height)
-    readonly property real tile: SlidingPuzzleController.tileSize(side, n)
+    readonly property real side: controller.boardSide(width, height)
+    readonly property real tile: controller.tileSize(side, n)
     readonly property bool playing: controller.phase === "playing"
 
     objectName: "puzzleBoard"
@@ -42,6 +42,8 @@ Item {
                 objectName: "puzzleTile_" + number
                 gridSize: board.n
                 tileSize: board.tile
+                window: board.controller.tileWindow(number, board.n, board.tile)
+                numberSize: board.controller.numberFontSize(board.tile)
                 picture: picture
                 pictureReady: picture.loaded
                 x: (cell % board.n) * (board.tile + 3)

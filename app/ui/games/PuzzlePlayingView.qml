@@ -8,7 +8,7 @@ ColumnLayout {
     id: view
 
     required property SlidingPuzzleController controller
-    readonly property bool sideBySide: SlidingPuzzleController.sideBySide(width)
+    readonly property bool sideBySide: controller.sideBySide(width)
 
     objectName: "puzzlePlaying"
     spacing: 0
@@ -45,29 +45,27 @@ ColumnLayout {
         Layout.preferredHeight: 1
         color: Theme.fade(Theme.outline, 0.2)
     }
-    GridLayout {
+    Item {
+        id: area
         objectName: view.sideBySide ? "puzzleSideBySide" : "puzzleStacked"
         Layout.fillWidth: true
         Layout.fillHeight: true
-        columns: view.sideBySide ? 2 : 1
-        columnSpacing: 0
-        rowSpacing: 0
+        readonly property real compactHeight: 64
 
         PuzzleBoard {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.preferredWidth: 3
-            Layout.margins: 16
+            x: 16
+            y: 16
+            width: (view.sideBySide ? area.width * 3 / 4 : area.width) - 32
+            height: (view.sideBySide ? area.height : area.height - area.compactHeight) - 32
             controller: view.controller
         }
         // The full reference: label, the cover at 120 and the title on two lines.
         ColumnLayout {
             objectName: "puzzleReference"
             visible: view.sideBySide
-            Layout.fillWidth: true
-            Layout.preferredWidth: 1
-            Layout.alignment: Qt.AlignVCenter
-            Layout.rightMargin: 16
+            x: area.width * 3 / 4
+            width: area.width / 4 - 16
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 10
             PlainLabel {
                 Layout.alignment: Qt.AlignHCenter
@@ -98,9 +96,10 @@ ColumnLayout {
         RowLayout {
             objectName: "puzzleReferenceCompact"
             visible: !view.sideBySide
-            Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: view.width - 32
-            Layout.bottomMargin: 12
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+            width: Math.min(implicitWidth, area.width - 32)
             spacing: 10
             CachedBookCover {
                 Layout.preferredWidth: 40

@@ -15,7 +15,9 @@ Item {
     property Item picture
     property bool pictureReady: false
     property bool tappable: false
-    readonly property point window: SlidingPuzzleController.tileWindow(number, gridSize, tileSize)
+    // The top-left corner of its window in the picture, and the number's type size.
+    property point window
+    property int numberSize: 10
 
     signal tapped()
 
@@ -64,7 +66,7 @@ Item {
                 anchors.centerIn: parent
                 text: String(tile.number)
                 font.family: Theme.fontFamily
-                font.pixelSize: SlidingPuzzleController.numberFontSize(tile.tileSize)
+                font.pixelSize: tile.numberSize
                 font.weight: Font.DemiBold
                 color: Qt.rgba(1, 1, 1, 0.9)
             }

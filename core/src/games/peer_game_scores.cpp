@@ -50,15 +50,16 @@ struct PeerReply
 PeerReply askOne(const devices::DeviceKeys& keys, const AskedPeer& peer, GameKind game,
                  Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0)
         return {};
     peers::PeerAnswer answer;
     try {
         peers::PeerClient client(peer.url, left);
-        answer = client.signedPost(keys, peer.ed25519Hex, kPath,
-                                   peers::Json{{"game", std::string(gameKey(game))}},
-                                   kMaxAnswerBytes);
+        answer =
+            client.signedPost(keys, peer.ed25519Hex, kPath,
+                              peers::Json{{"game", std::string(gameKey(game))}}, kMaxAnswerBytes);
     } catch (const peers::PeerAnswerTooLarge&) {
         return {PeerOutcome::withdrawn, {}};
     } catch (const peers::PeerCallError& e) {
@@ -84,8 +85,11 @@ std::string oneLineName(const std::string& text, std::size_t limit)
     std::size_t characters = 0;
     for (std::size_t i = 0; i < line.size() && characters < limit;) {
         const auto lead = static_cast<unsigned char>(line[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                                 : (lead >> 3) == 0x1E ? 4 : 1;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 1;
         if (lead < 0x20 || lead == 0x7F || i + length > line.size()) {
             ++i;
             continue;
@@ -104,8 +108,9 @@ nlohmann::ordered_json answer(GameScoreStore& scores, GameKind game, const std::
 {
     auto rows = nlohmann::ordered_json::array();
     for (const LeaderboardRow& best : scores.bestByDifficulty(game))
-        rows.push_back(
-            {{"difficulty", best.difficulty}, {"score", best.score}, {"played_at", best.extraText}});
+        rows.push_back({{"difficulty", best.difficulty},
+                        {"score", best.score},
+                        {"played_at", best.extraText}});
     return {{"game", std::string(gameKey(game))}, {"name", name}, {"scores", rows}};
 }
 
@@ -145,8 +150,8 @@ std::vector<AskedPeer> askablePeers(devices::LocalInstallation& installation)
     for (const peers::PeerRow& peer : peers::PeerStore(*installation.database).list()) {
         if (peer.status != "active" || peer.url.empty() || !peer.ed25519PublicKey)
             continue;
-        out.push_back({peer.id, peer.displayName.value_or(peer.name), peer.url,
-                       *peer.ed25519PublicKey});
+        out.push_back(
+            {peer.id, peer.displayName.value_or(peer.name), peer.url, *peer.ed25519PublicKey});
     }
     return out;
 }

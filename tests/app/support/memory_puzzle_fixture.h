@@ -37,6 +37,8 @@ public:
     std::optional<protocol::CorePuzzleBoard> nextBoard;
     QList<MemoryFinish> memoryFinishes;
     QList<PuzzleFinish> puzzleFinishes;
+    // Answered as the finished game's new achievements when set.
+    std::optional<std::vector<std::string>> achievements;
 
     QCoro::Task<std::vector<protocol::CoreMemoryCard>> setupMemoryGame(QString difficulty) override
     {
@@ -51,7 +53,11 @@ public:
                                                             int pairs, double seconds) override
     {
         memoryFinishes.append({difficulty, mismatches, pairs, seconds});
-        co_return co_await FfiService::finishMemoryGame(difficulty, mismatches, pairs, seconds);
+        protocol::CoreMemoryScore score =
+            co_await FfiService::finishMemoryGame(difficulty, mismatches, pairs, seconds);
+        if (achievements)
+            score.newAchievements = *achievements;
+        co_return score;
     }
     QCoro::Task<protocol::CorePuzzleBoard> setupPuzzle(QString difficulty) override
     {

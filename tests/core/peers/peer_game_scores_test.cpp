@@ -122,17 +122,16 @@ TEST(PeerGameScores, AnAnswerIsCheckedBeforeItsRowsAreShown)
         << "an answer for another game";
     EXPECT_FALSE(rowsOf(Json{{"game", "memory"}, {"scores", "many"}}));
 
-    const Json answer = {
-        {"game", "memory"},
-        {"name", "  Bibliothèque du Port\nsecond line"},
-        {"scores",
-         {{{"difficulty", "easy"}, {"score", 10.5}, {"played_at", "2026-12-01"}},
-          {{"difficulty", "easy"}, {"score", -1}},
-          {{"difficulty", "easy"}, {"score", 1e12}},
-          {{"difficulty", "easy"}, {"score", "12"}},
-          {{"difficulty", "legendary"}, {"score", 50}},
-          {{"score", 50}},
-          {{"difficulty", "master"}, {"score", 900}}}}};
+    const Json answer = {{"game", "memory"},
+                         {"name", "  Bibliothèque du Port\nsecond line"},
+                         {"scores",
+                          {{{"difficulty", "easy"}, {"score", 10.5}, {"played_at", "2026-12-01"}},
+                           {{"difficulty", "easy"}, {"score", -1}},
+                           {{"difficulty", "easy"}, {"score", 1e12}},
+                           {{"difficulty", "easy"}, {"score", "12"}},
+                           {{"difficulty", "legendary"}, {"score", 50}},
+                           {{"score", 50}},
+                           {{"difficulty", "master"}, {"score", 900}}}}};
     const auto rows = rowsOf(answer);
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 2u);
@@ -141,7 +140,8 @@ TEST(PeerGameScores, AnAnswerIsCheckedBeforeItsRowsAreShown)
     EXPECT_FALSE((*rows)[0].isSelf);
     EXPECT_EQ((*rows)[1].difficulty, "master");
 
-    const auto nameless = rowsOf(Json{{"game", "memory"}, {"name", "\n"}, {"scores", Json::array()}});
+    const auto nameless =
+        rowsOf(Json{{"game", "memory"}, {"name", "\n"}, {"scores", Json::array()}});
     ASSERT_TRUE(nameless);
 
     const struct
