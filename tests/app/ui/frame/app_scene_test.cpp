@@ -37,8 +37,11 @@ TEST_F(AppScene, WalksRoutesThroughTheScene)
     settle();
     root_->router().open("/profile");
     settle();
-    EXPECT_EQ(shown("placeholderTitle")->property("text").toString(), "ProfileScreen");
-    click("placeholderBack");
+    ASSERT_NE(shown("profileScreen"), nullptr);
+    EXPECT_EQ(shown("placeholderTitle"), nullptr);
+    root_->router().pop();
+    settle();
+    ASSERT_NE(shown("placeholderTitle"), nullptr);
     EXPECT_EQ(shown("placeholderTitle")->property("text").toString(), "LibraryCatalogScreen");
     EXPECT_TRUE(shown("placeholderArgs")->property("text").toString().contains("abc d"));
 }
