@@ -5,6 +5,8 @@
 // and games played to the state a picture asks for. Test tooling only.
 
 #include "providers/games/hangman_provider.h"
+#include "providers/games/memory_game_provider.h"
+#include "providers/games/sliding_puzzle_provider.h"
 #include "ui/frame/app_state.h"
 
 #include <QCoro/QCoroTimer>
@@ -14,6 +16,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <queue>
+#include <vector>
 
 namespace vellumora::screens {
 
@@ -143,6 +148,116 @@ inline QCoro::Task<bool> playHangman(AppState& state, QString what)
     // The core records the result and ranks it.
     co_await QCoro::sleepFor(std::chrono::milliseconds(500));
     co_return true;
+}
+
+// Turns the card at `position` and its twin, then waits out the pause.
+inline QCoro::Task<void> memoryPairFound(MemoryGameProvider& game, int position)
+{
+    int twin = -1;
+    for (int i = 0; i < game.cards().size(); ++i)
+        if (i != position && game.cards()[i].pairId == game.cards()[position].pairId)
+            twin = i;
+    game.flipCard(position);
+    game.flipCard(twin);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(MemoryGameProvider::kMatchPauseMs + 100));
+}
+
+// "play" deals a medium memory game (unless one is on), finds one pair and leaves two different
+// covers face up; "won" finds every pair of an easy one.
+inline QCoro::Task<bool> playMemory(AppState& state, QString what)
+{
+    MemoryGameProvider& game = state.memoryGame();
+    if (what != QLatin1String("play") && what != QLatin1String("won"))
+        co_return false;
+    if (game.phase() != MemoryPhase::playing) {
+        if (game.difficulties().isEmpty())
+            co_await game.loadDifficulties();
+        game.selectDifficulty(what == QLatin1String("won") ? QStringLiteral("easy")
+                                                           : QStringLiteral("medium"));
+        co_await game.startGame();
+    }
+    if (game.phase() != MemoryPhase::playing)
+        co_return false;
+    if (what == QLatin1String("play")) {
+        co_await memoryPairFound(game, 0);
+        for (int i = 1; i < game.cards().size(); ++i) {
+            if (game.cards()[i].matched)
+                continue;
+            game.flipCard(i);
+            for (int j = i + 1; j < game.cards().size(); ++j) {
+                if (!game.cards()[j].matched && game.cards()[j].pairId != game.cards()[i].pairId) {
+                    game.flipCard(j);
+                    break;
+                }
+            }
+            break;
+        }
+        co_return true;
+    }
+    for (int i = 0; i < game.cards().size() && game.phase() == MemoryPhase::playing; ++i)
+        if (!game.cards()[i].matched)
+            co_await memoryPairFound(game, i);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+    co_return true;
+}
+
+// The cells to tap, in order, that solve a 3 × 3 board (breadth-first over its positions).
+inline std::vector<int> puzzleSolution(const QList<int>& tiles, int emptyIndex)
+{
+    using Board = std::vector<int>;
+    const Board start(tiles.begin(), tiles.end());
+    Board goal = {1, 2, 3, 4, 5, 6, 7, 8, 0};
+    std::map<Board, std::pair<Board, int>> from; // board → (previous board, cell tapped)
+    std::queue<std::pair<Board, int>> open;
+    open.push({start, emptyIndex});
+    from[start] = {{}, -1};
+    while (!open.empty()) {
+        auto [board, gap] = open.front();
+        open.pop();
+        if (board == goal) {
+            std::vector<int> taps;
+            for (Board at = board; from[at].second >= 0; at = from[at].first)
+                taps.insert(taps.begin(), from[at].second);
+            return taps;
+        }
+        for (const int cell :
+             {gap - 3, gap + 3, gap % 3 ? gap - 1 : -1, gap % 3 < 2 ? gap + 1 : -1}) {
+            if (cell < 0 || cell > 8)
+                continue;
+            Board next = board;
+            std::swap(next[gap], next[cell]);
+            if (from.emplace(next, std::pair{board, cell}).second)
+                open.push({next, cell});
+        }
+    }
+    return {};
+}
+
+// "play" deals an easy puzzle (unless one is on) and makes two moves; "won" solves it.
+inline QCoro::Task<bool> playPuzzle(AppState& state, QString what)
+{
+    SlidingPuzzleProvider& game = state.slidingPuzzle();
+    if (what != QLatin1String("play") && what != QLatin1String("won"))
+        co_return false;
+    if (game.phase() != PuzzlePhase::playing) {
+        if (game.difficulties().isEmpty())
+            co_await game.loadDifficulties();
+        game.selectDifficulty(QStringLiteral("easy"));
+        co_await game.startGame();
+    }
+    if (game.phase() != PuzzlePhase::playing || game.gridSize() != 3)
+        co_return false;
+    const std::vector<int> taps = puzzleSolution(game.tiles(), game.emptyIndex());
+    if (what == QLatin1String("play")) {
+        for (std::size_t i = 0; i < std::min<std::size_t>(2, taps.size()); ++i)
+            game.moveTile(taps[i]);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+        co_return true;
+    }
+    for (const int cell : taps)
+        game.moveTile(cell);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+    co_return game.phase() == PuzzlePhase::complete;
 }
 
 } // namespace vellumora::screens

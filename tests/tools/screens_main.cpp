@@ -43,6 +43,8 @@
 // "+hangman:<what>" plays hangman on the sample library (sample_games.h): "books" or "classic"
 // chooses the drawing, "play" makes a game halfway through, "won" and "lost" end it; the library
 // has earlier games and a network board for the leaderboard sheet ("+hangmanLeaderboardButton").
+// "+memory:play" and "+memory:won", "+puzzle:play" and "+puzzle:won" do the same for the memory
+// game and the sliding puzzle.
 
 #include "app/support/build_paths.h"
 #include "app/support/manual_frame_clock.h"
@@ -657,7 +659,9 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             addSampleNotifications();
         if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
                 return r.startsWith(QLatin1String("/hangman")) ||
-                       r.startsWith(QLatin1String("/games"));
+                       r.startsWith(QLatin1String("/games")) ||
+                       r.startsWith(QLatin1String("/memory-game")) ||
+                       r.startsWith(QLatin1String("/sliding-puzzle"));
             })) {
             sqlite3* db = openLibraryFile("sample games");
             screens::addSampleGames(db);
@@ -817,6 +821,20 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 if (!typed) {
                     std::fprintf(stderr, "%s: no text field named %s\n", qPrintable(route),
                                  qPrintable(field));
+                    ++failures;
+                }
+                continue;
+            }
+            if (name.startsWith(QLatin1String("memory:")) ||
+                name.startsWith(QLatin1String("puzzle:"))) {
+                // Both prefixes are seven characters long.
+                QCoro::Task<bool> playing = name.startsWith(QLatin1String("memory:"))
+                                                ? screens::playMemory(root.state(), name.mid(7))
+                                                : screens::playPuzzle(root.state(), name.mid(7));
+                const bool played = co_await std::move(playing);
+                if (!played) {
+                    std::fprintf(stderr, "%s: no game step %s\n", qPrintable(route),
+                                 qPrintable(name));
                     ++failures;
                 }
                 continue;

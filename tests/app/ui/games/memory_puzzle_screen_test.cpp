@@ -114,9 +114,8 @@ TEST(MemoryBoardColumns, TheColumnCountDividesTheCardsWherePossible)
         int cards;
         double width;
         int columns;
-    } cases[] = {{6, 800, 6},  {6, 400, 3},   {16, 1000, 8}, {14, 700, 6},
-                 {30, 1200, 10}, {12, 300, 3}, {16, 300, 4},  {30, 300, 5},
-                 {20, 0, 5},    {6, 1e9, 6}};
+    } cases[] = {{6, 800, 6},  {6, 400, 3},  {16, 1000, 8}, {14, 700, 6}, {30, 1200, 10},
+                 {12, 300, 3}, {16, 300, 4}, {30, 300, 5},  {20, 0, 5},   {6, 1e9, 6}};
     for (const auto& c : cases)
         EXPECT_EQ(MemoryGameController::columnCount(c.cards, c.width), c.columns)
             << c.cards << " cards at " << c.width;
@@ -190,8 +189,7 @@ TEST_F(MemoryPuzzleScreenTest, AFoundCardTakesNoTapAndBackReturnsToSetupThenToTh
     EXPECT_DOUBLE_EQ(first->height(), first->width() * 1.4);
 
     QTest::mouseClick(w, Qt::LeftButton, {}, first->mapToScene({10, 10}).toPoint());
-    QTest::mouseClick(w, Qt::LeftButton, {},
-                      shown("memoryCard_1")->mapToScene({10, 10}).toPoint());
+    QTest::mouseClick(w, Qt::LeftButton, {}, shown("memoryCard_1")->mapToScene({10, 10}).toPoint());
     timers.advance(MemoryGameProvider::kMatchPauseMs);
     ASSERT_TRUE(memory->cards()[0].matched);
     const int errorsBefore = memory->errors();
@@ -211,9 +209,10 @@ TEST_F(MemoryPuzzleScreenTest, AFoundCardTakesNoTapAndBackReturnsToSetupThenToTh
 TEST_F(MemoryPuzzleScreenTest, TheBoardStacksAt600AndStandsBesideItsPictureAbove)
 {
     const QString cover = coverFile();
-    protocol::CorePuzzleBoard board = scriptedBoard(
-        5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 0, 24},
-        23);
+    protocol::CorePuzzleBoard board =
+        scriptedBoard(5, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                          14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 0,  24},
+                      23);
     board.coverUrl = cover.toStdString();
     startPuzzle(board, "hard");
     ASSERT_EQ(puzzle->phase(), PuzzlePhase::playing) << puzzle->error().value_or("").toStdString();
