@@ -26,7 +26,7 @@ ColumnLayout {
     PlainLabel {
         Layout.alignment: Qt.AlignHCenter
         text: stat.label
-        font: Theme.text.labelSmall.font
+        font: Theme.text.labelMedium.font
         color: Theme.onSurfaceVariant
     }
 }

@@ -9,12 +9,13 @@ RowLayout {
     property string icon
     property string label
     property string value
+    property color tint: Theme.primary
 
     spacing: 12
     MaterialIcon {
         name: row.icon
         size: 20
-        color: Theme.primary
+        color: row.tint
     }
     PlainLabel {
         Layout.fillWidth: true

@@ -30,9 +30,6 @@ Flickable {
             model: board.controller.cards
             delegate: MemoryCard {
                 required property int index
-                required property string coverUrl
-                required property bool faceUp
-                required property bool matched
                 objectName: "memoryCard_" + index
                 width: board.cellWidth
                 height: board.cellHeight

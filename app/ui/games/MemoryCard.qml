@@ -7,9 +7,9 @@ import Vellumora.Ui
 Item {
     id: card
 
-    property string coverUrl
-    property bool faceUp: false
-    property bool matched: false
+    required property string coverUrl
+    required property bool faceUp
+    required property bool matched
     // 0 face down … 1 face up; a card that starts face up starts turned.
     property real turn: faceUp ? 1 : 0
 

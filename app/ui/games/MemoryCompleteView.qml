@@ -164,48 +164,39 @@ Flickable {
                     anchors.fill: parent
                     anchors.margins: 8
                     spacing: 0
-                    Repeater {
-                        model: [
-                            { icon: "star", tint: "#FFB300", key: "memory_game_score",
-                              value: view.controller.scoreText },
-                            { icon: "timer", tint: Theme.primary, key: "memory_game_time",
-                              value: view.controller.timeText },
-                            { icon: "close", tint: view.controller.scoreErrors === 0 ? "#43A047" : "#EF9A9A",
-                              key: "memory_game_errors", value: String(view.controller.scoreErrors) },
-                            { icon: "speed", tint: "#9575CD", key: "memory_game_difficulty_label",
-                              value: Texts.tr(view.controller.difficultyKey, Texts.language) }
-                        ]
-                        delegate: ColumnLayout {
-                            required property var modelData
-                            required property int index
-                            Layout.fillWidth: true
-                            spacing: 0
-                            Rectangle {
-                                Layout.fillWidth: true
-                                Layout.preferredHeight: 1
-                                visible: parent.index > 0
-                                color: Theme.fade(Theme.outline, 0.15)
-                            }
-                            RowLayout {
-                                Layout.fillWidth: true
-                                Layout.margins: 8
-                                spacing: 10
-                                MaterialIcon { name: parent.parent.modelData.icon; size: 20; color: parent.parent.modelData.tint }
-                                PlainLabel {
-                                    Layout.fillWidth: true
-                                    text: Texts.tr(parent.parent.modelData.key, Texts.language)
-                                    font: Theme.text.bodyMedium.font
-                                    color: Theme.onSurfaceVariant
-                                }
-                                PlainLabel {
-                                    text: parent.parent.modelData.value
-                                    font.family: Theme.fontFamily
-                                    font.pixelSize: 16
-                                    font.weight: Font.Bold
-                                    color: Theme.onSurface
-                                }
-                            }
-                        }
+                    HangmanStatRow {
+                        Layout.fillWidth: true
+                        Layout.margins: 8
+                        icon: "star"
+                        tint: "#FFB300"
+                        label: Texts.tr("memory_game_score", Texts.language)
+                        value: view.controller.scoreText
+                    }
+                    Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.fade(Theme.outline, 0.15) }
+                    HangmanStatRow {
+                        Layout.fillWidth: true
+                        Layout.margins: 8
+                        icon: "timer"
+                        label: Texts.tr("memory_game_time", Texts.language)
+                        value: view.controller.timeText
+                    }
+                    Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.fade(Theme.outline, 0.15) }
+                    HangmanStatRow {
+                        Layout.fillWidth: true
+                        Layout.margins: 8
+                        icon: "close"
+                        tint: view.controller.scoreErrors === 0 ? "#43A047" : "#EF9A9A"
+                        label: Texts.tr("memory_game_errors", Texts.language)
+                        value: String(view.controller.scoreErrors)
+                    }
+                    Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.fade(Theme.outline, 0.15) }
+                    HangmanStatRow {
+                        Layout.fillWidth: true
+                        Layout.margins: 8
+                        icon: "speed"
+                        tint: "#9575CD"
+                        label: Texts.tr("memory_game_difficulty_label", Texts.language)
+                        value: Texts.tr(view.controller.difficultyKey, Texts.language)
                     }
                 }
             }

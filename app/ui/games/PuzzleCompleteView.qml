@@ -82,38 +82,23 @@ Flickable {
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 12
-                    Repeater {
-                        model: [
-                            { icon: "timer", value: view.controller.timeText, key: "sliding_puzzle_time" },
-                            { icon: "swipe", value: view.controller.movesText, key: "sliding_puzzle_moves" },
-                            { icon: "speed", value: view.controller.difficultyText,
-                              key: "sliding_puzzle_difficulty_label" }
-                        ]
-                        delegate: ColumnLayout {
-                            required property var modelData
-                            Layout.fillWidth: true
-                            spacing: 2
-                            MaterialIcon {
-                                Layout.alignment: Qt.AlignHCenter
-                                name: parent.modelData.icon
-                                size: 20
-                                color: Theme.onSurfaceVariant
-                            }
-                            PlainLabel {
-                                Layout.alignment: Qt.AlignHCenter
-                                text: parent.modelData.value
-                                font.family: Theme.fontFamily
-                                font.pixelSize: 16
-                                font.weight: Font.Bold
-                                color: Theme.onSurface
-                            }
-                            PlainLabel {
-                                Layout.alignment: Qt.AlignHCenter
-                                text: Texts.tr(parent.modelData.key, Texts.language)
-                                font: Theme.text.labelSmall.font
-                                color: Theme.onSurfaceVariant
-                            }
-                        }
+                    GameScoreDetail {
+                        Layout.fillWidth: true
+                        icon: "timer"
+                        value: view.controller.timeText
+                        label: Texts.tr("sliding_puzzle_time", Texts.language)
+                    }
+                    GameScoreDetail {
+                        Layout.fillWidth: true
+                        icon: "swipe"
+                        value: view.controller.movesText
+                        label: Texts.tr("sliding_puzzle_moves", Texts.language)
+                    }
+                    GameScoreDetail {
+                        Layout.fillWidth: true
+                        icon: "speed"
+                        value: view.controller.difficultyText
+                        label: Texts.tr("sliding_puzzle_difficulty_label", Texts.language)
                     }
                 }
             }
