@@ -79,23 +79,27 @@ Flickable {
                     font: Theme.text.labelMedium.font
                     color: Theme.onSurfaceVariant
                 }
-                RowLayout {
+                // Three details spread evenly over the card.
+                Item {
+                    id: details
                     Layout.fillWidth: true
                     Layout.topMargin: 12
+                    implicitHeight: timeDetail.implicitHeight
                     GameScoreDetail {
-                        Layout.fillWidth: true
+                        id: timeDetail
+                        x: details.width / 6 - width / 2
                         icon: "timer"
                         value: view.controller.timeText
                         label: Texts.tr("sliding_puzzle_time", Texts.language)
                     }
                     GameScoreDetail {
-                        Layout.fillWidth: true
+                        x: details.width / 2 - width / 2
                         icon: "swipe"
                         value: view.controller.movesText
                         label: Texts.tr("sliding_puzzle_moves", Texts.language)
                     }
                     GameScoreDetail {
-                        Layout.fillWidth: true
+                        x: details.width * 5 / 6 - width / 2
                         icon: "speed"
                         value: view.controller.difficultyText
                         label: Texts.tr("sliding_puzzle_difficulty_label", Texts.language)

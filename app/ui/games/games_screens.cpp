@@ -53,14 +53,18 @@ GameScreenController::Deps gameScreenDeps(AppState& state, const RoutePage::Cont
 
 void resetGameFromDrawer(AppState& state, const QString& route)
 {
+    resetGameFromDrawer(route, state.memoryGame(), state.slidingPuzzle());
+}
+
+void resetGameFromDrawer(const QString& route, MemoryGameProvider& memory,
+                         SlidingPuzzleProvider& puzzle)
+{
     if (route == QLatin1String("/memory-game")) {
-        MemoryGameProvider& memory = state.memoryGame();
         if (memory.phase() == MemoryPhase::setup)
             return;
         memory.resetToSetup();
         runDetached(memory.loadDifficulties());
     } else if (route == QLatin1String("/sliding-puzzle")) {
-        SlidingPuzzleProvider& puzzle = state.slidingPuzzle();
         if (puzzle.phase() != PuzzlePhase::setup)
             puzzle.resetToSetup();
     }

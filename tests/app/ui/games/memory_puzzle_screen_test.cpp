@@ -10,6 +10,7 @@
 #include "services/cover_image_loader.h"
 #include "services/preference_store.h"
 #include "ui/frame/route_page.h"
+#include "ui/games/games_screens.h"
 #include "ui/games/memory_game_controller.h"
 #include "ui/games/sliding_puzzle_controller.h"
 #include "utils/cover_source.h"
@@ -253,4 +254,26 @@ TEST_F(MemoryPuzzleScreenTest, TheBoardStacksAt600AndStandsBesideItsPictureAbove
     QTest::mouseClick(w, Qt::LeftButton, {},
                       shown("puzzleTile_24")->mapToScene({20, 20}).toPoint());
     EXPECT_EQ(puzzle->phase(), PuzzlePhase::complete);
+}
+
+TEST_F(MemoryPuzzleScreenTest, TheDrawerEntryOfTheGameShownReturnsItToSetup)
+{
+    addLibrary();
+    awaitTask(memory->loadDifficulties());
+    startMemory(pairedDeck(3), "easy");
+    startPuzzle(scriptedBoard(3, {1, 2, 3, 4, 5, 6, 7, 0, 8}, 7), "easy");
+    memory->flipCard(0);
+
+    resetGameFromDrawer(QStringLiteral("/memory-game"), *memory, *puzzle);
+    EXPECT_EQ(memory->phase(), MemoryPhase::setup);
+    EXPECT_TRUE(memory->isLoading()) << "memory reloads its difficulties";
+    EXPECT_EQ(puzzle->phase(), PuzzlePhase::playing) << "only the game named";
+    waitUntil([this] { return !memory->isLoading(); });
+    EXPECT_FALSE(memory->difficulties().isEmpty());
+
+    resetGameFromDrawer(QStringLiteral("/sliding-puzzle"), *memory, *puzzle);
+    EXPECT_EQ(puzzle->phase(), PuzzlePhase::setup);
+    EXPECT_FALSE(puzzle->isLoading());
+    resetGameFromDrawer(QStringLiteral("/memory-game"), *memory, *puzzle);
+    EXPECT_FALSE(memory->isLoading()) << "in setup nothing happens";
 }
