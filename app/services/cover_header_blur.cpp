@@ -15,6 +15,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <vector>
 
 namespace vellumora {
@@ -49,6 +51,26 @@ void boxPass(QImage& image, int radius, bool horizontal)
     }
 }
 
+// The radii of three box passes whose sum comes closest to a Gaussian of `sigma`: the widths
+// are two odd neighbours, as many of the smaller as make the variances add up.
+std::array<int, 3> boxRadiiFor(double sigma)
+{
+    constexpr int passes = 3;
+    const double ideal = std::sqrt(12 * sigma * sigma / passes + 1);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const double smaller =
+        (12 * sigma * sigma - passes * lower * lower - 4 * passes * lower - 3 * passes) /
+        (-4.0 * lower - 4);
+    const int count = static_cast<int>(std::lround(smaller));
+    std::array<int, 3> radii{};
+    for (int i = 0; i < passes; ++i)
+        radii[i] = ((i < count ? lower : upper) - 1) / 2;
+    return radii;
+}
+
 } // namespace
 
 CoverHeaderBlur::CoverHeaderBlur(QString folder, HttpClient client)
@@ -76,6 +98,20 @@ QImage CoverHeaderBlur::render(const QImage& cover)
     QPainter painter(&image);
     painter.fillRect(image.rect(), QColor(0, 0, 0, 102));
     return image;
+}
+
+QImage CoverHeaderBlur::blurred(const QImage& image, double sigma)
+{
+    if (image.isNull() || !(sigma >= 0.5))
+        return image;
+    QImage out = image.convertToFormat(QImage::Format_RGB32);
+    for (const int radius : boxRadiiFor(sigma)) {
+        if (radius <= 0)
+            continue;
+        boxPass(out, radius, true);
+        boxPass(out, radius, false);
+    }
+    return out;
 }
 
 QImage CoverHeaderBlur::renderBytes(const QByteArray& bytes)

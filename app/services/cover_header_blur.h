@@ -26,6 +26,9 @@ public:
 
     // The cover fitted to the backdrop's width, blurred and veiled with 40 % black.
     static QImage render(const QImage& cover);
+    // The image blurred as by a Gaussian of `sigma` pixels (three box passes each way), edges
+    // clamped; opaque. The image itself for a sigma below 0.5.
+    static QImage blurred(const QImage& image, double sigma);
     // Decodes (at a fraction of the size) and renders; a null image when the bytes are no picture.
     static QImage renderBytes(const QByteArray& bytes);
 

@@ -235,6 +235,8 @@ public:
     refreshHangmanLeaderboard();
     // Logs a failure and completes.
     virtual QCoro::Task<void> resetHangmanScores();
+    // Rethrows: the game states keep their lists and tell the user when the scores stayed.
+    virtual QCoro::Task<void> resetHangmanScoresOrThrow();
     // Falls back to [].
     virtual QCoro::Task<QStringList> getMemoryDifficulties();
     // Rethrows. The cards in the order they are laid out.
@@ -251,6 +253,8 @@ public:
     refreshMemoryLeaderboard();
     // Logs a failure and completes.
     virtual QCoro::Task<void> resetMemoryScores();
+    // Rethrows.
+    virtual QCoro::Task<void> resetMemoryScoresOrThrow();
     // Falls back to [].
     virtual QCoro::Task<QStringList> getPuzzleDifficulties();
     // Rethrows.
@@ -267,6 +271,8 @@ public:
     refreshPuzzleLeaderboard();
     // Logs a failure and completes.
     virtual QCoro::Task<void> resetPuzzleScores();
+    // Rethrows.
+    virtual QCoro::Task<void> resetPuzzleScoresOrThrow();
 
     // --- Backups and rollback (defined in ffi_service_backup.cpp) ---
     // None: the backup scheduler, the manual backup, the restore wizard and the rollback tile call

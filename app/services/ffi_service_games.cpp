@@ -98,6 +98,11 @@ QCoro::Task<void> FfiService::resetHangmanScores()
     return swallowing("hangmanResetScores", [] { return native::hangmanResetScores(); });
 }
 
+QCoro::Task<void> FfiService::resetHangmanScoresOrThrow()
+{
+    return rethrowing("hangmanResetScores", [] { return native::hangmanResetScores(); });
+}
+
 // --- Memory ---
 
 QCoro::Task<QStringList> FfiService::getMemoryDifficulties()
@@ -145,6 +150,11 @@ QCoro::Task<void> FfiService::resetMemoryScores()
     return swallowing("memoryGameResetScores", [] { return native::memoryGameResetScores(); });
 }
 
+QCoro::Task<void> FfiService::resetMemoryScoresOrThrow()
+{
+    return rethrowing("memoryGameResetScores", [] { return native::memoryGameResetScores(); });
+}
+
 // --- Sliding puzzle ---
 
 QCoro::Task<QStringList> FfiService::getPuzzleDifficulties()
@@ -189,6 +199,11 @@ QCoro::Task<std::vector<CorePuzzleLeaderboardEntry>> FfiService::refreshPuzzleLe
 QCoro::Task<void> FfiService::resetPuzzleScores()
 {
     return swallowing("puzzleGameResetScores", [] { return native::puzzleGameResetScores(); });
+}
+
+QCoro::Task<void> FfiService::resetPuzzleScoresOrThrow()
+{
+    return rethrowing("puzzleGameResetScores", [] { return native::puzzleGameResetScores(); });
 }
 
 } // namespace vellumora

@@ -48,6 +48,11 @@
 // by collection) with the sample collections; "--collections=empty" without any collection.
 // "+tap:name" taps the press-feedback tile of that object name ("collectionStack_0", the first
 // stack of the grouped books, opens its sheet).
+// "+hangman:<what>" plays hangman on the sample library (sample_games.h): "books" or "classic"
+// chooses the drawing, "play" makes a game halfway through, "won" and "lost" end it; the library
+// has earlier games and a network board for the leaderboard sheet ("+hangmanLeaderboardButton").
+// "+memory:play" and "+memory:won", "+puzzle:play" and "+puzzle:won" do the same for the memory
+// game and the sliding puzzle.
 
 #include "app/support/build_paths.h"
 #include "app/support/fake_connectivity.h"
@@ -97,6 +102,7 @@
 #include "sample_collections.h"
 #include "sample_contacts.h"
 #include "sample_devices.h"
+#include "sample_games.h"
 #include "sample_loans.h"
 #include "sample_network.h"
 #include "sample_peer_library.h"
@@ -698,6 +704,16 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 return r.startsWith(QLatin1String("/notifications"));
             }))
             addSampleNotifications();
+        if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+                return r.startsWith(QLatin1String("/hangman")) ||
+                       r.startsWith(QLatin1String("/games")) ||
+                       r.startsWith(QLatin1String("/memory-game")) ||
+                       r.startsWith(QLatin1String("/sliding-puzzle"));
+            })) {
+            sqlite3* db = openLibraryFile("sample games");
+            screens::addSampleGames(db);
+            sqlite3_close(db);
+        }
         if (!noLoans && std::any_of(routes.begin(), routes.end(), [](const QString& r) {
                 return r.startsWith(QLatin1String("/requests"));
             })) {
@@ -866,6 +882,29 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 if (!typed) {
                     std::fprintf(stderr, "%s: no text field named %s\n", qPrintable(route),
                                  qPrintable(field));
+                    ++failures;
+                }
+                continue;
+            }
+            if (name.startsWith(QLatin1String("memory:")) ||
+                name.startsWith(QLatin1String("puzzle:"))) {
+                // Both prefixes are seven characters long.
+                QCoro::Task<bool> playing = name.startsWith(QLatin1String("memory:"))
+                                                ? screens::playMemory(root.state(), name.mid(7))
+                                                : screens::playPuzzle(root.state(), name.mid(7));
+                const bool played = co_await std::move(playing);
+                if (!played) {
+                    std::fprintf(stderr, "%s: no game step %s\n", qPrintable(route),
+                                 qPrintable(name));
+                    ++failures;
+                }
+                continue;
+            }
+            if (name.startsWith(QLatin1String("hangman:"))) {
+                const bool played = co_await screens::playHangman(root.state(), name.mid(8));
+                if (!played) {
+                    std::fprintf(stderr, "%s: no hangman step %s\n", qPrintable(route),
+                                 qPrintable(name.mid(8)));
                     ++failures;
                 }
                 continue;

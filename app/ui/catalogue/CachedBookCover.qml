@@ -12,6 +12,8 @@ Item {
     property string coverUrl
     property string fit: "cover"
     property real borderRadius: 0
+    // A Gaussian blur of this many logical pixels (0: none).
+    property real blurSigma: 0
     property bool usePeerCache: false
     property string title
     // Tap action of the fallback box only: a function, or `fallbackTappable` and the signal.
@@ -36,6 +38,7 @@ Item {
         usePeerCache: cover.usePeerCache
         radius: cover.borderRadius
         fit: cover.fit
+        blurSigma: cover.blurSigma
         opacity: status === CoverImage.Ready ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
     }

@@ -1,5 +1,7 @@
 #include "ui/catalogue/cover_image_item.h"
 
+#include "services/cover_header_blur.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
@@ -58,6 +60,29 @@ void CoverImageItem::setFit(const QString& fit)
     update();
 }
 
+void CoverImageItem::setBlurSigma(qreal sigma)
+{
+    if (qFuzzyCompare(sigma + 1, blurSigma_ + 1))
+        return;
+    blurSigma_ = sigma;
+    blurredImage_ = QImage();
+    emit blurSigmaChanged();
+    update();
+}
+
+const QImage& CoverImageItem::shownImage(qreal scale)
+{
+    if (blurSigma_ <= 0 || scale <= 0)
+        return image_;
+    // The blur is given in logical pixels; the image has `1 / scale` of its pixels to each.
+    const qreal sigma = blurSigma_ / scale;
+    if (blurredImage_.isNull() || !qFuzzyCompare(blurredFor_, sigma)) {
+        blurredImage_ = CoverHeaderBlur::blurred(image_, sigma);
+        blurredFor_ = sigma;
+    }
+    return blurredImage_;
+}
+
 void CoverImageItem::setStatus(Status status)
 {
     if (status == status_)
@@ -70,6 +95,7 @@ void CoverImageItem::restart()
 {
     ticket_.reset();
     image_ = QImage();
+    blurredImage_ = QImage();
     requested_ = false;
     decodeWidth_ = 0;
     setStatus(coverUrl_.isEmpty() ? Status::Null : Status::Loading);
@@ -119,6 +145,7 @@ void CoverImageItem::updatePolish()
                 return;
             }
             self->image_ = image;
+            self->blurredImage_ = QImage();
             self->setStatus(Status::Ready);
             self->update();
         });
@@ -146,14 +173,14 @@ void CoverImageItem::paint(QPainter* painter)
         const QRectF box(target.x() + (target.width() - shown.width()) / 2,
                          target.y() + (target.height() - shown.height()) / 2, shown.width(),
                          shown.height());
-        painter->drawImage(box, image_);
+        painter->drawImage(box, shownImage(scale));
         return;
     }
     const qreal scale = std::max(target.width() / src.width(), target.height() / src.height());
     const QSizeF shown(target.width() / scale, target.height() / scale);
     const QRectF source((src.width() - shown.width()) / 2, (src.height() - shown.height()) / 2,
                         shown.width(), shown.height());
-    painter->drawImage(target, image_, source);
+    painter->drawImage(target, shownImage(scale), source);
 }
 
 } // namespace vellumora

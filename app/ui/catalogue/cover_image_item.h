@@ -22,6 +22,8 @@ class CoverImageItem : public QQuickPaintedItem
     Q_PROPERTY(bool usePeerCache READ usePeerCache WRITE setUsePeerCache NOTIFY usePeerCacheChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
     Q_PROPERTY(QString fit READ fit WRITE setFit NOTIFY fitChanged)
+    // A Gaussian blur of this many logical pixels over the painted image (0: none).
+    Q_PROPERTY(qreal blurSigma READ blurSigma WRITE setBlurSigma NOTIFY blurSigmaChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     // The width the image is decoded at (0 before the request).
     Q_PROPERTY(int decodeWidth READ decodeWidth NOTIFY statusChanged)
@@ -46,6 +48,8 @@ public:
     void setRadius(qreal radius);
     QString fit() const { return fit_; }
     void setFit(const QString& fit);
+    qreal blurSigma() const { return blurSigma_; }
+    void setBlurSigma(qreal sigma);
     Status status() const { return status_; }
     int decodeWidth() const { return decodeWidth_; }
 
@@ -56,6 +60,7 @@ signals:
     void usePeerCacheChanged();
     void radiusChanged();
     void fitChanged();
+    void blurSigmaChanged();
     void statusChanged();
 
 protected:
@@ -66,11 +71,16 @@ protected:
 private:
     void restart();
     void setStatus(Status status);
+    // The image as painted: blurred (once per image and blur) when a blur is set.
+    const QImage& shownImage(qreal scale);
 
     QString coverUrl_;
     bool usePeerCache_ = false;
     qreal radius_ = 0;
     QString fit_ = QStringLiteral("cover");
+    qreal blurSigma_ = 0;
+    QImage blurredImage_;
+    qreal blurredFor_ = 0;
     Status status_ = Status::Null;
     int decodeWidth_ = 0;
     QImage image_;

@@ -49,6 +49,8 @@ Popup {
     closePolicy: locked ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     onAboutToShow: fraction = startFraction
+    // A hosted body may bring its own fraction after the sheet began to open.
+    onStartFractionChanged: fraction = startFraction
     onOpened: {
         result = undefined
         drag.offset = 0

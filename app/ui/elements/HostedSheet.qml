@@ -25,11 +25,15 @@ BottomSheet {
 
     bare: body.item !== null && body.item.bareSheet === true
     locked: body.item !== null && body.item.lockedSheet === true
+    // A body with a `sheetFraction` opens at that share of the window and can be dragged.
+    startFraction: body.item !== null && body.item.sheetFraction > 0 ? body.item.sheetFraction : 0
 
     Loader {
         id: body
         width: sheet.width
-        height: item ? Math.min(item.implicitHeight, sheet.windowHeight * 0.9 - 36) : 0
+        height: !item ? 0
+                : sheet.draggable && parent ? parent.height
+                : Math.min(item.implicitHeight, sheet.windowHeight * 0.9 - 36)
         source: sheet.source
         onLoaded: item.controller = Qt.binding(() => sheet.controller)
     }

@@ -4,8 +4,9 @@ import Vellumora.Ui
 
 // Shows the sheet host's sheets over the window: the current one and, over it, the one it opened.
 // Each body is loaded with its controller; closing a sheet tells the host. A body may say that
-// it is `bareSheet` (it draws its own card) or `lockedSheet` (only its own buttons close it). The
-// snack bar shows above the sheets while one is open.
+// it is `bareSheet` (it draws its own card) or `lockedSheet` (only its own buttons close it), or
+// name a `sheetFraction` (the sheet opens at that share of the window and its handle drags it).
+// The snack bar shows above the sheets while one is open.
 Item {
     id: sheetLayer
 

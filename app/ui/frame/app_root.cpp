@@ -29,6 +29,7 @@
 #include "ui/frame/app_lifecycle.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
+#include "ui/games/games_screens.h"
 #include "ui/gamification/badge_image_provider.h"
 #include "ui/gamification/celebration_service.h"
 #include "ui/gamification/gamification_screens.h"
@@ -161,6 +162,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerProfileScreens(screens, *state_, router_);
     registerBackupScreens(screens, *state_, router_);
     registerGamificationScreens(screens, *state_);
+    registerGamesScreens(screens, *state_, router_);
     registerSettingsScreens(screens, *state_, router_);
     if (options_.extraScreens)
         options_.extraScreens(screens, *state_);

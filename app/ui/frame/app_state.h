@@ -27,6 +27,9 @@ class DeviceSyncProvider;
 class OperationLogProvider;
 class AvatarSyncService;
 class FlashMessageProvider;
+class HangmanProvider;
+class MemoryGameProvider;
+class SlidingPuzzleProvider;
 class HubCatalogSync;
 class HubDirectoryProvider;
 class ImportActions;
@@ -131,6 +134,15 @@ public:
     const AudioPlayerFactory& audioPlayers();
     void replaceAudioPlayers(AudioPlayerFactory factory) { audioPlayers_ = std::move(factory); }
 
+    // First use: the hangman game of the run (a game in progress and its clock outlive the
+    // screen).
+    HangmanProvider& hangman();
+    void replaceHangman(std::unique_ptr<HangmanProvider> hangman);
+    MemoryGameProvider& memoryGame();
+    void replaceMemoryGame(std::unique_ptr<MemoryGameProvider> memory);
+    SlidingPuzzleProvider& slidingPuzzle();
+    void replaceSlidingPuzzle(std::unique_ptr<SlidingPuzzleProvider> puzzle);
+
     // The dialogs and file pickers of the window, for actions that outlive the page that
     // started them; Main.qml answers them.
     ViewPrompts& windowPrompts() const { return *windowPrompts_; }
@@ -197,6 +209,9 @@ private:
     std::unique_ptr<OperationLogProvider> operationLog_;
     std::unique_ptr<AvatarSyncService> avatarSync_;
     std::unique_ptr<AudioProvider> audio_;
+    std::unique_ptr<HangmanProvider> hangman_;
+    std::unique_ptr<MemoryGameProvider> memoryGame_;
+    std::unique_ptr<SlidingPuzzleProvider> slidingPuzzle_;
     AudioPlayerFactory audioPlayers_;
     std::unique_ptr<NetworkLists> networkLists_;
     std::unique_ptr<PeerCatalogueMemory> peerCatalogues_;

@@ -12,6 +12,7 @@
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_startup.h"
 #include "ui/frame/app_state.h"
+#include "ui/games/games_screens.h"
 #include "ui/gamification/celebration_service.h"
 #include "ui/network/invite_share_sheet.h"
 #include "ui/shell/feedback_controller.h"
@@ -110,6 +111,8 @@ void attachShellParts(ShellController& shell, AppState& state, AppRouter& router
         state.flashMessages(), state.settings(), state.prefs(), state.snackBars(), router,
         [s = &state](QString name) { return updateLibraryName(*s, std::move(name)); }));
     shell.setOverlays(&state.celebrations().shellLayer());
+    QObject::connect(&shell, &ShellController::gameResetRequested, &shell,
+                     [s = &state](const QString& route) { resetGameFromDrawer(*s, route); });
 }
 
 } // namespace vellumora

@@ -1,22 +1,30 @@
 // The mini-game family: hangman, memory and sliding puzzle, each with its difficulties, deal,
 // finish, top scores, network leaderboard (cached and refreshed) and score reset.
 //
-// The hub has no game boards yet, so a refresh cannot fetch other libraries' rows: it rebuilds the
-// cached board from the rows it already holds and this library's own best result.
+// A refresh asks the connected libraries with an address for their best scores (while the
+// network leaderboard is on), side by side under one deadline, and rebuilds the cached board from
+// what they answered, the rows of those that did not answer and this library's own best result;
+// a board that changed is announced on the leaderboard-change stream.
 
 #include "core/abi/call_registry.h"
 #include "core/base/core_error.h"
+#include "core/base/stream_sinks.h"
 #include "core/core_context.h"
 #include "core/games/game_achievements.h"
 #include "core/games/game_random.h"
 #include "core/games/game_score_store.h"
 #include "core/games/hangman_game.h"
 #include "core/games/memory_game.h"
+#include "core/games/peer_game_scores.h"
 #include "core/games/sliding_puzzle.h"
+#include "core/gamification/gamification_settings.h"
 #include "protocol/calls/game_calls.h"
+#include "protocol/calls/gamification_calls.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace vellumora;
 using namespace vellumora::core::games;
@@ -78,13 +86,30 @@ protocol::CorePuzzleScore puzzleRecord(const GameResult& r, std::vector<std::str
 }
 
 // Rows in rank order; `extraNumber` is the rank, `extraText` when the score was made.
-template <class Entry> std::vector<Entry> boardEntries(const std::vector<LeaderboardRow>& rows)
+// The rows' texts are moved, not copied: a board holds thousands of rows.
+template <class Entry> std::vector<Entry> boardEntries(std::vector<LeaderboardRow> rows)
 {
     std::vector<Entry> entries;
+    entries.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        entries.push_back({static_cast<std::int32_t>(i + 1), rows[i].playerName, rows[i].score,
-                           rows[i].difficulty, rows[i].extraText, rows[i].isSelf});
+        entries.push_back({static_cast<std::int32_t>(i + 1), std::move(rows[i].playerName),
+                           rows[i].score, std::move(rows[i].difficulty),
+                           std::move(rows[i].extraText), rows[i].isSelf});
     return entries;
+}
+
+// What the connected libraries answer for `game`; nothing while the network leaderboard is off
+// or before the library has its keys. Asked outside any transaction: peers take time to answer.
+PeerBoardAnswers askConnectedLibraries(GameKind game)
+{
+    auto installation = core::devices::LocalInstallation::current();
+    const bool networkOn = installation.database->read(
+        [](SQLite::Database& db) { return core::gamification::settings::leaderboardEnabled(db); });
+    if (!networkOn || !installation.keys)
+        return {};
+    const auto peers = peer_game_scores::askablePeers(installation);
+    return peer_game_scores::ask(*installation.keys, peers, game,
+                                 std::chrono::steady_clock::now() + peer_game_scores::kDeadline);
 }
 
 // The four calls every game answers alike: its top scores, its cached board, a refresh of that
@@ -106,9 +131,16 @@ void onScoreCalls(core::CallRegistry& registry, GameKind game, Convert convert)
     });
     registry.on<Refresh>([game] {
         const std::string name = CoreContext::instance().libraryName().value_or("");
-        return boardEntries<Entry>(withScores([&](GameScoreStore& scores) {
-            return scores.refreshBoard(game, name.empty() ? kDefaultPlayerName : name);
-        }));
+        const PeerBoardAnswers answers = askConnectedLibraries(game);
+        bool changed = false;
+        auto rows = withScores([&](GameScoreStore& scores) {
+            return scores.refreshBoard(game, name.empty() ? kDefaultPlayerName : name, answers,
+                                       changed);
+        });
+        if (changed)
+            core::StreamSinks::instance().publish(protocol::SubscribeLeaderboardChanges::functionId,
+                                                  protocol::CoreLeaderboardChangedEvent{0});
+        return boardEntries<Entry>(std::move(rows));
     });
     registry.on<Reset>([game] { withScores([&](GameScoreStore& scores) { scores.reset(game); }); });
 }

@@ -2,6 +2,8 @@
 
 #include "core/store/sql_values.h"
 
+#include <algorithm>
+
 namespace vellumora::core::games {
 
 namespace {
@@ -17,7 +19,11 @@ namespace {
 constexpr const char* kFindBook = VL_GAME_BOOK_COLUMNS "WHERE id = ?";
 constexpr const char* kScanAll = VL_GAME_BOOK_COLUMNS "ORDER BY id";
 constexpr const char* kScanWithCover = VL_GAME_BOOK_COLUMNS VL_GAME_WITH_COVER "ORDER BY id";
-constexpr const char* kIdsAll = "SELECT id FROM books ORDER BY id";
+// Without an order the ids come from the smallest index, not from the wide rows of the table
+// (a hundredth of the pages in a large library); they are sorted here.
+constexpr const char* kIdsAll = "SELECT id FROM books";
+constexpr const char* kCount = "SELECT count(*) FROM books";
+constexpr const char* kIdAtPlace = "SELECT id FROM books LIMIT 1 OFFSET ?";
 constexpr const char* kIdsWithCover = "SELECT id FROM books " VL_GAME_WITH_COVER "ORDER BY id";
 
 #undef VL_GAME_WITH_COVER
@@ -46,7 +52,24 @@ std::vector<std::int32_t> GameBooks::ids(bool withCover) const
     std::vector<std::int32_t> ids;
     while (query.executeStep())
         ids.push_back(query.getColumn(0).getInt());
+    if (!withCover)
+        std::sort(ids.begin(), ids.end());
     return ids;
+}
+
+std::int64_t GameBooks::count() const
+{
+    SQLite::Statement query(db_, kCount);
+    return query.executeStep() ? query.getColumn(0).getInt64() : 0;
+}
+
+std::optional<std::int32_t> GameBooks::idAt(std::int64_t place) const
+{
+    SQLite::Statement query(db_, kIdAtPlace);
+    query.bind(1, place);
+    if (!query.executeStep())
+        return std::nullopt;
+    return query.getColumn(0).getInt();
 }
 
 std::optional<GameBook> GameBooks::find(std::int32_t id)

@@ -35,6 +35,10 @@ public:
 
     // Every book's id, or only those of books with a cover, in id order.
     std::vector<std::int32_t> ids(bool withCover) const;
+    // How many books there are, and the id of the one at a place among them (from 0, in the
+    // order of the smallest index): a single draw that reads no other id.
+    std::int64_t count() const;
+    std::optional<std::int32_t> idAt(std::int64_t place) const;
     std::optional<GameBook> find(std::int32_t id);
     // Visits books (all, or those with a cover) in id order until `visit` answers false.
     void scan(bool withCover, const std::function<bool(const GameBook&)>& visit) const;

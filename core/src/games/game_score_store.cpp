@@ -33,14 +33,24 @@ GameResult readResult(GameKind game, const SQLite::Statement& s)
 
 std::vector<LeaderboardRow> readBoard(SQLite::Database& db, GameKind game)
 {
-    SQLite::Statement query(db, "SELECT player_name, score, difficulty, extra_text, is_self "
-                                "FROM game_leaderboard_rows WHERE game = ? ORDER BY position");
+    SQLite::Statement query(db, "SELECT player_name, score, difficulty, extra_text, is_self, "
+                                "peer_id FROM game_leaderboard_rows WHERE game = ? "
+                                "ORDER BY position");
     query.bind(1, std::string(gameKey(game)));
+    // Counted first: a board of ten thousand rows is not moved about while it grows.
+    SQLite::Statement count(db, "SELECT count(*) FROM game_leaderboard_rows WHERE game = ?");
+    count.bind(1, std::string(gameKey(game)));
     std::vector<LeaderboardRow> rows;
-    while (query.executeStep())
-        rows.push_back({query.getColumn(0).getString(), query.getColumn(1).getDouble(),
-                        query.getColumn(2).getString(), query.getColumn(3).getString(),
-                        query.getColumn(4).getInt() != 0});
+    if (count.executeStep())
+        rows.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));
+    while (query.executeStep()) {
+        LeaderboardRow row{query.getColumn(0).getString(),   query.getColumn(1).getDouble(),
+                           query.getColumn(2).getString(),   query.getColumn(3).getString(),
+                           query.getColumn(4).getInt() != 0, std::nullopt};
+        if (!query.getColumn(5).isNull())
+            row.peerId = query.getColumn(5).getInt64();
+        rows.push_back(std::move(row));
+    }
     return rows;
 }
 
@@ -119,10 +129,34 @@ std::vector<LeaderboardRow> GameScoreStore::cachedBoard(GameKind game) const
 std::vector<LeaderboardRow> GameScoreStore::refreshBoard(GameKind game,
                                                          const std::string& playerName)
 {
+    bool changed = false;
+    return refreshBoard(game, playerName, PeerBoardAnswers{}, changed);
+}
+
+std::vector<LeaderboardRow> GameScoreStore::refreshBoard(GameKind game,
+                                                         const std::string& playerName,
+                                                         const PeerBoardAnswers& peers,
+                                                         bool& changed)
+{
     const std::string key(gameKey(game));
     return db_.write([&](SQLite::Database& db) {
-        std::vector<LeaderboardRow> rows = readBoard(db, game);
-        std::erase_if(rows, [](const LeaderboardRow& row) { return row.isSelf; });
+        const std::vector<LeaderboardRow> before = readBoard(db, game);
+        std::vector<LeaderboardRow> rows;
+        rows.reserve(before.size());
+        for (const LeaderboardRow& row : before) {
+            if (row.isSelf)
+                continue;
+            // Rows cached before they carried their library stay as they were.
+            if (row.peerId &&
+                (!peers.connected.contains(*row.peerId) || peers.shared.contains(*row.peerId) ||
+                 peers.withdrawn.contains(*row.peerId)))
+                continue;
+            rows.push_back(row);
+        }
+        for (const auto& [peerId, shared] : peers.shared) {
+            if (peers.connected.contains(peerId))
+                rows.insert(rows.end(), shared.begin(), shared.end());
+        }
 
         // A lost game (score 0) does not put this library on the board.
         SQLite::Statement best(db, "SELECT difficulty, score, played_at FROM game_scores "
@@ -130,16 +164,18 @@ std::vector<LeaderboardRow> GameScoreStore::refreshBoard(GameKind game,
         best.bind(1, key);
         if (best.executeStep())
             rows.push_back({playerName, best.getColumn(1).getDouble(),
-                            best.getColumn(0).getString(), best.getColumn(2).getString(), true});
+                            best.getColumn(0).getString(), best.getColumn(2).getString(), true,
+                            std::nullopt});
         std::stable_sort(rows.begin(), rows.end(),
                          [](const auto& a, const auto& b) { return a.score > b.score; });
+        changed = rows != before;
 
         SQLite::Statement clear(db, "DELETE FROM game_leaderboard_rows WHERE game = ?");
         clear.bind(1, key);
         clear.exec();
         SQLite::Statement insert(db, "INSERT INTO game_leaderboard_rows (game, position, "
                                      "player_name, score, difficulty, extra_text, is_self, "
-                                     "fetched_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+                                     "fetched_at, peer_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
         const std::string now = store::utcNowText();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             insert.reset();
@@ -151,8 +187,29 @@ std::vector<LeaderboardRow> GameScoreStore::refreshBoard(GameKind game,
             insert.bind(6, rows[i].extraText);
             store::bindBool(insert, 7, rows[i].isSelf);
             insert.bind(8, now);
+            if (rows[i].peerId)
+                insert.bind(9, *rows[i].peerId);
+            else
+                insert.bind(9);
             insert.exec();
         }
+        return rows;
+    });
+}
+
+std::vector<LeaderboardRow> GameScoreStore::bestByDifficulty(GameKind game) const
+{
+    return db_.read([&](SQLite::Database& db) {
+        // SQLite takes the other columns from the row holding the maximum.
+        SQLite::Statement query(db, "SELECT difficulty, max(score), played_at FROM game_scores "
+                                    "WHERE game = ? AND score > 0 GROUP BY difficulty "
+                                    "ORDER BY difficulty");
+        query.bind(1, std::string(gameKey(game)));
+        std::vector<LeaderboardRow> rows;
+        while (query.executeStep())
+            rows.push_back({std::string(), query.getColumn(1).getDouble(),
+                            query.getColumn(0).getString(), query.getColumn(2).getString(), true,
+                            std::nullopt});
         return rows;
     });
 }

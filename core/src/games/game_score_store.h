@@ -3,6 +3,9 @@
 #include "core/games/game_result.h"
 #include "core/store/database.h"
 
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +20,21 @@ struct LeaderboardRow
     std::string difficulty;
     std::string extraText; // when the score was made
     bool isSelf = false;
+    // The connected library the row came from; none for this library's own row.
+    std::optional<std::int64_t> peerId;
+
+    bool operator==(const LeaderboardRow&) const = default;
+};
+
+// What a refresh heard from the connected libraries it asked: a peer's rows replace the ones held
+// for it; a peer that answered that it does not share (or answered nothing usable) loses its
+// rows; a peer not named here (it did not answer in time) keeps them. Rows of libraries that are
+// no longer connected go.
+struct PeerBoardAnswers
+{
+    std::map<std::int64_t, std::vector<LeaderboardRow>> shared;
+    std::set<std::int64_t> withdrawn;
+    std::set<std::int64_t> connected;
 };
 
 // The results of the games, the achievements they unlocked, and the cached network boards.
@@ -47,6 +65,12 @@ public:
     // Rebuilds the cached board from the rows of other libraries it holds and this library's best
     // result, shown under `playerName`; answers the new board in rank order.
     std::vector<LeaderboardRow> refreshBoard(GameKind game, const std::string& playerName);
+    // The same with what the connected libraries answered; `changed` tells whether the board
+    // differs from the one held before.
+    std::vector<LeaderboardRow> refreshBoard(GameKind game, const std::string& playerName,
+                                             const PeerBoardAnswers& peers, bool& changed);
+    // This library's best result of each difficulty of `game` that scored: what it shares.
+    std::vector<LeaderboardRow> bestByDifficulty(GameKind game) const;
 
 private:
     store::Database& db_;

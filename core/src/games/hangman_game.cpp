@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::size_t kMinLetters = 3;
 constexpr std::size_t kMaxLetters = 40;
+// Single draws a deal tries before it draws from every id.
+constexpr int kHangmanSingleDraws = 8;
 
 bool usable(const GameBook& book)
 {
@@ -99,6 +101,18 @@ protocol::CoreHangmanSetup dealHangman(SQLite::Database& db, const HangmanDiffic
                                        GameRandom& random)
 {
     GameBooks books(db);
+    // Most deals end with the first books drawn: those draws read one id each, so a deal from a
+    // large library does not read every id. Only when they find nothing new to play are all ids
+    // drawn.
+    const std::int64_t total = books.count();
+    for (int draws = 0; total > 0 && draws < kHangmanSingleDraws; ++draws) {
+        const auto id = books.idAt(static_cast<std::int64_t>(random.below(total)));
+        if (!id || std::find(playedIds.begin(), playedIds.end(), *id) != playedIds.end())
+            continue;
+        auto book = books.find(*id);
+        if (book && usable(*book))
+            return setupFor(*book, difficulty);
+    }
     RandomDraw draw(books.ids(false), random);
     std::optional<GameBook> replay;     // played before, not last: a new round may use it
     std::optional<GameBook> lastResort; // the word played last

@@ -80,6 +80,11 @@ bool leaderboardEnabled(SQLite::Database& db)
     return gamificationEnabled(db) && moduleListed(db, "network_gamification");
 }
 
+bool statsShared(SQLite::Database& db)
+{
+    return gamificationEnabled(db) && moduleListed(db, "share_gamification_stats");
+}
+
 std::optional<std::string> leaderboardRefreshedAt(SQLite::Database& db)
 {
     return get(db, "gamification_leaderboard_refreshed_at");

@@ -18,7 +18,8 @@ namespace vellumora::core::gamification {
 //   "enabled_modules"                        the application's module list (a JSON list of
 //                                            names); when stored, it switches gamification off
 //                                            without "gamification", and the network
-//                                            leaderboard without "network_gamification"
+//                                            leaderboard without "network_gamification",
+//                                            sharing without "share_gamification_stats"
 //   "gamification_leaderboard_refreshed_at"  when the connected libraries were last asked
 namespace settings {
 
@@ -31,6 +32,9 @@ std::string achievementsStyle(SQLite::Database& db);
 bool gamificationEnabled(SQLite::Database& db);
 // Gamification on and the network leaderboard module too.
 bool leaderboardEnabled(SQLite::Database& db);
+// Gamification on and "share_gamification_stats" listed: connected libraries may read this
+// library's game scores.
+bool statsShared(SQLite::Database& db);
 
 std::optional<std::string> leaderboardRefreshedAt(SQLite::Database& db);
 void setLeaderboardRefreshedAt(SQLite::Database& db, const std::string& time);

@@ -225,7 +225,7 @@ std::optional<PeerClient::Delta> PeerClient::delta(std::int64_t since) const
 
 PeerAnswer PeerClient::signedPost(const devices::DeviceKeys& keys,
                                   const std::string& peerEd25519Hex, const std::string& path,
-                                  const Json& body) const
+                                  const Json& body, std::size_t maxAnswerBytes) const
 {
     const auto peerKey = crypto::fromHex(peerEd25519Hex, 32);
     if (!peerKey)
@@ -244,12 +244,12 @@ PeerAnswer PeerClient::signedPost(const devices::DeviceKeys& keys,
                        {SyncSignature::kSignatureHeader, headers.signature},
                        {"Content-Type", "application/json"}};
     request.body = text;
-    // The answer is read up to kMaxAnswerBytes.
+    // The answer is read up to maxAnswerBytes.
     std::string answerBody;
     bool tooLarge = false;
     request.content_receiver = [&](const char* data, std::size_t length, std::uint64_t,
                                    std::uint64_t) {
-        if (answerBody.size() + length > kMaxAnswerBytes) {
+        if (answerBody.size() + length > maxAnswerBytes) {
             tooLarge = true;
             return false;
         }
@@ -258,7 +258,7 @@ PeerAnswer PeerClient::signedPost(const devices::DeviceKeys& keys,
     };
     const auto result = client->send(request);
     if (tooLarge)
-        throw PeerCallError(0, "The peer's answer is too large");
+        throw PeerAnswerTooLarge();
     if (!result)
         throw PeerCallError(0, errorText(result.error()));
     if (!SyncSignature::verifyResponse(

@@ -28,6 +28,13 @@ public:
     int status;
 };
 
+// The answer went past the size the call allows.
+class PeerAnswerTooLarge : public PeerCallError
+{
+public:
+    PeerAnswerTooLarge() : PeerCallError(0, "The peer's answer is too large") {}
+};
+
 struct PeerAnswer
 {
     int status = 0;
@@ -75,7 +82,8 @@ public:
     // A call signed with this library's keys for the peer known by `peerEd25519Hex`; the answer
     // must carry that key's signature.
     PeerAnswer signedPost(const devices::DeviceKeys& keys, const std::string& peerEd25519Hex,
-                          const std::string& path, const Json& body) const;
+                          const std::string& path, const Json& body,
+                          std::size_t maxAnswerBytes = kMaxAnswerBytes) const;
 
     // The text a library signs to answer a challenge.
     static std::string challengeMessage(const std::string& challenge,

@@ -2,8 +2,11 @@
 
 #include "core/base/core_error.h"
 #include "core/base/json_reply.h"
+#include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/sync_signature.h"
+#include "core/games/peer_game_scores.h"
+#include "core/gamification/gamification_settings.h"
 #include "core/http/book_json.h"
 #include "core/http/request_body.h"
 #include "core/peers/catalog_journal.h"
@@ -206,7 +209,7 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
         });
     });
     for (const char* path : {"/api/peers/borrow", "/api/peers/borrow/status", "/api/peers/offer",
-                             "/api/peers/accepted"})
+                             "/api/peers/accepted", games::peer_game_scores::kPath})
         server.Post(path, [this](const httplib::Request& request, httplib::Response& response) {
             signedRoute(request, response);
         });
@@ -258,7 +261,9 @@ void PeerListenerRoutes::signedRoute(const httplib::Request& request, httplib::R
             if (!parsed.is_object())
                 throw http::HttpFailure::badRequest("The body must be a JSON object");
             PeerExchange exchange(installation);
-            if (request.path == "/api/peers/borrow") {
+            if (request.path == games::peer_game_scores::kPath) {
+                std::tie(status, body) = gameScores(installation, parsed);
+            } else if (request.path == "/api/peers/borrow") {
                 std::tie(status, body) = exchange.receiveBorrowRequest(*caller, parsed);
             } else if (request.path == "/api/peers/borrow/status") {
                 body = exchange.requestStatuses(*caller, parsed);
@@ -283,6 +288,26 @@ void PeerListenerRoutes::signedRoute(const httplib::Request& request, httplib::R
     response.set_header(SyncSignature::kSignatureHeader,
                         SyncSignature::signResponse(keys, headers.signature, status, answeredAt,
                                                     response.body, PeerClient::kSignatureContext));
+}
+
+std::pair<int, Json> PeerListenerRoutes::gameScores(devices::LocalInstallation& installation,
+                                                    const Json& request)
+{
+    const auto shared = installation.database->read(
+        [](SQLite::Database& db) { return gamification::settings::statsShared(db); });
+    if (!shared)
+        return {403, Json{{"error", games::peer_game_scores::kNotShared}}};
+    const auto name = request.value("game", std::string());
+    std::optional<games::GameKind> game;
+    for (const auto kind :
+         {games::GameKind::hangman, games::GameKind::memory, games::GameKind::puzzle})
+        if (games::gameKey(kind) == name)
+            game = kind;
+    if (!game)
+        throw http::HttpFailure::badRequest("\"game\" must name a game");
+    games::GameScoreStore scores(*installation.database);
+    return {200, games::peer_game_scores::answer(
+                     scores, *game, CoreContext::instance().libraryName().value_or(""))};
 }
 
 bool PeerListenerRoutes::firstUse(const std::string& signature, std::int64_t now)

@@ -4,10 +4,13 @@
 #include "core/devices/local_installation.h"
 #include "core/peers/connection_request_gate.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace vellumora::core::peers {
 
@@ -33,6 +36,9 @@ namespace vellumora::core::peers {
 //   POST /api/peers/borrow, /api/peers/borrow/status, /api/peers/offer, /api/peers/accepted
 //                                 signed by an active peer (the device signature scheme under
 //                                 the context "vellumora-peer"); answers are signed too
+//   POST /api/peers/game-scores   {"game"}, signed the same way: this library's best score of
+//                                 each difficulty of the game {"game", "name", "scores"}; 403
+//                                 {"error": "not shared"} while it does not share its statistics
 //
 // Nothing else of the local API answers here.
 class PeerListenerRoutes
@@ -48,6 +54,8 @@ public:
 private:
     void signedRoute(const httplib::Request& request, httplib::Response& response);
     bool firstUse(const std::string& signature, std::int64_t now);
+    static std::pair<int, nlohmann::ordered_json>
+    gameScores(devices::LocalInstallation& installation, const nlohmann::ordered_json& request);
 
     devices::InstallationProvider provider_;
     ConnectionRequestGate gate_;

@@ -185,6 +185,8 @@ CREATE TABLE game_leaderboard_rows (
         schema::deviceConfirmationStep(),
         schema::identityArchiveStep(),
         schema::collectionOrderStep(),
+        // The connected library each cached leaderboard row came from (none: this library's own).
+        "ALTER TABLE game_leaderboard_rows ADD COLUMN peer_id INTEGER;",
     };
     return list;
 }

@@ -58,6 +58,13 @@ const std::vector<BranchCase>& gameCases()
          [](F& f) { return shown(f.resetMemoryScores()); }, "done"},
         {"puzzleGameResetScores", Branch::Fallback,
          [](F& f) { return shown(f.resetPuzzleScores()); }, "done"},
+        // The resets the game states call pass the failure on.
+        {"hangmanResetScores", Branch::Rethrow,
+         [](F& f) { return shown(f.resetHangmanScoresOrThrow()); }},
+        {"memoryGameResetScores", Branch::Rethrow,
+         [](F& f) { return shown(f.resetMemoryScoresOrThrow()); }},
+        {"puzzleGameResetScores", Branch::Rethrow,
+         [](F& f) { return shown(f.resetPuzzleScoresOrThrow()); }},
     };
     return table;
 }
@@ -66,7 +73,7 @@ const std::vector<BranchCase>& gameCases()
 
 TEST_F(FfiUninitialisedTest, EachGameMethodTakesItsBranchAndNamesItsCall)
 {
-    ASSERT_EQ(gameCases().size(), 21u);
+    ASSERT_EQ(gameCases().size(), 24u); // the 21 calls, and the three resets that rethrow
     for (const BranchCase& c : gameCases())
         expectBranchBeforeInit(c, ffi, log);
 }

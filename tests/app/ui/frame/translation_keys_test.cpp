@@ -1,5 +1,6 @@
 #include "rules/book_status.h"
 #include "services/translation_service.h"
+#include "ui/games/games_screens.h"
 #include "ui/gamification/avatar_customizer_controller.h"
 #include "ui/gamification/gamification_tables.h"
 #include "ui/shell/help_registry.h"
@@ -51,6 +52,8 @@ QSet<QString> keysUsedInSources()
         if (entry.topic.ctaLabelKey)
             keys << *entry.topic.ctaLabelKey;
     }
+    for (const QString& key : gamesTranslationKeys())
+        keys << key;
     for (const auto& track : gamification::tracks())
         keys << track.nameKey << track.descriptionKey;
     for (int index = 0; index < gamification::kBadgeCount; ++index) {

@@ -47,25 +47,21 @@ public:
                                            const QUrl& base, QString& error)
     {
         QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
-        QQmlComponent component(&engine_);
-        component.setData(QStringLiteral(R"(
-            import QtQuick
-            import QtQuick.Controls
-            import Vellumora.Ui
-            ApplicationWindow {
-                width: 800; height: 900; visible: true
-                property RoutePage routePage
-                %1 { anchors.fill: parent; page: routePage }
-            }
-        )")
-                              .arg(QLatin1String(screenType))
-                              .toUtf8(),
-                          base);
-        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
-            component.createWithInitialProperties({{"routePage", QVariant::fromValue(page)}})));
-        if (!window)
-            error = component.errorString();
-        return window;
+        return showScene(QStringLiteral("width: 800; height: 900; property RoutePage shown\n"
+                                        "%1 { anchors.fill: parent; page: shown }")
+                             .arg(QLatin1String(screenType)),
+                         QVariant::fromValue(page), base, error);
+    }
+    // A 400 × 700 window filled by an element of QML type `type` whose `controller` is
+    // `controller` (a sheet's body, for example).
+    std::unique_ptr<QQuickWindow> showElement(const char* type, QObject* controller,
+                                              const QUrl& base, QString& error)
+    {
+        QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+        return showScene(QStringLiteral("width: 400; height: 700; property QtObject shown\n"
+                                        "%1 { anchors.fill: parent; controller: shown }")
+                             .arg(QLatin1String(type)),
+                         QVariant::fromValue(controller), base, error);
     }
 
     // The shown item with this object name at or under `item`; hidden items and what they hold
@@ -111,6 +107,27 @@ public:
     }
 
 private:
+    std::unique_ptr<QQuickWindow> showScene(const QString& body, const QVariant& shown,
+                                            const QUrl& base, QString& error)
+    {
+        QQmlComponent component(&engine_);
+        component.setData(QStringLiteral("import QtQuick\nimport QtQuick.Controls\n"
+                                         "import Vellumora.Ui\n"
+                                         "ApplicationWindow {\nvisible: true\n%1\n}\n")
+                              .arg(body)
+                              .toUtf8(),
+                          base);
+        if (component.isError()) { // creating from a broken component crashes
+            error = component.errorString();
+            return nullptr;
+        }
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(
+            component.createWithInitialProperties({{QStringLiteral("shown"), shown}})));
+        if (!window)
+            error = component.errorString();
+        return window;
+    }
+
     Theme theme_;
     Texts texts_;
     QQmlEngine engine_; // after the singletons: gone before they are uninstalled

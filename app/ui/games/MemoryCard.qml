@@ -1,0 +1,90 @@
+import QtQuick
+import Vellumora.Ui
+
+// One card: it turns about its vertical centre line in 300 ms with a perspective, the back (an
+// open book on the theme's gradient) up to a quarter turn, the cover beyond it. A found card
+// carries a tick and takes no tap.
+Item {
+    id: card
+
+    required property string coverUrl
+    required property bool faceUp
+    required property bool matched
+    // 0 face down … 1 face up; a card that starts face up starts turned.
+    property real turn: faceUp ? 1 : 0
+
+    signal tapped()
+
+    Behavior on turn { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+
+    Item {
+        id: body
+        anchors.fill: parent
+        transform: Matrix4x4 {
+            // A turn of turn × π about the vertical centre line, perspective 0.001; past the
+            // quarter turn the front is drawn turned by a further π, so it is not mirrored.
+            readonly property real angle: Math.PI * card.turn + (card.turn > 0.5 ? Math.PI : 0)
+            readonly property real c: Math.cos(angle)
+            readonly property real s: Math.sin(angle)
+            readonly property real cx: card.width / 2
+            // Flat in z, so nothing falls outside the scene's depth range; the perspective
+            // divides by w = 1 − 0.001·s·(x − cx).
+            matrix: Qt.matrix4x4(c - 0.001 * s * cx, 0, 0, cx - c * cx + 0.001 * s * cx * cx,
+                                 0, 1, 0, 0,
+                                 0, 0, 1, 0,
+                                 -0.001 * s, 0, 0, 1 + 0.001 * s * cx)
+        }
+
+        Rectangle {
+            objectName: "memoryCardBack"
+            anchors.fill: parent
+            visible: card.turn <= 0.5
+            radius: 8
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: Theme.primary }
+                GradientStop { position: 1; color: Theme.secondary }
+            }
+            MaterialIcon {
+                anchors.centerIn: parent
+                name: "auto_stories"
+                size: 32
+                color: Theme.fade(Theme.onPrimary, 0.7)
+            }
+        }
+        Item {
+            objectName: "memoryCardFront"
+            anchors.fill: parent
+            visible: card.turn > 0.5
+            ThemeShadow {
+                anchors.fill: parent
+                kind: "subtleShadow"
+                cornerRadius: 8
+            }
+            CachedBookCover {
+                anchors.fill: parent
+                coverUrl: card.coverUrl
+                borderRadius: 8
+                fit: "cover"
+            }
+            Rectangle {
+                anchors.fill: parent
+                visible: card.matched
+                radius: 8
+                color: Theme.fade(Theme.primary, 0.30)
+                MaterialIcon {
+                    anchors.centerIn: parent
+                    name: "check_circle"
+                    size: 32
+                    color: "white"
+                }
+            }
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        enabled: !card.matched
+        cursorShape: enabled && !card.faceUp ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: card.tapped()
+    }
+}

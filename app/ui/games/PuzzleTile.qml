@@ -1,0 +1,80 @@
+import QtQuick
+import Vellumora.Ui
+
+// One tile: the t × t window of the board's picture at its home cell, its number on a dark plate
+// in the corner, rounded corners and a faint shadow; an image box when the cover cannot be shown.
+// It slides to a new cell in 150 ms.
+Item {
+    id: tile
+
+    required property int number
+    // The cell it stands on (row-major).
+    required property int cell
+    property int gridSize: 3
+    property real tileSize: 0
+    property Item picture
+    property bool pictureReady: false
+    property bool tappable: false
+    // The top-left corner of its window in the picture, and the number's type size.
+    property point window
+    property int numberSize: 10
+
+    signal tapped()
+
+    width: tileSize
+    height: tileSize
+    Behavior on x { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+    Behavior on y { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+
+    ThemeShadow {
+        anchors.fill: parent
+        kind: "subtleShadow"
+        cornerRadius: 4
+    }
+    Rectangle {
+        id: face
+        anchors.fill: parent
+        radius: 4
+        color: Theme.dark ? "#374151" : "#E0E0E0"
+        clip: true
+
+        ShaderEffectSource {
+            objectName: "puzzleTileWindow"
+            anchors.fill: parent
+            visible: tile.pictureReady
+            sourceItem: tile.picture
+            hideSource: true
+            sourceRect: Qt.rect(tile.window.x, tile.window.y, tile.tileSize, tile.tileSize)
+        }
+        MaterialIcon {
+            anchors.centerIn: parent
+            visible: !tile.pictureReady
+            name: "image"
+            size: 32
+            color: "#9E9E9E"
+        }
+        Rectangle {
+            x: 2
+            y: 2
+            width: numberText.implicitWidth + 8
+            height: numberText.implicitHeight + 2
+            radius: 3
+            color: Qt.rgba(0, 0, 0, 0.5)
+            PlainLabel {
+                id: numberText
+                objectName: "puzzleTileNumber"
+                anchors.centerIn: parent
+                text: String(tile.number)
+                font.family: Theme.fontFamily
+                font.pixelSize: tile.numberSize
+                font.weight: Font.DemiBold
+                color: Qt.rgba(1, 1, 1, 0.9)
+            }
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        enabled: tile.tappable
+        onClicked: tile.tapped()
+    }
+}

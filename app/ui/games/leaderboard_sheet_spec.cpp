@@ -1,0 +1,67 @@
+#include "ui/games/leaderboard_sheet_spec.h"
+
+namespace vellumora {
+
+LeaderboardSheetSpec LeaderboardSheetSpec::of(GameKind game)
+{
+    const QStringList threeLevels{QStringLiteral("easy"), QStringLiteral("medium"),
+                                  QStringLiteral("hard")};
+    switch (game) {
+    case GameKind::hangman:
+        // Hangman's tabs, refresh and empty network list are worded as the memory game's.
+        return {QStringLiteral("hangman_leaderboard"),
+                QStringLiteral("memory_my_scores_tab"),
+                QStringLiteral("memory_network_tab"),
+                QStringLiteral("memory_leaderboard_refreshing"),
+                QStringLiteral("memory_leaderboard_empty_network"),
+                QStringLiteral("hangman_no_scores"),
+                QStringLiteral("hangman_difficulty_"),
+                threeLevels,
+                QStringLiteral(" err."),
+                true,
+                true,
+                QString(),
+                14};
+    case GameKind::memory:
+        return {QStringLiteral("memory_leaderboard_title"),
+                QStringLiteral("memory_my_scores_tab"),
+                QStringLiteral("memory_network_tab"),
+                QStringLiteral("memory_leaderboard_refreshing"),
+                QStringLiteral("memory_leaderboard_empty_network"),
+                QStringLiteral("memory_no_scores_yet"),
+                QStringLiteral("memory_game_"),
+                threeLevels + QStringList{QStringLiteral("expert"), QStringLiteral("master")},
+                QStringLiteral(" err."),
+                false,
+                true,
+                QString(),
+                14};
+    case GameKind::puzzle:
+        break;
+    }
+    return {QStringLiteral("puzzle_leaderboard_title"),
+            QStringLiteral("puzzle_my_scores_tab"),
+            QStringLiteral("puzzle_network_tab"),
+            QStringLiteral("puzzle_leaderboard_refreshing"),
+            QStringLiteral("puzzle_leaderboard_empty_network"),
+            QStringLiteral("sliding_puzzle_no_scores_yet"),
+            QStringLiteral("sliding_puzzle_"),
+            threeLevels,
+            QStringLiteral(" moves"),
+            false,
+            false,
+            QStringLiteral("#"),
+            12};
+}
+
+QStringList LeaderboardSheetSpec::translationKeys(GameKind game)
+{
+    const LeaderboardSheetSpec spec = of(game);
+    QStringList keys{spec.titleKey,      spec.myScoresTabKey,  spec.networkTabKey,
+                     spec.refreshingKey, spec.emptyNetworkKey, spec.emptyMineKey};
+    for (const QString& name : spec.chipDifficulties)
+        keys << spec.difficultyPrefix + name;
+    return keys;
+}
+
+} // namespace vellumora

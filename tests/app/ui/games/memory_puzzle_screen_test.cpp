@@ -1,0 +1,279 @@
+// The memory and puzzle screens: their controllers over the real core (memory_puzzle_fixture.h)
+// and their views offscreen — the board's column rule, the board and tile geometry, one cover
+// decode per puzzle board, the achievement pops, the drawer's reset and the way back.
+
+#include "app/support/memory_puzzle_fixture.h"
+#include "app/ui/gamification/celebration_fixture.h"
+#include "app/ui/support/view_scene.h"
+
+#include "providers/theme_provider.h"
+#include "services/cover_image_loader.h"
+#include "services/preference_store.h"
+#include "ui/frame/route_page.h"
+#include "ui/games/games_screens.h"
+#include "ui/games/memory_game_controller.h"
+#include "ui/games/sliding_puzzle_controller.h"
+#include "utils/cover_source.h"
+
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+
+namespace {
+
+class MemoryPuzzleScreenTest : public MemoryPuzzleStateTest
+{
+protected:
+    void SetUp() override
+    {
+        MemoryPuzzleStateTest::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        prefs = std::make_unique<PreferenceStore>(dir_.filePath("prefs.json"));
+        settings = std::make_unique<ThemeProvider>(*prefs);
+        awaitTask(settings->loadSettings());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        scene.reset();
+        page.reset();
+        settings.reset();
+        MemoryPuzzleStateTest::TearDown();
+    }
+
+    GameScreenController::Deps deps()
+    {
+        return {.celebrations = celebrations.service,
+                .navigator = CelebrationService::Navigator::Shell,
+                .timers = timers,
+                .translate = [](const QString& key) { return QStringLiteral("[%1]").arg(key); },
+                .go = [this](const QString& location) { visited << location; },
+                .openLeaderboard = [this] { ++leaderboardsOpened; }};
+    }
+    int overlaysShown() const
+    {
+        const CelebrationService& c = celebrations.service;
+        return c.rootLayer().count() + c.pageLayer().count() + c.shellLayer().count();
+    }
+    QQuickWindow* show(const char* type, QObject* controller)
+    {
+        if (!scene)
+            scene = std::make_unique<ViewScene>(*settings);
+        window.reset();
+        RoutePage::Contents contents;
+        contents.screen = QString::fromLatin1(type);
+        page = std::make_unique<RoutePage>(contents);
+        page->setController(controller);
+        QString error;
+        window = scene->showPage(type, page.get(), QUrl::fromLocalFile(dir_.filePath("Scene.qml")),
+                                 error);
+        EXPECT_TRUE(window) << error.toStdString();
+        pauseFor(50);
+        return window.get();
+    }
+    QQuickItem* shown(const char* name) const
+    {
+        return window ? ViewScene::findShown(window->contentItem(), name) : nullptr;
+    }
+    // A 2,000 × 3,000 cover in the covers folder: the left third red, the rest blue.
+    QString coverFile()
+    {
+        CoverSource::setCoversFolder(dir_.path());
+        QImage image(2000, 3000, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < 660; ++x)
+                image.setPixel(x, y, qRgb(255, 0, 0));
+        const QString file = dir_.filePath("cover.png");
+        EXPECT_TRUE(image.save(file));
+        return file;
+    }
+
+    std::unique_ptr<PreferenceStore> prefs;
+    std::unique_ptr<ThemeProvider> settings;
+    CelebrationClock celebrations;
+    QStringList visited;
+    int leaderboardsOpened = 0;
+    std::unique_ptr<ViewScene> scene;
+    std::unique_ptr<RoutePage> page;
+    std::unique_ptr<QQuickWindow> window;
+
+private:
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+TEST(MemoryBoardColumns, TheColumnCountDividesTheCardsWherePossible)
+{
+    const struct
+    {
+        int cards;
+        double width;
+        int columns;
+    } cases[] = {{6, 800, 6},  {6, 400, 3},  {16, 1000, 8}, {14, 700, 6}, {30, 1200, 10},
+                 {12, 300, 3}, {16, 300, 4}, {30, 300, 5},  {20, 0, 5},   {6, 1e9, 6}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MemoryGameController::columnCount(c.cards, c.width), c.columns)
+            << c.cards << " cards at " << c.width;
+}
+
+TEST(PuzzleBoardGeometry, SideTileAndNumberFollowTheBoard)
+{
+    EXPECT_EQ(SlidingPuzzleController::boardSide(2000, 1500), 500);
+    EXPECT_EQ(SlidingPuzzleController::boardSide(480, 900), 480);
+    EXPECT_EQ(SlidingPuzzleController::boardSide(-5, 900), 0);
+    EXPECT_DOUBLE_EQ(SlidingPuzzleController::tileSize(500, 5), 97.6);
+    EXPECT_EQ(SlidingPuzzleController::numberFontSize(97.6), 10);
+    EXPECT_EQ(SlidingPuzzleController::numberFontSize(SlidingPuzzleController::tileSize(311, 5)),
+              8);
+    EXPECT_EQ(SlidingPuzzleController::numberFontSize(60), 10);
+    EXPECT_EQ(SlidingPuzzleController::tileSize(500, 0), 0);
+    EXPECT_FALSE(SlidingPuzzleController::sideBySide(600));
+    EXPECT_TRUE(SlidingPuzzleController::sideBySide(601));
+    // Tile 1 at the top left; tile n² − 1 just left of the bottom-right corner.
+    EXPECT_EQ(SlidingPuzzleController::tileWindow(1, 5, 97.6), QPointF(0, 0));
+    EXPECT_EQ(SlidingPuzzleController::tileWindow(24, 5, 97.6), QPointF(3 * 97.6, 4 * 97.6));
+}
+
+TEST_F(MemoryPuzzleScreenTest, TheAchievementsOfAFinishedGamePopHalfASecondApartWhileShown)
+{
+    addLibrary();
+    facade->achievements = std::vector<std::string>{"memory_first", "memory_perfect"};
+    startMemory(pairedDeck(3), "easy");
+    auto controller = std::make_unique<MemoryGameController>(*memory, deps());
+    for (int p = 0; p < 3; ++p) {
+        controller->flip(2 * p);
+        controller->flip(2 * p + 1);
+        timers.advance(MemoryGameProvider::kMatchPauseMs);
+    }
+    waitUntil([this] { return memory->hasLastScore(); });
+    EXPECT_EQ(overlaysShown(), 1) << "the first at once";
+    timers.advance(499);
+    EXPECT_EQ(overlaysShown(), 1);
+    timers.advance(1);
+    EXPECT_EQ(overlaysShown(), 2);
+    EXPECT_EQ(controller->congratsKey(), QStringLiteral("memory_congrats_perfect"));
+    EXPECT_EQ(controller->trophyColor(), QStringLiteral("#FFD700"));
+
+    // Another finished game whose screen closes before its second pop: none after.
+    awaitTask(memory->playAgain());
+    facade->nextDeck = pairedDeck(3);
+    memory->resetToSetup();
+    startMemory(pairedDeck(3), "easy");
+    for (int p = 0; p < 3; ++p) {
+        controller->flip(2 * p);
+        controller->flip(2 * p + 1);
+        timers.advance(MemoryGameProvider::kMatchPauseMs);
+    }
+    waitUntil([this] { return memory->hasLastScore(); });
+    const int before = overlaysShown();
+    controller.reset();
+    timers.advance(1000);
+    EXPECT_EQ(overlaysShown(), before);
+}
+
+TEST_F(MemoryPuzzleScreenTest, AFoundCardTakesNoTapAndBackReturnsToSetupThenToTheHub)
+{
+    startMemory(pairedDeck(3), "easy");
+    auto* controller = new MemoryGameController(*memory, deps());
+    QQuickWindow* w = show("MemoryGameScreen", controller);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(shown("memoryBoard"));
+    QQuickItem* first = shown("memoryCard_0");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width(), (800 - 16 - 5 * 8) / 6.0) << "six cards at 800: one row of six";
+    EXPECT_DOUBLE_EQ(first->height(), first->width() * 1.4);
+
+    QTest::mouseClick(w, Qt::LeftButton, {}, first->mapToScene({10, 10}).toPoint());
+    QTest::mouseClick(w, Qt::LeftButton, {}, shown("memoryCard_1")->mapToScene({10, 10}).toPoint());
+    timers.advance(MemoryGameProvider::kMatchPauseMs);
+    ASSERT_TRUE(memory->cards()[0].matched);
+    const int errorsBefore = memory->errors();
+    QTest::mouseClick(w, Qt::LeftButton, {}, first->mapToScene({10, 10}).toPoint());
+    EXPECT_EQ(memory->phase(), MemoryPhase::playing) << "a found card takes no tap";
+    EXPECT_FALSE(memory->cards()[2].flipped);
+    EXPECT_EQ(memory->errors(), errorsBefore);
+
+    controller->back();
+    EXPECT_EQ(memory->phase(), MemoryPhase::setup);
+    EXPECT_TRUE(visited.isEmpty());
+    waitUntil([this] { return !memory->isLoading(); });
+    controller->back();
+    EXPECT_EQ(visited, QStringList{"/games"});
+}
+
+TEST_F(MemoryPuzzleScreenTest, TheBoardStacksAt600AndStandsBesideItsPictureAbove)
+{
+    const QString cover = coverFile();
+    protocol::CorePuzzleBoard board =
+        scriptedBoard(5, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                          14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 0,  24},
+                      23);
+    board.coverUrl = cover.toStdString();
+    startPuzzle(board, "hard");
+    ASSERT_EQ(puzzle->phase(), PuzzlePhase::playing) << puzzle->error().value_or("").toStdString();
+
+    const int decodesBefore = CoverImageLoader::instance().decodesStarted();
+    auto* controller = new SlidingPuzzleController(*puzzle, deps());
+    QQuickWindow* w = show("SlidingPuzzleScreen", controller);
+    ASSERT_TRUE(w);
+    for (const auto& [width, name] :
+         {std::pair{600, "puzzleStacked"}, std::pair{601, "puzzleSideBySide"}}) {
+        w->resize(width, 900);
+        pauseFor(50);
+        EXPECT_TRUE(shown(name)) << width;
+    }
+    w->resize(1400, 900);
+    pauseFor(50);
+    QQuickItem* square = shown("puzzleSquare");
+    ASSERT_TRUE(square);
+    EXPECT_EQ(square->width(), 500) << "never more than 500";
+    QQuickItem* tile = shown("puzzleTile_1");
+    ASSERT_TRUE(tile);
+    EXPECT_DOUBLE_EQ(tile->width(), 97.6);
+    EXPECT_EQ(tile->property("window").toPointF(), QPointF(0, 0));
+    QQuickItem* number = ViewScene::findShown(tile, "puzzleTileNumber");
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->property("font").value<QFont>().pixelSize(), 10);
+
+    waitUntil([&] { return shown("puzzleTileWindow") != nullptr; });
+    // Tile 1's window is the cover's top-left: red.
+    const QImage frame = w->grabWindow();
+    const QPointF inTile1 = tile->mapToScene({tile->width() / 2, tile->height() / 2});
+    EXPECT_GT(qRed(frame.pixel(inTile1.toPoint())), 200);
+    // The board and both reference pictures share one decode of the cover per size; the 24 tiles
+    // add none.
+    EXPECT_LE(CoverImageLoader::instance().decodesStarted() - decodesBefore, 3);
+
+    // The last move solves it: the tile slides and the result follows.
+    QTest::mouseClick(w, Qt::LeftButton, {},
+                      shown("puzzleTile_24")->mapToScene({20, 20}).toPoint());
+    EXPECT_EQ(puzzle->phase(), PuzzlePhase::complete);
+}
+
+TEST_F(MemoryPuzzleScreenTest, TheDrawerEntryOfTheGameShownReturnsItToSetup)
+{
+    addLibrary();
+    awaitTask(memory->loadDifficulties());
+    startMemory(pairedDeck(3), "easy");
+    startPuzzle(scriptedBoard(3, {1, 2, 3, 4, 5, 6, 7, 0, 8}, 7), "easy");
+    memory->flipCard(0);
+
+    resetGameFromDrawer(QStringLiteral("/memory-game"), *memory, *puzzle);
+    EXPECT_EQ(memory->phase(), MemoryPhase::setup);
+    EXPECT_TRUE(memory->isLoading()) << "memory reloads its difficulties";
+    EXPECT_EQ(puzzle->phase(), PuzzlePhase::playing) << "only the game named";
+    waitUntil([this] { return !memory->isLoading(); });
+    EXPECT_FALSE(memory->difficulties().isEmpty());
+
+    resetGameFromDrawer(QStringLiteral("/sliding-puzzle"), *memory, *puzzle);
+    EXPECT_EQ(puzzle->phase(), PuzzlePhase::setup);
+    EXPECT_FALSE(puzzle->isLoading());
+    resetGameFromDrawer(QStringLiteral("/memory-game"), *memory, *puzzle);
+    EXPECT_FALSE(memory->isLoading()) << "in setup nothing happens";
+}
