@@ -290,6 +290,13 @@ TEST(LocalServer, StopDoesNotWaitForIdleKeptAliveConnections)
     core::http::LocalServer::instance().stop();
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_LT(took, std::chrono::seconds(2));
-    EXPECT_EQ(::recv(fd, buffer, sizeof buffer, 0), 0) << "the connection is closed";
+    // The rest of the answer may still arrive in a later segment; then the end of the stream.
+    const timeval wait{3, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    ssize_t got = 0;
+    do {
+        got = ::recv(fd, buffer, sizeof buffer, 0);
+    } while (got > 0);
+    EXPECT_EQ(got, 0) << "the connection is closed";
     ::close(fd);
 }
