@@ -8,6 +8,7 @@
 #include "ui/backup/backup_group_controller.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
+#include "ui/settings/account_settings_controller.h"
 #include "ui/settings/directory_settings_controller.h"
 #include "ui/settings/language_settings_controller.h"
 #include "ui/settings/loan_settings_editor.h"
@@ -61,6 +62,21 @@ SettingsController::SettingsController(Services services, QObject* parent)
         DirectorySettingsController::Services{
             s_.settings, s_.directory, s_.ffi, s_.snackBars, *prompts_, {}},
         this);
+    if (s_.sheets) {
+        account_ = new AccountSettingsController(
+            AccountSettingsController::Services{
+                .directory = s_.directory,
+                .sheets = *s_.sheets,
+                .snackBars = s_.snackBars,
+                .prompts = *prompts_,
+                .translate = [this](const QString& key) { return text(key); },
+                .httpMode = !s_.api.useFfi(),
+                .libraryUuid = {},
+                .setClipboard = s_.setClipboard,
+                .go = s_.go,
+            },
+            this);
+    }
     backup_ = s_.backup;
     if (backup_)
         backup_->setParent(this);
@@ -163,6 +179,8 @@ void SettingsController::start()
     runDetached(fetchSettings());
     runDetached(loans_->load());
     network_->refreshCoverUsage();
+    if (account_)
+        account_->start();
     // The directory's loads wait until the page has shown its first frame.
     QTimer::singleShot(0, directory_, &DirectorySettingsController::start);
 }
@@ -192,8 +210,16 @@ QCoro::Task<void> SettingsController::fetchSettings()
         const ApiResponse me = co_await api.getMe();
         if (!self)
             co_return;
-        if (me.hasStatus(200))
+        if (me.hasStatus(200)) {
             currentUser_ = me.data;
+            // A missing or non-boolean value counts as off.
+            if (account_) {
+                const auto mfa = currentUser_.is_object() ? currentUser_.find("mfa_enabled")
+                                                          : currentUser_.end();
+                account_->setMfaEnabled(mfa != currentUser_.end() && mfa->is_boolean() &&
+                                        mfa->get<bool>());
+            }
+        }
         const ApiResponse status = co_await api.getUserStatus();
         if (!self)
             co_return;

@@ -17,6 +17,7 @@
 
 namespace vellumora {
 
+class AccountSettingsController;
 class ApiService;
 class BackupGroupController;
 class CityRepository;
@@ -28,6 +29,7 @@ class LoanSettingsEditor;
 class ModuleRowsModel;
 class PreferenceStore;
 class SearchSourcesEditor;
+class SheetHost;
 class SnackBarHost;
 class ThemeProvider;
 class NetworkSettingsController;
@@ -65,6 +67,8 @@ class SettingsController : public QObject
     Q_PROPERTY(vellumora::LanguageSettingsController* languages READ languages CONSTANT)
     Q_PROPERTY(vellumora::NetworkSettingsController* network READ network CONSTANT)
     Q_PROPERTY(vellumora::DirectorySettingsController* directory READ directory CONSTANT)
+    // None while the page has no sheet host (the account group then stays hidden).
+    Q_PROPERTY(vellumora::AccountSettingsController* account READ account CONSTANT)
     // The page's dialogs (the confirmations of the network group).
     Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
     Q_PROPERTY(bool mcpEnabled READ mcpEnabled NOTIFY settingsChanged)
@@ -99,6 +103,8 @@ public:
         bool* hierarchicalTags = nullptr;
         // "0.1.0 (1)": the version and build number; empty leaves the footer out.
         QString version;
+        // The application's sheets (the recovery-code sheets of the account group).
+        SheetHost* sheets = nullptr;
     };
     explicit SettingsController(Services services, QObject* parent = nullptr);
     ~SettingsController() override;
@@ -121,6 +127,7 @@ public:
     LanguageSettingsController* languages() const { return languages_; }
     NetworkSettingsController* network() const { return network_; }
     DirectorySettingsController* directory() const { return directory_; }
+    AccountSettingsController* account() const { return account_; }
     ViewPrompts* prompts() const { return prompts_; }
     bool mcpEnabled() const;
     QVariantList themeTiles() const;
@@ -185,6 +192,7 @@ private:
     LanguageSettingsController* languages_ = nullptr;
     NetworkSettingsController* network_ = nullptr;
     DirectorySettingsController* directory_ = nullptr;
+    AccountSettingsController* account_ = nullptr;
     QHash<QString, bool> expanded_;
     bool loading_ = true;
     bool presetRunning_ = false;
