@@ -1,6 +1,7 @@
 #include "ui/settings/account_settings_controller.h"
 
 #include "providers/hub_directory_provider.h"
+#include "services/api_service.h"
 #include "services/auth_service.h"
 #include "ui/devices/recovery_code_sheets.h"
 #include "ui/elements/snack_bar_host.h"
@@ -22,6 +23,25 @@ void wipePasswordText(QString& text)
 {
     text.fill(QChar(0));
     text.clear();
+}
+
+// The text of a JSON value, or empty.
+QString mfaReplyText(const nlohmann::ordered_json& data, const char* key)
+{
+    if (!data.is_object())
+        return {};
+    const auto it = data.find(key);
+    return it != data.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                               : QString();
+}
+
+// Why the server refused: its error text, else its status.
+QString mfaRefusal(const ApiResponse& reply)
+{
+    const QString error = mfaReplyText(reply.data, "error");
+    if (!error.isEmpty())
+        return error;
+    return QStringLiteral("HTTP %1").arg(reply.statusCode.value_or(0));
 }
 
 QCoro::Task<QString> storedLibraryUuid()
@@ -287,6 +307,104 @@ QCoro::Task<void> AccountSettingsController::removePasswordNow(QString current)
         co_return;
     }
     finishPasswordStep("password_removed_success");
+}
+
+// ---- two-factor authentication ------------------------------------------------------------
+
+void AccountSettingsController::setupMfa()
+{
+    runDetached(setupMfaNow());
+}
+
+QCoro::Task<void> AccountSettingsController::setupMfaNow()
+{
+    if (!s_.httpMode || !s_.api || mfaOpen_ || mfaStarting_)
+        co_return;
+    QPointer self(this);
+    mfaStarting_ = true;
+    SnackBarHost& snackBars = s_.snackBars;
+    const QString failedText = text("error_initializing_mfa");
+    QString secret;
+    QString url;
+    QString error;
+    try {
+        const ApiResponse reply = co_await s_.api->setup2Fa();
+        if (reply.isSuccess()) {
+            secret = mfaReplyText(reply.data, "secret");
+            url = mfaReplyText(reply.data, "otpauth_url");
+        } else {
+            error = mfaRefusal(reply);
+        }
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    mfaStarting_ = false;
+    if (!error.isEmpty()) {
+        // Only the server's refusal is shown: the reply's secret never reaches a message.
+        snackBars.error(failedText + QStringLiteral(": ") + error);
+        co_return;
+    }
+    mfaSecret_ = secret;
+    mfaOtpauthUrl_ = url;
+    mfaError_.clear();
+    mfaOpen_ = true;
+    emit mfaDialogChanged();
+}
+
+void AccountSettingsController::verifyMfa(const QString& code)
+{
+    runDetached(verifyMfaNow(code));
+}
+
+QCoro::Task<void> AccountSettingsController::verifyMfaNow(QString code)
+{
+    if (!mfaOpen_ || mfaBusy_ || !s_.api)
+        co_return;
+    mfaError_.clear();
+    const QString trimmed = code.trimmed();
+    if (trimmed.size() != kMfaCodeLength) {
+        mfaError_ = text("invalid_code");
+        emit mfaDialogChanged();
+        co_return;
+    }
+    QPointer self(this);
+    mfaBusy_ = true;
+    emit mfaDialogChanged();
+    bool enabled = false;
+    try {
+        // A reply that carried no secret cannot be confirmed.
+        if (!mfaSecret_.isEmpty()) {
+            const ApiResponse reply = co_await s_.api->verify2Fa(mfaSecret_, trimmed);
+            enabled = reply.isSuccess();
+        }
+    } catch (const std::exception&) {
+        enabled = false;
+    }
+    if (!self)
+        co_return;
+    mfaBusy_ = false;
+    if (!enabled) {
+        mfaError_ = text("verification_failed");
+        emit mfaDialogChanged();
+        co_return;
+    }
+    closeMfaDialog();
+    if (s_.reload)
+        s_.reload();
+    s_.snackBars.success(text("mfa_enabled_success"));
+}
+
+void AccountSettingsController::closeMfaDialog()
+{
+    if (!mfaOpen_)
+        return;
+    mfaOpen_ = false;
+    wipePasswordText(mfaSecret_);
+    wipePasswordText(mfaOtpauthUrl_);
+    mfaError_.clear();
+    emit mfaDialogChanged();
 }
 
 void AccountSettingsController::logout()

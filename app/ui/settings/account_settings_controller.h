@@ -9,6 +9,7 @@
 
 namespace vellumora {
 
+class ApiService;
 class AuthService;
 class HubDirectoryProvider;
 class SheetHost;
@@ -39,10 +40,18 @@ class AccountSettingsController : public QObject
     Q_PROPERTY(bool dialogHasPassword READ dialogHasPassword NOTIFY passwordDialogChanged)
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY passwordDialogChanged)
     Q_PROPERTY(bool passwordBusy READ passwordBusy NOTIFY passwordDialogChanged)
+    // The two-factor set-up dialog: the server's secret and its otpauth address (the QR code),
+    // the one error text, and whether a request is out.
+    Q_PROPERTY(bool mfaDialogOpen READ mfaDialogOpen NOTIFY mfaDialogChanged)
+    Q_PROPERTY(QString mfaSecret READ mfaSecret NOTIFY mfaDialogChanged)
+    Q_PROPERTY(QString mfaOtpauthUrl READ mfaOtpauthUrl NOTIFY mfaDialogChanged)
+    Q_PROPERTY(QString mfaError READ mfaError NOTIFY mfaDialogChanged)
+    Q_PROPERTY(bool mfaBusy READ mfaBusy NOTIFY mfaDialogChanged)
 
 public:
     static constexpr int kMinPasswordLength = 4;
     static constexpr int kLogoutDelayMs = 200;
+    static constexpr int kMfaCodeLength = 6;
 
     struct Services
     {
@@ -58,6 +67,10 @@ public:
         std::function<void(QString text)> setClipboard;
         // Goes to a location, replacing the page (logout lands on /login).
         std::function<void(QString location)> go;
+        // The server's two-factor set-up (HTTP mode); none leaves the set-up unavailable.
+        ApiService* api = nullptr;
+        // Loads the page again without waiting (the row then reads the server's new state).
+        std::function<void()> reload;
     };
     explicit AccountSettingsController(Services services, QObject* parent = nullptr);
     ~AccountSettingsController() override;
@@ -71,6 +84,11 @@ public:
     bool dialogHasPassword() const { return dialogHasPassword_; }
     const QString& passwordError() const { return passwordError_; }
     bool passwordBusy() const { return passwordBusy_; }
+    bool mfaDialogOpen() const { return mfaOpen_; }
+    const QString& mfaSecret() const { return mfaSecret_; }
+    const QString& mfaOtpauthUrl() const { return mfaOtpauthUrl_; }
+    const QString& mfaError() const { return mfaError_; }
+    bool mfaBusy() const { return mfaBusy_; }
 
     // Reads whether a local password is set (the row and the logout button).
     Q_INVOKABLE void start();
@@ -91,12 +109,22 @@ public:
     Q_INVOKABLE void removePassword(const QString& current);
     QCoro::Task<void> removePasswordNow(QString current);
 
+    // The two-factor switch moved on: asks the server for a secret and opens the dialog. Moving
+    // it off sends nothing (the switch keeps showing the server's state).
+    Q_INVOKABLE void setupMfa();
+    QCoro::Task<void> setupMfaNow();
+    // The typed code, trimmed, must be exactly six characters before anything is sent.
+    Q_INVOKABLE void verifyMfa(const QString& code);
+    QCoro::Task<void> verifyMfaNow(QString code);
+    Q_INVOKABLE void closeMfaDialog();
+
     Q_INVOKABLE void logout();
     QCoro::Task<void> logoutNow();
 
 signals:
     void changed();
     void passwordDialogChanged();
+    void mfaDialogChanged();
 
 private:
     QString text(const char* key) const;
@@ -112,6 +140,12 @@ private:
     bool passwordBusy_ = false;
     bool loggingOut_ = false;
     QString passwordError_;
+    bool mfaOpen_ = false;
+    bool mfaBusy_ = false;
+    bool mfaStarting_ = false;
+    QString mfaSecret_;
+    QString mfaOtpauthUrl_;
+    QString mfaError_;
 };
 
 } // namespace vellumora

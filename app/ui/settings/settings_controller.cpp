@@ -74,6 +74,8 @@ SettingsController::SettingsController(Services services, QObject* parent)
                 .libraryUuid = {},
                 .setClipboard = s_.setClipboard,
                 .go = s_.go,
+                .api = &s_.api,
+                .reload = [this] { refresh(); },
             },
             this);
     }
@@ -115,8 +117,21 @@ QVariantMap SettingsController::groupShown() const
 {
     QVariantMap shown;
     for (const SettingsSearchIndex::Group& group : search_.groups())
-        shown.insert(group.id, search_.groupShown(group.id));
+        shown.insert(group.id, groupShownNow(group.id));
     return shown;
+}
+
+bool SettingsController::groupShownNow(const QString& id) const
+{
+    if (id == QLatin1String("account") && !account_)
+        return false;
+    return search_.groupShown(id);
+}
+
+bool SettingsController::resetShown() const
+{
+    return search_.matches(
+        {QStringLiteral("system_reset_title"), QStringLiteral("system_reset_subtitle")});
 }
 
 QVariantMap SettingsController::groupExpanded() const
@@ -140,7 +155,7 @@ QVariantMap SettingsController::groupInfo(const QString& id) const
 bool SettingsController::nothingFound() const
 {
     for (const SettingsSearchIndex::Group& group : search_.groups())
-        if (search_.groupShown(group.id))
+        if (groupShownNow(group.id))
             return false;
     return true;
 }

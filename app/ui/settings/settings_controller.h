@@ -56,6 +56,8 @@ class SettingsController : public QObject
     Q_PROPERTY(QVariantMap groupShown READ groupShown NOTIFY searchChanged)
     Q_PROPERTY(QVariantMap groupExpanded READ groupExpanded NOTIFY groupsChanged)
     Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY searchChanged)
+    // The reset card at the foot of the page, while the search finds it.
+    Q_PROPERTY(bool resetShown READ resetShown NOTIFY searchChanged)
     // {name, labelKey, icon, color} of the three presets.
     Q_PROPERTY(QVariantList presets READ presets CONSTANT)
     Q_PROPERTY(bool presetRunning READ presetRunning NOTIFY presetRunningChanged)
@@ -117,6 +119,7 @@ public:
     // {id, titleKey, icon} of a group.
     Q_INVOKABLE QVariantMap groupInfo(const QString& id) const;
     bool nothingFound() const;
+    bool resetShown() const;
     QVariantList presets() const;
     bool presetRunning() const { return presetRunning_; }
     QString footer() const;
@@ -179,6 +182,8 @@ signals:
 
 private:
     QString text(const QString& key) const;
+    // The account group needs the application's sheets.
+    bool groupShownNow(const QString& id) const;
     void onSettingsChanged();
     void reportError(const QString& error);
 
