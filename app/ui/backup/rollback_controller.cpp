@@ -35,9 +35,9 @@ QCoro::Task<bool> confirmAndRollBack(RollbackStepDeps deps, protocol::CoreRollba
     } catch (...) {
         const QString error = ffi_policy::errorText(std::current_exception());
         if (owner)
-            deps.snackBars.error(TranslationService::translate(
-                deps.locale, QStringLiteral("backup_rollback_error"),
-                {{QStringLiteral("error"), error}}));
+            deps.snackBars.error(
+                TranslationService::translate(deps.locale, QStringLiteral("backup_rollback_error"),
+                                              {{QStringLiteral("error"), error}}));
     }
     co_return false;
 }
