@@ -78,8 +78,9 @@ TEST_P(RollbackTileTest, ShowsTheFirstPointsAgeAndTheHoursLeftOfItsDay)
     for (const AgeCase& c : cases) {
         SCOPED_TRACE(c.ages.empty() ? -1 : c.ages.front());
         makeService([&c](RestoreServiceParts& parts) {
-            parts.listRollbacks = [ages = c.ages](QString live)
-                -> QCoro::Task<std::vector<protocol::CoreRollbackInfo>> {
+            parts.listRollbacks =
+                [ages =
+                     c.ages](QString live) -> QCoro::Task<std::vector<protocol::CoreRollbackInfo>> {
                 std::vector<protocol::CoreRollbackInfo> points;
                 for (qint64 age : ages)
                     points.push_back({(live + ".rollback-x").toStdString(), "", age, 1});
