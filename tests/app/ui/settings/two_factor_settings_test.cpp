@@ -49,12 +49,11 @@ QString twoFactorCodeNow(const QString& secret, qint64 stepOffset = 0)
     QByteArray counter(8, 0);
     for (int i = 0; i < 8; ++i)
         counter[7 - i] = char((step >> (8 * i)) & 0xFF);
-    const QByteArray mac =
-        QMessageAuthenticationCode::hash(counter, key, QCryptographicHash::Sha1);
+    const QByteArray mac = QMessageAuthenticationCode::hash(counter, key, QCryptographicHash::Sha1);
     const int offset = mac[19] & 0x0F;
-    const quint32 binary = (quint32(mac[offset] & 0x7F) << 24) |
-                           (quint32(quint8(mac[offset + 1])) << 16) |
-                           (quint32(quint8(mac[offset + 2])) << 8) | quint32(quint8(mac[offset + 3]));
+    const quint32 binary =
+        (quint32(mac[offset] & 0x7F) << 24) | (quint32(quint8(mac[offset + 1])) << 16) |
+        (quint32(quint8(mac[offset + 2])) << 8) | quint32(quint8(mac[offset + 3]));
     return QStringLiteral("%1").arg(binary % 1000000, 6, 10, QLatin1Char('0'));
 }
 
@@ -77,14 +76,14 @@ protected:
         // The requests pass through here to the core, counted.
         const int corePort = ApiService::httpPort();
         relay_ = std::make_unique<LoopbackServer>([corePort](httplib::Server& s) {
-            s.Post(R"(/api/auth/2fa/.*)", [corePort](const httplib::Request& req,
-                                                      httplib::Response& res) {
-                httplib::Client core("127.0.0.1", corePort);
-                const auto answer = core.Post(req.path, req.body, "application/json");
-                res.status = answer ? answer->status : 502;
-                if (answer)
-                    res.set_content(answer->body, "application/json");
-            });
+            s.Post(R"(/api/auth/2fa/.*)",
+                   [corePort](const httplib::Request& req, httplib::Response& res) {
+                       httplib::Client core("127.0.0.1", corePort);
+                       const auto answer = core.Post(req.path, req.body, "application/json");
+                       res.status = answer ? answer->status : 502;
+                       if (answer)
+                           res.set_content(answer->body, "application/json");
+                   });
         });
         http_ = std::make_unique<ApiService>(AuthService(), relay_->base(), false);
         core_ = std::make_unique<ApiService>(
@@ -189,8 +188,8 @@ TEST_F(TwoFactorSettings, ASetUpTheServerRefusesIsShownAndBridgeModeSendsNothing
     sqlite3_close(db);
     awaitTask(account->setupMfaNow());
     EXPECT_FALSE(account->mfaDialogOpen());
-    EXPECT_TRUE(snackBars.message().startsWith("error_initializing_mfa: ")) <<
-        snackBars.message().toStdString();
+    EXPECT_TRUE(snackBars.message().startsWith("error_initializing_mfa: "))
+        << snackBars.message().toStdString();
 
     auto bridge = makeAccount(false);
     awaitTask(bridge->setupMfaNow());
