@@ -9,13 +9,13 @@
 #include "open_library.h"
 #include "stall_meter.h"
 
+#include "providers/theme_provider.h"
 #include "services/preference_store.h"
 #include "services/restore_service.h"
 #include "src/native/api/core_backup.h"
 #include "ui/backup/rollback_controller.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
-#include "providers/theme_provider.h"
 #include "utils/secret_wipe.h"
 
 #include <QCoreApplication>
