@@ -2,6 +2,7 @@
 
 #include "platform/timer_scheduler.h"
 #include "providers/theme_provider.h"
+#include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/mdns_service.h"
 #include "services/translation_service.h"
@@ -11,6 +12,7 @@
 #include "ui/network/network_screen_controller.h"
 #include "ui/network/peer_library/peer_library_controller.h"
 #include "ui/network/peer_library/peer_library_screens.h"
+#include "ui/network/search_peer_controller.h"
 #include "utils/detached.h"
 
 namespace vellumora {
@@ -88,6 +90,37 @@ void registerNetworkScreens(ScreenRegistry& screens, AppState& state,
                         makeMyNetworkController(*s, nav),
                         contents.args.value(QStringLiteral("initialTab")).toInt());
                 });
+    screens.add(
+        QStringLiteral("SearchPeerScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/SearchPeerScreen.qml")),
+        [s, r](const RoutePage::Contents&) -> QObject* {
+            QPointer<AppRouter> nav = r->get();
+            ApiService* api = &s->api();
+            return new SearchPeerController(SearchPeerController::Deps{
+                .search = [api](QString query) { return api->searchPeers(std::move(query)); },
+                .connect =
+                    [api](QString name, QString url) {
+                        ApiService::PeerConnection peer;
+                        peer.name = std::move(name);
+                        peer.url = std::move(url);
+                        return api->connectPeer(std::move(peer));
+                    },
+                .push =
+                    [nav](QString location, QVariant extra) {
+                        return pushOn(nav, std::move(location), std::move(extra));
+                    },
+                .close =
+                    [nav](QVariant result) {
+                        if (nav)
+                            nav->pop(result);
+                    },
+                .snackBars = s->snackBars(),
+                .translate =
+                    [s](const QString& key) {
+                        return TranslationService::translate(s->settings().locale(), key);
+                    },
+            });
+        });
     screens.add(
         QStringLiteral("PeerBookListScreen"),
         QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/peer_library/PeerBookListScreen.qml")),
