@@ -53,6 +53,8 @@
 // has earlier games and a network board for the leaderboard sheet ("+hangmanLeaderboardButton").
 // "+memory:play" and "+memory:won", "+puzzle:play" and "+puzzle:won" do the same for the memory
 // game and the sliding puzzle.
+// "+peersearch:sample" answers the library search on /peers/search with sample libraries of each
+// state (sample_network.h).
 
 #include "app/support/build_paths.h"
 #include "app/support/fake_connectivity.h"
@@ -92,6 +94,7 @@
 #include "ui/network/invite_share_sheet.h"
 #include "ui/network/my_network_controller.h"
 #include "ui/network/network_screens.h"
+#include "ui/network/search_peer_controller.h"
 #include "utils/cover_source.h"
 #include "utils/detached.h"
 
@@ -907,6 +910,22 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                                  qPrintable(name.mid(8)));
                     ++failures;
                 }
+                continue;
+            }
+            if (name == QLatin1String("peersearch:sample")) {
+                QQuickItem* page = findShown(window->contentItem(), "searchPeerScreen");
+                auto* search = page ? qobject_cast<SearchPeerController*>(
+                                          page->property("controller").value<QObject*>())
+                                    : nullptr;
+                if (!search) {
+                    std::fprintf(stderr, "%s: no library search shown\n", qPrintable(route));
+                    ++failures;
+                    continue;
+                }
+                search->setSearchForTests(screens::sampleHubLibraries);
+                if (QQuickItem* field = findShown(page, "peerSearchField"))
+                    field->setProperty("text", QStringLiteral("Lyon"));
+                search->search(QStringLiteral("Lyon"));
                 continue;
             }
             if (name.startsWith(QLatin1String("clip:"))) {

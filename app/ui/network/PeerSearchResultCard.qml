@@ -45,7 +45,7 @@ Rectangle {
                 name: card.status === "active" ? "public"
                       : card.status === "pending" ? "hourglass_top" : "library_add"
                 size: 24
-                color: Theme.dark ? Qt.lighter(card.accent, 1.5) : card.accent
+                color: Theme.dark ? Qt.lighter(card.accent, card.status === "active" ? 2.1 : 1.4) : card.accent
             }
         }
 

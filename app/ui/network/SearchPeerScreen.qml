@@ -107,6 +107,7 @@ Page {
                 icon: "person_search"
                 message: Texts.tr("peer_search_hint", Texts.language)
                 actionLabel: Texts.tr("scan_qr_code", Texts.language)
+                actionIcon: "qr_code_scanner"
                 onAction: function() { screen.controller.openScanner() }
             }
 

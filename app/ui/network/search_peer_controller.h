@@ -64,6 +64,10 @@ public:
     // only when both the relay address and the mailbox are given).
     static QVariantMap browseExtra(const nlohmann::ordered_json& result);
 
+    // Scenes and the screens tool: the hub's answers from elsewhere (this installation's hub
+    // client finds no libraries).
+    void setSearchForTests(Search search) { deps_.search = std::move(search); }
+
 signals:
     void changed();
 

@@ -37,7 +37,8 @@ struct PeerSearchStage
         controller = std::make_unique<SearchPeerController>(SearchPeerController::Deps{
             .search = [this](QString query) { return scriptedSearch(std::move(query)); },
             .connect = [this](QString name, QString url) { return connect(name, url); },
-            .push = [this](QString location, QVariant extra) { return noteNavigation(location, extra); },
+            .push = [this](QString location,
+                           QVariant extra) { return noteNavigation(location, extra); },
             .close = [this](QVariant result) { closed << result; },
             .snackBars = snackBars,
             .translate = [](const QString& key) { return key; },
@@ -69,8 +70,14 @@ struct PeerSearchStage
 ordered_json hubLibraries()
 {
     return ordered_json::array({
-        {{"id", 7}, {"name", "Les Lumières"}, {"url", "http://10.0.0.7:8080"}, {"status", "active"}},
-        {{"id", 8}, {"name", "<b>Atelier</b>"}, {"url", "http://10.0.0.8:8080"}, {"status", "pending"}},
+        {{"id", 7},
+         {"name", "Les Lumières"},
+         {"url", "http://10.0.0.7:8080"},
+         {"status", "active"}},
+        {{"id", 8},
+         {"name", "<b>Atelier</b>"},
+         {"url", "http://10.0.0.8:8080"},
+         {"status", "pending"}},
         {{"name", "Sans statut"}, {"url", "http://10.0.0.9:8080"}},
         {{"name", "Ancienne"}, {"url", "http://10.0.0.10:8080"}, {"status", "revoked"}},
     });
@@ -136,7 +143,8 @@ TEST(PeerSearch, RelayCredentialsNeedBothTheRelayAndTheMailbox)
         {"https://relay.example", 12, false},
     };
     for (const RelayCase& c : relayCases) {
-        ordered_json result = {{"id", 3}, {"name", "L"}, {"url", "relay://x"}, {"status", "active"}};
+        ordered_json result = {
+            {"id", 3}, {"name", "L"}, {"url", "relay://x"}, {"status", "active"}};
         result["relay_url"] = c.relay;
         result["mailbox_id"] = c.mailbox;
         EXPECT_EQ(SearchPeerController::browseExtra(result).value("hasRelayCredentials").toBool(),
@@ -230,8 +238,8 @@ TEST_P(PeerSearchConnect, AcceptedRequestSavesTheLibraryAndClosesWithTrue)
     EXPECT_EQ(stage.closed[0], QVariant(true));
 
     const ApiResponse peers = awaitTask(api->getPeers());
-    const ordered_json list = peers.data.is_object() ? peers.data.value("data", ordered_json())
-                                                     : peers.data;
+    const ordered_json list =
+        peers.data.is_object() ? peers.data.value("data", ordered_json()) : peers.data;
     ASSERT_TRUE(list.is_array()) << peers.data.dump();
     bool saved = false;
     for (const auto& peer : list)
