@@ -16,9 +16,13 @@ QCoro::Task<ApiResponse> sceneHubLibraries(QString)
     co_return ApiResponse::withData(
         200, QStringLiteral("/api/peers/search"),
         ordered_json{{"data", ordered_json::array({
-                                  {{"id", 7}, {"name", "Les Lumières"}, {"url", "http://10.0.0.7"},
+                                  {{"id", 7},
+                                   {"name", "Les Lumières"},
+                                   {"url", "http://10.0.0.7"},
                                    {"status", "active"}},
-                                  {{"id", 8}, {"name", "<b>Atelier</b>"}, {"url", "http://10.0.0.8"},
+                                  {{"id", 8},
+                                   {"name", "<b>Atelier</b>"},
+                                   {"url", "http://10.0.0.8"},
                                    {"status", "pending"}},
                                   {{"name", "Sans statut"}, {"url", "http://10.0.0.9"}},
                               })}});
