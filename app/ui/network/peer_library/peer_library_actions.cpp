@@ -5,6 +5,7 @@
 
 #include "platform/url_launcher.h"
 #include "providers/hub_directory_provider.h"
+#include "providers/network/contact_unsealer.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/cover_disk_cache.h"
@@ -159,16 +160,13 @@ QCoro::Task<void> PeerLibraryController::loadHubContactInfo()
     const auto node = session_->args().nodeId;
     if (node && !node->isEmpty() && directory_ && directory_->hubEnabled()) {
         try {
-            if (const auto follow = directory_->followFor(*node);
-                follow && follow->encryptedContact() && !follow->encryptedContact()->isEmpty()) {
-                const std::optional<QString> contact =
-                    co_await directory_->openContact(*follow->encryptedContact());
-                if (!self)
-                    co_return;
-                if (contact && !contact->isEmpty()) {
-                    hubContactInfo_ = contact;
-                    emit changed();
-                }
+            const ContactUnsealer unsealer(*directory_);
+            const std::optional<QString> contact = co_await unsealer.contactOf(*node);
+            if (!self)
+                co_return;
+            if (contact) {
+                hubContactInfo_ = contact;
+                emit changed();
             }
             std::optional<protocol::CoreHubProfile> record;
             if (deps_.hubProfile) {
