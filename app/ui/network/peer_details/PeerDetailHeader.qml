@@ -66,17 +66,17 @@ ColumnLayout {
         }
         contentItem: RowLayout {
             spacing: 6
-            MaterialIcon { name: "fingerprint"; size: 16; color: Theme.outline }
+            MaterialIcon { name: "fingerprint"; size: 16; color: Theme.onSurfaceVariant }
             PlainLabel {
                 objectName: "peerNodeIdText"
                 Layout.fillWidth: true
                 text: header.controller.nodeIdShown
                 elide: Text.ElideMiddle
                 font.family: "monospace"
-                font.pixelSize: 12 * Theme.textScale
-                color: Theme.outline
+                font.pixelSize: 13 * Theme.textScale
+                color: Theme.onSurfaceVariant
             }
-            MaterialIcon { name: "content_copy"; size: 14; color: Theme.outline }
+            MaterialIcon { name: "content_copy"; size: 14; color: Theme.onSurfaceVariant }
         }
         onClicked: header.controller.copyNodeId()
     }

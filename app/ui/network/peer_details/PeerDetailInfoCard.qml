@@ -25,7 +25,7 @@ Rectangle {
         case "blue": return Theme.dark ? "#64B5F6" : "#1E88E5"
         case "primary": return Theme.primary
         }
-        return Theme.outline
+        return Theme.onSurfaceVariant
     }
 
     ColumnLayout {

@@ -101,8 +101,8 @@ Page {
                                                                               : Theme.primary, 0.06)
                                                    : "transparent"
                             border.width: action.filled ? 0 : 1
-                            border.color: action.danger ? Theme.fade(Theme.error, 0.5)
-                                                        : Theme.outline
+                            border.color: Theme.fade(action.danger ? Theme.error : Theme.primary,
+                                                     0.5)
                         }
                         contentItem: RowLayout {
                             spacing: 8

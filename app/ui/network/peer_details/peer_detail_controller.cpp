@@ -13,7 +13,9 @@
 #include "utils/detached.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QGuiApplication>
+#include <QLocale>
 
 namespace vellumora {
 
@@ -49,6 +51,20 @@ QVariantMap detailAction(const char* id, const char* icon, const char* labelKey,
             {QStringLiteral("style"), QString::fromLatin1(style)}};
 }
 
+// A stored time in the interface's language and the local time zone; any other text as it is.
+QString lastSeenText(const QString& stored)
+{
+    QDateTime at = QDateTime::fromString(stored, Qt::ISODateWithMs);
+    if (!at.isValid())
+        at = QDateTime::fromString(stored, Qt::ISODate);
+    if (!at.isValid())
+        return stored;
+    const QDateTime local = at.toLocalTime();
+    const QLocale locale;
+    return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(local.time(), QLocale::ShortFormat);
+}
+
 // The avatar configuration a hub profile publishes, when it is a JSON object.
 std::optional<AvatarConfig> publishedAvatar(const HubProfile& profile)
 {
@@ -58,17 +74,18 @@ std::optional<AvatarConfig> publishedAvatar(const HubProfile& profile)
         nlohmann::ordered_json::parse(profile.avatarConfig()->toStdString(), nullptr, false);
     if (!json.is_object())
         return std::nullopt;
-    return AvatarConfig::fromJson(json);
+    try {
+        return AvatarConfig::fromJson(json);
+    } catch (const std::exception&) {
+        return std::nullopt; // a field of the wrong kind: the relation keeps its own
+    }
 }
 
 } // namespace
 
 PeerDetailController::PeerDetailController(Deps deps, LibraryRelation relation, QObject* parent)
-    : QObject(parent),
-      deps_(std::move(deps)),
-      relation_(std::move(relation)),
-      prompts_(new ViewPrompts(this)),
-      directory_(deps_.directory)
+    : QObject(parent), deps_(std::move(deps)), relation_(std::move(relation)),
+      prompts_(new ViewPrompts(this)), directory_(deps_.directory)
 {
     if (directory_)
         connect(directory_, &HubDirectoryProvider::changed, this, &PeerDetailController::changed);
@@ -192,7 +209,7 @@ QVariantList PeerDetailController::infoRows() const
             rows.append(detailRow("e2ee", "lock", "green", "peer_e2ee_status", "peer_e2ee_active"));
         if (member->lastSeen() && !member->lastSeen()->isEmpty())
             rows.append(detailRow("lastSeen", "schedule", "outline", "peer_last_seen", "",
-                                  *member->lastSeen()));
+                                  lastSeenText(*member->lastSeen())));
         if (member->hasRelayCredentials())
             rows.append(detailRow("relay", "cloud", "blue", "", "peer_has_relay"));
     }
@@ -279,20 +296,19 @@ QCoro::Task<void> PeerDetailController::browse()
         co_return;
     if (const auto address = catalogueAddress()) {
         const NetworkMember& member = *relation_.member();
-        const QVariantMap extra{{QStringLiteral("id"), qint64(member.id())},
-                                {QStringLiteral("name"), relation_.name()},
-                                {QStringLiteral("url"), *address},
-                                {QStringLiteral("hasRelayCredentials"),
-                                 member.hasRelayCredentials()},
-                                {QStringLiteral("nodeId"), relation_.nodeId()}};
+        const QVariantMap extra{
+            {QStringLiteral("id"), qint64(member.id())},
+            {QStringLiteral("name"), relation_.name()},
+            {QStringLiteral("url"), *address},
+            {QStringLiteral("hasRelayCredentials"), member.hasRelayCredentials()},
+            {QStringLiteral("nodeId"), relation_.nodeId()}};
         const QString location = QStringLiteral("/peers/%1/books").arg(member.id());
         co_await deps_.push(location, extra);
         co_return;
     }
     if (relation_.follow() && relation_.follow()->status() == QLatin1String("active")) {
-        const QString location =
-            QStringLiteral("/directory/") +
-            QString::fromLatin1(QUrl::toPercentEncoding(relation_.nodeId()));
+        const QString location = QStringLiteral("/directory/") +
+                                 QString::fromLatin1(QUrl::toPercentEncoding(relation_.nodeId()));
         const QVariant none;
         co_await deps_.push(location, none);
     }
@@ -395,7 +411,8 @@ QCoro::Task<void> PeerDetailController::editCaptionFlow()
         co_return;
     if (stored) {
         storeCaption(chosen);
-        deps_.snackBars.success(text(chosen.isEmpty() ? "peer_caption_removed" : "peer_caption_saved"));
+        deps_.snackBars.success(
+            text(chosen.isEmpty() ? "peer_caption_removed" : "peer_caption_saved"));
     } else {
         // The caption shown stays the one the core holds.
         deps_.snackBars.error(withFailureDetail(text("peer_caption_failed"), failure));

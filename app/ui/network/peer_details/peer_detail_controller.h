@@ -4,8 +4,8 @@
 #include "models/library_relation.h"
 #include "protocol/records/hub_records.h"
 
-#include <QCoro/QCoroTask>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>

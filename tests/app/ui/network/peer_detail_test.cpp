@@ -50,9 +50,9 @@ protected:
         return HubFollow(HubFollow::Fields{.status = QString::fromLatin1(status)});
     }
 
-    PeerDetailController& makeDetails(LibraryRelation relation,
-                                      const std::function<void(PeerDetailController::Deps&)>&
-                                          adjust = {})
+    PeerDetailController&
+    makeDetails(LibraryRelation relation,
+                const std::function<void(PeerDetailController::Deps&)>& adjust = {})
     {
         PeerDetailController::Deps deps{
             .api = *api,
@@ -74,17 +74,17 @@ protected:
     {
         auto connection = std::make_shared<QMetaObject::Connection>();
         ViewPrompts* prompts = details->prompts();
-        *connection = QObject::connect(
-            prompts, &ViewPrompts::requested, prompts,
-            [prompts, kind, value, connection](int serial, const QString& asked,
-                                               const QVariantMap& args) {
-                QObject::disconnect(*connection);
-                lastArgs() = args;
-                if (asked != kind || !value.isValid())
-                    prompts->dismiss(serial);
-                else
-                    prompts->answer(serial, value);
-            });
+        *connection =
+            QObject::connect(prompts, &ViewPrompts::requested, prompts,
+                             [prompts, kind, value, connection](int serial, const QString& asked,
+                                                                const QVariantMap& args) {
+                                 QObject::disconnect(*connection);
+                                 lastArgs() = args;
+                                 if (asked != kind || !value.isValid())
+                                     prompts->dismiss(serial);
+                                 else
+                                     prompts->answer(serial, value);
+                             });
     }
     static QVariantMap& lastArgs()
     {
@@ -253,6 +253,48 @@ TEST_P(PeerDetails, ACaptionForALibraryKnownOnlyThroughTheHubIsStoredNowhere)
     EXPECT_EQ(messages.size(), before);
 }
 
+TEST_P(PeerDetails, TheHubIsAskedOnlyWithItsDirectoryOnAndItsAvatarOutlivesACaptionEdit)
+{
+    saveBOnLan();
+    QStringList asked;
+    auto lookup = [&](PeerDetailController::Deps& deps) {
+        deps.hubProfile =
+            [&asked](QString node) -> QCoro::Task<std::optional<protocol::CoreHubProfile>> {
+            asked << node;
+            protocol::CoreHubProfile profile;
+            profile.nodeId = node.toStdString();
+            profile.avatarConfig = R"({"style":"bottts","seed":"from-the-hub"})";
+            co_return profile;
+        };
+    };
+    auto openAndWait = [&] {
+        bool loaded = false;
+        QObject::connect(details.get(), &PeerDetailController::hubInfoLoaded,
+                         [&] { loaded = true; });
+        details->open();
+        ASSERT_TRUE(waitFor([&] { return loaded; }));
+    };
+
+    ASSERT_FALSE(directory->hubEnabled());
+    makeDetails(relationOfB(), lookup);
+    openAndWait();
+    EXPECT_TRUE(asked.isEmpty()) << "directory off";
+
+    directory->setHubEnabled(true);
+    makeDetails(LibraryRelation({.nodeId = "peer_7"}), lookup);
+    openAndWait();
+    EXPECT_TRUE(asked.isEmpty()) << "a library without a UUID is not in the directory";
+
+    makeDetails(relationOfB(), lookup);
+    openAndWait();
+    EXPECT_EQ(asked, QStringList{uuidB});
+    EXPECT_TRUE(details->avatarUrl().contains("from-the-hub"))
+        << details->avatarUrl().toStdString();
+    editCaption(QStringLiteral("Tuesdays"));
+    EXPECT_EQ(details->caption(), "Tuesdays");
+    EXPECT_TRUE(details->avatarUrl().contains("from-the-hub"));
+}
+
 TEST_P(PeerDetails, ASyncRefusedByTheCoreIsNotReportedAsStarted)
 {
     saveBOnLan();
@@ -336,7 +378,9 @@ TEST_P(PeerDetails, ThePageShowsTheLibraryAndOutsideTextsStayPlain)
     ASSERT_TRUE(window) << error.toStdString();
     ASSERT_TRUE(waitFor([&] { return loaded; }));
     QTest::qWait(100);
-    auto shown = [&](const char* name) { return ViewScene::findShown(window->contentItem(), name); };
+    auto shown = [&](const char* name) {
+        return ViewScene::findShown(window->contentItem(), name);
+    };
 
     ASSERT_NE(shown("peerDetailName"), nullptr);
     EXPECT_EQ(shown("peerDetailName")->property("text").toString(), "Library B");
