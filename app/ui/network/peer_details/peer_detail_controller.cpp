@@ -1,6 +1,5 @@
 #include "ui/network/peer_details/peer_detail_controller.h"
 
-#include "platform/url_launcher.h"
 #include "providers/hub_directory_provider.h"
 #include "providers/network/contact_unsealer.h"
 #include "providers/network/peer_sync.h"
@@ -237,13 +236,8 @@ QString PeerDetailController::website() const
 
 void PeerDetailController::openWebsite()
 {
-    const auto url = websiteUrl();
-    if (!url)
-        return;
-    if (deps_.openUrl)
-        deps_.openUrl(*url);
-    else
-        UrlLauncher::instance().launch(*url);
+    if (hubProfile_)
+        openPeerWebsite(hubProfile_->website(), deps_.openUrl);
 }
 
 std::optional<QString> PeerDetailController::catalogueAddress() const

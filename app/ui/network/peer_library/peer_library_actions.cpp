@@ -3,7 +3,6 @@
 
 #include "ui/network/peer_library/peer_library_controller.h"
 
-#include "platform/url_launcher.h"
 #include "providers/hub_directory_provider.h"
 #include "providers/network/contact_unsealer.h"
 #include "providers/theme_provider.h"
@@ -206,15 +205,8 @@ void PeerLibraryController::reloadCover(int row)
 
 void PeerLibraryController::openWebsite()
 {
-    if (!hubProfile_ || !hubProfile_->website())
-        return;
-    const auto url = peerWebsiteAddress(*hubProfile_->website());
-    if (!url)
-        return;
-    if (deps_.openUrl)
-        deps_.openUrl(*url);
-    else
-        UrlLauncher::instance().launch(*url);
+    if (hubProfile_)
+        openPeerWebsite(hubProfile_->website(), deps_.openUrl);
 }
 
 } // namespace vellumora

@@ -355,7 +355,12 @@ TEST_P(PeerDetails, ThePageShowsTheLibraryAndOutsideTextsStayPlain)
     const std::int64_t peer = saveBOnLan();
     awaitTask(api->updatePeerDisplayName(peer, QStringLiteral("<i>Aunt's</i> shelf")));
     directory->setHubEnabled(true);
-    makeDetails(relationOfB(), [](PeerDetailController::Deps& deps) {
+    QList<QUrl> opened;
+    makeDetails(relationOfB(), [&opened](PeerDetailController::Deps& deps) {
+        deps.openUrl = [&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        };
         deps.hubProfile = [](QString node) -> QCoro::Task<std::optional<protocol::CoreHubProfile>> {
             protocol::CoreHubProfile profile;
             profile.nodeId = node.toStdString();
@@ -392,6 +397,8 @@ TEST_P(PeerDetails, ThePageShowsTheLibraryAndOutsideTextsStayPlain)
     ASSERT_NE(shown("peerInfoValue_website"), nullptr);
     EXPECT_EQ(shown("peerInfoValue_website")->property("text").toString(),
               "https://atelier.example.org");
+    page->openWebsite();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://atelier.example.org")});
     for (const char* button : {"peerAction_browse", "peerAction_sync", "peerAction_delete"})
         EXPECT_NE(shown(button), nullptr) << button;
     EXPECT_EQ(shown("peerAction_unfollow"), nullptr);
