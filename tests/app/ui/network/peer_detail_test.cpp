@@ -238,9 +238,8 @@ TEST_P(PeerDetails, ACaptionIsStoredRemovedAndKeptWhenTheCoreRefusesIt)
     editCaption(QStringLiteral("Lost"));
     EXPECT_EQ(details->caption(), "Kept");
     ASSERT_EQ(messages.size(), before + 1);
-    EXPECT_TRUE(messages.last().startsWith("error: peer_caption_failed: ") &&
-                messages.last().contains("404"))
-        << messages.last().toStdString();
+    EXPECT_EQ(messages.last(),
+              QStringLiteral("error: peer_caption_failed: Peer %1 not found").arg(peer));
     EXPECT_EQ(storedCaptionOfB(), "(not saved)");
 }
 
