@@ -34,7 +34,7 @@
 // AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor); NetworkLoadingPreview
 // shows the my-network tab before its first load.
 // "/peers/sample/books" is the page of another library on the local network (a second core with
-// a small catalogue, connected both ways).
+// a small catalogue, connected both ways); "/peers/sample/details" its details.
 // "--goal=reached" makes the statistics' sample goal the books read this year (the gold card),
 // "--goal=N" sets it to N books. "--height=N" makes the window N high (a long page whole).
 // "--devices" gives /device-pairing a synced device and one waiting for its check code, two
@@ -829,6 +829,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         if (samplePeerLibrary && parts.first() == QLatin1String(screens::kSamplePeerRoute)) {
             location = QStringLiteral("/peers/%1/books").arg(samplePeerLibrary->peerId);
             extra = screens::samplePeerExtra(*samplePeerLibrary);
+        }
+        if (samplePeerLibrary && parts.first() == QLatin1String(screens::kSamplePeerDetailsRoute)) {
+            location = QStringLiteral("/peers/%1/details").arg(samplePeerLibrary->peerId);
+            extra = co_await screens::samplePeerRelation(*samplePeerLibrary, root.state());
         }
         co_await root.router().go(location, extra);
         // The statistics' buttons show once the figures are in, the settings page's rows once its

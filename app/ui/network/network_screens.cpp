@@ -10,10 +10,13 @@
 #include "ui/frame/app_state.h"
 #include "ui/network/invite_share_sheet.h"
 #include "ui/network/network_screen_controller.h"
+#include "ui/network/peer_details/peer_detail_controller.h"
 #include "ui/network/peer_library/peer_library_controller.h"
 #include "ui/network/peer_library/peer_library_screens.h"
 #include "ui/network/search_peer_controller.h"
 #include "utils/detached.h"
+
+#include <stdexcept>
 
 namespace vellumora {
 
@@ -129,6 +132,36 @@ void registerNetworkScreens(ScreenRegistry& screens, AppState& state,
                 if (QPointer<AppRouter> nav = r->get())
                     nav->pop();
             });
+        });
+    screens.add(
+        QStringLiteral("PeerDetailScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/peer_details/PeerDetailScreen.qml")),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            const QVariant relation = contents.args.value(QStringLiteral("relation"));
+            if (relation.metaType() != QMetaType::fromType<LibraryRelation>())
+                throw std::invalid_argument("The peer details need the library relation.");
+            QPointer<AppRouter> nav = r->get();
+            return new PeerDetailController(
+                PeerDetailController::Deps{
+                    .api = s->api(),
+                    .snackBars = s->snackBars(),
+                    .directory = &s->hubDirectory(),
+                    .translate =
+                        [s](const QString& key) {
+                            return TranslationService::translate(s->settings().locale(), key);
+                        },
+                    .push =
+                        [nav](QString location, QVariant extra) {
+                            return pushOn(nav, std::move(location), std::move(extra));
+                        },
+                    .close =
+                        [nav](QVariant result) {
+                            if (nav)
+                                nav->pop(result);
+                        },
+                },
+                // Checked above; a relation has no empty value for QVariant::value to make.
+                *static_cast<const LibraryRelation*>(relation.constData()));
         });
 }
 
