@@ -36,7 +36,7 @@
 // AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor); NetworkLoadingPreview
 // shows the my-network tab before its first load.
 // "/peers/sample/books" is the page of another library on the local network (a second core with
-// a small catalogue, connected both ways).
+// a small catalogue, connected both ways); "/peers/sample/details" its details.
 // "--goal=reached" makes the statistics' sample goal the books read this year (the gold card),
 // "--goal=N" sets it to N books. "--height=N" makes the window N high (a long page whole).
 // "--devices" gives /device-pairing a synced device and one waiting for its check code, two
@@ -55,6 +55,8 @@
 // has earlier games and a network board for the leaderboard sheet ("+hangmanLeaderboardButton").
 // "+memory:play" and "+memory:won", "+puzzle:play" and "+puzzle:won" do the same for the memory
 // game and the sliding puzzle.
+// "+peersearch:sample" answers the library search on /peers/search with sample libraries of each
+// state (sample_network.h).
 
 #include "app/support/build_paths.h"
 #include "app/support/fake_connectivity.h"
@@ -94,6 +96,7 @@
 #include "ui/network/invite_share_sheet.h"
 #include "ui/network/my_network_controller.h"
 #include "ui/network/network_screens.h"
+#include "ui/network/search_peer_controller.h"
 #include "ui/settings/account_settings_controller.h"
 #include "utils/cover_source.h"
 #include "utils/detached.h"
@@ -876,6 +879,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             location = QStringLiteral("/peers/%1/books").arg(samplePeerLibrary->peerId);
             extra = screens::samplePeerExtra(*samplePeerLibrary);
         }
+        if (samplePeerLibrary && parts.first() == QLatin1String(screens::kSamplePeerDetailsRoute)) {
+            location = QStringLiteral("/peers/%1/details").arg(samplePeerLibrary->peerId);
+            extra = co_await screens::samplePeerRelation(*samplePeerLibrary, root.state());
+        }
         co_await root.router().go(location, extra);
         // The statistics' buttons show once the figures are in, the settings page's rows once its
         // load is in (at most 5 s each).
@@ -956,6 +963,22 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                                  qPrintable(name.mid(8)));
                     ++failures;
                 }
+                continue;
+            }
+            if (name == QLatin1String("peersearch:sample")) {
+                QQuickItem* page = findShown(window->contentItem(), "searchPeerScreen");
+                auto* search = page ? qobject_cast<SearchPeerController*>(
+                                          page->property("controller").value<QObject*>())
+                                    : nullptr;
+                if (!search) {
+                    std::fprintf(stderr, "%s: no library search shown\n", qPrintable(route));
+                    ++failures;
+                    continue;
+                }
+                search->setSearchForTests(screens::sampleHubLibraries);
+                if (QQuickItem* field = findShown(page, "peerSearchField"))
+                    field->setProperty("text", QStringLiteral("Lyon"));
+                search->search(QStringLiteral("Lyon"));
                 continue;
             }
             if (name.startsWith(QLatin1String("clip:"))) {
