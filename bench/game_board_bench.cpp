@@ -1,6 +1,7 @@
-// links: vellumora_ui vellumora_uiplugin native_lib_app_obj Qt6::Quick PkgConfig::HTTPLIB PkgConfig::SODIUM
-// The memory game and the sliding puzzle over the real core (software rendering, offscreen), on
-// libraries of 100,000 books with a cover on every book ("all"), on one book in a hundred
+// links: vellumora_ui vellumora_uiplugin native_lib_app_obj Qt6::Quick PkgConfig::HTTPLIB
+// PkgConfig::SODIUM The memory game and the sliding puzzle over the real core (software rendering,
+// offscreen), on libraries of 100,000 books with a cover on every book ("all"), on one book in a
+// hundred
 // ("some") and on none ("none"); the covers are served by a loopback image server:
 //   - the core through the bridge: the memory difficulties, a "master" deal (30 cards), the
 //     puzzle difficulties and a "hard" deal (5 × 5), in each library;
@@ -99,10 +100,10 @@ class ImageServer
 public:
     ImageServer() : jpeg_(coverJpeg({300, 450}).toStdString())
     {
-        server_.routes().Get(R"(/covers/.*)", [this](const httplib::Request&,
-                                                     httplib::Response& response) {
-            response.set_content(jpeg_, "image/jpeg");
-        });
+        server_.routes().Get(R"(/covers/.*)",
+                             [this](const httplib::Request&, httplib::Response& response) {
+                                 response.set_content(jpeg_, "image/jpeg");
+                             });
         server_.start();
     }
     QString base() const { return server_.base(); }
@@ -141,8 +142,8 @@ public:
     {
         core::devices::Signature signature{};
         crypto_sign_detached(signature.data(), nullptr,
-                             reinterpret_cast<const unsigned char*>(message.data()),
-                             message.size(), secret_.data());
+                             reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                             secret_.data());
         return signature;
     }
     std::string publicHex() const
@@ -167,10 +168,10 @@ public:
         for (int i = 0; i < kStubPeers; ++i) {
             auto server = std::make_unique<bench::LoopbackServer>();
             server->routes().new_task_queue = [] { return new httplib::ThreadPool(2); };
-            server->routes().Post("/api/peers/game-scores", [this, i](const httplib::Request& in,
-                                                                      httplib::Response& out) {
-                answer(i, in, out);
-            });
+            server->routes().Post("/api/peers/game-scores",
+                                  [this, i](const httplib::Request& in, httplib::Response& out) {
+                                      answer(i, in, out);
+                                  });
             server->start();
             servers_.push_back(std::move(server));
         }
@@ -200,8 +201,8 @@ private:
             if (maxInFlight_.compare_exchange_weak(seen, now))
                 break;
         std::this_thread::sleep_for(std::chrono::milliseconds(kStubAnswerMs));
-        const std::string body = R"({"game":"memory","name":"Stub library )" +
-                                 std::to_string(i) + R"(","scores":[{"difficulty":"easy","score":)" +
+        const std::string body = R"({"game":"memory","name":"Stub library )" + std::to_string(i) +
+                                 R"(","scores":[{"difficulty":"easy","score":)" +
                                  std::to_string(100 + i) +
                                  R"(,"played_at":"2026-12-01T10:00:00Z"}]})";
         const std::string timestamp = std::to_string(SyncSignature::unixNow());
@@ -380,8 +381,8 @@ public:
         page_ = std::make_unique<RoutePage>(contents);
         page_->setController(controller);
         QString error;
-        window_ = view_->showPage(type, page_.get(), QUrl::fromLocalFile(dir_.filePath("S.qml")),
-                                  error);
+        window_ =
+            view_->showPage(type, page_.get(), QUrl::fromLocalFile(dir_.filePath("S.qml")), error);
         if (!window_) {
             error_ = error.toStdString();
             return false;
@@ -470,23 +471,24 @@ void BM_MemoryBoardWith30Covers(benchmark::State& state)
         firstFrame += timer.nsecsElapsed() / 1e6;
         int loaded = 0;
         const bool all = board && GameScene::waitUntil([&] {
-            loaded = 0;
-            covers = 0;
-            countCovers(board, loaded, covers);
-            return covers == 30 && loaded == 30;
-        });
+                             loaded = 0;
+                             covers = 0;
+                             countCovers(board, loaded, covers);
+                             return covers == 30 && loaded == 30;
+                         });
         waitForNextFrame(scene.window());
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         if (!all) {
-            state.SkipWithError(("covers loaded: " + std::to_string(loaded) + " of " +
-                                 std::to_string(covers))
-                                    .c_str());
+            state.SkipWithError(
+                ("covers loaded: " + std::to_string(loaded) + " of " + std::to_string(covers))
+                    .c_str());
             break;
         }
         scene.memory().resetToSetup();
         waitForNextFrame(scene.window());
     }
-    state.counters["first_frame_ms"] = firstFrame / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["first_frame_ms"] =
+        firstFrame / double(std::max<int64_t>(1, state.iterations()));
     state.counters["covers"] = covers;
 }
 
@@ -615,10 +617,7 @@ BENCHMARK(BM_PuzzleBoardFromBigCover)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PuzzleMoveToNextFrame)
-    ->UseManualTime()
-    ->Iterations(50)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PuzzleMoveToNextFrame)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshOver50Peers)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
