@@ -1,14 +1,15 @@
-// links: vellumora_ui vellumora_uiplugin native_lib_app_obj Qt6::Quick PkgConfig::HTTPLIB
-// PkgConfig::SODIUM The memory game and the sliding puzzle over the real core (software rendering,
-// offscreen), on libraries of 100,000 books with a cover on every book ("all"), on one book in a
-// hundred
+// links: vellumora_ui vellumora_uiplugin native_lib_app_obj Qt6::Quick
+// The memory game and the sliding puzzle over the real core (software rendering, offscreen), on
+// libraries of 100,000 books with a cover on every book ("all"), on one book in a hundred
 // ("some") and on none ("none"); the covers are served by a loopback image server:
 //   - the core through the bridge: the memory difficulties, a "master" deal (30 cards), the
 //     puzzle difficulties and a "hard" deal (5 × 5), in each library;
 //   - the memory board of a "master" deal: from the play button to the first frame of the
 //     board ("first_frame_ms") and on until its 30 covers are loaded and drawn (the time);
 //   - the 5 × 5 puzzle board from a 2,000 × 3,000 cover: from the play button until the tiles
-//     show the decoded cover; then one move to the next frame;
+//     show the decoded cover and are drawn (the time; "tiles_made_ms" when the tiles exist,
+//     "decoded_ms" when the cover is decoded, "decodes_per_board"); the decode alone; then one
+//     move to the next frame;
 //   - a memory leaderboard refresh over 50 connected libraries (stub peers that sign their
 //     answers and take 50 ms each), with the most requests the stubs saw at once
 //     ("max_in_flight", an error above 8).
@@ -16,7 +17,6 @@
 #include "app/ui/gamification/celebration_fixture.h"
 #include "app/ui/support/view_scene.h"
 #include "catalogue_fill.h"
-#include "core/devices/sync_signature.h"
 #include "loopback_server.h"
 #include "no_settings_link.h"
 #include "platform/in_memory_secure_store.h"
@@ -32,6 +32,7 @@
 #include "services/preference_store.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
+#include "stub_peer_libraries.h"
 #include "ui/frame/route_page.h"
 #include "ui/games/memory_game_controller.h"
 #include "ui/games/sliding_puzzle_controller.h"
@@ -49,7 +50,6 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
-#include <sodium.h>
 
 #include <array>
 #include <atomic>
@@ -132,104 +132,13 @@ void fillGameLibrary(int kind, const QString& imageBase)
     covers.exec();
 }
 
-// Ed25519 keys of the stub libraries (one pair for all of them).
-class StubSigner : public core::devices::MessageSigner
-{
-public:
-    StubSigner() { crypto_sign_keypair(public_.data(), secret_.data()); }
-    std::span<const std::uint8_t> ed25519() const override { return public_; }
-    core::devices::Signature sign(std::string_view message) const override
-    {
-        core::devices::Signature signature{};
-        crypto_sign_detached(signature.data(), nullptr,
-                             reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                             secret_.data());
-        return signature;
-    }
-    std::string publicHex() const
-    {
-        std::array<char, 65> hex{};
-        sodium_bin2hex(hex.data(), hex.size(), public_.data(), public_.size());
-        return hex.data();
-    }
-
-private:
-    std::array<std::uint8_t, 32> public_{};
-    std::array<std::uint8_t, 64> secret_{};
-};
-
-// Fifty connected libraries on loopback ports: each answers the signed game-scores call after
-// 50 ms with one score, signed as a peer signs; they count the calls being answered at once.
-class StubPeers
-{
-public:
-    StubPeers()
-    {
-        for (int i = 0; i < kStubPeers; ++i) {
-            auto server = std::make_unique<bench::LoopbackServer>();
-            server->routes().new_task_queue = [] { return new httplib::ThreadPool(2); };
-            server->routes().Post("/api/peers/game-scores",
-                                  [this, i](const httplib::Request& in, httplib::Response& out) {
-                                      answer(i, in, out);
-                                  });
-            server->start();
-            servers_.push_back(std::move(server));
-        }
-    }
-    ~StubPeers()
-    {
-        for (auto& server : servers_)
-            server->routes().stop();
-    }
-
-    std::string url(int i) const { return servers_[i]->base().toStdString(); }
-    std::string keyHex() const { return signer_.publicHex(); }
-    int maxInFlight() const { return maxInFlight_.load(); }
-    int answered() const { return answered_.load(); }
-    void resetCounts()
-    {
-        maxInFlight_ = 0;
-        answered_ = 0;
-    }
-
-private:
-    void answer(int i, const httplib::Request& in, httplib::Response& out)
-    {
-        using core::devices::SyncSignature;
-        const int now = ++inFlight_;
-        for (int seen = maxInFlight_.load(); now > seen;)
-            if (maxInFlight_.compare_exchange_weak(seen, now))
-                break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStubAnswerMs));
-        const std::string body = R"({"game":"memory","name":"Stub library )" + std::to_string(i) +
-                                 R"(","scores":[{"difficulty":"easy","score":)" +
-                                 std::to_string(100 + i) +
-                                 R"(,"played_at":"2026-12-01T10:00:00Z"}]})";
-        const std::string timestamp = std::to_string(SyncSignature::unixNow());
-        out.set_header(SyncSignature::kTimestampHeader, timestamp);
-        out.set_header(SyncSignature::kSignatureHeader,
-                       SyncSignature::signResponse(
-                           signer_, in.get_header_value(SyncSignature::kSignatureHeader), 200,
-                           timestamp, body, "vellumora-peer"));
-        out.set_content(body, "application/json");
-        ++answered_;
-        --inFlight_;
-    }
-
-    StubSigner signer_;
-    std::vector<std::unique_ptr<bench::LoopbackServer>> servers_;
-    std::atomic<int> inFlight_{0};
-    std::atomic<int> maxInFlight_{0};
-    std::atomic<int> answered_{0};
-};
-
 // A small library connected to the fifty stubs, with the network leaderboard on.
 std::filesystem::path peersLibraryFile()
 {
     return benchFolder() / "peers.db";
 }
 
-void fillPeersLibrary(const StubPeers& stubs)
+void fillPeersLibrary(const bench::StubPeers& stubs)
 {
     const auto file = peersLibraryFile();
     bench::fillCatalogue(file, 10);
@@ -496,7 +405,8 @@ void BM_MemoryBoardWith30Covers(benchmark::State& state)
 bool puzzleShown(GameScene& scene)
 {
     QQuickItem* picture = scene.shown("puzzlePicture");
-    return scene.shown("puzzleTile_1") && picture && picture->property("loaded").toBool();
+    return scene.shown("puzzleTile_1") && picture &&
+           picture->property("status").toInt() == 2; // CoverImage.Ready
 }
 
 void BM_PuzzleBoardFromBigCover(benchmark::State& state)
@@ -513,13 +423,18 @@ void BM_PuzzleBoardFromBigCover(benchmark::State& state)
         return;
     }
     const int decodesBefore = CoverImageLoader::instance().decodesStarted();
+    double dealt = 0;
+    double decoded = 0;
     for (auto _ : state) {
         // A cover not yet decoded, as at the first deal of a book.
         CoverImageLoader::instance().evictFromMemory(scene.coverFile());
         QElapsedTimer timer;
         timer.start();
         controller->start();
+        GameScene::waitUntil([&] { return scene.shown("puzzleTile_1") != nullptr; });
+        dealt += timer.nsecsElapsed() / 1e6;
         const bool shown = GameScene::waitUntil([&] { return puzzleShown(scene); });
+        decoded += timer.nsecsElapsed() / 1e6;
         waitForNextFrame(scene.window());
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         if (!shown) {
@@ -529,6 +444,10 @@ void BM_PuzzleBoardFromBigCover(benchmark::State& state)
         scene.puzzle().resetToSetup();
         waitForNextFrame(scene.window());
     }
+    const double runs = double(std::max<int64_t>(1, state.iterations()));
+    // From the play button: the tiles made, then the cover decoded.
+    state.counters["tiles_made_ms"] = dealt / runs;
+    state.counters["decoded_ms"] = decoded / runs;
     state.counters["decodes_per_board"] =
         double(CoverImageLoader::instance().decodesStarted() - decodesBefore) /
         double(std::max<int64_t>(1, state.iterations()));
@@ -577,7 +496,19 @@ void BM_PuzzleMoveToNextFrame(benchmark::State& state)
     }
 }
 
-StubPeers* stubs = nullptr;
+// The decode alone, at the picture's width of a 5 × 5 board of 500.
+void BM_DecodeBigCover(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QImage big(2000, 3000, QImage::Format_RGB32);
+    big.fill(QColor(30, 60, 160));
+    const QString file = dir.filePath("big.jpg");
+    big.save(file, "JPEG", 90);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CoverImageLoader::decode(file, {}, 488));
+}
+
+bench::StubPeers* stubs = nullptr;
 
 void BM_RefreshOver50Peers(benchmark::State& state)
 {
@@ -618,11 +549,12 @@ BENCHMARK(BM_PuzzleBoardFromBigCover)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PuzzleMoveToNextFrame)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBigCover)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshOver50Peers)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    StubPeers* made = nullptr;
+    bench::StubPeers* made = nullptr;
     std::unique_ptr<ImageServer> images;
     const int code = runQuickBenchmarks(argc, argv, [&] {
         if (sodium_init() < 0)
@@ -633,7 +565,7 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(benchFolder());
         std::filesystem::create_directories(benchFolder());
         images = std::make_unique<ImageServer>();
-        made = new StubPeers();
+        made = new bench::StubPeers(kStubPeers, kStubAnswerMs);
         stubs = made;
         for (int kind = 0; kind < 3; ++kind)
             fillGameLibrary(kind, images->base());

@@ -52,10 +52,12 @@ Item {
                 color: Theme.fade(Theme.onPrimary, 0.7)
             }
         }
+        // Always shown, out of sight while the back is up: the covers load with the deal, so a
+        // card shows its cover the moment it turns.
         Item {
             objectName: "memoryCardFront"
             anchors.fill: parent
-            visible: card.turn > 0.5
+            opacity: card.turn > 0.5 ? 1 : 0
             ThemeShadow {
                 anchors.fill: parent
                 kind: "subtleShadow"
@@ -66,6 +68,11 @@ Item {
                 coverUrl: card.coverUrl
                 borderRadius: 8
                 fit: "cover"
+                // A still box while the cover loads: thirty spinners would turn behind the backs.
+                placeholder: Rectangle {
+                    radius: 8
+                    color: Theme.dark ? "#2B3442" : "#EEEEEE"
+                }
             }
             Rectangle {
                 anchors.fill: parent

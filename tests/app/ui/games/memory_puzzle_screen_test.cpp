@@ -246,9 +246,19 @@ TEST_F(MemoryPuzzleScreenTest, TheBoardStacksAt600AndStandsBesideItsPictureAbove
     const QImage frame = w->grabWindow();
     const QPointF inTile1 = tile->mapToScene({tile->width() / 2, tile->height() / 2});
     EXPECT_GT(qRed(frame.pixel(inTile1.toPoint())), 200);
-    // The board and both reference pictures share one decode of the cover per size; the 24 tiles
-    // add none.
-    EXPECT_LE(CoverImageLoader::instance().decodesStarted() - decodesBefore, 3);
+    // Tile 24's is its home, the fourth column of the last row: blue.
+    QQuickItem* tile24 = shown("puzzleTile_24");
+    ASSERT_TRUE(tile24);
+    const QRgb inTile24 = frame.pixel(tile24->mapToScene({48, 48}).toPoint());
+    EXPECT_GT(qBlue(inTile24), 120);
+    EXPECT_LT(qRed(inTile24), 100);
+    // One decode for the board through its three sizes: the 24 tiles and both reference
+    // pictures draw from it.
+    EXPECT_EQ(CoverImageLoader::instance().decodesStarted() - decodesBefore, 1);
+    QQuickItem* reference = shown("puzzleReferencePicture");
+    ASSERT_TRUE(reference);
+    const QPointF inReference = reference->mapToScene({10, reference->height() / 2});
+    EXPECT_GT(qRed(frame.pixel(inReference.toPoint())), 200) << "the cover's red left edge";
 
     // The last move solves it: the tile slides and the result follows.
     QTest::mouseClick(w, Qt::LeftButton, {},
