@@ -32,8 +32,7 @@ void CoverWindowItem::setSource(CoverImageItem* source)
         statusConnection_ = connect(source_, &CoverImageItem::statusChanged, this,
                                     &CoverWindowItem::sourceStatusChanged);
         // The window is given in the source's box: a new box moves what it shows.
-        sizeConnection_ =
-            connect(source_, &QQuickItem::widthChanged, this, [this] { update(); });
+        sizeConnection_ = connect(source_, &QQuickItem::widthChanged, this, [this] { update(); });
     }
     emit sourceChanged();
     sourceStatusChanged();

@@ -27,10 +27,12 @@ Item {
             readonly property real c: Math.cos(angle)
             readonly property real s: Math.sin(angle)
             readonly property real cx: card.width / 2
+            readonly property real cy: card.height / 2
             // Flat in z, so nothing falls outside the scene's depth range; the perspective
-            // divides by w = 1 − 0.001·s·(x − cx).
+            // divides by w = 1 − 0.001·s·(x − cx) about the card's centre, so the near edge
+            // grows and the far one shrinks evenly above and below it.
             matrix: Qt.matrix4x4(c - 0.001 * s * cx, 0, 0, cx - c * cx + 0.001 * s * cx * cx,
-                                 0, 1, 0, 0,
+                                 -0.001 * s * cy, 1, 0, 0.001 * s * cx * cy,
                                  0, 0, 1, 0,
                                  -0.001 * s, 0, 0, 1 + 0.001 * s * cx)
         }

@@ -189,6 +189,25 @@ TEST_F(MemoryPuzzleScreenTest, AFoundCardTakesNoTapAndBackReturnsToSetupThenToTh
     EXPECT_EQ(first->width(), (800 - 16 - 5 * 8) / 6.0) << "six cards at 800: one row of six";
     EXPECT_DOUBLE_EQ(first->height(), first->width() * 1.4);
 
+    // A quarter turn in perspective: the near edge grows and the far one shrinks evenly above
+    // and below the card's middle.
+    QQuickItem* turning = shown("memoryCard_2");
+    ASSERT_TRUE(turning);
+    turning->setProperty("turn", 0.25);
+    pauseFor(400);
+    QQuickItem* body = turning->childItems().value(0);
+    ASSERT_TRUE(body);
+    const double h = turning->height();
+    for (const double x : {0.0, turning->width()}) {
+        const QPointF top = body->mapToItem(turning, {x, 0});
+        const QPointF bottom = body->mapToItem(turning, {x, h});
+        EXPECT_NEAR(top.y() + bottom.y(), h, 0.5) << x;
+    }
+    const auto edge = [&](double x) {
+        return body->mapToItem(turning, {x, h}).y() - body->mapToItem(turning, {x, 0}).y();
+    };
+    EXPECT_GT(std::abs(edge(0) - edge(turning->width())), 5) << "one edge nearer than the other";
+
     QTest::mouseClick(w, Qt::LeftButton, {}, first->mapToScene({10, 10}).toPoint());
     QTest::mouseClick(w, Qt::LeftButton, {}, shown("memoryCard_1")->mapToScene({10, 10}).toPoint());
     timers.advance(MemoryGameProvider::kMatchPauseMs);
