@@ -195,6 +195,8 @@ inline QCoro::Task<bool> playMemory(AppState& state, QString what)
             }
             break;
         }
+        // Both turned up (300 ms), well before the pause turns them back.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(400));
         co_return true;
     }
     for (int i = 0; i < game.cards().size() && game.phase() == MemoryPhase::playing; ++i)

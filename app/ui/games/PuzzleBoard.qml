@@ -50,8 +50,8 @@ Item {
                 windowSize: board.pictureTile
                 numberSize: board.controller.numberFontSize(board.tile)
                 picture: picture
-                x: (cell % board.n) * (board.tile + 3)
-                y: Math.floor(cell / board.n) * (board.tile + 3)
+                x: column * (board.tile + 3)
+                y: row * (board.tile + 3)
                 tappable: board.playing
                 onTapped: board.controller.tap(cell)
             }

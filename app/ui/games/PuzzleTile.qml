@@ -21,10 +21,15 @@ Item {
 
     signal tapped()
 
+    // Its place in cells; the board sets x and y from it. A move slides it, while a new board
+    // size (the first layout, a resized window) places it at once.
+    property real column: cell % gridSize
+    property real row: Math.floor(cell / gridSize)
+
     width: tileSize
     height: tileSize
-    Behavior on x { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
-    Behavior on y { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+    Behavior on column { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+    Behavior on row { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
 
     ThemeShadow {
         anchors.fill: parent

@@ -255,6 +255,10 @@ TEST_F(MemoryPuzzleScreenTest, TheBoardStacksAt600AndStandsBesideItsPictureAbove
     QQuickItem* tile = shown("puzzleTile_1");
     ASSERT_TRUE(tile);
     EXPECT_DOUBLE_EQ(tile->width(), 97.6);
+    QQuickItem* last = shown("puzzleTile_24");
+    ASSERT_TRUE(last);
+    EXPECT_NEAR(last->x(), 4 * (97.6 + 3), 1e-9) << "a new board size places the tiles at once";
+    EXPECT_NEAR(last->y(), 4 * (97.6 + 3), 1e-9);
     EXPECT_EQ(tile->property("window").toPointF(), QPointF(0, 0));
     QQuickItem* number = ViewScene::findShown(tile, "puzzleTileNumber");
     ASSERT_TRUE(number);
