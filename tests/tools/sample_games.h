@@ -162,9 +162,8 @@ inline QCoro::Task<void> memoryPairFound(MemoryGameProvider& game, int position)
     co_await QCoro::sleepFor(std::chrono::milliseconds(MemoryGameProvider::kMatchPauseMs + 100));
 }
 
-// "play" deals a medium memory game (unless one is on), finds one pair and leaves two different
-// covers face up; "master" does the same on a master deal (30 cards); "won" finds every pair of an
-// easy one.
+// "play" deals a medium memory game (unless one is on), finds one pair and turns one more card
+// up; "master" does the same on a master deal (30 cards); "won" finds every pair of an easy one.
 inline QCoro::Task<bool> playMemory(AppState& state, QString what)
 {
     MemoryGameProvider& game = state.memoryGame();
@@ -183,20 +182,14 @@ inline QCoro::Task<bool> playMemory(AppState& state, QString what)
         co_return false;
     if (what == QLatin1String("play") || master) {
         co_await memoryPairFound(game, 0);
+        // One more card up: the first of a try stays up (no pause runs for it).
         for (int i = 1; i < game.cards().size(); ++i) {
-            if (game.cards()[i].matched)
-                continue;
-            game.flipCard(i);
-            for (int j = i + 1; j < game.cards().size(); ++j) {
-                if (!game.cards()[j].matched && game.cards()[j].pairId != game.cards()[i].pairId) {
-                    game.flipCard(j);
-                    break;
-                }
+            if (!game.cards()[i].matched) {
+                game.flipCard(i);
+                break;
             }
-            break;
         }
-        // Both turned up (300 ms), well before the pause turns them back.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(400));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(400)); // the card's turn
         co_return true;
     }
     for (int i = 0; i < game.cards().size() && game.phase() == MemoryPhase::playing; ++i)

@@ -26,13 +26,16 @@ void CoverWindowItem::setSource(CoverImageItem* source)
     if (source == source_)
         return;
     disconnect(statusConnection_);
-    disconnect(sizeConnection_);
+    disconnect(widthConnection_);
+    disconnect(heightConnection_);
     source_ = source;
     if (source_) {
         statusConnection_ = connect(source_, &CoverImageItem::statusChanged, this,
                                     &CoverWindowItem::sourceStatusChanged);
         // The window is given in the source's box: a new box moves what it shows.
-        sizeConnection_ = connect(source_, &QQuickItem::widthChanged, this, [this] { update(); });
+        widthConnection_ = connect(source_, &QQuickItem::widthChanged, this, [this] { update(); });
+        heightConnection_ =
+            connect(source_, &QQuickItem::heightChanged, this, [this] { update(); });
     }
     emit sourceChanged();
     sourceStatusChanged();

@@ -50,7 +50,8 @@ private:
 
     QPointer<CoverImageItem> source_;
     QMetaObject::Connection statusConnection_;
-    QMetaObject::Connection sizeConnection_;
+    QMetaObject::Connection widthConnection_;
+    QMetaObject::Connection heightConnection_;
     QRectF window_;
     qreal radius_ = 0;
     bool ready_ = false;
