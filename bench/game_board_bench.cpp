@@ -340,16 +340,20 @@ private:
     std::string error_;
 };
 
-// The cover images shown under `item` that have loaded, and all of them.
-void countCovers(QQuickItem* item, int& loaded, int& all)
+// The cover images under `item`.
+void collectCovers(QQuickItem* item, QList<QQuickItem*>& covers)
 {
-    if (item->objectName() == QLatin1String("coverImage")) {
-        ++all;
-        if (item->property("status").toInt() == 2) // CoverImage.Ready
-            ++loaded;
-    }
+    if (item->objectName() == QLatin1String("coverImage"))
+        covers.append(item);
     for (QQuickItem* child : item->childItems())
-        countCovers(child, loaded, all);
+        collectCovers(child, covers);
+}
+
+int loadedCovers(const QList<QQuickItem*>& covers)
+{
+    return int(std::count_if(covers.begin(), covers.end(), [](QQuickItem* cover) {
+        return cover->property("status").toInt() == 2; // CoverImage.Ready
+    }));
 }
 
 void BM_MemoryBoardWith30Covers(benchmark::State& state)
@@ -378,12 +382,15 @@ void BM_MemoryBoardWith30Covers(benchmark::State& state)
         });
         waitForNextFrame(scene.window());
         firstFrame += timer.nsecsElapsed() / 1e6;
+        // Found once, so that waiting does not walk the scene over and over.
+        QList<QQuickItem*> found;
+        if (board)
+            collectCovers(board, found);
+        covers = int(found.size());
         int loaded = 0;
-        const bool all = board && GameScene::waitUntil([&] {
-                             loaded = 0;
-                             covers = 0;
-                             countCovers(board, loaded, covers);
-                             return covers == 30 && loaded == 30;
+        const bool all = covers == 30 && GameScene::waitUntil([&] {
+                             loaded = loadedCovers(found);
+                             return loaded == 30;
                          });
         waitForNextFrame(scene.window());
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
@@ -433,7 +440,11 @@ void BM_PuzzleBoardFromBigCover(benchmark::State& state)
         controller->start();
         GameScene::waitUntil([&] { return scene.shown("puzzleTile_1") != nullptr; });
         dealt += timer.nsecsElapsed() / 1e6;
-        const bool shown = GameScene::waitUntil([&] { return puzzleShown(scene); });
+        // Found once, so that waiting does not walk the scene over and over.
+        QQuickItem* picture = scene.shown("puzzlePicture");
+        const bool shown = picture && GameScene::waitUntil([&] {
+                               return picture->property("status").toInt() == 2; // CoverImage.Ready
+                           });
         decoded += timer.nsecsElapsed() / 1e6;
         waitForNextFrame(scene.window());
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
