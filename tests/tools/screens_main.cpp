@@ -54,7 +54,7 @@
 // chooses the drawing, "play" makes a game halfway through, "won" and "lost" end it; the library
 // has earlier games and a network board for the leaderboard sheet ("+hangmanLeaderboardButton").
 // "+memory:play" and "+memory:won", "+puzzle:play" and "+puzzle:won" do the same for the memory
-// game and the sliding puzzle.
+// game and the sliding puzzle; "+memory:master" plays a little of a master deal (30 cards).
 // "+peersearch:sample" answers the library search on /peers/search with sample libraries of each
 // state (sample_network.h).
 
@@ -240,7 +240,8 @@ QString paintSampleCover(int index, const QString& title, const QString& author)
     return file;
 }
 
-QCoro::Task<void> addSampleBooks()
+// `everyCover`: every book gets its cover art (a master memory deal needs 15 distinct covers).
+QCoro::Task<void> addSampleBooks(bool everyCover)
 {
     struct Sample
     {
@@ -298,7 +299,7 @@ QCoro::Task<void> addSampleBooks()
         book.subjects = "[\"" + std::string(s.shelf) + "\"]";
         book.addedAt =
             QDateTime::currentDateTimeUtc().addDays(-s.daysAgo).toString(Qt::ISODate).toStdString();
-        if (s.cover)
+        if (s.cover || everyCover)
             book.coverUrl =
                 paintSampleCover(index, QString::fromUtf8(s.title), QString::fromUtf8(s.author))
                     .toStdString();
@@ -716,7 +717,9 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         co_await native::setHubUrlFfi(sampleNetwork.hub->url().toStdString());
     if (result.platformReady) {
         try {
-            co_await addSampleBooks();
+            co_await addSampleBooks(std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+                return r.contains(QLatin1String("+memory:master"));
+            }));
             if (!noLoans)
                 co_await screens::addSampleBookDetails();
             co_await screens::addSampleContacts();
