@@ -317,9 +317,8 @@ public:
     // An HTTP error answers 500 {"error": "Connection failed: …"}; other errors raise.
     static QCoro::Task<ApiResponse> verifyRemotePairingCode(QString code, QString hostAndPort);
     // {"success": true, "books", "contacts", "tags": 0} or {"success": false, "error"}; never
-    // raises. Other libraries' listeners never serve their export: this reaches a linked
-    // installation's own server only.
-    QCoro::Task<nlohmann::ordered_json> importFromPeer(QString address);
+    // raises. A listener serves its export once, for the token its code verification answered.
+    QCoro::Task<nlohmann::ordered_json> importFromPeer(QString address, QString exportToken = {});
     // True when the peer took the push (200); never raises.
     QCoro::Task<bool> pushBackupToPeer(QString peerBaseUrl);
 

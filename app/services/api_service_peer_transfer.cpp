@@ -117,7 +117,7 @@ QCoro::Task<ApiResponse> ApiService::verifyRemotePairingCode(QString code, QStri
     co_return ApiResponse::withError(500, url, QStringLiteral("Connection failed: ") + text);
 }
 
-QCoro::Task<ordered_json> ApiService::importFromPeer(QString address)
+QCoro::Task<ordered_json> ApiService::importFromPeer(QString address, QString exportToken)
 {
     log(QStringLiteral("📥 Sync: Starting full import from http://") + redactForLog(address));
     QString base = address;
@@ -127,6 +127,8 @@ QCoro::Task<ordered_json> ApiService::importFromPeer(QString address)
     try {
         HttpRequest request = HttpRequest::make("GET", base + QStringLiteral("/api/export"));
         request.maxResponseBytes = 512LL * 1024 * 1024;
+        if (!exportToken.isEmpty())
+            request.setHeader("Authorization", "Bearer " + exportToken.toUtf8());
         request.acceptStatus = [](int status) { return status >= 100 && status < 600; };
         const HttpResponse response = co_await HttpClient({}, 30s, 60s).send(std::move(request));
         if (response.statusCode != 200)

@@ -470,10 +470,11 @@ TEST_P(PeerConnect, DirectCallsToAnotherInstallation)
         QStringLiteral("http://127.0.0.1:%1").arg(listenerA), key));
     EXPECT_TRUE(keys.contains("offerer_ed25519")) << keys.dump();
 
-    // B's listener never serves its export: the copy fails and says why.
+    // B's listener serves its export only for a verified code's token: the copy fails and says
+    // why.
     const ordered_json refused = awaitTask(api->importFromPeer(urlB));
     EXPECT_EQ(refused["success"], false);
-    EXPECT_EQ(refused["error"], "Export failed with status 404");
+    EXPECT_EQ(refused["error"], "Export failed with status 401");
 
     // A linked installation's export without books still brings its contacts.
     LoopbackServer linked([](httplib::Server& s) {
