@@ -46,6 +46,34 @@ QCoro::Task<int> importEach(ordered_json list,
     co_return count;
 }
 
+// The rows of `table` as maps: a listener's export is the catalogue document, whose tables hold
+// column names and rows of values; an older export carries the lists themselves. Row ids are
+// the source's and are left out, so each record gets a local one.
+ordered_json exportedRecords(const ordered_json& exported, const char* table)
+{
+    const ordered_json tables = valueOf(exported, "tables");
+    if (!tables.is_object())
+        return valueOf(exported, table);
+    const ordered_json part = valueOf(tables, table);
+    const ordered_json columns = valueOf(part, "columns");
+    const ordered_json rows = valueOf(part, "rows");
+    ordered_json records = ordered_json::array();
+    if (!columns.is_array() || !rows.is_array())
+        return records;
+    for (const auto& row : rows) {
+        if (!row.is_array() || row.size() != columns.size())
+            continue;
+        ordered_json record = ordered_json::object();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (!columns[i].is_string() || columns[i] == "id" || row[i].is_null())
+                continue;
+            record[columns[i].get<std::string>()] = row[i];
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
 } // namespace
 
 QCoro::Task<ApiResponse> ApiService::generatePairingCode(QString address, QString secret,
@@ -143,10 +171,14 @@ QCoro::Task<ordered_json> ApiService::importFromPeer(QString address, QString ex
         };
         std::function<QCoro::Task<ApiResponse>(ordered_json)> addContact =
             [this](ordered_json contact) { return createContact(std::move(contact)); };
-        const int books = co_await importEach(valueOf(response.data, "books"), addBook,
+        // The lists are named locals too: as temporaries of the awaiting statement GCC 12 hands
+        // the coroutine an empty value.
+        ordered_json bookRecords = exportedRecords(response.data, "books");
+        ordered_json contactRecords = exportedRecords(response.data, "contacts");
+        const int books = co_await importEach(std::move(bookRecords), addBook,
                                               QStringLiteral("📥 Sync: Failed to import book: "));
         const int contacts =
-            co_await importEach(valueOf(response.data, "contacts"), addContact,
+            co_await importEach(std::move(contactRecords), addContact,
                                 QStringLiteral("📥 Sync: Failed to import contact: "));
         log(QStringLiteral("📥 Sync: Import complete - Books: %1, Contacts: %2, Tags: 0")
                 .arg(books)

@@ -487,6 +487,24 @@ TEST_P(PeerConnect, DirectCallsToAnotherInstallation)
     EXPECT_EQ(copied,
               (ordered_json{{"success", true}, {"books", 0}, {"contacts", 1}, {"tags", 0}}));
 
+    // A listener's export is the catalogue document: its rows are read by their columns, and a
+    // row that does not fit its columns is skipped.
+    LoopbackServer document([](httplib::Server& s) {
+        s.Get("/api/export", [](const httplib::Request& req, httplib::Response& res) {
+            if (req.get_header_value("Authorization") != "Bearer t0ken")
+                return void(res.status = 401);
+            res.set_content(
+                R"({"tables":{"books":{"columns":["id","title"],"rows":[[7,"Dune"],[8]]},)"
+                R"("contacts":{"columns":["id","name","contact_type"],)"
+                R"("rows":[[3,"Ada","borrower"]]}}})",
+                "application/json");
+        });
+    });
+    const ordered_json fromDocument =
+        awaitTask(api->importFromPeer(document.base(), QStringLiteral("t0ken")));
+    EXPECT_EQ(fromDocument,
+              (ordered_json{{"success", true}, {"books", 1}, {"contacts", 1}, {"tags", 0}}));
+
     // The local export is pushed as it is; a refusal is false.
     EXPECT_FALSE(awaitTask(api->pushBackupToPeer(urlB)));
     EXPECT_EQ(awaitTask(ApiService::fetchPeerLibraryUuid(urlB)), QStringLiteral("library-b"));

@@ -23,9 +23,9 @@ protected:
 
     std::string issueCode()
     {
-        const auto [status, body] = postJson(
-            localPort, "/api/auth/pairing/code",
-            {{"uuid", "library-1"}, {"secret", "library-1"}, {"ip", "192.168.1.20:4000"}});
+        const auto [status, body] =
+            postJson(localPort, "/api/auth/pairing/code",
+                     {{"uuid", "library-1"}, {"secret", "library-1"}, {"ip", "192.168.1.20:4000"}});
         EXPECT_EQ(status, 200) << body.dump();
         return body.value("code", "");
     }
@@ -92,8 +92,7 @@ TEST_F(CloneCode, BadBodiesAreRefusedWithoutUsingAnAttempt)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(postJson(listenerPort, "/api/auth/pairing/verify", {{"code", 12}}).first, 400);
     // The code is made on this machine only; the listener does not offer it.
-    EXPECT_EQ(postJson(listenerPort, "/api/auth/pairing/code", {{"uuid", "library-1"}}).first,
-              404);
+    EXPECT_EQ(postJson(listenerPort, "/api/auth/pairing/code", {{"uuid", "library-1"}}).first, 404);
     EXPECT_EQ(verify(code).first, 200);
 }
 
