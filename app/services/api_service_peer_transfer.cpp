@@ -24,8 +24,8 @@ ordered_json byteList(const QByteArray& bytes)
     return list;
 }
 
-// Creates each map of `list` one after the other; a creation that raises is logged and skipped,
-// the others are counted whatever status they answered.
+// Creates each map of `list` one after the other; a creation that raises or is refused is logged
+// and skipped, the others are counted.
 QCoro::Task<int> importEach(ordered_json list,
                             std::function<QCoro::Task<ApiResponse>(ordered_json)> create,
                             QString failureLine)
@@ -37,8 +37,11 @@ QCoro::Task<int> importEach(ordered_json list,
         if (!item.is_object())
             continue;
         try {
-            co_await create(std::move(item));
-            ++count;
+            const ApiResponse created = co_await create(std::move(item));
+            if (created.isSuccess())
+                ++count;
+            else
+                log(failureLine + QStringLiteral("status %1").arg(created.statusCode.value_or(0)));
         } catch (...) {
             log(failureLine + errorText(std::current_exception()));
         }
@@ -130,6 +133,8 @@ QCoro::Task<ApiResponse> ApiService::verifyRemotePairingCode(QString code, QStri
     try {
         HttpRequest request = HttpRequest::make("POST", url, std::move(body));
         request.maxResponseBytes = 64 * 1024;
+        // A refusal is an answer: its "error" says why.
+        request.acceptStatus = [](int status) { return status >= 100 && status < 600; };
         const HttpResponse response = co_await HttpClient({}, 300s, 300s).send(std::move(request));
         log(QStringLiteral("🔗 Pairing: Response status=%1, data=%2")
                 .arg(response.statusCode)
@@ -155,6 +160,7 @@ QCoro::Task<ordered_json> ApiService::importFromPeer(QString address, QString ex
     try {
         HttpRequest request = HttpRequest::make("GET", base + QStringLiteral("/api/export"));
         request.maxResponseBytes = 512LL * 1024 * 1024;
+        request.responseType = HttpResponseType::Bytes;
         if (!exportToken.isEmpty())
             request.setHeader("Authorization", "Bearer " + exportToken.toUtf8());
         request.acceptStatus = [](int status) { return status >= 100 && status < 600; };
@@ -162,7 +168,45 @@ QCoro::Task<ordered_json> ApiService::importFromPeer(QString address, QString ex
         if (response.statusCode != 200)
             throw std::runtime_error("Export failed with status " +
                                      std::to_string(response.statusCode));
-        if (!response.data.is_object())
+
+        // The catalogue document goes to this installation's core as it came: its books and
+        // contacts are added in one transaction, so a copy is whole or leaves nothing behind.
+        HttpRequest append = HttpRequest::make("POST", QStringLiteral("/api/import/append"),
+                                               HttpEncodedJson{response.bytes});
+        append.acceptStatus = [](int status) { return status >= 100 && status < 600; };
+        append.maxResponseBytes = 1024 * 1024;
+        append.receiveTimeout = 600s;
+        const HttpClient local = useFfi_ ? localServerClient() : main_;
+        const HttpResponse appended = co_await local.send(std::move(append));
+        const ordered_json refusal = valueOf(appended.data, "error");
+        const QString refusalText =
+            refusal.is_string() ? QString::fromStdString(refusal.get<std::string>()) : QString();
+        if (appended.statusCode == 200) {
+            const ordered_json books = valueOf(appended.data, "books");
+            const ordered_json contacts = valueOf(appended.data, "contacts");
+            ordered_json result{
+                {"success", true},
+                {"books", books.is_number_integer() ? books : ordered_json(0)},
+                {"contacts", contacts.is_number_integer() ? contacts : ordered_json(0)}};
+            result["tags"] = 0;
+            log(QStringLiteral("📥 Sync: Import complete - Books: %1, Contacts: %2, Tags: 0")
+                    .arg(QString::fromStdString(result["books"].dump()),
+                         QString::fromStdString(result["contacts"].dump())));
+            co_return result;
+        }
+        if (appended.statusCode != 400 ||
+            !(refusalText.startsWith(QLatin1String("The document is not a catalogue export")) ||
+              refusalText.startsWith(QLatin1String("The document must be a JSON object"))))
+            throw std::runtime_error(
+                (refusalText.isEmpty()
+                     ? QStringLiteral("The copy failed with status %1").arg(appended.statusCode)
+                     : refusalText)
+                    .toStdString());
+
+        // An export of an older kind: its lists, one record after the other.
+        const ordered_json exported =
+            ordered_json::parse(response.bytes.toStdString(), nullptr, false);
+        if (!exported.is_object())
             throw std::runtime_error("The export is not a JSON object");
         // Named before the co_await: GCC 12 mishandles a temporary lambda passed into an awaited
         // call.
@@ -173,8 +217,8 @@ QCoro::Task<ordered_json> ApiService::importFromPeer(QString address, QString ex
             [this](ordered_json contact) { return createContact(std::move(contact)); };
         // The lists are named locals too: as temporaries of the awaiting statement GCC 12 hands
         // the coroutine an empty value.
-        ordered_json bookRecords = exportedRecords(response.data, "books");
-        ordered_json contactRecords = exportedRecords(response.data, "contacts");
+        ordered_json bookRecords = exportedRecords(exported, "books");
+        ordered_json contactRecords = exportedRecords(exported, "contacts");
         const int books = co_await importEach(std::move(bookRecords), addBook,
                                               QStringLiteral("📥 Sync: Failed to import book: "));
         const int contacts =

@@ -4,7 +4,9 @@ import QtQuick
 import Vellumora.Ui
 
 // A stack of the router's pages: every page stays alive under the one on top, so going back finds
-// it as it was left. A view that fails to load is replaced by the error screen.
+// it as it was left. A view that fails to load is replaced by the error screen. A view with
+// `overlaysPage: true` (a modal dialog pushed as a page) leaves the page under it shown and on top
+// for the shell, which keeps that page's bar.
 Item {
     id: stack
 
@@ -23,7 +25,7 @@ Item {
             property bool failed: false
 
             anchors.fill: parent
-            visible: isTop
+            visible: isTop || (item !== null && stack.topItem === item)
             source: failed ? "qrc:/Vellumora/Ui/ui/frame/ReleaseErrorScreen.qml" : page.source
             onStatusChanged: {
                 if (status === Loader.Error)
@@ -37,7 +39,7 @@ Item {
             }
 
             function claimTop() {
-                if (isTop && status === Loader.Ready)
+                if (isTop && status === Loader.Ready && item.overlaysPage !== true)
                     stack.topItem = item
             }
 

@@ -1,0 +1,144 @@
+// links: vellumora_ui native_lib_app_obj
+// Copying a library from another installation, as the link-device page runs it: a vellumora-core
+// process on loopback holds the source library (10k and 100k books, 3 contacts), this process's
+// core (through the bridge, as in the application) takes the copy. One run is the whole join:
+// the code checked on the source's listener, the export read with its token, every book and
+// contact created here, the library UUID taken over. Counters: "books_per_s" and "copied".
+
+#include "catalogue_fill.h"
+#include "platform/in_memory_secure_store.h"
+#include "qt_bench_main.h"
+#include "run_to_end.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/ffi_service.h"
+#include "src/native/api/core_system.h"
+#include "src/native/native_lib.h"
+#include "ui/devices/link_device_controller.h"
+#include "ui/devices/link_device_services.h"
+#include "ui/elements/snack_bar_host.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <cstdio>
+
+using namespace vellumora;
+using nlohmann::ordered_json;
+
+namespace {
+
+std::filesystem::path cloneBenchDir(const std::string& name)
+{
+    const auto dir = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// The installation that has the library: its own file, its device listener on 127.0.0.1.
+class SourceProcess
+{
+public:
+    SourceProcess(const std::filesystem::path& dir, int books)
+    {
+        const auto file = dir / "source.db";
+        bench::fillCatalogue(file, books);
+        process_.setProgram(QCoreApplication::applicationDirPath() +
+                            QStringLiteral("/../bin/vellumora-core"));
+        process_.setArguments({"--db", QString::fromStdString(file.string()), "--port", "0",
+                               "--print-port", "--library-uuid", "source-library"});
+        process_.start();
+        QByteArray output;
+        while (!output.contains('\n') && process_.waitForReadyRead(60000))
+            output += process_.readAllStandardOutput();
+        apiPort_ = output.mid(5, output.indexOf('\n') - 5).trimmed().toInt();
+        httplib::Client api("127.0.0.1", apiPort_);
+        api.Post("/api/setup", R"({"library_name":"Source"})", "application/json");
+        for (const char* name : {"Ada", "Brahim", "Chloe"})
+            api.Post("/api/contacts",
+                     ordered_json{{"name", name}, {"type", "borrower"}}.dump(),
+                     "application/json");
+        const auto listener =
+            api.Post("/api/devices/listener", R"({"address":"127.0.0.1"})", "application/json");
+        address = QStringLiteral("127.0.0.1:%1")
+                      .arg(ordered_json::parse(listener->body)["port"].get<int>());
+    }
+    ~SourceProcess()
+    {
+        process_.terminate();
+        process_.waitForFinished(10000);
+    }
+
+    QString code() const
+    {
+        httplib::Client api("127.0.0.1", apiPort_);
+        const auto issued = api.Post("/api/auth/pairing/code", R"({"uuid":"source-library"})",
+                                     "application/json");
+        return QString::fromStdString(ordered_json::parse(issued->body)["code"].get<std::string>());
+    }
+
+    QString address;
+
+private:
+    QProcess process_;
+    int apiPort_ = 0;
+};
+
+QCoro::Task<bool> joinToEnd(LinkDeviceController& controller)
+{
+    co_await controller.linkDevice();
+    co_return true;
+}
+
+void CloneFromAnotherInstallation(benchmark::State& state)
+{
+    const int books = static_cast<int>(state.range(0));
+    const auto dir = cloneBenchDir("vellumora-clone-bench-" + std::to_string(books));
+    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
+    SourceProcess source(dir, books);
+    native::NativeLib::instance().init();
+    int run = 0;
+    double seconds = 0;
+    QString outcome;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto file = dir / ("copy-" + std::to_string(run++) + ".db");
+        runToEnd(native::initBackend(file.string()));
+        ApiService::setHttpPort(runToEnd(FfiService::instance().startServer(0)).value_or(0));
+        ApiService api(AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl), true);
+        runToEnd(api.setup(QStringLiteral("Copy")));
+        SnackBarHost snackBars;
+        LinkDeviceController controller(
+            linkDeviceDeps(api, snackBars, [](const QString& key) { return key; }, [] {}));
+        controller.setCodeInput(source.code());
+        controller.setHostInput(source.address);
+        state.ResumeTiming();
+
+        QElapsedTimer clock;
+        clock.start();
+        runInEventLoop(joinToEnd(controller));
+        seconds = clock.nsecsElapsed() / 1e9;
+        outcome = snackBars.message();
+    }
+    std::fprintf(stderr, "%d books: %s\n", books, qPrintable(outcome));
+    state.counters["books_per_s"] = books / seconds;
+    state.counters["copied"] = outcome.contains(QLatin1String("link_device_success")) ? 1 : 0;
+}
+BENCHMARK(CloneFromAnotherInstallation)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runQtBenchmarks(argc, argv);
+}
