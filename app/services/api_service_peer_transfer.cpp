@@ -161,6 +161,8 @@ QCoro::Task<ordered_json> ApiService::importFromPeer(QString address, QString ex
         HttpRequest request = HttpRequest::make("GET", base + QStringLiteral("/api/export"));
         request.maxResponseBytes = 512LL * 1024 * 1024;
         request.responseType = HttpResponseType::Bytes;
+        // Unpacked: the listener packs a large catalogue far slower than the network carries it.
+        request.setHeader("Accept-Encoding", "identity");
         if (!exportToken.isEmpty())
             request.setHeader("Authorization", "Bearer " + exportToken.toUtf8());
         request.acceptStatus = [](int status) { return status >= 100 && status < 600; };

@@ -58,6 +58,8 @@ Item {
                     font.pixelSize: 44
                     font.weight: Font.Bold
                     font.letterSpacing: 10
+                    // The spacing follows every digit, the last one too: this keeps them centred.
+                    leftPadding: font.letterSpacing
                     color: Theme.dark ? "#9FA8DA" : "#3949AB"
                     Accessible.name: Texts.tr("link_device_pairing_code", Texts.language) + " " + text
                 }
@@ -74,7 +76,9 @@ Item {
                     Layout.topMargin: 8
                     implicitHeight: addressColumn.implicitHeight + 28
                     radius: 12
-                    color: Theme.dark ? "#424242" : "#EEEEEE"
+                    color: Theme.dark ? Theme.fade(Theme.onSurface, 0.08) : "#EEEEEE"
+                    border.width: Theme.dark ? 1 : 0
+                    border.color: Theme.fade(Theme.onSurface, 0.12)
 
                     ColumnLayout {
                         id: addressColumn

@@ -89,8 +89,7 @@ void LinkDeviceController::back()
         deps_.close();
 }
 
-std::optional<QString> LinkDeviceController::addressFromConfig(const ApiResponse& config,
-                                                               int port)
+std::optional<QString> LinkDeviceController::addressFromConfig(const ApiResponse& config, int port)
 {
     if (!config.hasStatus(200) || !config.data.is_object())
         return std::nullopt;
@@ -144,7 +143,8 @@ QCoro::Task<void> LinkDeviceController::loadMyAddress()
         co_return;
     if (failure || !port) {
         log(QStringLiteral("Error loading IP: ") +
-            (failure ? linkErrorText(failure) : QStringLiteral("the peer listener is not running")));
+            (failure ? linkErrorText(failure)
+                     : QStringLiteral("the peer listener is not running")));
         co_return;
     }
     std::optional<QString> address;
@@ -279,12 +279,11 @@ QCoro::Task<void> LinkDeviceController::linkDevice()
         }
         if (!self)
             co_return;
-        deps_.snackBars.success(text("link_device_success") + QStringLiteral(" (") +
-                                    QString::number(jsonCount(imported, "books")) +
-                                    QStringLiteral(" livres, ") +
-                                    QString::number(jsonCount(imported, "contacts")) +
-                                    QStringLiteral(" contacts)"),
-                                kLinkSuccessMs);
+        deps_.snackBars.success(
+            text("link_device_success") + QStringLiteral(" (") +
+                QString::number(jsonCount(imported, "books")) + QStringLiteral(" livres, ") +
+                QString::number(jsonCount(imported, "contacts")) + QStringLiteral(" contacts)"),
+            kLinkSuccessMs);
         isLinking_ = false;
         setStage({});
         back();

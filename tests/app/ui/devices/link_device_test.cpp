@@ -63,13 +63,12 @@ protected:
         source = std::make_unique<CoreProgram>(path(QStringLiteral("source.db")),
                                                QStringList{"--library-uuid", "library-b"});
         sourceApi = HttpClient(QStringLiteral("http://127.0.0.1:%1").arg(source->port()));
-        ASSERT_EQ(
-            awaitTask(sourceApi.post("/api/setup", ordered_json{{"library_name", "Office"}}))
-                .statusCode,
-            200);
+        ASSERT_EQ(awaitTask(sourceApi.post("/api/setup", ordered_json{{"library_name", "Office"}}))
+                      .statusCode,
+                  200);
         for (int i = 0; i < books; ++i)
-            awaitTask(sourceApi.post("/api/books", ordered_json{{"title", "Source book " +
-                                                                              std::to_string(i)}}));
+            awaitTask(sourceApi.post("/api/books",
+                                     ordered_json{{"title", "Source book " + std::to_string(i)}}));
         for (const char* name : {"Ada", "Brahim", "Chloé"})
             awaitTask(sourceApi.post("/api/contacts",
                                      ordered_json{{"name", name}, {"type", "borrower"}}));
@@ -190,9 +189,8 @@ TEST_P(LinkDevice, RefusedOrFailedCopiesLeaveThisInstallationAsItWas)
         s.Post("/api/auth/pairing/verify", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"uuid":"library-b","export_token":"t0ken"})", "application/json");
         });
-        s.Get("/api/export", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 500;
-        });
+        s.Get("/api/export",
+              [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
     });
     LoopbackServer noUuid([](httplib::Server& s) {
         s.Post("/api/auth/pairing/verify", [](const httplib::Request&, httplib::Response& res) {
@@ -283,9 +281,9 @@ TEST_P(LinkDevice, TheShareSideIssuesACodeOtherInstallationsVerifyOnItsListener)
     EXPECT_EQ(QString::fromStdString(grant.data["uuid"].get<std::string>()), ownUuid);
     HttpClient other(QStringLiteral("http://") + listener);
     HttpRequest exportRequest = HttpRequest::make("GET", QStringLiteral("/api/export"));
-    exportRequest.setHeader("Authorization",
-                            "Bearer " + QByteArray::fromStdString(
-                                            grant.data["export_token"].get<std::string>()));
+    exportRequest.setHeader(
+        "Authorization",
+        "Bearer " + QByteArray::fromStdString(grant.data["export_token"].get<std::string>()));
     exportRequest.acceptStatus = [](int) { return true; };
     HttpRequest secondRequest = exportRequest;
     const HttpResponse exported = awaitTask(other.send(std::move(exportRequest)));
@@ -299,10 +297,11 @@ TEST(LinkDeviceAddress, ConfigurationThenPrivateInterfaceAddresses)
     const auto config = [](ordered_json body) {
         return ApiResponse::withData(200, QStringLiteral("/api/config"), std::move(body));
     };
-    EXPECT_EQ(LinkDeviceController::addressFromConfig(
-                  config({{"default_uri", "http://127.0.0.1:8000"}, {"library_ip", "192.168.1.20"}}),
-                  4100),
-              QStringLiteral("192.168.1.20:4100"));
+    EXPECT_EQ(
+        LinkDeviceController::addressFromConfig(
+            config({{"default_uri", "http://127.0.0.1:8000"}, {"library_ip", "192.168.1.20"}}),
+            4100),
+        QStringLiteral("192.168.1.20:4100"));
     EXPECT_EQ(LinkDeviceController::addressFromConfig(
                   config({{"default_uri", "http://192.168.1.9:4000"}}), 4100),
               QStringLiteral("192.168.1.9:4000"));
