@@ -5,6 +5,7 @@
 // code that the other installation verifies on A's listener, for one export.
 
 #include "app/data/core_modes_fixture.h"
+#include "app/support/log_capture.h"
 #include "app/ui/support/snack_messages.h"
 #include "app/ui/support/view_scene.h"
 
@@ -165,6 +166,7 @@ TEST_P(LinkDevice, CopiesTheOtherInstallationThenTakesItsUuid)
 TEST_P(LinkDevice, AnExportTokenOpensOneExport)
 {
     startSource(2);
+    LogCapture log;
     const ApiResponse grant =
         awaitTask(ApiService::verifyRemotePairingCode(sourceCode(), sourceAddress));
     ASSERT_EQ(grant.statusCode, 200);
@@ -178,6 +180,8 @@ TEST_P(LinkDevice, AnExportTokenOpensOneExport)
     const ordered_json again = awaitTask(api->importFromPeer(sourceAddress, token));
     EXPECT_EQ(again["error"], "Export failed with status 401");
     EXPECT_EQ(titles().size(), 3);
+    EXPECT_EQ(log.count(token), 0) << "the token never reaches a log";
+    EXPECT_GT(log.count(QStringLiteral("Pairing: Response status=200")), 0);
 }
 
 TEST_P(LinkDevice, RefusedOrFailedCopiesLeaveThisInstallationAsItWas)
