@@ -14,7 +14,20 @@ Item {
     // The view of the page on top, once loaded (the shell asks it whether it draws its own bar).
     property Item topItem: null
 
+    // The highest view that is not an overlay: the page a dialog on top was opened over.
+    function findTop() {
+        for (let i = loaders.count - 1; i >= 0; --i) {
+            const loader = loaders.itemAt(i)
+            if (loader && loader.status === Loader.Ready && loader.item.overlaysPage !== true) {
+                topItem = loader.item
+                return
+            }
+        }
+        topItem = null
+    }
+
     Repeater {
+        id: loaders
         model: stack.pages
 
         delegate: Loader {
@@ -34,13 +47,19 @@ Item {
             }
             onIsTopChanged: claimTop()
             Component.onDestruction: {
-                if (stack.topItem === item)
+                if (stack.topItem === item) {
                     stack.topItem = null
+                    Qt.callLater(stack.findTop)
+                }
             }
 
             function claimTop() {
-                if (isTop && status === Loader.Ready && item.overlaysPage !== true)
+                if (!isTop || status !== Loader.Ready)
+                    return
+                if (item.overlaysPage !== true)
                     stack.topItem = item
+                else if (stack.topItem === null)
+                    Qt.callLater(stack.findTop)
             }
 
             Binding {
