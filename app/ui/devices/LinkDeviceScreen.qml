@@ -30,7 +30,8 @@ Page {
         StickyTabsHeader {
             objectName: "linkDeviceTabs"
             width: parent.width
-            tabs: screen.controller ? screen.controller.tabs : []
+            tabs: [Texts.tr("link_device_tab_source", Texts.language),
+                   Texts.tr("link_device_tab_target", Texts.language)]
             currentIndex: screen.controller ? screen.controller.tab : 0
             onTabTapped: index => screen.controller.tab = index
         }

@@ -8,6 +8,7 @@
 #include "utils/debug_log.h"
 #include "utils/detached.h"
 
+#include <QStringList>
 #include <QUrl>
 
 #include <exception>
@@ -306,11 +307,6 @@ void LinkDeviceController::setTab(int tab)
         return;
     tab_ = tab;
     emit changed();
-}
-
-QStringList LinkDeviceController::tabs() const
-{
-    return {text("link_device_tab_source"), text("link_device_tab_target")};
 }
 
 QString LinkDeviceController::addressText() const

@@ -6,7 +6,6 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <nlohmann/json.hpp>
@@ -28,7 +27,6 @@ class LinkDeviceController : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Made by the route registry")
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY changed)
-    Q_PROPERTY(QStringList tabs READ tabs NOTIFY changed)
     Q_PROPERTY(QString code READ code NOTIFY changed)
     // This installation's address as the other one types it; "Loading..." until it is known.
     Q_PROPERTY(QString addressText READ addressText NOTIFY changed)
@@ -89,7 +87,6 @@ public:
 
     int tab() const { return tab_; }
     void setTab(int tab);
-    QStringList tabs() const;
     const QString& code() const { return code_; }
     const std::optional<QString>& myAddress() const { return myAddress_; }
     QString addressText() const;

@@ -326,6 +326,36 @@ TEST(LinkDeviceAddress, ConfigurationThenPrivateInterfaceAddresses)
         EXPECT_EQ(LinkDeviceController::localIpAddress(list), expected);
 }
 
+TEST(LinkDeviceCode, ARefusedCodeRequestSaysSoAndAFailedOneOnlyLogs)
+{
+    SnackBarHost snackBars;
+    QStringList messages;
+    recordSnackMessages(snackBars, messages);
+    QStringList sentAddresses;
+    bool fails = false;
+    LinkDeviceController::Deps deps{.snackBars = snackBars};
+    deps.httpPort = [] { return 3435; };
+    deps.libraryUuid = []() -> QCoro::Task<QString> { co_return QStringLiteral("library-1"); };
+    deps.generateCode = [&](QString address, QString, QString) -> QCoro::Task<ApiResponse> {
+        sentAddresses.append(address);
+        if (fails)
+            throw std::runtime_error("connection refused");
+        co_return ApiResponse::withData(500, QStringLiteral("/api/auth/pairing/code"),
+                                        ordered_json{{"code", nullptr}});
+    };
+    deps.translate = [](const QString& key) { return key; };
+    LinkDeviceController controller(std::move(deps));
+    awaitTask(controller.generate());
+    EXPECT_EQ(messages, QStringList{"error: link_device_error"});
+    fails = true;
+    awaitTask(controller.generate());
+    EXPECT_EQ(messages.size(), 1) << "a request that failed is only logged";
+    EXPECT_TRUE(controller.code().isEmpty());
+    EXPECT_FALSE(controller.isGenerating());
+    EXPECT_EQ(sentAddresses, (QStringList{"localhost:3435", "localhost:3435"}))
+        << "before the own address is known";
+}
+
 TEST_P(LinkDevice, ThePageShowsTheCodeAndJoinsFromItsFields)
 {
     startSource(1);
