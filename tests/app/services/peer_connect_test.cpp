@@ -487,14 +487,15 @@ TEST_P(PeerConnect, DirectCallsToAnotherInstallation)
     EXPECT_EQ(copied,
               (ordered_json{{"success", true}, {"books", 0}, {"contacts", 1}, {"tags", 0}}));
 
-    // A listener's export is the catalogue document: its rows are read by their columns, and a
-    // row that does not fit its columns is skipped.
+    // A document without its format (an older listener's) is read by its columns: a row that
+    // does not fit its columns is skipped, and a record this core refuses is not counted.
     LoopbackServer document([](httplib::Server& s) {
         s.Get("/api/export", [](const httplib::Request& req, httplib::Response& res) {
             if (req.get_header_value("Authorization") != "Bearer t0ken")
                 return void(res.status = 401);
             res.set_content(
-                R"({"tables":{"books":{"columns":["id","title"],"rows":[[7,"Dune"],[8]]},)"
+                R"({"tables":{"books":{"columns":["id","title","private"],)"
+                R"("rows":[[7,"Dune",null],[8],[9,"Refused",1]]},)"
                 R"("contacts":{"columns":["id","name","contact_type"],)"
                 R"("rows":[[3,"Ada","borrower"]]}}})",
                 "application/json");
