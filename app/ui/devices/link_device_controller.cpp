@@ -212,18 +212,22 @@ void LinkDeviceController::showFailure(const QString& reason)
 
 QCoro::Task<void> LinkDeviceController::takeOver(QString uuid)
 {
-    const QString previous = co_await deps_.libraryUuid();
-    co_await deps_.setLibraryUuid(uuid);
+    // Copies: the take-over runs to its end even when the page closes meanwhile.
+    const auto currentUuid = deps_.libraryUuid;
+    const auto storeUuid = deps_.setLibraryUuid;
+    const auto makeIdentity = deps_.makeIdentity;
+    const QString previous = co_await currentUuid();
+    co_await storeUuid(uuid);
     std::exception_ptr failure;
     try {
-        co_await deps_.makeIdentity(uuid);
+        co_await makeIdentity(uuid);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure)
         co_return;
     // Without its own keys the copy cannot speak for the library: it stays what it was.
-    co_await deps_.setLibraryUuid(previous);
+    co_await storeUuid(previous);
     std::rethrow_exception(failure);
 }
 

@@ -493,12 +493,11 @@ TEST_P(PeerConnect, DirectCallsToAnotherInstallation)
         s.Get("/api/export", [](const httplib::Request& req, httplib::Response& res) {
             if (req.get_header_value("Authorization") != "Bearer t0ken")
                 return void(res.status = 401);
-            res.set_content(
-                R"({"tables":{"books":{"columns":["id","title","private"],)"
-                R"("rows":[[7,"Dune",null],[8],[9,"Refused",1]]},)"
-                R"("contacts":{"columns":["id","name","contact_type"],)"
-                R"("rows":[[3,"Ada","borrower"]]}}})",
-                "application/json");
+            res.set_content(R"({"tables":{"books":{"columns":["id","title","private"],)"
+                            R"("rows":[[7,"Dune",null],[8],[9,"Refused",1]]},)"
+                            R"("contacts":{"columns":["id","name","contact_type"],)"
+                            R"("rows":[[3,"Ada","borrower"]]}}})",
+                            "application/json");
         });
     });
     const ordered_json fromDocument =
