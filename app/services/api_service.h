@@ -314,12 +314,14 @@ public:
                                                                QByteArray ed25519PublicKey,
                                                                QString baseUrl,
                                                                QByteArray x25519PublicKey);
-    // An HTTP error answers 500 {"error": "Connection failed: …"}; other errors raise.
+    // Every answer as it came (a refusal with its "error"); an HTTP error answers 500
+    // {"error": "Connection failed: …"}; other errors raise.
     static QCoro::Task<ApiResponse> verifyRemotePairingCode(QString code, QString hostAndPort);
     // {"success": true, "books", "contacts", "tags": 0} or {"success": false, "error"}; never
-    // raises. Other libraries' listeners never serve their export: this reaches a linked
-    // installation's own server only.
-    QCoro::Task<nlohmann::ordered_json> importFromPeer(QString address);
+    // raises. A listener serves its export once, for the token its code verification answered.
+    // The core adds a catalogue document's books and contacts in one transaction (all or none);
+    // an older export's lists are created one record after the other.
+    QCoro::Task<nlohmann::ordered_json> importFromPeer(QString address, QString exportToken = {});
     // True when the peer took the push (200); never raises.
     QCoro::Task<bool> pushBackupToPeer(QString peerBaseUrl);
 

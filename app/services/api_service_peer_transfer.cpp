@@ -24,8 +24,8 @@ ordered_json byteList(const QByteArray& bytes)
     return list;
 }
 
-// Creates each map of `list` one after the other; a creation that raises is logged and skipped,
-// the others are counted whatever status they answered.
+// Creates each map of `list` one after the other; a creation that raises or is refused is logged
+// and skipped, the others are counted.
 QCoro::Task<int> importEach(ordered_json list,
                             std::function<QCoro::Task<ApiResponse>(ordered_json)> create,
                             QString failureLine)
@@ -37,13 +37,44 @@ QCoro::Task<int> importEach(ordered_json list,
         if (!item.is_object())
             continue;
         try {
-            co_await create(std::move(item));
-            ++count;
+            const ApiResponse created = co_await create(std::move(item));
+            if (created.isSuccess())
+                ++count;
+            else
+                log(failureLine + QStringLiteral("status %1").arg(created.statusCode.value_or(0)));
         } catch (...) {
             log(failureLine + errorText(std::current_exception()));
         }
     }
     co_return count;
+}
+
+// The rows of `table` as maps: a listener's export is the catalogue document, whose tables hold
+// column names and rows of values; an older export carries the lists themselves. Row ids are
+// the source's and are left out, so each record gets a local one.
+ordered_json exportedRecords(const ordered_json& exported, const char* table)
+{
+    const ordered_json tables = valueOf(exported, "tables");
+    if (!tables.is_object())
+        return valueOf(exported, table);
+    const ordered_json part = valueOf(tables, table);
+    const ordered_json columns = valueOf(part, "columns");
+    const ordered_json rows = valueOf(part, "rows");
+    ordered_json records = ordered_json::array();
+    if (!columns.is_array() || !rows.is_array())
+        return records;
+    for (const auto& row : rows) {
+        if (!row.is_array() || row.size() != columns.size())
+            continue;
+        ordered_json record = ordered_json::object();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (!columns[i].is_string() || columns[i] == "id" || row[i].is_null())
+                continue;
+            record[columns[i].get<std::string>()] = row[i];
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
 }
 
 } // namespace
@@ -102,6 +133,8 @@ QCoro::Task<ApiResponse> ApiService::verifyRemotePairingCode(QString code, QStri
     try {
         HttpRequest request = HttpRequest::make("POST", url, std::move(body));
         request.maxResponseBytes = 64 * 1024;
+        // A refusal is an answer: its "error" says why.
+        request.acceptStatus = [](int status) { return status >= 100 && status < 600; };
         const HttpResponse response = co_await HttpClient({}, 300s, 300s).send(std::move(request));
         log(QStringLiteral("🔗 Pairing: Response status=%1, data=%2")
                 .arg(response.statusCode)
@@ -117,7 +150,7 @@ QCoro::Task<ApiResponse> ApiService::verifyRemotePairingCode(QString code, QStri
     co_return ApiResponse::withError(500, url, QStringLiteral("Connection failed: ") + text);
 }
 
-QCoro::Task<ordered_json> ApiService::importFromPeer(QString address)
+QCoro::Task<ordered_json> ApiService::importFromPeer(QString address, QString exportToken)
 {
     log(QStringLiteral("📥 Sync: Starting full import from http://") + redactForLog(address));
     QString base = address;
@@ -127,12 +160,55 @@ QCoro::Task<ordered_json> ApiService::importFromPeer(QString address)
     try {
         HttpRequest request = HttpRequest::make("GET", base + QStringLiteral("/api/export"));
         request.maxResponseBytes = 512LL * 1024 * 1024;
+        request.responseType = HttpResponseType::Bytes;
+        // Unpacked: the listener packs a large catalogue far slower than the network carries it.
+        request.setHeader("Accept-Encoding", "identity");
+        if (!exportToken.isEmpty())
+            request.setHeader("Authorization", "Bearer " + exportToken.toUtf8());
         request.acceptStatus = [](int status) { return status >= 100 && status < 600; };
         const HttpResponse response = co_await HttpClient({}, 30s, 60s).send(std::move(request));
         if (response.statusCode != 200)
             throw std::runtime_error("Export failed with status " +
                                      std::to_string(response.statusCode));
-        if (!response.data.is_object())
+
+        // The catalogue document goes to this installation's core as it came: its books and
+        // contacts are added in one transaction, so a copy is whole or leaves nothing behind.
+        HttpRequest append = HttpRequest::make("POST", QStringLiteral("/api/import/append"),
+                                               HttpEncodedJson{response.bytes});
+        append.acceptStatus = [](int status) { return status >= 100 && status < 600; };
+        append.maxResponseBytes = 1024 * 1024;
+        append.receiveTimeout = 600s;
+        const HttpClient local = useFfi_ ? localServerClient() : main_;
+        const HttpResponse appended = co_await local.send(std::move(append));
+        const ordered_json refusal = valueOf(appended.data, "error");
+        const QString refusalText =
+            refusal.is_string() ? QString::fromStdString(refusal.get<std::string>()) : QString();
+        if (appended.statusCode == 200) {
+            const ordered_json books = valueOf(appended.data, "books");
+            const ordered_json contacts = valueOf(appended.data, "contacts");
+            ordered_json result{
+                {"success", true},
+                {"books", books.is_number_integer() ? books : ordered_json(0)},
+                {"contacts", contacts.is_number_integer() ? contacts : ordered_json(0)}};
+            result["tags"] = 0;
+            log(QStringLiteral("📥 Sync: Import complete - Books: %1, Contacts: %2, Tags: 0")
+                    .arg(QString::fromStdString(result["books"].dump()),
+                         QString::fromStdString(result["contacts"].dump())));
+            co_return result;
+        }
+        if (appended.statusCode != 400 ||
+            !(refusalText.startsWith(QLatin1String("The document is not a catalogue export")) ||
+              refusalText.startsWith(QLatin1String("The document must be a JSON object"))))
+            throw std::runtime_error(
+                (refusalText.isEmpty()
+                     ? QStringLiteral("The copy failed with status %1").arg(appended.statusCode)
+                     : refusalText)
+                    .toStdString());
+
+        // An export of an older kind: its lists, one record after the other.
+        const ordered_json exported =
+            ordered_json::parse(response.bytes.toStdString(), nullptr, false);
+        if (!exported.is_object())
             throw std::runtime_error("The export is not a JSON object");
         // Named before the co_await: GCC 12 mishandles a temporary lambda passed into an awaited
         // call.
@@ -141,10 +217,14 @@ QCoro::Task<ordered_json> ApiService::importFromPeer(QString address)
         };
         std::function<QCoro::Task<ApiResponse>(ordered_json)> addContact =
             [this](ordered_json contact) { return createContact(std::move(contact)); };
-        const int books = co_await importEach(valueOf(response.data, "books"), addBook,
+        // The lists are named locals too: as temporaries of the awaiting statement GCC 12 hands
+        // the coroutine an empty value.
+        ordered_json bookRecords = exportedRecords(exported, "books");
+        ordered_json contactRecords = exportedRecords(exported, "contacts");
+        const int books = co_await importEach(std::move(bookRecords), addBook,
                                               QStringLiteral("📥 Sync: Failed to import book: "));
         const int contacts =
-            co_await importEach(valueOf(response.data, "contacts"), addContact,
+            co_await importEach(std::move(contactRecords), addContact,
                                 QStringLiteral("📥 Sync: Failed to import contact: "));
         log(QStringLiteral("📥 Sync: Import complete - Books: %1, Contacts: %2, Tags: 0")
                 .arg(books)

@@ -15,6 +15,8 @@ Item {
     readonly property IdentityRecoveryController controller:
         page ? page.controller as IdentityRecoveryController : null
     readonly property bool ownTopBar: true
+    // The page it was opened over stays shown behind the dim.
+    readonly property bool overlaysPage: true
 
     objectName: "identityRecoveryScreen"
 

@@ -14,6 +14,8 @@
 #include "src/native/api/core_system.h"
 #include "ui/devices/device_pairing_controller.h"
 #include "ui/devices/identity_recovery_controller.h"
+#include "ui/devices/link_device_controller.h"
+#include "ui/devices/link_device_services.h"
 #include "ui/devices/operation_log_controller.h"
 #include "ui/devices/sync_review_controller.h"
 #include "ui/frame/app_router.h"
@@ -130,6 +132,20 @@ void registerDeviceScreens(ScreenRegistry& screens, AppState& state,
                     },
             });
         });
+    screens.add(QStringLiteral("LinkDeviceScreen"),
+                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/LinkDeviceScreen.qml")),
+                [s, r, translate](const RoutePage::Contents&) -> QObject* {
+                    QPointer<AppRouter> nav = r->get();
+                    return new LinkDeviceController(
+                        linkDeviceDeps(s->api(), s->snackBars(), translate, [nav] {
+                            if (!nav)
+                                return;
+                            if (nav->canPop())
+                                nav->pop();
+                            else
+                                runDetached(nav->go(QStringLiteral("/profile")));
+                        }));
+                });
     screens.add(QStringLiteral("OperationLogScreen"),
                 QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/OperationLogScreen.qml")),
                 [s, translate](const RoutePage::Contents&) -> QObject* {

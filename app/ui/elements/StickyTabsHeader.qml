@@ -41,6 +41,7 @@ HeaderGradient {
             delegate: AbstractButton {
                 required property int index
                 required property string modelData
+                objectName: "sticky_tabs_tab_" + index
                 Layout.fillHeight: true
                 Layout.fillWidth: true
                 onClicked: header.tabTapped(index)

@@ -4,7 +4,9 @@ import QtQuick
 import Vellumora.Ui
 
 // A stack of the router's pages: every page stays alive under the one on top, so going back finds
-// it as it was left. A view that fails to load is replaced by the error screen.
+// it as it was left. A view that fails to load is replaced by the error screen. A view with
+// `overlaysPage: true` (a modal dialog pushed as a page) leaves the page under it shown and on top
+// for the shell, which keeps that page's bar.
 Item {
     id: stack
 
@@ -12,7 +14,20 @@ Item {
     // The view of the page on top, once loaded (the shell asks it whether it draws its own bar).
     property Item topItem: null
 
+    // The highest view that is not an overlay: the page a dialog on top was opened over.
+    function findTop() {
+        for (let i = loaders.count - 1; i >= 0; --i) {
+            const loader = loaders.itemAt(i)
+            if (loader && loader.status === Loader.Ready && loader.item.overlaysPage !== true) {
+                topItem = loader.item
+                return
+            }
+        }
+        topItem = null
+    }
+
     Repeater {
+        id: loaders
         model: stack.pages
 
         delegate: Loader {
@@ -23,7 +38,7 @@ Item {
             property bool failed: false
 
             anchors.fill: parent
-            visible: isTop
+            visible: isTop || (item !== null && stack.topItem === item)
             source: failed ? "qrc:/Vellumora/Ui/ui/frame/ReleaseErrorScreen.qml" : page.source
             onStatusChanged: {
                 if (status === Loader.Error)
@@ -32,13 +47,19 @@ Item {
             }
             onIsTopChanged: claimTop()
             Component.onDestruction: {
-                if (stack.topItem === item)
+                if (stack.topItem === item) {
                     stack.topItem = null
+                    Qt.callLater(stack.findTop)
+                }
             }
 
             function claimTop() {
-                if (isTop && status === Loader.Ready)
+                if (!isTop || status !== Loader.Ready)
+                    return
+                if (item.overlaysPage !== true)
                     stack.topItem = item
+                else if (stack.topItem === null)
+                    Qt.callLater(stack.findTop)
             }
 
             Binding {

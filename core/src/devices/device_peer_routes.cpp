@@ -3,11 +3,13 @@
 #include "core/base/core_error.h"
 #include "core/base/json_reply.h"
 #include "core/crypto/sodium_support.h"
+#include "core/devices/clone_codes.h"
 #include "core/devices/device_key_json.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_offers.h"
 #include "core/devices/sync_exchange.h"
 #include "core/devices/sync_signature.h"
+#include "core/transfer/catalogue_export.h"
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +44,42 @@ void DevicePeerRoutes::installOn(httplib::Server& server)
                 [this](const httplib::Request& request, httplib::Response& response) {
                     sync(request, response);
                 });
+    server.Post("/api/auth/pairing/verify",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    verifyCloneCode(request, response);
+                });
+    server.Get("/api/export", [this](const httplib::Request& request, httplib::Response& response) {
+        exportForClone(request, response);
+    });
+}
+
+void DevicePeerRoutes::verifyCloneCode(const httplib::Request& request,
+                                       httplib::Response& response) const
+{
+    const auto body = nlohmann::json::parse(request.body, nullptr, false);
+    if (!body.is_object() || !body.contains("code") || !body["code"].is_string())
+        return replyError(response, 400, "\"code\" must be a text");
+    const auto grant = CloneCodes::instance().verify(trimmed(body["code"].get<std::string>()),
+                                                     SyncSignature::unixNow());
+    if (!grant)
+        return replyError(response, 403, "Invalid or expired pairing code");
+    replyJson(response, 200,
+              OrderedJson{{"uuid", grant->libraryUuid}, {"export_token", grant->exportToken}});
+}
+
+void DevicePeerRoutes::exportForClone(const httplib::Request& request,
+                                      httplib::Response& response) const
+{
+    static constexpr std::string_view kBearer = "Bearer ";
+    const auto header = request.get_header_value("Authorization");
+    const bool bearer = header.size() > kBearer.size() && header.starts_with(kBearer);
+    if (!bearer || !CloneCodes::instance().redeemExportToken(
+                       std::string_view(header).substr(kBearer.size()), SyncSignature::unixNow()))
+        return replyError(response, 401, "A valid export token is required");
+    const auto installation = provider_();
+    response.status = 200;
+    response.set_content(transfer::CatalogueExport::write(*installation.database),
+                         "application/json");
 }
 
 void DevicePeerRoutes::acceptPairing(const httplib::Request& request,

@@ -22,6 +22,10 @@ namespace vellumora::core::devices {
 //                                  (devices/sync_signature.h); the answer is sealed for it and
 //                                  signed. 403 for a device not confirmed yet, 400 "sealed body
 //                                  required" for a body that does not open.
+//   POST /api/auth/pairing/verify  {"code"}: a live copy code (devices/clone_codes.h) answers
+//                                  {"uuid", "export_token"} and is used up; 403 for any other.
+//   GET  /api/export               the whole catalogue document, for "Authorization: Bearer"
+//                                  and a verification's export token, once; 401 otherwise.
 class DevicePeerRoutes
 {
 public:
@@ -31,6 +35,8 @@ public:
 
     void acceptPairing(const httplib::Request& request, httplib::Response& response) const;
     void sync(const httplib::Request& request, httplib::Response& response);
+    void verifyCloneCode(const httplib::Request& request, httplib::Response& response) const;
+    void exportForClone(const httplib::Request& request, httplib::Response& response) const;
 
 private:
     // False when this signature was already used while its timestamp is still acceptable.

@@ -103,9 +103,10 @@ std::string where(const TableRows& rows, std::size_t index)
     return "Table \"" + rows.table->name + "\", row " + std::to_string(index + 1);
 }
 
-// Binds one value; `keep` holds the texts until the row is written.
-void bindValue(SQLite::Statement& insert, int index, const element& value, std::string& keep,
-               std::vector<std::uint8_t>& blob, const TableRows& rows, std::size_t row)
+// Binds one value of `column`; `keep` holds the texts until the row is written.
+void bindValue(SQLite::Statement& insert, int index, const std::string& column,
+               const element& value, std::string& keep, std::vector<std::uint8_t>& blob,
+               const TableRows& rows, std::size_t row)
 {
     switch (value.type()) {
     case simdjson::dom::element_type::NULL_VALUE:
@@ -123,7 +124,6 @@ void bindValue(SQLite::Statement& insert, int index, const element& value, std::
     case simdjson::dom::element_type::STRING: {
         // The same limits as every other way in (store/text_limits.h), by column name.
         const std::string_view text = value.get_string().value_unsafe();
-        const auto& column = rows.columns[static_cast<std::size_t>(index - 1)];
         if (const auto limit = store::TextLimits::limitOf(column); text.size() > limit)
             reject(where(rows, row) + ": " + column + " is longer than " + std::to_string(limit) +
                    " bytes");
@@ -151,13 +151,26 @@ void bindValue(SQLite::Statement& insert, int index, const element& value, std::
                               "{\"base64\": text}");
 }
 
-std::int64_t insertRows(SQLite::Database& db, const TableRows& rows)
+// How rows are added beside the ones a table holds: without their ids, so that each gets a new
+// one, and with their list positions after the table's last one.
+struct AppendedRows
 {
+    std::int64_t positionOffset = 0;
+};
+
+std::int64_t insertRows(SQLite::Database& db, const TableRows& rows,
+                        const AppendedRows* appended = nullptr)
+{
+    // The document's column of each bound value, in order.
+    std::vector<std::size_t> bound;
     std::string sql = "INSERT INTO \"" + rows.table->name + "\" (";
     std::string marks;
     for (std::size_t i = 0; i < rows.columns.size(); ++i) {
-        sql += (i ? ",\"" : "\"") + rows.columns[i] + "\"";
-        marks += i ? ",?" : "?";
+        if (appended && rows.columns[i] == "id")
+            continue;
+        sql += (bound.empty() ? "\"" : ",\"") + rows.columns[i] + "\"";
+        marks += bound.empty() ? "?" : ",?";
+        bound.push_back(i);
     }
     sql += ") VALUES (" + marks + ")";
     SQLite::Statement insert(db, sql);
@@ -165,18 +178,26 @@ std::int64_t insertRows(SQLite::Database& db, const TableRows& rows)
     const std::size_t width = rows.columns.size();
     std::vector<std::string> texts(width);
     std::vector<std::vector<std::uint8_t>> blobs(width);
+    std::vector<element> values(width);
     std::int64_t written = 0;
     std::size_t index = 0;
     for (element row : rows.rows) {
-        array values;
-        if (row.get_array().get(values) || values.size() != width)
+        array list;
+        if (row.get_array().get(list) || list.size() != width)
             reject(where(rows, index) + ": a row must be a list of " + std::to_string(width) +
                    " values, one per column");
-        int column = 0;
-        for (element value : values) {
-            bindValue(insert, column + 1, value, texts[static_cast<std::size_t>(column)],
-                      blobs[static_cast<std::size_t>(column)], rows, index);
-            ++column;
+        std::size_t column = 0;
+        for (element value : list)
+            values[column++] = value;
+        int place = 0;
+        for (const std::size_t c : bound) {
+            ++place;
+            const auto& name = rows.columns[c];
+            if (appended && name == "shelf_position" && values[c].is_int64()) {
+                insert.bind(place, values[c].get_int64().value_unsafe() + appended->positionOffset);
+                continue;
+            }
+            bindValue(insert, place, name, values[c], texts[c], blobs[c], rows, index);
         }
         try {
             insert.exec();
@@ -236,16 +257,22 @@ private:
     int previous_;
 };
 
+// The document's root; `parser` holds it.
+element parsedDocument(simdjson::dom::parser& parser, const std::string& document)
+{
+    element root;
+    if (parser.parse(document).get(root))
+        reject("The document is not valid JSON");
+    return root;
+}
+
 } // namespace
 
 std::map<std::string, std::int64_t> CatalogueImport::replace(store::Database& db,
                                                              const std::string& document)
 {
     simdjson::dom::parser parser;
-    element root;
-    if (parser.parse(document).get(root))
-        reject("The document is not valid JSON");
-
+    const element root = parsedDocument(parser, document);
     return db.write([&](SQLite::Database& connection) {
         const LargePageCache cache(connection);
         const auto tables = CatalogueTables::present(connection);
@@ -264,6 +291,40 @@ std::map<std::string, std::int64_t> CatalogueImport::replace(store::Database& db
         }
         CatalogueTables::rebuildDerived(connection);
         checkReferences(connection, tables);
+        return counts;
+    });
+}
+
+std::map<std::string, std::int64_t>
+CatalogueImport::append(store::Database& db, const std::string& document,
+                        const std::vector<std::string>& tableNames)
+{
+    simdjson::dom::parser parser;
+    const element root = parsedDocument(parser, document);
+    return db.write([&](SQLite::Database& connection) {
+        const LargePageCache cache(connection);
+        const auto tables = CatalogueTables::present(connection);
+        const auto found = checkedTables(root, tables);
+        std::map<std::string, std::int64_t> counts;
+        for (const auto& name : tableNames) {
+            counts[name] = 0;
+            for (const auto& rows : found) {
+                if (rows.table->name != name)
+                    continue;
+                AppendedRows appended;
+                bool positioned = false;
+                for (const auto& column : rows.table->columns)
+                    positioned = positioned || column.name == "shelf_position";
+                if (positioned)
+                    appended.positionOffset =
+                        connection
+                            .execAndGet("SELECT COALESCE(MAX(shelf_position) + 1, 0) FROM \"" +
+                                        name + "\"")
+                            .getInt64();
+                counts[name] = insertRows(connection, rows, &appended);
+            }
+        }
+        CatalogueTables::rebuildDerived(connection);
         return counts;
     });
 }

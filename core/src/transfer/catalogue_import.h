@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vellumora::core::transfer {
 
@@ -27,6 +28,12 @@ public:
     // catalogue document, or whose rows the tables refuse.
     static std::map<std::string, std::int64_t> replace(store::Database& db,
                                                        const std::string& document);
+    // Adds the rows of the document's tables `tableNames` beside the ones this database holds,
+    // each with a new id (list positions after the last one), in one transaction: every row or
+    // none. Rows of these tables must not refer to other rows. Throws ImportRejected as replace.
+    static std::map<std::string, std::int64_t> append(store::Database& db,
+                                                      const std::string& document,
+                                                      const std::vector<std::string>& tableNames);
 };
 
 } // namespace vellumora::core::transfer

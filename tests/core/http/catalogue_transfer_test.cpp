@@ -1,4 +1,5 @@
-// GET /api/export and POST /api/import: the whole catalogue as one document, and back.
+// GET /api/export and POST /api/import: the whole catalogue as one document, and back; POST
+// /api/import/append: another library's books and contacts beside this one's.
 
 #include "http/local_api_fixture.h"
 
@@ -6,6 +7,8 @@
 #include "protocol/calls/note_calls.h"
 
 #include <SQLiteCpp/Statement.h>
+
+#include <set>
 
 using namespace vellumora;
 using namespace vellumora::core;
@@ -111,6 +114,42 @@ TEST_F(CatalogueTransfer, ImportReplacesRatherThanMerges)
     EXPECT_EQ(books.size(), 2u);
     for (const auto& book : books)
         EXPECT_NE(book["title"], "Ajouté après l'export");
+}
+
+TEST_F(CatalogueTransfer, AppendAddsTheBooksAndContactsWithNewIdsAllOrNone)
+{
+    fillCatalogue();
+    const auto document = exported();
+    const auto bookCount = [&] { return get("/api/books").body["books"].size(); };
+    const auto contactCount = [&] { return get("/api/contacts").body["contacts"].size(); };
+    const auto contactsBefore = contactCount();
+
+    const auto appended = send("POST", "/api/import/append", document);
+    ASSERT_EQ(appended.status, 200) << appended.raw;
+    EXPECT_EQ(appended.body["books"], 2);
+    EXPECT_EQ(appended.body["contacts"], hasTable("contacts") ? 1 : 0);
+    const auto books = get("/api/books").body["books"];
+    ASSERT_EQ(books.size(), 4u) << "each book twice, under new ids";
+    std::set<std::int64_t> ids;
+    for (const auto& book : books)
+        ids.insert(book["id"].get<std::int64_t>());
+    EXPECT_EQ(ids.size(), 4u);
+    EXPECT_EQ(get("/api/books?tag=Jeunesse").body["books"].size(), 2u)
+        << "the shelf index covers the copies";
+    EXPECT_EQ(contactCount(), contactsBefore * 2);
+    // The list shows the copies after this library's own books.
+    EXPECT_LT(books[1]["id"].get<std::int64_t>(), books[2]["id"].get<std::int64_t>());
+
+    // A row the table refuses anywhere in the document: nothing of it is added.
+    auto faulty = Json::parse(document);
+    auto& rows = faulty["tables"]["books"]["rows"];
+    rows[rows.size() - 1][1] = nullptr;
+    const auto before = snapshot();
+    const auto refused = send("POST", "/api/import/append", faulty.dump());
+    EXPECT_EQ(refused.status, 400) << refused.raw;
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(send("POST", "/api/import/append", "{}").status, 400);
+    EXPECT_EQ(bookCount(), 4u);
 }
 
 TEST_F(CatalogueTransfer, FaultyDocumentsChangeNothing)

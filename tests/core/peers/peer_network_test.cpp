@@ -196,7 +196,8 @@ TEST_F(PeerNetwork, ListenerAnswersOnlyThePeerRoutes)
         int status;
     };
     for (const auto& c : std::vector<Case>{{"POST", "/api/reset", 404},
-                                           {"GET", "/api/export", 404},
+                                           // Served only for a copy code's one-time token.
+                                           {"GET", "/api/export", 401},
                                            {"POST", "/api/import", 404},
                                            {"POST", "/api/devices/register", 404},
                                            {"GET", "/api/peers", 404},

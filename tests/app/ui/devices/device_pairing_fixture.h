@@ -7,6 +7,7 @@
 
 #include "app/data/core_modes_fixture.h"
 #include "app/support/fake_timers.h"
+#include "app/ui/support/snack_messages.h"
 #include "app/ui/support/view_scene.h"
 
 #include "platform/device_info.h"
@@ -104,12 +105,7 @@ protected:
         otherEd25519 = QString::fromStdString(config.data["ed25519_public_key"].get<std::string>());
         announceOther(QStringLiteral("127.0.0.2"), otherListenerPort);
         provider = std::make_unique<DeviceSyncProvider>();
-        QObject::connect(&snackBars, &SnackBarHost::changed, [this] {
-            if (snackBars.showing() && snackBars.serial() != lastSerial) {
-                lastSerial = snackBars.serial();
-                messages.append(snackBars.kind() + ": " + snackBars.message());
-            }
-        });
+        recordSnackMessages(snackBars, messages);
     }
     void TearDown() override
     {
@@ -284,7 +280,6 @@ protected:
     NamedDevice device;
     QStringList messages, went;
     QString copied;
-    int lastSerial = 0;
 
     std::unique_ptr<ViewScene> scene;
     std::unique_ptr<RoutePage> routePage;

@@ -2,6 +2,7 @@
 
 #include "app/services/closed_port.h"
 #include "services/api_service.h"
+#include "utils/detached.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -44,6 +45,32 @@ TEST_F(AppScene, WalksRoutesThroughTheScene)
     ASSERT_NE(shown("placeholderTitle"), nullptr);
     EXPECT_EQ(shown("placeholderTitle")->property("text").toString(), "LibraryCatalogScreen");
     EXPECT_TRUE(shown("placeholderArgs")->property("text").toString().contains("abc d"));
+}
+
+TEST_F(AppScene, ADialogPushedAsAPageLeavesThePageBelowShown)
+{
+    store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
+    startRoot();
+    awaitTask(root_->router().go("/profile"));
+    settle();
+    ASSERT_NE(shown("profileScreen"), nullptr);
+    runDetached(root_->router().pushPage(QStringLiteral("IdentityRecoveryDialog"),
+                                         {{QStringLiteral("libraryUuid"), "library-1"}}));
+    settle();
+    EXPECT_NE(shown("identityRecoveryScreen"), nullptr);
+    EXPECT_NE(shown("profileScreen"), nullptr) << "the dim shows the page it was opened over";
+
+    // A page pushed over the dialog hides both; going back shows them again.
+    root_->router().open("/sync-review");
+    settle();
+    EXPECT_EQ(shown("profileScreen"), nullptr);
+    root_->router().pop();
+    settle();
+    EXPECT_NE(shown("profileScreen"), nullptr);
+    root_->router().pop();
+    settle();
+    EXPECT_EQ(shown("identityRecoveryScreen"), nullptr);
+    EXPECT_NE(shown("profileScreen"), nullptr);
 }
 
 TEST_F(AppScene, TheLoginPageOpensTheLibraryWithTheRightPassword)

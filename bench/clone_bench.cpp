@@ -1,0 +1,173 @@
+// links: vellumora_ui native_lib_app_obj
+// Copying a library from another installation, as the link-device page runs it: a vellumora-core
+// process on loopback holds the source library (10k and 100k books, 3 contacts), this process's
+// core (through the bridge, as in the application) takes the copy. One run is the whole join:
+// the code checked on the source's listener, the export read with its token, every book and
+// contact created here, the library UUID taken over. Counters: "books_per_s", "copied", and the
+// seconds of each step: "verify_s", "copy_s" (export read and stored), "finish_s" (the UUID, the
+// own keys and the try of a sync with the source).
+
+#include "catalogue_fill.h"
+#include "platform/in_memory_secure_store.h"
+#include "qt_bench_main.h"
+#include "run_to_end.h"
+#include "services/api_service.h"
+#include "services/auth_service.h"
+#include "services/ffi_service.h"
+#include "src/native/api/core_system.h"
+#include "src/native/native_lib.h"
+#include "ui/devices/link_device_controller.h"
+#include "ui/devices/link_device_services.h"
+#include "ui/elements/snack_bar_host.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <cstdio>
+
+using namespace vellumora;
+using nlohmann::ordered_json;
+
+namespace {
+
+std::filesystem::path cloneBenchDir(const std::string& name)
+{
+    const auto dir = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// The installation that has the library: its own file, its device listener on 127.0.0.1.
+class SourceProcess
+{
+public:
+    SourceProcess(const std::filesystem::path& dir, int books)
+    {
+        const auto file = dir / "source.db";
+        bench::fillCatalogue(file, books);
+        process_.setProgram(QCoreApplication::applicationDirPath() +
+                            QStringLiteral("/../bin/vellumora-core"));
+        process_.setArguments({"--db", QString::fromStdString(file.string()), "--port", "0",
+                               "--print-port", "--library-uuid", "source-library"});
+        process_.start();
+        QByteArray output;
+        while (!output.contains('\n') && process_.waitForReadyRead(60000))
+            output += process_.readAllStandardOutput();
+        apiPort_ = output.mid(5, output.indexOf('\n') - 5).trimmed().toInt();
+        httplib::Client api("127.0.0.1", apiPort_);
+        api.Post("/api/setup", R"({"library_name":"Source"})", "application/json");
+        for (const char* name : {"Ada", "Brahim", "Chloe"})
+            api.Post("/api/contacts", ordered_json{{"name", name}, {"type", "borrower"}}.dump(),
+                     "application/json");
+        const auto listener =
+            api.Post("/api/devices/listener", R"({"address":"127.0.0.1"})", "application/json");
+        address = QStringLiteral("127.0.0.1:%1")
+                      .arg(ordered_json::parse(listener->body)["port"].get<int>());
+    }
+    ~SourceProcess()
+    {
+        process_.terminate();
+        process_.waitForFinished(10000);
+    }
+
+    QString code() const
+    {
+        httplib::Client api("127.0.0.1", apiPort_);
+        const auto issued =
+            api.Post("/api/auth/pairing/code", R"({"uuid":"source-library"})", "application/json");
+        return QString::fromStdString(ordered_json::parse(issued->body)["code"].get<std::string>());
+    }
+
+    QString address;
+
+private:
+    QProcess process_;
+    int apiPort_ = 0;
+};
+
+QCoro::Task<bool> joinToEnd(LinkDeviceController& controller)
+{
+    co_await controller.linkDevice();
+    co_return true;
+}
+
+// This process's core, opened once; each run starts from an empty catalogue.
+bool openCopyTarget(const std::filesystem::path& dir)
+{
+    static bool opened = false;
+    if (opened)
+        return true;
+    try {
+        native::NativeLib::instance().init();
+        runToEnd(native::initBackend((dir / "copy.db").string()));
+        ApiService::setHttpPort(runToEnd(FfiService::instance().startServer(0)).value_or(0));
+        ApiService api(AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl), true);
+        runToEnd(api.setup(QStringLiteral("Copy")));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "core not opened: %s\n", e.what());
+        return false;
+    }
+    opened = true;
+    return true;
+}
+
+void CloneFromAnotherInstallation(benchmark::State& state)
+{
+    const int books = static_cast<int>(state.range(0));
+    const auto dir = cloneBenchDir("vellumora-clone-bench-" + std::to_string(books));
+    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
+    SourceProcess source(dir, books);
+    if (!openCopyTarget(std::filesystem::temp_directory_path())) {
+        state.SkipWithError("the core did not open");
+        return;
+    }
+    double seconds = 0, copyAt = 0, finishAt = 0;
+    QString outcome;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ApiService api(AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl), true);
+        httplib::Client("127.0.0.1", ApiService::httpPort()).Post("/api/reset");
+        SnackBarHost snackBars;
+        LinkDeviceController controller(linkDeviceDeps(
+            api, snackBars, [](const QString& key) { return key; }, [] {}));
+        controller.setCodeInput(source.code());
+        controller.setHostInput(source.address);
+        QElapsedTimer clock;
+        QObject::connect(&controller, &LinkDeviceController::changed, [&] {
+            if (controller.stage() == QLatin1String("copy") && copyAt == 0)
+                copyAt = clock.nsecsElapsed() / 1e9;
+            if (controller.stage() == QLatin1String("finish") && finishAt == 0)
+                finishAt = clock.nsecsElapsed() / 1e9;
+        });
+        state.ResumeTiming();
+
+        clock.start();
+        runInEventLoop(joinToEnd(controller));
+        seconds = clock.nsecsElapsed() / 1e9;
+        outcome = snackBars.message();
+    }
+    std::fprintf(stderr, "%d books: %s\n", books, qPrintable(outcome));
+    state.counters["books_per_s"] = books / seconds;
+    state.counters["copied"] = outcome.contains(QLatin1String("link_device_success")) ? 1 : 0;
+    state.counters["verify_s"] = copyAt;
+    state.counters["copy_s"] = finishAt - copyAt;
+    state.counters["finish_s"] = seconds - finishAt;
+}
+BENCHMARK(CloneFromAnotherInstallation)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runQtBenchmarks(argc, argv);
+}
