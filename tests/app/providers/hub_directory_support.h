@@ -140,6 +140,22 @@ protected:
                             fields.is_null() ? nlohmann::json::object() : std::move(fields));
     }
 
+    // 44 other libraries, named after ours in the hub's order: 40 in France (11 of them in Lyon),
+    // 4 in Belgium. Registered from three loopback addresses.
+    std::vector<OtherLibrary> fortyFourOthers()
+    {
+        std::vector<OtherLibrary> out;
+        for (int i = 0; i < 44; ++i) {
+            nlohmann::json fields{
+                {"display_name", QString("Relais %1").arg(i, 2, 10, QChar('0')).toStdString()},
+                {"location_country", i < 40 ? "FR" : "BE"}};
+            if (i < 11)
+                fields["location_city_id"] = kLyon;
+            out.push_back(other("relais-" + std::to_string(i), i / 15, fields));
+        }
+        return out;
+    }
+
     HubDirectoryProvider& provider() { return *provider_; }
     const QString& hubUrl() const { return hub_->url(); }
 

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace vellumora {
+
+class CityPickerController;
+class CityRepository;
+class CountryPickerController;
+class HubDirectoryProvider;
+class SnackBarHost;
+class ViewPrompts;
+
+// The discover tab: the hub's public directory of libraries, searched (one load per pause of
+// 400 ms) and filtered by country then city, paged, with the follow state of each entry. The
+// listing itself lives in the directory provider and outlives the tab; this keeps only the text
+// of the search field and its pending search.
+class DiscoverController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the network screen")
+    Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
+    Q_PROPERTY(QString state READ state NOTIFY changed)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QString searchText READ searchText NOTIFY changed)
+    Q_PROPERTY(bool filterActive READ filterActive NOTIFY changed)
+    Q_PROPERTY(QString filterCountry READ filterCountry NOTIFY changed)
+    Q_PROPERTY(qint64 filterCityId READ filterCityId NOTIFY changed)
+    Q_PROPERTY(QVariantMap emptyState READ emptyState NOTIFY changed)
+    Q_PROPERTY(
+        vellumora::CountryPickerController* countryPicker READ countryPicker NOTIFY pickersChanged)
+    Q_PROPERTY(vellumora::CityPickerController* cityPicker READ cityPicker NOTIFY pickersChanged)
+
+public:
+    static constexpr int kSearchDebounceMs = 400;
+    using Push = std::function<QCoro::Task<QVariant>(QString location, QVariant extra)>;
+
+    struct Deps
+    {
+        HubDirectoryProvider& directory;
+        CityRepository& cities;
+        SnackBarHost& snackBars;
+        ViewPrompts* prompts = nullptr;
+        Push push;
+        std::function<QString(const QString& key)> translate;
+        // The interface language, for the country names of the picker.
+        std::function<QString()> language;
+        int searchDebounceMs = kSearchDebounceMs;
+    };
+
+    explicit DiscoverController(Deps deps, QObject* parent = nullptr);
+
+    QVariantList entries() const;
+    // "loading", "error", "list" or "empty".
+    QString state() const;
+    bool hasMore() const;
+    QString errorText() const;
+    const QString& searchText() const { return searchText_; }
+    bool filterActive() const;
+    QString filterCountry() const;
+    qint64 filterCityId() const;
+    QVariantMap emptyState() const;
+    CountryPickerController* countryPicker() const { return countryPicker_; }
+    CityPickerController* cityPicker() const { return cityPicker_; }
+
+    // The tab is shown: loads the first page when nothing was loaded yet.
+    Q_INVOKABLE void open();
+    Q_INVOKABLE void setSearchText(const QString& text);
+    Q_INVOKABLE void clearSearch();
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void reachedEnd();
+    Q_INVOKABLE void openFilter();
+    Q_INVOKABLE void clearFilter();
+    Q_INVOKABLE void filterByLocation(const QString& country, qint64 cityId);
+    Q_INVOKABLE void openEntry(const QString& nodeId);
+    Q_INVOKABLE void pressFollow(const QString& nodeId);
+
+    QCoro::Task<void> pickLocation();
+    QCoro::Task<void> pullToRefresh();
+    QCoro::Task<void> runFollowAction(QString nodeId);
+    bool searchPending() const { return searchTimer_.isActive(); }
+
+signals:
+    void changed();
+    void pickersChanged();
+
+private:
+    QString text(const char* key) const;
+    QVariantMap entryRow(int index) const;
+    QString followKind(const QString& nodeId, bool requiresApproval) const;
+    std::optional<QString> fieldSearch() const;
+
+    Deps deps_;
+    QPointer<HubDirectoryProvider> directory_;
+    QString searchText_;
+    QTimer searchTimer_;
+    QPointer<CountryPickerController> countryPicker_;
+    QPointer<CityPickerController> cityPicker_;
+};
+
+} // namespace vellumora

@@ -1,0 +1,189 @@
+// The discover tab over the real core and a real hub holding 44 other libraries and ours: the
+// first load, the search pause, paging without the own library, and the country-then-city filter.
+
+#include "app/providers/hub_directory_support.h"
+#include "app/services/closed_port.h"
+#include "app/support/build_paths.h"
+#include "services/city_repository.h"
+#include "services/hub_city_data_source.h"
+#include "ui/elements/snack_bar_host.h"
+#include "ui/network/city_picker_controller.h"
+#include "ui/network/country_picker_controller.h"
+#include "ui/network/discover/discover_controller.h"
+
+#include <QCoro/QCoroTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+
+namespace {
+
+void waitDiscoverMs(int ms)
+{
+    awaitTask([](int wait) -> QCoro::Task<void> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(wait));
+    }(ms));
+}
+
+// The real facade, recording the search of every directory page asked for.
+class ListingCountingFacade : public FfiService
+{
+public:
+    QCoro::Task<std::vector<protocol::CoreHubProfile>>
+    hubDirectoryList(std::optional<std::int64_t> cityId, std::int64_t limit, std::int64_t offset,
+                     std::optional<QString> country, std::optional<QString> search) override
+    {
+        searches.append(search.value_or(QStringLiteral("<none>")));
+        auto page = co_await FfiService::hubDirectoryList(cityId, limit, offset, country, search);
+        co_return page;
+    }
+    QStringList searches;
+};
+
+class DiscoverControllerTest : public HubProviderTest
+{
+protected:
+    void SetUp() override
+    {
+        HubProviderTest::SetUp();
+        others_ = fortyFourOthers();
+        provider_ = std::make_unique<HubDirectoryProvider>(*api_, facade_, *prefs_, dependencies());
+        awaitTask(provider().enableAndPublish("Moulin des Livres", QString("FR")));
+        ASSERT_TRUE(provider().isRegistered());
+        facade_.searches.clear();
+
+        ASSERT_TRUE(cache_.isValid());
+        ASSERT_TRUE(
+            QFile::copy(sourcePath("tests/fixtures/cities/FR.json"), cache_.filePath("FR.json")));
+        const QString offline = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+        cities_ = std::make_unique<CityRepository>(
+            std::make_shared<HubCityDataSource>([offline] { return offline; }),
+            [this] { return cache_.path(); });
+        controller_ = std::make_unique<DiscoverController>(DiscoverController::Deps{
+            .directory = provider(),
+            .cities = *cities_,
+            .snackBars = snackBars_,
+            .push = {},
+            .translate = [](const QString& key) { return key; },
+            .language = [] { return QStringLiteral("en"); },
+        });
+    }
+
+    void TearDown() override
+    {
+        controller_.reset();
+        HubProviderTest::TearDown();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 200 && provider().isLoadingDirectory(); ++i)
+            waitDiscoverMs(10);
+        ASSERT_FALSE(provider().isLoadingDirectory());
+    }
+
+    DiscoverController& discover() { return *controller_; }
+
+    ListingCountingFacade facade_;
+    SnackBarHost snackBars_;
+    std::vector<OtherLibrary> others_;
+    QTemporaryDir cache_;
+    std::unique_ptr<CityRepository> cities_;
+    std::unique_ptr<DiscoverController> controller_;
+};
+
+} // namespace
+
+TEST_F(DiscoverControllerTest, FirstShowLoadsOncePagesWithoutOwnLibraryAndKeepsTheListing)
+{
+    EXPECT_EQ(discover().state(), "empty");
+    discover().open();
+    discover().open();
+    EXPECT_EQ(discover().state(), "loading");
+    settle();
+    EXPECT_EQ(facade_.searches, QStringList{"<none>"});
+    // A full page of 20 with our node taken out still promises more: the progress row stays.
+    EXPECT_EQ(discover().entries().size(), 19);
+    EXPECT_TRUE(discover().hasMore());
+    EXPECT_EQ(discover().state(), "list");
+    discover().reachedEnd();
+    discover().reachedEnd();
+    settle();
+    discover().reachedEnd();
+    settle();
+    EXPECT_EQ(discover().entries().size(), 44);
+    EXPECT_FALSE(discover().hasMore());
+    for (const QVariant& row : discover().entries())
+        EXPECT_NE(row.toMap().value("nodeId").toString(), provider().config()->nodeId());
+    // Shown again: the provider's listing stands, nothing is loaded.
+    discover().open();
+    EXPECT_EQ(facade_.searches.size(), 3);
+
+    const QVariantMap first = discover().entries().first().toMap();
+    EXPECT_EQ(first.value("follow").toString(), "follow");
+    EXPECT_EQ(first.value("accessibleName").toString(),
+              first.value("name").toString() + ", 3 directory_books");
+}
+
+TEST_F(DiscoverControllerTest, TypingWithinThePauseLoadsOnceWithTheFullText)
+{
+    discover().open();
+    settle();
+    facade_.searches.clear();
+    discover().setSearchText("re");
+    waitDiscoverMs(150);
+    discover().setSearchText("rel");
+    waitDiscoverMs(150);
+    EXPECT_TRUE(facade_.searches.isEmpty());
+    waitDiscoverMs(350);
+    settle();
+    EXPECT_EQ(facade_.searches, QStringList{"rel"});
+    EXPECT_FALSE(discover().searchPending());
+}
+
+TEST_F(DiscoverControllerTest, CountryWithDismissedCitySheetFiltersByCountryAndChipClearsAll)
+{
+    discover().setSearchText("Relais");
+    waitDiscoverMs(450);
+    settle();
+    auto picking = discover().pickLocation();
+    ASSERT_NE(discover().countryPicker(), nullptr);
+    const QStringList codes = discover().countryPicker()->shownCodes();
+    ASSERT_EQ(codes.mid(0, 4), (QStringList{"FR", "BE", "CH", "CA"}));
+    discover().countryPicker()->choose(0);
+    for (int i = 0; i < 200 && !discover().cityPicker(); ++i)
+        waitDiscoverMs(10);
+    ASSERT_NE(discover().cityPicker(), nullptr);
+    EXPECT_EQ(discover().cityPicker()->countryCode(), "FR");
+    // Dismissed once its first cities are shown, as a user would.
+    for (int i = 0; i < 300 && discover().cityPicker()->empty(); ++i)
+        waitDiscoverMs(10);
+    ASSERT_FALSE(discover().cityPicker()->empty());
+    discover().cityPicker()->dismiss();
+    awaitTask(std::move(picking));
+    EXPECT_EQ(discover().cityPicker(), nullptr);
+    EXPECT_TRUE(discover().filterActive());
+    EXPECT_EQ(discover().filterCountry(), "FR");
+    EXPECT_EQ(discover().filterCityId(), 0);
+    // A location change passes no search: the listing drops it while the field keeps it.
+    EXPECT_FALSE(provider().directorySearch().has_value());
+    EXPECT_EQ(discover().searchText(), "Relais");
+    EXPECT_EQ(discover().entries().size(), 19);
+
+    discover().filterByLocation("FR", kLyon);
+    settle();
+    EXPECT_EQ(discover().filterCityId(), kLyon);
+    EXPECT_EQ(discover().entries().size(), 11);
+
+    discover().retry();
+    settle();
+    EXPECT_EQ(provider().directorySearch(), QString("Relais"));
+    discover().clearFilter();
+    settle();
+    EXPECT_FALSE(discover().filterActive());
+    EXPECT_FALSE(provider().directorySearch().has_value());
+    EXPECT_EQ(discover().entries().size(), 19);
+}
