@@ -2,6 +2,7 @@
 
 #include "models/city_record.h"
 #include "providers/hub_directory_provider.h"
+#include "providers/theme_provider.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/network/city_picker_controller.h"
 #include "ui/network/country_picker_controller.h"
@@ -303,6 +304,92 @@ QCoro::Task<void> DiscoverController::runFollowAction(QString nodeId)
             text(requiresApproval ? "directory_follow_request_sent" : "directory_follow_success"));
     else
         deps_.snackBars.error(text("directory_follow_error"));
+}
+
+bool DiscoverController::showPublishBanner() const
+{
+    if (!directory_)
+        return false;
+    const auto& own = directory_->config();
+    return !own || !own->isListed();
+}
+
+bool DiscoverController::showOnboardingBanner() const
+{
+    return directory_ && !directory_->directoryOnboardingSeen();
+}
+
+bool DiscoverController::showSameCityBanner() const
+{
+    return directory_ && directory_->shouldShowSameCityBanner();
+}
+
+QString DiscoverController::sameCityText() const
+{
+    if (!directory_)
+        return {};
+    const int count = directory_->sameCityCount().value_or(0);
+    const char* key = directory_->sameCityHasMore() ? "directory_same_city_banner_more_than"
+                      : count == 1                  ? "directory_same_city_banner_one"
+                                                    : "directory_same_city_banner_other";
+    return text(key).replace(QStringLiteral("%d"), QString::number(count));
+}
+
+void DiscoverController::publish()
+{
+    runDetached(runPublish());
+}
+
+QCoro::Task<void> DiscoverController::runPublish()
+{
+    if (publishing_ || !directory_)
+        co_return;
+    QPointer self(this);
+    QPointer<HubDirectoryProvider> directory = directory_;
+    ThemeProvider& settings = deps_.settings;
+    SnackBarHost& snackBars = deps_.snackBars;
+    const std::function<QString(const QString&)> translate = deps_.translate;
+    publishing_ = true;
+    emit changed();
+    const QString country = settings.country();
+    const bool listed = co_await directory->enableAndPublish(
+        settings.libraryName(), country.isEmpty() ? std::nullopt : std::optional<QString>(country));
+    if (self) {
+        publishing_ = false;
+        emit changed();
+    }
+    const auto say = [&translate](const char* key) {
+        const QString k = QString::fromLatin1(key);
+        return translate ? translate(k) : k;
+    };
+    if (listed) {
+        // Done also when the tab is gone: the library is listed either way.
+        if (!settings.peerOfflineCachingEnabled())
+            co_await settings.setPeerOfflineCachingEnabled(true);
+        if (!settings.allowLibraryCaching())
+            co_await settings.setAllowLibraryCaching(true);
+        snackBars.success(say("directory_publish_success"));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const std::optional<QString> reason = directory ? directory->error() : std::nullopt;
+    snackBars.error(reason && !reason->isEmpty() ? *reason : say("error_network"));
+}
+
+void DiscoverController::dismissOnboarding()
+{
+    if (directory_)
+        directory_->markDirectoryOnboardingSeen();
+}
+
+void DiscoverController::viewSameCity()
+{
+    if (!directory_ || !directory_->localCityId())
+        return;
+    HubDirectoryFilter ownCity{.country = directory_->sameCityCountryHint(),
+                               .cityId = directory_->localCityId()};
+    runDetached(directory_->loadDirectory(std::move(ownCity)));
 }
 
 } // namespace vellumora

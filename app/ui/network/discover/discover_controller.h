@@ -17,6 +17,7 @@ class CityRepository;
 class CountryPickerController;
 class HubDirectoryProvider;
 class SnackBarHost;
+class ThemeProvider;
 class ViewPrompts;
 
 // The discover tab: the hub's public directory of libraries, searched (one load per pause of
@@ -49,6 +50,8 @@ public:
     {
         HubDirectoryProvider& directory;
         CityRepository& cities;
+        // The library's name, its country and the two caching switches a publication turns on.
+        ThemeProvider& settings;
         SnackBarHost& snackBars;
         ViewPrompts* prompts = nullptr;
         Push push;
@@ -70,6 +73,12 @@ public:
     QString filterCountry() const;
     qint64 filterCityId() const;
     QVariantMap emptyState() const;
+    // The banners above the search field.
+    bool showPublishBanner() const;
+    bool publishing() const { return publishing_; }
+    bool showOnboardingBanner() const;
+    bool showSameCityBanner() const;
+    QString sameCityText() const;
     CountryPickerController* countryPicker() const { return countryPicker_; }
     CityPickerController* cityPicker() const { return cityPicker_; }
 
@@ -85,10 +94,15 @@ public:
     Q_INVOKABLE void filterByLocation(const QString& country, qint64 cityId);
     Q_INVOKABLE void openEntry(const QString& nodeId);
     Q_INVOKABLE void pressFollow(const QString& nodeId);
+    Q_INVOKABLE void publish();
+    Q_INVOKABLE void dismissOnboarding();
+    Q_INVOKABLE void viewSameCity();
 
     QCoro::Task<void> pickLocation();
     QCoro::Task<void> pullToRefresh();
     QCoro::Task<void> runFollowAction(QString nodeId);
+    // Lists this library and, once listed, switches both caching settings on (each only when off).
+    QCoro::Task<void> runPublish();
     bool searchPending() const { return searchTimer_.isActive(); }
 
 signals:
@@ -104,6 +118,7 @@ private:
     Deps deps_;
     QPointer<HubDirectoryProvider> directory_;
     QString searchText_;
+    bool publishing_ = false;
     QTimer searchTimer_;
     QPointer<CountryPickerController> countryPicker_;
     QPointer<CityPickerController> cityPicker_;

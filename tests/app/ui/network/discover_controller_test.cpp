@@ -4,6 +4,7 @@
 #include "app/providers/hub_directory_support.h"
 #include "app/services/closed_port.h"
 #include "app/support/build_paths.h"
+#include "providers/theme_provider.h"
 #include "services/city_repository.h"
 #include "services/hub_city_data_source.h"
 #include "ui/elements/snack_bar_host.h"
@@ -51,8 +52,12 @@ protected:
         HubProviderTest::SetUp();
         others_ = fortyFourOthers();
         provider_ = std::make_unique<HubDirectoryProvider>(*api_, facade_, *prefs_, dependencies());
-        awaitTask(provider().enableAndPublish("Moulin des Livres", QString("FR")));
-        ASSERT_TRUE(provider().isRegistered());
+        if (publishFirst()) {
+            awaitTask(provider().enableAndPublish("Moulin des Livres", QString("FR")));
+            ASSERT_TRUE(provider().isRegistered());
+        }
+        settings_ = std::make_unique<ThemeProvider>(*prefs_);
+        awaitTask(settings_->loadSettings());
         facade_.searches.clear();
 
         ASSERT_TRUE(cache_.isValid());
@@ -65,16 +70,24 @@ protected:
         controller_ = std::make_unique<DiscoverController>(DiscoverController::Deps{
             .directory = provider(),
             .cities = *cities_,
+            .settings = *settings_,
             .snackBars = snackBars_,
             .push = {},
-            .translate = [](const QString& key) { return key; },
+            // Keys stand for their texts; the counted ones keep their place for the count.
+            .translate =
+                [](const QString& key) {
+                    return key.startsWith("directory_same_city") ? key + " %d" : key;
+                },
             .language = [] { return QStringLiteral("en"); },
         });
     }
 
+    virtual bool publishFirst() const { return true; }
+
     void TearDown() override
     {
         controller_.reset();
+        settings_.reset();
         HubProviderTest::TearDown();
     }
 
@@ -92,7 +105,15 @@ protected:
     std::vector<OtherLibrary> others_;
     QTemporaryDir cache_;
     std::unique_ptr<CityRepository> cities_;
+    std::unique_ptr<ThemeProvider> settings_;
     std::unique_ptr<DiscoverController> controller_;
+};
+
+// The same libraries, with ours not listed yet.
+class DiscoverUnlistedTest : public DiscoverControllerTest
+{
+protected:
+    bool publishFirst() const override { return false; }
 };
 
 } // namespace
@@ -186,4 +207,41 @@ TEST_F(DiscoverControllerTest, CountryWithDismissedCitySheetFiltersByCountryAndC
     EXPECT_FALSE(discover().filterActive());
     EXPECT_FALSE(provider().directorySearch().has_value());
     EXPECT_EQ(discover().entries().size(), 19);
+}
+
+TEST_F(DiscoverUnlistedTest, PublishPressedTwiceListsOnceAndSwitchesCachingOn)
+{
+    awaitTask(settings_->setPeerOfflineCachingEnabled(false));
+    ASSERT_TRUE(settings_->allowLibraryCaching());
+    EXPECT_TRUE(discover().showPublishBanner());
+    auto first = discover().runPublish();
+    EXPECT_TRUE(discover().publishing());
+    auto second = discover().runPublish();
+    EXPECT_TRUE(second.isReady()) << "a second press while publishing does nothing";
+    awaitTask(std::move(first));
+    EXPECT_FALSE(discover().publishing());
+    EXPECT_FALSE(discover().showPublishBanner());
+    ASSERT_TRUE(provider().config().has_value());
+    EXPECT_TRUE(provider().config()->isListed());
+    EXPECT_TRUE(settings_->peerOfflineCachingEnabled());
+    EXPECT_TRUE(settings_->allowLibraryCaching());
+    EXPECT_EQ(snackBars_.kind(), "success");
+    EXPECT_EQ(snackBars_.message(), "directory_publish_success");
+}
+
+TEST_F(DiscoverControllerTest, SameCityBannerCountsAtMostTenAndHidesOnTheOwnCity)
+{
+    EXPECT_FALSE(discover().showSameCityBanner());
+    awaitTask(provider().setLocalCityId(kLyon, QString("FR")));
+    awaitTask(provider().loadSameCityHighlight());
+    ASSERT_TRUE(discover().showSameCityBanner());
+    EXPECT_EQ(discover().sameCityText(), "directory_same_city_banner_more_than 10");
+    discover().viewSameCity();
+    settle();
+    EXPECT_EQ(discover().filterCityId(), kLyon);
+    EXPECT_EQ(discover().filterCountry(), "FR");
+    EXPECT_FALSE(discover().showSameCityBanner());
+    discover().clearFilter();
+    settle();
+    EXPECT_TRUE(discover().showSameCityBanner());
 }
