@@ -245,3 +245,23 @@ TEST_F(DiscoverControllerTest, SameCityBannerCountsAtMostTenAndHidesOnTheOwnCity
     settle();
     EXPECT_TRUE(discover().showSameCityBanner());
 }
+
+TEST_F(DiscoverControllerTest, FollowChipsFollowTheProviderAndPendingIsInert)
+{
+    OtherLibrary strict = other("strict", 3, {{"requires_approval", true}});
+    discover().setSearchText("strict");
+    waitDiscoverMs(450);
+    settle();
+    ASSERT_EQ(discover().entries().size(), 1);
+    EXPECT_EQ(discover().entries().first().toMap().value("follow").toString(), "request");
+    awaitTask(discover().runFollowAction("strict"));
+    EXPECT_EQ(snackBars_.message(), "directory_follow_request_sent");
+    EXPECT_EQ(discover().entries().first().toMap().value("follow").toString(), "pending");
+    auto again = discover().runFollowAction("strict");
+    EXPECT_TRUE(again.isReady()) << "a pending chip does nothing";
+
+    awaitTask(discover().runFollowAction("relais-3"));
+    EXPECT_EQ(snackBars_.kind(), "success");
+    EXPECT_EQ(snackBars_.message(), "directory_follow_success");
+    EXPECT_EQ(provider().followStatusFor("relais-3"), QString("active"));
+}
