@@ -265,3 +265,19 @@ TEST_F(DiscoverControllerTest, FollowChipsFollowTheProviderAndPendingIsInert)
     EXPECT_EQ(snackBars_.message(), "directory_follow_success");
     EXPECT_EQ(provider().followStatusFor("relais-3"), QString("active"));
 }
+
+TEST_F(DiscoverControllerTest, EmptyStatesSayWhatFoundNothing)
+{
+    discover().setSearchText("zzz");
+    waitDiscoverMs(450);
+    settle();
+    EXPECT_EQ(discover().state(), "empty");
+    EXPECT_EQ(discover().emptyState().value("text").toString(), "directory_no_results");
+    // A place without libraries, with the city not shared: the invitation to share it.
+    discover().filterByLocation("CH", 0);
+    settle();
+    const QVariantMap place = discover().emptyState();
+    EXPECT_EQ(place.value("text").toString(), "directory_no_results_in_location");
+    EXPECT_EQ(place.value("icon").toString(), "location_off");
+    EXPECT_TRUE(place.value("shareCity").toBool());
+}
