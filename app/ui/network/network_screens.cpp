@@ -3,10 +3,12 @@
 #include "platform/timer_scheduler.h"
 #include "providers/theme_provider.h"
 #include "services/auth_service.h"
+#include "services/city_repository.h"
 #include "services/mdns_service.h"
 #include "services/translation_service.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
+#include "ui/network/discover/discover_controller.h"
 #include "ui/network/invite_share_sheet.h"
 #include "ui/network/network_screen_controller.h"
 #include "ui/network/peer_library/peer_library_controller.h"
@@ -53,7 +55,29 @@ MyNetworkController* makeMyNetworkController(AppState& state, QPointer<AppRouter
             },
         .screenBuilt =
             [router](const QString& screen) { return router && router->hasScreen(screen); },
-        .discoverAvailable = false,
+        .discoverAvailable = true,
+    });
+}
+
+DiscoverController* makeDiscoverController(AppState& state, QPointer<AppRouter> router,
+                                           ViewPrompts* prompts)
+{
+    AppState* s = &state;
+    return new DiscoverController(DiscoverController::Deps{
+        .directory = s->hubDirectory(),
+        .cities = CityRepository::shared(),
+        .settings = s->settings(),
+        .snackBars = s->snackBars(),
+        .prompts = prompts,
+        .push =
+            [router](QString location, QVariant extra) {
+                return pushOn(router, std::move(location), std::move(extra));
+            },
+        .translate =
+            [s](const QString& key) {
+                return TranslationService::translate(s->settings().locale(), key);
+            },
+        .language = [s] { return s->settings().locale().languageCode; },
     });
 }
 
@@ -62,32 +86,35 @@ void registerNetworkScreens(ScreenRegistry& screens, AppState& state,
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    screens.add(QStringLiteral("NetworkScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/NetworkScreen.qml")),
-                [s, r](const RoutePage::Contents& contents) -> QObject* {
-                    QPointer<AppRouter> nav = r->get();
-                    return new NetworkScreenController(
-                        NetworkScreenController::Deps{
-                            .directory = s->hubDirectory(),
-                            .push =
-                                [nav](QString location, QVariant extra) {
-                                    return pushOn(nav, std::move(location), std::move(extra));
-                                },
-                            .pushPage =
-                                [nav](QString screen, QVariantMap args) {
-                                    return pushPageOn(nav, std::move(screen), std::move(args));
-                                },
-                            .shareInvite = [s] { runDetached(shareInviteLinkDirect(*s)); },
-                            .translate =
-                                [s](const QString& key) {
-                                    return TranslationService::translate(s->settings().locale(),
-                                                                         key);
-                                },
-                            .discoverAvailable = false,
+    screens.add(
+        QStringLiteral("NetworkScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/NetworkScreen.qml")),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            QPointer<AppRouter> nav = r->get();
+            auto* discover = makeDiscoverController(*s, nav, nullptr);
+            auto* page = new NetworkScreenController(
+                NetworkScreenController::Deps{
+                    .directory = s->hubDirectory(),
+                    .push =
+                        [nav](QString location, QVariant extra) {
+                            return pushOn(nav, std::move(location), std::move(extra));
                         },
-                        makeMyNetworkController(*s, nav),
-                        contents.args.value(QStringLiteral("initialTab")).toInt());
-                });
+                    .pushPage =
+                        [nav](QString screen, QVariantMap args) {
+                            return pushPageOn(nav, std::move(screen), std::move(args));
+                        },
+                    .shareInvite = [s] { runDetached(shareInviteLinkDirect(*s)); },
+                    .translate =
+                        [s](const QString& key) {
+                            return TranslationService::translate(s->settings().locale(), key);
+                        },
+                    .discoverAvailable = true,
+                },
+                makeMyNetworkController(*s, nav),
+                contents.args.value(QStringLiteral("initialTab")).toInt(), nullptr, discover);
+            discover->setPrompts(page->prompts());
+            return page;
+        });
     screens.add(
         QStringLiteral("PeerBookListScreen"),
         QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/peer_library/PeerBookListScreen.qml")),

@@ -3,6 +3,7 @@
 #include "models/city_record.h"
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
+#include "services/city_repository.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/network/city_picker_controller.h"
 #include "ui/network/country_picker_controller.h"
@@ -14,8 +15,11 @@
 namespace vellumora {
 
 DiscoverController::DiscoverController(Deps deps, QObject* parent)
-    : QObject(parent), deps_(std::move(deps)), directory_(&deps_.directory)
+    : QObject(parent), deps_(std::move(deps)), directory_(&deps_.directory),
+      rows_(new DirectoryRowsModel(this))
 {
+    // The list view follows every change (follow states, names found, pages).
+    connect(this, &DiscoverController::changed, this, [this] { rows_->setRows(entries()); });
     searchTimer_.setSingleShot(true);
     searchTimer_.setInterval(deps_.searchDebounceMs);
     connect(&searchTimer_, &QTimer::timeout, this, [this] {
@@ -64,6 +68,8 @@ QVariantMap DiscoverController::entryRow(int index) const
         {QStringLiteral("description"), entry.description().value_or(QString())},
         {QStringLiteral("country"), entry.locationCountry().value_or(QString())},
         {QStringLiteral("cityId"), QVariant::fromValue(entry.locationCityId().value_or(0))},
+        {QStringLiteral("place"),
+         placeText(entry.locationCountry().value_or(QString()), entry.locationCityId())},
         {QStringLiteral("requiresApproval"), entry.requiresApproval()},
         {QStringLiteral("isOwn"), isOwn},
         {QStringLiteral("wantsToFollow"), wantsToFollow},
@@ -135,6 +141,45 @@ QVariantMap DiscoverController::emptyState() const
                 {QStringLiteral("shareCity"), directory_ && !directory_->shareCity()}};
     return {{QStringLiteral("icon"), QStringLiteral("public_off")},
             {QStringLiteral("text"), text("directory_empty")}};
+}
+
+QString DiscoverController::placeText(const QString& country,
+                                      std::optional<std::int64_t> cityId) const
+{
+    const QString code = country.trimmed();
+    if (code.isEmpty() || !cityId || *cityId <= 0)
+        return code;
+    const QString key = code + QLatin1Char('/') + QString::number(*cityId);
+    const auto known = cityNames_.constFind(key);
+    if (known == cityNames_.constEnd()) {
+        cityNames_.insert(key, QString());
+        runDetached(const_cast<DiscoverController*>(this)->lookUpCity(code, *cityId));
+        return code;
+    }
+    return known->isEmpty() ? code : code + QStringLiteral(" · ") + *known;
+}
+
+QCoro::Task<void> DiscoverController::lookUpCity(QString country, std::int64_t cityId)
+{
+    QPointer self(this);
+    std::optional<CityRecord> city;
+    try {
+        const std::optional<QString> where = country;
+        city = co_await deps_.cities.lookupById(cityId, where);
+    } catch (const std::exception&) {
+        city.reset();
+    }
+    if (!self || !city || city->name.isEmpty())
+        co_return;
+    cityNames_.insert(country + QLatin1Char('/') + QString::number(cityId), city->name);
+    emit changed();
+}
+
+QString DiscoverController::filterLabel() const
+{
+    if (!directory_)
+        return {};
+    return placeText(filterCountry(), directory_->directoryCityId());
 }
 
 std::optional<QString> DiscoverController::fieldSearch() const
@@ -251,6 +296,13 @@ void DiscoverController::clearFilter()
 {
     if (directory_)
         runDetached(directory_->loadDirectory({.clearLocationFilter = true}));
+}
+
+void DiscoverController::shareCityFirst()
+{
+    clearFilter();
+    if (deps_.push)
+        runDetached(deps_.push(QStringLiteral("/settings"), {}));
 }
 
 void DiscoverController::filterByLocation(const QString& country, qint64 cityId)
