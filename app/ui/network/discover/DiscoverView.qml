@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -31,6 +29,13 @@ Item {
         ScrollBar.vertical: ScrollBar {}
         readonly property real pullThreshold: 72
         onDragEnded: if (contentY - originY < -pullThreshold) view.controller.refresh()
+        // Whether the user left the list at its top (it stays there as banners come and go).
+        property bool atTop: true
+        onMovementEnded: atTop = contentY - originY < 4
+        function keepTop() {
+            if (atTop)
+                Qt.callLater(positionViewAtBeginning)
+        }
         onContentYChanged: {
             if (view.controller && count > 0 && view.controller.hasMore
                     && contentY + height >= contentHeight + originY - 200)
@@ -40,6 +45,7 @@ Item {
         header: Item {
             width: list.width
             height: top.height + 16 + (stateHolder.visible ? stateHolder.height : 0)
+            onHeightChanged: list.keepTop()
 
             ColumnLayout {
                 id: top
@@ -111,6 +117,7 @@ Item {
                         objectName: "directoryFilterButton"
                         implicitWidth: 42
                         implicitHeight: 42
+                        id: filterButton
                         readonly property bool active: view.controller !== null && view.controller.filterActive
                         ToolTip.text: Texts.tr("directory_filter_tooltip", Texts.language)
                         ToolTip.visible: hovered
@@ -118,14 +125,14 @@ Item {
                         Accessible.name: Texts.tr("directory_filter_tooltip", Texts.language)
                         background: Rectangle {
                             radius: 21
-                            color: parent.active ? Theme.fade(Theme.primary, 0.14) : Theme.card.background
+                            color: filterButton.active ? Theme.fade(Theme.primary, 0.14) : Theme.card.background
                             border.width: 1
-                            border.color: parent.active ? Theme.fade(Theme.primary, 0.5) : Theme.outlineVariant
+                            border.color: filterButton.active ? Theme.fade(Theme.primary, 0.5) : Theme.outlineVariant
                         }
                         contentItem: MaterialIcon {
-                            name: parent.active ? "filter_alt" : "filter_list"
+                            name: filterButton.active ? "filter_alt" : "filter_list"
                             size: 20
-                            color: parent.active ? Theme.primary : Theme.onSurfaceVariant
+                            color: filterButton.active ? Theme.primary : Theme.onSurfaceVariant
                         }
                         onClicked: view.controller.openFilter()
                     }
@@ -146,20 +153,20 @@ Item {
                 anchors.top: top.bottom
                 anchors.topMargin: 8
                 width: list.width
-                readonly property string state: view.controller ? view.controller.state : "list"
-                visible: state !== "list"
+                readonly property string shown: view.controller ? view.controller.state : "list"
+                visible: shown !== "list"
                 height: Math.max(220, list.height - top.height - 40)
 
                 BusyIndicator {
                     anchors.centerIn: parent
-                    visible: stateHolder.state === "loading"
+                    visible: stateHolder.shown === "loading"
                     running: visible
                 }
                 ColumnLayout {
                     objectName: "directoryErrorState"
                     anchors.centerIn: parent
                     width: Math.min(list.width - 48, 420)
-                    visible: stateHolder.state === "error"
+                    visible: stateHolder.shown === "error"
                     spacing: 12
                     MaterialIcon {
                         Layout.alignment: Qt.AlignHCenter
@@ -186,7 +193,7 @@ Item {
                     objectName: "directoryEmptyState"
                     anchors.centerIn: parent
                     width: Math.min(list.width - 48, 420)
-                    visible: stateHolder.state === "empty"
+                    visible: stateHolder.shown === "empty"
                     readonly property var spec: view.controller ? view.controller.emptyState : ({})
                     spacing: 12
                     MaterialIcon {

@@ -10,7 +10,10 @@
 #include "ui/elements/snack_bar_host.h"
 #include "ui/network/city_picker_controller.h"
 #include "ui/network/country_picker_controller.h"
+#include "ui/catalogue/view_prompts.h"
 #include "ui/network/discover/discover_controller.h"
+
+#include "app/ui/support/view_scene.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -72,6 +75,7 @@ protected:
             .cities = *cities_,
             .settings = *settings_,
             .snackBars = snackBars_,
+            .prompts = &prompts_,
             .push = {},
             // Keys stand for their texts; the counted ones keep their place for the count.
             .translate =
@@ -100,8 +104,18 @@ protected:
 
     DiscoverController& discover() { return *controller_; }
 
+    // Answers the next question of the tab (the unfollow confirmation) with `yes`.
+    void answerNext(bool yes)
+    {
+        for (int i = 0; i < 100 && prompts_.open().isEmpty(); ++i)
+            waitDiscoverMs(10);
+        ASSERT_FALSE(prompts_.open().isEmpty());
+        prompts_.answer(prompts_.open().first().serial, yes);
+    }
+
     ListingCountingFacade facade_;
     SnackBarHost snackBars_;
+    ViewPrompts prompts_;
     std::vector<OtherLibrary> others_;
     QTemporaryDir cache_;
     std::unique_ptr<CityRepository> cities_;
@@ -280,4 +294,82 @@ TEST_F(DiscoverControllerTest, EmptyStatesSayWhatFoundNothing)
     EXPECT_EQ(place.value("text").toString(), "directory_no_results_in_location");
     EXPECT_EQ(place.value("icon").toString(), "location_off");
     EXPECT_TRUE(place.value("shareCity").toBool());
+}
+
+TEST_F(DiscoverControllerTest, AnActiveFollowAsksBeforeUnfollowingAndThePlaceChipNamesTheCity)
+{
+    awaitTask(provider().follow("relais-3"));
+    ASSERT_EQ(provider().followStatusFor("relais-3"), QString("active"));
+    auto declined = discover().runFollowAction("relais-3");
+    answerNext(false);
+    awaitTask(std::move(declined));
+    EXPECT_EQ(provider().followStatusFor("relais-3"), QString("active"));
+    auto confirmed = discover().runFollowAction("relais-3");
+    answerNext(true);
+    awaitTask(std::move(confirmed));
+    EXPECT_FALSE(provider().followStatusFor("relais-3").has_value());
+
+    discover().filterByLocation("FR", kLyon);
+    settle();
+    for (int i = 0; i < 300 && discover().filterLabel() == "FR"; ++i)
+        waitDiscoverMs(10);
+    EXPECT_EQ(discover().filterLabel(), "FR · Lyon");
+    EXPECT_EQ(discover().entries().first().toMap().value("place").toString(), "FR · Lyon");
+}
+
+TEST_F(DiscoverUnlistedTest, SwitchesAlreadyOnAreNotWrittenAgain)
+{
+    ASSERT_TRUE(settings_->peerOfflineCachingEnabled());
+    ASSERT_TRUE(settings_->allowLibraryCaching());
+    int writes = 0;
+    QObject::connect(settings_.get(), &ThemeProvider::changed, [&] { ++writes; });
+    awaitTask(discover().runPublish());
+    EXPECT_EQ(writes, 0) << "both switches were on";
+    EXPECT_EQ(snackBars_.message(), "directory_publish_success");
+}
+
+TEST_F(DiscoverUnlistedTest, APublishTheHubRefusesShowsTheProviderTextElseTheNetworkError)
+{
+    // The hub is gone: the core finds nothing where it was.
+    awaitTask(native::setHubUrlFfi(QString("http://127.0.0.1:%1").arg(closedPort()).toStdString()));
+    awaitTask(discover().runPublish());
+    EXPECT_EQ(snackBars_.kind(), "error");
+    const std::optional<QString> reason = provider().error();
+    EXPECT_EQ(snackBars_.message(),
+              reason && !reason->isEmpty() ? *reason : QString("error_network"));
+    EXPECT_TRUE(discover().showPublishBanner());
+    EXPECT_FALSE(discover().publishing());
+}
+
+TEST_F(DiscoverControllerTest, TheViewShowsBannersCardsAsPlainTextAndThePlaceChip)
+{
+    other("markup", 3, {{"display_name", "<b>Bold</b> Books"}, {"description", "<i>x</i>"}});
+    discover().open();
+    settle();
+    discover().filterByLocation("FR", kLyon);
+    settle();
+    ViewScene scene(*settings_);
+    QString error;
+    auto window = scene.showElement("DiscoverView", controller_.get(),
+                                    QUrl::fromLocalFile(cache_.filePath("Scene.qml")), error);
+    ASSERT_TRUE(window) << error.toStdString();
+    QTest::qWait(150);
+    QQuickItem* root = window->contentItem();
+    EXPECT_EQ(ViewScene::findShown(root, "publishDirectoryBanner"), nullptr) << "we are listed";
+    ASSERT_NE(ViewScene::findShown(root, "directoryFilterChip"), nullptr);
+    ASSERT_NE(ViewScene::findShown(root, "discoverCard_relais-0"), nullptr);
+    EXPECT_NE(ViewScene::findShown(root, "discoverFollowChip"), nullptr);
+
+    discover().clearFilter();
+    discover().setSearchText("Bold");
+    waitDiscoverMs(450);
+    settle();
+    QTest::qWait(100);
+    QQuickItem* card = ViewScene::findShown(root, "discoverCard_markup");
+    ASSERT_NE(card, nullptr);
+    QQuickItem* name = ViewScene::findShown(card, "discoverCardName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->property("text").toString(), "<b>Bold</b> Books");
+    EXPECT_EQ(name->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(ViewScene::findShown(root, "directoryFilterChip"), nullptr);
 }
