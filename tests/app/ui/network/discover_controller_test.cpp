@@ -7,10 +7,10 @@
 #include "providers/theme_provider.h"
 #include "services/city_repository.h"
 #include "services/hub_city_data_source.h"
+#include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/network/city_picker_controller.h"
 #include "ui/network/country_picker_controller.h"
-#include "ui/catalogue/view_prompts.h"
 #include "ui/network/discover/discover_controller.h"
 
 #include "app/ui/support/view_scene.h"
