@@ -1,13 +1,16 @@
 #include "ui/network/network_screens.h"
 
 #include "platform/timer_scheduler.h"
+#include "platform/url_launcher.h"
 #include "providers/theme_provider.h"
 #include "services/auth_service.h"
 #include "services/city_repository.h"
+#include "services/ffi_service.h"
 #include "services/mdns_service.h"
 #include "services/translation_service.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
+#include "ui/network/catalog/library_catalog_controller.h"
 #include "ui/network/discover/discover_controller.h"
 #include "ui/network/invite_share_sheet.h"
 #include "ui/network/network_screen_controller.h"
@@ -113,6 +116,37 @@ void registerNetworkScreens(ScreenRegistry& screens, AppState& state,
                 makeMyNetworkController(*s, nav),
                 contents.args.value(QStringLiteral("initialTab")).toInt(), nullptr, discover);
             discover->setPrompts(page->prompts());
+            return page;
+        });
+    screens.add(
+        QStringLiteral("LibraryCatalogScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/catalog/LibraryCatalogScreen.qml")),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            auto* page = new LibraryCatalogController(
+                LibraryCatalogController::Deps{
+                    .directory = s->hubDirectory(),
+                    .ffi = FfiService::instance(),
+                    .api = s->api(),
+                    .snackBars = s->snackBars(),
+                    .cities = CityRepository::shared(),
+                    .notifier = &s->bookRefresh(),
+                    .launcher = &UrlLauncher::instance(),
+                    .canBorrowBooks = [s] { return s->settings().canBorrowBooks(); },
+                    .language = [s] { return s->settings().locale().languageCode; },
+                    .translate =
+                        [s](const QString& key) {
+                            return TranslationService::translate(s->settings().locale(), key);
+                        },
+                    .clock = {},
+                    .log = [](const QString& line) { qDebug().noquote() << line; },
+                    .goBack =
+                        [r] {
+                            if (QPointer<AppRouter> nav = r->get())
+                                nav->pop();
+                        },
+                },
+                contents.args.value(QStringLiteral("nodeId")).toString());
+            page->start();
             return page;
         });
     screens.add(
