@@ -51,9 +51,10 @@ public:
     {
         httplib::Headers headers{{"Authorization", "Bearer " + token_}};
         const std::string text = body.is_null() ? std::string() : body.dump();
-        const auto result = std::string(method) == "GET"
-                                ? client_.Get(path, headers)
-                                : client_.Post(path, headers, text, "application/json");
+        const std::string verb(method);
+        const auto result = verb == "GET"   ? client_.Get(path, headers)
+                            : verb == "PUT" ? client_.Put(path, headers, text, "application/json")
+                                            : client_.Post(path, headers, text, "application/json");
         if (!result)
             throw std::runtime_error("hub unreachable");
         if (result->status != expected)

@@ -28,6 +28,9 @@ Rectangle {
                 implicitHeight: 44
                 radius: 22
                 color: Theme.primary
+                // Stands out where the panel itself is in the primary colour.
+                border.width: 2
+                border.color: Theme.fade(Theme.onPrimaryContainer, 0.35)
                 PlainLabel {
                     anchors.centerIn: parent
                     text: header.controller.profileInitial

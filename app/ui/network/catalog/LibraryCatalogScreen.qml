@@ -14,7 +14,7 @@ Page {
     readonly property LibraryCatalogController controller:
         page ? page.controller as LibraryCatalogController : null
     readonly property bool ownTopBar: true
-    readonly property string shown: controller ? controller.state : "loading"
+    readonly property string bodyState: controller ? controller.state : "loading"
 
     objectName: "libraryCatalogScreen"
     background: PageGradient {}
@@ -57,16 +57,16 @@ Page {
     BusyIndicator {
         objectName: "libraryCatalogLoading"
         anchors.centerIn: parent
-        visible: screen.shown === "loading"
+        visible: screen.bodyState === "loading"
         running: visible
     }
 
     // The error, the follow prompt, the waiting notice and the empty catalogue.
     ColumnLayout {
-        objectName: "libraryCatalogState_" + screen.shown
+        objectName: "libraryCatalogState_" + screen.bodyState
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
-        visible: ["error", "locked", "pending", "empty"].indexOf(screen.shown) >= 0
+        visible: ["error", "locked", "pending", "empty"].indexOf(screen.bodyState) >= 0
         spacing: 16
 
         Rectangle {
@@ -74,17 +74,17 @@ Page {
             implicitWidth: 112
             implicitHeight: 112
             radius: 56
-            color: screen.shown === "error" ? Theme.fade(Theme.error, 0.10)
-                   : screen.shown === "pending" ? Theme.fade("#FB8C00", 0.12)
+            color: screen.bodyState === "error" ? Theme.fade(Theme.error, 0.10)
+                   : screen.bodyState === "pending" ? Theme.fade("#FB8C00", 0.12)
                    : Theme.fade(Theme.onSurfaceVariant, 0.10)
             MaterialIcon {
                 anchors.centerIn: parent
                 size: 64
-                name: screen.shown === "error" ? "error_outline"
-                      : screen.shown === "pending" ? "hourglass_top"
-                      : screen.shown === "locked" ? "lock" : "library_books"
-                color: screen.shown === "error" ? Theme.error
-                       : screen.shown === "pending" ? "#FB8C00" : Theme.onSurfaceVariant
+                name: screen.bodyState === "error" ? "error_outline"
+                      : screen.bodyState === "pending" ? "hourglass_top"
+                      : screen.bodyState === "locked" ? "lock" : "library_books"
+                color: screen.bodyState === "error" ? Theme.error
+                       : screen.bodyState === "pending" ? "#FB8C00" : Theme.onSurfaceVariant
             }
         }
         PlainLabel {
@@ -94,9 +94,9 @@ Page {
             wrapMode: Text.Wrap
             lineHeight: 1.3
             text: !screen.controller ? ""
-                  : screen.shown === "error" ? screen.controller.errorText
-                  : Texts.tr(screen.shown === "pending" ? "directory_catalog_pending"
-                             : screen.shown === "locked" ? "directory_catalog_not_following"
+                  : screen.bodyState === "error" ? screen.controller.errorText
+                  : Texts.tr(screen.bodyState === "pending" ? "directory_catalog_pending"
+                             : screen.bodyState === "locked" ? "directory_catalog_not_following"
                              : "directory_catalog_empty", Texts.language)
             font: Theme.text.bodyLarge.font
             color: Theme.onSurfaceVariant
@@ -104,7 +104,7 @@ Page {
         ThemedButton {
             objectName: "libraryCatalogRetry"
             Layout.alignment: Qt.AlignHCenter
-            visible: screen.shown === "error"
+            visible: screen.bodyState === "error"
             iconName: "refresh"
             text: Texts.tr("action_retry", Texts.language)
             onClicked: screen.controller.retry()
@@ -112,7 +112,7 @@ Page {
         ThemedButton {
             objectName: "libraryCatalogFollow"
             Layout.alignment: Qt.AlignHCenter
-            visible: screen.shown === "locked"
+            visible: screen.bodyState === "locked"
             iconName: "add"
             text: screen.controller ? Texts.tr(screen.controller.followKey, Texts.language) : ""
             onClicked: screen.controller.follow()
@@ -123,7 +123,7 @@ Page {
         id: grid
         objectName: "libraryCatalogGrid"
         anchors.fill: parent
-        visible: screen.shown === "list"
+        visible: screen.bodyState === "list"
         model: screen.controller ? screen.controller.books : null
         clip: true
         leftMargin: 16

@@ -162,8 +162,8 @@ QCoro::Task<void> HubBookSheetController::runAdd()
     protocol::CoreBook book{};
     const std::optional<QString> foundTitle = field("title");
     const std::optional<QString> foundAuthor = field("author");
-    QString title = foundTitle && !foundTitle->isEmpty() ? *foundTitle
-                                                         : QString::fromStdString(entry_.title);
+    QString title =
+        foundTitle && !foundTitle->isEmpty() ? *foundTitle : QString::fromStdString(entry_.title);
     if (title.isEmpty())
         title = key;
     book.title = title.toStdString();

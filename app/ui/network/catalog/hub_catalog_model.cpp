@@ -1,6 +1,6 @@
 #include "ui/network/catalog/hub_catalog_model.h"
 
-#include <QHash>
+#include "utils/text_hash.h"
 
 namespace vellumora {
 
@@ -31,8 +31,9 @@ QVariant HubCatalogModel::data(const QModelIndex& index, int role) const
     case IsNewRole:
         return row->isNew;
     case SeedRole:
-        // The generated cover's hue follows the ISBN, so a book keeps its colour.
-        return double(qHash(row->isbn) % 1000) / 1000.0;
+        // The generated cover's colour follows the ISBN, as for the own books.
+        return double(row->isbn.isEmpty() ? textHash(row->title + QLatin1Char('|') + row->author)
+                                          : textHash(row->isbn));
     case AccessibleRole:
         return row->author.isEmpty() ? row->shownTitle()
                                      : row->shownTitle() + QStringLiteral(", ") + row->author;
@@ -43,8 +44,8 @@ QVariant HubCatalogModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> HubCatalogModel::roleNames() const
 {
-    return {{TitleRole, "title"},   {AuthorRole, "author"}, {CoverUrlRole, "coverUrl"},
-            {IsNewRole, "isNew"},   {SeedRole, "seed"},     {AccessibleRole, "accessibleName"}};
+    return {{TitleRole, "title"}, {AuthorRole, "author"}, {CoverUrlRole, "coverUrl"},
+            {IsNewRole, "isNew"}, {SeedRole, "seed"},     {AccessibleRole, "accessibleName"}};
 }
 
 void HubCatalogModel::show(std::vector<std::uint32_t> shown)

@@ -132,7 +132,8 @@ QCoro::Task<void> LibraryCatalogController::load()
             co_await ffi.hubDirectoryGetProfile(nodeId);
         if (!self)
             co_return;
-        std::vector<protocol::CoreCatalogEntry> entries = co_await ffi.hubDirectoryGetCatalog(nodeId);
+        std::vector<protocol::CoreCatalogEntry> entries =
+            co_await ffi.hubDirectoryGetCatalog(nodeId);
         if (!self)
             co_return;
         // Sorting, search keys and the ISBN keys are made off the event loop.
@@ -144,7 +145,8 @@ QCoro::Task<void> LibraryCatalogController::load()
         const QSet<QString> held = co_await api.findCataloguedIsbns(keys);
         if (!self)
             co_return;
-        profile_ = profile ? std::optional<HubProfile>(HubProfile::fromCore(*profile)) : std::nullopt;
+        profile_ =
+            profile ? std::optional<HubProfile>(HubProfile::fromCore(*profile)) : std::nullopt;
         if (profile_)
             location_->setLocation(profile_->locationCountry(), profile_->locationCityId());
         ownedKeys_ = held;

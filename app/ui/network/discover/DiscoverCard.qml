@@ -185,7 +185,8 @@ AbstractButton {
                                    : kind === "request" ? "directory_request" : "directory_follow",
                                    Texts.language)
                     tint: kind === "following" ? Theme.primary
-                          : kind === "pending" ? Theme.onSurfaceVariant : "#3A7186"
+                          : kind === "pending" ? Theme.onSurfaceVariant
+                          : Theme.dark ? "#7FB3C6" : "#3A7186"
                     filled: kind !== "pending"
                     actionable: kind !== "pending"
                     onClicked: if (actionable) card.followPressed()
