@@ -5,12 +5,12 @@
 #include "app/providers/hub_directory_support.h"
 #include "app/services/closed_port.h"
 #include "app/ui/support/view_scene.h"
-#include "src/native/api/core_system.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/network/safe_website_url.h"
 #include "providers/theme_provider.h"
 #include "services/city_repository.h"
 #include "services/hub_city_data_source.h"
+#include "src/native/api/core_system.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/route_page.h"
 #include "ui/network/catalog/library_catalog_controller.h"
@@ -68,7 +68,8 @@ std::string hoursBefore(int hours)
 nlohmann::json catalogueEntry(const std::string& isbn, const std::string& title,
                               const std::string& author, const std::optional<std::string>& addedAt)
 {
-    nlohmann::json entry{{"isbn", isbn}, {"title", title}, {"author", author}, {"cover_url", nullptr}};
+    nlohmann::json entry{
+        {"isbn", isbn}, {"title", title}, {"author", author}, {"cover_url", nullptr}};
     entry["added_at"] = addedAt ? nlohmann::json(*addedAt) : nlohmann::json(nullptr);
     return entry;
 }
@@ -78,10 +79,12 @@ nlohmann::json catalogueEntry(const std::string& isbn, const std::string& title,
 nlohmann::json thirtyBooks()
 {
     nlohmann::json entries = nlohmann::json::array();
-    entries.push_back(catalogueEntry("9780000000011", "zebra days", "Lou", hoursBefore(6 * 24 + 23)));
+    entries.push_back(
+        catalogueEntry("9780000000011", "zebra days", "Lou", hoursBefore(6 * 24 + 23)));
     entries.push_back(catalogueEntry("9780000000012", "Zebra Nights", "Lou", hoursBefore(2)));
     entries.push_back(catalogueEntry("9780000000013", "Aardvark", "Ann", hoursBefore(7 * 24)));
-    entries.push_back(catalogueEntry("9780000000014", "Dune Messiah", "Frank HERBERT", std::nullopt));
+    entries.push_back(
+        catalogueEntry("9780000000014", "Dune Messiah", "Frank HERBERT", std::nullopt));
     entries.push_back(catalogueEntry("9780000000015", "Dune", "Frank Herbert", hoursBefore(900)));
     for (int i = 0; i < 25; ++i)
         entries.push_back(catalogueEntry("97811111111" + std::to_string(10 + i),
@@ -263,15 +266,12 @@ TEST_F(LibraryCatalogTest, AFailedFirstLoadOffersARetryAndAFailedReloadKeepsTheB
 TEST_F(LibraryCatalogTest, TheSheetLooksUpOncePerPageAddsWithEntryTextsAndBorrows)
 {
     publishing("lib-l", 1, {{"allow_borrowing", true}},
-               nlohmann::json::array({catalogueEntry("9780000000021", "Entry Title", "Entry Author",
-                                                     std::nullopt),
-                                      catalogueEntry("9780000000022", "Second", "Two", std::nullopt)}));
-    facade_.metadata[QStringLiteral("9780000000022")] = {{"title", "Found Title"},
-                                                         {"author", nullptr},
-                                                         {"publisher", "Pub"},
-                                                         {"publication_year", "n/a"},
-                                                         {"cover_url", nullptr},
-                                                         {"summary", nullptr}};
+               nlohmann::json::array(
+                   {catalogueEntry("9780000000021", "Entry Title", "Entry Author", std::nullopt),
+                    catalogueEntry("9780000000022", "Second", "Two", std::nullopt)}));
+    facade_.metadata[QStringLiteral("9780000000022")] = {
+        {"title", "Found Title"},    {"author", nullptr},    {"publisher", "Pub"},
+        {"publication_year", "n/a"}, {"cover_url", nullptr}, {"summary", nullptr}};
     awaitTask(provider().follow("lib-l"));
     open("lib-l");
 
@@ -309,8 +309,9 @@ TEST_F(LibraryCatalogTest, TheSheetLooksUpOncePerPageAddsWithEntryTextsAndBorrow
             EXPECT_FALSE(book.publicationYear().has_value()) << "\"n/a\" is no year";
         }
 
-    publishing("lib-b", 3, {{"allow_borrowing", true}},
-               nlohmann::json::array({catalogueEntry("9780000000031", "Lend me", "L", std::nullopt)}));
+    publishing(
+        "lib-b", 3, {{"allow_borrowing", true}},
+        nlohmann::json::array({catalogueEntry("9780000000031", "Lend me", "L", std::nullopt)}));
     awaitTask(provider().follow("lib-b"));
     open("lib-b");
     HubBookSheetController& lend = openSheet(0);
@@ -357,8 +358,9 @@ TEST(HubCatalogRules, DatesDecideNewAndTheInstantReaderRefusesWhatIsNoDate)
 
 TEST_F(LibraryCatalogTest, TheSceneShowsMarkupAsTextAndOpensTheSheet)
 {
-    publishing("lib-l", 1, {{"display_name", "<b>Bold</b> shelf"}},
-               nlohmann::json::array({catalogueEntry("9780000000041", "<i>x</i>", "A", hoursBefore(1))}));
+    publishing(
+        "lib-l", 1, {{"display_name", "<b>Bold</b> shelf"}},
+        nlohmann::json::array({catalogueEntry("9780000000041", "<i>x</i>", "A", hoursBefore(1))}));
     awaitTask(provider().follow("lib-l"));
     open("lib-l");
     ViewScene scene(*settings_);
@@ -393,6 +395,7 @@ TEST_F(LibraryCatalogTest, TheSceneShowsMarkupAsTextAndOpensTheSheet)
     QTest::qWait(300);
     bool sheetShown = false;
     for (QObject* o : window->findChildren<QObject*>(QStringLiteral("hubBookSheet")))
-        sheetShown = sheetShown || o->property("opened").toBool() || o->property("visible").toBool();
+        sheetShown =
+            sheetShown || o->property("opened").toBool() || o->property("visible").toBool();
     EXPECT_TRUE(sheetShown);
 }
