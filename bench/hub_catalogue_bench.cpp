@@ -55,8 +55,8 @@ void BM_EntriesReadyForTheGrid(benchmark::State& state)
         benchmark::DoNotOptimize(model.count());
     }
     state.counters["ms"] =
-        benchmark::Counter(1e3 * double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                 benchmark::Counter::kInvert);
+        benchmark::Counter(1e3 * double(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_NewFirstSort(benchmark::State& state)
@@ -65,8 +65,8 @@ void BM_NewFirstSort(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(buildHubCatalogRows(entries, kNowMs));
     state.counters["ms"] =
-        benchmark::Counter(1e3 * double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                 benchmark::Counter::kInvert);
+        benchmark::Counter(1e3 * double(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_SearchKeystroke(benchmark::State& state)
@@ -81,8 +81,8 @@ void BM_SearchKeystroke(benchmark::State& state)
         benchmark::DoNotOptimize(model.count());
     }
     state.counters["ms"] =
-        benchmark::Counter(1e3 * double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                 benchmark::Counter::kInvert);
+        benchmark::Counter(1e3 * double(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PreparationOffTheEventLoop(benchmark::State& state)
