@@ -35,6 +35,7 @@ class LibraryCatalogController : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the route registry")
+    Q_PROPERTY(QString nodeId READ nodeId CONSTANT)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     // "loading", "error", "pending", "locked", "empty" or "list".
     Q_PROPERTY(QString state READ state NOTIFY changed)

@@ -309,7 +309,7 @@ TEST_F(LibraryCatalogTest, TheSheetLooksUpOncePerPageAddsWithEntryTextsAndBorrow
             EXPECT_FALSE(book.publicationYear().has_value()) << "\"n/a\" is no year";
         }
 
-    publishing(
+    OtherLibrary lender = publishing(
         "lib-b", 3, {{"allow_borrowing", true}},
         nlohmann::json::array({catalogueEntry("9780000000031", "Lend me", "L", std::nullopt)}));
     awaitTask(provider().follow("lib-b"));
@@ -318,6 +318,10 @@ TEST_F(LibraryCatalogTest, TheSheetLooksUpOncePerPageAddsWithEntryTextsAndBorrow
     ASSERT_TRUE(lend.showBorrow());
     awaitTask(lend.runBorrow());
     EXPECT_EQ(snackBars_.message(), "borrow_request_sent");
+    const auto incoming =
+        lender.get(lender.nodePath() + "/borrow-requests/incoming").at("requests");
+    ASSERT_EQ(incoming.size(), 1u);
+    EXPECT_EQ(incoming[0].at("isbn"), "9780000000031");
 }
 
 TEST(HubCatalogRules, WebsitesAreCheckedAndNormalised)
