@@ -54,9 +54,6 @@ void BM_EntriesReadyForTheGrid(benchmark::State& state)
         model.setRows(std::move(arrival.rows));
         benchmark::DoNotOptimize(model.count());
     }
-    state.counters["ms"] =
-        benchmark::Counter(1e3 * double(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_NewFirstSort(benchmark::State& state)
@@ -64,9 +61,6 @@ void BM_NewFirstSort(benchmark::State& state)
     const auto entries = sampleCatalogue(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(buildHubCatalogRows(entries, kNowMs));
-    state.counters["ms"] =
-        benchmark::Counter(1e3 * double(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_SearchKeystroke(benchmark::State& state)
@@ -80,9 +74,6 @@ void BM_SearchKeystroke(benchmark::State& state)
         next = (next + 1) % int(typed.size());
         benchmark::DoNotOptimize(model.count());
     }
-    state.counters["ms"] =
-        benchmark::Counter(1e3 * double(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PreparationOffTheEventLoop(benchmark::State& state)
@@ -98,23 +89,40 @@ void BM_PreparationOffTheEventLoop(benchmark::State& state)
             stall = std::max(stall, double(sinceTick.nsecsElapsed()) / 1e6);
             sinceTick.restart();
         });
+        // The page moves the arrived entries to the worker; the copy here is the benchmark's.
+        std::vector<protocol::CoreCatalogEntry> arrived = entries;
         QFutureWatcher<HubCatalogArrival> watcher;
         QEventLoop loop;
         QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
         sinceTick.start();
         tick.start();
-        watcher.setFuture(QtConcurrent::run(prepareHubCatalog, entries, kNowMs));
+        watcher.setFuture(QtConcurrent::run(prepareHubCatalog, std::move(arrived), kNowMs));
         loop.exec();
         tick.stop();
         HubCatalogModel model;
         QElapsedTimer apply;
         apply.start();
-        model.setRows(watcher.result().rows);
+        model.setRows(watcher.future().takeResult().rows);
         // Filling the model is the one step back on the event loop.
         stall = std::max(stall, double(apply.nsecsElapsed()) / 1e6);
         worst = std::max(worst, stall);
     }
     state.counters["stall_ms"] = worst;
+    // The same timer with nothing to do for as long: what the machine's load alone makes.
+    QElapsedTimer sinceTick;
+    double idle = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        idle = std::max(idle, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    sinceTick.start();
+    tick.start();
+    loop.exec();
+    state.counters["idle_stall_ms"] = idle;
 }
 
 } // namespace

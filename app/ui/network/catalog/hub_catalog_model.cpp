@@ -68,8 +68,10 @@ void HubCatalogModel::setQuery(const QString& query)
 {
     if (query == query_)
         return;
+    // A query that holds the previous one can only match among its matches (typing on).
+    const bool narrowing = !query_.isEmpty() && query.toLower().contains(query_.toLower());
     query_ = query;
-    show(matchHubCatalogRows(rows_, query_));
+    show(matchHubCatalogRows(rows_, query_, narrowing ? &shown_ : nullptr));
 }
 
 } // namespace vellumora

@@ -96,29 +96,73 @@ bool hubCatalogEntryIsNew(const std::optional<std::string>& addedAt, std::int64_
     return at && (nowMs - *at) / kDayMs < 7;
 }
 
+protocol::CoreCatalogEntry HubCatalogRow::entry() const
+{
+    protocol::CoreCatalogEntry entry;
+    entry.isbn = isbn.toStdString();
+    entry.title = title.toStdString();
+    if (!author.isEmpty())
+        entry.author = author.toStdString();
+    if (!coverUrl.isEmpty())
+        entry.coverUrl = coverUrl.toStdString();
+    return entry;
+}
+
 std::vector<HubCatalogRow> buildHubCatalogRows(std::vector<protocol::CoreCatalogEntry> entries,
                                                std::int64_t nowMs)
 {
     std::vector<HubCatalogRow> rows;
     rows.reserve(entries.size());
-    for (protocol::CoreCatalogEntry& entry : entries) {
+    for (const protocol::CoreCatalogEntry& entry : entries) {
         HubCatalogRow row;
         row.title = QString::fromStdString(entry.title);
-        row.author = QString::fromStdString(entry.author.value_or(std::string()));
+        if (entry.author)
+            row.author = QString::fromStdString(*entry.author);
         row.isbn = QString::fromStdString(entry.isbn);
-        row.coverUrl = QString::fromStdString(entry.coverUrl.value_or(std::string()));
-        row.foldedTitle = row.title.toLower();
-        row.foldedAuthor = row.author.toLower();
+        if (entry.coverUrl)
+            row.coverUrl = QString::fromStdString(*entry.coverUrl);
+        QString folded;
+        folded.reserve(row.title.size() + row.author.size() + 1);
+        folded.append(row.title).append(QChar(0x1)).append(row.author);
+        row.folded = std::move(folded).toLower(); // in place
+
         row.isNew = hubCatalogEntryIsNew(entry.addedAt, nowMs);
-        row.entry = std::move(entry);
         rows.push_back(std::move(row));
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const HubCatalogRow& a, const HubCatalogRow& b) {
+    // Compact keys are sorted, not rows: the first four code units of a title decide most
+    // comparisons without touching the row, and a row is moved once, into its place.
+    struct SortKey
+    {
+        bool isNew;
+        std::uint64_t prefix;
+        std::uint32_t at;
+    };
+    std::vector<SortKey> keys(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QString& title = rows[i].title;
+        std::uint64_t prefix = 0;
+        for (int unit = 0; unit < 4; ++unit)
+            prefix = (prefix << 16) | (unit < title.size() ? title.at(unit).unicode() : 0);
+        keys[i] = {rows[i].isNew, prefix, std::uint32_t(i)};
+    }
+    // Equal titles keep the catalogue's order.
+    std::sort(keys.begin(), keys.end(), [&rows](const SortKey& a, const SortKey& b) {
         if (a.isNew != b.isNew)
             return a.isNew;
-        return a.title < b.title;
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const int byTitle = QStringView(rows[a.at].title).compare(QStringView(rows[b.at].title));
+        return byTitle != 0 ? byTitle < 0 : a.at < b.at;
     });
-    return rows;
+    std::vector<std::uint32_t> order;
+    order.reserve(keys.size());
+    for (const SortKey& key : keys)
+        order.push_back(key.at);
+    std::vector<HubCatalogRow> sorted;
+    sorted.reserve(rows.size());
+    for (std::uint32_t at : order)
+        sorted.push_back(std::move(rows[at]));
+    return sorted;
 }
 
 HubCatalogArrival prepareHubCatalog(std::vector<protocol::CoreCatalogEntry> entries,
@@ -139,17 +183,26 @@ HubCatalogArrival prepareHubCatalog(std::vector<protocol::CoreCatalogEntry> entr
 }
 
 std::vector<std::uint32_t> matchHubCatalogRows(const std::vector<HubCatalogRow>& rows,
-                                               const QString& query)
+                                               const QString& query,
+                                               const std::vector<std::uint32_t>* among)
 {
     std::vector<std::uint32_t> out;
-    out.reserve(query.isEmpty() ? rows.size() : rows.size() / 8);
     const QString folded = query.toLower();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto matches = [&](std::uint32_t i) {
         const HubCatalogRow& row = rows[i];
-        if (query.isEmpty() || row.foldedTitle.contains(folded) ||
-            row.foldedAuthor.contains(folded) || row.isbn.contains(folded))
-            out.push_back(std::uint32_t(i));
+        return query.isEmpty() || row.folded.contains(folded) || row.isbn.contains(folded);
+    };
+    if (among) {
+        out.reserve(among->size());
+        for (std::uint32_t i : *among)
+            if (matches(i))
+                out.push_back(i);
+        return out;
     }
+    out.reserve(query.isEmpty() ? rows.size() : rows.size() / 8);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (matches(std::uint32_t(i)))
+            out.push_back(std::uint32_t(i));
     return out;
 }
 

@@ -17,18 +17,20 @@ namespace vellumora {
 // computed once when the catalogue arrives.
 struct HubCatalogRow
 {
-    protocol::CoreCatalogEntry entry;
     QString title; // as published; may be empty
     QString author;
     QString isbn;
     QString coverUrl;
-    QString foldedTitle;
-    QString foldedAuthor;
+    // The lower-cased title and author in one text (a separator no query holds between them), so
+    // that a keystroke searches each book once.
+    QString folded;
     // Added less than seven whole days before the catalogue arrived (a future date too).
     bool isNew = false;
 
     // What the cell and the sheet show as its title: the ISBN when it has none.
     const QString& shownTitle() const { return title.isEmpty() ? isbn : title; }
+    // The entry as published, for the book's sheet (an empty author is none).
+    protocol::CoreCatalogEntry entry() const;
 };
 
 // The instant of an ISO-8601 date-time ("2026-03-02T09:00:00.000Z", with or without fraction and
@@ -54,7 +56,9 @@ HubCatalogArrival prepareHubCatalog(std::vector<protocol::CoreCatalogEntry> entr
 
 // Positions of the rows that match a search: all of them for an empty query; otherwise those
 // whose lower-cased title or author, or whose ISBN, holds the lower-cased query (not trimmed).
+// With `among`, only those positions are looked at (the matches of a query this one extends).
 std::vector<std::uint32_t> matchHubCatalogRows(const std::vector<HubCatalogRow>& rows,
-                                               const QString& query);
+                                               const QString& query,
+                                               const std::vector<std::uint32_t>* among = nullptr);
 
 } // namespace vellumora

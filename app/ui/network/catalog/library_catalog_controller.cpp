@@ -271,7 +271,7 @@ void LibraryCatalogController::openBook(int position)
         .allowBorrowing = profile_ && profile_->allowBorrowing().value_or(false),
         .seed = books_->data(books_->index(position), HubCatalogModel::SeedRole).toDouble(),
     };
-    sheet_ = new HubBookSheetController(std::move(sheet), row->entry, this);
+    sheet_ = new HubBookSheetController(std::move(sheet), row->entry(), this);
     connect(sheet_, &HubBookSheetController::closeRequested, this,
             &LibraryCatalogController::closeSheet);
     emit sheetChanged();
