@@ -278,6 +278,12 @@ TEST_F(DiscoverControllerTest, FollowChipsFollowTheProviderAndPendingIsInert)
     EXPECT_EQ(snackBars_.kind(), "success");
     EXPECT_EQ(snackBars_.message(), "directory_follow_success");
     EXPECT_EQ(provider().followStatusFor("relais-3"), QString("active"));
+
+    // A library the hub does not know: the follow fails and says so.
+    awaitTask(discover().runFollowAction("gone-library"));
+    EXPECT_EQ(snackBars_.kind(), "error");
+    EXPECT_EQ(snackBars_.message(), "directory_follow_error");
+    EXPECT_FALSE(provider().isBusy("gone-library"));
 }
 
 TEST_F(DiscoverControllerTest, EmptyStatesSayWhatFoundNothing)
