@@ -158,8 +158,12 @@ Page {
                     visible: screen.controller !== null && screen.controller.searchVisible
                     onVisibleChanged: if (visible) forceActiveFocus(); else clear()
                     placeholderText: Texts.tr("directory_catalog_search", Texts.language)
+                    implicitHeight: 42
                     leftPadding: 40
                     rightPadding: 40
+                    topPadding: 0
+                    bottomPadding: 0
+                    verticalAlignment: TextInput.AlignVCenter
                     color: Theme.onSurface
                     background: Rectangle {
                         radius: 8
