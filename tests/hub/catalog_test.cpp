@@ -117,3 +117,52 @@ TEST_F(HubTest, CatalogueViewsCountOncePerLibraryAndDay)
     EXPECT_EQ(month.at("total"), 3);
     EXPECT_TRUE(month.at("daily").empty());
 }
+
+TEST_F(HubTest, ALibraryThatApprovesFollowersShowsItsCatalogueToThemAlone)
+{
+    const auto a = registerNode("lib-a", "Atelier");
+    const auto b = registerNode("lib-b", "Bouquinerie",
+                                [](Json& record) { record["requires_approval"] = true; });
+    const auto c = registerNode("lib-c", "Cabinet");
+    ASSERT_EQ(
+        put(b.path() + "/catalog", Json{{"entries", {entry("9780140449136", "Crime")}}}, b.token)
+            .status,
+        200);
+    const std::string catalog = b.path() + "/catalog";
+    const auto asked = post(a.path() + "/following", Json{{"node_id", "lib-b"}}, a.token);
+    ASSERT_EQ(asked.status, 201);
+
+    struct Reader
+    {
+        const char* who;
+        std::string target;
+        std::string token;
+        int status;
+    };
+    const std::vector<Reader> beforeApproval = {
+        {"anonymous", catalog, "", 403},
+        {"pending follower", catalog + "?viewer=lib-a", a.token, 403},
+        {"stranger", catalog + "?viewer=lib-c", c.token, 403},
+        {"a follower's name without its token", catalog + "?viewer=lib-a", c.token, 401},
+        {"the owner", catalog + "?viewer=lib-b", b.token, 200},
+    };
+    for (const auto& reader : beforeApproval) {
+        const auto reply = get(reader.target, reader.token);
+        EXPECT_EQ(reply.status, reader.status) << reader.who;
+        if (reply.status == 403) {
+            EXPECT_EQ(reply.body.at("code"), "catalog_locked") << reader.who;
+        }
+    }
+
+    const auto followId = asked.body.at("id").get<std::int64_t>();
+    ASSERT_EQ(post(b.path() + "/follows/" + std::to_string(followId) + "/resolve",
+                   Json{{"decision", "approve"}}, b.token)
+                  .status,
+              200);
+    const auto approved = get(catalog + "?viewer=lib-a", a.token);
+    ASSERT_EQ(approved.status, 200);
+    EXPECT_EQ(approved.body.at("entries").size(), 1u);
+    EXPECT_EQ(get(catalog).status, 403) << "still locked for anyone else";
+    EXPECT_EQ(get(b.path() + "/stats", b.token).body.at("total_follower"), 1)
+        << "only the read that was served counts";
+}

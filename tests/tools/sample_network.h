@@ -18,6 +18,7 @@
 #include "ui/frame/app_state.h"
 
 #include <QCoro/QCoroTimer>
+#include <QDateTime>
 #include <QStandardPaths>
 
 #include <httplib.h>
@@ -81,17 +82,19 @@ namespace sample_network_detail {
 // Registers a library of another installation on the hub from a loopback network of its own
 // (the hub limits creations per network); answers its write token.
 inline std::string registerOther(const QString& hubUrl, const std::string& nodeId,
-                                 const std::string& name, bool requiresApproval, int network)
+                                 const std::string& name, bool requiresApproval, int network,
+                                 const nlohmann::json& extra = nlohmann::json::object())
 {
     httplib::Client client(hubUrl.toStdString());
     client.set_interface("127.0." + std::to_string(40 + network) + ".1");
-    const nlohmann::json body{{"node_id", nodeId},
-                              {"display_name", name},
-                              {"book_count", 120},
-                              {"is_listed", true},
-                              {"requires_approval", requiresApproval},
-                              {"accept_from", "everyone"},
-                              {"allow_borrowing", true}};
+    nlohmann::json body{{"node_id", nodeId},
+                        {"display_name", name},
+                        {"book_count", 120},
+                        {"is_listed", true},
+                        {"requires_approval", requiresApproval},
+                        {"accept_from", "everyone"},
+                        {"allow_borrowing", true}};
+    body.update(extra);
     const auto answer = client.Post("/api/directory/nodes", body.dump(), "application/json");
     if (!answer || answer->status != 201) {
         std::fprintf(stderr, "sample network: %s not registered\n", name.c_str());
@@ -108,6 +111,44 @@ inline void followFrom(const QString& hubUrl, const std::string& nodeId, const s
     client.Post("/api/directory/nodes/" + nodeId + "/following",
                 httplib::Headers{{"Authorization", "Bearer " + token}},
                 nlohmann::json{{"node_id", followed}}.dump(), "application/json");
+}
+
+// A published catalogue for one of the other libraries: a few books added this week, the rest
+// earlier, one without a title.
+inline void publishCatalogue(const QString& hubUrl, const std::string& nodeId,
+                             const std::string& token, int network)
+{
+    httplib::Client client(hubUrl.toStdString());
+    client.set_interface("127.0." + std::to_string(40 + network) + ".1");
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const struct
+    {
+        const char* isbn;
+        const char* title;
+        const char* author;
+        bool recent;
+    } books[] = {
+        {"9782070360024", "L'Étranger", "Albert Camus", true},
+        {"9780441172719", "Dune", "Frank Herbert", true},
+        {"9789722036221", "Ensaio sobre a Cegueira", "José Saramago", false},
+        {"9780140449136", "Crime and Punishment", "Fyodor Dostoevsky", false},
+        {"9780307474728", "Cien años de soledad", "Gabriel García Márquez", false},
+        {"9789722520348", "Os Maias", "Eça de Queirós", false},
+        {"9780141439518", "Pride and Prejudice", "Jane Austen", false},
+        {"9780743273565", "The Great Gatsby", "F. Scott Fitzgerald", false},
+        {"9789897770432", "", "Fernando Pessoa", false},
+    };
+    nlohmann::json entries = nlohmann::json::array();
+    for (const auto& book : books)
+        entries.push_back(
+            {{"isbn", book.isbn},
+             {"title", book.title},
+             {"author", book.author},
+             {"cover_url", nullptr},
+             {"added_at", book.recent ? now.toStdString() : "2026-01-10T10:00:00.000Z"}});
+    client.Put("/api/directory/nodes/" + nodeId + "/catalog",
+               httplib::Headers{{"Authorization", "Bearer " + token}},
+               nlohmann::json{{"entries", entries}}.dump(), "application/json");
 }
 
 inline void updatePeers(const char* sql)
@@ -190,8 +231,14 @@ inline QCoro::Task<void> addSampleNetwork(SampleNetwork& network, AppState& stat
         const QString hub = network.hub->url();
         const auto northside =
             registerOther(hub, "northside-uuid", "Northside Book Club", false, 1);
-        registerOther(hub, "parc-node", "Bibliothèque du Parc", true, 2);
-        registerOther(hub, "lisboa-node", "Livros de Lisboa", false, 3);
+        const auto parc = registerOther(hub, "parc-node", "Bibliothèque du Parc", true, 2);
+        const auto lisboa =
+            registerOther(hub, "lisboa-node", "Livros de Lisboa", false, 3,
+                          {{"location_country", "PT"},
+                           {"website", "livros-lisboa.example.pt"},
+                           {"description", "Uma pequena biblioteca de bairro em Alfama."}});
+        publishCatalogue(hub, "lisboa-node", lisboa, 3);
+        publishCatalogue(hub, "parc-node", parc, 2);
         const auto ankara = registerOther(hub, "ankara-node", "Ankara Kitap Kulübü", false, 4);
         const auto burgas = registerOther(hub, "burgas-node", "Читалище Бургас", false, 5);
         HubDirectoryProvider& directory = state.hubDirectory();

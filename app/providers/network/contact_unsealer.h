@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vellumora {
@@ -11,11 +12,17 @@ namespace vellumora {
 class HubDirectoryProvider;
 
 // The contact text a followed library sealed for this one: the sealed text of our follow of it,
-// opened with our key. The text is the other library's: shown as plain text, never logged.
+// opened with our key. The text is the other library's: shown as plain text, never logged — the
+// steps' "[CONTACT-READ]" lines carry lengths only.
 class ContactUnsealer
 {
 public:
-    explicit ContactUnsealer(HubDirectoryProvider& directory) : directory_(&directory) {}
+    using Log = std::function<void(const QString&)>;
+
+    explicit ContactUnsealer(HubDirectoryProvider& directory, Log log = {})
+        : directory_(&directory), log_(std::move(log))
+    {
+    }
 
     // None without a follow that carries a sealed contact, when it cannot be opened, or when it
     // opens to an empty text.
@@ -23,6 +30,7 @@ public:
 
 private:
     QPointer<HubDirectoryProvider> directory_;
+    Log log_;
 };
 
 } // namespace vellumora

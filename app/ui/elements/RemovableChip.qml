@@ -11,6 +11,8 @@ Rectangle {
     property string text
     property string tooltip
     property color accent: Theme.primary
+    // What the close control says it does.
+    property string removeLabel: Texts.tr("delete", Texts.language)
 
     signal removeClicked()
 
@@ -45,10 +47,16 @@ Rectangle {
             color: Theme.onSurface
         }
         AbstractButton {
+            id: remove
             objectName: "chipRemove"
             implicitWidth: 20
             implicitHeight: 20
-            Accessible.name: Texts.tr("delete", Texts.language)
+            hoverEnabled: true
+            Accessible.name: chip.removeLabel
+            PlainToolTip {
+                text: chip.removeLabel
+                visible: remove.hovered
+            }
             onClicked: chip.removeClicked()
             contentItem: MaterialIcon {
                 name: "cancel"

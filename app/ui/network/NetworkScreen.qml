@@ -84,8 +84,9 @@ Page {
         MyNetworkView {
             controller: screen.controller ? screen.controller.myNetwork : null
         }
-        // The discover tab comes with the directory's own view.
-        Item {}
+        DiscoverView {
+            controller: screen.controller ? screen.controller.discover : null
+        }
     }
 
     AbstractButton {

@@ -7,11 +7,16 @@
 namespace vellumora {
 
 NetworkScreenController::NetworkScreenController(Deps deps, MyNetworkController* myNetwork,
-                                                 int initialTab, QObject* parent)
+                                                 int initialTab, QObject* parent,
+                                                 DiscoverController* discover)
     : QObject(parent), deps_(std::move(deps)), directory_(&deps_.directory), myNetwork_(myNetwork),
-      prompts_(new ViewPrompts(this))
+      discover_(discover), prompts_(new ViewPrompts(this))
 {
     myNetwork_->setParent(this);
+    if (discover_)
+        discover_->setParent(this);
+    else
+        deps_.discoverAvailable = false;
     const int last = deps_.discoverAvailable ? 1 : 0;
     currentTab_ = std::clamp(initialTab, 0, last);
     connect(&deps_.directory, &HubDirectoryProvider::changed, this,
@@ -51,6 +56,8 @@ void NetworkScreenController::open()
 {
     if (currentTab_ == 0)
         myNetwork_->start();
+    else if (discover_)
+        discover_->open();
 }
 
 void NetworkScreenController::selectTab(int index)
@@ -66,6 +73,8 @@ void NetworkScreenController::selectTab(int index)
             myNetwork_->reload();
         else
             myNetwork_->start();
+    } else if (discover_) {
+        discover_->open();
     }
 }
 

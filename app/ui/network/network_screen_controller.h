@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/network/discover/discover_controller.h"
 #include "ui/network/my_network_controller.h"
 
 #include <QCoro/QCoroTask>
@@ -30,6 +31,7 @@ class NetworkScreenController : public QObject
     Q_PROPERTY(int followRequestCount READ followRequestCount NOTIFY changed)
     Q_PROPERTY(QString helpPage READ helpPage NOTIFY changed)
     Q_PROPERTY(bool discoverAvailable READ discoverAvailable CONSTANT)
+    Q_PROPERTY(vellumora::DiscoverController* discover READ discover CONSTANT)
 
 public:
     using Push = std::function<QCoro::Task<QVariant>(QString location, QVariant extra)>;
@@ -45,9 +47,10 @@ public:
         bool discoverAvailable = false;
     };
 
-    // Takes `myNetwork` over; `initialTab` is clamped to the tabs there are.
+    // Takes `myNetwork` and `discover` over (the discover tab exists only with its controller);
+    // `initialTab` is clamped to the tabs there are.
     NetworkScreenController(Deps deps, MyNetworkController* myNetwork, int initialTab,
-                            QObject* parent = nullptr);
+                            QObject* parent = nullptr, DiscoverController* discover = nullptr);
 
     MyNetworkController* myNetwork() const { return myNetwork_; }
     ViewPrompts* prompts() const { return prompts_; }
@@ -56,6 +59,7 @@ public:
     int followRequestCount() const;
     QString helpPage() const;
     bool discoverAvailable() const { return deps_.discoverAvailable; }
+    DiscoverController* discover() const { return discover_; }
 
     // The page is shown.
     Q_INVOKABLE void open();
@@ -74,6 +78,7 @@ private:
     Deps deps_;
     QPointer<HubDirectoryProvider> directory_;
     MyNetworkController* myNetwork_;
+    DiscoverController* discover_ = nullptr;
     ViewPrompts* prompts_;
     int currentTab_ = 0;
 };

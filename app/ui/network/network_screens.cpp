@@ -1,13 +1,18 @@
 #include "ui/network/network_screens.h"
 
 #include "platform/timer_scheduler.h"
+#include "platform/url_launcher.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/city_repository.h"
+#include "services/ffi_service.h"
 #include "services/mdns_service.h"
 #include "services/translation_service.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
+#include "ui/network/catalog/library_catalog_controller.h"
+#include "ui/network/discover/discover_controller.h"
 #include "ui/network/invite_share_sheet.h"
 #include "ui/network/network_screen_controller.h"
 #include "ui/network/peer_details/peer_detail_controller.h"
@@ -58,7 +63,29 @@ MyNetworkController* makeMyNetworkController(AppState& state, QPointer<AppRouter
             },
         .screenBuilt =
             [router](const QString& screen) { return router && router->hasScreen(screen); },
-        .discoverAvailable = false,
+        .discoverAvailable = true,
+    });
+}
+
+DiscoverController* makeDiscoverController(AppState& state, QPointer<AppRouter> router,
+                                           ViewPrompts* prompts)
+{
+    AppState* s = &state;
+    return new DiscoverController(DiscoverController::Deps{
+        .directory = s->hubDirectory(),
+        .cities = CityRepository::shared(),
+        .settings = s->settings(),
+        .snackBars = s->snackBars(),
+        .prompts = prompts,
+        .push =
+            [router](QString location, QVariant extra) {
+                return pushOn(router, std::move(location), std::move(extra));
+            },
+        .translate =
+            [s](const QString& key) {
+                return TranslationService::translate(s->settings().locale(), key);
+            },
+        .language = [s] { return s->settings().locale().languageCode; },
     });
 }
 
@@ -67,32 +94,66 @@ void registerNetworkScreens(ScreenRegistry& screens, AppState& state,
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    screens.add(QStringLiteral("NetworkScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/NetworkScreen.qml")),
-                [s, r](const RoutePage::Contents& contents) -> QObject* {
-                    QPointer<AppRouter> nav = r->get();
-                    return new NetworkScreenController(
-                        NetworkScreenController::Deps{
-                            .directory = s->hubDirectory(),
-                            .push =
-                                [nav](QString location, QVariant extra) {
-                                    return pushOn(nav, std::move(location), std::move(extra));
-                                },
-                            .pushPage =
-                                [nav](QString screen, QVariantMap args) {
-                                    return pushPageOn(nav, std::move(screen), std::move(args));
-                                },
-                            .shareInvite = [s] { runDetached(shareInviteLinkDirect(*s)); },
-                            .translate =
-                                [s](const QString& key) {
-                                    return TranslationService::translate(s->settings().locale(),
-                                                                         key);
-                                },
-                            .discoverAvailable = false,
+    screens.add(
+        QStringLiteral("NetworkScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/NetworkScreen.qml")),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            QPointer<AppRouter> nav = r->get();
+            auto* discover = makeDiscoverController(*s, nav, nullptr);
+            auto* page = new NetworkScreenController(
+                NetworkScreenController::Deps{
+                    .directory = s->hubDirectory(),
+                    .push =
+                        [nav](QString location, QVariant extra) {
+                            return pushOn(nav, std::move(location), std::move(extra));
                         },
-                        makeMyNetworkController(*s, nav),
-                        contents.args.value(QStringLiteral("initialTab")).toInt());
-                });
+                    .pushPage =
+                        [nav](QString screen, QVariantMap args) {
+                            return pushPageOn(nav, std::move(screen), std::move(args));
+                        },
+                    .shareInvite = [s] { runDetached(shareInviteLinkDirect(*s)); },
+                    .translate =
+                        [s](const QString& key) {
+                            return TranslationService::translate(s->settings().locale(), key);
+                        },
+                    .discoverAvailable = true,
+                },
+                makeMyNetworkController(*s, nav),
+                contents.args.value(QStringLiteral("initialTab")).toInt(), nullptr, discover);
+            discover->setPrompts(page->prompts());
+            return page;
+        });
+    screens.add(
+        QStringLiteral("LibraryCatalogScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/catalog/LibraryCatalogScreen.qml")),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            auto* page = new LibraryCatalogController(
+                LibraryCatalogController::Deps{
+                    .directory = s->hubDirectory(),
+                    .ffi = FfiService::instance(),
+                    .api = s->api(),
+                    .snackBars = s->snackBars(),
+                    .cities = CityRepository::shared(),
+                    .notifier = &s->bookRefresh(),
+                    .launcher = &UrlLauncher::instance(),
+                    .canBorrowBooks = [s] { return s->settings().canBorrowBooks(); },
+                    .language = [s] { return s->settings().locale().languageCode; },
+                    .translate =
+                        [s](const QString& key) {
+                            return TranslationService::translate(s->settings().locale(), key);
+                        },
+                    .clock = {},
+                    .log = [](const QString& line) { qDebug().noquote() << line; },
+                    .goBack =
+                        [r] {
+                            if (QPointer<AppRouter> nav = r->get())
+                                nav->pop();
+                        },
+                },
+                contents.args.value(QStringLiteral("nodeId")).toString());
+            page->start();
+            return page;
+        });
     screens.add(
         QStringLiteral("SearchPeerScreen"),
         QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/SearchPeerScreen.qml")),

@@ -8,11 +8,15 @@ namespace vellumora {
 
 class AppRouter;
 class AppState;
+class DiscoverController;
 class MyNetworkController;
 class ScreenRegistry;
+class ViewPrompts;
 
 // The my-network tab's state over the application's shared objects, not started yet.
 MyNetworkController* makeMyNetworkController(AppState& state, QPointer<AppRouter> router);
+DiscoverController* makeDiscoverController(AppState& state, QPointer<AppRouter> router,
+                                           ViewPrompts* prompts);
 
 // The network page with its my-network tab, a connected library's catalogue and a library's
 // details, over the application's shared state. The router is

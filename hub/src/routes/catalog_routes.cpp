@@ -27,19 +27,32 @@ void publishCatalog(HubContext& context, const httplib::Request& req, httplib::R
     sendJson(res, 200, Json{{"count", entries.size()}});
 }
 
-// Anyone may read a published catalogue. A registered library that names itself as the viewer
-// (and proves it with its write token) is counted in the owner's view statistics.
+// A published catalogue is public, unless its library approves its followers: then only the
+// library itself and the followers it approved may read it, naming themselves as the viewer and
+// proving it with their write token; anyone else gets the locked answer. A registered library
+// that reads another's catalogue is counted in the owner's view statistics.
 void readCatalog(HubContext& context, const httplib::Request& req, httplib::Response& res)
 {
     const auto target = context.requireNode(req.matches[1]);
-    if (const auto viewer = queryText(req, "viewer")) {
-        const auto viewerRef = context.authorise(req, *viewer);
-        if (viewerRef != target.ref) {
-            const auto follow = context.follows.between(viewerRef, target.ref);
-            const bool byFollower = follow && follow->status == kFollowActive;
-            context.views.record(target.ref, *viewer, byFollower, utcDayText(context.clock()));
+    bool allowed = !target.fields.requiresApproval;
+    std::optional<std::int64_t> viewerRef;
+    bool byFollower = false;
+    const auto viewer = queryText(req, "viewer");
+    if (viewer) {
+        viewerRef = context.authorise(req, *viewer);
+        if (*viewerRef == target.ref) {
+            allowed = true;
+        } else {
+            const auto follow = context.follows.between(*viewerRef, target.ref);
+            byFollower = follow && follow->status == kFollowActive;
+            allowed = allowed || byFollower;
         }
     }
+    if (!allowed)
+        throw HttpError::forbidden("catalog_locked",
+                                   "this library shows its catalogue to its approved followers");
+    if (viewerRef && *viewerRef != target.ref)
+        context.views.record(target.ref, *viewer, byFollower, utcDayText(context.clock()));
     res.status = 200;
     res.set_content(catalogDocument(target.fields.nodeId, context.catalogs.entries(target.ref)),
                     "application/json");

@@ -43,16 +43,7 @@ protected:
     void SetUp() override
     {
         HubProviderTest::SetUp();
-        // 44 other libraries, named after ours in the hub's order: 40 in France (11 of them in
-        // Lyon), 4 in Belgium. Registered from three loopback addresses.
-        for (int i = 0; i < 44; ++i) {
-            nlohmann::json fields{
-                {"display_name", QString("Relais %1").arg(i, 2, 10, QChar('0')).toStdString()},
-                {"location_country", i < 40 ? "FR" : "BE"}};
-            if (i < 11)
-                fields["location_city_id"] = kLyon;
-            others_.push_back(other("relais-" + std::to_string(i), i / 15, fields));
-        }
+        others_ = fortyFourOthers();
         awaitTask(provider().enableAndPublish("Moulin des Livres", QString("FR")));
         ASSERT_TRUE(provider().isRegistered());
         // Published without an earlier registration: open to everyone, with approval.

@@ -51,9 +51,10 @@ public:
     {
         httplib::Headers headers{{"Authorization", "Bearer " + token_}};
         const std::string text = body.is_null() ? std::string() : body.dump();
-        const auto result = std::string(method) == "GET"
-                                ? client_.Get(path, headers)
-                                : client_.Post(path, headers, text, "application/json");
+        const std::string verb(method);
+        const auto result = verb == "GET"   ? client_.Get(path, headers)
+                            : verb == "PUT" ? client_.Put(path, headers, text, "application/json")
+                                            : client_.Post(path, headers, text, "application/json");
         if (!result)
             throw std::runtime_error("hub unreachable");
         if (result->status != expected)
@@ -138,6 +139,22 @@ protected:
         return OtherLibrary(hub_->url(), std::move(nodeId),
                             "127.0." + std::to_string(10 + addressIndex) + ".1",
                             fields.is_null() ? nlohmann::json::object() : std::move(fields));
+    }
+
+    // 44 other libraries, named after ours in the hub's order: 40 in France (11 of them in Lyon),
+    // 4 in Belgium. Registered from three loopback addresses.
+    std::vector<OtherLibrary> fortyFourOthers()
+    {
+        std::vector<OtherLibrary> out;
+        for (int i = 0; i < 44; ++i) {
+            nlohmann::json fields{
+                {"display_name", QString("Relais %1").arg(i, 2, 10, QChar('0')).toStdString()},
+                {"location_country", i < 40 ? "FR" : "BE"}};
+            if (i < 11)
+                fields["location_city_id"] = kLyon;
+            out.push_back(other("relais-" + std::to_string(i), i / 15, fields));
+        }
+        return out;
     }
 
     HubDirectoryProvider& provider() { return *provider_; }

@@ -218,7 +218,12 @@ TEST_F(HubDirectory, OwnCatalogueIsPublishedAndAnotherIsRead)
     book(std::string(1500, 'x'), "9781234567897", std::nullopt, false);    // longer than kept
 
     EXPECT_EQ(core.call<protocol::HubDirectorySyncCatalog>(), 3);
-    const auto published = get(std::string("/api/directory/nodes/") + kLibraryUuid + "/catalog");
+    // This library approves its followers: the hub shows its catalogue to them and to itself.
+    const std::string own = std::string("/api/directory/nodes/") + kLibraryUuid + "/catalog";
+    EXPECT_EQ(get(own).status, 403);
+    const auto published =
+        get(own + "?viewer=" + kLibraryUuid,
+            core.call<protocol::HubDirectoryExportWriteToken>().value_or(std::string()));
     ASSERT_EQ(published.status, 200);
     const auto& entries = published.body["entries"];
     ASSERT_EQ(entries.size(), 3u);

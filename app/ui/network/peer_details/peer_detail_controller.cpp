@@ -1,4 +1,5 @@
 #include "ui/network/peer_details/peer_detail_controller.h"
+#include "providers/network/safe_website_url.h"
 
 #include "providers/hub_directory_provider.h"
 #include "providers/network/contact_unsealer.h"
@@ -225,7 +226,7 @@ std::optional<QUrl> PeerDetailController::websiteUrl() const
 {
     if (!hubProfile_ || !hubProfile_->website() || hubProfile_->website()->trimmed().isEmpty())
         return std::nullopt;
-    return peerWebsiteAddress(*hubProfile_->website());
+    return safeWebsiteUrl(*hubProfile_->website());
 }
 
 QString PeerDetailController::website() const

@@ -2,6 +2,7 @@
 // empty and offline states.
 
 #include "ui/network/peer_library/peer_library_controller.h"
+#include "providers/network/safe_website_url.h"
 
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
@@ -251,7 +252,7 @@ QVariantMap PeerLibraryController::banner() const
         return {{QStringLiteral("shown"), false}};
     const HubProfile& profile = *hubProfile_;
     const auto website =
-        profile.website() ? peerWebsiteAddress(*profile.website()) : std::optional<QUrl>();
+        profile.website() ? safeWebsiteUrl(*profile.website()) : std::optional<QUrl>();
     const qint64 count =
         session_->totalBooks() >= 1 ? qint64(session_->totalBooks()) : profile.bookCount();
     return {{QStringLiteral("shown"), true},

@@ -1,5 +1,7 @@
 #include "ui/network/peer_library/peer_library_texts.h"
 
+#include "providers/network/safe_website_url.h"
+
 #include "platform/url_launcher.h"
 
 namespace vellumora {
@@ -35,24 +37,10 @@ QString peerStalenessText(const std::optional<QString>& lastSynced, const QDateT
     return withCount(translate(QStringLiteral("synced_days_ago")), hours / 24);
 }
 
-std::optional<QUrl> peerWebsiteAddress(const QString& text)
-{
-    QString address = text.trimmed();
-    if (address.isEmpty())
-        return std::nullopt;
-    if (!address.startsWith(QLatin1String("http://")) &&
-        !address.startsWith(QLatin1String("https://")))
-        address.prepend(QStringLiteral("https://"));
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || !url.host().contains(QLatin1Char('.')))
-        return std::nullopt;
-    return url;
-}
-
 void openPeerWebsite(const std::optional<QString>& website,
                      const std::function<bool(const QUrl&)>& opener)
 {
-    const auto url = website ? peerWebsiteAddress(*website) : std::nullopt;
+    const auto url = website ? safeWebsiteUrl(*website) : std::nullopt;
     if (!url)
         return;
     if (opener)

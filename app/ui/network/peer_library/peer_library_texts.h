@@ -17,12 +17,8 @@ using TranslateFn = std::function<QString(const QString& key)>;
 QString peerStalenessText(const std::optional<QString>& lastSynced, const QDateTime& now,
                           const TranslateFn& translate);
 
-// A library's website as a link: the trimmed text with "https://" in front unless it has an
-// http(s) scheme; none when it does not parse or its host has no dot.
-std::optional<QUrl> peerWebsiteAddress(const QString& text);
-
-// Opens a library's website when it is such a link: through `opener`, else the system's URL
-// launcher (http and https only).
+// Opens a library's website when it is a safe link (safeWebsiteUrl): through `opener`, else the
+// system's URL launcher (http and https only).
 void openPeerWebsite(const std::optional<QString>& website,
                      const std::function<bool(const QUrl&)>& opener);
 

@@ -39,12 +39,14 @@ TEST_F(AppScene, WalksRoutesThroughTheScene)
     root_->router().open("/profile");
     settle();
     ASSERT_NE(shown("profileScreen"), nullptr);
-    EXPECT_EQ(shown("placeholderTitle"), nullptr);
+    EXPECT_EQ(shown("libraryCatalogScreen"), nullptr);
     root_->router().pop();
     settle();
-    ASSERT_NE(shown("placeholderTitle"), nullptr);
-    EXPECT_EQ(shown("placeholderTitle")->property("text").toString(), "LibraryCatalogScreen");
-    EXPECT_TRUE(shown("placeholderArgs")->property("text").toString().contains("abc d"));
+    QQuickItem* catalogue = shown("libraryCatalogScreen");
+    ASSERT_NE(catalogue, nullptr);
+    QObject* page = catalogue->property("controller").value<QObject*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->property("nodeId").toString(), "abc d") << "the node id arrives decoded";
 }
 
 TEST_F(AppScene, ADialogPushedAsAPageLeavesThePageBelowShown)

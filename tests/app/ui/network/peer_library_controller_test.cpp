@@ -2,6 +2,7 @@
 // search and the views, the offline and empty views, the age of the books and the website link.
 
 #include "peer_library_fixture.h"
+#include "providers/network/safe_website_url.h"
 
 #include "app/support/recording_url_launcher.h"
 
@@ -207,11 +208,11 @@ TEST(PeerLibraryTexts, AgeOfTheBooksInWholeUnits)
 
 TEST(PeerLibraryTexts, WebsiteLinksOnlyForAddressesWithADottedHost)
 {
-    EXPECT_EQ(peerWebsiteAddress(QStringLiteral(" books.example.org ")),
+    EXPECT_EQ(safeWebsiteUrl(QStringLiteral(" books.example.org ")),
               QUrl(QStringLiteral("https://books.example.org")));
-    EXPECT_EQ(peerWebsiteAddress(QStringLiteral("http://books.example.org/a")),
+    EXPECT_EQ(safeWebsiteUrl(QStringLiteral("http://books.example.org/a")),
               QUrl(QStringLiteral("http://books.example.org/a")));
     for (const char* text :
          {"", "localhost", "javascript:alert(1)", "file:///etc/passwd", "https://intranet"})
-        EXPECT_EQ(peerWebsiteAddress(QString::fromLatin1(text)), std::nullopt) << text;
+        EXPECT_EQ(safeWebsiteUrl(QString::fromLatin1(text)), std::nullopt) << text;
 }

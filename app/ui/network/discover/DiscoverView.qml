@@ -1,0 +1,282 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The discover tab: the banners, the search field with the place filter, the place in force as a
+// chip, and the directory's libraries (or the state that stands for them), paged as the list
+// nears its end. Pulling the list down loads it afresh.
+Item {
+    id: view
+
+    property DiscoverController controller
+    readonly property real contentWidth: Math.min(width - 24, 760)
+
+    objectName: "discoverView"
+
+    ListView {
+        id: list
+        objectName: "discoverList"
+        anchors.fill: parent
+        visible: view.controller !== null
+        model: view.controller ? view.controller.rows : null
+        spacing: 10
+        clip: true
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
+        boundsBehavior: Flickable.DragOverBounds
+        bottomMargin: 96 // clear of the add button
+        ScrollBar.vertical: ScrollBar {}
+        readonly property real pullThreshold: 72
+        onDragEnded: if (contentY - originY < -pullThreshold) view.controller.refresh()
+        // Whether the user left the list at its top (it stays there as banners come and go).
+        property bool atTop: true
+        onMovementEnded: atTop = contentY - originY < 4
+        function keepTop() {
+            if (atTop)
+                Qt.callLater(positionViewAtBeginning)
+        }
+        onContentYChanged: {
+            if (view.controller && count > 0 && view.controller.hasMore
+                    && contentY + height >= contentHeight + originY - 200)
+                view.controller.reachedEnd()
+        }
+
+        header: Item {
+            width: list.width
+            height: top.height + 16 + (stateHolder.visible ? stateHolder.height : 0)
+            onHeightChanged: list.keepTop()
+
+            ColumnLayout {
+                id: top
+                x: (list.width - width) / 2
+                y: 12
+                width: view.contentWidth
+                spacing: 10
+
+                PublishDirectoryBanner {
+                    Layout.fillWidth: true
+                    visible: view.controller !== null && view.controller.showPublishBanner
+                    publishing: view.controller !== null && view.controller.publishing
+                    onPublishRequested: view.controller.publish()
+                }
+                DirectoryOnboardingBanner {
+                    Layout.fillWidth: true
+                    visible: view.controller !== null && view.controller.showOnboardingBanner
+                    onDismissed: view.controller.dismissOnboarding()
+                }
+                SameCityBanner {
+                    Layout.fillWidth: true
+                    visible: view.controller !== null && view.controller.showSameCityBanner
+                    message: view.controller ? view.controller.sameCityText : ""
+                    onViewRequested: view.controller.viewSameCity()
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    TextField {
+                        id: searchField
+                        objectName: "directorySearchField"
+                        Layout.fillWidth: true
+                        implicitHeight: 42
+                        placeholderText: Texts.tr("directory_search_hint", Texts.language)
+                        placeholderTextColor: Theme.fade(Theme.onSurfaceVariant, 0.8)
+                        leftPadding: 40
+                        rightPadding: 40
+                        topPadding: 0
+                        bottomPadding: 0
+                        verticalAlignment: TextInput.AlignVCenter
+                        color: Theme.onSurface
+                        text: view.controller ? view.controller.searchText : ""
+                        background: Rectangle {
+                            radius: 21
+                            color: Theme.card.background
+                            border.width: searchField.activeFocus ? 2 : 1
+                            border.color: searchField.activeFocus ? Theme.primary : Theme.outlineVariant
+                        }
+                        onTextEdited: view.controller.setSearchText(text)
+                        MaterialIcon {
+                            anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+                            name: "search"; size: 20; color: Theme.onSurfaceVariant
+                        }
+                        ToolButton {
+                            objectName: "directorySearchClear"
+                            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                            visible: searchField.text.length > 0
+                            implicitWidth: 36
+                            implicitHeight: 36
+                            ToolTip.text: Texts.tr("action_clear", Texts.language)
+                            ToolTip.visible: hovered
+                            Accessible.name: Texts.tr("action_clear", Texts.language)
+                            contentItem: MaterialIcon { name: "close"; size: 18; color: Theme.onSurfaceVariant }
+                            onClicked: view.controller.clearSearch()
+                        }
+                    }
+                    ToolButton {
+                        objectName: "directoryFilterButton"
+                        implicitWidth: 42
+                        implicitHeight: 42
+                        id: filterButton
+                        readonly property bool active: view.controller !== null && view.controller.filterActive
+                        ToolTip.text: Texts.tr("directory_filter_tooltip", Texts.language)
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 400
+                        Accessible.name: Texts.tr("directory_filter_tooltip", Texts.language)
+                        background: Rectangle {
+                            radius: 21
+                            color: filterButton.active ? Theme.fade(Theme.primary, 0.14) : Theme.card.background
+                            border.width: 1
+                            border.color: filterButton.active ? Theme.fade(Theme.primary, 0.5) : Theme.outlineVariant
+                        }
+                        contentItem: MaterialIcon {
+                            name: filterButton.active ? "filter_alt" : "filter_list"
+                            size: 20
+                            color: filterButton.active ? Theme.primary : Theme.onSurfaceVariant
+                        }
+                        onClicked: view.controller.openFilter()
+                    }
+                }
+
+                RemovableChip {
+                    objectName: "directoryFilterChip"
+                    visible: view.controller !== null && view.controller.filterActive
+                    iconName: "filter_alt"
+                    text: view.controller ? view.controller.filterLabel : ""
+                    removeLabel: Texts.tr("directory_filter_clear", Texts.language)
+                    onRemoveClicked: view.controller.clearFilter()
+                }
+            }
+
+            Item {
+                id: stateHolder
+                anchors.top: top.bottom
+                anchors.topMargin: 8
+                width: list.width
+                readonly property string shown: view.controller ? view.controller.state : "list"
+                visible: shown !== "list"
+                height: Math.max(220, list.height - top.height - 40)
+
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    visible: stateHolder.shown === "loading"
+                    running: visible
+                }
+                ColumnLayout {
+                    objectName: "directoryErrorState"
+                    anchors.centerIn: parent
+                    width: Math.min(list.width - 48, 420)
+                    visible: stateHolder.shown === "error"
+                    spacing: 12
+                    MaterialIcon {
+                        Layout.alignment: Qt.AlignHCenter
+                        name: "cloud_off"; size: 48; color: Theme.onSurfaceVariant
+                    }
+                    PlainLabel {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: view.controller ? view.controller.errorText : ""
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14 * Theme.textScale
+                        color: Theme.onSurfaceVariant
+                    }
+                    ThemedButton {
+                        objectName: "directoryRetry"
+                        Layout.alignment: Qt.AlignHCenter
+                        kind: "text"
+                        text: Texts.tr("action_retry", Texts.language)
+                        onClicked: view.controller.retry()
+                    }
+                }
+                ColumnLayout {
+                    objectName: "directoryEmptyState"
+                    anchors.centerIn: parent
+                    width: Math.min(list.width - 48, 420)
+                    visible: stateHolder.shown === "empty"
+                    readonly property var spec: view.controller ? view.controller.emptyState : ({})
+                    spacing: 12
+                    MaterialIcon {
+                        Layout.alignment: Qt.AlignHCenter
+                        name: parent.spec.icon || "public_off"
+                        size: 56
+                        color: Theme.fade(Theme.onSurfaceVariant, 0.6)
+                    }
+                    PlainLabel {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: parent.spec.text || ""
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 15 * Theme.textScale
+                        color: Theme.onSurfaceVariant
+                    }
+                    ThemedButton {
+                        objectName: "directoryShareCity"
+                        Layout.alignment: Qt.AlignHCenter
+                        visible: parent.spec.shareCity === true
+                        kind: "text"
+                        iconName: "add_location_alt"
+                        text: Texts.tr("directory_be_first_share_city", Texts.language)
+                        onClicked: view.controller.shareCityFirst()
+                    }
+                }
+            }
+        }
+
+        delegate: Item {
+            id: row
+            required property var entry
+            width: list.width
+            height: card.implicitHeight
+            DiscoverCard {
+                id: card
+                x: (list.width - width) / 2
+                width: view.contentWidth
+                entry: row.entry
+                onClicked: view.controller.openEntry(row.entry.nodeId)
+                onFollowPressed: view.controller.pressFollow(row.entry.nodeId)
+                onPlacePressed: view.controller.filterByLocation(row.entry.country, row.entry.cityId)
+            }
+        }
+
+        footer: Item {
+            width: list.width
+            height: view.controller && view.controller.hasMore && list.count > 0 ? 64 : 8
+            BusyIndicator {
+                objectName: "directoryMoreRow"
+                anchors.centerIn: parent
+                visible: parent.height > 8
+                running: visible
+            }
+        }
+    }
+
+    Rectangle {
+        readonly property real pull: Math.min(1, Math.max(0, -(list.contentY - list.originY)
+                                                              / list.pullThreshold))
+        visible: list.visible && pull > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 12
+        width: 36
+        height: 36
+        radius: 18
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.outlineVariant
+        BusyIndicator {
+            anchors.fill: parent
+            anchors.margins: 4
+            running: parent.visible
+        }
+    }
+
+    CountryPickerSheet {
+        controller: view.controller ? view.controller.countryPicker : null
+        onControllerChanged: if (controller) open()
+    }
+    CityPickerSheet {
+        controller: view.controller ? view.controller.cityPicker : null
+        onControllerChanged: if (controller) open()
+    }
+}
