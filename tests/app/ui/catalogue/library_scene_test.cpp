@@ -157,7 +157,8 @@ TEST_F(LibraryScene, TenThousandBooksShowOnlyTheTilesOnScreenAndASearchFiltersTh
     EXPECT_LT(first.size(), 100) << "tiles exist only for what is on screen";
     EXPECT_EQ(server_.hits("/api/books"), 1);
     const std::set<int> onScreen = tileNumbers();
-    ASSERT_TRUE(waitUntil([&] { return coversAsked().size() == onScreen.size(); }));
+    ASSERT_TRUE(waitUntil([&] { return coversAsked().size() == onScreen.size(); }))
+        << coversAsked().size() << " covers asked for " << onScreen.size() << " tiles";
     for (const int asked : coversAsked())
         EXPECT_TRUE(onScreen.count(asked)) << "cover " << asked << " of a tile not on screen";
 
