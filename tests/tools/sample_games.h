@@ -162,36 +162,34 @@ inline QCoro::Task<void> memoryPairFound(MemoryGameProvider& game, int position)
     co_await QCoro::sleepFor(std::chrono::milliseconds(MemoryGameProvider::kMatchPauseMs + 100));
 }
 
-// "play" deals a medium memory game (unless one is on), finds one pair and leaves two different
-// covers face up; "won" finds every pair of an easy one.
+// "play" deals a medium memory game (unless one is on), finds one pair and turns one more card
+// up; "master" does the same on a master deal (30 cards); "won" finds every pair of an easy one.
 inline QCoro::Task<bool> playMemory(AppState& state, QString what)
 {
     MemoryGameProvider& game = state.memoryGame();
-    if (what != QLatin1String("play") && what != QLatin1String("won"))
+    const bool master = what == QLatin1String("master");
+    if (what != QLatin1String("play") && what != QLatin1String("won") && !master)
         co_return false;
     if (game.phase() != MemoryPhase::playing) {
         if (game.difficulties().isEmpty())
             co_await game.loadDifficulties();
         game.selectDifficulty(what == QLatin1String("won") ? QStringLiteral("easy")
+                              : master                     ? QStringLiteral("master")
                                                            : QStringLiteral("medium"));
         co_await game.startGame();
     }
     if (game.phase() != MemoryPhase::playing)
         co_return false;
-    if (what == QLatin1String("play")) {
+    if (what == QLatin1String("play") || master) {
         co_await memoryPairFound(game, 0);
+        // One more card up: the first of a try stays up (no pause runs for it).
         for (int i = 1; i < game.cards().size(); ++i) {
-            if (game.cards()[i].matched)
-                continue;
-            game.flipCard(i);
-            for (int j = i + 1; j < game.cards().size(); ++j) {
-                if (!game.cards()[j].matched && game.cards()[j].pairId != game.cards()[i].pairId) {
-                    game.flipCard(j);
-                    break;
-                }
+            if (!game.cards()[i].matched) {
+                game.flipCard(i);
+                break;
             }
-            break;
         }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(400)); // the card's turn
         co_return true;
     }
     for (int i = 0; i < game.cards().size() && game.phase() == MemoryPhase::playing; ++i)

@@ -24,6 +24,16 @@ int CoverImageItem::decodeWidthFor(std::optional<qreal> width, qreal devicePixel
     return int(std::lround(logical * devicePixelRatio));
 }
 
+QRectF CoverImageItem::coverSourceRect(QSizeF image, QSizeF box)
+{
+    if (image.isEmpty() || box.isEmpty())
+        return {};
+    const qreal scale = std::max(box.width() / image.width(), box.height() / image.height());
+    const QSizeF shown(box.width() / scale, box.height() / scale);
+    return {(image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2,
+            shown.width(), shown.height()};
+}
+
 void CoverImageItem::setCoverUrl(const QString& url)
 {
     if (url == coverUrl_)
@@ -180,11 +190,8 @@ void CoverImageItem::paint(QPainter* painter)
         painter->drawImage(box, shownImage(scale));
         return;
     }
-    const qreal scale = std::max(target.width() / src.width(), target.height() / src.height());
-    const QSizeF shown(target.width() / scale, target.height() / scale);
-    const QRectF source((src.width() - shown.width()) / 2, (src.height() - shown.height()) / 2,
-                        shown.width(), shown.height());
-    painter->drawImage(target, shownImage(scale), source);
+    const QRectF source = coverSourceRect(src, target.size());
+    painter->drawImage(target, shownImage(target.width() / source.width()), source);
 }
 
 } // namespace vellumora

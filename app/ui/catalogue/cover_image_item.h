@@ -39,6 +39,8 @@ public:
 
     // (width, or 300 without one) x the pixel ratio, rounded.
     static int decodeWidthFor(std::optional<qreal> width, qreal devicePixelRatio);
+    // The part of an image of `image` size that fills a `box` when cropped to it, centred.
+    static QRectF coverSourceRect(QSizeF image, QSizeF box);
 
     QString coverUrl() const { return coverUrl_; }
     void setCoverUrl(const QString& url);
@@ -52,6 +54,8 @@ public:
     void setBlurSigma(qreal sigma);
     Status status() const { return status_; }
     int decodeWidth() const { return decodeWidth_; }
+    // The decoded image (null until it is ready), for items that draw parts of it.
+    const QImage& image() const { return image_; }
 
     void paint(QPainter* painter) override;
 

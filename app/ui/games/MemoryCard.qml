@@ -27,10 +27,12 @@ Item {
             readonly property real c: Math.cos(angle)
             readonly property real s: Math.sin(angle)
             readonly property real cx: card.width / 2
+            readonly property real cy: card.height / 2
             // Flat in z, so nothing falls outside the scene's depth range; the perspective
-            // divides by w = 1 − 0.001·s·(x − cx).
+            // divides by w = 1 − 0.001·s·(x − cx) about the card's centre, so the near edge
+            // grows and the far one shrinks evenly above and below it.
             matrix: Qt.matrix4x4(c - 0.001 * s * cx, 0, 0, cx - c * cx + 0.001 * s * cx * cx,
-                                 0, 1, 0, 0,
+                                 -0.001 * s * cy, 1, 0, 0.001 * s * cx * cy,
                                  0, 0, 1, 0,
                                  -0.001 * s, 0, 0, 1 + 0.001 * s * cx)
         }
@@ -52,10 +54,12 @@ Item {
                 color: Theme.fade(Theme.onPrimary, 0.7)
             }
         }
+        // Always shown, out of sight while the back is up: the covers load with the deal, so a
+        // card shows its cover the moment it turns.
         Item {
             objectName: "memoryCardFront"
             anchors.fill: parent
-            visible: card.turn > 0.5
+            opacity: card.turn > 0.5 ? 1 : 0
             ThemeShadow {
                 anchors.fill: parent
                 kind: "subtleShadow"
@@ -66,6 +70,11 @@ Item {
                 coverUrl: card.coverUrl
                 borderRadius: 8
                 fit: "cover"
+                // A still box while the cover loads: thirty spinners would turn behind the backs.
+                placeholder: Rectangle {
+                    radius: 8
+                    color: Theme.dark ? "#2B3442" : "#EEEEEE"
+                }
             }
             Rectangle {
                 anchors.fill: parent

@@ -4,8 +4,9 @@ import QtQuick
 import Vellumora.Ui
 
 // The puzzle board: a square of side S (the smaller of width and height, at most 500) holding
-// tiles of t = (S − 3(n − 1)) / n with 3 px gaps. The cover is decoded once, scaled to n·t, and
-// each tile shows its window of that one picture; a moved tile slides to its new cell.
+// tiles of t = (S − 3(n − 1)) / n with 3 px gaps. The cover is decoded once per board, scaled to
+// the largest board's n·t whatever the window's size, and each tile draws its window of that one
+// picture (as does the reference beside the board); a moved tile slides to its new cell.
 Item {
     id: board
 
@@ -14,8 +15,23 @@ Item {
     readonly property real side: controller.boardSide(width, height)
     readonly property real tile: controller.tileSize(side, n)
     readonly property bool playing: controller.phase === "playing"
+    // The decoded cover, for the reference picture too.
+    readonly property CoverImage picture: picture
+    // A tile of the picture: the tile of the largest board.
+    readonly property real pictureTile: controller.tileSize(controller.boardSide(500, 500), n)
 
     objectName: "puzzleBoard"
+
+    // Out of sight (it must be shown to load): drawn only through the tiles' windows.
+    CoverImage {
+        id: picture
+        objectName: "puzzlePicture"
+        width: board.n * board.pictureTile
+        height: width
+        opacity: 0
+        coverUrl: board.controller.coverUrl
+        fit: "cover"
+    }
 
     Item {
         id: square
@@ -24,30 +40,18 @@ Item {
         width: board.side
         height: board.side
 
-        // The one decoded picture every tile takes its window from; drawn only through them.
-        CachedBookCover {
-            id: picture
-            objectName: "puzzlePicture"
-            width: board.n * board.tile
-            height: width
-            coverUrl: board.controller.coverUrl
-            fit: "cover"
-            placeholder: null
-            errorView: null
-        }
-
         Repeater {
             model: board.controller.tiles
             delegate: PuzzleTile {
                 objectName: "puzzleTile_" + number
                 gridSize: board.n
                 tileSize: board.tile
-                window: board.controller.tileWindow(number, board.n, board.tile)
+                window: board.controller.tileWindow(number, board.n, board.pictureTile)
+                windowSize: board.pictureTile
                 numberSize: board.controller.numberFontSize(board.tile)
                 picture: picture
-                pictureReady: picture.loaded
-                x: (cell % board.n) * (board.tile + 3)
-                y: Math.floor(cell / board.n) * (board.tile + 3)
+                x: column * (board.tile + 3)
+                y: row * (board.tile + 3)
                 tappable: board.playing
                 onTapped: board.controller.tap(cell)
             }

@@ -53,6 +53,7 @@ ColumnLayout {
         readonly property real compactHeight: 64
 
         PuzzleBoard {
+            id: board
             x: 16
             y: 16
             width: (view.sideBySide ? area.width * 3 / 4 : area.width) - 32
@@ -73,13 +74,12 @@ ColumnLayout {
                 font: Theme.text.labelLarge.font
                 color: Theme.onSurfaceVariant
             }
-            CachedBookCover {
+            ReferencePicture {
+                objectName: "puzzleReferencePicture"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 120
                 Layout.preferredHeight: 120
-                coverUrl: view.controller.coverUrl
-                title: view.controller.title
-                borderRadius: 10
+                radius: 10
             }
             PlainLabel {
                 Layout.fillWidth: true
@@ -101,12 +101,10 @@ ColumnLayout {
             anchors.bottomMargin: 12
             width: Math.min(implicitWidth, area.width - 32)
             spacing: 10
-            CachedBookCover {
+            ReferencePicture {
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
-                coverUrl: view.controller.coverUrl
-                title: view.controller.title
-                borderRadius: 6
+                radius: 6
             }
             PlainLabel {
                 Layout.fillWidth: true
@@ -115,6 +113,29 @@ ColumnLayout {
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurface
             }
+        }
+    }
+
+    // The whole cover as the board decoded it; a book on a grey box while it cannot be shown.
+    component ReferencePicture: Rectangle {
+        id: reference
+        color: whole.ready ? "transparent" : Theme.dark ? "#374151" : "#E0E0E0"
+        Accessible.role: Accessible.Graphic
+        Accessible.name: view.controller.title
+
+        CoverWindow {
+            id: whole
+            anchors.fill: parent
+            visible: ready
+            source: board.picture
+            radius: reference.radius
+        }
+        MaterialIcon {
+            anchors.centerIn: parent
+            visible: !whole.ready
+            name: "menu_book"
+            size: 0.4 * reference.width
+            color: "#9E9E9E"
         }
     }
 }

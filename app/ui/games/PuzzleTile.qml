@@ -12,43 +12,51 @@ Item {
     required property int cell
     property int gridSize: 3
     property real tileSize: 0
-    property Item picture
-    property bool pictureReady: false
+    property CoverImage picture
     property bool tappable: false
-    // The top-left corner of its window in the picture, and the number's type size.
+    // Its window in the picture: the top-left corner and the side; and the number's type size.
     property point window
+    property real windowSize: tileSize
     property int numberSize: 10
 
     signal tapped()
 
+    // Its place in cells; the board sets x and y from it. A move slides it, while a new board
+    // size (the first layout, a resized window) places it at once.
+    property real column: cell % gridSize
+    property real row: Math.floor(cell / gridSize)
+
     width: tileSize
     height: tileSize
-    Behavior on x { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
-    Behavior on y { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+    Behavior on column { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+    Behavior on row { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
 
     ThemeShadow {
         anchors.fill: parent
         kind: "subtleShadow"
         cornerRadius: 4
+        // Up to 24 shadows show at once: fewer rings draw faster.
+        layers: 3
     }
     Rectangle {
         id: face
         anchors.fill: parent
         radius: 4
-        color: Theme.dark ? "#374151" : "#E0E0E0"
+        color: pictureWindow.ready ? "transparent" : Theme.dark ? "#374151" : "#E0E0E0"
         clip: true
 
-        ShaderEffectSource {
+        CoverWindow {
+            id: pictureWindow
             objectName: "puzzleTileWindow"
             anchors.fill: parent
-            visible: tile.pictureReady
-            sourceItem: tile.picture
-            hideSource: true
-            sourceRect: Qt.rect(tile.window.x, tile.window.y, tile.tileSize, tile.tileSize)
+            visible: ready
+            source: tile.picture
+            window: Qt.rect(tile.window.x, tile.window.y, tile.windowSize, tile.windowSize)
+            radius: 4
         }
         MaterialIcon {
             anchors.centerIn: parent
-            visible: !tile.pictureReady
+            visible: !pictureWindow.ready
             name: "image"
             size: 32
             color: "#9E9E9E"

@@ -14,7 +14,10 @@ namespace {
     "WHEN coalesce(large_cover_url, '') <> '' THEN large_cover_url END"
 #define VL_GAME_BOOK_COLUMNS                                                                       \
     "SELECT id, title, author, publisher, publication_year, " VL_GAME_COVER " FROM books "
-#define VL_GAME_WITH_COVER "WHERE (" VL_GAME_COVER ") IS NOT NULL "
+// The condition of the index books_with_cover, term for term (a different spelling of the same
+// test would read every row's cover columns).
+#define VL_GAME_WITH_COVER                                                                         \
+    "WHERE (coalesce(cover_url, '') <> '' OR coalesce(large_cover_url, '') <> '') "
 
 constexpr const char* kFindBook = VL_GAME_BOOK_COLUMNS "WHERE id = ?";
 constexpr const char* kScanAll = VL_GAME_BOOK_COLUMNS "ORDER BY id";
@@ -43,6 +46,16 @@ GameBook readBook(const SQLite::Statement& s)
 }
 
 } // namespace
+
+const char* GameBooks::idsWithCoverQuery()
+{
+    return kIdsWithCover;
+}
+
+const char* GameBooks::scanWithCoverQuery()
+{
+    return kScanWithCover;
+}
 
 GameBooks::GameBooks(SQLite::Database& db) : db_(db), findById_(db, kFindBook) {}
 

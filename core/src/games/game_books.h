@@ -43,6 +43,10 @@ public:
     // Visits books (all, or those with a cover) in id order until `visit` answers false.
     void scan(bool withCover, const std::function<bool(const GameBook&)>& visit) const;
 
+    // The two reads of the books with a cover.
+    static const char* idsWithCoverQuery();
+    static const char* scanWithCoverQuery();
+
 private:
     SQLite::Database& db_;
     SQLite::Statement findById_;

@@ -187,6 +187,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::collectionOrderStep(),
         // The connected library each cached leaderboard row came from (none: this library's own).
         "ALTER TABLE game_leaderboard_rows ADD COLUMN peer_id INTEGER;",
+        schema::gameCoverStep(),
     };
     return list;
 }

@@ -3,11 +3,14 @@
 #include "support/core_fixture.h"
 
 #include "core/core_context.h"
+#include "core/games/game_books.h"
 #include "core/games/hangman_game.h"
 #include "core/games/memory_game.h"
 #include "core/games/sliding_puzzle.h"
 #include "protocol/calls/game_calls.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -171,6 +174,23 @@ TEST_F(GameCalls, MemoryDeckNeedsEnoughCovers)
     EXPECT_EQ(core.call<protocol::MemoryGameSetup>(std::string("easy")).size(), 6u);
     EXPECT_THAT(errorOf<protocol::MemoryGameSetup>(std::string("medium")),
                 HasSubstr("Not enough book covers"));
+}
+
+// Memory and puzzle deals and their availability on a large catalogue with few or no covers: they
+// must read the index of the books with a cover, not every row's cover columns.
+TEST_F(GameCalls, TheReadsOfBooksWithACoverUseTheirIndex)
+{
+    addBook("Solaris", "https://covers.test/solaris");
+    SQLite::Database db(dbPath().string(), SQLite::OPEN_READONLY);
+    for (const char* query : {core::games::GameBooks::idsWithCoverQuery(),
+                              core::games::GameBooks::scanWithCoverQuery()}) {
+        SQLite::Statement plan(db, std::string("EXPLAIN QUERY PLAN ") + query);
+        std::string steps;
+        while (plan.executeStep())
+            steps += plan.getColumn(3).getString() + "\n";
+        EXPECT_THAT(steps, HasSubstr("USING INDEX books_with_cover")) << query;
+        EXPECT_THAT(steps, Not(HasSubstr("TEMP B-TREE"))) << query;
+    }
 }
 
 TEST_F(GameCalls, PuzzleBoardsAreCutFromACoverAndSolvable)

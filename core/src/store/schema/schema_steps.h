@@ -34,5 +34,8 @@ std::string deviceConfirmationStep();
 std::string identityArchiveStep();
 // 17: indexes of the collection screens: members in their order, books with their owned flag.
 std::string collectionOrderStep();
+// 18 (the peer each cached leaderboard row came from) is written in place in schema_migrations.
+// 19: an index of the books with a cover, which the memory game and the puzzle are dealt from.
+std::string gameCoverStep();
 
 } // namespace vellumora::core::store::schema

@@ -189,6 +189,25 @@ TEST_F(MemoryPuzzleScreenTest, AFoundCardTakesNoTapAndBackReturnsToSetupThenToTh
     EXPECT_EQ(first->width(), (800 - 16 - 5 * 8) / 6.0) << "six cards at 800: one row of six";
     EXPECT_DOUBLE_EQ(first->height(), first->width() * 1.4);
 
+    // A quarter turn in perspective: the near edge grows and the far one shrinks evenly above
+    // and below the card's middle.
+    QQuickItem* turning = shown("memoryCard_2");
+    ASSERT_TRUE(turning);
+    turning->setProperty("turn", 0.25);
+    pauseFor(400);
+    QQuickItem* body = turning->childItems().value(0);
+    ASSERT_TRUE(body);
+    const double h = turning->height();
+    for (const double x : {0.0, turning->width()}) {
+        const QPointF top = body->mapToItem(turning, {x, 0});
+        const QPointF bottom = body->mapToItem(turning, {x, h});
+        EXPECT_NEAR(top.y() + bottom.y(), h, 0.5) << x;
+    }
+    const auto edge = [&](double x) {
+        return body->mapToItem(turning, {x, h}).y() - body->mapToItem(turning, {x, 0}).y();
+    };
+    EXPECT_GT(std::abs(edge(0) - edge(turning->width())), 5) << "one edge nearer than the other";
+
     QTest::mouseClick(w, Qt::LeftButton, {}, first->mapToScene({10, 10}).toPoint());
     QTest::mouseClick(w, Qt::LeftButton, {}, shown("memoryCard_1")->mapToScene({10, 10}).toPoint());
     timers.advance(MemoryGameProvider::kMatchPauseMs);
@@ -236,6 +255,10 @@ TEST_F(MemoryPuzzleScreenTest, TheBoardStacksAt600AndStandsBesideItsPictureAbove
     QQuickItem* tile = shown("puzzleTile_1");
     ASSERT_TRUE(tile);
     EXPECT_DOUBLE_EQ(tile->width(), 97.6);
+    QQuickItem* last = shown("puzzleTile_24");
+    ASSERT_TRUE(last);
+    EXPECT_NEAR(last->x(), 4 * (97.6 + 3), 1e-9) << "a new board size places the tiles at once";
+    EXPECT_NEAR(last->y(), 4 * (97.6 + 3), 1e-9);
     EXPECT_EQ(tile->property("window").toPointF(), QPointF(0, 0));
     QQuickItem* number = ViewScene::findShown(tile, "puzzleTileNumber");
     ASSERT_TRUE(number);
@@ -246,9 +269,19 @@ TEST_F(MemoryPuzzleScreenTest, TheBoardStacksAt600AndStandsBesideItsPictureAbove
     const QImage frame = w->grabWindow();
     const QPointF inTile1 = tile->mapToScene({tile->width() / 2, tile->height() / 2});
     EXPECT_GT(qRed(frame.pixel(inTile1.toPoint())), 200);
-    // The board and both reference pictures share one decode of the cover per size; the 24 tiles
-    // add none.
-    EXPECT_LE(CoverImageLoader::instance().decodesStarted() - decodesBefore, 3);
+    // Tile 24's is its home, the fourth column of the last row: blue.
+    QQuickItem* tile24 = shown("puzzleTile_24");
+    ASSERT_TRUE(tile24);
+    const QRgb inTile24 = frame.pixel(tile24->mapToScene({48, 48}).toPoint());
+    EXPECT_GT(qBlue(inTile24), 120);
+    EXPECT_LT(qRed(inTile24), 100);
+    // One decode for the board through its three sizes: the 24 tiles and both reference
+    // pictures draw from it.
+    EXPECT_EQ(CoverImageLoader::instance().decodesStarted() - decodesBefore, 1);
+    QQuickItem* reference = shown("puzzleReferencePicture");
+    ASSERT_TRUE(reference);
+    const QPointF inReference = reference->mapToScene({10, reference->height() / 2});
+    EXPECT_GT(qRed(frame.pixel(inReference.toPoint())), 200) << "the cover's red left edge";
 
     // The last move solves it: the tile slides and the result follows.
     QTest::mouseClick(w, Qt::LeftButton, {},
