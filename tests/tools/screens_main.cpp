@@ -1070,7 +1070,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             co_await sleepMs(600); // the search on the stand-in, then the player's load
             audiobooks->advance();
         }
-        // A book list shows its books once its load is in (at most 5 s).
+        // A book list shows its books once its load is in (at most 5 s); the library page builds
+        // its books tab over several frames, so the list may not stand yet.
+        for (int i = 0; i < 30 && findShown(window->contentItem(), "libraryScreen") &&
+                        !findShown(window->contentItem(), "booksTabList");
+             ++i)
+            co_await sleepMs(100);
         for (int i = 0; i < 50 && findShown(window->contentItem(), "bookListLoading"); ++i)
             co_await sleepMs(100);
         // The online search shows its results once the catalogues answered.

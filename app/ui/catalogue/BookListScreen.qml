@@ -159,8 +159,22 @@ Item {
             }
 
             Loader {
+                id: booksView
+                // The first view of the books is built a turn of the event loop after the books
+                // arrive, so taking in the list and laying out the first tiles are two short
+                // stalls, not one long one; later changes show at once.
+                readonly property bool ready: !screen.controller.isLoading
+                                              && screen.controller.shownCount > 0
+                property bool armed: false
                 anchors.fill: parent
-                active: !screen.controller.isLoading && screen.controller.shownCount > 0
+                active: ready && armed
+                onReadyChanged: if (ready && !armed) armView.start()
+                Component.onCompleted: if (ready) armView.start()
+                Timer {
+                    id: armView
+                    interval: 0
+                    onTriggered: booksView.armed = true
+                }
                 sourceComponent: screen.controller.isReordering ? reorderList
                                  : screen.controller.viewMode === "groupedCollections" ? groupedView
                                  : screen.controller.viewMode === "spineShelf" ? shelfView

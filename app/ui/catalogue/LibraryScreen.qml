@@ -126,8 +126,9 @@ Page {
         visible: screen.controller !== null
         currentIndex: screen.controller ? screen.controller.currentTab : 0
 
-        Loader {
+        Loader { // built over several frames: the tab row shows first
             active: screen.controller !== null
+            asynchronous: true
             sourceComponent: BookListScreen {
                 objectName: "booksTabList"
                 controller: screen.controller.booksList

@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Vellumora.Ui
 
 // The generated cover of a cover card: a hue picked by the book's colour seed (darker in the
-// dark style), a diagonal gradient, the title and the author. Below 140 px of inner height the
-// title keeps to three lines, else four.
+// dark style), a diagonal gradient, the title and the author. The title takes 14 px, or 13 or
+// 12 where that keeps it on one line (12 once it wraps); below 140 px of inner height it keeps to
+// three lines, else four. Laid out by anchors with fixed sizes: a grid shows dozens of these at
+// once, and fitting or layouts would lay each text out several times.
 Item {
     id: generated
 
@@ -25,21 +26,25 @@ Item {
         endColor: generated.baseColor
     }
 
-    ColumnLayout {
+    Item {
         visible: generated.showText
         anchors.centerIn: parent
         width: parent.width - 24
-        height: Math.min(implicitHeight, parent.height - 24)
-        spacing: 0
+        height: Math.min(titleLabel.height
+                         + (authorLabel.visible ? authorLabel.anchors.topMargin + authorLabel.height
+                                                : 0),
+                         parent.height - 24)
         PlainLabel {
+            id: titleLabel
             objectName: "generatedTitle"
-            Layout.fillWidth: true
+            width: parent.width
             text: generated.title
             color: "white"
             font.bold: true
-            font.pixelSize: 14
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 12
+            font.pixelSize: generated.showText && width > 0
+                            ? CoverStyle.titlePixelSize(generated.title, authorLabel.font, width,
+                                                        14, 12)
+                            : 14
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             maximumLineCount: generated.compact ? 3 : 4
@@ -48,8 +53,10 @@ Item {
             styleColor: "#55000000"
         }
         PlainLabel {
-            Layout.fillWidth: true
-            Layout.topMargin: generated.compact ? 4 : 8
+            id: authorLabel
+            anchors.top: titleLabel.bottom
+            anchors.topMargin: generated.compact ? 4 : 8
+            width: parent.width
             visible: generated.author.length > 0
             text: generated.author
             color: Qt.rgba(1, 1, 1, 0.7)

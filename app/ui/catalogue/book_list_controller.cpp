@@ -128,7 +128,9 @@ QCoro::Task<void> BookListController::fetchBooks(bool silent)
                 return std::pair{BookListModel::prepare(loaded, by, dir),
                                  CarouselSelection::select(loaded, now)};
             });
-        co_await prepared;
+        // Awaited as a future without a value: awaiting the typed one copies the whole index.
+        QFuture<void> preparing(prepared);
+        co_await preparing;
         if (!self)
             co_return;
         auto [index, selection] = prepared.takeResult();

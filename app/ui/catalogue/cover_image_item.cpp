@@ -116,9 +116,13 @@ void CoverImageItem::restart()
 void CoverImageItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    // A wider box than the image was decoded for asks again; a narrower one keeps the image.
-    if (requested_ && window() &&
-        decodeWidthFor(newGeometry.width(), window()->effectiveDevicePixelRatio()) > decodeWidth_) {
+    // A wider box than the image was decoded for asks again; a narrower one keeps the image. A
+    // box that had no width when it was polished (made over several frames) asks once it has one.
+    if (!requested_) {
+        if (newGeometry.width() > 0 && oldGeometry.width() <= 0)
+            polish();
+    } else if (window() && decodeWidthFor(newGeometry.width(),
+                                          window()->effectiveDevicePixelRatio()) > decodeWidth_) {
         requested_ = false;
         polish();
     }

@@ -4,6 +4,7 @@
 #include "services/cover_image_loader.h"
 #include "ui/theme/book_color_seed.h"
 
+#include <QFontMetricsF>
 #include <QVariant>
 
 #include <array>
@@ -75,6 +76,24 @@ void CoverStyle::evictCover(const QString& address)
     if (address.startsWith(QLatin1String("http")))
         BookCoverCacheManager::instance().removeFile(address);
     CoverImageLoader::instance().evictFromMemory(address);
+}
+
+int CoverStyle::oneLinePixelSize(const QString& text, const QFont& font, bool bold, double width,
+                                 int largest, int smallest)
+{
+    QFont sized = font;
+    sized.setBold(bold);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int size = largest; size > smallest; --size) {
+        sized.setPixelSize(size);
+        const QFontMetricsF metrics(sized);
+        bool fits = true;
+        for (const QString& line : lines)
+            fits = fits && metrics.horizontalAdvance(line.trimmed()) <= width;
+        if (fits)
+            return size;
+    }
+    return smallest;
 }
 
 QColor CoverStyle::generatedColor(const QString& title, const QVariant& id) const

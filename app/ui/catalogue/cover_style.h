@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -40,11 +41,21 @@ public:
     // Drops a cover address before it is replaced or removed: a network address from the own
     // disk cache and from memory, a file path from memory only; an empty address does nothing.
     static void evictCover(const QString& address);
+    // The largest pixel size from `largest` down to `smallest` at which `text` in `font` (made
+    // bold when `bold`) stands on one line of `width`; `smallest` when none does. Each line of a
+    // text with line breaks must fit on its own.
+    static int oneLinePixelSize(const QString& text, const QFont& font, bool bold, double width,
+                                int largest, int smallest);
 
     Q_INVOKABLE QColor generatedColor(const QString& title, const QVariant& id) const;
     Q_INVOKABLE QColor seedColor(double seed, bool dark) const;
     Q_INVOKABLE QColor spineColor(double seed) const;
     Q_INVOKABLE void evict(const QString& address) const { evictCover(address); }
+    Q_INVOKABLE int titlePixelSize(const QString& text, const QFont& font, double width,
+                                   int largest, int smallest) const
+    {
+        return oneLinePixelSize(text, font, true, width, largest, smallest);
+    }
 };
 
 } // namespace vellumora

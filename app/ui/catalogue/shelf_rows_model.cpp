@@ -62,6 +62,16 @@ ShelfRowsModel::Slot ShelfRowsModel::slotAt(int bookRow) const
 
 void ShelfRowsModel::rebuild()
 {
+    // No shelf has been laid out yet (the page opened on another view): the rows wait for its
+    // width, so opening a large library does not lay out spines nobody sees.
+    if (availableWidth_ <= 0) {
+        if (!rows_.empty()) {
+            beginResetModel();
+            rows_.clear();
+            endResetModel();
+        }
+        return;
+    }
     std::vector<Slot> spaces;
     const int count = books_.shelfCount();
     spaces.reserve(std::size_t(count));
@@ -74,6 +84,8 @@ void ShelfRowsModel::rebuild()
 
 void ShelfRowsModel::extend(int first)
 {
+    if (availableWidth_ <= 0)
+        return;
     // The last row may have room for some of the new books: it is broken again with them.
     const int from = rows_.empty() ? 0 : std::min(first, rows_.back().first);
     std::vector<Slot> spaces;

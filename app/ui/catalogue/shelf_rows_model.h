@@ -11,7 +11,8 @@ class ShelfBooks;
 
 // The shelf view's rows: the shown books' spines flowing left to right into rows as wide as the
 // shelf, computed in one pass over the books whenever the width or the books change (books added
-// at the end only redo the last row). Only the rows on screen build their spines.
+// at the end only redo the last row). Only the rows on screen build their spines, and no rows are
+// made before a shelf has given its width.
 class ShelfRowsModel : public QAbstractListModel
 {
     Q_OBJECT

@@ -61,6 +61,8 @@ TEST_F(CachedBookCoverScene, ShowsTheFallbackOrTheFileAsTheAddressAllows)
                               coverUrl: "%1" }
             CachedBookCover { objectName: "insideCover"; x: 200; width: 100; height: 150
                               coverUrl: "%2"; title: "Dune" }
+            CachedBookCover { objectName: "lateCover"; y: 150; width: 0; height: 150
+                              coverUrl: "%2" }
         })")
                           .arg(outside, inside)
                           .toUtf8(),
@@ -80,6 +82,11 @@ TEST_F(CachedBookCoverScene, ShowsTheFallbackOrTheFileAsTheAddressAllows)
     EXPECT_NE(find(find(item, "emptyCover"), "coverFallback"), nullptr);
     EXPECT_NE(find(find(item, "outsideCover"), "coverFallback"), nullptr);
     EXPECT_EQ(find(find(item, "insideCover"), "coverFallback"), nullptr);
+    // A cover laid out without a width first (a tile made over several frames) loads once it
+    // has one.
+    EXPECT_EQ(image("lateCover"), int(Status::Loading));
+    find(item, "lateCover")->setWidth(100);
+    EXPECT_TRUE(waitUntil([&] { return image("lateCover") == int(Status::Ready); }));
     const qreal ratio = root_->window()->effectiveDevicePixelRatio();
     EXPECT_EQ(find(find(item, "insideCover"), "coverImage")->property("decodeWidth").toInt(),
               qRound(100 * ratio));

@@ -4,6 +4,7 @@
 #include "ui/catalogue/cover_style.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,41 @@ TEST(CoverImageItemTest, DecodeWidthIsTheLaidOutWidthTimesThePixelRatio)
                          Case{0.0, 2, 600}, Case{120, 2, 240}, Case{133.3, 1.5, 200}}) {
         EXPECT_EQ(CoverImageItem::decodeWidthFor(c.width, c.ratio), c.decode);
     }
+}
+
+// The generated cover's title takes the largest size that keeps it on one line, else the smallest.
+TEST(CoverStyleTest, TitleSizeIsTheLargestThatKeepsItOnOneLine)
+{
+    QFont font;
+    auto advanceAt = [&font](const QString& text, int size) {
+        QFont bold = font;
+        bold.setBold(true);
+        bold.setPixelSize(size);
+        return QFontMetricsF(bold).horizontalAdvance(text);
+    };
+    const QString title = QStringLiteral("The Dispossessed");
+    struct Case
+    {
+        const char* what;
+        QString text;
+        double width;
+        int size;
+    };
+    for (const Case& c : {
+             Case{"room to spare", title, advanceAt(title, 14) + 1, 14},
+             Case{"exactly as wide at 14", title, advanceAt(title, 14), 14},
+             Case{"fits from 13", title, advanceAt(title, 13), 13},
+             Case{"fits at 12 only", title, advanceAt(title, 12), 12},
+             Case{"wraps even at 12", title, advanceAt(title, 12) - 1, 12},
+             Case{"each line of a broken title", "Dune\n" + title, advanceAt(title, 13), 13},
+             Case{"spaces at the ends do not count", "  " + title + "  ", advanceAt(title, 14), 14},
+             Case{"an empty title", QString(), 10, 14},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CoverStyle::oneLinePixelSize(c.text, font, true, c.width, 14, 12), c.size);
+    }
+    EXPECT_EQ(CoverStyle().titlePixelSize(title, font, advanceAt(title, 13), 14, 12), 13)
+        << "the views' call measures bold";
 }
 
 } // namespace

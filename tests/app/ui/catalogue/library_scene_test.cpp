@@ -156,8 +156,13 @@ TEST_F(LibraryScene, TenThousandBooksShowOnlyTheTilesOnScreenAndASearchFiltersTh
     const QStringList first = tileTitles();
     EXPECT_LT(first.size(), 100) << "tiles exist only for what is on screen";
     EXPECT_EQ(server_.hits("/api/books"), 1);
-    const std::set<int> onScreen = tileNumbers();
-    ASSERT_TRUE(waitUntil([&] { return coversAsked().size() == onScreen.size(); }));
+    // The first tiles come over a few frames: the tiles are read again until the covers match.
+    std::set<int> onScreen;
+    ASSERT_TRUE(waitUntil([&] {
+        onScreen = tileNumbers();
+        return coversAsked().size() == onScreen.size();
+    })) << coversAsked().size()
+        << " covers asked for " << onScreen.size() << " tiles";
     for (const int asked : coversAsked())
         EXPECT_TRUE(onScreen.count(asked)) << "cover " << asked << " of a tile not on screen";
 

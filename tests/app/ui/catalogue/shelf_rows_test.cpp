@@ -53,6 +53,9 @@ TEST(ShelfRowsTest, FollowsTheShownBooksAndNewBooksTakeMoreRoom)
     }
     books.setBooks(list);
     ShelfRowsModel rows(books);
+    books.setBooks(list.mid(0, 1));
+    EXPECT_TRUE(rows.rows().empty()) << "no rows before a shelf gives its width";
+    books.setBooks(list);
     rows.setAvailableWidth(66 + 10 + 60 + 6); // the new book has 5 on each side
     ASSERT_EQ(rows.rows().size(), 1u);
     rows.setAvailableWidth(66 + 10 + 60 + 5);
