@@ -287,8 +287,9 @@ QCoro::Task<void> addSampleBooks()
             book.isbn = std::string("9780441172719");
         book.owned = true;
         book.publisher = std::string(s.publisher);
-        if (*s.status)
-            book.readingStatus = std::string(s.status);
+        // "" is "no status", as the status picker stores it; a book stored without any status
+        // reads as "to_read".
+        book.readingStatus = std::string(s.status);
         book.subjects = "[\"" + std::string(s.shelf) + "\"]";
         book.addedAt =
             QDateTime::currentDateTimeUtc().addDays(-s.daysAgo).toString(Qt::ISODate).toStdString();
@@ -828,12 +829,14 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             extra = screens::samplePeerExtra(*samplePeerLibrary);
         }
         co_await root.router().go(location, extra);
-        // The statistics' buttons show once the figures are in, the settings page's rows once its
-        // load is in (at most 5 s each).
+        // The statistics' buttons show once the figures are in, the settings page's rows and the
+        // dashboard's strips once their load is in (at most 5 s each).
         co_await sleepMs(50);
         for (int i = 0; i < 100 && findShown(window->contentItem(), "statisticsLoading"); ++i)
             co_await sleepMs(100);
         for (int i = 0; i < 50 && findShown(window->contentItem(), "settingsLoading"); ++i)
+            co_await sleepMs(100);
+        for (int i = 0; i < 50 && findShown(window->contentItem(), "dashboardLoading"); ++i)
             co_await sleepMs(100);
         QStringList reveals;
         // Overlays that place themselves by the layer's size when shown: played again at each

@@ -159,9 +159,8 @@ QVariantList DashboardController::counters() const
     return out;
 }
 
-QVariantList DashboardController::counterRowsFor(double width) const
+QVariantList DashboardController::counterRowsFor(double width, const QVariantList& cards) const
 {
-    const QVariantList cards = counters();
     QStringList ids;
     for (const QVariant& card : cards)
         ids << card.toMap().value(QStringLiteral("id")).toString();

@@ -109,8 +109,9 @@ public:
     std::optional<int> counter(const QString& key) const;
     const std::optional<Quote>& currentQuote() const { return quote_; }
 
-    // The rows of cards for `width`: lists of counter maps.
-    Q_INVOKABLE QVariantList counterRowsFor(double width) const;
+    // The rows of `cards` (the counters) for `width`: lists of counter maps. The view hands the
+    // counters over so that its binding follows them.
+    Q_INVOKABLE QVariantList counterRowsFor(double width, const QVariantList& cards) const;
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void toggleQuote();
     Q_INVOKABLE void openAttribution();

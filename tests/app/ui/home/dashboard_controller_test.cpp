@@ -328,7 +328,7 @@ TEST_P(DashboardTest, CountersFollowTheLendingAndBorrowingSwitches)
     book({{"title", "Mine"}});
     open();
     QStringList rows;
-    for (const QVariant& row : controller->counterRowsFor(348)) {
+    for (const QVariant& row : controller->counterRowsFor(348, controller->counters())) {
         QStringList ids;
         for (const QVariant& card : row.toList())
             ids << card.toMap()["id"].toString();
