@@ -60,8 +60,8 @@ public:
             clock.start();
         }
         QString error;
-        screen_ = world_.scene->showScreen("DashboardScreen", controller, world_.url("D.qml"),
-                                           error);
+        screen_ =
+            world_.scene->showScreen("DashboardScreen", controller, world_.url("D.qml"), error);
         if (!screen_.window)
             return -1;
         screen_.window->resize(width, 800);

@@ -127,6 +127,7 @@ Item {
                     required property var modelData
                     Layout.fillWidth: true
                     section: modelData
+                    badgeOf: status => tab.controller.statusBadge(status)
                     onOpenBook: id => tab.controller.openBook(id)
                     onSeeAll: tab.controller.open(modelData.route)
                 }

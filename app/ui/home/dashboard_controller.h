@@ -112,6 +112,8 @@ public:
     // The rows of `cards` (the counters) for `width`: lists of counter maps. The view hands the
     // counters over so that its binding follows them.
     Q_INVOKABLE QVariantList counterRowsFor(double width, const QVariantList& cards) const;
+    // The cover badge of a reading status: {label, color, known}.
+    Q_INVOKABLE QVariantMap statusBadge(const QString& value) const;
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void toggleQuote();
     Q_INVOKABLE void openAttribution();
