@@ -3,11 +3,14 @@
 // with reading, to-read and recently added strips, contacts and loans, over the real core in
 // bridge mode (software rendering, offscreen), at 1280 × 800 and 400 × 800: the screen shown as
 // the router shows it, from the end of its load to the frame that shows the content; and, beside
-// it, the screen created over a controller that already loaded, to its first frame.
+// it, the screen created over a controller that already loaded, to its first frame. The longest
+// stall of the interface thread during a shown load says what the hand-over of the books step's
+// lists to the view costs while the spinner still shows.
 
 #include "catalogue_fill.h"
 #include "core_scene_world.h"
 #include "quick_bench_main.h"
+#include "stall_meter.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/contact_repository_impl.h"
@@ -22,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
@@ -69,6 +73,8 @@ public:
             waitForNextFrame(screen_.window.get());
             return double(clock.nsecsElapsed()) / 1e6;
         }
+        // From here on: the window exists, the load still runs (the books take the core longer).
+        bench::StallMeter stalls;
         double framedMs = -1;
         QObject::connect(controller, &DashboardController::loadingChanged, controller,
                          [&clock, controller] {
@@ -83,6 +89,7 @@ public:
         while (framedMs < 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
                                             1);
+        longestStallMs_ = std::max(longestStallMs_, stalls.longestMs());
         return framedMs;
     }
 
@@ -111,6 +118,14 @@ private:
         return d;
     }
 
+public:
+    // The longest the interface thread stood still during a load shown with its frame (the books
+    // step's hand-over to the view among it), over the shows since the last reset.
+    double longestStallMs() const { return longestStallMs_; }
+    void resetStalls() { longestStallMs_ = 0; }
+
+private:
+    double longestStallMs_ = 0;
     bench::CoreSceneWorld world_;
     BookRepositoryImpl books_;
     ContactRepositoryImpl contacts_;
@@ -131,6 +146,7 @@ void measureShows(benchmark::State& state, bool fresh)
     DashboardBenchPage& page = *sharedDashboardPage();
     const int width = int(state.range(0));
     page.show(width, fresh); // the scene's types compiled once
+    page.resetStalls();
     for (auto _ : state) {
         const double ms = page.show(width, fresh);
         if (ms < 0) {
@@ -139,6 +155,8 @@ void measureShows(benchmark::State& state, bool fresh)
         }
         state.SetIterationTime(ms / 1000);
     }
+    if (!fresh)
+        state.counters["longest_stall_ms"] = page.longestStallMs();
 }
 
 void firstFrameAfterData(benchmark::State& state)
