@@ -153,7 +153,9 @@ TEST_P(DashboardView, TheBackupReminderClosesOnlyThroughItsButtons)
     ASSERT_TRUE(shown("backupReminderExport"));
     QQuickItem* later = shown("backupReminderLater");
     ASSERT_TRUE(later);
+    // Both buttons inside a phone's width, however long their texts.
     EXPECT_LE(placeOf(later).right(), 380);
+    EXPECT_GE(placeOf(later).left(), 0);
 
     // Neither a click beside it nor Escape closes it, and nothing is acknowledged.
     QTest::mouseClick(window_.get(), Qt::LeftButton, {}, QPoint(5, 795));
