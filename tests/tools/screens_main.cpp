@@ -42,6 +42,7 @@
 // "--backups" writes sample archives: "+restore:auto" and "+restore:passphrase" open the restore
 // wizard on them, "+sheet:autobackup" opens the automatic backups' sheet; "--hold-restore" keeps a
 // restore on its progress step (sample_backups.h).
+// "--reminder" makes the last acknowledged version 0.0.1: /dashboard shows the backup reminder.
 // "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
 // "player", "card", "error" or "browser" (sample_audiobooks.h).
 // "--collections" turns the collections module on (the library's third tab, the books grouped
@@ -620,6 +621,8 @@ struct RenderOptions
     QString goal;
     // The window's height: a tall window shows a long page whole.
     int height = kHeight;
+    // The last acknowledged version far behind the running one: the dashboard's backup reminder.
+    bool reminder = false;
 };
 
 QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictures)
@@ -748,6 +751,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     copySampleCities();
     // The pages themselves, not the tour that the first visit of the library would show.
     co_await WizardService::markOnboardingTourSeen(prefs);
+    if (pictures.reminder)
+        prefs.setString(QStringLiteral("last_app_version"), QStringLiteral("0.0.1"));
     if (routes.isEmpty())
         routes = everyRoute(*result.settings);
 
@@ -1120,6 +1125,9 @@ int main(int argc, char** argv)
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--goal="))) {
             options.goal = it->mid(7);
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--reminder")) {
+            options.reminder = true;
             it = routes.erase(it);
         } else if (*it == QLatin1String("--no-loans")) {
             options.noLoans = true;
