@@ -27,6 +27,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
@@ -282,13 +283,16 @@ void firstGridFrameAfterData(benchmark::State& state, bool strip)
         window->grabWindow(); // the empty page is up
         state.ResumeTiming();
         if (strip) {
-            // As the book list loads: keys, order and the strip's choice in one pass (a worker's
-            // in the application), then both applied on the interface thread.
+            // As the book list loads: the strip's choice on a worker beside the keys and the
+            // order (a worker's too in the application), then both applied on the interface
+            // thread.
             QElapsedTimer pass;
             pass.start();
+            QFuture<CarouselSelection> choosing = QtConcurrent::run([&books] {
+                return CarouselSelection::select(books, QDateTime::currentDateTime());
+            });
             BookListIndex keys = BookListModel::prepare(books, SortBy::author, SortDir::asc);
-            CarouselSelection selection =
-                CarouselSelection::select(books, QDateTime::currentDateTime());
+            CarouselSelection selection = choosing.result();
             workerMs += double(pass.nsecsElapsed()) / 1e6;
             pass.restart();
             carousel.setBooks(books, std::move(selection));
