@@ -1,17 +1,21 @@
 // links: vellumora_ui vellumora_uiplugin Qt6::Quick
 // The library's book list at 10k and 100k books: applying a loaded catalogue (keys, filter,
 // order), one search keystroke, switching the order between title and author, breaking the shelf
-// rows on a resize, and the first frame of the cover grid once the books arrive (software
-// rendering, offscreen). "bytes_per_book" is what the list holds beside the books themselves.
+// rows on a resize, and the first frame of the cover grid once the books arrive, alone and with
+// the recently added strip above it (software rendering, offscreen). "bytes_per_book" is what the
+// list holds beside the books themselves.
 #include "models/book.h"
 #include "models/book_list_index.h"
 #include "no_settings_link.h"
+#include "providers/carousel_selection.h"
 #include "providers/theme_provider.h"
 #include "quick_bench_main.h"
 #include "services/preference_store.h"
 #include "ui/catalogue/library_book_model.h"
 #include "ui/catalogue/shelf_rows_model.h"
+#include "ui/elements/snack_bar_host.h"
 #include "ui/frame/texts.h"
+#include "ui/home/recently_added_carousel_controller.h"
 #include "ui/theme/theme.h"
 
 #include <QDateTime>
@@ -23,6 +27,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
@@ -68,7 +73,8 @@ const QList<Book>& catalogue(int count)
         surnames << word(2 + int(syllableRandom() % 2));
     std::mt19937 random(42);
     books.reserve(count);
-    const QDateTime now = QDateTime::currentDateTime();
+    // Dates added in UTC, as the core writes them and the catalogue's reader gives them back.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int i = 0; i < count; ++i) {
         Book::Fields f;
         f.id = i + 1;
@@ -182,40 +188,61 @@ void BM_ShelfRowBreaksOnResize(benchmark::State& state)
     }
 }
 
-const char* const kGridPage = R"(
+// The library's grid; with `strip`, the recently added strip above it, as the book list shows
+// them.
+QByteArray gridPage(bool strip)
+{
+    const char* const page = R"(
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Vellumora.Ui
 Window {
+    id: page
     width: 1280; height: 800; visible: true
     color: Theme.pageBackground
     required property var books
-    GridView {
+    property RecentlyAddedCarouselController carousel: null
+    ColumnLayout {
         anchors.fill: parent
         anchors.margins: 16
-        cellWidth: 166; cellHeight: 246
-        model: books
-        delegate: Item {
-            id: tile
-            required property string title
-            required property string author
-            required property string coverUrl
-            required property string readingStatus
-            required property bool owned
-            required property real seed
-            width: 166; height: 246
-            BookCoverCard {
-                width: 150; height: 230
-                title: tile.title; author: tile.author
-                readingStatus: tile.readingStatus; owned: tile.owned; seed: tile.seed
-                badgeInfo: ({ label: tile.readingStatus.toUpperCase(), known: false })
+        spacing: 12
+        %1
+        GridView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            cellWidth: 166; cellHeight: 246
+            model: books
+            delegate: Item {
+                id: tile
+                required property string title
+                required property string author
+                required property string coverUrl
+                required property string readingStatus
+                required property bool owned
+                required property real seed
+                width: 166; height: 246
+                BookCoverCard {
+                    width: 150; height: 230
+                    title: tile.title; author: tile.author
+                    readingStatus: tile.readingStatus; owned: tile.owned; seed: tile.seed
+                    badgeInfo: ({ label: tile.readingStatus.toUpperCase(), known: false })
+                }
             }
         }
     }
 })";
+    return QString::fromLatin1(page)
+        .arg(strip ? QStringLiteral("RecentlyAddedCarousel { Layout.fillWidth: true; "
+                                    "carousel: page.carousel }")
+                   : QString())
+        .toUtf8();
+}
 
-// From the books' arrival (the load applied to an empty list) to the grid's first frame.
-void BM_FirstGridFrameAfterData(benchmark::State& state)
+// From the books' arrival to the grid's first frame: the load applied to an empty list; with
+// `strip`, as the book list does it with the strip above (the worker's pass run on this thread,
+// its share and the interface thread's reported apart).
+void firstGridFrameAfterData(benchmark::State& state, bool strip)
 {
     QTemporaryDir dir;
     PreferenceStore prefs(dir.filePath("preferences.json"));
@@ -228,15 +255,26 @@ void BM_FirstGridFrameAfterData(benchmark::State& state)
     Texts::setInstance(&texts);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    SnackBarHost snackBars;
     const QList<Book>& books = catalogue(int(state.range(0)));
+    int shownCovers = 0;
+    double workerMs = 0;
+    double interfaceMs = 0;
 
     for (auto _ : state) {
         state.PauseTiming();
         LibraryBookModel model;
+        RecentlyAddedCarouselController carousel(
+            RecentlyAddedCarouselController::Scope::OwnLib,
+            {.settings = settings, .snackBars = snackBars, .translate = [](const QString& key) {
+                 return key;
+             }});
+        QQmlEngine::setObjectOwnership(&carousel, QQmlEngine::CppOwnership);
         QQmlComponent component(&engine);
-        component.setData(kGridPage, QUrl::fromLocalFile(dir.filePath("Grid.qml")));
+        component.setData(gridPage(strip), QUrl::fromLocalFile(dir.filePath("Grid.qml")));
         std::unique_ptr<QObject> root(component.createWithInitialProperties(
-            {{QStringLiteral("books"), QVariant::fromValue<QObject*>(&model)}}));
+            {{QStringLiteral("books"), QVariant::fromValue<QObject*>(&model)},
+             {QStringLiteral("carousel"), QVariant::fromValue<QObject*>(&carousel)}}));
         auto* window = qobject_cast<QQuickWindow*>(root.get());
         if (!window) {
             state.SkipWithError(component.errorString().toStdString().c_str());
@@ -244,12 +282,48 @@ void BM_FirstGridFrameAfterData(benchmark::State& state)
         }
         window->grabWindow(); // the empty page is up
         state.ResumeTiming();
-        model.setBooks(books);
-        const QImage frame = window->grabWindow();
-        benchmark::DoNotOptimize(frame.constBits());
+        if (strip) {
+            // As the book list loads: the strip's choice on a worker beside the keys and the
+            // order (a worker's too in the application), then both applied on the interface
+            // thread.
+            QElapsedTimer pass;
+            pass.start();
+            QFuture<CarouselSelection> choosing = QtConcurrent::run([&books] {
+                return CarouselSelection::select(books, QDateTime::currentDateTime());
+            });
+            BookListIndex keys = BookListModel::prepare(books, SortBy::author, SortDir::asc);
+            CarouselSelection selection = choosing.result();
+            workerMs += double(pass.nsecsElapsed()) / 1e6;
+            pass.restart();
+            carousel.setBooks(books, std::move(selection));
+            model.setBooks(books, std::move(keys));
+            const QImage frame = window->grabWindow();
+            interfaceMs += double(pass.nsecsElapsed()) / 1e6;
+            benchmark::DoNotOptimize(frame.constBits());
+        } else {
+            model.setBooks(books);
+            const QImage frame = window->grabWindow();
+            benchmark::DoNotOptimize(frame.constBits());
+        }
+        shownCovers = carousel.shown() ? carousel.count() : 0;
+    }
+    state.counters["strip_covers"] = shownCovers;
+    if (strip) {
+        state.counters["worker_pass_ms"] = workerMs / double(state.iterations());
+        state.counters["interface_ms"] = interfaceMs / double(state.iterations());
     }
     Theme::setInstance(nullptr);
     Texts::setInstance(nullptr);
+}
+
+void BM_FirstGridFrameAfterData(benchmark::State& state)
+{
+    firstGridFrameAfterData(state, false);
+}
+
+void BM_FirstGridFrameWithStripAfterData(benchmark::State& state)
+{
+    firstGridFrameAfterData(state, true);
 }
 
 BENCHMARK(BM_ApplyLoadedList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -263,6 +337,11 @@ BENCHMARK(BM_FilterPerKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMill
 BENCHMARK(BM_SortSwitchTitleAuthor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShelfRowBreaksOnResize)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstGridFrameAfterData)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_FirstGridFrameWithStripAfterData)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)

@@ -8,27 +8,17 @@
 //   - the book count that a rename's hub registration sends (target ≤ 5 ms);
 //   - a summary card dropped in its edit list, with the stored order written (target ≤ 2 ms).
 
-#include "app/ui/support/view_scene.h"
 #include "catalogue_fill.h"
-#include "no_settings_link.h"
+#include "core_scene_world.h"
 #include "quick_bench_main.h"
-#include "run_to_end.h"
 
-#include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/ffi_service.h"
-#include "services/preference_store.h"
-#include "services/translation_service.h"
-#include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/route_page.h"
 #include "ui/profile/profile_controller.h"
-#include "ui/theme/theme.h"
 
 #include <QElapsedTimer>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
@@ -47,35 +37,16 @@ class ProfileBenchPage
 {
 public:
     ProfileBenchPage()
-        : prefs_(dir_.filePath("preferences.json")),
-          settings_(prefs_, AppLocale{"en", "US"}, std::make_unique<bench::NoSettingsLink>())
+        : world_([](const std::filesystem::path& file) { bench::fillCatalogue(file, kBooks); })
     {
-        runToEnd([]() -> QCoro::Task<bool> {
-            co_await TranslationService::loadTranslations();
-            co_return true;
-        }());
-        const std::filesystem::path file = dir_.filePath("vellumora.db").toStdString();
-        bench::fillCatalogue(file, kBooks);
-        runToEnd(native::initBackend(file.string()));
-        const int port = runToEnd(FfiService::instance().startServer(0)).value_or(0);
-        ApiService::setHttpPort(port);
-        api_ = std::make_unique<ApiService>(AuthService(),
-                                            QString::fromLatin1(ApiService::kFfiBaseUrl), true);
-        runToEnd([](ThemeProvider& s) -> QCoro::Task<bool> {
-            co_await s.loadSettings();
-            co_return true;
-        }(settings_));
-        Theme::loadFonts();
-        scene_ = std::make_unique<testing::ViewScene>(settings_);
     }
     ~ProfileBenchPage()
     {
         window_.reset();
         page_.reset();
-        scene_.reset();
     }
 
-    ApiService& api() { return *api_; }
+    ApiService& api() { return *world_.api; }
     ProfileController& controller() { return *controller_; }
 
     // A new page in a window; the milliseconds until the frame that shows its figures.
@@ -84,11 +55,11 @@ public:
         window_.reset();
         page_.reset();
         controller_ =
-            new ProfileController({*api_,
+            new ProfileController({*world_.api,
                                    &FfiService::instance(),
                                    nullptr,
-                                   settings_,
-                                   prefs_,
+                                   world_.settings,
+                                   world_.prefs,
                                    snacks_,
                                    [](const QString& key, const TranslationParams&) { return key; },
                                    [](const QString&) {},
@@ -103,8 +74,7 @@ public:
         QElapsedTimer clock;
         clock.start();
         QString error;
-        window_ = scene_->showPage("ProfileScreen", page_.get(),
-                                   QUrl::fromLocalFile(dir_.filePath("P.qml")), error);
+        window_ = world_.scene->showPage("ProfileScreen", page_.get(), world_.url("P.qml"), error);
         if (!window_)
             return -1;
         window_->resize(1280, 800);
@@ -117,12 +87,8 @@ public:
     }
 
 private:
-    QTemporaryDir dir_;
-    PreferenceStore prefs_;
-    ThemeProvider settings_;
-    std::unique_ptr<ApiService> api_;
+    bench::CoreSceneWorld world_;
     SnackBarHost snacks_;
-    std::unique_ptr<testing::ViewScene> scene_;
     std::unique_ptr<RoutePage> page_;
     ProfileController* controller_ = nullptr; // owned by the page
     std::unique_ptr<QQuickWindow> window_;

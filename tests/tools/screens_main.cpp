@@ -44,6 +44,7 @@
 // "--backups" writes sample archives: "+restore:auto" and "+restore:passphrase" open the restore
 // wizard on them, "+sheet:autobackup" opens the automatic backups' sheet; "--hold-restore" keeps a
 // restore on its progress step (sample_backups.h).
+// "--reminder" makes the last acknowledged version 0.0.1: /dashboard shows the backup reminder.
 // "--audio=<state>" shows the first sample book's audiobook block in that state: "searching",
 // "player", "card", "error" or "browser" (sample_audiobooks.h).
 // "--collections" turns the collections module on (the library's third tab, the books grouped
@@ -294,8 +295,9 @@ QCoro::Task<void> addSampleBooks(bool everyCover)
             book.isbn = std::string("9780441172719");
         book.owned = true;
         book.publisher = std::string(s.publisher);
-        if (*s.status)
-            book.readingStatus = std::string(s.status);
+        // "" is "no status", as the status picker stores it; a book stored without any status
+        // reads as "to_read".
+        book.readingStatus = std::string(s.status);
         book.subjects = "[\"" + std::string(s.shelf) + "\"]";
         book.addedAt =
             QDateTime::currentDateTimeUtc().addDays(-s.daysAgo).toString(Qt::ISODate).toStdString();
@@ -670,6 +672,8 @@ struct RenderOptions
     int height = kHeight;
     // A copy of the database as a restore 90 minutes ago left it (the settings' rollback tile).
     bool rollbackPoint = false;
+    // The last acknowledged version far behind the running one: the dashboard's backup reminder.
+    bool reminder = false;
 };
 
 QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictures)
@@ -800,6 +804,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     copySampleCities();
     // The pages themselves, not the tour that the first visit of the library would show.
     co_await WizardService::markOnboardingTourSeen(prefs);
+    if (pictures.reminder)
+        prefs.setString(QStringLiteral("last_app_version"), QStringLiteral("0.0.1"));
     if (routes.isEmpty())
         routes = everyRoute(*result.settings);
 
@@ -887,12 +893,14 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             extra = co_await screens::samplePeerRelation(*samplePeerLibrary, root.state());
         }
         co_await root.router().go(location, extra);
-        // The statistics' buttons show once the figures are in, the settings page's rows once its
-        // load is in (at most 5 s each).
+        // The statistics' buttons show once the figures are in, the settings page's rows and the
+        // dashboard's strips once their load is in (at most 5 s each).
         co_await sleepMs(50);
         for (int i = 0; i < 100 && findShown(window->contentItem(), "statisticsLoading"); ++i)
             co_await sleepMs(100);
         for (int i = 0; i < 50 && findShown(window->contentItem(), "settingsLoading"); ++i)
+            co_await sleepMs(100);
+        for (int i = 0; i < 50 && findShown(window->contentItem(), "dashboardLoading"); ++i)
             co_await sleepMs(100);
         QStringList reveals;
         // Overlays that place themselves by the layer's size when shown: played again at each
@@ -1200,6 +1208,9 @@ int main(int argc, char** argv)
             it = routes.erase(it);
         } else if (*it == QLatin1String("--rollback-point")) {
             options.rollbackPoint = true;
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--reminder")) {
+            options.reminder = true;
             it = routes.erase(it);
         } else if (*it == QLatin1String("--no-loans")) {
             options.noLoans = true;

@@ -24,7 +24,7 @@ Item {
     signal statusTapped()
 
     implicitWidth: isHero ? 600 : cardWidth + 16
-    implicitHeight: isHero ? heroCard.implicitHeight + 24 : 240 + 16
+    implicitHeight: isHero ? (heroForm.item ? heroForm.item.height : 0) + 24 : 240 + 16
 
     Accessible.role: Accessible.Button
     Accessible.name: author.length > 0 ? title + ", " + author : title
@@ -35,142 +35,146 @@ Item {
     }
     TapHandler { onTapped: card.tapped() }
 
-    // Hero form.
-    Item {
-        visible: card.isHero
+    // Hero form. Each form is made only while it is the one shown: a strip of compact cards
+    // made the hero form too, hidden, at twice the cost.
+    Loader {
+        id: heroForm
+        active: card.isHero
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: heroCard.implicitHeight
+        sourceComponent: Item {
+            height: heroCard.implicitHeight
 
-        Repeater { // the shadow: primary-tinted, deeper under the pointer
-            model: 5
+            Repeater { // the shadow: primary-tinted, deeper under the pointer
+                model: 5
+                Rectangle {
+                    required property int index
+                    readonly property real grow: (index + 1) * (card.hovered ? 6 : 4)
+                    x: -grow / 2
+                    y: 10 - grow / 2
+                    width: parent.width + grow
+                    height: parent.height + grow
+                    radius: 20 + grow / 2
+                    color: Theme.fade(Theme.primary, (card.hovered ? 0.30 : 0.15) / 5)
+                    Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.OutCubic } }
+                }
+            }
             Rectangle {
-                required property int index
-                readonly property real grow: (index + 1) * (card.hovered ? 6 : 4)
-                x: -grow / 2
-                y: 10 - grow / 2
-                width: parent.width + grow
-                height: parent.height + grow
-                radius: 20 + grow / 2
-                color: Theme.fade(Theme.primary, (card.hovered ? 0.30 : 0.15) / 5)
-                Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.OutCubic } }
-            }
-        }
-        Rectangle {
-            id: heroCard
-            anchors.fill: parent
-            implicitHeight: heroRow.implicitHeight + 40 + 4
-            radius: 20
-            color: Theme.card.color !== undefined ? Theme.card.color : Theme.surface
-            clip: true
+                id: heroCard
+                anchors.fill: parent
+                implicitHeight: heroRow.implicitHeight + 40 + 4
+                radius: 20
+                color: Theme.card.color !== undefined ? Theme.card.color : Theme.surface
+                clip: true
 
-            Rectangle { // the strip along the top edge
-                x: 20
-                width: parent.width - 40
-                height: 4
-                radius: 2
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0.0; color: Theme.primary }
-                    GradientStop { position: 1.0; color: Theme.secondary }
-                }
-            }
-            RowLayout {
-                id: heroRow
-                anchors { fill: parent; margins: 20; topMargin: 24 }
-                spacing: 20
-                Item {
-                    Layout.preferredWidth: 120
-                    Layout.preferredHeight: 180
-                    Layout.alignment: Qt.AlignTop
-                    ThemeShadow {
-                        anchors.fill: parent
-                        kind: "cardShadow"
-                        cornerRadius: 12
-                    }
-                    GeneratedCover {
-                        anchors.fill: parent
-                        radius: 12
-                        showText: !heroCover.loaded
-                        title: card.title
-                        author: card.author
-                        bookId: card.bookId
-                        titleSize: 14
-                        authorSize: 10
-                        iconSize: 24
-                    }
-                    CachedBookCover {
-                        id: heroCover
-                        anchors.fill: parent
-                        visible: card.coverUrl.length > 0
-                        coverUrl: card.coverUrl
-                        borderRadius: 12
-                        placeholder: null
-                        errorView: null
+                Rectangle { // the strip along the top edge
+                    x: 20
+                    width: parent.width - 40
+                    height: 4
+                    radius: 2
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0.0; color: Theme.primary }
+                        GradientStop { position: 1.0; color: Theme.secondary }
                     }
                 }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.minimumHeight: 180
-                    spacing: 0
-                    Rectangle {
-                        objectName: "heroStatusPill"
-                        visible: card.readingStatus.length > 0
-                        Layout.bottomMargin: 12
-                        implicitWidth: pill.implicitWidth + 20
-                        implicitHeight: pill.implicitHeight + 8
-                        radius: 20
-                        gradient: Gradient {
-                            orientation: Gradient.Horizontal
-                            GradientStop { position: 0.0; color: Theme.primary }
-                            GradientStop { position: 1.0; color: Theme.secondary }
-                        }
-                        PlainLabel {
-                            id: pill
-                            anchors.centerIn: parent
-                            text: card.badgeInfo.label || ""
-                            color: "white"
-                            font.bold: true
-                            font.pixelSize: 10
-                            font.letterSpacing: 0.5
-                        }
-                        MouseArea {
+                RowLayout {
+                    id: heroRow
+                    anchors { fill: parent; margins: 20; topMargin: 24 }
+                    spacing: 20
+                    Item {
+                        Layout.preferredWidth: 120
+                        Layout.preferredHeight: 180
+                        Layout.alignment: Qt.AlignTop
+                        ThemeShadow {
                             anchors.fill: parent
-                            enabled: card.hasStatusAction
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: card.statusTapped()
+                            kind: "cardShadow"
+                            cornerRadius: 12
+                        }
+                        GeneratedCover {
+                            anchors.fill: parent
+                            radius: 12
+                            showText: !heroCover.loaded
+                            title: card.title
+                            author: card.author
+                            bookId: card.bookId
+                            titleSize: 14
+                            authorSize: 10
+                            iconSize: 24
+                        }
+                        CachedBookCover {
+                            id: heroCover
+                            anchors.fill: parent
+                            visible: card.coverUrl.length > 0
+                            coverUrl: card.coverUrl
+                            borderRadius: 12
+                            placeholder: null
+                            errorView: null
                         }
                     }
-                    PlainLabel {
+                    ColumnLayout {
                         Layout.fillWidth: true
-                        text: card.title
-                        font.family: Theme.text.titleLarge.font.family
-                        font.pixelSize: Theme.text.titleLarge.font.pixelSize + 2
-                        font.bold: true
-                        color: Theme.onSurface
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
-                    }
-                    PlainLabel {
-                        Layout.fillWidth: true
-                        Layout.topMargin: 8
-                        visible: card.author.length > 0
-                        text: card.author
-                        font: Theme.text.bodyLarge.font
-                        color: Theme.text.bodySmall.color
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                    }
-                    Item { Layout.fillHeight: true }
-                    RowLayout {
-                        spacing: 6
-                        MaterialIcon { name: "touch_app"; size: 16; color: Theme.primary }
+                        Layout.fillHeight: true
+                        Layout.minimumHeight: 180
+                        spacing: 0
+                        Rectangle {
+                            objectName: "heroStatusPill"
+                            visible: card.readingStatus.length > 0
+                            Layout.bottomMargin: 12
+                            implicitWidth: pill.implicitWidth + 20
+                            implicitHeight: pill.implicitHeight + 8
+                            radius: 20
+                            gradient: Gradient {
+                                orientation: Gradient.Horizontal
+                                GradientStop { position: 0.0; color: Theme.primary }
+                                GradientStop { position: 1.0; color: Theme.secondary }
+                            }
+                            PlainLabel {
+                                id: pill
+                                anchors.centerIn: parent
+                                text: card.badgeInfo.label || ""
+                                color: "white"
+                                font.bold: true
+                                font.pixelSize: 10
+                                font.letterSpacing: 0.5
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                enabled: card.hasStatusAction
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: card.statusTapped()
+                            }
+                        }
                         PlainLabel {
-                            text: Texts.tr("tap_to_view", Texts.language)
-                            font.pixelSize: 12
-                            font.weight: Font.DemiBold
-                            color: Theme.primary
+                            Layout.fillWidth: true
+                            text: card.title
+                            font.family: Theme.text.titleLarge.font.family
+                            font.pixelSize: Theme.text.titleLarge.font.pixelSize + 2
+                            font.bold: true
+                            color: Theme.onSurface
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                        }
+                        PlainLabel {
+                            Layout.fillWidth: true
+                            Layout.topMargin: 8
+                            visible: card.author.length > 0
+                            text: card.author
+                            font: Theme.text.bodyLarge.font
+                            color: Theme.text.bodySmall.color
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Item { Layout.fillHeight: true }
+                        RowLayout {
+                            spacing: 6
+                            MaterialIcon { name: "touch_app"; size: 16; color: Theme.primary }
+                            PlainLabel {
+                                text: Texts.tr("tap_to_view", Texts.language)
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                                color: Theme.primary
+                            }
                         }
                     }
                 }
@@ -179,56 +183,58 @@ Item {
     }
 
     // Compact form.
-    Item {
-        visible: !card.isHero
-        width: card.cardWidth
-        height: 240
-        scale: card.hovered ? 1.05 : 1.0
-        Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+    Loader {
+        active: !card.isHero
+        sourceComponent: Item {
+            width: card.cardWidth
+            height: 240
+            scale: card.hovered ? 1.05 : 1.0
+            Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
 
-        ThemeShadow {
-            anchors.fill: parent
-            kind: card.hovered ? "glowShadow" : "cardShadow"
-            cornerRadius: 12
-        }
-        GeneratedCover {
-            anchors.fill: parent
-            radius: 12
-            showText: !compactCover.loaded
-            title: card.title
-            author: card.author
-            bookId: card.bookId
-            titleSize: 14
-            authorSize: 10
-            iconSize: 24
-        }
-        CachedBookCover {
-            id: compactCover
-            anchors.fill: parent
-            visible: card.coverUrl.length > 0
-            coverUrl: card.coverUrl
-            borderRadius: 12
-            placeholder: null
-            errorView: null
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 12
-            opacity: card.hovered ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 200 } }
-            gradient: Gradient {
-                GradientStop { position: 0.0; color: "transparent" }
-                GradientStop { position: 1.0; color: Theme.fade(Theme.primary, 0.5) }
+            ThemeShadow {
+                anchors.fill: parent
+                kind: card.hovered ? "glowShadow" : "cardShadow"
+                cornerRadius: 12
             }
-        }
-        StatusBadge {
-            visible: card.readingStatus.length > 0
-            anchors { top: parent.top; right: parent.right; margins: 8 }
-            badgeInfo: card.badgeInfo
-            fallbackColor: "#448AFF"
-            cornerRadius: 12
-            tappable: card.hasStatusAction
-            onTapped: card.statusTapped()
+            GeneratedCover {
+                anchors.fill: parent
+                radius: 12
+                showText: !compactCover.loaded
+                title: card.title
+                author: card.author
+                bookId: card.bookId
+                titleSize: 14
+                authorSize: 10
+                iconSize: 24
+            }
+            CachedBookCover {
+                id: compactCover
+                anchors.fill: parent
+                visible: card.coverUrl.length > 0
+                coverUrl: card.coverUrl
+                borderRadius: 12
+                placeholder: null
+                errorView: null
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 12
+                opacity: card.hovered ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+                gradient: Gradient {
+                    GradientStop { position: 0.0; color: "transparent" }
+                    GradientStop { position: 1.0; color: Theme.fade(Theme.primary, 0.5) }
+                }
+            }
+            StatusBadge {
+                visible: card.readingStatus.length > 0
+                anchors { top: parent.top; right: parent.right; margins: 8 }
+                badgeInfo: card.badgeInfo
+                fallbackColor: "#448AFF"
+                cornerRadius: 12
+                tappable: card.hasStatusAction
+                onTapped: card.statusTapped()
+            }
         }
     }
 }

@@ -121,19 +121,22 @@ QCoro::Task<void> BookListController::fetchBooks(bool silent)
         // Keys and the current order are made on a worker: 100,000 books never stall the page.
         const SortBy by = s_.sort.sortBy();
         const SortDir dir = s_.sort.sortDir();
-        // The strip's choice is made in the same pass, from the books before any filter.
+        // The strip's choice is made beside them, from the books before any filter: one after
+        // the other, it added its time to the page's first frame.
         const QDateTime now = QDateTime::currentDateTime();
-        QFuture<std::pair<BookListIndex, CarouselSelection>> prepared =
-            QtConcurrent::run([loaded, by, dir, now] {
-                return std::pair{BookListModel::prepare(loaded, by, dir),
-                                 CarouselSelection::select(loaded, now)};
-            });
-        // Awaited as a future without a value: awaiting the typed one copies the whole index.
+        QFuture<CarouselSelection> choosing =
+            QtConcurrent::run([loaded, now] { return CarouselSelection::select(loaded, now); });
+        QFuture<BookListIndex> prepared = QtConcurrent::run(
+            [loaded, by, dir] { return BookListModel::prepare(loaded, by, dir); });
+        // Awaited as futures without a value: awaiting the typed ones copies their results.
         QFuture<void> preparing(prepared);
         co_await preparing;
+        QFuture<void> selecting(choosing);
+        co_await selecting;
         if (!self)
             co_return;
-        auto [index, selection] = prepared.takeResult();
+        BookListIndex index = prepared.takeResult();
+        CarouselSelection selection = choosing.takeResult();
         carousel_->setBooks(loaded, std::move(selection));
         model_.setBooks(std::move(loaded), std::move(index));
         filterBooks();

@@ -70,22 +70,24 @@ Dialog {
             }
         }
     }
-    footer: DialogButtonBox {
-        alignment: Qt.AlignRight
-        background: null
+    // Right-aligned; the second button wraps under the first when a language needs the room.
+    footer: Flow {
+        layoutDirection: Qt.RightToLeft
+        spacing: 8
         padding: 16
-        ThemedButton {
-            objectName: "backupReminderLater"
-            kind: "text"
-            text: Texts.tr("backup_reminder_later", Texts.language)
-            onClicked: { dialog.choice = "later"; dialog.close() }
-        }
+        topPadding: 4
         ThemedButton {
             objectName: "backupReminderExport"
             kind: "filled"
             iconName: "download"
             text: Texts.tr("backup_reminder_export", Texts.language)
             onClicked: { dialog.choice = "export"; dialog.close() }
+        }
+        ThemedButton {
+            objectName: "backupReminderLater"
+            kind: "text"
+            text: Texts.tr("backup_reminder_later", Texts.language)
+            onClicked: { dialog.choice = "later"; dialog.close() }
         }
     }
 }

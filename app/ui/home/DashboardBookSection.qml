@@ -3,11 +3,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vellumora.Ui
 
-// A titled strip of the dashboard: {id, title, icon, seeAll, route, books}.
+// A titled strip of the dashboard: {id, title, icon, seeAll, route, books}; `badgeOf` gives a
+// reading status's badge.
 ColumnLayout {
     id: root
 
     required property var section
+    property var badgeOf: null
     signal openBook(var id)
     signal seeAll()
 
@@ -71,6 +73,8 @@ ColumnLayout {
                     author: modelData.author
                     coverUrl: modelData.coverUrl
                     readingStatus: modelData.readingStatus
+                    badgeInfo: modelData.readingStatus.length > 0 && root.badgeOf
+                               ? root.badgeOf(modelData.readingStatus) : ({})
                     bookId: modelData.id
                     onTapped: root.openBook(modelData.id)
                 }

@@ -48,6 +48,7 @@ ScaleOnTap {
             }
         }
         Label {
+            objectName: "counterValue"
             text: root.card.value
             textFormat: Text.PlainText
             font.pixelSize: root.wide ? 32 : 26

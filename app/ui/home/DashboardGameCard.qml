@@ -10,7 +10,8 @@ ScaleOnTap {
     required property var game
 
     objectName: "dashboardGame_" + game.id
-    implicitHeight: 80
+    // Two lines of subtitle on a phone: the card grows with them.
+    implicitHeight: Math.max(80, texts.implicitHeight + 32)
 
     Rectangle {
         anchors.fill: parent
@@ -26,6 +27,7 @@ ScaleOnTap {
                 MaterialIcon { anchors.centerIn: parent; name: root.game.icon; color: Theme.primary }
             }
             ColumnLayout {
+                id: texts
                 Layout.fillWidth: true
                 spacing: 2
                 Label {
@@ -40,6 +42,8 @@ ScaleOnTap {
                     Layout.fillWidth: true
                     text: root.game.subtitle
                     textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     color: Theme.onSurfaceVariant
                 }

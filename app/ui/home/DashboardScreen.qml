@@ -13,6 +13,8 @@ Page {
         page ? page.controller as DashboardController : null
 
     objectName: "dashboardScreen"
+    // The home screen carries the product's name; its help button offers the dashboard's tips.
+    readonly property string pageTitle: Qt.application.name
     readonly property string helpPage: "dashboard"
     background: PageGradient {}
 

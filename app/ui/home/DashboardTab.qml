@@ -100,7 +100,7 @@ Item {
                 spacing: 12
                 Repeater {
                     // Rebuilt when the counters or the tab's width change.
-                    model: { tab.controller.counters; return tab.controller.counterRowsFor(column.contentWidth) }
+                    model: tab.controller.counterRowsFor(column.contentWidth, tab.controller.counters)
                     Row {
                         id: counterRow
                         required property var modelData
@@ -127,6 +127,7 @@ Item {
                     required property var modelData
                     Layout.fillWidth: true
                     section: modelData
+                    badgeOf: status => tab.controller.statusBadge(status)
                     onOpenBook: id => tab.controller.openBook(id)
                     onSeeAll: tab.controller.open(modelData.route)
                 }

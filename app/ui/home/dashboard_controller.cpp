@@ -7,6 +7,7 @@
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/translation_service.h"
+#include "ui/catalogue/status_badge_info.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/home/statistics_controller.h"
 #include "utils/detached.h"
@@ -159,9 +160,8 @@ QVariantList DashboardController::counters() const
     return out;
 }
 
-QVariantList DashboardController::counterRowsFor(double width) const
+QVariantList DashboardController::counterRowsFor(double width, const QVariantList& cards) const
 {
-    const QVariantList cards = counters();
     QStringList ids;
     for (const QVariant& card : cards)
         ids << card.toMap().value(QStringLiteral("id")).toString();
@@ -260,6 +260,11 @@ void DashboardController::toggleQuote()
 void DashboardController::openAttribution()
 {
     runDetached(openAttributionNow());
+}
+
+QVariantMap DashboardController::statusBadge(const QString& value) const
+{
+    return statusBadgeInfo(d_.settings, value);
 }
 
 void DashboardController::open(const QString& location)

@@ -109,8 +109,11 @@ public:
     std::optional<int> counter(const QString& key) const;
     const std::optional<Quote>& currentQuote() const { return quote_; }
 
-    // The rows of cards for `width`: lists of counter maps.
-    Q_INVOKABLE QVariantList counterRowsFor(double width) const;
+    // The rows of `cards` (the counters) for `width`: lists of counter maps. The view hands the
+    // counters over so that its binding follows them.
+    Q_INVOKABLE QVariantList counterRowsFor(double width, const QVariantList& cards) const;
+    // The cover badge of a reading status: {label, color, known}.
+    Q_INVOKABLE QVariantMap statusBadge(const QString& value) const;
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void toggleQuote();
     Q_INVOKABLE void openAttribution();

@@ -1,5 +1,8 @@
 // The recently-added strip's flags: the long press hides it for good with an undo that brings it
-// back (even once the page is gone), and each scope collapses on its own.
+// back (even once the page is gone), and each scope collapses on its own. Over the real core: the
+// "new" badge of books as the library gives them back.
+
+#include "app/support/statistics_services_fixture.h"
 
 #include "providers/theme_provider.h"
 #include "services/preference_store.h"
@@ -77,6 +80,43 @@ TEST_F(CarouselFlagsTest, CollapsingOneScopeLeavesTheOtherExpanded)
     own->setCollapsed(false);
     EXPECT_FALSE(own->collapsed());
     EXPECT_TRUE(peer->collapsed());
+}
+
+// A book stored without any status comes back as "to_read" (both modes), so only a book whose
+// status is the empty text ("no status", as the status picker stores it) wears the badge.
+class CarouselBadgeTest : public vellumora::testing::StatisticsServicesTest
+{
+protected:
+    SnackBarHost snackBars;
+};
+
+INSTANTIATE_TEST_SUITE_P(Core, CarouselBadgeTest, vellumora::testing::kBothModes,
+                         vellumora::testing::modeName);
+
+TEST_P(CarouselBadgeTest, OnlyABookWithNoStatusWearsTheNewBadge)
+{
+    book({{"title", "Chosen none"}, {"reading_status", ""}});
+    book({{"title", "Stored none"}});
+    book({{"title", "Waiting"}, {"reading_status", "to_read"}});
+    book({{"title", "Started"}, {"reading_status", "reading"}});
+    const QList<vellumora::Book> stored = vellumora::testing::awaitTask(books->getBooks({}));
+    // Three days after they were added.
+    const QDateTime later = QDateTime::currentDateTime().addDays(3);
+    RecentlyAddedCarouselController carousel(
+        CarouselScope::OwnLib,
+        RecentlyAddedCarouselController::Deps{.settings = *settings,
+                                              .snackBars = snackBars,
+                                              .translate = [](const QString& k) { return k; },
+                                              .clock = [later] { return later; }});
+    carousel.setBooks(stored, vellumora::CarouselSelection::select(stored, later));
+    ASSERT_TRUE(carousel.shown());
+    QMap<QString, bool> badges;
+    for (const QVariant& cover : carousel.covers())
+        badges.insert(cover.toMap()["title"].toString(), cover.toMap()["newBadge"].toBool());
+    EXPECT_EQ(badges, (QMap<QString, bool>{{"Started", false},
+                                           {"Chosen none", true},
+                                           {"Stored none", false},
+                                           {"Waiting", false}}));
 }
 
 } // namespace

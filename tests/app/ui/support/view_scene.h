@@ -52,6 +52,24 @@ public:
                              .arg(QLatin1String(screenType)),
                          QVariant::fromValue(page), base, error);
     }
+    // The screen of QML type `screenType` over `controller` as the router shows it: its page,
+    // which then owns the controller, and its window (gone first); no window, with `error` set,
+    // when the scene does not load.
+    struct ShownScreen
+    {
+        std::unique_ptr<RoutePage> page;
+        std::unique_ptr<QQuickWindow> window;
+    };
+    ShownScreen showScreen(const char* screenType, QObject* controller, const QUrl& base,
+                           QString& error)
+    {
+        RoutePage::Contents contents;
+        contents.screen = QString::fromLatin1(screenType);
+        ShownScreen shown{std::make_unique<RoutePage>(contents), nullptr};
+        shown.page->setController(controller);
+        shown.window = showPage(screenType, shown.page.get(), base, error);
+        return shown;
+    }
     // A 400 × 700 window filled by an element of QML type `type` whose `controller` is
     // `controller` (a sheet's body, for example).
     std::unique_ptr<QQuickWindow> showElement(const char* type, QObject* controller,
