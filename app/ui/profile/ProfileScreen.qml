@@ -163,7 +163,7 @@ Page {
     }
     Component {
         id: leaderboardBody
-        NetworkLeaderboardCard { model: screen.controller.leaderboardCard }
+        NetworkLeaderboardCard { controller: screen.controller.leaderboardCard }
     }
     Component {
         id: goalBody

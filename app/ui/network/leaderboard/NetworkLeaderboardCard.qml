@@ -9,7 +9,7 @@ import Vellumora.Ui
 ThemeCard {
     id: card
 
-    required property LeaderboardCardModel model
+    required property LeaderboardCardModel controller
 
     objectName: "networkLeaderboardCard"
     implicitHeight: content.implicitHeight + 32
@@ -46,7 +46,7 @@ ThemeCard {
                     objectName: "leaderboardStaleness"
                     Layout.fillWidth: true
                     visible: text.length > 0
-                    text: card.model.staleness
+                    text: card.controller.staleness
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.family: Theme.fontFamily
@@ -55,14 +55,14 @@ ThemeCard {
                 }
             }
             BusyIndicator {
-                visible: card.model.refreshing
+                visible: card.controller.refreshing
                 running: visible
                 implicitWidth: 28
                 implicitHeight: 28
             }
             ToolButton {
                 objectName: "leaderboardRefresh"
-                visible: !card.model.refreshing
+                visible: !card.controller.refreshing
                 implicitWidth: 36
                 implicitHeight: 36
                 Accessible.name: Texts.tr("action_refresh", Texts.language)
@@ -70,7 +70,7 @@ ThemeCard {
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
                 contentItem: MaterialIcon { name: "refresh"; size: 20; color: Theme.onSurfaceVariant }
-                onClicked: card.model.refresh()
+                onClicked: card.controller.refresh()
             }
         }
 
@@ -79,12 +79,12 @@ ThemeCard {
             Layout.fillWidth: true
             spacing: 0
             Repeater {
-                model: card.model.tabs
+                model: card.controller.tabs
                 delegate: AbstractButton {
                     id: tab
                     required property var modelData
                     required property int index
-                    readonly property bool current: card.model.currentTab === index
+                    readonly property bool current: card.controller.currentTab === index
                     Layout.fillWidth: true
                     implicitHeight: 42
                     hoverEnabled: true
@@ -105,7 +105,7 @@ ThemeCard {
                             color: tab.current ? Theme.primary : Theme.onSurfaceVariant
                         }
                     }
-                    onClicked: card.model.currentTab = index
+                    onClicked: card.controller.currentTab = index
                 }
             }
         }
@@ -113,7 +113,7 @@ ThemeCard {
         Flickable {
             Layout.fillWidth: true
             implicitHeight: 34
-            visible: card.model.chips.length > 0
+            visible: card.controller.chips.length > 0
             contentWidth: chipRow.implicitWidth
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
@@ -122,7 +122,7 @@ ThemeCard {
                 id: chipRow
                 spacing: 8
                 Repeater {
-                    model: card.model.chips
+                    model: card.controller.chips
                     delegate: AbstractButton {
                         id: chip
                         required property var modelData
@@ -148,7 +148,7 @@ ThemeCard {
                             font.weight: chip.modelData.selected ? Font.Bold : Font.Medium
                             color: Theme.onSurface
                         }
-                        onClicked: card.model.chooseLevel(modelData.level)
+                        onClicked: card.controller.chooseLevel(modelData.level)
                     }
                 }
             }
@@ -157,18 +157,18 @@ ThemeCard {
         SwipeView {
             id: pages
             Layout.fillWidth: true
-            Layout.preferredHeight: card.model.tabHeight
+            Layout.preferredHeight: card.controller.tabHeight
             clip: true
-            currentIndex: card.model.currentTab
-            onCurrentIndexChanged: card.model.currentTab = currentIndex
+            currentIndex: card.controller.currentTab
+            onCurrentIndexChanged: card.controller.currentTab = currentIndex
             Repeater {
                 // Four fixed pages, so that new rows do not rebuild them.
                 model: 4
                 delegate: LeaderboardDomainPage {
                     required property int index
-                    domain: card.model.tabs[index]
-                    rows: card.model.pages[index].rows
-                    emptyText: card.model.pages[index].emptyText
+                    domain: card.controller.tabs[index]
+                    rows: card.controller.pages[index].rows
+                    emptyText: card.controller.pages[index].emptyText
                 }
             }
         }

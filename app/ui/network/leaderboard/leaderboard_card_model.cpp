@@ -22,12 +22,11 @@ constexpr LeaderboardDomain kLeaderboardDomains[] = {
     {"collector", "book", "leaderboard_collector", "leaderboard_collector_desc"},
     {"reader", "auto_stories", "leaderboard_reader", "leaderboard_reader_desc"},
     {"lender", "handshake", "leaderboard_lender", "leaderboard_lender_desc"},
-    {"cataloguer", "shelves", "leaderboard_cataloguer", "leaderboard_cataloguer_desc"},
+    {"cataloguer", "list_alt", "leaderboard_cataloguer", "leaderboard_cataloguer_desc"},
 };
 
-constexpr const char* kLeaderboardLevelKeys[] = {"level_curieux", "level_novice",
-                                                 "level_apprenti", "level_bronze",
-                                                 "level_silver", "level_gold"};
+constexpr const char* kLeaderboardLevelKeys[] = {"level_curieux", "level_novice", "level_apprenti",
+                                                 "level_bronze",  "level_silver", "level_gold"};
 
 constexpr QRgb kTrophyColors[] = {0xFFFFD700, 0xFFC0C0C0, 0xFFCD7F32};
 
@@ -64,11 +63,11 @@ QVariantList LeaderboardCardModel::tabs() const
 {
     QVariantList out;
     for (const LeaderboardDomain& d : kLeaderboardDomains)
-        out << QVariantMap{{QStringLiteral("key"), QString::fromLatin1(d.key)},
-                           {QStringLiteral("icon"), QString::fromLatin1(d.icon)},
-                           {QStringLiteral("title"), s_.translate(QString::fromLatin1(d.titleKey))},
-                           {QStringLiteral("description"),
-                            s_.translate(QString::fromLatin1(d.descriptionKey))}};
+        out << QVariantMap{
+            {QStringLiteral("key"), QString::fromLatin1(d.key)},
+            {QStringLiteral("icon"), QString::fromLatin1(d.icon)},
+            {QStringLiteral("title"), s_.translate(QString::fromLatin1(d.titleKey))},
+            {QStringLiteral("description"), s_.translate(QString::fromLatin1(d.descriptionKey))}};
     return out;
 }
 
@@ -97,10 +96,11 @@ QVariantList LeaderboardCardModel::chips() const
     const QList<std::int64_t> levels = distinctLevels();
     if (levels.size() < 2)
         return {};
-    QVariantList out{QVariantMap{{QStringLiteral("level"), 0},
-                                 {QStringLiteral("label"), s_.translate(QStringLiteral("filter_all"))},
-                                 {QStringLiteral("color"), QString()},
-                                 {QStringLiteral("selected"), selectedLevel_ == 0}}};
+    QVariantList out{
+        QVariantMap{{QStringLiteral("level"), 0},
+                    {QStringLiteral("label"), s_.translate(QStringLiteral("filter_all"))},
+                    {QStringLiteral("color"), QString()},
+                    {QStringLiteral("selected"), selectedLevel_ == 0}}};
     for (std::int64_t level : levels) {
         if (level <= 0)
             continue;
@@ -181,8 +181,8 @@ QString LeaderboardCardModel::staleness() const
         return *lastRefreshed_;
     const qint64 minutes = then.secsTo(s_.now()) / 60;
     const auto with = [this](const char* key, qint64 n) {
-        return s_.translate(QString::fromLatin1(key)).replace(QStringLiteral("%d"),
-                                                              QString::number(n));
+        return s_.translate(QString::fromLatin1(key))
+            .replace(QStringLiteral("%d"), QString::number(n));
     };
     if (minutes < 1)
         return s_.translate(QStringLiteral("synced_just_now"));
@@ -215,7 +215,8 @@ QString LeaderboardCardModel::levelName(std::int64_t level) const
 {
     if (level >= 6)
         return s_.translate(QStringLiteral("level_platine")) + QLatin1Char('+');
-    return s_.translate(QString::fromLatin1(kLeaderboardLevelKeys[std::max<std::int64_t>(level, 0)]));
+    return s_.translate(
+        QString::fromLatin1(kLeaderboardLevelKeys[std::max<std::int64_t>(level, 0)]));
 }
 
 QRgb LeaderboardCardModel::levelColor(std::int64_t level)

@@ -1,7 +1,14 @@
 // The network leaderboard card's model: level names and chips, the "at least" filter and its
 // renumbered ranks, the page height, the staleness line and the guarded refresh.
 
+#include "app/services/app_services_fixture.h"
+#include "app/ui/support/view_scene.h"
+#include "app/ui/theme/quiet_settings_link.h"
+
 #include "ui/network/leaderboard/leaderboard_card_model.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include <QTest>
 #include <QTimeZone>
@@ -11,6 +18,7 @@
 #include <stdexcept>
 
 using namespace vellumora;
+using namespace vellumora::testing;
 
 namespace {
 
@@ -62,10 +70,14 @@ TEST(LeaderboardCard, ChipsFollowTheDistinctLevelsOfAllDomains)
         QStringList chips;
     };
     const QList<ChipCase> cases = {
-        {"one level over two domains", {{"reader", {cardRow("A", 2)}}, {"lender", {cardRow("B", 2)}}}, {}},
-        {"levels 0 and 3", {{"collector", {cardRow("A", 0), cardRow("B", 3)}}},
+        {"one level over two domains",
+         {{"reader", {cardRow("A", 2)}}, {"lender", {cardRow("B", 2)}}},
+         {}},
+        {"levels 0 and 3",
+         {{"collector", {cardRow("A", 0), cardRow("B", 3)}}},
          {"filter_all", "level_bronze+"}},
-        {"level 7 named like 6", {{"cataloguer", {cardRow("A", 7)}}, {"reader", {cardRow("B", 1)}}},
+        {"level 7 named like 6",
+         {{"cataloguer", {cardRow("A", 7)}}, {"reader", {cardRow("B", 1)}}},
          {"filter_all", "level_novice+", "level_platine++"}},
         {"nothing at all", {}, {}},
     };
@@ -83,8 +95,9 @@ TEST(LeaderboardCard, ChipsFollowTheDistinctLevelsOfAllDomains)
 TEST(LeaderboardCard, FilterKeepsAtLeastTheLevelAndRenumbers)
 {
     CardHarness h;
-    h.model.setBoard({{"collector", {cardRow("Low", 1), cardRow("Mid", 4, 30, true),
-                                     cardRow("High", 5, 10), cardRow("Low2", 2), cardRow("Top", 6)}},
+    h.model.setBoard({{"collector",
+                       {cardRow("Low", 1), cardRow("Mid", 4, 30, true), cardRow("High", 5, 10),
+                        cardRow("Low2", 2), cardRow("Top", 6)}},
                       {"reader", {cardRow("Quiet", 2)}}},
                      std::nullopt);
     h.model.chooseLevel(4);
@@ -92,7 +105,8 @@ TEST(LeaderboardCard, FilterKeepsAtLeastTheLevelAndRenumbers)
     ASSERT_EQ(rows.size(), 3);
     const QVariantMap first = rows.at(0).toMap();
     EXPECT_EQ(first.value(QStringLiteral("rank")).toInt(), 1);
-    EXPECT_EQ(first.value(QStringLiteral("name")).toString(), QStringLiteral("Mid (leaderboard_you)"));
+    EXPECT_EQ(first.value(QStringLiteral("name")).toString(),
+              QStringLiteral("Mid (leaderboard_you)"));
     EXPECT_TRUE(first.value(QStringLiteral("self")).toBool());
     EXPECT_EQ(first.value(QStringLiteral("score")).toString(), QStringLiteral("30"));
     EXPECT_EQ(rows.at(2).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Top"));
@@ -186,7 +200,8 @@ TEST(LeaderboardCard, RefreshIsGuardedForHalfASecondAndSurvivesAThrowingAction)
     EXPECT_EQ(h.refreshes, 2);
 
     int tries = 0;
-    LeaderboardCardModel throwing({cardTranslation, [&] {
+    LeaderboardCardModel throwing({cardTranslation,
+                                   [&] {
                                        ++tries;
                                        throw std::runtime_error("offline");
                                    },
@@ -196,4 +211,33 @@ TEST(LeaderboardCard, RefreshIsGuardedForHalfASecondAndSurvivesAThrowingAction)
     EXPECT_EQ(h.logs, QStringList{QStringLiteral("Leaderboard refresh failed: offline")});
     EXPECT_TRUE(throwing.refreshing());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !throwing.refreshing(); }, 2000));
+}
+
+class LeaderboardCardScene : public AppServicesTest
+{
+};
+
+TEST_F(LeaderboardCardScene, TheCardShowsItsChipsAndAFilterRenumbersTheRows)
+{
+    const auto settings = loadedQuietSettings(prefs());
+    ViewScene scene(*settings);
+    CardHarness h;
+    h.model.setBoard({{"collector",
+                       {cardRow("Attic", 1, 12), cardRow("<b>Cellar</b>", 3, 40, true),
+                        cardRow("Loft", 5, 90), cardRow("Porch", 2, 3)}},
+                      {"reader", {cardRow("Attic", 3, 8)}}},
+                     h.now.addSecs(-5400).toString(Qt::ISODate));
+    QString error;
+    const auto window = scene.showElement("NetworkLeaderboardCard", &h.model,
+                                          QUrl::fromLocalFile(path("Scene.qml")), error);
+    ASSERT_TRUE(window) << error.toStdString();
+    QQuickItem* root = window->contentItem();
+    for (const char* chip :
+         {"leaderboardChip0", "leaderboardChip1", "leaderboardChip3", "leaderboardChip5"})
+        EXPECT_TRUE(ViewScene::findShown(root, chip)) << chip;
+    QQuickItem* refresh = ViewScene::findShown(root, "leaderboardRefresh");
+    ASSERT_TRUE(refresh);
+    QMetaObject::invokeMethod(refresh, "clicked");
+    EXPECT_EQ(h.refreshes, 1);
+    EXPECT_FALSE(ViewScene::findShown(root, "leaderboardRefresh")) << "the progress shows instead";
 }
