@@ -231,7 +231,7 @@ public:
         runToCompletion(game_->loadTopScores());
         runToCompletion(game_->loadNetworkLeaderboard());
         sheet_ = std::make_unique<LeaderboardSheetController>(
-            *game_, LeaderboardSheetSpec::of(GameKind::hangman), snackBars_,
+            *game_, LeaderboardSheetTexts::of(GameKind::hangman), snackBars_,
             [](const QString& key) { return key; });
         QString error;
         window_ = view_->showElement("LeaderboardSheet", sheet_.get(),

@@ -124,9 +124,9 @@ void registerGamesScreens(ScreenRegistry& screens, AppState& state,
 
 QStringList gamesTranslationKeys()
 {
-    QStringList keys = LeaderboardSheetSpec::translationKeys(GameKind::hangman) +
-                       LeaderboardSheetSpec::translationKeys(GameKind::memory) +
-                       LeaderboardSheetSpec::translationKeys(GameKind::puzzle);
+    QStringList keys = LeaderboardSheetTexts::translationKeys(GameKind::hangman) +
+                       LeaderboardSheetTexts::translationKeys(GameKind::memory) +
+                       LeaderboardSheetTexts::translationKeys(GameKind::puzzle);
     // The congratulations of a result, drawn or chosen by its score.
     for (int i = 0; i < 10; ++i)
         keys << QStringLiteral("memory_congrats_%1").arg(i);

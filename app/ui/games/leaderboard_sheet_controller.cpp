@@ -60,10 +60,10 @@ private:
 } // namespace
 
 LeaderboardSheetController::LeaderboardSheetController(GameStateBase& game,
-                                                       LeaderboardSheetSpec spec,
+                                                       LeaderboardSheetTexts texts,
                                                        SnackBarHost& snackBars, Translate translate,
                                                        QObject* parent)
-    : QObject(parent), game_(game), spec_(std::move(spec)), snackBars_(snackBars),
+    : QObject(parent), game_(game), texts_(std::move(texts)), snackBars_(snackBars),
       translate_(std::move(translate)),
       mine_(new LeaderboardRowsModel({"date", "score", "detail"}, "won", this)),
       network_(new LeaderboardRowsModel({"player", "score", "unused"}, "isSelf", this))
@@ -78,7 +78,7 @@ void LeaderboardSheetController::show(SheetHost& sheets, GameStateBase& game, Ga
                                       SnackBarHost& snackBars, Translate translate)
 {
     sheets.show(QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/games/LeaderboardSheet.qml")),
-                new LeaderboardSheetController(game, LeaderboardSheetSpec::of(kind), snackBars,
+                new LeaderboardSheetController(game, LeaderboardSheetTexts::of(kind), snackBars,
                                                std::move(translate)));
 }
 
@@ -126,21 +126,21 @@ void LeaderboardSheetController::sync()
 {
     if (mineRevision_ != game_.topScoresRevision()) {
         mineRevision_ = game_.topScoresRevision();
-        LeaderboardDifficultyKeys keys(mineDifficulties_, spec_.difficultyPrefix);
+        LeaderboardDifficultyKeys keys(mineDifficulties_, texts_.difficultyPrefix);
         QList<LeaderboardRow> mine;
         for (const GameScoreRow& row : game_.scoreRows()) {
             mine.append({row.difficulty,
                          keys.keyOf(row.difficulty),
-                         {dateText(row.playedAt, spec_.formatsDate), row.formattedScore,
+                         {dateText(row.playedAt, texts_.formatsDate), row.formattedScore,
                           row.formattedTime + QStringLiteral(" - ") + QString::number(row.count) +
-                              spec_.countSuffix},
+                              texts_.countSuffix},
                          row.won.value_or(false)});
         }
         mine_->setRows(std::move(mine));
     }
     if (networkRevision_ != game_.networkScoresRevision()) {
         networkRevision_ = game_.networkScoresRevision();
-        LeaderboardDifficultyKeys keys(networkDifficulties_, spec_.difficultyPrefix);
+        LeaderboardDifficultyKeys keys(networkDifficulties_, texts_.difficultyPrefix);
         // A new board mostly repeats the last one: an entry at the place it had keeps its row
         // (the same texts, which the model compares at once).
         const QList<GameLeaderboardEntry>& entries = game_.networkScores();
@@ -176,11 +176,11 @@ void LeaderboardSheetController::rebuildChips()
         chips.append(QVariantMap{{QStringLiteral("name"), QString()},
                                  {QStringLiteral("labelKey"), QStringLiteral("filter_all")},
                                  {QStringLiteral("selected"), !filter_.has_value()}});
-        for (const QString& name : spec_.chipDifficulties) {
+        for (const QString& name : texts_.chipDifficulties) {
             if (!difficulties.contains(name))
                 continue;
             chips.append(QVariantMap{{QStringLiteral("name"), name},
-                                     {QStringLiteral("labelKey"), spec_.difficultyPrefix + name},
+                                     {QStringLiteral("labelKey"), texts_.difficultyPrefix + name},
                                      {QStringLiteral("selected"), filter_ == name}});
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/game_leaderboard_entry.h"
-#include "ui/games/leaderboard_sheet_spec.h"
+#include "ui/games/leaderboard_sheet_texts.h"
 
 #include <QAbstractItemModel>
 #include <QCoro/QCoroTask>
@@ -54,7 +54,7 @@ class LeaderboardSheetController : public QObject
 public:
     using Translate = std::function<QString(const QString&)>;
 
-    LeaderboardSheetController(GameStateBase& game, LeaderboardSheetSpec spec,
+    LeaderboardSheetController(GameStateBase& game, LeaderboardSheetTexts texts,
                                SnackBarHost& snackBars, Translate translate,
                                QObject* parent = nullptr);
     ~LeaderboardSheetController() override;
@@ -67,15 +67,15 @@ public:
     // characters; a text that is not a date is shown as it is.
     static QString dateText(const QString& playedAt, bool formatted);
 
-    QString titleKey() const { return spec_.titleKey; }
-    QString myScoresTabKey() const { return spec_.myScoresTabKey; }
-    QString networkTabKey() const { return spec_.networkTabKey; }
-    QString refreshingKey() const { return spec_.refreshingKey; }
-    QString emptyNetworkKey() const { return spec_.emptyNetworkKey; }
-    QString emptyMineKey() const { return spec_.emptyMineKey; }
-    bool showsWon() const { return spec_.showsWon; }
-    QString rankPrefix() const { return spec_.rankPrefix; }
-    int rankFontSize() const { return spec_.rankFontSize; }
+    QString titleKey() const { return texts_.titleKey; }
+    QString myScoresTabKey() const { return texts_.myScoresTabKey; }
+    QString networkTabKey() const { return texts_.networkTabKey; }
+    QString refreshingKey() const { return texts_.refreshingKey; }
+    QString emptyNetworkKey() const { return texts_.emptyNetworkKey; }
+    QString emptyMineKey() const { return texts_.emptyMineKey; }
+    bool showsWon() const { return texts_.showsWon; }
+    QString rankPrefix() const { return texts_.rankPrefix; }
+    int rankFontSize() const { return texts_.rankFontSize; }
     QAbstractItemModel* myScores() const;
     QAbstractItemModel* networkScores() const;
     LeaderboardRowsModel& myScoresModel() const { return *mine_; }
@@ -102,7 +102,7 @@ private:
     QCoro::Task<void> refreshAndTell();
 
     GameStateBase& game_;
-    LeaderboardSheetSpec spec_;
+    LeaderboardSheetTexts texts_;
     SnackBarHost& snackBars_;
     Translate translate_;
     LeaderboardRowsModel* mine_;

@@ -409,20 +409,28 @@ void ProfileController::offerSections()
         sectionLayout_->setOffered(offered);
 }
 
+QVariantMap ProfileController::sectionItem(const QString& id) const
+{
+    const ProfileSection* section = profileSection(id);
+    if (!section)
+        return {};
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("title"), text(section->titleKey)},
+            {QStringLiteral("icon"), QString::fromLatin1(section->icon)},
+            {QStringLiteral("color1"), QString::fromLatin1(section->color1)},
+            {QStringLiteral("color2"), QString::fromLatin1(section->color2)}};
+}
+
 QVariantList ProfileController::sections() const
 {
     QVariantList out;
     for (const QString& id : sectionLayout_->visibleIds()) {
-        const ProfileSection* section = profileSection(id);
-        if (!section)
+        QVariantMap item = sectionItem(id);
+        if (item.isEmpty())
             continue;
-        out.append(QVariantMap{{QStringLiteral("id"), id},
-                               {QStringLiteral("title"), text(section->titleKey)},
-                               {QStringLiteral("icon"), QString::fromLatin1(section->icon)},
-                               {QStringLiteral("color1"), QString::fromLatin1(section->color1)},
-                               {QStringLiteral("color2"), QString::fromLatin1(section->color2)},
-                               {QStringLiteral("help"), QString()},
-                               {QStringLiteral("subtitle"), QString()}});
+        item.insert(QStringLiteral("help"), QString());
+        item.insert(QStringLiteral("subtitle"), QString());
+        out.append(item);
     }
     return out;
 }
@@ -431,16 +439,12 @@ QVariantList ProfileController::sectionEditRows() const
 {
     QVariantList out;
     for (const QString& id : sectionLayout_->order()) {
-        const ProfileSection* section = profileSection(id);
-        if (!section)
+        QVariantMap row = sectionItem(id);
+        if (row.isEmpty())
             continue;
-        out.append(QVariantMap{{QStringLiteral("id"), id},
-                               {QStringLiteral("title"), text(section->titleKey)},
-                               {QStringLiteral("icon"), QString::fromLatin1(section->icon)},
-                               {QStringLiteral("color1"), QString::fromLatin1(section->color1)},
-                               {QStringLiteral("color2"), QString::fromLatin1(section->color2)},
-                               {QStringLiteral("hidden"), sectionLayout_->isHidden(id)},
-                               {QStringLiteral("offered"), sectionLayout_->isOffered(id)}});
+        row.insert(QStringLiteral("hidden"), sectionLayout_->isHidden(id));
+        row.insert(QStringLiteral("offered"), sectionLayout_->isOffered(id));
+        out.append(row);
     }
     return out;
 }

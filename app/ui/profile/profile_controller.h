@@ -189,6 +189,8 @@ private:
     QString text(const char* key, const TranslationParams& params = {}) const;
     std::optional<CardDef> card(const QString& id) const;
     QStringList editableCards() const;
+    // {id, title, icon, color1, color2} of a section; empty for an unknown id.
+    QVariantMap sectionItem(const QString& id) const;
     void offerSections();
     void applyStatus(nlohmann::ordered_json status);
     void saveCardOrder();

@@ -102,7 +102,7 @@ TEST_F(HangmanScreenTest, TheSheetNumbersAFilteredListFromOneAndShowsNamesAsWrit
     awaitTask(provider->loadTopScores());
 
     sheetController = std::make_unique<LeaderboardSheetController>(
-        *provider, LeaderboardSheetSpec::of(GameKind::hangman), snackBars,
+        *provider, LeaderboardSheetTexts::of(GameKind::hangman), snackBars,
         [](const QString& key) { return key; });
     showElement("LeaderboardSheet", sheetController.get());
     QQuickItem* hard = shown("leaderboardChip_hard");

@@ -37,7 +37,7 @@ protected:
         awaitTask(provider->loadTopScores());
         awaitTask(provider->loadNetworkLeaderboard());
         sheetController = std::make_unique<LeaderboardSheetController>(
-            *provider, LeaderboardSheetSpec::of(GameKind::hangman), snackBars,
+            *provider, LeaderboardSheetTexts::of(GameKind::hangman), snackBars,
             [](const QString& key) { return QStringLiteral("[%1]").arg(key); });
     }
 };

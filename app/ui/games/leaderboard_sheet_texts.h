@@ -9,7 +9,7 @@ enum class GameKind { hangman, memory, puzzle };
 
 // What the leaderboard sheet shows differently for each game: its texts, the difficulties that
 // may get a chip, the line under a score, the date and the rank badge. The rest is one sheet.
-struct LeaderboardSheetSpec
+struct LeaderboardSheetTexts
 {
     QString titleKey;
     QString myScoresTabKey;
@@ -30,7 +30,7 @@ struct LeaderboardSheetSpec
     QString rankPrefix;
     int rankFontSize = 14;
 
-    static LeaderboardSheetSpec of(GameKind game);
+    static LeaderboardSheetTexts of(GameKind game);
     // Every translation key the game's sheet uses, chip names included.
     static QStringList translationKeys(GameKind game);
 };

@@ -1,8 +1,8 @@
-#include "ui/games/leaderboard_sheet_spec.h"
+#include "ui/games/leaderboard_sheet_texts.h"
 
 namespace vellumora {
 
-LeaderboardSheetSpec LeaderboardSheetSpec::of(GameKind game)
+LeaderboardSheetTexts LeaderboardSheetTexts::of(GameKind game)
 {
     const QStringList threeLevels{QStringLiteral("easy"), QStringLiteral("medium"),
                                   QStringLiteral("hard")};
@@ -54,13 +54,13 @@ LeaderboardSheetSpec LeaderboardSheetSpec::of(GameKind game)
             12};
 }
 
-QStringList LeaderboardSheetSpec::translationKeys(GameKind game)
+QStringList LeaderboardSheetTexts::translationKeys(GameKind game)
 {
-    const LeaderboardSheetSpec spec = of(game);
-    QStringList keys{spec.titleKey,      spec.myScoresTabKey,  spec.networkTabKey,
-                     spec.refreshingKey, spec.emptyNetworkKey, spec.emptyMineKey};
-    for (const QString& name : spec.chipDifficulties)
-        keys << spec.difficultyPrefix + name;
+    const LeaderboardSheetTexts texts = of(game);
+    QStringList keys{texts.titleKey,      texts.myScoresTabKey,  texts.networkTabKey,
+                     texts.refreshingKey, texts.emptyNetworkKey, texts.emptyMineKey};
+    for (const QString& name : texts.chipDifficulties)
+        keys << texts.difficultyPrefix + name;
     return keys;
 }
 
