@@ -16,6 +16,7 @@
 #include "core/peers/peer_client.h"
 #include "core/peers/peer_exchange.h"
 #include "core/peers/peer_pinning.h"
+#include "core/peers/peer_views.h"
 #include "core/store/book_extras.h"
 #include "core/store/book_repository.h"
 
@@ -158,6 +159,11 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
     server.Get("/api/books", [this](const httplib::Request& request, httplib::Response& response) {
         withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
             publicCatalogue(*i.database, request, response);
+            // A connected library reading the catalogue (whole, its changes, or "unchanged") is
+            // a view of it; callers at no stored address count nothing.
+            if (response.status == 200 || response.status == 304)
+                peer_views::recordFromHost(*i.database, request.remote_addr,
+                                           std::chrono::system_clock::now());
         });
     });
     server.Get("/api/peers/identity", [this](const httplib::Request& request,
