@@ -77,7 +77,9 @@ struct SamplePeerLibrary
 inline bool wantsSamplePeer(const QStringList& routes)
 {
     return std::any_of(routes.begin(), routes.end(), [](const QString& r) {
-        return r.startsWith(QLatin1String(kSamplePeerRoute));
+        // The network search looks through the same library.
+        return r.startsWith(QLatin1String(kSamplePeerRoute)) ||
+               r.startsWith(QLatin1String("/network-search"));
     });
 }
 

@@ -41,16 +41,18 @@ TEST_F(PeerNetwork, ALibraryReadingTheCatalogueIsOneViewADayAndStrangersNone)
         ASSERT_EQ(onListenerB("POST", "/api/peers/sync_by_url", {{"url", urlA()}}).status, 200);
     const auto today = core::store::utcNowText().substr(0, 10);
     auto stats = viewStatsOfA(core);
-    EXPECT_EQ(stats, (Json{{"total_peer", 1},
-                           {"total_follower", 0},
-                           {"total", 1},
-                           {"daily", {{{"date", today}, {"peer", 1}, {"follower", 0}, {"total", 1}}}}}))
+    EXPECT_EQ(stats,
+              (Json{{"total_peer", 1},
+                    {"total_follower", 0},
+                    {"total", 1},
+                    {"daily", {{{"date", today}, {"peer", 1}, {"follower", 0}, {"total", 1}}}}}))
         << stats.dump();
 
     // Registered in the directory: a library reading A's catalogue on the hub adds its view.
     const auto config = registerLibrary();
     const auto other = registerOther("other-library", "Other");
-    ASSERT_EQ(get("/api/directory/nodes/" + config.nodeId + "/catalog?viewer=" + other.nodeId, other.token)
+    ASSERT_EQ(get("/api/directory/nodes/" + config.nodeId + "/catalog?viewer=" + other.nodeId,
+                  other.token)
                   .status,
               200);
     stats = viewStatsOfA(core);
@@ -71,9 +73,8 @@ TEST(PeerViews, HubFiguresAreMergedByDateWithinTheWindow)
     EXPECT_EQ(merged["total_peer"], 8);
     EXPECT_EQ(merged["total_follower"], 4) << "the hub's totals, not its window's";
     EXPECT_EQ(merged["total"], 12);
-    EXPECT_EQ(merged["daily"].dump(),
-              R"([{"date":"2024-10-02","peer":0,"follower":1,"total":1},)"
-              R"({"date":"2024-10-05","peer":2,"follower":0,"total":2},)"
-              R"({"date":"2024-10-06","peer":2,"follower":2,"total":4}])");
+    EXPECT_EQ(merged["daily"].dump(), R"([{"date":"2024-10-02","peer":0,"follower":1,"total":1},)"
+                                      R"({"date":"2024-10-05","peer":2,"follower":0,"total":2},)"
+                                      R"({"date":"2024-10-06","peer":2,"follower":2,"total":4}])");
     EXPECT_EQ(views::merged(ours, std::nullopt, now, 30)["total"], 5) << "the hub unread";
 }

@@ -99,7 +99,11 @@ Item {
                             font.family: Theme.fontFamily
                             font.pixelSize: 11
                             font.weight: Font.Bold
-                            color: row.modelData.levelColor
+                            // Gold, silver and platinum are too pale to read on a light card:
+                            // their text takes a deeper shade of the same colour there.
+                            readonly property color level: Qt.color(row.modelData.levelColor)
+                            color: !Theme.dark && 0.299 * level.r + 0.587 * level.g + 0.114 * level.b > 0.7
+                                   ? Qt.darker(level, 1.9) : level
                         }
                     }
                     Text {
