@@ -42,9 +42,9 @@ std::function<PeerMatches()> networkMatchJob(std::shared_ptr<const PeerBookList>
     return [books = std::move(books), keys = std::move(keys), query = std::move(query),
             peerName = std::move(peerName), peerId]() {
         PeerMatches out;
-        out.keys = keys ? keys
-                        : std::make_shared<const NetworkMatchKeys>(
-                              network_search::matchKeysOf(*books));
+        out.keys =
+            keys ? keys
+                 : std::make_shared<const NetworkMatchKeys>(network_search::matchKeysOf(*books));
         out.hits = network_search::matchingBooks(*books, *out.keys, query, peerName, peerId);
         return out;
     };
@@ -196,8 +196,9 @@ QCoro::Task<void> NetworkSearchController::search(QString text)
             if (url.isEmpty() || !PeerStatus::isConnected(peer))
                 continue;
             const auto id = peer.find("id");
-            run->peers.push_back({id != peer.end() && id->is_number_integer() ? id->get<std::int64_t>() : 0,
-                                  peerText(peer, "name"), url});
+            run->peers.push_back(
+                {id != peer.end() && id->is_number_integer() ? id->get<std::int64_t>() : 0,
+                 peerText(peer, "name"), url});
         }
     }
     run->hits.resize(run->peers.size());
@@ -221,8 +222,7 @@ QCoro::Task<void> NetworkSearchController::askPeers(std::shared_ptr<Run> run)
     QPointer self(this);
     while (run->next < run->peers.size()) {
         const std::size_t index = run->next++;
-        QCoro::Task<std::vector<NetworkSearchHit>> asking =
-            askPeer(run->peers[index], run->query);
+        QCoro::Task<std::vector<NetworkSearchHit>> asking = askPeer(run->peers[index], run->query);
         std::vector<NetworkSearchHit> hits = co_await std::move(asking);
         if (!self)
             co_return;
@@ -231,15 +231,15 @@ QCoro::Task<void> NetworkSearchController::askPeers(std::shared_ptr<Run> run)
 }
 
 QCoro::Task<std::vector<NetworkSearchHit>> NetworkSearchController::askPeer(Peer peer,
-                                                                           QString query)
+                                                                            QString query)
 {
     QPointer self(this);
     std::exception_ptr failure;
     std::optional<ApiResponse> answer;
     try {
-        QCoro::Task<std::optional<ApiResponse>> waiting = withinTime(
-            deps_.timers, kPeerTimeout,
-            deps_.books(peer.url, deps_.queryInCore ? query : QString()));
+        QCoro::Task<std::optional<ApiResponse>> waiting =
+            withinTime(deps_.timers, kPeerTimeout,
+                       deps_.books(peer.url, deps_.queryInCore ? query : QString()));
         answer = co_await std::move(waiting);
         if (!answer)
             throw std::runtime_error(

@@ -1,6 +1,7 @@
 #include "ui/network/search/network_search_matching.h"
 
 #include "services/peer_book_list.h"
+#include "utils/simd_json_value.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,13 +23,34 @@ QString bookText(const nlohmann::ordered_json& book, const char* key)
 
 NetworkMatchKeys matchKeysOf(const PeerBookList& books)
 {
+    namespace od = simdjson::ondemand;
     NetworkMatchKeys keys;
     keys.titles.reserve(books.size());
     keys.authors.reserve(books.size());
-    for (std::size_t i = 0; i < books.size(); ++i) {
-        const auto book = books.bookJson(i);
-        keys.titles.push_back(bookText(book, "title").toLower());
-        keys.authors.push_back(bookText(book, "author").toLower());
+    // Read on demand: only the two texts of each book, not its whole tree.
+    for (const PeerCatalogBook& book : books) {
+        QString title;
+        QString author;
+        try {
+            od::document doc = simd_json::iterate(book.json);
+            od::object object;
+            if (doc.get_object().get(object) == simdjson::SUCCESS) {
+                for (auto field : object) {
+                    std::string_view key;
+                    std::string_view text;
+                    if (field.unescaped_key().get(key) != simdjson::SUCCESS)
+                        break;
+                    const bool wanted = key == "title" || key == "author";
+                    if (!wanted || field.value().get_string().get(text) != simdjson::SUCCESS)
+                        continue;
+                    (key == "title" ? title : author) = simd_json::fromUtf8(text).toLower();
+                }
+            }
+        } catch (const std::exception&) {
+            // An element that does not read as JSON matches nothing.
+        }
+        keys.titles.push_back(std::move(title));
+        keys.authors.push_back(std::move(author));
     }
     return keys;
 }

@@ -152,7 +152,7 @@ public:
     CatalogueStubs()
     {
         server_.Get(R"((/\w+)/api/books)", [this](const httplib::Request& request,
-                                                 httplib::Response& response) {
+                                                  httplib::Response& response) {
             const std::string library = request.matches[1];
             const int now = ++inFlight_;
             int seen = maxInFlight_.load();
@@ -297,14 +297,13 @@ namespace {
 
 QCoro::Task<ApiResponse> peerListOfOne()
 {
-    co_return ApiResponse::withData(
-        200, QStringLiteral("/api/peers"),
-        ordered_json{{"data",
-                      {{{"id", 3},
-                        {"name", "Library B"},
-                        {"url", "http://192.0.2.1:8001"},
-                        {"status", "active"},
-                        {"connection_status", "connected"}}}}});
+    co_return ApiResponse::withData(200, QStringLiteral("/api/peers"),
+                                    ordered_json{{"data",
+                                                  {{{"id", 3},
+                                                    {"name", "Library B"},
+                                                    {"url", "http://192.0.2.1:8001"},
+                                                    {"status", "active"},
+                                                    {"connection_status", "connected"}}}}});
 }
 
 QCoro::Task<ApiResponse> failingPeerList()
