@@ -271,8 +271,8 @@ SearchTimes timeSearches(ApiService& api, NetworkSearchController::PeerList peer
     std::vector<double> runs;
     for (int i = 0; i < again; ++i) {
         clock.restart();
-        runToEnd(searchDone(
-            controller.search(i % 2 ? QStringLiteral("Number 4999") : QStringLiteral("volume 4242"))));
+        runToEnd(searchDone(controller.search(i % 2 ? QStringLiteral("Number 4999")
+                                                    : QStringLiteral("volume 4242"))));
         runs.push_back(clock.nsecsElapsed() / 1e6);
     }
     std::sort(runs.begin(), runs.end());
@@ -295,7 +295,8 @@ void BridgeSearch(benchmark::State& state)
     ApiService* api = &world().bridge();
     SearchTimes t;
     for (auto _ : state)
-        t = timeSearches(*api, [api] { return api->getPeers(); }, 6);
+        t = timeSearches(
+            *api, [api] { return api->getPeers(); }, 6);
     report(state, t);
 }
 BENCHMARK(BridgeSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -307,7 +308,8 @@ void HttpSearch(benchmark::State& state)
     const ordered_json peers = acceptedPeers(urls);
     SearchTimes t;
     for (auto _ : state)
-        t = timeSearches(world().http(), [peers] { return benchPeerList(peers); }, 6);
+        t = timeSearches(
+            world().http(), [peers] { return benchPeerList(peers); }, 6);
     report(state, t);
     // The catalogue cache's budget decides how many of the five stay cached between searches.
     state.counters["cache_mb"] = double(world().http().peerCatalogCache().bytes()) / 1e6;
