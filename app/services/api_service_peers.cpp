@@ -4,6 +4,7 @@
 
 #include "services/api_service.h"
 
+#include "services/api_request_error.h"
 #include "services/api_service_support.h"
 #include "utils/log_redaction.h"
 
@@ -104,23 +105,31 @@ QCoro::Task<ApiResponse> ApiService::getPeers()
 }
 
 namespace {
-// A bridge-mode operation of the peer list: logged on success, a synthetic 500 on failure.
+// A bridge-mode operation of the peer list: logged on success, a synthetic 500 on failure whose
+// "error" is the core's own reason when it answered with one, else the failure's text.
 QCoro::Task<ApiResponse> peerListCall(QCoro::Task<ApiResponse> call, QString path,
                                       QString failurePrefix,
                                       std::function<QString(const ApiResponse&)> successLine)
 {
     std::exception_ptr failure;
+    QString coreMessage;
     try {
         ApiResponse response = co_await std::move(call);
         if (successLine)
             log(successLine(response));
         co_return response;
+    } catch (const ApiRequestError& e) {
+        failure = std::current_exception();
+        // The core said why it refused: that is the text to show, not the transport's.
+        if (e.response() && e.response()->data.is_object() &&
+            e.response()->data.contains("error") && e.response()->data["error"].is_string())
+            coreMessage = QString::fromStdString(e.response()->data["error"].get<std::string>());
     } catch (...) {
         failure = std::current_exception();
     }
     const QString error = errorText(failure);
     log(failurePrefix + error);
-    co_return ApiResponse::withError(500, path, error);
+    co_return ApiResponse::withError(500, path, coreMessage.isEmpty() ? error : coreMessage);
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 
 #include "providers/hub_directory_provider.h"
 #include "providers/pending_peers_provider.h"
+#include "services/api_response.h"
 #include "services/env_config.h"
 #include "services/http_client.h"
 #include "services/mdns_service.h"
@@ -220,6 +221,30 @@ inline QCoro::Task<void> addSampleNetwork(SampleNetwork& network, AppState& stat
     announce(network, "Books at home", "192.168.1.31", 8000, "home-uuid");
     announce(network, "192.168.1.44:8000", "192.168.1.44", 8000, "desk-uuid", "reading-desk");
     co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+}
+
+// The hub's answer to the library search of /peers/search: one library of each state, with a
+// long name and a long address.
+inline QCoro::Task<ApiResponse> sampleHubLibraries(QString)
+{
+    using nlohmann::ordered_json;
+    co_return ApiResponse::withData(
+        200, QStringLiteral("/api/peers/search"),
+        ordered_json{
+            {"data",
+             ordered_json::array(
+                 {{{"id", 2},
+                   {"name", "Bibliothèque des Pentes"},
+                   {"url", "http://192.168.1.20:8000"},
+                   {"status", "active"}},
+                  {{"id", 5},
+                   {"name", "La Maison des Livres de la Croix-Rousse et des Traboules"},
+                   {"url", "https://livres-croix-rousse.example.org:8443/bibliotheque/partage"},
+                   {"status", "pending"}},
+                  {{"name", "Lecteurs du Vieux Lyon"}, {"url", "http://192.168.1.31:8000"}},
+                  {{"name", "Atelier Lumière"},
+                   {"url", "relay://hub.example/box-9"},
+                   {"status", "none"}}})}});
 }
 
 } // namespace vellumora::screens

@@ -7,6 +7,7 @@
 
 #include "app/support/core_program.h"
 
+#include "models/library_relation.h"
 #include "services/api_service.h"
 #include "services/http_client.h"
 #include "ui/frame/app_state.h"
@@ -29,6 +30,8 @@
 namespace vellumora::screens {
 
 inline constexpr const char* kSamplePeerRoute = "/peers/sample/books";
+// The details of the same library, with a caption of ours.
+inline constexpr const char* kSamplePeerDetailsRoute = "/peers/sample/details";
 
 // Serves painted covers at /c/<n>.jpg.
 class SampleCoverServer
@@ -79,6 +82,7 @@ inline bool wantsSamplePeer(const QStringList& routes)
     return std::any_of(routes.begin(), routes.end(), [](const QString& r) {
         // The network search looks through the same library.
         return r.startsWith(QLatin1String(kSamplePeerRoute)) ||
+               r.startsWith(QLatin1String(kSamplePeerDetailsRoute)) ||
                r.startsWith(QLatin1String("/network-search"));
     });
 }
@@ -229,6 +233,42 @@ inline QVariant samplePeerExtra(const SamplePeerLibrary& peer)
                        {QStringLiteral("url"), peer.url},
                        {QStringLiteral("hasRelayCredentials"), false},
                        {QStringLiteral("caption"), QStringLiteral("Rue des Carmes, Tuesdays")}};
+}
+
+// The sample library as the network list knows it: its saved record as the core lists it, by
+// its library UUID.
+inline QVariant samplePeerRelationIn(const nlohmann::ordered_json& body, std::int64_t peerId)
+{
+    if (!body.is_object() || !body.contains("data") || !body["data"].is_array())
+        return {};
+    for (const auto& record : body["data"]) {
+        if (record.value("id", std::int64_t(0)) != peerId)
+            continue;
+        const NetworkMember member = NetworkMember::fromPeer(record);
+        LibraryRelation relation(
+            {.nodeId = member.libraryUuid().value_or(QString()), .member = member});
+        return QVariant::fromValue(relation);
+    }
+    return {};
+}
+inline QString samplePeerCaption()
+{
+    return QStringLiteral("Rue des Carmes, Tuesdays");
+}
+
+// The details page's extra, the library given a caption of ours first.
+inline QCoro::Task<QVariant> samplePeerRelation(const SamplePeerLibrary& peer, AppState& state)
+{
+    QVariant relation;
+    try {
+        const QString caption = samplePeerCaption();
+        co_await state.api().updatePeerDisplayName(peer.peerId, caption);
+        const ApiResponse peers = co_await state.api().getPeers();
+        relation = samplePeerRelationIn(peers.data, peer.peerId);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sample peer relation: %s\n", e.what());
+    }
+    co_return relation;
 }
 
 } // namespace vellumora::screens

@@ -20,6 +20,8 @@
 // borrowed copies and requests of connected libraries; "--no-loans" leaves the library without
 // any loan (the empty loans pages), "--loans-off" switches lending, borrowing and connection
 // requests off (the loans page without tabs).
+// "--rollback-point" leaves a copy of the database as a restore 90 minutes ago would (the
+// settings' rollback tile).
 // "+wait:ms" waits that long before the next part (a page that loads for seconds);
 // "+reveal:name" scrolls the page to the item of that object name; "+clip:text" puts the text on
 // the clipboard ("\n" for a line break); "+sheet:fileshare" opens the share sheet of a list file.
@@ -34,7 +36,7 @@
 // AvatarCustomizerPreview and MascotAvatarPreview (the avatar editor); NetworkLoadingPreview
 // shows the my-network tab before its first load.
 // "/peers/sample/books" is the page of another library on the local network (a second core with
-// a small catalogue, connected both ways).
+// a small catalogue, connected both ways); "/peers/sample/details" its details.
 // "--goal=reached" makes the statistics' sample goal the books read this year (the gold card),
 // "--goal=N" sets it to N books. "--height=N" makes the window N high (a long page whole).
 // "--devices" gives /device-pairing a synced device and one waiting for its check code, two
@@ -53,6 +55,8 @@
 // has earlier games and a network board for the leaderboard sheet ("+hangmanLeaderboardButton").
 // "+memory:play" and "+memory:won", "+puzzle:play" and "+puzzle:won" do the same for the memory
 // game and the sliding puzzle.
+// "+peersearch:sample" answers the library search on /peers/search with sample libraries of each
+// state (sample_network.h).
 
 #include "app/support/build_paths.h"
 #include "app/support/fake_connectivity.h"
@@ -92,6 +96,8 @@
 #include "ui/network/invite_share_sheet.h"
 #include "ui/network/my_network_controller.h"
 #include "ui/network/network_screens.h"
+#include "ui/network/search_peer_controller.h"
+#include "ui/settings/account_settings_controller.h"
 #include "utils/cover_source.h"
 #include "utils/detached.h"
 
@@ -513,6 +519,28 @@ QCoro::Task<void> addSampleNotes()
     sqlite3_close(db);
 }
 
+// A local account in the core's database (the two-factor set-up needs one; only a log-in would
+// read its verifier).
+void addSampleLocalAccount(const QString& databasePath)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(databasePath.toUtf8().constData(), &db) == SQLITE_OK)
+        sqlite3_exec(db,
+                     "INSERT OR REPLACE INTO settings (key, value) VALUES "
+                     "('local_account_username', 'claire'), "
+                     "('local_account_password_hash', '$argon2id$placeholder')",
+                     nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// A rollback point of the live database, named as the core names them, made 90 minutes ago.
+void addSampleRollbackPoint(const QString& databasePath)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().addSecs(-90 * 60).toString(
+        QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
+    QFile::copy(databasePath, databasePath + QStringLiteral(".rollback-") + stamp);
+}
+
 // The pages of the elements whose host is still to come, named as "+page:" opens them.
 void registerPreviewScreens(ScreenRegistry& screens, AppState& state)
 {
@@ -536,6 +564,26 @@ void registerPreviewScreens(ScreenRegistry& screens, AppState& state)
                 [s](const RoutePage::Contents&) -> QObject* {
                     // Never started: the tab as it is before its first load ends.
                     return makeMyNetworkController(*s, AppRouter::active());
+                });
+    screens.add(QStringLiteral("TwoFactorPreview"), view("TwoFactorPreview.qml"),
+                [s](const RoutePage::Contents&) -> QObject* {
+                    addSampleLocalAccount(s->restoreService().liveDatabasePath());
+                    // The core's own local API, as an installation in HTTP mode reaches it.
+                    static ApiService http(
+                        AuthService(),
+                        QStringLiteral("http://127.0.0.1:%1").arg(ApiService::httpPort()), false);
+                    return new AccountSettingsController(AccountSettingsController::Services{
+                        .directory = s->hubDirectory(),
+                        .sheets = s->sheets(),
+                        .snackBars = s->snackBars(),
+                        .prompts = s->windowPrompts(),
+                        .translate =
+                            [s](const QString& key) {
+                                return TranslationService::translate(s->settings().locale(), key);
+                            },
+                        .httpMode = true,
+                        .api = &http,
+                    });
                 });
     screens.add(QStringLiteral("MascotAvatarPreview"), view("AvatarCustomizerPreview.qml"),
                 [s](const RoutePage::Contents&) -> QObject* {
@@ -620,6 +668,8 @@ struct RenderOptions
     QString goal;
     // The window's height: a tall window shows a long page whole.
     int height = kHeight;
+    // A copy of the database as a restore 90 minutes ago left it (the settings' rollback tile).
+    bool rollbackPoint = false;
 };
 
 QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictures)
@@ -790,6 +840,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         co_await screens::addSampleBackups(root.state());
     if (pictures.holdRestore)
         screens::holdRestores(root.state());
+    if (pictures.rollbackPoint && root.state().platformReady())
+        addSampleRollbackPoint(root.state().restoreService().liveDatabasePath());
     QQuickWindow* window = root.window();
     co_await sleepMs(100); // the first frame registers the banners
     if (flashes)
@@ -833,6 +885,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         if (samplePeerLibrary && parts.first() == QLatin1String(screens::kSamplePeerRoute)) {
             location = QStringLiteral("/peers/%1/books").arg(samplePeerLibrary->peerId);
             extra = screens::samplePeerExtra(*samplePeerLibrary);
+        }
+        if (samplePeerLibrary && parts.first() == QLatin1String(screens::kSamplePeerDetailsRoute)) {
+            location = QStringLiteral("/peers/%1/details").arg(samplePeerLibrary->peerId);
+            extra = co_await screens::samplePeerRelation(*samplePeerLibrary, root.state());
         }
         co_await root.router().go(location, extra);
         // The statistics' buttons show once the figures are in, the settings page's rows once its
@@ -914,6 +970,22 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                                  qPrintable(name.mid(8)));
                     ++failures;
                 }
+                continue;
+            }
+            if (name == QLatin1String("peersearch:sample")) {
+                QQuickItem* page = findShown(window->contentItem(), "searchPeerScreen");
+                auto* search = page ? qobject_cast<SearchPeerController*>(
+                                          page->property("controller").value<QObject*>())
+                                    : nullptr;
+                if (!search) {
+                    std::fprintf(stderr, "%s: no library search shown\n", qPrintable(route));
+                    ++failures;
+                    continue;
+                }
+                search->setSearchForTests(screens::sampleHubLibraries);
+                if (QQuickItem* field = findShown(page, "peerSearchField"))
+                    field->setProperty("text", QStringLiteral("Lyon"));
+                search->search(QStringLiteral("Lyon"));
                 continue;
             }
             if (name.startsWith(QLatin1String("clip:"))) {
@@ -1136,6 +1208,9 @@ int main(int argc, char** argv)
             it = routes.erase(it);
         } else if (it->startsWith(QLatin1String("--goal="))) {
             options.goal = it->mid(7);
+            it = routes.erase(it);
+        } else if (*it == QLatin1String("--rollback-point")) {
+            options.rollbackPoint = true;
             it = routes.erase(it);
         } else if (*it == QLatin1String("--no-loans")) {
             options.noLoans = true;

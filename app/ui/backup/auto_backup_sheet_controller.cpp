@@ -2,12 +2,12 @@
 
 #include "providers/theme_provider.h"
 #include "services/backup_scheduler_service.h"
-#include "services/ffi_service_policy.h"
 #include "services/restore_service.h"
 #include "services/translation_service.h"
 #include "ui/backup/auto_backup_activation_controller.h"
 #include "ui/backup/auto_backup_status.h"
 #include "ui/backup/backup_actions.h"
+#include "ui/backup/rollback_controller.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheet_host.h"
 #include "ui/elements/snack_bar_host.h"
@@ -222,26 +222,11 @@ void AutoBackupSheetController::undoLastRestore()
 
 QCoro::Task<void> AutoBackupSheetController::confirmRollback()
 {
-    QPointer self(this);
-    const std::optional<protocol::CoreRollbackInfo> point = rollback_;
-    RestoreService& restores = d_.restores;
-    SnackBarHost& snackBars = d_.snackBars;
-    const QString failedKey = QStringLiteral("backup_rollback_error");
-    const AppLocale locale = d_.settings.locale();
-    const bool yes =
-        co_await confirm("backup_rollback_dialog_title", "backup_rollback_dialog_message",
-                         "backup_rollback_dialog_confirm", false);
-    if (!self || !yes || !point)
+    if (!rollback_)
         co_return;
-    try {
-        // Success ends the application (the service does it, whatever shows by then).
-        const QString path = QString::fromStdString(point->path);
-        co_await restores.rollBack(path);
-    } catch (...) {
-        snackBars.error(TranslationService::translate(
-            locale, failedKey,
-            {{QStringLiteral("error"), ffi_policy::errorText(std::current_exception())}}));
-    }
+    RollbackStepDeps deps{d_.restores, d_.prompts, d_.snackBars, d_.settings.locale()};
+    const protocol::CoreRollbackInfo point = *rollback_;
+    co_await confirmAndRollBack(deps, point, QPointer<QObject>(this));
 }
 
 void AutoBackupSheetController::clearAll()

@@ -3,6 +3,7 @@
 #include "ui/backup/auto_backup_status.h"
 #include "ui/backup/backup_actions.h"
 #include "ui/backup/import_actions.h"
+#include "ui/backup/rollback_controller.h"
 
 namespace vellumora {
 
@@ -15,6 +16,13 @@ BackupGroupController::BackupGroupController(BackupActions& backup, ImportAction
 {
     if (status_)
         status_->setParent(this);
+}
+
+void BackupGroupController::setRollback(RollbackController* rollback)
+{
+    rollback_ = rollback;
+    if (rollback_)
+        rollback_->setParent(this);
 }
 
 void BackupGroupController::fullBackup()
@@ -47,9 +55,9 @@ void BackupGroupController::reset()
         backup_->startResetDialog();
 }
 
-void BackupGroupController::openMigrationWizard()
+void BackupGroupController::openShelfManagement()
 {
-    push_(QStringLiteral("/settings/migration-wizard"));
+    push_(QStringLiteral("/shelves-management"));
 }
 
 void BackupGroupController::openRestoreWizard()

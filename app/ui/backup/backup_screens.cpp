@@ -7,6 +7,7 @@
 #include "ui/backup/auto_backup_status.h"
 #include "ui/backup/backup_group_controller.h"
 #include "ui/backup/backup_restore_wizard_controller.h"
+#include "ui/backup/rollback_controller.h"
 #include "ui/frame/app_router.h"
 #include "ui/frame/app_state.h"
 #include "ui/frame/route_page.h"
@@ -87,8 +88,12 @@ BackupGroupController* makeBackupGroup(AppState& state, const std::unique_ptr<Ap
     auto* status = new AutoBackupStatus(
         s->backupScheduler(), s->settings(), [] { return QDateTime::currentDateTime(); },
         std::move(openSheet));
-    return new BackupGroupController(s->backupActions(), s->importActions(), pusher(r), status,
-                                     [r] { openRestoreWizard(*r); });
+    auto* group = new BackupGroupController(s->backupActions(), s->importActions(), pusher(r),
+                                            status, [r] { openRestoreWizard(*r); });
+    if (!s->restoreService().liveDatabasePath().isEmpty())
+        group->setRollback(new RollbackController(s->restoreService(), s->windowPrompts(),
+                                                  s->snackBars(), s->settings()));
+    return group;
 }
 
 } // namespace vellumora

@@ -9,7 +9,9 @@ import Vellumora.Ui
 // A dialog that ends with a value, without a nested event loop: `finished(value)` follows every
 // close. Kinds: "alert" (one confirming button, value `confirmValue`, true unless set), "choice"
 // (`options`: a list of {value, label}; the chosen value), "form" (one text field, validated on
-// submit; its trimmed text). Cancelling, or a tap outside, ends with undefined. A non-dismissible
+// submit; its trimmed text; `fieldLabel` names the field above it). `extraText` adds a flat
+// button in the error colour before the others that ends with `extraValue` (a removal beside a
+// form's save). Cancelling, or a tap outside, ends with undefined. A non-dismissible
 // dialog closes only through its buttons. `body` takes further items under the message (a
 // tickbox, a summary).
 Dialog {
@@ -28,7 +30,10 @@ Dialog {
     property alias fieldText: field.text
     property alias fieldHint: field.placeholderText
     property alias maximumLength: field.maximumLength
+    property string fieldLabel
     property var validate: function (text) { return text.trim().length > 0 ? "" : " " }
+    property string extraText
+    property var extraValue
     property var outcome: undefined
     property var confirmValue: true
     property alias body: extras.data
@@ -89,6 +94,13 @@ Dialog {
             color: Theme.onSurfaceVariant
             wrapMode: Text.Wrap
         }
+        PlainLabel {
+            Layout.fillWidth: true
+            visible: dialog.kind === "form" && dialog.fieldLabel.length > 0
+            text: dialog.fieldLabel
+            font: Theme.text.labelMedium.font
+            color: Theme.primary
+        }
         ValidatedTextField {
             id: field
             objectName: "dialogField"
@@ -125,6 +137,16 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         padding: 16
+        Button {
+            id: extraButton
+            objectName: "dialogExtra"
+            visible: dialog.extraText.length > 0
+            flat: true
+            text: dialog.extraText
+            Material.foreground: Theme.error
+            contentItem: ButtonLabel { button: extraButton }
+            onClicked: dialog.finish(dialog.extraValue)
+        }
         Button {
             id: cancelButton
             objectName: "dialogCancel"

@@ -13,6 +13,8 @@ ColumnLayout {
     property string icon: "inbox"
     property string actionLabel
     property var onAction: null
+    // The button's icon; empty shows a plus before the label.
+    property string actionIcon
     property color accentColor: Theme.primary
 
     spacing: 0
@@ -59,10 +61,25 @@ ColumnLayout {
         visible: state.actionLabel.length > 0 && typeof state.onAction === "function"
         highlighted: true
         icon.source: ""
-        text: "+  " + state.actionLabel
+        text: state.actionIcon.length > 0 ? state.actionLabel : "+  " + state.actionLabel
         font.pixelSize: 16
         font.bold: true
-        contentItem: ButtonLabel { button: actionButton }
+        leftPadding: state.actionIcon.length > 0 ? 16 : 12
+        contentItem: Row {
+            spacing: 8
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: state.actionIcon.length > 0
+                name: state.actionIcon
+                size: 20
+                color: actionLabelText.color
+            }
+            ButtonLabel {
+                id: actionLabelText
+                anchors.verticalCenter: parent.verticalCenter
+                button: actionButton
+            }
+        }
         onClicked: state.onAction()
         background: Rectangle {
             radius: 16

@@ -5,6 +5,7 @@
 
 #include "data/repositories/contact_repository.h"
 #include "providers/hub_directory_provider.h"
+#include "providers/network/peer_sync.h"
 #include "providers/network/relation_card.h"
 #include "services/api_service.h"
 #include "ui/catalogue/view_prompts.h"
@@ -15,21 +16,6 @@
 namespace vellumora {
 
 namespace {
-
-QString replyErrorText(const ApiResponse& reply)
-{
-    if (reply.data.is_object() && reply.data.contains("error")) {
-        const auto& error = reply.data["error"];
-        return error.is_string() ? QString::fromStdString(error.get<std::string>())
-                                 : QString::fromStdString(error.dump());
-    }
-    return reply.statusCode ? QString::number(*reply.statusCode) : QString();
-}
-
-QString withDetail(const QString& message, const QString& detail)
-{
-    return detail.isEmpty() ? message : message + QStringLiteral(": ") + detail;
-}
 
 QVariantMap actionEntry(const char* id, const char* labelKey, const char* icon, bool destructive)
 {
@@ -69,10 +55,8 @@ void MyNetworkController::openRow(const QString& section, const QString& key)
         return;
     }
     if (section == QLatin1String("relation")) {
-        if (const auto relation = relationWith(key)) {
-            RelationRoute route = relationTapRoute(*relation);
-            runDetached(deps_.push(std::move(route.location), std::move(route.extra)));
-        }
+        if (const auto relation = relationWith(key))
+            runDetached(openRelation(*relation));
         return;
     }
     for (const NetworkMember& member : lists_.borrowers) {
@@ -82,6 +66,21 @@ void MyNetworkController::openRow(const QString& section, const QString& key)
                                QVariant::fromValue(member.toContact())));
         return;
     }
+}
+
+QCoro::Task<void> MyNetworkController::openRelation(LibraryRelation relation)
+{
+    RelationRoute route = relationTapRoute(relation);
+    co_await openRoute(std::move(route), relation.nodeId());
+}
+
+QCoro::Task<void> MyNetworkController::openRoute(RelationRoute route, QString nodeId)
+{
+    QPointer self(this);
+    const QVariant result = co_await deps_.push(std::move(route.location), std::move(route.extra));
+    // The details page ends with "deleted" once the library is gone.
+    if (self && result.toString() == QLatin1String("deleted"))
+        removeRelation(nodeId);
 }
 
 void MyNetworkController::connectLocal(const QString& key)
@@ -116,7 +115,7 @@ QCoro::Task<void> MyNetworkController::connectLocalPeer(QString key)
         }
         keyChanged = reply.hasStatus(409) && reply.data.is_object() &&
                      reply.data.value("error", std::string()) == "peer_key_changed";
-        failure = replyErrorText(reply);
+        failure = peerReplyError(reply);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -125,7 +124,7 @@ QCoro::Task<void> MyNetworkController::connectLocalPeer(QString key)
     if (keyChanged)
         deps_.snackBars.error(text("peer_key_changed"));
     else
-        deps_.snackBars.error(withDetail(text("connection_error"), failure));
+        deps_.snackBars.error(withFailureDetail(text("connection_error"), failure));
 }
 
 void MyNetworkController::deleteBorrower(const QString& key)
@@ -196,10 +195,7 @@ QCoro::Task<void> MyNetworkController::showRelationActions(QString nodeId)
     const QString action = chosen->toString();
     if (action == QLatin1String("view_profile")) {
         RelationRoute route = relationDetailsRoute(*relation);
-        const QVariant result =
-            co_await deps_.push(std::move(route.location), std::move(route.extra));
-        if (self && result.toString() == QLatin1String("deleted"))
-            removeRelation(nodeId);
+        co_await openRoute(std::move(route), nodeId);
     } else if (action == QLatin1String("sync") && hasUrl) {
         co_await syncRelation(*member->url());
     } else if (action == QLatin1String("unfollow")) {
@@ -219,26 +215,13 @@ QCoro::Task<void> MyNetworkController::showRelationActions(QString nodeId)
 QCoro::Task<void> MyNetworkController::syncRelation(QString url)
 {
     QPointer self(this);
-    QString failure;
-    bool failed = false;
-    try {
-        const ApiResponse reply = co_await deps_.api.syncPeer(url);
-        if (!self)
-            co_return;
-        // An answer of 400 or more is no sync.
-        failed = !reply.statusCode || *reply.statusCode >= 400;
-        if (failed)
-            failure = replyErrorText(reply);
-    } catch (const std::exception& e) {
-        failed = true;
-        failure = QString::fromUtf8(e.what());
-    }
+    const PeerSyncOutcome outcome = co_await syncPeerAt(deps_.api, std::move(url));
     if (!self)
         co_return;
-    if (failed)
-        deps_.snackBars.warning(withDetail(text("sync_failed"), failure));
-    else
+    if (outcome.started)
         deps_.snackBars.info(text("sync_started"));
+    else
+        deps_.snackBars.warning(withFailureDetail(text("sync_failed"), outcome.failure));
 }
 
 void MyNetworkController::openStaleConnection(const QString& nodeId)

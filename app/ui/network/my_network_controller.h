@@ -1,5 +1,6 @@
 #pragma once
 
+#include "providers/network/relation_card.h"
 #include "providers/network/relation_merger.h"
 #include "services/api_response.h"
 #include "ui/network/hub_requests_list.h"
@@ -133,6 +134,9 @@ public:
     QCoro::Task<void> showRelationActions(QString nodeId);
     QCoro::Task<void> showStaleDialog(QString nodeId);
     QCoro::Task<void> syncRelation(QString url);
+    // Opens a card's page; a details page that ends with "deleted" takes the card away.
+    QCoro::Task<void> openRelation(LibraryRelation relation);
+    QCoro::Task<void> openRoute(RelationRoute route, QString nodeId);
     // Drops the relations with that node id from the list (the caches keep them).
     void removeRelation(const QString& nodeId);
 

@@ -3,14 +3,16 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vellumora.Ui
 
-// A row that opens another page: its icon, title and an optional line under it, a help button
-// when given, and a chevron.
+// A row that opens another page: its icon, title (with a small tag when given) and an optional
+// line under it, a help button when given, and a chevron.
 AbstractButton {
     id: row
 
     property string iconName
+    property color iconColor: Theme.primary
     property string title
     property string subtitle
+    property string tag: ""
     property string helpTopicId: ""
     property AppRouter router: null
     property int indent: 0
@@ -36,17 +38,43 @@ AbstractButton {
         MaterialIcon {
             name: row.iconName
             size: 22
-            color: Theme.primary
+            color: row.iconColor
         }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            PlainLabel {
+            RowLayout {
                 Layout.fillWidth: true
-                text: row.title
-                font: Theme.text.titleSmall.font
-                color: Theme.onSurface
-                wrapMode: Text.Wrap
+                spacing: 6
+                PlainLabel {
+                    Layout.fillWidth: !tagBox.visible
+                    // From the row's own width, never from what the line holds (no layout loop).
+                    Layout.maximumWidth: row.availableWidth - 22 - 24 - 24
+                                         - (tagBox.visible ? tagBox.implicitWidth + 6 : 0)
+                                         - (row.helpTopicId.length > 0 ? 38 : 0)
+                    text: row.title
+                    font: Theme.text.titleSmall.font
+                    color: Theme.onSurface
+                    wrapMode: Text.Wrap
+                }
+                Rectangle {
+                    id: tagBox
+                    visible: row.tag.length > 0
+                    implicitWidth: tagLabel.implicitWidth + 12
+                    implicitHeight: tagLabel.implicitHeight + 4
+                    radius: 6
+                    color: Theme.tertiaryContainer
+                    PlainLabel {
+                        id: tagLabel
+                        anchors.centerIn: parent
+                        text: row.tag
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Math.round(10 * Theme.textScale)
+                        font.weight: Font.Medium
+                        color: Theme.onTertiaryContainer
+                    }
+                }
+                Item { Layout.fillWidth: tagBox.visible }
             }
             PlainLabel {
                 Layout.fillWidth: true

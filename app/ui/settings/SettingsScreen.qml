@@ -59,11 +59,44 @@ Page {
             SettingsGroup {
                 Layout.fillWidth: true
                 controller: screen.controller
+                groupId: "content"
+                SettingsEntryRow {
+                    objectName: "settingsImportBookList"
+                    Layout.fillWidth: true
+                    iconName: "file_upload"
+                    iconColor: Theme.dark ? "#FFB74D" : "#EF6C00"
+                    title: Texts.tr("migration_card_csv_title", Texts.language)
+                    subtitle: Texts.tr("migration_card_csv_subtitle", Texts.language)
+                    onClicked: screen.controller.backup.importBookList()
+                }
+                SettingsEntryRow {
+                    objectName: "settingsShelfManagement"
+                    Layout.fillWidth: true
+                    iconName: "folder_special"
+                    iconColor: Theme.dark ? "#64B5F6" : "#1565C0"
+                    title: Texts.tr("migration_card_shelves_title", Texts.language)
+                    subtitle: Texts.tr("migration_card_shelves_subtitle", Texts.language)
+                    onClicked: screen.controller.backup.openShelfManagement()
+                }
+            }
+            SettingsGroup {
+                Layout.fillWidth: true
+                controller: screen.controller
                 groupId: "backup"
                 SettingsBackupGroup {
                     Layout.fillWidth: true
                     controller: screen.controller.backup
-                    showTitle: false
+                    router: screen.router
+                }
+            }
+            SettingsGroup {
+                Layout.fillWidth: true
+                controller: screen.controller
+                groupId: "account"
+                AccountGroup {
+                    Layout.fillWidth: true
+                    controller: screen.controller.account
+                    router: screen.router
                 }
             }
             SettingsGroup {
@@ -114,6 +147,27 @@ Page {
                     Layout.fillWidth: true
                     editor: screen.controller.sources
                 }
+            }
+
+            // Only while a local password is set: without one the next start logs in by itself.
+            ThemedButton {
+                objectName: "settingsLogout"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                Layout.preferredHeight: 50
+                visible: screen.controller !== null && screen.controller.account !== null
+                         && screen.controller.account.hasPassword
+                kind: "outlined"
+                ink: Theme.dark ? "#EF5350" : "#C62828"
+                iconName: "logout"
+                text: Texts.tr("logout", Texts.language)
+                onClicked: screen.controller.account.logout()
+            }
+            ResetCard {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                visible: screen.controller !== null && screen.controller.resetShown
+                onClicked: screen.controller.backup.reset()
             }
 
             ColumnLayout {

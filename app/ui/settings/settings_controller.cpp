@@ -8,6 +8,7 @@
 #include "ui/backup/backup_group_controller.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/snack_bar_host.h"
+#include "ui/settings/account_settings_controller.h"
 #include "ui/settings/directory_settings_controller.h"
 #include "ui/settings/language_settings_controller.h"
 #include "ui/settings/loan_settings_editor.h"
@@ -61,6 +62,23 @@ SettingsController::SettingsController(Services services, QObject* parent)
         DirectorySettingsController::Services{
             s_.settings, s_.directory, s_.ffi, s_.snackBars, *prompts_, {}},
         this);
+    if (s_.sheets) {
+        account_ = new AccountSettingsController(
+            AccountSettingsController::Services{
+                .directory = s_.directory,
+                .sheets = *s_.sheets,
+                .snackBars = s_.snackBars,
+                .prompts = *prompts_,
+                .translate = [this](const QString& key) { return text(key); },
+                .httpMode = !s_.api.useFfi(),
+                .libraryUuid = {},
+                .setClipboard = s_.setClipboard,
+                .go = s_.go,
+                .api = &s_.api,
+                .reload = [this] { refresh(); },
+            },
+            this);
+    }
     backup_ = s_.backup;
     if (backup_)
         backup_->setParent(this);
@@ -99,8 +117,21 @@ QVariantMap SettingsController::groupShown() const
 {
     QVariantMap shown;
     for (const SettingsSearchIndex::Group& group : search_.groups())
-        shown.insert(group.id, search_.groupShown(group.id));
+        shown.insert(group.id, groupShownNow(group.id));
     return shown;
+}
+
+bool SettingsController::groupShownNow(const QString& id) const
+{
+    if (id == QLatin1String("account") && !account_)
+        return false;
+    return search_.groupShown(id);
+}
+
+bool SettingsController::resetShown() const
+{
+    return search_.matches(
+        {QStringLiteral("system_reset_title"), QStringLiteral("system_reset_subtitle")});
 }
 
 QVariantMap SettingsController::groupExpanded() const
@@ -124,7 +155,7 @@ QVariantMap SettingsController::groupInfo(const QString& id) const
 bool SettingsController::nothingFound() const
 {
     for (const SettingsSearchIndex::Group& group : search_.groups())
-        if (search_.groupShown(group.id))
+        if (groupShownNow(group.id))
             return false;
     return true;
 }
@@ -163,6 +194,8 @@ void SettingsController::start()
     runDetached(fetchSettings());
     runDetached(loans_->load());
     network_->refreshCoverUsage();
+    if (account_)
+        account_->start();
     // The directory's loads wait until the page has shown its first frame.
     QTimer::singleShot(0, directory_, &DirectorySettingsController::start);
 }
@@ -192,8 +225,16 @@ QCoro::Task<void> SettingsController::fetchSettings()
         const ApiResponse me = co_await api.getMe();
         if (!self)
             co_return;
-        if (me.hasStatus(200))
+        if (me.hasStatus(200)) {
             currentUser_ = me.data;
+            // A missing or non-boolean value counts as off.
+            if (account_) {
+                const auto mfa = currentUser_.is_object() ? currentUser_.find("mfa_enabled")
+                                                          : currentUser_.end();
+                account_->setMfaEnabled(mfa != currentUser_.end() && mfa->is_boolean() &&
+                                        mfa->get<bool>());
+            }
+        }
         const ApiResponse status = co_await api.getUserStatus();
         if (!self)
             co_return;

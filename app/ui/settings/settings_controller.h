@@ -17,6 +17,7 @@
 
 namespace vellumora {
 
+class AccountSettingsController;
 class ApiService;
 class BackupGroupController;
 class CityRepository;
@@ -28,6 +29,7 @@ class LoanSettingsEditor;
 class ModuleRowsModel;
 class PreferenceStore;
 class SearchSourcesEditor;
+class SheetHost;
 class SnackBarHost;
 class ThemeProvider;
 class NetworkSettingsController;
@@ -54,6 +56,8 @@ class SettingsController : public QObject
     Q_PROPERTY(QVariantMap groupShown READ groupShown NOTIFY searchChanged)
     Q_PROPERTY(QVariantMap groupExpanded READ groupExpanded NOTIFY groupsChanged)
     Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY searchChanged)
+    // The reset card at the foot of the page, while the search finds it.
+    Q_PROPERTY(bool resetShown READ resetShown NOTIFY searchChanged)
     // {name, labelKey, icon, color} of the three presets.
     Q_PROPERTY(QVariantList presets READ presets CONSTANT)
     Q_PROPERTY(bool presetRunning READ presetRunning NOTIFY presetRunningChanged)
@@ -65,6 +69,8 @@ class SettingsController : public QObject
     Q_PROPERTY(vellumora::LanguageSettingsController* languages READ languages CONSTANT)
     Q_PROPERTY(vellumora::NetworkSettingsController* network READ network CONSTANT)
     Q_PROPERTY(vellumora::DirectorySettingsController* directory READ directory CONSTANT)
+    // None while the page has no sheet host (the account group then stays hidden).
+    Q_PROPERTY(vellumora::AccountSettingsController* account READ account CONSTANT)
     // The page's dialogs (the confirmations of the network group).
     Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
     Q_PROPERTY(bool mcpEnabled READ mcpEnabled NOTIFY settingsChanged)
@@ -99,6 +105,8 @@ public:
         bool* hierarchicalTags = nullptr;
         // "0.1.0 (1)": the version and build number; empty leaves the footer out.
         QString version;
+        // The application's sheets (the recovery-code sheets of the account group).
+        SheetHost* sheets = nullptr;
     };
     explicit SettingsController(Services services, QObject* parent = nullptr);
     ~SettingsController() override;
@@ -111,6 +119,7 @@ public:
     // {id, titleKey, icon} of a group.
     Q_INVOKABLE QVariantMap groupInfo(const QString& id) const;
     bool nothingFound() const;
+    bool resetShown() const;
     QVariantList presets() const;
     bool presetRunning() const { return presetRunning_; }
     QString footer() const;
@@ -121,6 +130,7 @@ public:
     LanguageSettingsController* languages() const { return languages_; }
     NetworkSettingsController* network() const { return network_; }
     DirectorySettingsController* directory() const { return directory_; }
+    AccountSettingsController* account() const { return account_; }
     ViewPrompts* prompts() const { return prompts_; }
     bool mcpEnabled() const;
     QVariantList themeTiles() const;
@@ -172,6 +182,8 @@ signals:
 
 private:
     QString text(const QString& key) const;
+    // The account group needs the application's sheets.
+    bool groupShownNow(const QString& id) const;
     void onSettingsChanged();
     void reportError(const QString& error);
 
@@ -185,6 +197,7 @@ private:
     LanguageSettingsController* languages_ = nullptr;
     NetworkSettingsController* network_ = nullptr;
     DirectorySettingsController* directory_ = nullptr;
+    AccountSettingsController* account_ = nullptr;
     QHash<QString, bool> expanded_;
     bool loading_ = true;
     bool presetRunning_ = false;

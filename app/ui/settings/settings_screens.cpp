@@ -61,6 +61,7 @@ void registerSettingsScreens(ScreenRegistry& screens, AppState& state,
                         &FrameGlobals::hierarchicalTagsEnabled(),
                         QCoreApplication::applicationVersion() +
                             QStringLiteral(" (" VELLUMORA_BUILD_NUMBER ")"),
+                        &s->sheets(),
                     };
                     auto* page = new SettingsController(std::move(services));
                     // "/settings/location" opens the page on its languages group.

@@ -84,16 +84,13 @@ std::vector<SettingsSearchIndex::Group> SettingsSearchIndex::pageGroups()
     };
     return {
         {"content", "content", "inventory_2",
-         keys({"content", "migration_card_csv_title", "migration_card_shelves_title"})},
-        // Holds the backup and data actions as they are today; the group's own rows replace them.
+         keys({"content", "migration_card_csv_title", "migration_card_shelves_title"}), true},
         {"backup", "backup_section_title", "backup",
          keys({"backup_section_title", "backup_export_catalog_title", "backup_full_title",
-               "backup_restore_title", "backup_restore_catalog_title", "migration_card_csv_title",
-               "migration_wizard_screen_title", "settings_data_section_title",
-               "auto_backup_sheet_title", "settings_restore_archive_title"}),
+               "backup_restore_title"}),
          true},
         {"account", "account", "person_outline",
-         keys({"account", "password", "two_factor_auth", "recovery_code_title"})},
+         keys({"account", "password", "two_factor_auth", "recovery_code_title"}), true},
         {"theme", "theme_title", "palette",
          keys({"theme_title", "nav_style_label", "nav_style_side_menu", "nav_style_bottom_bar"}),
          true},

@@ -1,7 +1,8 @@
 // Log-in on the local API. The local API is served to this machine alone and has no accounts of
 // its own; the server does not check the bearer token the application sends. What it offers is
 // the optional local account (account::LocalAccount):
-//   GET  /api/auth/me            {"username", "role", "user_id", "library_id"}
+//   GET  /api/auth/me            {"username", "role", "user_id", "library_id", "has_password",
+//                                "mfa_enabled"}
 //   POST /api/auth/login         {"username", "password"} → 200 {"token"}; 403 {"error":
 //                                "mfa_required"} when two-factor authentication is on; 401
 //                                without an account or for a wrong name or password
@@ -102,13 +103,17 @@ void me(const httplib::Request&, httplib::Response& response)
 {
     http::answer(response, [&] {
         auto db = CoreContext::instance().database();
-        const auto username = LocalAccount(*db).username();
+        const LocalAccount account(*db);
+        const auto username = account.username();
         const auto library = store::LibraryRepository(*db).current();
+        // An account always has its password; two-factor only once a code confirmed it.
         http::replyJson(response, 200,
                         Json{{"username", username.value_or("offline_user")},
                              {"role", "admin"},
                              {"user_id", kOwnerUserId},
-                             {"library_id", library ? Json(library->id) : Json(nullptr)}});
+                             {"library_id", library ? Json(library->id) : Json(nullptr)},
+                             {"has_password", username.has_value()},
+                             {"mfa_enabled", username.has_value() && account.twoFactorEnabled()}});
     });
 }
 

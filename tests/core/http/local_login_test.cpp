@@ -8,6 +8,7 @@
 #include "core/core_context.h"
 
 #include <chrono>
+#include <functional>
 
 using namespace vellumora;
 using namespace vellumora::core;
@@ -115,6 +116,40 @@ TEST_F(LocalLogin, TwoFactorSetUpVerifyAndLogIn)
     const auto good = mfa("pw-1", *account::Totp::code(secret, now()));
     ASSERT_EQ(good.status, 200) << good.raw;
     EXPECT_TRUE(good.body["token"].is_string());
+}
+
+TEST_F(LocalLogin, CurrentUserSaysWhetherAPasswordAndTwoFactorAreOn)
+{
+    struct Stage
+    {
+        const char* what;
+        std::function<void()> step;
+        bool hasPassword;
+        bool mfaEnabled;
+    };
+    std::string secret;
+    const std::vector<Stage> stages{
+        {"no account", [] {}, false, false},
+        {"account", [&] { createAccount("claire", "pw-1"); }, true, false},
+        // A set-up that no code confirmed yet leaves two-factor off.
+        {"set-up begun",
+         [&] { secret = post("/api/auth/2fa/setup", Json::object()).body["secret"]; }, true, false},
+        {"confirmed",
+         [&] {
+             post("/api/auth/2fa/verify",
+                  Json{{"secret", secret}, {"code", *account::Totp::code(secret, now())}});
+         },
+         true, true},
+        // A new password drops the secret set for the old one.
+        {"password replaced", [&] { createAccount("claire", "pw-2"); }, true, false},
+    };
+    for (const Stage& stage : stages) {
+        stage.step();
+        const auto me = get("/api/auth/me");
+        ASSERT_EQ(me.status, 200) << stage.what;
+        EXPECT_EQ(me.body["has_password"], stage.hasPassword) << stage.what;
+        EXPECT_EQ(me.body["mfa_enabled"], stage.mfaEnabled) << stage.what;
+    }
 }
 
 TEST(TotpCodes, MatchTheReferenceValues)

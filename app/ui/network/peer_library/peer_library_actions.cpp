@@ -3,8 +3,8 @@
 
 #include "ui/network/peer_library/peer_library_controller.h"
 
-#include "platform/url_launcher.h"
 #include "providers/hub_directory_provider.h"
+#include "providers/network/contact_unsealer.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/cover_disk_cache.h"
@@ -159,16 +159,13 @@ QCoro::Task<void> PeerLibraryController::loadHubContactInfo()
     const auto node = session_->args().nodeId;
     if (node && !node->isEmpty() && directory_ && directory_->hubEnabled()) {
         try {
-            if (const auto follow = directory_->followFor(*node);
-                follow && follow->encryptedContact() && !follow->encryptedContact()->isEmpty()) {
-                const std::optional<QString> contact =
-                    co_await directory_->openContact(*follow->encryptedContact());
-                if (!self)
-                    co_return;
-                if (contact && !contact->isEmpty()) {
-                    hubContactInfo_ = contact;
-                    emit changed();
-                }
+            const ContactUnsealer unsealer(*directory_);
+            const std::optional<QString> contact = co_await unsealer.contactOf(*node);
+            if (!self)
+                co_return;
+            if (contact) {
+                hubContactInfo_ = contact;
+                emit changed();
             }
             std::optional<protocol::CoreHubProfile> record;
             if (deps_.hubProfile) {
@@ -208,15 +205,8 @@ void PeerLibraryController::reloadCover(int row)
 
 void PeerLibraryController::openWebsite()
 {
-    if (!hubProfile_ || !hubProfile_->website())
-        return;
-    const auto url = peerWebsiteAddress(*hubProfile_->website());
-    if (!url)
-        return;
-    if (deps_.openUrl)
-        deps_.openUrl(*url);
-    else
-        UrlLauncher::instance().launch(*url);
+    if (hubProfile_)
+        openPeerWebsite(hubProfile_->website(), deps_.openUrl);
 }
 
 } // namespace vellumora

@@ -1,5 +1,7 @@
 #include "ui/network/peer_library/peer_library_texts.h"
 
+#include "platform/url_launcher.h"
+
 namespace vellumora {
 
 namespace {
@@ -45,6 +47,18 @@ std::optional<QUrl> peerWebsiteAddress(const QString& text)
     if (!url.isValid() || !url.host().contains(QLatin1Char('.')))
         return std::nullopt;
     return url;
+}
+
+void openPeerWebsite(const std::optional<QString>& website,
+                     const std::function<bool(const QUrl&)>& opener)
+{
+    const auto url = website ? peerWebsiteAddress(*website) : std::nullopt;
+    if (!url)
+        return;
+    if (opener)
+        opener(*url);
+    else
+        UrlLauncher::instance().launch(*url);
 }
 
 QString peerNameInitial(const QString& name)

@@ -21,6 +21,11 @@ QString peerStalenessText(const std::optional<QString>& lastSynced, const QDateT
 // http(s) scheme; none when it does not parse or its host has no dot.
 std::optional<QUrl> peerWebsiteAddress(const QString& text);
 
+// Opens a library's website when it is such a link: through `opener`, else the system's URL
+// launcher (http and https only).
+void openPeerWebsite(const std::optional<QString>& website,
+                     const std::function<bool(const QUrl&)>& opener);
+
 // The first character of a name in upper case, or "?".
 QString peerNameInitial(const QString& name);
 

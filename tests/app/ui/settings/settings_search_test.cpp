@@ -35,7 +35,8 @@ TEST_F(SettingsPageTest, SearchFindsGroupsByTheirTextsInTheInterfaceLanguage)
         QString query;
         QStringList shown;
     };
-    const QStringList built = {"backup",  "theme",   "languages",
+    // The account group needs the application's sheets, which this page has none of.
+    const QStringList built = {"content", "backup",  "theme",         "languages",
                                "modules", "network", "search_sources"};
     const std::vector<Case> cases = {
         {"fr", "", built},

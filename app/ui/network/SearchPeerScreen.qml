@@ -1,0 +1,139 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// The search of the hub's libraries: a field, a thin bar while a search runs or the last
+// failure's text, then the libraries found — or, before a search and when nothing was found,
+// a hint with the way to add a library from its code instead.
+Page {
+    id: screen
+
+    property RoutePage page
+    property AppRouter router
+    readonly property SearchPeerController controller:
+        page ? page.controller as SearchPeerController : null
+
+    objectName: "searchPeerScreen"
+    background: PageGradient {}
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.topMargin: 16
+        spacing: 0
+        visible: screen.controller !== null
+
+        TextField {
+            id: field
+            objectName: "peerSearchField"
+            Layout.fillWidth: true
+            Layout.maximumWidth: 720
+            Layout.alignment: Qt.AlignHCenter
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            implicitHeight: 52
+            placeholderText: Texts.tr("peer_search_hint", Texts.language)
+            Accessible.name: Texts.tr("nav_network", Texts.language)
+            leftPadding: 44
+            rightPadding: 52
+            verticalAlignment: TextInput.AlignVCenter
+            color: Theme.onSurface
+            background: Rectangle {
+                radius: 26
+                color: Theme.card.background
+                border.width: field.activeFocus ? 2 : 1
+                border.color: field.activeFocus ? Theme.primary : Theme.outlineVariant
+            }
+            onAccepted: screen.controller.search(text)
+
+            MaterialIcon {
+                anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
+                name: "search"
+                size: 22
+                color: Theme.onSurfaceVariant
+            }
+            ToolButton {
+                objectName: "peerSearchSubmit"
+                anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
+                implicitWidth: 40
+                implicitHeight: 40
+                ToolTip.text: Texts.tr("tooltip_search_peer", Texts.language)
+                ToolTip.visible: hovered
+                ToolTip.delay: 400
+                Accessible.name: ToolTip.text
+                contentItem: MaterialIcon { name: "arrow_forward"; size: 22; color: Theme.primary }
+                onClicked: screen.controller.search(field.text)
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.maximumWidth: 720
+            Layout.alignment: Qt.AlignHCenter
+            Layout.leftMargin: 28
+            Layout.rightMargin: 28
+            Layout.topMargin: 6
+            implicitHeight: Math.max(4, errorText.visible ? errorText.implicitHeight : 0)
+
+            ProgressBar {
+                objectName: "peerSearchProgress"
+                anchors { left: parent.left; right: parent.right; top: parent.top }
+                visible: screen.controller !== null && screen.controller.loading
+                indeterminate: true
+            }
+            PlainLabel {
+                id: errorText
+                objectName: "peerSearchError"
+                anchors { left: parent.left; right: parent.right; top: parent.top }
+                visible: screen.controller !== null && !screen.controller.loading
+                         && screen.controller.error.length > 0
+                text: screen.controller ? screen.controller.error : ""
+                wrapMode: Text.Wrap
+                font.family: Theme.fontFamily
+                font.pixelSize: 13 * Theme.textScale
+                color: Theme.error
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 8
+
+            PremiumEmptyState {
+                objectName: "peerSearchHint"
+                anchors.centerIn: parent
+                visible: results.count === 0
+                icon: "person_search"
+                message: Texts.tr("peer_search_hint", Texts.language)
+                actionLabel: Texts.tr("scan_qr_code", Texts.language)
+                actionIcon: "qr_code_scanner"
+                onAction: function() { screen.controller.openScanner() }
+            }
+
+            ListView {
+                id: results
+                objectName: "peerSearchResults"
+                anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
+                width: Math.min(parent.width, 720)
+                visible: count > 0
+                clip: true
+                spacing: 10
+                topMargin: 4
+                bottomMargin: 16
+                model: screen.controller ? screen.controller.results : []
+                delegate: PeerSearchResultCard {
+                    required property var modelData
+                    x: 16
+                    width: ListView.view.width - 32
+                    index: modelData.index
+                    name: modelData.name
+                    url: modelData.url
+                    status: modelData.status
+                    onBrowseRequested: i => screen.controller.browse(i)
+                    onConnectRequested: i => screen.controller.connectTo(i)
+                }
+            }
+        }
+    }
+}

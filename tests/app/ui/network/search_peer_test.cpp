@@ -1,0 +1,250 @@
+// The hub's library search: what a search shows and keeps, the cards by state, and a connection
+// request — refused by a scripted answer, accepted by a real second library.
+
+#include "app/services/two_libraries_fixture.h"
+
+#include "ui/elements/snack_bar_host.h"
+#include "ui/network/search_peer_controller.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+using nlohmann::ordered_json;
+
+namespace {
+
+struct PeerSearchStage
+{
+    SnackBarHost snackBars;
+    QStringList queries;
+    // Each query's answer, and how long it takes to come.
+    std::function<ApiResponse(const QString&)> answer = [](const QString&) {
+        return ApiResponse::withData(200, QStringLiteral("/api/peers/search"),
+                                     ordered_json{{"data", ordered_json::array()}});
+    };
+    std::function<int(const QString&)> delayMs = [](const QString&) { return 0; };
+    std::function<QCoro::Task<ApiResponse>(QString, QString)> connect;
+    QList<std::pair<QString, QVariant>> pushed;
+    QVariantList closed;
+    std::unique_ptr<SearchPeerController> controller;
+
+    PeerSearchStage()
+    {
+        controller = std::make_unique<SearchPeerController>(SearchPeerController::Deps{
+            .search = [this](QString query) { return scriptedSearch(std::move(query)); },
+            .connect = [this](QString name, QString url) { return connect(name, url); },
+            .push = [this](QString location,
+                           QVariant extra) { return noteNavigation(location, extra); },
+            .close = [this](QVariant result) { closed << result; },
+            .snackBars = snackBars,
+            .translate = [](const QString& key) { return key; },
+        });
+    }
+
+    QCoro::Task<ApiResponse> scriptedSearch(QString query)
+    {
+        queries << query;
+        const int wait = delayMs(query);
+        if (wait > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(wait));
+        co_return answer(query);
+    }
+    QCoro::Task<QVariant> noteNavigation(QString location, QVariant extra)
+    {
+        pushed.push_back({location, extra});
+        co_return QVariant();
+    }
+    QStringList statuses() const
+    {
+        QStringList out;
+        for (const QVariant& card : controller->results())
+            out << card.toMap().value("status").toString();
+        return out;
+    }
+};
+
+ordered_json hubLibraries()
+{
+    return ordered_json::array({
+        {{"id", 7},
+         {"name", "Les Lumières"},
+         {"url", "http://10.0.0.7:8080"},
+         {"status", "active"}},
+        {{"id", 8},
+         {"name", "<b>Atelier</b>"},
+         {"url", "http://10.0.0.8:8080"},
+         {"status", "pending"}},
+        {{"name", "Sans statut"}, {"url", "http://10.0.0.9:8080"}},
+        {{"name", "Ancienne"}, {"url", "http://10.0.0.10:8080"}, {"status", "revoked"}},
+    });
+}
+
+ApiResponse hubAnswer(ordered_json libraries)
+{
+    return ApiResponse::withData(200, QStringLiteral("/api/peers/search"),
+                                 ordered_json{{"data", std::move(libraries)}});
+}
+
+} // namespace
+
+TEST(PeerSearch, AnEmptyTextSearchesNothingAndBlanksGoOutAsTyped)
+{
+    PeerSearchStage stage;
+    awaitTask(stage.controller->runSearch(QString()));
+    EXPECT_TRUE(stage.queries.isEmpty());
+    EXPECT_FALSE(stage.controller->loading());
+
+    awaitTask(stage.controller->runSearch(QStringLiteral("   ")));
+    EXPECT_EQ(stage.queries, QStringList{QStringLiteral("   ")});
+    // An answer without a list (what this installation's hub client gives) finds nothing and is
+    // no failure.
+    EXPECT_TRUE(stage.controller->results().isEmpty());
+    EXPECT_TRUE(stage.controller->error().isEmpty());
+    EXPECT_FALSE(stage.controller->loading());
+}
+
+TEST(PeerSearch, CardsFollowTheLibrariesStateAndNamesStayAsGiven)
+{
+    PeerSearchStage stage;
+    stage.answer = [](const QString&) { return hubAnswer(hubLibraries()); };
+    awaitTask(stage.controller->runSearch(QStringLiteral("lyon")));
+    EXPECT_EQ(stage.statuses(), (QStringList{"active", "pending", "other", "other"}));
+    EXPECT_EQ(stage.controller->results().at(1).toMap().value("name").toString(),
+              QStringLiteral("<b>Atelier</b>"));
+
+    // Only a connected library can be browsed, only one not connected asked to connect.
+    stage.controller->browse(1);
+    stage.controller->browse(0);
+    ASSERT_EQ(stage.pushed.size(), 1);
+    EXPECT_EQ(stage.pushed[0].first, QStringLiteral("/peers/7/books"));
+    const QVariantMap extra = stage.pushed[0].second.toMap();
+    EXPECT_EQ(extra.value("name").toString(), QStringLiteral("Les Lumières"));
+    EXPECT_EQ(extra.value("url").toString(), QStringLiteral("http://10.0.0.7:8080"));
+    EXPECT_FALSE(extra.value("hasRelayCredentials").toBool());
+}
+
+TEST(PeerSearch, RelayCredentialsNeedBothTheRelayAndTheMailbox)
+{
+    struct RelayCase
+    {
+        ordered_json relay;
+        ordered_json mailbox;
+        bool expected;
+    };
+    const RelayCase relayCases[] = {
+        {"https://relay.example", "box-1", true},
+        {"https://relay.example", "", false},
+        {"", "box-1", false},
+        {nullptr, "box-1", false},
+        {"https://relay.example", 12, false},
+    };
+    for (const RelayCase& c : relayCases) {
+        ordered_json result = {
+            {"id", 3}, {"name", "L"}, {"url", "relay://x"}, {"status", "active"}};
+        result["relay_url"] = c.relay;
+        result["mailbox_id"] = c.mailbox;
+        EXPECT_EQ(SearchPeerController::browseExtra(result).value("hasRelayCredentials").toBool(),
+                  c.expected)
+            << result.dump();
+    }
+}
+
+TEST(PeerSearch, AFailedSearchKeepsTheEarlierCardsUnderItsError)
+{
+    PeerSearchStage stage;
+    stage.answer = [](const QString& query) {
+        if (query == QLatin1String("lyon"))
+            return hubAnswer(hubLibraries());
+        return ApiResponse::withData(502, QStringLiteral("/api/peers/search"),
+                                     ordered_json{{"error", "hub unreachable"}});
+    };
+    awaitTask(stage.controller->runSearch(QStringLiteral("lyon")));
+    awaitTask(stage.controller->runSearch(QStringLiteral("paris")));
+    EXPECT_EQ(stage.controller->error(), QStringLiteral("connection_error: hub unreachable"));
+    EXPECT_EQ(stage.controller->results().size(), 4);
+
+    // The next search clears the error as it starts.
+    awaitTask(stage.controller->runSearch(QStringLiteral("lyon")));
+    EXPECT_TRUE(stage.controller->error().isEmpty());
+}
+
+TEST(PeerSearch, OnlyTheLatestSearchStartedWritesItsAnswer)
+{
+    PeerSearchStage stage;
+    stage.answer = [](const QString& query) {
+        ordered_json one = ordered_json::array(
+            {{{"name", query.toStdString()}, {"url", "http://10.0.0.1"}, {"status", "none"}}});
+        return hubAnswer(std::move(one));
+    };
+    // The first search answers after the second.
+    stage.delayMs = [](const QString& query) { return query == QLatin1String("slow") ? 120 : 5; };
+    stage.controller->search(QStringLiteral("slow"));
+    stage.controller->search(QStringLiteral("fast"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.controller->loading(); }, 5000));
+    EXPECT_EQ(stage.controller->results().at(0).toMap().value("name").toString(), "fast");
+    QTest::qWait(200);
+    EXPECT_EQ(stage.controller->results().at(0).toMap().value("name").toString(), "fast");
+    EXPECT_FALSE(stage.controller->loading());
+}
+
+TEST(PeerSearch, ARefusedConnectionRequestSaysWhyAndTheScreenStays)
+{
+    PeerSearchStage stage;
+    stage.answer = [](const QString&) { return hubAnswer(hubLibraries()); };
+    int connects = 0;
+    stage.connect = [&connects](QString, QString) -> QCoro::Task<ApiResponse> {
+        ++connects;
+        co_return ApiResponse::withData(400, QStringLiteral("/api/peers/connect"),
+                                        ordered_json{{"error", "invalid_url"}});
+    };
+    awaitTask(stage.controller->runSearch(QStringLiteral("lyon")));
+    awaitTask(stage.controller->runConnect(0)); // connected already: nothing to ask
+    awaitTask(stage.controller->runConnect(1)); // a request on its way: nothing either
+    EXPECT_EQ(connects, 0);
+    awaitTask(stage.controller->runConnect(2));
+    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(stage.snackBars.kind(), QStringLiteral("error"));
+    EXPECT_EQ(stage.snackBars.message(), QStringLiteral("connection_error: invalid_url"));
+    EXPECT_TRUE(stage.closed.isEmpty());
+}
+
+class PeerSearchConnect : public TwoLibraries
+{
+};
+
+TEST_P(PeerSearchConnect, AcceptedRequestSavesTheLibraryAndClosesWithTrue)
+{
+    PeerSearchStage stage;
+    const QString b = urlB;
+    stage.answer = [b](const QString&) {
+        return hubAnswer(ordered_json::array(
+            {{{"name", "Library B"}, {"url", b.toStdString()}, {"status", "none"}}}));
+    };
+    stage.connect = [this](QString name, QString url) {
+        ApiService::PeerConnection peer;
+        peer.name = std::move(name);
+        peer.url = std::move(url);
+        return api->connectPeer(std::move(peer));
+    };
+    awaitTask(stage.controller->runSearch(QStringLiteral("library")));
+    awaitTask(stage.controller->runConnect(0));
+    EXPECT_EQ(stage.snackBars.message(), QStringLiteral("request_sent_to Library B"))
+        << stage.snackBars.kind().toStdString();
+    ASSERT_EQ(stage.closed.size(), 1);
+    EXPECT_EQ(stage.closed[0], QVariant(true));
+
+    const ApiResponse peers = awaitTask(api->getPeers());
+    const ordered_json list =
+        peers.data.is_object() ? peers.data.value("data", ordered_json()) : peers.data;
+    ASSERT_TRUE(list.is_array()) << peers.data.dump();
+    bool saved = false;
+    for (const auto& peer : list)
+        saved = saved || peer.value("url", std::string()) == b.toStdString();
+    EXPECT_TRUE(saved) << peers.data.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bridge, PeerSearchConnect, ::testing::Values(true));
