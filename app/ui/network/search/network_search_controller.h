@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/api_response.h"
-#include "ui/network/search/network_search_matching.h"
+#include "services/network_search_matching.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "ui/network/search/network_search_matching.h"
+#include "services/network_search_matching.h"
 
 #include "services/peer_book_list.h"
 #include "utils/simd_json_value.h"
@@ -9,7 +9,7 @@ namespace vellumora::network_search {
 
 namespace {
 
-QString bookText(const nlohmann::ordered_json& book, const char* key)
+QString searchedBookText(const nlohmann::ordered_json& book, const char* key)
 {
     if (!book.is_object())
         return {};
@@ -66,8 +66,8 @@ std::vector<NetworkSearchHit> matchingBooks(const PeerBookList& books, const Net
         if (!keys.titles[i].contains(needle) && !keys.authors[i].contains(needle))
             continue;
         const auto book = books.bookJson(i);
-        hits.push_back({bookText(book, "title"), bookText(book, "author"), bookText(book, "isbn"),
-                        peerName, peerId});
+        hits.push_back({searchedBookText(book, "title"), searchedBookText(book, "author"),
+                        searchedBookText(book, "isbn"), peerName, peerId});
     }
     return hits;
 }
