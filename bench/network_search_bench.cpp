@@ -314,8 +314,9 @@ void HttpSearch(benchmark::State& state)
     // The catalogue cache's budget decides how many of the five stay cached between searches.
     state.counters["cache_mb"] = double(world().http().peerCatalogCache().bytes()) / 1e6;
 }
-// Four catalogues of 100k books fit the catalogue cache's budget, five do not.
-BENCHMARK(HttpSearch)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Three catalogues of 100k books (about 70 MB each in the cache) fit the catalogue cache's budget,
+// five do not.
+BENCHMARK(HttpSearch)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // --- At most four libraries asked at once ---
 
