@@ -18,6 +18,7 @@
 
 #include "app/support/own_address.h"
 #include "catalogue_fill.h"
+#include "listening_library.h"
 #include "no_settings_link.h"
 #include "quick_bench_main.h"
 #include "run_to_end.h"
@@ -102,21 +103,8 @@ public:
             SQLite::Database db(file.string(), SQLite::OPEN_READWRITE);
             db.exec("UPDATE books SET summary = NULL");
         }
-        process_.setProgram(QCoreApplication::applicationDirPath() +
-                            QStringLiteral("/../bin/vellumora-core"));
-        process_.setArguments({"--db", QString::fromStdString(file.string()), "--port", "0",
-                               "--print-port", "--library-uuid",
-                               QStringLiteral("other-%1").arg(books)});
-        process_.start();
-        QByteArray output;
-        while (!output.contains('\n') && process_.waitForReadyRead(60000))
-            output += process_.readAllStandardOutput();
-        api_ = HttpClient(QStringLiteral("http://127.0.0.1:%1")
-                              .arg(output.mid(5, output.indexOf('\n') - 5).trimmed().toInt()));
-        runToEnd(api_.post("/api/setup", ordered_json{{"library_name", "Other library"}}));
-        const HttpResponse listener = runToEnd(api_.post(
-            "/api/devices/listener", ordered_json{{"address", "127.0.0.2"}, {"port", 0}}));
-        url_ = QStringLiteral("http://127.0.0.2:%1").arg(listener.data["port"].get<int>());
+        url_ = bench::startListeningLibrary(process_, file, QStringLiteral("other-%1").arg(books),
+                                            "Other library", api_);
     }
     ~OtherLibrary()
     {

@@ -356,8 +356,9 @@ public:
     // --- Peer catalogues (api_service_peer_catalogue.cpp) ---
     // A peer's public catalogue. Bridge mode asks the core's proxy search (which keeps the stored
     // copy up to date); HTTP mode asks the peer through the catalogue cache. Failures are logged
-    // and raised.
-    QCoro::Task<ApiResponse> getPeerBooksByUrl(QString peerUrl);
+    // and raised. In bridge mode `query` narrows the answer to the books whose title, author or
+    // ISBN holds it, case folded (HTTP mode always answers the whole catalogue).
+    QCoro::Task<ApiResponse> getPeerBooksByUrl(QString peerUrl, QString query = {});
     // One page (from 0) of 20 books, the same ways.
     QCoro::Task<ApiResponse> getPeerBooksPage(QString peerUrl, int page);
     // The catalogue through the cache in both modes (a "not modified" or a delta when the peer

@@ -370,15 +370,15 @@ QCoro::Task<ApiResponse> ApiService::fetchPeerCatalogWithEtag(QString url)
     co_return answerWith(full, full.statusCode, *read.parsed);
 }
 
-QCoro::Task<ApiResponse> ApiService::getPeerBooksByUrl(QString peerUrl)
+QCoro::Task<ApiResponse> ApiService::getPeerBooksByUrl(QString peerUrl, QString query)
 {
     if (useFfi_) {
         log(QStringLiteral("📡 Fetching peer books via local backend for ") + redactForLog(peerUrl));
         std::exception_ptr failure;
         try {
-            HttpRequest request =
-                HttpRequest::make("POST", QStringLiteral("/api/peers/proxy_search"),
-                                  ordered_json{{"peer_url", utf8(peerUrl)}, {"query", ""}});
+            HttpRequest request = HttpRequest::make(
+                "POST", QStringLiteral("/api/peers/proxy_search"),
+                ordered_json{{"peer_url", utf8(peerUrl)}, {"query", utf8(query)}});
             QCoro::Task<LocalCatalogue> sending =
                 sendLocalCatalogueOnOwnThread(std::move(request), LocalHost::Loopback, 5s, 15s);
             LocalCatalogue fetched = co_await std::move(sending);

@@ -80,8 +80,10 @@ struct SamplePeerLibrary
 inline bool wantsSamplePeer(const QStringList& routes)
 {
     return std::any_of(routes.begin(), routes.end(), [](const QString& r) {
+        // The network search looks through the same library.
         return r.startsWith(QLatin1String(kSamplePeerRoute)) ||
-               r.startsWith(QLatin1String(kSamplePeerDetailsRoute));
+               r.startsWith(QLatin1String(kSamplePeerDetailsRoute)) ||
+               r.startsWith(QLatin1String("/network-search"));
     });
 }
 

@@ -113,6 +113,7 @@
 #include "sample_loans.h"
 #include "sample_network.h"
 #include "sample_peer_library.h"
+#include "sample_standings.h"
 #include "sample_statistics.h"
 
 #include <QApplication>
@@ -771,6 +772,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             screens::addSampleGames(db);
             sqlite3_close(db);
         }
+        if (std::any_of(routes.begin(), routes.end(),
+                        [](const QString& r) { return r.startsWith(QLatin1String("/profile")); })) {
+            sqlite3* db = openLibraryFile("sample standings");
+            screens::addSampleStandings(db);
+            sqlite3_close(db);
+        }
         if (!noLoans && std::any_of(routes.begin(), routes.end(), [](const QString& r) {
                 return r.startsWith(QLatin1String("/requests"));
             })) {
@@ -1045,6 +1052,16 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 showInviteShareSheet(root.state());
                 continue;
             }
+            if (name.startsWith(QLatin1String("submit:"))) {
+                // "submit:field" submits the shown text field as the Enter key does.
+                QQuickItem* field = findShown(window->contentItem(), name.mid(7));
+                if (!field || !QMetaObject::invokeMethod(field, "accepted")) {
+                    std::fprintf(stderr, "%s: no text field named %s\n", qPrintable(route),
+                                 qPrintable(name.mid(7)));
+                    ++failures;
+                }
+                continue;
+            }
             if (name.startsWith(QLatin1String("tap:"))) {
                 QQuickItem* tile = findShown(window->contentItem(), name.mid(4));
                 if (!tile || !QMetaObject::invokeMethod(tile, "tapped")) {
@@ -1110,6 +1127,8 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
         if (findShown(window->contentItem(), "libraryScreen") ||
             findShown(window->contentItem(), "loansScreen"))
             co_await sleepMs(400); // covers decode and fade in
+        for (int i = 0; i < 80 && findShown(window->contentItem(), "networkSearchLoading"); ++i)
+            co_await sleepMs(100);
         // Another library's page shows its books once the library answered, then their covers.
         for (int i = 0; i < 300 && findShown(window->contentItem(), "peerLibraryLoading"); ++i)
             co_await sleepMs(100);

@@ -39,6 +39,7 @@
 #include "ui/network/location_screens.h"
 #include "ui/network/network_screens.h"
 #include "ui/network/notifications_screens.h"
+#include "ui/network/search/network_search_screens.h"
 #include "ui/profile/profile_screens.h"
 #include "ui/settings/settings_screens.h"
 #include "ui/shell/flash_bar_controller.h"
@@ -152,6 +153,7 @@ void AppRoot::registerScreens(ScreenRegistry& screens)
     registerNotificationsScreens(screens, *state_, router_);
     registerInviteScreens(screens, *state_, router_);
     registerNetworkScreens(screens, *state_, router_);
+    registerNetworkSearchScreens(screens, *state_);
     registerDeviceScreens(screens, *state_, router_);
     registerScanScreens(screens, *state_, router_);
     registerShelvesScreens(screens, *state_, router_);

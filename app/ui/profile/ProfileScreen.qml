@@ -142,7 +142,9 @@ Page {
                         width: sections.width
                         sourceComponent: sectionId === "stats_summary" ? statsBody
                                          : sectionId === "gamification" ? gamificationBody
-                                         : sectionId === "reading_goals" ? goalBody : null
+                                         : sectionId === "reading_goals" ? goalBody
+                                         : sectionId === "network_leaderboard" ? leaderboardBody
+                                         : null
                     }
                 }
             }
@@ -158,6 +160,10 @@ Page {
     Component {
         id: gamificationBody
         GamificationSummaryCard { controller: screen.controller.gamificationCard }
+    }
+    Component {
+        id: leaderboardBody
+        NetworkLeaderboardCard { controller: screen.controller.leaderboardCard }
     }
     Component {
         id: goalBody

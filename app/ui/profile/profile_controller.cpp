@@ -11,6 +11,7 @@
 #include "ui/elements/snack_bar_host.h"
 #include "ui/gamification/avatar_customizer_controller.h"
 #include "ui/gamification/summary_card_controller.h"
+#include "ui/network/leaderboard/leaderboard_card_model.h"
 #include "utils/detached.h"
 
 #include <QPointer>
@@ -141,6 +142,11 @@ ProfileController::ProfileController(Services services, QObject* parent)
 {
     if (!s_.log)
         s_.log = [](const QString&) {};
+    // The card's refresh is the page's own: the status again, which reloads the leaderboard.
+    leaderboardCard_ =
+        new LeaderboardCardModel({[this](const QString& key) { return s_.translate(key, {}); },
+                                  [this] { refresh(); }, s_.log, nullptr},
+                                 this);
     offerSections();
     connect(sectionLayout_, &SectionLayoutModel::layoutChanged, this, &ProfileController::changed);
     connect(&s_.settings, &ThemeProvider::changed, this, [this] {
@@ -278,6 +284,7 @@ QCoro::Task<void> ProfileController::fetchLeaderboard(QString libraryName)
                                ? std::optional(QString::fromStdString(refreshed.get<std::string>()))
                                : std::nullopt;
         leaderboardLoaded_ = true;
+        leaderboardCard_->setBoard(leaderboard_, leaderboardTime_);
         offerSections();
         emit changed();
     } catch (...) {

@@ -27,6 +27,7 @@ class ApiService;
 class AvatarCustomizerController;
 class FfiService;
 class HubDirectoryProvider;
+class LeaderboardCardModel;
 class PreferenceStore;
 class SnackBarHost;
 class SummaryCardController;
@@ -83,6 +84,8 @@ class ProfileController : public QObject
     // {goal, progress, fraction, percent, reached, subtitle, progressText, accessible}.
     Q_PROPERTY(QVariantMap goal READ goal NOTIFY changed)
     Q_PROPERTY(vellumora::SummaryCardController* gamificationCard READ gamificationCard CONSTANT)
+    // The network leaderboard section's card, fed by every leaderboard load.
+    Q_PROPERTY(vellumora::LeaderboardCardModel* leaderboardCard READ leaderboardCard CONSTANT)
 
 public:
     struct Services
@@ -130,6 +133,7 @@ public:
     QVariantList statEditRows() const;
     QVariantMap goal() const;
     SummaryCardController* gamificationCard() const { return gamificationCard_; }
+    LeaderboardCardModel* leaderboardCard() const { return leaderboardCard_; }
     const QStringList& statCardOrder() const { return cardOrder_; }
     const QSet<QString>& hiddenStatCards() const { return hiddenCards_; }
     const QMap<QString, QList<LeaderboardEntry>>& leaderboard() const { return leaderboard_; }
@@ -195,6 +199,7 @@ private:
     Services s_;
     SectionLayoutModel* sectionLayout_;
     SummaryCardController* gamificationCard_;
+    LeaderboardCardModel* leaderboardCard_ = nullptr;
     AvatarCustomizerController* avatarEditor_ = nullptr;
     std::optional<AvatarConfig> working_;
     bool loading_ = true;

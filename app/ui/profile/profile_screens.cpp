@@ -51,6 +51,7 @@ void registerProfileScreens(ScreenRegistry& screens, AppState& state,
                         [s] { showInviteShareSheet(*s); },
                         announceRenamedLibrary,
                         [](const QString& line) { qDebug().noquote() << line; },
+                        true,
                     });
                     controller->start();
                     return controller;

@@ -109,6 +109,8 @@ QString ShellController::pageTitleKey() const
     const QString p = path();
     if (p.startsWith(QLatin1String("/notifications")))
         return QStringLiteral("notifications_title");
+    if (p.startsWith(QLatin1String("/network-search")))
+        return QStringLiteral("network_search_title");
     if (p.startsWith(QLatin1String("/feedback")))
         return QStringLiteral("feedback_title");
     if (p.startsWith(QLatin1String("/scan-qr")))

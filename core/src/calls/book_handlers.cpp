@@ -3,7 +3,10 @@
 
 #include "core/abi/call_registry.h"
 #include "core/base/core_error.h"
+#include "core/catalogues/bounded_tasks.h"
 #include "core/core_context.h"
+#include "core/hub/hub_session.h"
+#include "core/peers/peer_views.h"
 #include "core/store/book_lookups.h"
 #include "core/store/book_repository.h"
 #include "core/store/library_data.h"
@@ -19,6 +22,28 @@ using core::store::BookRepository;
 using protocol::CoreBook;
 
 namespace {
+
+constexpr int kViewStatsDays = 30;
+// The hub's figures are worth this long a wait; without them the answer holds ours alone.
+constexpr auto kHubViewStatsWait = std::chrono::seconds(3);
+
+// The hub's view statistics of this library's node; none without a registration, or when the
+// hub refuses or does not answer in time.
+std::optional<nlohmann::ordered_json> hubViewStatistics()
+{
+    std::vector<std::function<std::optional<nlohmann::ordered_json>()>> job;
+    job.push_back([]() -> std::optional<nlohmann::ordered_json> {
+        const auto session = core::hub::HubSession::open();
+        const auto registration = session.registration();
+        if (!registration)
+            return std::nullopt;
+        return session.client().get(core::hub::HubSession::nodePath(registration->config.nodeId) +
+                                        "/stats",
+                                    &registration->writeToken);
+    });
+    return core::catalogues::BoundedTasks::run(std::move(job), std::chrono::steady_clock::now() +
+                                                                   kHubViewStatsWait)[0];
+}
 CoreError bookNotFound(std::int32_t id)
 {
     return CoreError("Book " + std::to_string(id) + " not found");
@@ -118,10 +143,15 @@ VL_CORE_CALLS(books)
         BookRepository(*db).reorder(ids);
     });
 
-    // Views of this library by peers and followers are counted once the peer API serves the
-    // catalogue to them; until then there is nothing to count.
+    // Views of the catalogue by connected libraries (counted here) and by readers of the hub's
+    // directory (counted by the hub), over the last 30 days.
     registry.on<protocol::GetLibraryViewStats>([] {
-        CoreContext::instance().database();
-        return std::string(R"({"total_peer":0,"total_follower":0,"total":0,"daily":[]})");
+        const auto db = CoreContext::instance().database();
+        const auto now = std::chrono::system_clock::now();
+        const auto ours = db->read([&](SQLite::Database& c) {
+            return core::peers::peer_views::counts(c, now, kViewStatsDays);
+        });
+        return core::peers::peer_views::merged(ours, hubViewStatistics(), now, kViewStatsDays)
+            .dump();
     });
 }

@@ -4,6 +4,7 @@
 #include "core/abi/call_registry.h"
 #include "core/calls/with_store.h"
 #include "core/core_context.h"
+#include "core/devices/local_installation.h"
 #include "core/gamification/gamification_service.h"
 #include "protocol/calls/gamification_calls.h"
 
@@ -39,8 +40,10 @@ VL_CORE_CALLS(gamification)
         });
     });
     registry.on<protocol::RefreshAllLeaderboards>([](bool constrainedNetwork) {
-        withGamification(
-            [=](GamificationService& g) { g.refreshLeaderboards(constrainedNetwork); });
+        const auto installation = core::devices::LocalInstallation::current();
+        GamificationService(*installation.database)
+            .refreshLeaderboards(constrainedNetwork,
+                                 installation.keys ? &*installation.keys : nullptr);
     });
     registry.onStream<protocol::SubscribeLeaderboardChanges>();
 }

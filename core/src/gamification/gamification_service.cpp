@@ -176,7 +176,8 @@ GamificationService::leaderboard(const std::string& selfName) const
     });
 }
 
-void GamificationService::refreshLeaderboards(bool constrainedNetwork)
+void GamificationService::refreshLeaderboards(bool constrainedNetwork,
+                                              const devices::DeviceKeys* keys)
 {
     const auto peers = db_.read([](SQLite::Database& db) {
         if (!settings::leaderboardEnabled(db))
@@ -184,16 +185,23 @@ void GamificationService::refreshLeaderboards(bool constrainedNetwork)
         return peer_standings::connectedPeers(db);
     });
     // Asked outside any transaction: peers may take seconds to answer.
-    std::map<std::int32_t, TrackScores> fetched;
-    if (!constrainedNetwork)
-        fetched = PeerStandingClient().fetch(peers);
+    StandingAnswers fetched;
+    if (!constrainedNetwork && keys)
+        fetched = PeerStandingClient(*keys).fetch(peers);
     const auto changed = db_.write([&](SQLite::Database& db) {
         const std::string time = store::utcText(now_);
         std::vector<std::int32_t> ids;
-        for (const auto& [peerId, scores] : fetched)
+        for (const auto& [peerId, scores] : fetched.standings)
             if (peer_standings::store(db, peerId, scores, time))
                 ids.push_back(peerId);
-        peer_standings::keepOnly(db, peers);
+        std::vector<ConnectedPeer> kept;
+        for (const auto& peer : peers) {
+            if (!fetched.withdrawn.contains(peer.id))
+                kept.push_back(peer);
+            else if (peer_standings::cached(db).contains(peer.id))
+                ids.push_back(peer.id);
+        }
+        peer_standings::keepOnly(db, kept);
         if (!constrainedNetwork)
             settings::setLeaderboardRefreshedAt(db, time);
         return ids;

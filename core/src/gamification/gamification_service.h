@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/devices/device_keys.h"
 #include "core/store/database.h"
 #include "protocol/records/gamification_records.h"
 
@@ -41,11 +42,12 @@ public:
     // kDisabled while the network leaderboard is switched off.
     protocol::CoreLeaderboardResponse leaderboard(const std::string& selfName) const;
 
-    // Asks the connected libraries for their standings (not when `constrainedNetwork`: then the
-    // cached standings stay as they are), forgets libraries no longer connected, and announces
-    // each library whose standing changed on the leaderboard change stream. Throws CoreError with
-    // kDisabled while the network leaderboard is switched off.
-    void refreshLeaderboards(bool constrainedNetwork);
+    // Asks the connected libraries for their standings with requests signed by `keys` (not when
+    // `constrainedNetwork` or without keys: then the cached standings stay as they are), forgets
+    // libraries no longer connected or that stopped sharing, and announces each library whose
+    // standing changed on the leaderboard change stream. Throws CoreError with kDisabled while
+    // the network leaderboard is switched off.
+    void refreshLeaderboards(bool constrainedNetwork, const devices::DeviceKeys* keys);
 
 private:
     std::string today() const;

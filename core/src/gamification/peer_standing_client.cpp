@@ -1,7 +1,10 @@
 #include "core/gamification/peer_standing_client.h"
 
-#include "core/base/httplib_config.h"
 #include "core/catalogues/bounded_tasks.h"
+#include "core/peers/peer_client.h"
+#include "core/peers/peer_listener_routes.h"
+
+#include <memory>
 
 namespace vellumora::core::gamification {
 
@@ -9,67 +12,59 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// "host:port" or "http(s)://host:port[/base]" into the client's origin and the path prefix;
-// nullopt for any other scheme.
-std::optional<std::pair<std::string, std::string>> splitUrl(std::string url)
+// A standing, nothing (no usable answer), or a refusal to share (a signed 403).
+struct StandingReply
 {
-    if (url.find("://") == std::string::npos)
-        url = "http://" + url;
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
-        return std::nullopt;
-    const auto hostStart = url.find("://") + 3;
-    const auto pathStart = url.find('/', hostStart);
-    if (pathStart == std::string::npos)
-        return std::make_pair(url, std::string());
-    std::string base = url.substr(pathStart);
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return std::make_pair(url.substr(0, pathStart), base);
-}
+    std::optional<TrackScores> scores;
+    bool withdrawn = false;
+};
 
-std::optional<TrackScores> fetchOne(const std::string& url, Clock::time_point deadline)
+StandingReply fetchStanding(const devices::DeviceKeys& keys, const ConnectedPeer& peer,
+                            Clock::time_point deadline)
 {
-    const auto parts = splitUrl(url);
-    if (!parts)
-        return std::nullopt;
-    httplib::Client client(parts->first);
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0)
-        return std::nullopt;
-    client.set_connection_timeout(left);
-    client.set_read_timeout(left);
-    client.set_write_timeout(left);
-    std::string body;
-    const auto response =
-        client.Get(parts->second + "/api/user/status", [&](const char* data, std::size_t length) {
-            body.append(data, length);
-            return body.size() <= PeerStandingClient::kMaxBody;
-        });
-    if (!response || response->status != 200)
-        return std::nullopt;
-    return scoresFromStatusJson(nlohmann::json::parse(body, nullptr, false));
+        return {};
+    const peers::PeerClient client(*peer.url, left);
+    const auto answer =
+        client.signedGet(keys, *peer.ed25519Hex, peers::PeerListenerRoutes::kStandingPath,
+                         PeerStandingClient::kMaxBody);
+    if (answer.status == 403)
+        return {std::nullopt, true};
+    if (answer.status != 200)
+        return {};
+    return {scoresFromStatusJson(answer.body), false};
 }
 
 } // namespace
 
-std::map<std::int32_t, TrackScores>
-PeerStandingClient::fetch(const std::vector<ConnectedPeer>& peers) const
+StandingAnswers PeerStandingClient::fetch(const std::vector<ConnectedPeer>& peers) const
 {
     const auto deadline = Clock::now() + kDeadline;
+    // The jobs hold their own copy of the keys: a job still waiting after the deadline outlives
+    // this call.
+    const auto signer = std::make_shared<const devices::DeviceKeys>(keys_);
     std::vector<std::int32_t> ids;
-    std::vector<std::function<std::optional<TrackScores>()>> jobs;
+    std::vector<std::function<std::optional<StandingReply>()>> jobs;
     for (const auto& peer : peers) {
-        if (!peer.url)
+        if (!peer.url || !peer.ed25519Hex)
             continue;
         ids.push_back(peer.id);
-        jobs.push_back([url = *peer.url, deadline] { return fetchOne(url, deadline); });
+        jobs.push_back([signer, peer, deadline]() -> std::optional<StandingReply> {
+            return fetchStanding(*signer, peer, deadline);
+        });
     }
     const auto results = catalogues::BoundedTasks::run(std::move(jobs), deadline);
-    std::map<std::int32_t, TrackScores> out;
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        if (results[i])
-            out[ids[i]] = *results[i];
+    StandingAnswers out;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (!results[i])
+            continue;
+        if (results[i]->withdrawn)
+            out.withdrawn.insert(ids[i]);
+        else if (results[i]->scores)
+            out.standings[ids[i]] = *results[i]->scores;
+    }
     return out;
 }
 

@@ -32,6 +32,13 @@ std::vector<ConnectedPeer> connectedPeers(SQLite::Database& db)
     // Column names come from the fixed list above, never from outside input.
     std::string sql = "SELECT id, name, ";
     sql += columns.contains("url") ? "url" : "NULL";
+    sql += ", ";
+    if (!columns.contains("ed25519_public_key"))
+        sql += "NULL";
+    else if (columns.contains("status"))
+        sql += "CASE WHEN status = 'active' THEN ed25519_public_key END";
+    else
+        sql += "ed25519_public_key";
     sql += " FROM peers WHERE 1";
     for (const char* status : {"connection_status", "status"})
         if (columns.contains(status))
@@ -45,6 +52,8 @@ std::vector<ConnectedPeer> connectedPeers(SQLite::Database& db)
         peer.name = query.getColumn(1).getString();
         if (!query.getColumn(2).isNull() && !query.getColumn(2).getString().empty())
             peer.url = query.getColumn(2).getString();
+        if (!query.getColumn(3).isNull() && !query.getColumn(3).getString().empty())
+            peer.ed25519Hex = query.getColumn(3).getString();
         peers.push_back(std::move(peer));
     }
     return peers;

@@ -18,6 +18,9 @@ struct ConnectedPeer
     std::string name;
     // Where its API answers; absent for a library reached through the relay only.
     std::optional<std::string> url;
+    // Its stored identity key (hex) while it is active: only then can it be asked for its
+    // standing, by a request signed for that key.
+    std::optional<std::string> ed25519Hex;
 };
 
 // The standings of connected libraries, cached in gamification_peer_scores. Every function works

@@ -9,6 +9,7 @@
 #include "core/base/core_error.h"
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
+#include "core/devices/local_installation.h"
 #include "core/gamification/gamification_json.h"
 #include "core/gamification/gamification_service.h"
 #include "core/http/failure_reply.h"
@@ -58,11 +59,12 @@ VL_HTTP_ROUTES(gamification)
                        return gamification::leaderboardJson(g.leaderboard(selfName()));
                    });
                });
-    routes.post("/api/gamification/refresh-leaderboard",
-                [](const httplib::Request&, httplib::Response& response) {
-                    reply(response, [](GamificationService& g, store::Database&) {
-                        g.refreshLeaderboards(false);
-                        return gamification::leaderboardJson(g.leaderboard(selfName()));
-                    });
-                });
+    routes.post("/api/gamification/refresh-leaderboard", [](const httplib::Request&,
+                                                            httplib::Response& response) {
+        reply(response, [](GamificationService& g, store::Database&) {
+            const auto installation = devices::LocalInstallation::current();
+            g.refreshLeaderboards(false, installation.keys ? &*installation.keys : nullptr);
+            return gamification::leaderboardJson(g.leaderboard(selfName()));
+        });
+    });
 }

@@ -24,6 +24,7 @@
 #include "core/peers/relay_library.h"
 #include "core/store/text_fold.h"
 
+#include <algorithm>
 #include <charconv>
 
 using namespace vellumora::core;
@@ -64,6 +65,17 @@ bool matches(const Json& book, const std::string& foldedQuery)
     return false;
 }
 
+// Whether a folded query can be looked for in a book's JSON text as it is: a text of quotes,
+// backslashes or control characters is written escaped there.
+bool rawTextCheckable(const std::string& foldedQuery)
+{
+    if (foldedQuery.empty())
+        return false;
+    return std::none_of(foldedQuery.begin(), foldedQuery.end(), [](char c) {
+        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+}
+
 void proxySearch(const httplib::Request& request, httplib::Response& response)
 {
     answer(response, [&] {
@@ -76,17 +88,24 @@ void proxySearch(const httplib::Request& request, httplib::Response& response)
             throw HttpFailure::badRequest("\"page\" must be 0 or more and \"limit\" 1 to 500");
         const auto installation = devices::LocalInstallation::current();
         peers::PeerExchange(installation).pullCatalogue(peer);
-        const auto stored = peers::PeerCatalogStore(*installation.database).books(peer.id);
         Json books = Json::array();
         std::int64_t total = 0;
         const auto first = page && limit ? *page * *limit : 0;
-        for (const auto& book : stored) {
-            if (!matches(book, query))
-                continue;
-            if (total++ < first || (limit && static_cast<std::int64_t>(books.size()) >= *limit))
-                continue;
-            books.push_back(book);
-        }
+        const bool textCheck = rawTextCheckable(query);
+        peers::PeerCatalogStore(*installation.database)
+            .forEachBookText(peer.id, [&](std::string_view text) {
+                // A book whose whole text (without escapes) does not hold the query holds it in
+                // none of its fields; only the others are read.
+                if (textCheck && text.find('\\') == std::string_view::npos &&
+                    store::foldCase(text).find(query) == std::string::npos)
+                    return;
+                auto book = Json::parse(text, nullptr, false);
+                if (!matches(book, query))
+                    return;
+                if (total++ < first || (limit && static_cast<std::int64_t>(books.size()) >= *limit))
+                    return;
+                books.push_back(std::move(book));
+            });
         Json out{{"books", std::move(books)}, {"total", total}};
         if (page)
             out["page"] = *page;

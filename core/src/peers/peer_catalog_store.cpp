@@ -237,6 +237,21 @@ std::vector<Json> PeerCatalogStore::books(std::int64_t peerId) const
     });
 }
 
+void PeerCatalogStore::forEachBookText(std::int64_t peerId,
+                                       const std::function<void(std::string_view)>& visit) const
+{
+    db_.read([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "SELECT book_json FROM peer_catalog_books WHERE peer_id = ? "
+                               "ORDER BY position");
+        s.bind(1, peerId);
+        while (s.executeStep()) {
+            const SQLite::Column text = s.getColumn(0);
+            visit(std::string_view(static_cast<const char*>(text.getBlob()),
+                                   static_cast<std::size_t>(text.getBytes())));
+        }
+    });
+}
+
 std::string PeerCatalogStore::booksListText(std::int64_t peerId) const
 {
     return db_.read([peerId](SQLite::Database& c) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ public:
     void setCursor(std::int64_t peerId, std::int64_t cursor);
 
     std::vector<Json> books(std::int64_t peerId) const;
+    // Each stored book's compact JSON text, in the copy's order.
+    void forEachBookText(std::int64_t peerId,
+                         const std::function<void(std::string_view)>& visit) const;
     // The copy as one JSON list of the books' stored texts, as stored: both writers store
     // compact JSON objects (serialised here, or checked whole when read from the peer).
     std::string booksListText(std::int64_t peerId) const;

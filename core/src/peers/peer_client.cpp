@@ -227,23 +227,38 @@ PeerAnswer PeerClient::signedPost(const devices::DeviceKeys& keys,
                                   const std::string& peerEd25519Hex, const std::string& path,
                                   const Json& body, std::size_t maxAnswerBytes) const
 {
+    return signedCall(keys, peerEd25519Hex, "POST", path, body.dump(), maxAnswerBytes);
+}
+
+PeerAnswer PeerClient::signedGet(const devices::DeviceKeys& keys, const std::string& peerEd25519Hex,
+                                 const std::string& path, std::size_t maxAnswerBytes) const
+{
+    return signedCall(keys, peerEd25519Hex, "GET", path, std::string(), maxAnswerBytes);
+}
+
+PeerAnswer PeerClient::signedCall(const devices::DeviceKeys& keys,
+                                  const std::string& peerEd25519Hex, const std::string& method,
+                                  const std::string& path, const std::string& text,
+                                  std::size_t maxAnswerBytes) const
+{
     const auto peerKey = crypto::fromHex(peerEd25519Hex, 32);
     if (!peerKey)
         throw PeerCallError(0, "No identity key is known for this peer");
-    const auto text = body.dump();
     const auto target = prefix_ + path;
-    const auto headers = SyncSignature::signRequest(keys, "POST", target, *peerKey, text,
+    const auto headers = SyncSignature::signRequest(keys, method, target, *peerKey, text,
                                                     SyncSignature::unixNow(), kSignatureContext);
     auto client = clientFor(origin_, timeout_);
     httplib::Request request;
-    request.method = "POST";
+    request.method = method;
     request.path = target;
     request.headers = {{SyncSignature::kDeviceHeader, headers.device},
                        {SyncSignature::kTimestampHeader, headers.timestamp},
                        {SyncSignature::kNonceHeader, headers.nonce},
-                       {SyncSignature::kSignatureHeader, headers.signature},
-                       {"Content-Type", "application/json"}};
-    request.body = text;
+                       {SyncSignature::kSignatureHeader, headers.signature}};
+    if (method != "GET") {
+        request.headers.emplace("Content-Type", "application/json");
+        request.body = text;
+    }
     // The answer is read up to maxAnswerBytes.
     std::string answerBody;
     bool tooLarge = false;

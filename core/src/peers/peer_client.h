@@ -84,12 +84,19 @@ public:
     PeerAnswer signedPost(const devices::DeviceKeys& keys, const std::string& peerEd25519Hex,
                           const std::string& path, const Json& body,
                           std::size_t maxAnswerBytes = kMaxAnswerBytes) const;
+    // The same for a GET without a body.
+    PeerAnswer signedGet(const devices::DeviceKeys& keys, const std::string& peerEd25519Hex,
+                         const std::string& path,
+                         std::size_t maxAnswerBytes = kMaxAnswerBytes) const;
 
     // The text a library signs to answer a challenge.
     static std::string challengeMessage(const std::string& challenge,
                                         const std::string& libraryUuid);
 
 private:
+    PeerAnswer signedCall(const devices::DeviceKeys& keys, const std::string& peerEd25519Hex,
+                          const std::string& method, const std::string& path,
+                          const std::string& body, std::size_t maxAnswerBytes) const;
     std::string get(const std::string& path, std::size_t maxBytes, int& status,
                     httplib::Headers* answerHeaders = nullptr) const;
 

@@ -6,6 +6,8 @@
 #include "core/crypto/sodium_support.h"
 #include "core/devices/sync_signature.h"
 #include "core/games/peer_game_scores.h"
+#include "core/gamification/gamification_json.h"
+#include "core/gamification/gamification_service.h"
 #include "core/gamification/gamification_settings.h"
 #include "core/http/book_json.h"
 #include "core/http/request_body.h"
@@ -14,6 +16,7 @@
 #include "core/peers/peer_client.h"
 #include "core/peers/peer_exchange.h"
 #include "core/peers/peer_pinning.h"
+#include "core/peers/peer_views.h"
 #include "core/store/book_extras.h"
 #include "core/store/book_repository.h"
 
@@ -156,6 +159,11 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
     server.Get("/api/books", [this](const httplib::Request& request, httplib::Response& response) {
         withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
             publicCatalogue(*i.database, request, response);
+            // A connected library reading the catalogue (whole, its changes, or "unchanged") is
+            // a view of it; callers at no stored address count nothing.
+            if (response.status == 200 || response.status == 304)
+                peer_views::recordFromHost(*i.database, request.remote_addr,
+                                           std::chrono::system_clock::now());
         });
     });
     server.Get("/api/peers/identity", [this](const httplib::Request& request,
@@ -208,6 +216,9 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
                            {"message", "Synced " + std::to_string(count) + " books"}});
         });
     });
+    server.Get(kStandingPath, [this](const httplib::Request& request, httplib::Response& response) {
+        signedRoute(request, response);
+    });
     for (const char* path : {"/api/peers/borrow", "/api/peers/borrow/status", "/api/peers/offer",
                              "/api/peers/accepted", games::peer_game_scores::kPath})
         server.Post(path, [this](const httplib::Request& request, httplib::Response& response) {
@@ -256,12 +267,15 @@ void PeerListenerRoutes::signedRoute(const httplib::Request& request, httplib::R
         status = 401;
         body = {{"error", "This request was already received"}};
     } else {
-        const auto parsed = Json::parse(request.body, nullptr, false);
+        const bool read = request.method == "GET";
+        const auto parsed = read ? Json::object() : Json::parse(request.body, nullptr, false);
         try {
             if (!parsed.is_object())
                 throw http::HttpFailure::badRequest("The body must be a JSON object");
             PeerExchange exchange(installation);
-            if (request.path == games::peer_game_scores::kPath) {
+            if (read) {
+                std::tie(status, body) = standing(installation);
+            } else if (request.path == games::peer_game_scores::kPath) {
                 std::tie(status, body) = gameScores(installation, parsed);
             } else if (request.path == "/api/peers/borrow") {
                 std::tie(status, body) = exchange.receiveBorrowRequest(*caller, parsed);
@@ -308,6 +322,18 @@ std::pair<int, Json> PeerListenerRoutes::gameScores(devices::LocalInstallation& 
     games::GameScoreStore scores(*installation.database);
     return {200, games::peer_game_scores::answer(
                      scores, *game, CoreContext::instance().libraryName().value_or(""))};
+}
+
+std::pair<int, Json> PeerListenerRoutes::standing(devices::LocalInstallation& installation)
+{
+    const auto shared = installation.database->read(
+        [](SQLite::Database& db) { return gamification::settings::statsShared(db); });
+    if (!shared)
+        return {403, Json{{"error", games::peer_game_scores::kNotShared}}};
+    // Only the tracks: the rest of the status (achievements, goal, counts) stays private.
+    const auto status = gamification::statusJson(
+        gamification::GamificationService(*installation.database).status());
+    return {200, Json{{"tracks", status["tracks"]}}};
 }
 
 bool PeerListenerRoutes::firstUse(const std::string& signature, std::int64_t now)

@@ -39,11 +39,15 @@ namespace vellumora::core::peers {
 //   POST /api/peers/game-scores   {"game"}, signed the same way: this library's best score of
 //                                 each difficulty of the game {"game", "name", "scores"}; 403
 //                                 {"error": "not shared"} while it does not share its statistics
+//   GET  /api/user/status         signed the same way: this library's standing, the "tracks" of
+//                                 its status only; 403 while it does not share its statistics
 //
 // Nothing else of the local API answers here.
 class PeerListenerRoutes
 {
 public:
+    static constexpr const char* kStandingPath = "/api/user/status";
+
     explicit PeerListenerRoutes(devices::InstallationProvider provider)
         : provider_(std::move(provider))
     {
@@ -54,6 +58,8 @@ public:
 private:
     void signedRoute(const httplib::Request& request, httplib::Response& response);
     bool firstUse(const std::string& signature, std::int64_t now);
+    static std::pair<int, nlohmann::ordered_json>
+    standing(devices::LocalInstallation& installation);
     static std::pair<int, nlohmann::ordered_json>
     gameScores(devices::LocalInstallation& installation, const nlohmann::ordered_json& request);
 

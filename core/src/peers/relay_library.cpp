@@ -4,6 +4,7 @@
 #include "core/devices/sync_signature.h"
 #include "core/peers/catalog_journal.h"
 #include "core/peers/peer_exchange.h"
+#include "core/peers/peer_views.h"
 #include "core/relay/relay_inbox.h"
 #include "core/relay/relay_poller.h"
 #include "core/relay/relay_service.h"
@@ -121,6 +122,9 @@ bool answerRequest(const relay::InboxMessage& message)
     if (requestId.empty() || requestId.size() > 64 ||
         std::llabs(unixNow() - sentAt) > kMaxRequestAgeSeconds)
         return true;
+    installation.database->write([&](SQLite::Database& c) {
+        peer_views::record(c, caller->id, std::chrono::system_clock::now());
+    });
     const auto type = p.value("request_type", std::string());
     Json answer;
     int status = 200;

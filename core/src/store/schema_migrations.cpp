@@ -188,6 +188,10 @@ CREATE TABLE game_leaderboard_rows (
         // The connected library each cached leaderboard row came from (none: this library's own).
         "ALTER TABLE game_leaderboard_rows ADD COLUMN peer_id INTEGER;",
         schema::gameCoverStep(),
+        // Views of the own catalogue by connected libraries: one row per peer and UTC day.
+        "CREATE TABLE peer_catalogue_views (peer_id INTEGER NOT NULL, day TEXT NOT NULL, "
+        "PRIMARY KEY (peer_id, day)) WITHOUT ROWID; "
+        "CREATE INDEX peer_catalogue_views_by_day ON peer_catalogue_views (day);",
     };
     return list;
 }

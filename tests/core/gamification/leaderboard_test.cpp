@@ -1,5 +1,5 @@
-// The leaderboard of connected libraries: refreshed from libraries that answer on loopback,
-// announced on the change stream, and served by the local HTTP API with the status.
+// The leaderboard of connected libraries: what a refresh keeps of the cached standings, and the
+// local HTTP API's status and leaderboard forms.
 
 #include "catalogues/fake_catalogues.h"
 #include "support/core_fixture.h"
@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <thread>
 
 using namespace vellumora;
@@ -21,21 +22,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
-
-// Another library's status form with these counts on its tracks.
-std::string peerStatus(std::int64_t collector, std::int64_t reader, int collectorLevel = 3)
-{
-    const auto track = [](int level, std::int64_t current) {
-        return nlohmann::json{
-            {"level", level}, {"progress", 0.5}, {"current", current}, {"next_threshold", 500}};
-    };
-    return nlohmann::json{{"tracks",
-                           {{"collector", track(collectorLevel, collector)},
-                            {"reader", track(1, reader)},
-                            {"lender", track(0, 0)},
-                            {"cataloguer", track(0, 2)}}}}
-        .dump();
-}
 
 void execLeaderboardSql(const std::string& sql)
 {
@@ -64,30 +50,42 @@ protected:
     }
 
     void addPeer(int id, const std::string& name, const std::string& url,
-                 const std::string& connection = "connected")
+                 const std::string& connection = "connected", const std::string& key = "")
     {
         core::CoreContext::instance().database()->write([&](SQLite::Database& db) {
             SQLite::Statement insert(db, "INSERT INTO peers (id, name, url, connection_status, "
-                                         "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)");
+                                         "ed25519_public_key, created_at, updated_at) "
+                                         "VALUES (?1, ?2, ?3, ?4, nullif(?5, ''), ?6, ?6)");
             insert.bind(1, id);
             insert.bind(2, name);
             insert.bind(3, url);
             insert.bind(4, connection);
-            insert.bind(5, core::store::utcNowText());
+            insert.bind(5, key);
+            insert.bind(6, core::store::utcNowText());
             insert.exec();
         });
     }
 
-    std::vector<std::int32_t> announcedPeers(std::int64_t port, std::size_t atLeast)
+    // A standing fetched earlier: the collector and reader levels and counts, zeros elsewhere.
+    void cacheStanding(int peerId, int collectorLevel, std::int64_t collector, int readerLevel,
+                       std::int64_t reader)
     {
-        std::vector<std::int32_t> ids;
-        for (const auto& message :
-             core.collected(port, atLeast, std::chrono::milliseconds(atLeast ? 5000 : 300))) {
-            wire::Reader r(message);
-            EXPECT_EQ(r.byte(), 0);
-            ids.push_back(protocol::decode<protocol::CoreLeaderboardChangedEvent>(r).peerId);
-        }
-        return ids;
+        core::CoreContext::instance().database()->write([&](SQLite::Database& db) {
+            SQLite::Statement insert(db, "INSERT INTO gamification_peer_scores (peer_id, track, "
+                                         "level, current, fetched_at) VALUES (?1, ?2, ?3, ?4, "
+                                         "'2026-12-01T10:00:00Z')");
+            for (const auto& [track, level, current] :
+                 {std::tuple{"collector", collectorLevel, collector},
+                  std::tuple{"reader", readerLevel, reader}, std::tuple{"lender", 0, 0L},
+                  std::tuple{"cataloguer", 0, 0L}}) {
+                insert.bind(1, peerId);
+                insert.bind(2, track);
+                insert.bind(3, level);
+                insert.bind(4, static_cast<std::int64_t>(current));
+                insert.exec();
+                insert.reset();
+            }
+        });
     }
 
     // The other libraries' local APIs, each under its own path on one loopback server.
@@ -103,63 +101,52 @@ protected:
 
 } // namespace
 
-TEST_F(Leaderboard, RefreshRanksConnectedLibrariesAndAnnouncesChanges)
+// Standings arrive only signed (peers/peer_standings_test.cpp shows one arriving): a loopback
+// stub cannot sign, so here the refresh keeps or drops what an earlier refresh cached.
+TEST_F(Leaderboard, ARefreshTakesNoUnsignedStandingAndKeepsOrDropsTheCachedOnes)
 {
-    answer("/alice", peerStatus(300, 1));
-    answer("/broken", R"({"tracks": {"collector": {"level": "high"}}})");
-    addPeer(1, "Alice", alice);
-    addPeer(2, "Broken", broken);
-    addPeer(3, "Pending", alice, "pending");
-    addPeer(4, "Relay only", "");
-
-    const auto port = core.openCollector();
-    core.call<protocol::SubscribeLeaderboardChanges>(protocol::StreamSinkPort{port});
+    const std::string key(64, 'a');
+    answer("/alice", R"({"tracks": {"collector": {"level": 9, "current": 9999}}})");
+    addPeer(1, "Alice", alice, "connected", key);
+    addPeer(2, "No key", broken);
+    addPeer(3, "Pending", broken, "pending", key);
+    addPeer(4, "Relay only", "", "connected", key);
+    cacheStanding(1, 3, 300, 1, 1);
 
     core.call<protocol::RefreshAllLeaderboards>(false);
-    EXPECT_THAT(announcedPeers(port, 1), ElementsAre(1));
-    EXPECT_EQ(asked("/alice"), 1u); // the pending peer was not asked
-    EXPECT_EQ(asked("/broken"), 1u);
+    EXPECT_EQ(asked("/alice"), 0u) << "without its own keys this library asks nobody";
+    bool created = false;
+    core::CoreContext::instance().initIdentity("library-home", created);
+    ::setenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1", 1);
+    core.call<protocol::RefreshAllLeaderboards>(false);
+    ::unsetenv("VELLUMORA_ALLOW_LOOPBACK_PEERS");
+    EXPECT_EQ(asked("/alice"), 1u);
+    EXPECT_EQ(asked("/broken"), 0u) << "neither a peer without a key nor a pending one is asked";
 
     auto board = core.call<protocol::GamificationGetLeaderboard>();
     EXPECT_THAT(board.collector,
                 ElementsAre(CoreLeaderboardEntry{"Alice", 3, 300, false, 1},
-                            CoreLeaderboardEntry{"Home", 0, 2, true, std::nullopt}));
+                            CoreLeaderboardEntry{"Home", 0, 2, true, std::nullopt}))
+        << "the unsigned answer was not taken";
     // A tie puts this library first.
     EXPECT_THAT(board.lender, ElementsAre(CoreLeaderboardEntry{"Home", 0, 0, true, std::nullopt},
                                           CoreLeaderboardEntry{"Alice", 0, 0, false, 1}));
     EXPECT_TRUE(board.lastRefreshed.has_value());
-
-    // The same standing again: nothing to announce.
-    core.call<protocol::RefreshAllLeaderboards>(false);
-    EXPECT_THAT(announcedPeers(port, 0), ElementsAre(1));
-    const auto lastAsked = core.call<protocol::GamificationGetLeaderboard>().lastRefreshed;
+    const auto lastAsked = board.lastRefreshed;
 
     // On a constrained network nobody is asked, the cache stays and so does the refresh time.
-    answer("/alice", peerStatus(310, 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     core.call<protocol::RefreshAllLeaderboards>(true);
-    EXPECT_EQ(asked("/alice"), 2u);
-    board = core.call<protocol::GamificationGetLeaderboard>();
-    EXPECT_EQ(board.collector.at(0).current, 300);
-    EXPECT_EQ(board.lastRefreshed, lastAsked);
+    EXPECT_EQ(asked("/alice"), 1u);
+    EXPECT_EQ(core.call<protocol::GamificationGetLeaderboard>().lastRefreshed, lastAsked);
 
-    core.call<protocol::RefreshAllLeaderboards>(false);
-    EXPECT_THAT(announcedPeers(port, 2), ElementsAre(1, 1));
-    EXPECT_EQ(core.call<protocol::GamificationGetLeaderboard>().collector.at(0).current, 310);
-
-    // A library that stops answering keeps its last standing; one that is gone drops out.
-    answer("/alice", "{}", Mode::ServerError);
-    core.call<protocol::RefreshAllLeaderboards>(false);
-    EXPECT_EQ(core.call<protocol::GamificationGetLeaderboard>().collector.size(), 2u);
+    // A library that is gone drops out, and comes back without a standing.
     execLeaderboardSql("DELETE FROM peers WHERE id = 1");
     core.call<protocol::RefreshAllLeaderboards>(false);
     EXPECT_THAT(core.call<protocol::GamificationGetLeaderboard>().collector,
                 ElementsAre(CoreLeaderboardEntry{"Home", 0, 2, true, std::nullopt}));
-    execLeaderboardSql(
-        "INSERT INTO peers (id, name, url, created_at, updated_at) VALUES (1, 'Alice', '', "
-        "'2024-01-01', '2024-01-01')");
+    addPeer(1, "Alice", alice, "connected", key);
     EXPECT_EQ(core.call<protocol::GamificationGetLeaderboard>().collector.size(), 1u);
-    core.closePort(port);
 }
 
 namespace {
@@ -231,7 +218,6 @@ TEST_F(GamificationRoutes, StatusInTheApplicationsForm)
 
 TEST_F(GamificationRoutes, LeaderboardAndItsRefresh)
 {
-    answer("/alice", peerStatus(40, 7, 1));
     addPeer(5, "Alice", alice);
 
     auto [status, body] = send("GET", "/api/gamification/leaderboard");
@@ -241,6 +227,7 @@ TEST_F(GamificationRoutes, LeaderboardAndItsRefresh)
                                      R"([{"library_name": "Home", "level": 0, "current": 2,
                                           "is_self": true, "peer_id": null}])"));
 
+    cacheStanding(5, 1, 40, 1, 7);
     std::tie(status, body) = send("POST", "/api/gamification/refresh-leaderboard");
     ASSERT_EQ(status, 200);
     EXPECT_THAT(keys(body),

@@ -337,6 +337,16 @@ TEST_F(PeerNetwork, StoredCopyFollowsThePeersChangesAndAnnouncesWishedBooks)
     EXPECT_EQ(cached.body["books"].size(), 2u);
     EXPECT_TRUE(cached.body["last_synced"].is_string());
 
+    // Titles the stored text writes escaped, or in capitals beyond ASCII, are found all the same.
+    bookOnB("Le \"Horla\"", "9780000000011");
+    bookOnB("L'ÉTRANGER", "9780000000012");
+    for (const auto& [query, title] :
+         {std::pair{"\"horla\"", "Le \"Horla\""}, std::pair{"l'étranger", "L'ÉTRANGER"}}) {
+        found = onA("POST", "/api/peers/proxy_search", {{"peer_url", urlB()}, {"query", query}});
+        ASSERT_EQ(found.body["total"], 1) << query << found.body.dump();
+        EXPECT_EQ(found.body["books"][0]["title"], title);
+    }
+
     // A copy of a peer that is gone is dropped by the clean-up.
     ASSERT_EQ(onA("PUT", "/api/peers/" + std::to_string(idOfB) + "/status", {{"status", "blocked"}})
                   .status,

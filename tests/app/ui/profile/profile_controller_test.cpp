@@ -12,6 +12,7 @@
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/route_page.h"
 #include "ui/gamification/summary_card_controller.h"
+#include "ui/network/leaderboard/leaderboard_card_model.h"
 #include "ui/profile/profile_controller.h"
 
 #include <QQuickItem>
@@ -354,6 +355,12 @@ TEST_P(ProfilePage, TheLeaderboardSectionJoinsLateAtItsStoredPlace)
         },
         10000))
         << "the leaderboard loads after the status and takes its stored place";
+    // The section's card shows what the page loaded.
+    for (const QString& domain : p->leaderboard().keys())
+        EXPECT_EQ(p->leaderboardCard()->filtered(domain).size(),
+                  p->leaderboard().value(domain).size())
+            << domain.toStdString();
+    EXPECT_EQ(p->leaderboardCard()->staleness().isEmpty(), !p->leaderboardRefreshedAt());
 
     awaitTask(settings->setGamificationEnabled(false));
     for (const QVariant& row : p->sectionEditRows())

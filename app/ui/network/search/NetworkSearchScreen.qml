@@ -1,0 +1,247 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellumora.Ui
+
+// A book across the connected libraries: the search field, then the prompt, the progress, the
+// found books with the library holding each and a request button, or the no-results note.
+Page {
+    id: screen
+
+    property RoutePage page
+    property AppRouter router
+    readonly property NetworkSearchController controller:
+        page ? page.controller as NetworkSearchController : null
+
+    objectName: "networkSearchScreen"
+    background: PageGradient {}
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        visible: screen.controller !== null
+
+        TextField {
+            id: field
+            objectName: "networkSearchField"
+            Layout.fillWidth: true
+            Layout.maximumWidth: 720
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 16
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            implicitHeight: 48
+            placeholderText: Texts.tr("network_search_hint", Texts.language)
+            leftPadding: 44
+            rightPadding: field.text.length > 0 ? 44 : 16
+            topPadding: 0
+            bottomPadding: 0
+            verticalAlignment: TextInput.AlignVCenter
+            color: Theme.onSurface
+            inputMethodHints: Qt.ImhNoPredictiveText
+            background: Rectangle {
+                radius: 24
+                color: Theme.card.background
+                border.width: field.activeFocus ? 2 : 1
+                border.color: field.activeFocus ? Theme.primary : Theme.outlineVariant
+            }
+            onAccepted: screen.controller.submit(text)
+            MaterialIcon {
+                anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
+                name: "search"
+                size: 22
+                color: Theme.onSurfaceVariant
+            }
+            ToolButton {
+                objectName: "networkSearchClear"
+                anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
+                visible: field.text.length > 0
+                implicitWidth: 40
+                implicitHeight: 40
+                ToolTip.text: Texts.tr("clear", Texts.language)
+                ToolTip.visible: hovered
+                Accessible.name: ToolTip.text
+                contentItem: MaterialIcon { name: "close"; size: 20; color: Theme.onSurfaceVariant }
+                onClicked: {
+                    field.clear()
+                    screen.controller.clear()
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            BusyIndicator {
+                objectName: "networkSearchLoading"
+                anchors.centerIn: parent
+                visible: screen.controller !== null && screen.controller.bodyState === "loading"
+                running: visible
+            }
+
+            ListView {
+                id: list
+                objectName: "networkSearchResults"
+                anchors.fill: parent
+                visible: screen.controller !== null && screen.controller.bodyState === "results"
+                clip: true
+                topMargin: 12
+                bottomMargin: 16
+                spacing: 10
+                model: screen.controller ? screen.controller.results : null
+                boundsBehavior: Flickable.DragOverBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: ThemeCard {
+                    id: card
+                    required property int index
+                    required property string title
+                    required property string author
+                    required property string library
+
+                    objectName: "networkSearchResult"
+                    x: Math.max(16, (list.width - width) / 2)
+                    width: Math.min(list.width - 32, 720)
+                    implicitHeight: row.implicitHeight + 28
+
+                    RowLayout {
+                        id: row
+                        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter
+                                  leftMargin: 14; rightMargin: 12 }
+                        spacing: 14
+
+                        Rectangle {
+                            Layout.alignment: Qt.AlignVCenter
+                            implicitWidth: 44
+                            implicitHeight: 44
+                            radius: 12
+                            color: Theme.fade(Theme.primary, 0.12)
+                            MaterialIcon { anchors.centerIn: parent; name: "menu_book"; size: 24; color: Theme.primary }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 3
+                            PlainLabel {
+                                objectName: "networkSearchResultTitle"
+                                Layout.fillWidth: true
+                                text: card.title
+                                elide: Text.ElideRight
+                                maximumLineCount: 2
+                                wrapMode: Text.Wrap
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 15 * Theme.textScale
+                                font.weight: Font.Bold
+                                color: Theme.onSurface
+                            }
+                            PlainLabel {
+                                Layout.fillWidth: true
+                                text: card.author
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 13 * Theme.textScale
+                                color: Theme.onSurfaceVariant
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Layout.topMargin: 2
+                                spacing: 5
+                                MaterialIcon { name: "local_library"; size: 15; color: Theme.primary }
+                                PlainLabel {
+                                    objectName: "networkSearchResultLibrary"
+                                    Layout.fillWidth: true
+                                    text: card.library
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: 12 * Theme.textScale
+                                    font.weight: Font.DemiBold
+                                    color: Theme.primary
+                                }
+                            }
+                        }
+                        Button {
+                            id: request
+                            objectName: "networkSearchRequest"
+                            Layout.alignment: Qt.AlignVCenter
+                            highlighted: true
+                            text: Texts.tr("request_book_btn", Texts.language)
+                            Accessible.name: text
+                            contentItem: RowLayout {
+                                spacing: 6
+                                MaterialIcon { name: "send"; size: 16; color: requestLabel.color }
+                                ButtonLabel { id: requestLabel; button: request }
+                            }
+                            onClicked: screen.controller.requestRow(card.index)
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "networkSearchNone"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 420)
+                visible: screen.controller !== null && screen.controller.bodyState === "none"
+                spacing: 12
+                MaterialIcon {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "search_off"
+                    size: 56
+                    color: Theme.onSurfaceVariant
+                }
+                Text {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: Texts.tr("network_search_no_results", Texts.language)
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 15 * Theme.textScale
+                    color: Theme.onSurfaceVariant
+                }
+            }
+
+            ColumnLayout {
+                objectName: "networkSearchPrompt"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 420)
+                visible: screen.controller !== null && screen.controller.bodyState === "prompt"
+                spacing: 14
+                Rectangle {
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 112
+                    implicitHeight: 112
+                    radius: 56
+                    color: Theme.fade("#4CAF50", 0.14)
+                    MaterialIcon { anchors.centerIn: parent; name: "travel_explore"; size: 56; color: "#43A047" }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 6
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: Texts.tr("network_search_prompt", Texts.language)
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 20 * Theme.textScale
+                    font.weight: Font.Bold
+                    color: Theme.onSurface
+                }
+                Text {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: Texts.tr("network_search_hint", Texts.language)
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14 * Theme.textScale
+                    color: Theme.onSurfaceVariant
+                }
+            }
+        }
+    }
+}

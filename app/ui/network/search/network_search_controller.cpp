@@ -1,0 +1,309 @@
+#include "ui/network/search/network_search_controller.h"
+
+#include "rules/peer_status.h"
+#include "services/ffi_service_policy.h"
+#include "services/peer_book_list.h"
+#include "services/peer_catalog_cache.h"
+#include "ui/elements/snack_bar_host.h"
+#include "utils/debug_log.h"
+#include "utils/detached.h"
+#include "utils/off_loop.h"
+#include "utils/scheduled_wait.h"
+
+#include <stdexcept>
+
+namespace vellumora {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+QString peerText(const ordered_json& peer, const char* key)
+{
+    const auto it = peer.find(key);
+    return it != peer.end() && it->is_string()
+               ? QString::fromStdString(it->get_ref<const std::string&>())
+               : QString();
+}
+
+// What one library's catalogue gave: its match keys (to keep while the list stays the same) and
+// the matching books.
+struct PeerMatches
+{
+    std::shared_ptr<const NetworkMatchKeys> keys;
+    std::vector<NetworkSearchHit> hits;
+};
+
+// Made outside the awaiting statement (see the build notes on coroutine captures).
+std::function<PeerMatches()> networkMatchJob(std::shared_ptr<const PeerBookList> books,
+                                             std::shared_ptr<const NetworkMatchKeys> keys,
+                                             QString query, QString peerName, std::int64_t peerId)
+{
+    return [books = std::move(books), keys = std::move(keys), query = std::move(query),
+            peerName = std::move(peerName), peerId]() {
+        PeerMatches out;
+        out.keys =
+            keys ? keys
+                 : std::make_shared<const NetworkMatchKeys>(network_search::matchKeysOf(*books));
+        out.hits = network_search::matchingBooks(*books, *out.keys, query, peerName, peerId);
+        return out;
+    };
+}
+
+// The text of a refused answer: its "error", else its status message, else its status.
+QString refusalText(const ApiResponse& answer)
+{
+    if (answer.data.is_object()) {
+        const auto it = answer.data.find("error");
+        if (it != answer.data.end() && it->is_string())
+            return QString::fromStdString(it->get_ref<const std::string&>());
+    }
+    if (answer.statusMessage && !answer.statusMessage->isEmpty())
+        return *answer.statusMessage;
+    return QStringLiteral("HTTP %1").arg(answer.statusCode.value_or(0));
+}
+
+} // namespace
+
+// --- NetworkSearchResults ---
+
+int NetworkSearchResults::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(hits_.size());
+}
+
+QVariant NetworkSearchResults::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || std::size_t(index.row()) >= hits_.size())
+        return {};
+    const NetworkSearchHit& hit = hits_[std::size_t(index.row())];
+    const auto orFixed = [](const QString& text, const char* fixed) {
+        return text.isEmpty() ? QString::fromLatin1(fixed) : text;
+    };
+    switch (role) {
+    case TitleRole:
+        return orFixed(hit.title, "Unknown Title");
+    case AuthorRole:
+        return orFixed(hit.author, "Unknown Author");
+    case LibraryRole:
+        return orFixed(hit.peerName, "Unknown Library");
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> NetworkSearchResults::roleNames() const
+{
+    return {{TitleRole, "title"}, {AuthorRole, "author"}, {LibraryRole, "library"}};
+}
+
+void NetworkSearchResults::reset(std::vector<NetworkSearchHit> hits)
+{
+    beginResetModel();
+    hits_ = std::move(hits);
+    endResetModel();
+}
+
+// --- NetworkSearchController ---
+
+struct NetworkSearchController::Run
+{
+    std::vector<Peer> peers;
+    QString query;
+    std::size_t next = 0;
+    std::vector<std::vector<NetworkSearchHit>> hits;
+};
+
+NetworkSearchController::NetworkSearchController(Deps deps, QObject* parent)
+    : QObject(parent), deps_(std::move(deps))
+{
+}
+
+void NetworkSearchController::submit(const QString& text)
+{
+    runDetached(search(text));
+}
+
+void NetworkSearchController::clear()
+{
+    // A search still running writes nothing after this.
+    ++generation_;
+    loading_ = false;
+    hasSearched_ = false;
+    results_.reset({});
+    emit changed();
+}
+
+void NetworkSearchController::requestRow(int row)
+{
+    if (row >= 0)
+        runDetached(request(std::size_t(row)));
+}
+
+QString NetworkSearchController::bodyState() const
+{
+    if (loading_)
+        return QStringLiteral("loading");
+    if (!hasSearched_)
+        return QStringLiteral("prompt");
+    return results_.rowCount() > 0 ? QStringLiteral("results") : QStringLiteral("none");
+}
+
+void NetworkSearchController::log(const QString& line) const
+{
+    if (deps_.log)
+        deps_.log(line);
+    else
+        logging::log(line);
+}
+
+QCoro::Task<void> NetworkSearchController::search(QString text)
+{
+    if (text.trimmed().isEmpty())
+        co_return;
+    const std::uint64_t generation = ++generation_;
+    loading_ = true;
+    hasSearched_ = true;
+    emit changed();
+
+    QPointer self(this);
+    ApiResponse listed;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<ApiResponse> listing = deps_.peers();
+        listed = co_await std::move(listing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != generation_)
+        co_return;
+    if (failure || !listed.hasStatus(200)) {
+        loading_ = false;
+        emit changed();
+        if (failure)
+            deps_.snackBars.error(deps_.translate(QStringLiteral("search_failed")) +
+                                  QStringLiteral(": ") + ffi_policy::errorText(failure));
+        co_return;
+    }
+
+    auto run = std::make_shared<Run>();
+    run->query = text;
+    const auto list = listed.data.is_object() ? listed.data.find("data") : listed.data.end();
+    if (list != listed.data.end() && list->is_array()) {
+        for (const auto& peer : *list) {
+            // Only accepted libraries with an address are asked; the others cost no call.
+            const QString url = peer.is_object() ? peerText(peer, "url") : QString();
+            if (url.isEmpty() || !PeerStatus::isConnected(peer))
+                continue;
+            const auto id = peer.find("id");
+            run->peers.push_back(
+                {id != peer.end() && id->is_number_integer() ? id->get<std::int64_t>() : 0,
+                 peerText(peer, "name"), url});
+        }
+    }
+    run->hits.resize(run->peers.size());
+    std::vector<QCoro::Task<void>> workers;
+    for (std::size_t i = 0; i < std::min(kMaxPeersInFlight, run->peers.size()); ++i)
+        workers.push_back(askPeers(run));
+    for (auto& worker : workers)
+        co_await std::move(worker);
+    if (!self || generation != generation_)
+        co_return;
+    std::vector<NetworkSearchHit> joined;
+    for (auto& hits : run->hits)
+        std::move(hits.begin(), hits.end(), std::back_inserter(joined));
+    results_.reset(std::move(joined));
+    loading_ = false;
+    emit changed();
+}
+
+QCoro::Task<void> NetworkSearchController::askPeers(std::shared_ptr<Run> run)
+{
+    QPointer self(this);
+    while (run->next < run->peers.size()) {
+        const std::size_t index = run->next++;
+        QCoro::Task<std::vector<NetworkSearchHit>> asking = askPeer(run->peers[index], run->query);
+        std::vector<NetworkSearchHit> hits = co_await std::move(asking);
+        if (!self)
+            co_return;
+        run->hits[index] = std::move(hits);
+    }
+}
+
+QCoro::Task<std::vector<NetworkSearchHit>> NetworkSearchController::askPeer(Peer peer,
+                                                                            QString query)
+{
+    QPointer self(this);
+    std::exception_ptr failure;
+    std::optional<ApiResponse> answer;
+    try {
+        QCoro::Task<std::optional<ApiResponse>> waiting =
+            withinTime(deps_.timers, kPeerTimeout,
+                       deps_.books(peer.url, deps_.queryInCore ? query : QString()));
+        answer = co_await std::move(waiting);
+        if (!answer)
+            throw std::runtime_error(
+                (QStringLiteral("Peer ") + peer.name + QStringLiteral(" timed out")).toStdString());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return {};
+    if (failure) {
+        log(QStringLiteral("Error fetching books from peer ") + peer.name + QStringLiteral(": ") +
+            ffi_policy::errorText(failure));
+        co_return {};
+    }
+    if (!answer->hasStatus(200))
+        co_return {};
+    std::shared_ptr<const PeerBookList> books = PeerCatalogCache::booksOf(*answer);
+    if (!books || books->empty())
+        co_return {};
+    KeyCache& cached = keyCache_[peer.url];
+    std::shared_ptr<const NetworkMatchKeys> keys =
+        cached.list.lock() == books ? cached.keys : nullptr;
+    QCoro::Task<PeerMatches> matching = runOffLoop<PeerMatches>(
+        networkMatchJob(books, std::move(keys), std::move(query), peer.name, peer.id));
+    PeerMatches matched = co_await std::move(matching);
+    if (!self)
+        co_return {};
+    // Kept only for a list the catalogue cache hands out again; the core's filtered answers are
+    // new lists each time.
+    if (!deps_.queryInCore)
+        keyCache_[peer.url] = {books, matched.keys};
+    co_return std::move(matched.hits);
+}
+
+QCoro::Task<void> NetworkSearchController::request(std::size_t row)
+{
+    if (row >= results_.hits().size())
+        co_return;
+    const NetworkSearchHit hit = results_.hits()[row];
+    QPointer self(this);
+    std::exception_ptr failure;
+    ApiResponse answer;
+    try {
+        QCoro::Task<ApiResponse> asking = deps_.requestBook(
+            hit.peerId, hit.isbn, hit.title.isEmpty() ? QStringLiteral("Unknown") : hit.title);
+        answer = co_await std::move(asking);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    const QString connectionError =
+        deps_.translate(QStringLiteral("connection_error")) + QStringLiteral(": ");
+    if (failure) {
+        deps_.snackBars.error(connectionError + ffi_policy::errorText(failure));
+        co_return;
+    }
+    // A refusal is no request sent.
+    if (!answer.statusCode || *answer.statusCode >= 400) {
+        deps_.snackBars.error(connectionError + refusalText(answer));
+        co_return;
+    }
+    deps_.snackBars.success(deps_.translate(QStringLiteral("request_sent_to")) +
+                            QStringLiteral(" ") + hit.peerName);
+}
+
+} // namespace vellumora

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "services/api_response.h"
+#include "services/network_search_matching.h"
+
+#include <QAbstractListModel>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace vellumora {
+
+class SnackBarHost;
+class TimerScheduler;
+
+// The found books as cards: title, author and the library that holds each, in result order.
+class NetworkSearchResults : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by its controller")
+
+public:
+    enum Role { TitleRole = Qt::UserRole + 1, AuthorRole, LibraryRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void reset(std::vector<NetworkSearchHit> hits);
+    const std::vector<NetworkSearchHit>& hits() const { return hits_; }
+
+private:
+    std::vector<NetworkSearchHit> hits_;
+};
+
+// The search for a book across the connected libraries (/network-search): each accepted library
+// with an address is asked for its catalogue (at most four at a time, five seconds each), the
+// books whose title or author holds the text are listed, and a card asks its library for the
+// book. A library that is slow, unreachable or failing only drops out of that search.
+class NetworkSearchController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the route registry")
+    // "prompt", "loading", "results" or "none".
+    Q_PROPERTY(QString bodyState READ bodyState NOTIFY changed)
+    Q_PROPERTY(vellumora::NetworkSearchResults* results READ results CONSTANT)
+
+public:
+    static constexpr std::size_t kMaxPeersInFlight = 4;
+    static constexpr std::chrono::milliseconds kPeerTimeout{5000};
+
+    using PeerList = std::function<QCoro::Task<ApiResponse>()>;
+    // A library's catalogue at its address; with `query`, the core may narrow it down first.
+    using PeerBooks = std::function<QCoro::Task<ApiResponse>(QString url, QString query)>;
+    using RequestBook =
+        std::function<QCoro::Task<ApiResponse>(std::int64_t peerId, QString isbn, QString title)>;
+
+    struct Deps
+    {
+        PeerList peers;
+        PeerBooks books;
+        RequestBook requestBook;
+        SnackBarHost& snackBars;
+        TimerScheduler& timers;
+        std::function<QString(const QString& key)> translate;
+        // Bridge mode: the core filters each catalogue by the text before it answers.
+        bool queryInCore = false;
+        // Absent: the debug log.
+        std::function<void(const QString&)> log;
+    };
+
+    explicit NetworkSearchController(Deps deps, QObject* parent = nullptr);
+
+    // The field was submitted; a text of spaces only does nothing.
+    Q_INVOKABLE void submit(const QString& text);
+    // The field's clear button: no results, the prompt again.
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE void requestRow(int row);
+
+    QCoro::Task<void> search(QString text);
+    QCoro::Task<void> request(std::size_t row);
+
+    QString bodyState() const;
+    NetworkSearchResults* results() { return &results_; }
+
+signals:
+    void changed();
+
+private:
+    struct Peer
+    {
+        std::int64_t id = 0;
+        QString name;
+        QString url;
+    };
+    struct Run;
+    struct KeyCache
+    {
+        std::weak_ptr<const PeerBookList> list;
+        std::shared_ptr<const NetworkMatchKeys> keys;
+    };
+
+    QCoro::Task<void> askPeers(std::shared_ptr<Run> run);
+    QCoro::Task<std::vector<NetworkSearchHit>> askPeer(Peer peer, QString query);
+    void log(const QString& line) const;
+
+    Deps deps_;
+    NetworkSearchResults results_;
+    bool loading_ = false;
+    bool hasSearched_ = false;
+    // Each search's number: only the latest one started writes its results.
+    std::uint64_t generation_ = 0;
+    // Kept while a library's catalogue list is the same one (a "not modified" answer).
+    std::map<QString, KeyCache> keyCache_;
+};
+
+} // namespace vellumora

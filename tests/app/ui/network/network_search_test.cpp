@@ -1,0 +1,357 @@
+// The search for a book across the connected libraries. Bridge mode: A is this application with
+// its core, B a vellumora-core process it is connected to. HTTP mode: A's core serves the peer
+// list, and the libraries are loopback stubs (one that answers late, one still pending, ten that
+// count how many of them are asked at once).
+
+#include "app/services/two_libraries_fixture.h"
+#include "app/support/fake_timers.h"
+#include "app/support/wait_until.h"
+#include "utils/scheduled_wait.h"
+
+#include "ui/elements/snack_bar_host.h"
+#include "ui/network/search/network_search_controller.h"
+
+#include <gmock/gmock.h>
+#include <httplib.h>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+using nlohmann::ordered_json;
+using ::testing::ElementsAre;
+
+namespace {
+
+// The controller over an API client, with the messages it shows and the lines it logs.
+struct SearchHarness
+{
+    SearchHarness(ApiService& api, TimerScheduler& timers)
+    {
+        QObject::connect(&snackBars, &SnackBarHost::changed, [this] {
+            if (snackBars.showing() && snackBars.serial() != serial) {
+                serial = snackBars.serial();
+                messages.append(snackBars.kind() + ": " + snackBars.message());
+            }
+        });
+        ApiService* a = &api;
+        controller = std::make_unique<NetworkSearchController>(NetworkSearchController::Deps{
+            .peers = [a] { return a->getPeers(); },
+            .books = [a](QString url, QString query) { return a->getPeerBooksByUrl(url, query); },
+            .requestBook = [a](std::int64_t id, QString isbn,
+                               QString title) { return a->requestBook(id, isbn, title); },
+            .snackBars = snackBars,
+            .timers = timers,
+            .translate = [](const QString& key) { return key; },
+            .queryInCore = api.useFfi(),
+            .log = [this](const QString& line) { logged.append(line); },
+        });
+    }
+
+    QStringList column(int role) const
+    {
+        QStringList out;
+        auto* model = controller->results();
+        for (int row = 0; row < model->rowCount(); ++row)
+            out << model->data(model->index(row), role).toString();
+        return out;
+    }
+    QStringList titles() const { return column(NetworkSearchResults::TitleRole); }
+    QStringList libraries() const { return column(NetworkSearchResults::LibraryRole); }
+
+    SnackBarHost snackBars;
+    int serial = -1;
+    QStringList messages;
+    QStringList logged;
+    std::unique_ptr<NetworkSearchController> controller;
+};
+
+class NetworkSearchBridge : public TwoLibraries
+{
+protected:
+    std::int64_t connectToB()
+    {
+        ApiService::PeerConnection c;
+        c.name = QStringLiteral("Library B");
+        c.url = urlB;
+        const ApiResponse connected = awaitTask(api->connectPeer(c));
+        EXPECT_EQ(connected.statusCode, 200) << connected.data.dump();
+        const auto theirs = awaitTask(onB.get("/api/peers")).data["data"];
+        EXPECT_EQ(theirs.size(), 1u);
+        awaitTask(onB.put(QStringLiteral("/api/peers/%1/status").arg(theirs[0]["id"].get<int>()),
+                          ordered_json{{"status", "active"}}));
+        const auto ours = awaitTask(api->getPeers()).data["data"];
+        return ours.empty() ? 0 : ours[0]["id"].get<std::int64_t>();
+    }
+    void bookOnB(const std::string& title, const std::string& author)
+    {
+        awaitTask(onB.post("/api/books", ordered_json{{"title", title},
+                                                      {"author", author},
+                                                      {"isbn", "9780441013593"},
+                                                      {"owned", true}}));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Bridge, NetworkSearchBridge, ::testing::Values(true));
+
+} // namespace
+
+TEST_P(NetworkSearchBridge, FindsBooksAtTheConnectedLibraryAndAsksItForOne)
+{
+    bookOnB("dune messiah", "Frank Herbert");
+    bookOnB("Children of Dune", "Frank Herbert");
+    bookOnB("Sandworms", "Kevin DuNe");
+    bookOnB("Emma", "Jane Austen");
+    const std::int64_t b = connectToB();
+    FakeTimers timers;
+    SearchHarness h(*api, timers);
+    EXPECT_EQ(h.controller->bodyState(), "prompt");
+
+    awaitTask(h.controller->search(QStringLiteral("   ")));
+    EXPECT_EQ(h.controller->bodyState(), "prompt") << "spaces only do nothing";
+
+    awaitTask(h.controller->search(QStringLiteral("DUNE")));
+    EXPECT_EQ(h.controller->bodyState(), "results");
+    EXPECT_EQ(h.titles(), QStringList({"dune messiah", "Children of Dune", "Sandworms"}));
+    EXPECT_EQ(h.libraries(), QStringList(3, "Library B"));
+
+    // The text is taken as typed: a trailing space misses a title that ends with the word.
+    awaitTask(h.controller->search(QStringLiteral("DUNE ")));
+    EXPECT_EQ(h.titles(), QStringList({"dune messiah"}));
+
+    awaitTask(h.controller->request(0));
+    EXPECT_EQ(h.messages, QStringList({"success: request_sent_to Library B"}));
+    const auto incoming = awaitTask(onB.get("/api/peers/requests")).data;
+    ASSERT_EQ(incoming.size(), 1u) << incoming.dump();
+    EXPECT_EQ(incoming[0]["book_title"], "dune messiah");
+
+    // The library is gone from A's list: the request is refused and says so.
+    ASSERT_TRUE(awaitTask(api->deletePeer(b)).isSuccess());
+    awaitTask(h.controller->request(0));
+    ASSERT_EQ(h.messages.size(), 2);
+    EXPECT_THAT(h.messages[1].toStdString(), ::testing::StartsWith("error: connection_error: "));
+
+    awaitTask(h.controller->search(QStringLiteral("dune")));
+    EXPECT_EQ(h.controller->bodyState(), "none");
+    h.controller->clear();
+    EXPECT_EQ(h.controller->bodyState(), "prompt");
+}
+
+namespace {
+
+// Catalogues on loopback: each path prefix is a library with its own answer. "/late" holds its
+// answer until released; every request is counted, and the most asked at once is kept.
+class CatalogueStubs
+{
+public:
+    CatalogueStubs()
+    {
+        server_.Get(R"((/\w+)/api/books)", [this](const httplib::Request& request,
+                                                  httplib::Response& response) {
+            const std::string library = request.matches[1];
+            const int now = ++inFlight_;
+            int seen = maxInFlight_.load();
+            while (now > seen && !maxInFlight_.compare_exchange_weak(seen, now)) {
+            }
+            {
+                std::unique_lock lock(mutex_);
+                ++asked_[library];
+                if (library == "/late")
+                    released_.wait_for(lock, std::chrono::seconds(20), [this] { return release_; });
+            }
+            if (library.rfind("/many", 0) == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(80));
+            --inFlight_;
+            std::lock_guard lock(mutex_);
+            response.set_content(bodies_.count(library) ? bodies_[library] : R"({"books": []})",
+                                 "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ~CatalogueStubs()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            release_ = true;
+        }
+        released_.notify_all();
+        server_.stop();
+        thread_.join();
+    }
+
+    std::string url(const std::string& library) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port_) + library;
+    }
+    void answer(const std::string& library, ordered_json books)
+    {
+        std::lock_guard lock(mutex_);
+        bodies_[library] = ordered_json{{"books", std::move(books)}}.dump();
+    }
+    int asked(const std::string& library)
+    {
+        std::lock_guard lock(mutex_);
+        return asked_[library];
+    }
+    int maxInFlight() const { return maxInFlight_; }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = false;
+    std::map<std::string, std::string> bodies_;
+    std::map<std::string, int> asked_;
+    std::atomic<int> inFlight_{0};
+    std::atomic<int> maxInFlight_{0};
+};
+
+class NetworkSearchHttp : public CoreModesTest
+{
+protected:
+    // Saved straight into A's database: the stubs have no identity to check.
+    void savePeer(const std::string& name, const std::string& url,
+                  const std::string& connection = "connected")
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path(QStringLiteral("vellumora.db")).toUtf8().constData(), &db),
+                  SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        const std::string sql = "INSERT INTO peers (name, url, connection_status, created_at, "
+                                "updated_at) VALUES ('" +
+                                name + "', '" + url + "', '" + connection +
+                                "', '2026-12-01', '2026-12-01')";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+
+    static ordered_json book(const std::string& title, const std::string& author)
+    {
+        static int id = 0;
+        return {{"id", ++id}, {"title", title}, {"author", author}, {"isbn", "9780000000000"}};
+    }
+
+    CatalogueStubs stubs;
+};
+
+INSTANTIATE_TEST_SUITE_P(Http, NetworkSearchHttp, ::testing::Values(false));
+
+} // namespace
+
+TEST_P(NetworkSearchHttp, SlowAndPendingLibrariesCostNothingAndOneBookAtTwoIsTwoCards)
+{
+    stubs.answer("/bee", {book("The Dune Road", "Ann Lee"), book("Emma", "Jane Austen")});
+    stubs.answer("/cee", {book("Dune", "Frank Herbert")});
+    stubs.answer("/dee", {book("Dune", "Frank Herbert")});
+    stubs.answer("/two", {book("The Dune Road", "Ann Lee"), book("", "Dune Collective")});
+    savePeer("B", stubs.url("/bee"));
+    savePeer("C", stubs.url("/late"));
+    savePeer("D", stubs.url("/dee"), "pending");
+    savePeer("Two", stubs.url("/two"));
+    savePeer("Relay only", "");
+
+    FakeTimers timers;
+    SearchHarness h(*api, timers);
+    QCoro::Task<void> searching = h.controller->search(QStringLiteral("dune"));
+    EXPECT_EQ(h.controller->bodyState(), "loading");
+    // Only C's time limit is left once B and Two have answered.
+    waitUntil([&] { return stubs.asked("/late") == 1 && timers.pendingCount() == 1; }, 10000);
+    timers.advance(NetworkSearchController::kPeerTimeout.count());
+    awaitTask(std::move(searching));
+
+    EXPECT_EQ(h.controller->bodyState(), "results");
+    EXPECT_EQ(h.titles(), QStringList({"The Dune Road", "The Dune Road", "Unknown Title"}));
+    EXPECT_EQ(h.libraries(), QStringList({"B", "Two", "Two"}));
+    EXPECT_EQ(stubs.asked("/dee"), 0) << "a pending library is not asked";
+    EXPECT_THAT(h.logged,
+                ElementsAre(QStringLiteral("Error fetching books from peer C: Peer C timed out")));
+}
+
+TEST_P(NetworkSearchHttp, NoMoreThanFourLibrariesAreAskedAtOnce)
+{
+    for (int i = 0; i < 10; ++i) {
+        const std::string library = "/many" + std::to_string(i);
+        stubs.answer(library, {book("Book " + std::to_string(i), "Author")});
+        savePeer("L" + std::to_string(i), stubs.url(library));
+    }
+    SearchHarness h(*api, TimerScheduler::system());
+    awaitTask(h.controller->search(QStringLiteral("Book 7")));
+    EXPECT_EQ(h.titles(), QStringList({"Book 7"}));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(stubs.asked("/many" + std::to_string(i)), 1);
+    EXPECT_LE(stubs.maxInFlight(), int(NetworkSearchController::kMaxPeersInFlight));
+    EXPECT_GE(stubs.maxInFlight(), 2);
+}
+
+namespace {
+
+QCoro::Task<ApiResponse> peerListOfOne()
+{
+    co_return ApiResponse::withData(200, QStringLiteral("/api/peers"),
+                                    ordered_json{{"data",
+                                                  {{{"id", 3},
+                                                    {"name", "Library B"},
+                                                    {"url", "http://192.0.2.1:8001"},
+                                                    {"status", "active"},
+                                                    {"connection_status", "connected"}}}}});
+}
+
+QCoro::Task<ApiResponse> failingPeerList()
+{
+    throw std::runtime_error("no connection");
+    co_return ApiResponse();
+}
+
+QCoro::Task<ApiResponse> catalogueAfter(TimerScheduler* timers, int delayMs, std::string title)
+{
+    co_await waitOn(*timers, std::chrono::milliseconds(delayMs));
+    co_return ApiResponse::withData(200, QStringLiteral("/api/books"),
+                                    ordered_json{{"books", {{{"id", 1}, {"title", title}}}}});
+}
+
+} // namespace
+
+TEST(NetworkSearchSeams, OnlyTheLatestSearchWritesAndAFailedPeerListKeepsTheResults)
+{
+    FakeTimers timers;
+    SnackBarHost snackBars;
+    bool listFails = false;
+    int searches = 0;
+    NetworkSearchController controller(NetworkSearchController::Deps{
+        .peers = [&] { return listFails ? failingPeerList() : peerListOfOne(); },
+        // The first search's catalogue comes late, the second's at once.
+        .books =
+            [&](QString, QString) {
+                ++searches;
+                return catalogueAfter(&timers, searches == 1 ? 1000 : 0,
+                                      searches == 1 ? "Dune, early" : "Dune, late");
+            },
+        .requestBook = {},
+        .snackBars = snackBars,
+        .timers = timers,
+        .translate = [](const QString& key) { return key; },
+    });
+    QCoro::Task<void> first = controller.search(QStringLiteral("dune"));
+    awaitTask(controller.search(QStringLiteral("dune")));
+    timers.advance(1000);
+    awaitTask(std::move(first));
+    ASSERT_EQ(controller.results()->rowCount(), 1);
+    EXPECT_EQ(controller.results()->hits()[0].title, "Dune, late");
+    EXPECT_EQ(controller.bodyState(), "results");
+
+    listFails = true;
+    awaitTask(controller.search(QStringLiteral("emma")));
+    EXPECT_EQ(controller.bodyState(), "results");
+    EXPECT_EQ(controller.results()->hits()[0].title, "Dune, late");
+    EXPECT_EQ(snackBars.message(), "search_failed: no connection");
+}
