@@ -48,8 +48,11 @@ TEST_F(PeerNetwork, ALibraryReadingTheCatalogueIsOneViewADayAndStrangersNone)
                     {"daily", {{{"date", today}, {"peer", 1}, {"follower", 0}, {"total", 1}}}}}))
         << stats.dump();
 
-    // Registered in the directory: a library reading A's catalogue on the hub adds its view.
-    const auto config = registerLibrary();
+    // Listed in the directory, open to every reader: a library reading A's catalogue on the hub
+    // adds its view.
+    auto open = registration();
+    open.requiresApproval = false;
+    const auto config = core.call<protocol::HubDirectoryRegister>(open);
     const auto other = registerOther("other-library", "Other");
     ASSERT_EQ(get("/api/directory/nodes/" + config.nodeId + "/catalog?viewer=" + other.nodeId,
                   other.token)
