@@ -4,6 +4,7 @@
 #include "ui/network/peer_library/peer_library_controller.h"
 
 #include "providers/carousel_selection.h"
+#include "utils/cover_url_resolver.h"
 #include "utils/detached.h"
 
 #include <QCoro/QCoroFuture>
@@ -20,8 +21,10 @@ struct PeerCarouselChoice
     CarouselSelection selection;
 };
 
-// Decodes the peer's books (those whose text reads as a book) and chooses among them.
-PeerCarouselChoice choosePeerCarouselBooks(const PeerBookChunk& table, const QDateTime& now)
+// Decodes the peer's books (those whose text reads as a book) and chooses among them. The chosen
+// ones carry their covers as the page's tiles fetch them: the peer's own paths through the proxy.
+PeerCarouselChoice choosePeerCarouselBooks(const PeerBookChunk& table, const QDateTime& now,
+                                           const QString& peerUrl)
 {
     PeerCarouselChoice choice;
     choice.books.reserve(qsizetype(table.size()));
@@ -34,6 +37,11 @@ PeerCarouselChoice choosePeerCarouselBooks(const PeerBookChunk& table, const QDa
         choice.positions.push_back(i);
     }
     choice.selection = CarouselSelection::select(choice.books, now);
+    for (const int i : choice.selection.selected) {
+        Book& book = choice.books[i];
+        book = book.copyWithCoverUrl(
+            CoverUrlResolver::resolveForPeer(book.id(), book.storedCoverUrl(), peerUrl));
+    }
     return choice;
 }
 
@@ -59,8 +67,9 @@ QCoro::Task<void> PeerLibraryController::selectCarouselBooks()
         // A const copy of the table may be read on another thread; the session's is not.
         auto table = std::make_shared<const PeerBookChunk>(session_->books());
         const QDateTime now = deps_.clock ? deps_.clock() : QDateTime::currentDateTime();
-        QFuture<PeerCarouselChoice> choosing =
-            QtConcurrent::run([table, now] { return choosePeerCarouselBooks(*table, now); });
+        const QString peerUrl = session_->effectiveUrl();
+        QFuture<PeerCarouselChoice> choosing = QtConcurrent::run(
+            [table, now, peerUrl] { return choosePeerCarouselBooks(*table, now, peerUrl); });
         // Awaited as a future without a value: awaiting the typed one copies its result.
         QFuture<void> waiting(choosing);
         co_await waiting;

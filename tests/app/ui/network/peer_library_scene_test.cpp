@@ -78,6 +78,7 @@ protected:
         list[4]["title"] = "Being read";
         list[4]["reading_status"] = "reading";
         list[4]["started_reading_at"] = iso(5);
+        list[4]["cover_url"] = "/api/books/5/cover";
         list[7]["title"] = "Fresh";
         list[7]["added_at"] = iso(2);
         return list;
@@ -189,6 +190,13 @@ TEST_P(PeerLibraryScene, TheStripLeadsWithThePeersReadingBookAndKeepsToItsOwnFla
         titles << cover.toMap().value("title").toString();
     ASSERT_EQ(titles.size(), 12);
     EXPECT_EQ(titles.mid(0, 3), (QStringList{"Being read", "Fresh", "Shelved 0"}));
+    // The peer's own cover path goes through the proxy, as the tiles below fetch it.
+    EXPECT_TRUE(strip->covers()[0]
+                    .toMap()
+                    .value("coverUrl")
+                    .toString()
+                    .startsWith("/api/peers/cover-proxy?peer_url="))
+        << strip->covers()[0].toMap().value("coverUrl").toString().toStdString();
     // The search narrows the list below, not the strip.
     controller()->toggleSearch();
     controller()->editSearch(QStringLiteral("Shelved 1"));
