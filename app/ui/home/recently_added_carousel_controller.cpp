@@ -111,9 +111,13 @@ void RecentlyAddedCarouselController::dismiss()
 
 void RecentlyAddedCarouselController::openCover(int position)
 {
-    if (position < 0 || position >= count() || !d_.openBook)
+    if (position < 0 || position >= count())
         return;
-    d_.openBook(books_[selection_.selected[static_cast<std::size_t>(position)]]);
+    const int index = selection_.selected[static_cast<std::size_t>(position)];
+    if (d_.openIndex)
+        d_.openIndex(index);
+    else if (d_.openBook)
+        d_.openBook(books_[index]);
 }
 
 } // namespace vellumora

@@ -41,6 +41,8 @@ public:
         std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
         // A tap on a cover; the book's page by default.
         std::function<void(const Book&)> openBook;
+        // In place of openBook: a tap on the cover of the book at this index of the list given.
+        std::function<void(int index)> openIndex;
     };
 
     RecentlyAddedCarouselController(Scope scope, Deps deps, QObject* parent = nullptr);

@@ -119,10 +119,12 @@ Page {
             visible: screen.controller !== null && screen.controller.relayProgressShown
             value: screen.controller ? screen.controller.relayProgress : 0
         }
-        // The recently-added strip's place.
-        Item {
+        RecentlyAddedCarousel {
             Layout.fillWidth: true
-            visible: screen.controller !== null && screen.controller.carouselShown
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.preferredHeight: implicitHeight
+            carousel: screen.controller ? screen.controller.carousel : null
         }
         Item {
             Layout.fillWidth: true

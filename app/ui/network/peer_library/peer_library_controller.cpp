@@ -28,12 +28,28 @@ PeerLibraryController::PeerLibraryController(Deps deps, PeerCatalogueSession* se
         model_.setCoverBase(session_->effectiveUrl());
         emit changed();
     });
-    connect(session_, &PeerCatalogueSession::booksReplaced, this,
-            [this] { model_.tableReplaced(queryForUpdates()); });
-    connect(session_, &PeerCatalogueSession::booksAppended, this,
-            [this](int first) { model_.tableAppended(std::size_t(first), queryForUpdates()); });
+    connect(session_, &PeerCatalogueSession::booksReplaced, this, [this] {
+        ++tableSerial_;
+        model_.tableReplaced(queryForUpdates());
+        queueCarouselSelection();
+    });
+    connect(session_, &PeerCatalogueSession::booksAppended, this, [this](int first) {
+        model_.tableAppended(std::size_t(first), queryForUpdates());
+        queueCarouselSelection();
+    });
     connect(session_, &PeerCatalogueSession::message, this, &PeerLibraryController::showMessage);
     connect(&deps_.settings, &ThemeProvider::changed, this, &PeerLibraryController::changed);
+    RecentlyAddedCarouselController::Deps carouselDeps{
+        .settings = deps_.settings,
+        .snackBars = deps_.snackBars,
+        .translate =
+            [this](const QString& key) { return deps_.translate ? deps_.translate(key) : key; },
+        .openIndex = [this](int index) { openCarouselBook(index); },
+    };
+    if (deps_.clock)
+        carouselDeps.clock = deps_.clock;
+    carousel_ = new RecentlyAddedCarouselController(RecentlyAddedCarouselController::Scope::PeerLib,
+                                                    std::move(carouselDeps), this);
     if (!args_.initialSearch.isEmpty()) {
         // The search field opens with the text; the next update of the books applies it.
         isSearching_ = true;
@@ -71,6 +87,8 @@ void PeerLibraryController::open()
         return;
     opened_ = true;
     session_->start();
+    // Books remembered from an earlier visit are there before any update.
+    queueCarouselSelection();
     runDetached(loadHubContactInfo());
     runDetached(loadPendingBorrowRequests());
 }

@@ -5,6 +5,7 @@
 #include "providers/network/peer_catalogue_session.h"
 #include "services/api_response.h"
 #include "ui/catalogue/shelf_rows_model.h"
+#include "ui/home/recently_added_carousel_controller.h"
 #include "ui/network/peer_library/peer_book_list_model.h"
 
 #include <QCoro/QCoroTask>
@@ -29,7 +30,8 @@ class ViewPrompts;
 // The page of another library's catalogue (/peers/<id>/books): the books its session brings, in a
 // grid of covers, on a shelf or in a list with borrow buttons; the search; where the books came
 // from and how old they are; the library's directory card; a book's detail sheet; and borrowing.
-// The recently-added strip's place above the list stays empty until that strip exists.
+// Above the list, the strip of the books being read and the newest ones, chosen from every book
+// loaded (before the search).
 class PeerLibraryController : public QObject
 {
     Q_OBJECT
@@ -62,7 +64,7 @@ class PeerLibraryController : public QObject
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
     Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY changed)
     Q_PROPERTY(QString shelfFooter READ shelfFooter NOTIFY changed)
-    Q_PROPERTY(bool carouselShown READ carouselShown CONSTANT)
+    Q_PROPERTY(vellumora::RecentlyAddedCarouselController* carousel READ carousel CONSTANT)
 
 public:
     enum class ViewMode { coverGrid, shelf, list };
@@ -159,7 +161,7 @@ public:
     bool hasMore() const { return session_->hasMore(); }
     bool isLoadingMore() const { return session_->isLoadingMore(); }
     QString shelfFooter() const;
-    bool carouselShown() const { return false; }
+    RecentlyAddedCarouselController* carousel() const { return carousel_; }
     const std::optional<HubProfile>& hubProfile() const { return hubProfile_; }
     const std::optional<QString>& hubContactInfo() const { return hubContactInfo_; }
 
@@ -169,6 +171,8 @@ signals:
     void borrowSettled();
     // The request sets and the directory card were read.
     void sideLoaded();
+    // The strip's books were chosen again (tests wait for it).
+    void carouselSelected();
 
 private:
     QString text(const char* key) const;
@@ -176,6 +180,10 @@ private:
     void showMessage(const QString& kind, const QString& key, const QString& detail);
     QString isbnAt(std::size_t position) const;
     std::optional<std::int64_t> copiesAt(std::size_t position) const;
+    // The strip's choice follows every change of the books, one pass at a time.
+    void queueCarouselSelection();
+    QCoro::Task<void> selectCarouselBooks();
+    void openCarouselBook(int index);
 
     Deps deps_;
     PeerCatalogueSession* session_;
@@ -193,6 +201,14 @@ private:
     std::optional<HubProfile> hubProfile_;
     std::optional<QString> hubContactInfo_;
     int sideLoads_ = 0;
+    RecentlyAddedCarouselController* carousel_ = nullptr;
+    // Table positions of the books the strip was given; valid while the table is the one they
+    // were chosen from (appending keeps positions, replacing does not).
+    std::vector<std::size_t> carouselPositions_;
+    int tableSerial_ = 0;
+    int carouselSerial_ = -1;
+    bool carouselSelecting_ = false;
+    bool carouselAgain_ = false;
 };
 
 } // namespace vellumora

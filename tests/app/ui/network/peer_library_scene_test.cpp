@@ -1,9 +1,11 @@
 // The page of another library drawn offscreen over 10,000 stored books: each view, the typed
-// search, the detail sheet and its borrow button, and the outside texts shown as plain text.
+// search, the detail sheet and its borrow button, and the outside texts shown as plain text; and
+// the recently-added strip above a smaller catalogue.
 
 #include "peer_library_fixture.h"
 
 #include "app/ui/support/view_scene.h"
+#include "providers/carousel_selection.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -25,15 +27,17 @@ protected:
         PeerLibraryTest::TearDown();
     }
 
-    void show(PeerLibraryController::RequestBook requestBook)
+    void show(PeerLibraryController::RequestBook requestBook,
+              nlohmann::ordered_json stock = books(10000))
     {
+        const int count = int(stock.size());
         // The library is away: its stored copy is what the page shows.
         StandInLibrary away([](std::optional<int>, httplib::Response& res) { res.status = 503; });
         const QString url = away.url();
         const auto peer = savePeerAt(url, QStringLiteral("<b>Bold</b> Books"));
         const HttpResponse stored =
             awaitTask(server.post(QStringLiteral("/api/peers/%1/cache_books").arg(peer),
-                                  nlohmann::ordered_json{{"books", books(10000)}}));
+                                  nlohmann::ordered_json{{"books", std::move(stock)}}));
         ASSERT_EQ(stored.statusCode, 200);
         makePage({.peerId = peer, .name = QStringLiteral("<b>Bold</b> Books"), .url = url},
                  [&](PeerLibraryController::Deps& deps) { deps.requestBook = requestBook; });
@@ -46,7 +50,7 @@ protected:
         window = scene->showPage("PeerBookListScreen", routePage.get(),
                                  QUrl::fromLocalFile(path("Scene.qml")), error);
         ASSERT_TRUE(window) << error.toStdString();
-        ASSERT_TRUE(waitFor([&] { return controller()->books()->count() == 10000; }, 20000));
+        ASSERT_TRUE(waitFor([&] { return controller()->books()->count() == count; }, 20000));
         QTest::qWait(150);
     }
     static nlohmann::ordered_json books(int count)
@@ -57,6 +61,26 @@ protected:
                             {"title", i == 0 ? "<i>Marked</i> up" : "Book " + std::to_string(i)},
                             {"author", "Author " + std::to_string(i % 97)},
                             {"isbn", std::to_string(9780000000000LL + i)}});
+        return list;
+    }
+    // Twelve books a month old but one being read for five days and one added two days ago.
+    nlohmann::ordered_json stripBooks() const
+    {
+        const auto iso = [this](int daysAgo) {
+            return clockStart.addDays(-daysAgo).toString(Qt::ISODate).toStdString();
+        };
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (int i = 0; i < 12; ++i)
+            list.push_back({{"id", i + 1},
+                            {"title", "Shelved " + std::to_string(i)},
+                            {"isbn", std::to_string(9781000000000LL + i)},
+                            {"added_at", iso(30 + i)}});
+        list[4]["title"] = "Being read";
+        list[4]["reading_status"] = "reading";
+        list[4]["started_reading_at"] = iso(5);
+        list[4]["cover_url"] = "/api/books/5/cover";
+        list[7]["title"] = "Fresh";
+        list[7]["added_at"] = iso(2);
         return list;
     }
     PeerLibraryController* controller() const
@@ -154,4 +178,64 @@ TEST_P(PeerLibraryScene, TypedSearchNarrowsTheListAndTheSheetAsksToBorrow)
     EXPECT_EQ(asked, QStringList{firstIsbn + " " + first});
     EXPECT_TRUE(waitFor([&] { return popup("peerBookSheet") == nullptr; }));
     EXPECT_EQ(snacks.last(), "success: borrow_request_sent");
+}
+
+TEST_P(PeerLibraryScene, TheStripLeadsWithThePeersReadingBookAndKeepsToItsOwnFlags)
+{
+    show({}, stripBooks());
+    ASSERT_TRUE(waitFor([&] { return shown("recentlyAddedCarousel") != nullptr; }));
+    RecentlyAddedCarouselController* strip = controller()->carousel();
+    QStringList titles;
+    for (const QVariant& cover : strip->covers())
+        titles << cover.toMap().value("title").toString();
+    ASSERT_EQ(titles.size(), 12);
+    EXPECT_EQ(titles.mid(0, 3), (QStringList{"Being read", "Fresh", "Shelved 0"}));
+    // The peer's own cover path goes through the proxy, as the tiles below fetch it.
+    EXPECT_TRUE(strip->covers()[0]
+                    .toMap()
+                    .value("coverUrl")
+                    .toString()
+                    .startsWith("/api/peers/cover-proxy?peer_url="))
+        << strip->covers()[0].toMap().value("coverUrl").toString().toStdString();
+    // The search narrows the list below, not the strip.
+    controller()->toggleSearch();
+    controller()->editSearch(QStringLiteral("Shelved 1"));
+    ASSERT_TRUE(waitFor([&] { return controller()->books()->count() < 12; }));
+    EXPECT_EQ(strip->count(), 12);
+
+    // A tap opens that book's sheet, as the page's own tiles do.
+    strip->openCover(0);
+    ASSERT_TRUE(waitFor([&] { return popup("peerBookSheet") != nullptr; }));
+    QQuickItem* content = qobject_cast<QQuickItem*>(
+        popup("peerBookSheet")->property("contentItem").value<QObject*>());
+    QQuickItem* title = ViewScene::findShown(content, "peerBookSheetTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(), "Being read");
+    QMetaObject::invokeMethod(popup("peerBookSheet"), "close");
+    ASSERT_TRUE(waitFor([&] { return popup("peerBookSheet") == nullptr; }));
+
+    // The own library's strip, over books of its own.
+    RecentlyAddedCarouselController own(RecentlyAddedCarouselController::Scope::OwnLib,
+                                        {.settings = *settings,
+                                         .snackBars = snackBars,
+                                         .translate = [](const QString& k) { return k; }});
+    QList<Book> ownBooks;
+    for (const auto& item : stripBooks())
+        ownBooks.append(Book::fromJson(item));
+    own.setBooks(ownBooks, CarouselSelection::select(ownBooks, clockStart));
+    ASSERT_TRUE(own.shown());
+
+    // Folding here leaves the own library's strip open.
+    QMetaObject::invokeMethod(shown("carouselCollapse"), "clicked");
+    ASSERT_TRUE(waitFor([&] { return shown("collapsed") != nullptr; }));
+    EXPECT_TRUE(strip->collapsed());
+    EXPECT_FALSE(own.collapsed());
+
+    // A long press hides it here only, with an undo that brings it back.
+    strip->dismiss();
+    ASSERT_TRUE(waitFor([&] { return shown("recentlyAddedCarousel") == nullptr; }));
+    EXPECT_EQ(snacks.last(), "info: carousel_hidden_snackbar");
+    EXPECT_TRUE(own.shown());
+    snackBars.runAction();
+    EXPECT_TRUE(waitFor([&] { return shown("recentlyAddedCarousel") != nullptr; }));
 }
