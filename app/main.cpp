@@ -8,5 +8,5 @@ Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
 int main(int argc, char* argv[])
 {
     vellumora::preferFfmpegMediaBackend();
-    return vellumora::runApplication(argc, argv);
+    vellumora::exitAfterTeardown(vellumora::runApplication(argc, argv));
 }

@@ -10,7 +10,11 @@ int main(int argc, char** argv)
 {
     // Tests run headless against the core and the fixtures of this build folder.
     vellumora::testing::setTestEnvironmentDefaults();
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int status = 0;
+    {
+        QCoreApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    vellumora::exitAfterTeardown(status); // as the application leaves
 }

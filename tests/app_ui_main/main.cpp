@@ -13,8 +13,12 @@ Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
 int main(int argc, char** argv)
 {
     vellumora::testing::setTestEnvironmentDefaults();
-    QApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        ::testing::InitGoogleTest(&argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    vellumora::exitAfterTeardown(status); // as the application leaves
 }
