@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -16,32 +17,38 @@ namespace vellumora::testing {
 // that a missing reply fails the test instead of hanging it.
 template <class T> T awaitTask(QCoro::Task<T> task)
 {
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    std::exception_ptr error;
-    bool done = false;
-    [](QCoro::Task<T> t, auto& v, std::exception_ptr& e, bool& d) -> QCoro::Task<void> {
+    // Shared with the waiting coroutine: after a time-out it may still finish and write here,
+    // long after this frame is gone.
+    struct Outcome
+    {
+        std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    [](QCoro::Task<T> t, std::shared_ptr<Outcome> o) -> QCoro::Task<void> {
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await std::move(t);
-                v = true;
+                o->value = true;
             } else {
-                v = co_await std::move(t);
+                o->value = co_await std::move(t);
             }
         } catch (...) {
-            e = std::current_exception();
+            o->error = std::current_exception();
         }
-        d = true;
-    }(std::move(task), value, error, done);
+        o->done = true;
+    }(std::move(task), outcome);
     QElapsedTimer timer;
     timer.start();
-    while (!done && timer.elapsed() < 30000)
+    while (!outcome->done && timer.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!done)
+    if (!outcome->done)
         throw std::runtime_error("timed out waiting for the task");
-    if (error)
-        std::rethrow_exception(error);
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
     if constexpr (!std::is_void_v<T>)
-        return std::move(*value);
+        return std::move(*outcome->value);
 }
 
 } // namespace vellumora::testing
