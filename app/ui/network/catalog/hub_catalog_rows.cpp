@@ -2,9 +2,9 @@
 
 #include "utils/isbn_validator.h"
 
-#include <QSet>
-
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace vellumora {
 
@@ -99,86 +99,177 @@ bool hubCatalogEntryIsNew(const std::optional<std::string>& addedAt, std::int64_
 protocol::CoreCatalogEntry HubCatalogRow::entry() const
 {
     protocol::CoreCatalogEntry entry;
-    entry.isbn = isbn.toStdString();
-    entry.title = title.toStdString();
+    entry.isbn = isbn.toUtf8().toStdString();
+    entry.title = title.toUtf8().toStdString();
     if (!author.isEmpty())
-        entry.author = author.toStdString();
+        entry.author = author.toUtf8().toStdString();
     if (!coverUrl.isEmpty())
-        entry.coverUrl = coverUrl.toStdString();
+        entry.coverUrl = coverUrl.toUtf8().toStdString();
     return entry;
 }
 
-std::vector<HubCatalogRow> buildHubCatalogRows(std::vector<protocol::CoreCatalogEntry> entries,
-                                               std::int64_t nowMs)
-{
-    std::vector<HubCatalogRow> rows;
-    rows.reserve(entries.size());
-    for (const protocol::CoreCatalogEntry& entry : entries) {
-        HubCatalogRow row;
-        row.title = QString::fromStdString(entry.title);
-        if (entry.author)
-            row.author = QString::fromStdString(*entry.author);
-        row.isbn = QString::fromStdString(entry.isbn);
-        if (entry.coverUrl)
-            row.coverUrl = QString::fromStdString(*entry.coverUrl);
-        QString folded;
-        folded.reserve(row.title.size() + row.author.size() + 1);
-        folded.append(row.title).append(QChar(0x1)).append(row.author);
-        row.folded = std::move(folded).toLower(); // in place
+namespace {
 
-        row.isNew = hubCatalogEntryIsNew(entry.addedAt, nowMs);
-        rows.push_back(std::move(row));
+// Where one text of a row sits in the catalogue's text while that still grows.
+struct HubCatalogSpan
+{
+    qsizetype at = 0;
+    qsizetype size = 0;
+};
+
+struct HubCatalogRowSpans
+{
+    HubCatalogSpan title, author, isbn, coverUrl, folded;
+};
+
+HubCatalogSpan appendCatalogText(QString& text, QStringView part)
+{
+    const HubCatalogSpan span{text.size(), part.size()};
+    text.append(part);
+    return span;
+}
+
+bool isAsciiCatalogText(QStringView part)
+{
+    return std::all_of(part.begin(), part.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// The lower-cased title and author with a separator between them. ASCII (most catalogues) is
+// lower-cased here, as Qt would; anything else goes through `scratch` and Qt.
+HubCatalogSpan appendFoldedCatalogText(QString& text, QStringView title, QStringView author,
+                                       QString& scratch)
+{
+    if (isAsciiCatalogText(title) && isAsciiCatalogText(author)) {
+        const HubCatalogSpan span{text.size(), title.size() + 1 + author.size()};
+        text.append(title).append(QChar(0x1)).append(author);
+        QChar* units = text.data() + span.at;
+        for (qsizetype i = 0; i < span.size; ++i)
+            if (units[i] >= QLatin1Char('A') && units[i] <= QLatin1Char('Z'))
+                units[i] = QChar(units[i].unicode() + ('a' - 'A'));
+        return span;
     }
-    // Compact keys are sorted, not rows: the first four code units of a title decide most
-    // comparisons without touching the row, and a row is moved once, into its place.
+    scratch.resize(0); // keeps its room: lower-casing mostly happens in place
+    scratch.append(title).append(QChar(0x1)).append(author);
+    scratch = std::move(scratch).toLower();
+    return appendCatalogText(text, scratch);
+}
+
+// Sorts positions, not rows: the first twelve code units of a title decide most comparisons
+// without touching its text. Equal titles keep the catalogue's order.
+std::vector<std::uint32_t> newFirstCatalogOrder(const std::vector<HubCatalogRow>& rows)
+{
+    constexpr qsizetype kPrefixUnits = 12;
     struct SortKey
     {
-        bool isNew;
-        std::uint64_t prefix;
+        std::uint64_t prefix[3];
         std::uint32_t at;
+        bool isNew;
     };
     std::vector<SortKey> keys(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const QString& title = rows[i].title;
-        std::uint64_t prefix = 0;
-        for (int unit = 0; unit < 4; ++unit)
-            prefix = (prefix << 16) | (unit < title.size() ? title.at(unit).unicode() : 0);
-        keys[i] = {rows[i].isNew, prefix, std::uint32_t(i)};
+        const QStringView title = rows[i].title;
+        SortKey& key = keys[i];
+        for (int word = 0; word < 3; ++word) {
+            std::uint64_t prefix = 0;
+            for (qsizetype unit = word * 4; unit < word * 4 + 4; ++unit)
+                prefix = (prefix << 16) | (unit < title.size() ? title.utf16()[unit] : 0);
+            key.prefix[word] = prefix;
+        }
+        key.at = std::uint32_t(i);
+        key.isNew = rows[i].isNew;
     }
-    // Equal titles keep the catalogue's order.
     std::sort(keys.begin(), keys.end(), [&rows](const SortKey& a, const SortKey& b) {
         if (a.isNew != b.isNew)
             return a.isNew;
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        const int byTitle = QStringView(rows[a.at].title).compare(QStringView(rows[b.at].title));
+        for (int word = 0; word < 3; ++word)
+            if (a.prefix[word] != b.prefix[word])
+                return a.prefix[word] < b.prefix[word];
+        // The prefixes agree on as many units as the shorter title holds (a missing unit reads
+        // as zero), so the rest of both decides, compared unit by unit.
+        const QStringView left = rows[a.at].title;
+        const QStringView right = rows[b.at].title;
+        const qsizetype from = std::min({kPrefixUnits, left.size(), right.size()});
+        const std::u16string_view l(left.utf16() + from, std::size_t(left.size() - from));
+        const std::u16string_view r(right.utf16() + from, std::size_t(right.size() - from));
+        const int byTitle = l.compare(r);
         return byTitle != 0 ? byTitle < 0 : a.at < b.at;
     });
     std::vector<std::uint32_t> order;
     order.reserve(keys.size());
     for (const SortKey& key : keys)
         order.push_back(key.at);
-    std::vector<HubCatalogRow> sorted;
-    sorted.reserve(rows.size());
-    for (std::uint32_t at : order)
-        sorted.push_back(std::move(rows[at]));
-    return sorted;
+    return order;
 }
 
-HubCatalogArrival prepareHubCatalog(std::vector<protocol::CoreCatalogEntry> entries,
+} // namespace
+
+HubCatalogRows buildHubCatalogRows(const std::vector<protocol::CoreCatalogEntry>& entries,
+                                   std::int64_t nowMs)
+{
+    // UTF-16 takes at most as many units as UTF-8 bytes; the folded texts about as many again.
+    qsizetype estimate = 0;
+    for (const protocol::CoreCatalogEntry& entry : entries)
+        estimate +=
+            qsizetype(2 * (entry.title.size() + (entry.author ? entry.author->size() : 0)) + 1 +
+                      entry.isbn.size() + (entry.coverUrl ? entry.coverUrl->size() : 0));
+    QString text;
+    text.reserve(estimate);
+    std::vector<HubCatalogRowSpans> spans(entries.size());
+    std::vector<HubCatalogRow> rows(entries.size());
+    QString folded; // reused for texts beyond ASCII
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const protocol::CoreCatalogEntry& entry = entries[i];
+        HubCatalogRowSpans& span = spans[i];
+        const QString title = QString::fromStdString(entry.title);
+        const QString author = entry.author ? QString::fromStdString(*entry.author) : QString();
+        span.title = appendCatalogText(text, title);
+        span.author = appendCatalogText(text, author);
+        span.isbn = appendCatalogText(text, QString::fromStdString(entry.isbn));
+        if (entry.coverUrl)
+            span.coverUrl = appendCatalogText(text, QString::fromStdString(*entry.coverUrl));
+        span.folded = appendFoldedCatalogText(text, title, author, folded);
+        rows[i].isNew = hubCatalogEntryIsNew(entry.addedAt, nowMs);
+    }
+    // The text is whole: its units stay where they are from here on.
+    const QChar* base = text.constData();
+    const auto view = [base](HubCatalogSpan span) {
+        return QStringView(base + span.at, span.size);
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].title = view(spans[i].title);
+        rows[i].author = view(spans[i].author);
+        rows[i].isbn = view(spans[i].isbn);
+        rows[i].coverUrl = view(spans[i].coverUrl);
+        rows[i].folded = view(spans[i].folded);
+    }
+    std::vector<HubCatalogRow> sorted;
+    sorted.reserve(rows.size());
+    for (std::uint32_t at : newFirstCatalogOrder(rows))
+        sorted.push_back(rows[at]);
+    return HubCatalogRows(std::move(text), std::move(sorted));
+}
+
+HubCatalogArrival prepareHubCatalog(const std::vector<protocol::CoreCatalogEntry>& entries,
                                     std::int64_t nowMs)
 {
     HubCatalogArrival arrival;
-    arrival.rows = buildHubCatalogRows(std::move(entries), nowMs);
-    QSet<QString> seen;
-    seen.reserve(qsizetype(arrival.rows.size()));
-    for (const HubCatalogRow& row : arrival.rows) {
-        const QString key = IsbnValidator::key(row.isbn);
-        if (!key.isEmpty() && !seen.contains(key)) {
-            seen.insert(key);
-            arrival.keys.append(key);
-        }
+    arrival.rows = buildHubCatalogRows(entries, nowMs);
+    // Keys are taken from the entries, in the catalogue's order (their texts lie one after the
+    // other there, where the sorted rows jump around). Published ISBNs mostly are keys already
+    // (digits and X only); the others are cleaned first.
+    std::vector<std::string> keys(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& isbn = entries[i].isbn;
+        const bool isKey = std::all_of(isbn.begin(), isbn.end(),
+                                       [](char c) { return (c >= '0' && c <= '9') || c == 'X'; });
+        keys[i] = isKey ? isbn : IsbnValidator::key(QString::fromStdString(isbn)).toStdString();
     }
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(keys.size());
+    arrival.keys.reserve(qsizetype(keys.size()));
+    for (const std::string& key : keys)
+        if (!key.empty() && seen.insert(key).second)
+            arrival.keys.append(QString::fromLatin1(key.data(), qsizetype(key.size())));
     return arrival;
 }
 

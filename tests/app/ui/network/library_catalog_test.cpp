@@ -152,7 +152,7 @@ protected:
     {
         QStringList titles;
         for (int i = 0; i < controller_->books()->count(); ++i)
-            titles << controller_->books()->shownRow(i)->shownTitle();
+            titles << controller_->books()->shownRow(i)->shownTitle().toString();
         return titles;
     }
     HubBookSheetController& openSheet(int position)
