@@ -154,46 +154,52 @@ HubCatalogSpan appendFoldedCatalogText(QString& text, QStringView title, QString
     return appendCatalogText(text, scratch);
 }
 
-// Sorts positions, not rows: the first twelve code units of a title decide most comparisons
-// without touching its text. Equal titles keep the catalogue's order.
+// Sorts positions, not rows: the first sixteen code units of a title decide most comparisons,
+// and a key carries where its title's text is, so that a tie does not look the row up. New books
+// and the others are sorted apart. Equal titles keep the catalogue's order.
 std::vector<std::uint32_t> newFirstCatalogOrder(const std::vector<HubCatalogRow>& rows)
 {
-    constexpr qsizetype kPrefixUnits = 12;
+    constexpr qsizetype kPrefixUnits = 16;
     struct SortKey
     {
-        std::uint64_t prefix[3];
+        std::uint64_t prefix[kPrefixUnits / 4];
+        const char16_t* units;
+        std::uint32_t size;
         std::uint32_t at;
-        bool isNew;
     };
     std::vector<SortKey> keys(rows.size());
+    std::size_t newCount = 0;
+    for (const HubCatalogRow& row : rows)
+        newCount += row.isNew ? 1 : 0;
+    std::size_t nextNew = 0, nextOld = newCount;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const QStringView title = rows[i].title;
-        SortKey& key = keys[i];
-        for (int word = 0; word < 3; ++word) {
+        SortKey& key = keys[rows[i].isNew ? nextNew++ : nextOld++];
+        for (qsizetype word = 0; word < kPrefixUnits / 4; ++word) {
             std::uint64_t prefix = 0;
             for (qsizetype unit = word * 4; unit < word * 4 + 4; ++unit)
                 prefix = (prefix << 16) | (unit < title.size() ? title.utf16()[unit] : 0);
             key.prefix[word] = prefix;
         }
+        key.units = title.utf16();
+        key.size = std::uint32_t(title.size());
         key.at = std::uint32_t(i);
-        key.isNew = rows[i].isNew;
     }
-    std::sort(keys.begin(), keys.end(), [&rows](const SortKey& a, const SortKey& b) {
-        if (a.isNew != b.isNew)
-            return a.isNew;
-        for (int word = 0; word < 3; ++word)
+    const auto before = [](const SortKey& a, const SortKey& b) {
+        for (qsizetype word = 0; word < kPrefixUnits / 4; ++word)
             if (a.prefix[word] != b.prefix[word])
                 return a.prefix[word] < b.prefix[word];
         // The prefixes agree on as many units as the shorter title holds (a missing unit reads
         // as zero), so the rest of both decides, compared unit by unit.
-        const QStringView left = rows[a.at].title;
-        const QStringView right = rows[b.at].title;
-        const qsizetype from = std::min({kPrefixUnits, left.size(), right.size()});
-        const std::u16string_view l(left.utf16() + from, std::size_t(left.size() - from));
-        const std::u16string_view r(right.utf16() + from, std::size_t(right.size() - from));
+        const std::size_t from =
+            std::min({std::size_t(kPrefixUnits), std::size_t(a.size), std::size_t(b.size)});
+        const std::u16string_view l(a.units + from, a.size - from);
+        const std::u16string_view r(b.units + from, b.size - from);
         const int byTitle = l.compare(r);
         return byTitle != 0 ? byTitle < 0 : a.at < b.at;
-    });
+    };
+    std::sort(keys.begin(), keys.begin() + std::ptrdiff_t(newCount), before);
+    std::sort(keys.begin() + std::ptrdiff_t(newCount), keys.end(), before);
     std::vector<std::uint32_t> order;
     order.reserve(keys.size());
     for (const SortKey& key : keys)
