@@ -2,9 +2,10 @@
 
 #include "utils/isbn_validator.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 namespace vellumora {
 
@@ -270,12 +271,18 @@ HubCatalogArrival prepareHubCatalog(const std::vector<protocol::CoreCatalogEntry
                                        [](char c) { return (c >= '0' && c <= '9') || c == 'X'; });
         keys[i] = isKey ? isbn : IsbnValidator::key(QString::fromStdString(isbn)).toStdString();
     }
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(keys.size());
+    // Qt's set keeps its entries in a few blocks, where a standard one allocates one per key.
+    QSet<QByteArrayView> seen;
+    seen.reserve(qsizetype(keys.size()));
     arrival.keys.reserve(qsizetype(keys.size()));
-    for (const std::string& key : keys)
-        if (!key.empty() && seen.insert(key).second)
+    for (const std::string& key : keys) {
+        if (key.empty())
+            continue;
+        const qsizetype before = seen.size();
+        seen.insert(QByteArrayView(key));
+        if (seen.size() != before)
             arrival.keys.append(QString::fromLatin1(key.data(), qsizetype(key.size())));
+    }
     return arrival;
 }
 
