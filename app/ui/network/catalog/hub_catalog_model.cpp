@@ -23,20 +23,22 @@ QVariant HubCatalogModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case TitleRole:
-        return row->shownTitle();
+        return row->shownTitle().toString();
     case AuthorRole:
-        return row->author;
+        return row->author.toString();
     case CoverUrlRole:
-        return row->coverUrl;
+        return row->coverUrl.toString();
     case IsNewRole:
         return row->isNew;
     case SeedRole:
         // The generated cover's colour follows the ISBN, as for the own books.
-        return double(row->isbn.isEmpty() ? textHash(row->title + QLatin1Char('|') + row->author)
-                                          : textHash(row->isbn));
+        return double(row->isbn.isEmpty() ? textHash(row->title.toString() + QLatin1Char('|') +
+                                                     row->author.toString())
+                                          : textHash(row->isbn.toString()));
     case AccessibleRole:
-        return row->author.isEmpty() ? row->shownTitle()
-                                     : row->shownTitle() + QStringLiteral(", ") + row->author;
+        return row->author.isEmpty()
+                   ? row->shownTitle().toString()
+                   : row->shownTitle().toString() + QStringLiteral(", ") + row->author.toString();
     default:
         return {};
     }
@@ -58,10 +60,10 @@ void HubCatalogModel::show(std::vector<std::uint32_t> shown)
         emit countChanged();
 }
 
-void HubCatalogModel::setRows(std::vector<HubCatalogRow> rows)
+void HubCatalogModel::setRows(HubCatalogRows rows)
 {
     rows_ = std::move(rows);
-    show(matchHubCatalogRows(rows_, query_));
+    show(matchHubCatalogRows(rows_.rows(), query_));
 }
 
 void HubCatalogModel::setQuery(const QString& query)
@@ -71,7 +73,7 @@ void HubCatalogModel::setQuery(const QString& query)
     // A query that holds the previous one can only match among its matches (typing on).
     const bool narrowing = !query_.isEmpty() && query.toLower().contains(query_.toLower());
     query_ = query;
-    show(matchHubCatalogRows(rows_, query_, narrowing ? &shown_ : nullptr));
+    show(matchHubCatalogRows(rows_.rows(), query_, narrowing ? &shown_ : nullptr));
 }
 
 } // namespace vellumora

@@ -34,9 +34,9 @@ public:
     int count() const { return int(shown_.size()); }
 
     // New rows (the search is applied to them).
-    void setRows(std::vector<HubCatalogRow> rows);
+    void setRows(HubCatalogRows rows);
     void setQuery(const QString& query);
-    const std::vector<HubCatalogRow>& rows() const { return rows_; }
+    const HubCatalogRows& rows() const { return rows_; }
     bool empty() const { return rows_.empty(); }
     // The row behind a shown position; null outside.
     const HubCatalogRow* shownRow(int position) const;
@@ -47,7 +47,7 @@ signals:
 private:
     void show(std::vector<std::uint32_t> shown);
 
-    std::vector<HubCatalogRow> rows_;
+    HubCatalogRows rows_;
     std::vector<std::uint32_t> shown_;
     QString query_;
 };

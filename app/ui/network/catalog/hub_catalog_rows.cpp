@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <string_view>
 
 namespace vellumora {
 
@@ -99,85 +100,188 @@ bool hubCatalogEntryIsNew(const std::optional<std::string>& addedAt, std::int64_
 protocol::CoreCatalogEntry HubCatalogRow::entry() const
 {
     protocol::CoreCatalogEntry entry;
-    entry.isbn = isbn.toStdString();
-    entry.title = title.toStdString();
+    entry.isbn = isbn.toUtf8().toStdString();
+    entry.title = title.toUtf8().toStdString();
     if (!author.isEmpty())
-        entry.author = author.toStdString();
+        entry.author = author.toUtf8().toStdString();
     if (!coverUrl.isEmpty())
-        entry.coverUrl = coverUrl.toStdString();
+        entry.coverUrl = coverUrl.toUtf8().toStdString();
     return entry;
 }
 
-std::vector<HubCatalogRow> buildHubCatalogRows(std::vector<protocol::CoreCatalogEntry> entries,
-                                               std::int64_t nowMs)
-{
-    std::vector<HubCatalogRow> rows;
-    rows.reserve(entries.size());
-    for (const protocol::CoreCatalogEntry& entry : entries) {
-        HubCatalogRow row;
-        row.title = QString::fromStdString(entry.title);
-        if (entry.author)
-            row.author = QString::fromStdString(*entry.author);
-        row.isbn = QString::fromStdString(entry.isbn);
-        if (entry.coverUrl)
-            row.coverUrl = QString::fromStdString(*entry.coverUrl);
-        QString folded;
-        folded.reserve(row.title.size() + row.author.size() + 1);
-        folded.append(row.title).append(QChar(0x1)).append(row.author);
-        row.folded = std::move(folded).toLower(); // in place
+namespace {
 
-        row.isNew = hubCatalogEntryIsNew(entry.addedAt, nowMs);
-        rows.push_back(std::move(row));
+// Where one text of a row sits in the catalogue's text while that still grows.
+struct HubCatalogSpan
+{
+    qsizetype at = 0;
+    qsizetype size = 0;
+};
+
+struct HubCatalogRowSpans
+{
+    HubCatalogSpan title, author, isbn, coverUrl, folded;
+};
+
+HubCatalogSpan appendCatalogText(QString& text, QStringView part)
+{
+    const HubCatalogSpan span{text.size(), part.size()};
+    text.append(part);
+    return span;
+}
+
+bool isAsciiCatalogText(QStringView part)
+{
+    return std::all_of(part.begin(), part.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// The lower-cased title and author with a separator between them. ASCII (most catalogues) is
+// lower-cased here, as Qt would; anything else goes through `scratch` and Qt.
+HubCatalogSpan appendFoldedCatalogText(QString& text, QStringView title, QStringView author,
+                                       QString& scratch)
+{
+    if (isAsciiCatalogText(title) && isAsciiCatalogText(author)) {
+        const HubCatalogSpan span{text.size(), title.size() + 1 + author.size()};
+        text.append(title).append(QChar(0x1)).append(author);
+        QChar* units = text.data() + span.at;
+        for (qsizetype i = 0; i < span.size; ++i)
+            if (units[i] >= QLatin1Char('A') && units[i] <= QLatin1Char('Z'))
+                units[i] = QChar(units[i].unicode() + ('a' - 'A'));
+        return span;
     }
-    // Compact keys are sorted, not rows: the first four code units of a title decide most
-    // comparisons without touching the row, and a row is moved once, into its place.
+    scratch.resize(0); // keeps its room: lower-casing mostly happens in place
+    scratch.append(title).append(QChar(0x1)).append(author);
+    scratch = std::move(scratch).toLower();
+    return appendCatalogText(text, scratch);
+}
+
+// Sorts positions, not rows: the first sixteen code units of a title decide most comparisons,
+// and a key carries where its title's text is, so that a tie does not look the row up. New books
+// and the others are sorted apart. Equal titles keep the catalogue's order.
+std::vector<std::uint32_t> newFirstCatalogOrder(const std::vector<HubCatalogRow>& rows)
+{
+    constexpr qsizetype kPrefixUnits = 16;
     struct SortKey
     {
-        bool isNew;
-        std::uint64_t prefix;
+        std::uint64_t prefix[kPrefixUnits / 4];
+        const char16_t* units;
+        std::uint32_t size;
         std::uint32_t at;
     };
     std::vector<SortKey> keys(rows.size());
+    std::size_t newCount = 0;
+    for (const HubCatalogRow& row : rows)
+        newCount += row.isNew ? 1 : 0;
+    std::size_t nextNew = 0, nextOld = newCount;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const QString& title = rows[i].title;
-        std::uint64_t prefix = 0;
-        for (int unit = 0; unit < 4; ++unit)
-            prefix = (prefix << 16) | (unit < title.size() ? title.at(unit).unicode() : 0);
-        keys[i] = {rows[i].isNew, prefix, std::uint32_t(i)};
+        const QStringView title = rows[i].title;
+        SortKey& key = keys[rows[i].isNew ? nextNew++ : nextOld++];
+        for (qsizetype word = 0; word < kPrefixUnits / 4; ++word) {
+            std::uint64_t prefix = 0;
+            for (qsizetype unit = word * 4; unit < word * 4 + 4; ++unit)
+                prefix = (prefix << 16) | (unit < title.size() ? title.utf16()[unit] : 0);
+            key.prefix[word] = prefix;
+        }
+        key.units = title.utf16();
+        key.size = std::uint32_t(title.size());
+        key.at = std::uint32_t(i);
     }
-    // Equal titles keep the catalogue's order.
-    std::sort(keys.begin(), keys.end(), [&rows](const SortKey& a, const SortKey& b) {
-        if (a.isNew != b.isNew)
-            return a.isNew;
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        const int byTitle = QStringView(rows[a.at].title).compare(QStringView(rows[b.at].title));
+    const auto before = [](const SortKey& a, const SortKey& b) {
+        for (qsizetype word = 0; word < kPrefixUnits / 4; ++word)
+            if (a.prefix[word] != b.prefix[word])
+                return a.prefix[word] < b.prefix[word];
+        // The prefixes agree on as many units as the shorter title holds (a missing unit reads
+        // as zero), so the rest of both decides, compared unit by unit.
+        const std::size_t from =
+            std::min({std::size_t(kPrefixUnits), std::size_t(a.size), std::size_t(b.size)});
+        const std::u16string_view l(a.units + from, a.size - from);
+        const std::u16string_view r(b.units + from, b.size - from);
+        const int byTitle = l.compare(r);
         return byTitle != 0 ? byTitle < 0 : a.at < b.at;
-    });
+    };
+    std::sort(keys.begin(), keys.begin() + std::ptrdiff_t(newCount), before);
+    std::sort(keys.begin() + std::ptrdiff_t(newCount), keys.end(), before);
     std::vector<std::uint32_t> order;
     order.reserve(keys.size());
     for (const SortKey& key : keys)
         order.push_back(key.at);
-    std::vector<HubCatalogRow> sorted;
-    sorted.reserve(rows.size());
-    for (std::uint32_t at : order)
-        sorted.push_back(std::move(rows[at]));
-    return sorted;
+    return order;
 }
 
-HubCatalogArrival prepareHubCatalog(std::vector<protocol::CoreCatalogEntry> entries,
+} // namespace
+
+HubCatalogRows buildHubCatalogRows(const std::vector<protocol::CoreCatalogEntry>& entries,
+                                   std::int64_t nowMs)
+{
+    // UTF-16 takes at most as many units as UTF-8 bytes; the folded texts about as many again.
+    qsizetype estimate = 0;
+    for (const protocol::CoreCatalogEntry& entry : entries)
+        estimate +=
+            qsizetype(2 * (entry.title.size() + (entry.author ? entry.author->size() : 0)) + 1 +
+                      entry.isbn.size() + (entry.coverUrl ? entry.coverUrl->size() : 0));
+    QString text;
+    text.reserve(estimate);
+    std::vector<HubCatalogRowSpans> spans(entries.size());
+    std::vector<HubCatalogRow> rows(entries.size());
+    QString folded; // reused for texts beyond ASCII
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const protocol::CoreCatalogEntry& entry = entries[i];
+        HubCatalogRowSpans& span = spans[i];
+        const QString title = QString::fromStdString(entry.title);
+        const QString author = entry.author ? QString::fromStdString(*entry.author) : QString();
+        span.title = appendCatalogText(text, title);
+        span.author = appendCatalogText(text, author);
+        span.isbn = appendCatalogText(text, QString::fromStdString(entry.isbn));
+        if (entry.coverUrl)
+            span.coverUrl = appendCatalogText(text, QString::fromStdString(*entry.coverUrl));
+        span.folded = appendFoldedCatalogText(text, title, author, folded);
+        rows[i].isNew = hubCatalogEntryIsNew(entry.addedAt, nowMs);
+    }
+    // The text is whole: its units stay where they are from here on.
+    const QChar* base = text.constData();
+    const auto view = [base](HubCatalogSpan span) {
+        return QStringView(base + span.at, span.size);
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].title = view(spans[i].title);
+        rows[i].author = view(spans[i].author);
+        rows[i].isbn = view(spans[i].isbn);
+        rows[i].coverUrl = view(spans[i].coverUrl);
+        rows[i].folded = view(spans[i].folded);
+    }
+    std::vector<HubCatalogRow> sorted;
+    sorted.reserve(rows.size());
+    for (std::uint32_t at : newFirstCatalogOrder(rows))
+        sorted.push_back(rows[at]);
+    return HubCatalogRows(std::move(text), std::move(sorted));
+}
+
+HubCatalogArrival prepareHubCatalog(const std::vector<protocol::CoreCatalogEntry>& entries,
                                     std::int64_t nowMs)
 {
     HubCatalogArrival arrival;
-    arrival.rows = buildHubCatalogRows(std::move(entries), nowMs);
-    QSet<QString> seen;
-    seen.reserve(qsizetype(arrival.rows.size()));
-    for (const HubCatalogRow& row : arrival.rows) {
-        const QString key = IsbnValidator::key(row.isbn);
-        if (!key.isEmpty() && !seen.contains(key)) {
-            seen.insert(key);
-            arrival.keys.append(key);
-        }
+    arrival.rows = buildHubCatalogRows(entries, nowMs);
+    // Keys are taken from the entries, in the catalogue's order (their texts lie one after the
+    // other there, where the sorted rows jump around). Published ISBNs mostly are keys already
+    // (digits and X only); the others are cleaned first.
+    std::vector<std::string> keys(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& isbn = entries[i].isbn;
+        const bool isKey = std::all_of(isbn.begin(), isbn.end(),
+                                       [](char c) { return (c >= '0' && c <= '9') || c == 'X'; });
+        keys[i] = isKey ? isbn : IsbnValidator::key(QString::fromStdString(isbn)).toStdString();
+    }
+    // Qt's set keeps its entries in a few blocks, where a standard one allocates one per key.
+    QSet<QByteArrayView> seen;
+    seen.reserve(qsizetype(keys.size()));
+    arrival.keys.reserve(qsizetype(keys.size()));
+    for (const std::string& key : keys) {
+        if (key.empty())
+            continue;
+        const qsizetype before = seen.size();
+        seen.insert(QByteArrayView(key));
+        if (seen.size() != before)
+            arrival.keys.append(QString::fromLatin1(key.data(), qsizetype(key.size())));
     }
     return arrival;
 }

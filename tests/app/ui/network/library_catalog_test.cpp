@@ -13,6 +13,7 @@
 #include "src/native/api/core_system.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/route_page.h"
+#include "ui/network/catalog/hub_catalog_rows.h"
 #include "ui/network/catalog/library_catalog_controller.h"
 
 #include <QCoro/QCoroTimer>
@@ -152,7 +153,7 @@ protected:
     {
         QStringList titles;
         for (int i = 0; i < controller_->books()->count(); ++i)
-            titles << controller_->books()->shownRow(i)->shownTitle();
+            titles << controller_->books()->shownRow(i)->shownTitle().toString();
         return titles;
     }
     HubBookSheetController& openSheet(int position)
@@ -358,6 +359,69 @@ TEST(HubCatalogRules, DatesDecideNewAndTheInstantReaderRefusesWhatIsNoDate)
     EXPECT_TRUE(hubCatalogEntryIsNew(std::string("2026-04-01T00:00:00Z"), now)) << "future";
     EXPECT_FALSE(hubCatalogEntryIsNew(std::nullopt, now));
     EXPECT_FALSE(hubCatalogEntryIsNew(std::string("soon"), now));
+}
+
+// Titles that agree past their first sixteen code units, one that begins another, a character
+// beyond the BMP (its surrogates sort before U+FF21 in code-unit order, after it by code point),
+// equal titles, texts beyond ASCII to fold, and ISBNs written two ways.
+TEST(HubCatalogRules, RowsSortFoldAndKeyTheWholeTitleAndEveryText)
+{
+    const std::int64_t now = *hubCatalogInstant("2026-03-02T09:00:00Z");
+    const auto book = [](const char* isbn, const char* title, const char* author, bool fresh) {
+        protocol::CoreCatalogEntry entry;
+        entry.isbn = isbn;
+        entry.title = title;
+        if (*author)
+            entry.author = author;
+        entry.addedAt = fresh ? "2026-03-01T09:00:00Z" : "2025-01-01T09:00:00Z";
+        return entry;
+    };
+    const std::vector<protocol::CoreCatalogEntry> entries{
+        book("1", "A Long Shared Beginning, part 2", "ÉMILE Zola", false),
+        book("2", "\uFF21 wide", "", false),
+        book("978-0-00-000003-1", "A Long Shared Beginning, part 10", "", false),
+        book("4", "\U0001F600 smile", "", false),
+        book("5", "Same", "First", true),
+        book("9780000000031", "A Long Shared Beginning", "DUPLICATE KEY", false),
+        book("7", "Same", "Second", true),
+        book("no key", "", "ÄRGER", false),
+        book("9", "Same", "Third", false),
+    };
+    const HubCatalogArrival arrival = prepareHubCatalog(entries, now);
+    QStringList order;
+    for (const HubCatalogRow& row : arrival.rows)
+        order << row.isbn.toString();
+    EXPECT_EQ(order, (QStringList{"5", "7", "no key", "9780000000031", "978-0-00-000003-1", "1",
+                                  "9", "4", "2"}))
+        << "new first, then by every code unit of the title, equal titles in catalogue order";
+    EXPECT_EQ(arrival.rows[2].shownTitle(), u"no key") << "no title: its ISBN";
+
+    const struct
+    {
+        const char* query;
+        QStringList isbns;
+    } searches[] = {
+        {"émile zola", {"1"}},
+        {"ÄRGER", {"no key"}},
+        {"duplicate", {"9780000000031"}},
+        {"WIDE", {"2"}},
+        {"-000003", {"978-0-00-000003-1"}},
+    };
+    for (const auto& search : searches) {
+        QStringList found;
+        for (std::uint32_t at :
+             matchHubCatalogRows(arrival.rows.rows(), QString::fromUtf8(search.query)))
+            found << arrival.rows[at].isbn.toString();
+        EXPECT_EQ(found, search.isbns) << search.query;
+    }
+
+    QStringList keys = arrival.keys;
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"1", "2", "4", "5", "7", "9", "9780000000031"}))
+        << "each key once, written with hyphens or not; none for an ISBN without digits";
+    const protocol::CoreCatalogEntry entry = arrival.rows[5].entry();
+    EXPECT_EQ(entry.title, "A Long Shared Beginning, part 2");
+    EXPECT_EQ(entry.author, "ÉMILE Zola") << "the sheet gets the texts as published";
 }
 
 TEST_F(LibraryCatalogTest, TheSceneShowsMarkupAsTextAndOpensTheSheet)
