@@ -104,6 +104,8 @@ public:
                              [this](const httplib::Request&, httplib::Response& response) {
                                  response.set_content(jpeg_, "image/jpeg");
                              });
+        // As the core's own server and any cover host worth the name: no Nagle wait on replies.
+        server_.routes().set_tcp_nodelay(true);
         server_.start();
     }
     QString base() const { return server_.base(); }
