@@ -104,6 +104,8 @@ public:
                              [this](const httplib::Request&, httplib::Response& response) {
                                  response.set_content(jpeg_, "image/jpeg");
                              });
+        // As the core's own server and any cover host worth the name: no Nagle wait on replies.
+        server_.routes().set_tcp_nodelay(true);
         server_.start();
     }
     QString base() const { return server_.base(); }
@@ -567,6 +569,10 @@ int main(int argc, char** argv)
 {
     bench::StubPeers* made = nullptr;
     std::unique_ptr<ImageServer> images;
+    // A frame is drawn as soon as it is asked for: without this the platform holds each update
+    // request back by 5 ms, which every frame figure would count.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     const int code = runQuickBenchmarks(argc, argv, [&] {
         if (sodium_init() < 0)
             std::exit(1);

@@ -187,6 +187,11 @@ void CoverImageLoader::start(const QString& key)
         decodeLater(key, {}, *stored, false);
         return;
     }
+    // On its way already (fetched ahead): this width waits for the same bytes.
+    if (const auto download = downloads_.value(address)) {
+        download->keys << key;
+        return;
+    }
     const int width = widthOfKey(key);
     std::shared_ptr<CoverDiskCache> peerCache;
     if (pending->peer)
@@ -229,21 +234,40 @@ void CoverImageLoader::download(const QString& key)
         return;
     }
     const auto pending = pending_.value(key);
-    const QString address = pending->source.address;
+    startDownload(pending->source.address, pending->peer).keys << key;
+}
+
+CoverImageLoader::Download& CoverImageLoader::startDownload(const QString& address, bool peer)
+{
     auto& download = downloads_[address];
-    if (download) {
-        download->keys << key;
-        return;
-    }
+    if (download)
+        return *download;
     download = std::make_shared<Download>();
-    download->keys << key;
-    download->peer = pending->peer;
+    download->peer = peer;
     QNetworkRequest request{QUrl(address)};
     QNetworkReply* reply = network_->get(request);
     reply->setProperty("coverAddress", address);
     download->reply = reply;
     ++downloadsStarted_;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloaded(reply); });
+    return *download;
+}
+
+void CoverImageLoader::prefetch(const CoverSource& source, bool usePeerCache)
+{
+    if (source.kind != CoverSource::Kind::Network)
+        return;
+    const QString address = source.address;
+    if (downloads_.contains(address) || storing_.contains(address))
+        return;
+    std::shared_ptr<CoverDiskCache> peerCache;
+    if (usePeerCache)
+        peerCache = PeerBookCoverCacheManager::instance();
+    CoverDiskCache* cache = peerCache ? peerCache.get() : &BookCoverCacheManager::instance();
+    // Only a look at the file's date, here rather than on a worker: the interface thread is
+    // about to build the view that asks for the cover, and the download must start before it.
+    if (!cache->freshFile(address))
+        startDownload(address, usePeerCache);
 }
 
 void CoverImageLoader::onDownloaded(QNetworkReply* reply)

@@ -49,6 +49,10 @@ public:
     // decoded image already in memory is answered at once, before this returns.
     Handle request(const CoverSource& source, int decodeWidth, bool usePeerCache, Done done);
 
+    // Downloads a network cover into its disk cache unless it is there or on its way, so that a
+    // request made soon after only decodes it. Nothing is decoded; other sources are ignored.
+    void prefetch(const CoverSource& source, bool usePeerCache);
+
     // Drops the decoded images of the address (every width) from memory.
     void evictFromMemory(const QString& address);
 
@@ -67,6 +71,7 @@ private:
     void start(const QString& key);
     void decodeLater(const QString& key, QString file, QByteArray bytes, bool fromDisk);
     void download(const QString& key);
+    Download& startDownload(const QString& address, bool peer);
     void onDownloaded(QNetworkReply* reply);
     void finish(const QString& key, const QImage& image, bool failed);
     void ticketDropped(const QString& key);

@@ -1,6 +1,7 @@
 #include "ui/games/memory_game_controller.h"
 
 #include "providers/games/memory_game_provider.h"
+#include "services/cover_image_loader.h"
 
 #include <QRandomGenerator>
 
@@ -186,6 +187,18 @@ GameScreenController::DifficultyLook MemoryGameController::lookOf(const QString&
 void MemoryGameController::gameChanged()
 {
     cards_->update(game_.cards());
+    // A new deal: its covers download while the board is built, which then only decodes them.
+    QStringList covers;
+    for (const MemoryCard& card : game_.cards())
+        covers.append(card.coverUrl);
+    if (covers != coversFetched_) {
+        coversFetched_ = covers;
+        CoverImageLoader& loader = CoverImageLoader::instance();
+        for (const QString& cover : std::as_const(covers)) {
+            if (!cover.isEmpty())
+                loader.prefetch(loader.resolve(cover), false);
+        }
+    }
     const bool complete = game_.phase() == MemoryPhase::complete;
     if (complete && !resultDrawn_)
         messageIndex_ = static_cast<int>(QRandomGenerator::global()->bounded(10));

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QStringList>
 
 namespace vellumora {
 
@@ -96,6 +97,8 @@ private:
     // Drawn once per result: the congratulation of a game without a special one.
     int messageIndex_ = 0;
     bool resultDrawn_ = false;
+    // The covers of the deal whose downloads were started.
+    QStringList coversFetched_;
 };
 
 } // namespace vellumora

@@ -64,12 +64,17 @@ public:
     }
     ~ImageServer()
     {
+        release();
+        server_.stop();
+    }
+    // Lets /slow.png answer.
+    void release()
+    {
         {
             std::lock_guard lock(mutex_);
             release_ = true;
         }
         released_.notify_all();
-        server_.stop();
     }
     QString url(const char* path) const { return server_.base() + QLatin1String(path); }
     int hits(const std::string& path) const { return server_.hits(path); }
@@ -155,6 +160,39 @@ TEST_F(CoverImageLoaderTest, SameAddressSharesOneDownloadAndLaterAsksHitMemoryTh
     }));
     EXPECT_FALSE(PeerBookCoverCacheManager::instance()->freshFile(server_.url("/ok.png")));
     EXPECT_TRUE(ownEvicted_.isEmpty());
+}
+
+TEST_F(CoverImageLoaderTest, AFetchedAheadCoverIsDownloadedOnceIntoItsDiskCache)
+{
+    // Asked for while the download fetched ahead is still under way: it waits for those bytes.
+    loader_.prefetch(network("/ok.png"), false);
+    QImage got;
+    auto ticket =
+        loader_.request(network("/ok.png"), 150, false, [&](const QImage& i) { got = i; });
+    ASSERT_TRUE(waitFor([&] { return !got.isNull(); }));
+    EXPECT_EQ(got.width(), 150);
+    ASSERT_TRUE(waitFor([&] {
+        return BookCoverCacheManager::instance().freshFile(server_.url("/ok.png")).has_value();
+    }));
+    // On disk already, or a file of the covers folder: nothing is fetched.
+    loader_.prefetch(network("/ok.png"), false);
+    loader_.prefetch({CoverSource::Kind::File, temp_.path() + "/covers/a.png"}, false);
+    // Fetched ahead into the peer cache, then decoded from it without a second download.
+    loader_.prefetch(network("/slow.png"), true);
+    server_.release();
+    ASSERT_TRUE(waitFor([&] {
+        return PeerBookCoverCacheManager::instance()
+            ->freshFile(server_.url("/slow.png"))
+            .has_value();
+    }));
+    QImage slow;
+    auto slowTicket =
+        loader_.request(network("/slow.png"), 100, true, [&](const QImage& i) { slow = i; });
+    ASSERT_TRUE(waitFor([&] { return !slow.isNull(); }));
+    EXPECT_EQ(server_.hits("/ok.png"), 1);
+    EXPECT_EQ(server_.hits("/slow.png"), 1);
+    EXPECT_EQ(loader_.downloadsStarted(), 2);
+    EXPECT_FALSE(BookCoverCacheManager::instance().freshFile(server_.url("/slow.png")));
 }
 
 TEST_F(CoverImageLoaderTest, AFailedCoverIsEvictedOnceFromItsOwnCache)
