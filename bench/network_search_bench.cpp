@@ -312,10 +312,14 @@ void HttpSearch(benchmark::State& state)
             world().http(), [peers] { return benchPeerList(peers); }, 6);
     report(state, t);
     // The catalogue cache's budget decides how many of the five stay cached between searches.
-    state.counters["cache_mb"] = double(world().http().peerCatalogCache().bytes()) / 1e6;
+    const auto& cache = world().http().peerCatalogCache();
+    state.counters["cache_mb"] = double(cache.bytes()) / 1e6;
+    // What one cached book costs: its text as the library sent it and its entry in the list.
+    state.counters["cache_bytes_per_book"] =
+        cache.size() ? double(cache.bytes()) / double(cache.size() * std::size_t(kBooks)) : 0;
 }
-// Three catalogues of 100k books (about 70 MB each in the cache) fit the catalogue cache's budget,
-// five do not.
+// Three catalogues of 100k books (about 70 MB each in the cache: some 650 bytes of JSON text and
+// a 32-byte entry per book) fit the catalogue cache's budget, five do not.
 BENCHMARK(HttpSearch)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // --- At most four libraries asked at once ---
