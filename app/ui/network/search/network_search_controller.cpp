@@ -10,6 +10,8 @@
 #include "utils/off_loop.h"
 #include "utils/scheduled_wait.h"
 
+#include <QThreadPool>
+
 #include <stdexcept>
 
 namespace vellumora {
@@ -34,6 +36,13 @@ struct PeerMatches
     std::vector<NetworkSearchHit> hits;
 };
 
+// Hands a coroutine's catalogue list to the thread pool when the coroutine ends.
+struct ReleaseBooksAtEnd
+{
+    std::shared_ptr<const PeerBookList>& books;
+    ~ReleaseBooksAtEnd() { PeerCatalogCache::releaseOffLoop(std::move(books)); }
+};
+
 // Made outside the awaiting statement (see the build notes on coroutine captures).
 std::function<PeerMatches()> networkMatchJob(std::shared_ptr<const PeerBookList> books,
                                              std::shared_ptr<const NetworkMatchKeys> keys,
@@ -48,6 +57,16 @@ std::function<PeerMatches()> networkMatchJob(std::shared_ptr<const PeerBookList>
         out.hits = network_search::matchingBooks(*books, *out.keys, query, peerName, peerId);
         return out;
     };
+}
+
+// Drops `keys` on the thread pool: the keys of a 100k-book catalogue are 200k strings, and
+// freeing them would hold up the event loop for tens of milliseconds.
+void releaseMatchKeysOffLoop(std::shared_ptr<const NetworkMatchKeys> keys)
+{
+    if (!keys)
+        return;
+    if (QThreadPool* pool = QThreadPool::globalInstance())
+        pool->start([keys = std::move(keys)]() mutable { keys.reset(); });
 }
 
 // The text of a refused answer: its "error", else its status message, else its status.
@@ -257,6 +276,10 @@ QCoro::Task<std::vector<NetworkSearchHit>> NetworkSearchController::askPeer(Peer
     if (!answer->hasStatus(200))
         co_return {};
     std::shared_ptr<const PeerBookList> books = PeerCatalogCache::booksOf(*answer);
+    // The list may be the last reference to a catalogue the cache let go of meanwhile: it is
+    // freed on the thread pool, not here.
+    answer->peerBooks.reset();
+    const ReleaseBooksAtEnd releaseBooks{books};
     if (!books || books->empty())
         co_return {};
     KeyCache& cached = keyCache_[peer.url];
@@ -269,8 +292,12 @@ QCoro::Task<std::vector<NetworkSearchHit>> NetworkSearchController::askPeer(Peer
         co_return {};
     // Kept only for a list the catalogue cache hands out again; the core's filtered answers are
     // new lists each time.
-    if (!deps_.queryInCore)
-        keyCache_[peer.url] = {books, matched.keys};
+    if (!deps_.queryInCore) {
+        KeyCache& kept = keyCache_[peer.url];
+        if (kept.keys != matched.keys)
+            releaseMatchKeysOffLoop(std::move(kept.keys));
+        kept = {books, matched.keys};
+    }
     co_return std::move(matched.hits);
 }
 
