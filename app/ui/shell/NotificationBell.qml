@@ -13,7 +13,10 @@ ToolButton {
     ToolTip.visible: hovered
     ToolTip.delay: 600
     Accessible.name: ToolTip.text
-    onClicked: popover.open()
+    onClicked: {
+        popover.active = true
+        popover.item.open()
+    }
 
     contentItem: Item {
         implicitWidth: 24
@@ -31,8 +34,13 @@ ToolButton {
         }
     }
 
-    NotificationPopover {
+    // Built when first opened.
+    Loader {
         id: popover
-        controller: bell.controller
+        active: false
+        sourceComponent: NotificationPopover {
+            parent: bell.Overlay.overlay
+            controller: bell.controller
+        }
     }
 }

@@ -34,12 +34,6 @@ BottomSheet {
         function onCloseRequested() { sheet.close() }
         function onBookAdded() { sheet.callContext("onBookAdded") }
         function onShelfCreated() { sheet.callContext("onShelfCreated") }
-        function onCreateShelfRequested() { createShelf.open() }
-        function onInventoryPickerRequested() { shelfPicker.open() }
-        function onShelfDialogClosed() {
-            createShelf.close()
-            shelfPicker.close()
-        }
     }
 
     ColumnLayout {
@@ -234,14 +228,5 @@ BottomSheet {
                 add_manual: () => sheet.controller.runSlot("add_manual")
             })
         }
-    }
-
-    CreateShelfDialog {
-        id: createShelf
-        controller: sheet.controller
-    }
-    ShelfPickerDialog {
-        id: shelfPicker
-        controller: sheet.controller
     }
 }

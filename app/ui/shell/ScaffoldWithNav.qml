@@ -5,7 +5,9 @@ import Vellumora.Ui
 
 // The frame around every main page: the rail on wide windows; on narrow ones the bottom bar with
 // its more sheet, or the drawer when the bottom bar is switched off. Pages that do not draw their
-// own top bar get the shell's. The snack bar floats above everything.
+// own top bar get the shell's. The snack bar floats above everything. The parts a layout does not
+// show, and the sheets until they are first asked for, are not built: opening the window then
+// creates only what it paints.
 Item {
     id: scaffold
 
@@ -26,18 +28,23 @@ Item {
     // The banners sit under the bar: a page under the bar would hide them.
     readonly property bool barOverPage: barShown && !flashBar.visible
                                         && !!currentPage && currentPage.barOverPage === true
+    readonly property real bottomInset: bottomBar.item && bottomBar.visible ? bottomBar.item.height
+                                                                             : 0
+    // Once built, a part stays: a window resized back and forth does not rebuild it.
+    property bool drawerNeeded: false
 
     objectName: "scaffoldWithNav"
 
     RowLayout {
-        anchors { fill: parent; bottomMargin: bottomBar.visible ? bottomBar.height : 0 }
+        anchors { fill: parent; bottomMargin: scaffold.bottomInset }
         spacing: 0
 
-        NavRail {
+        Loader {
             visible: scaffold.form === "rail"
+            active: scaffold.form === "rail" || item !== null
             Layout.fillHeight: true
             Layout.preferredWidth: 88
-            controller: scaffold.controller
+            sourceComponent: NavRail { controller: scaffold.controller }
         }
         Rectangle {
             visible: scaffold.form === "rail"
@@ -107,26 +114,44 @@ Item {
         when: scaffold.barOverPage
     }
 
-    BottomNavBar {
+    Loader {
         id: bottomBar
         visible: scaffold.form === "bottom"
+        active: scaffold.form === "bottom" || item !== null
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        controller: scaffold.controller
-        onMoreRequested: moreSheet.open()
+        sourceComponent: BottomNavBar {
+            controller: scaffold.controller
+            onMoreRequested: {
+                moreSheet.active = true
+                moreSheet.item.open()
+            }
+        }
     }
 
-    MoreSheet {
+    Loader {
         id: moreSheet
-        controller: scaffold.controller
+        active: false
+        sourceComponent: MoreSheet {
+            parent: scaffold.Overlay.overlay
+            controller: scaffold.controller
+        }
     }
 
-    AppDrawer {
+    // The drawer exists whenever its layout shows, so that a swipe from the edge opens it.
+    Loader {
         id: drawer
-        controller: scaffold.controller
-        interactive: scaffold.form === "drawer"
-        Connections {
-            target: scaffold.controller
-            function onDrawerRequested() { drawer.open() }
+        active: scaffold.drawerNeeded || scaffold.form === "drawer" || item !== null
+        sourceComponent: AppDrawer {
+            parent: scaffold.Overlay.overlay
+            controller: scaffold.controller
+            interactive: scaffold.form === "drawer"
+        }
+    }
+    Connections {
+        target: scaffold.controller
+        function onDrawerRequested() {
+            scaffold.drawerNeeded = true
+            drawer.item.open()
         }
     }
 
@@ -140,22 +165,62 @@ Item {
     }
 
     // Opened from any top bar, the shell's or a page's own.
-    QuickActionsSheet {
+    Loader {
         id: quickSheet
-        controller: scaffold.controller.quickActions
-        Connections {
-            target: scaffold.controller
-            function onQuickActionsOpened() {
-                quickSheet.openWith(scaffold.currentPage ? scaffold.currentPage.quickActionContext
-                                                         : undefined)
-            }
+        active: false
+        sourceComponent: QuickActionsSheet {
+            parent: scaffold.Overlay.overlay
+            controller: scaffold.controller.quickActions
+        }
+    }
+    Connections {
+        target: scaffold.controller
+        function onQuickActionsOpened() {
+            quickSheet.active = true
+            quickSheet.item.openWith(scaffold.currentPage ? scaffold.currentPage.quickActionContext
+                                                          : undefined)
+        }
+    }
+
+    // The quick actions' shelf dialogs, also asked for by the pages' own tiles.
+    Loader {
+        id: createShelf
+        active: false
+        sourceComponent: CreateShelfDialog {
+            parent: scaffold.Overlay.overlay
+            controller: scaffold.controller.quickActions
+        }
+    }
+    Loader {
+        id: shelfPicker
+        active: false
+        sourceComponent: ShelfPickerDialog {
+            parent: scaffold.Overlay.overlay
+            controller: scaffold.controller.quickActions
+        }
+    }
+    Connections {
+        target: scaffold.controller ? scaffold.controller.quickActions : null
+        function onCreateShelfRequested() {
+            createShelf.active = true
+            createShelf.item.open()
+        }
+        function onInventoryPickerRequested() {
+            shelfPicker.active = true
+            shelfPicker.item.open()
+        }
+        function onShelfDialogClosed() {
+            if (createShelf.item)
+                createShelf.item.close()
+            if (shelfPicker.item)
+                shelfPicker.item.close()
         }
     }
 
     AppSnackBar {
         host: scaffold.controller.snackBars
         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom
-                  bottomMargin: (bottomBar.visible ? bottomBar.height : 0) + 16 }
+                  bottomMargin: scaffold.bottomInset + 16 }
         z: 10
     }
 }

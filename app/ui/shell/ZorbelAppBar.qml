@@ -87,7 +87,10 @@ Item {
                         objectName: "libraryNameButton"
                         Layout.fillWidth: true
                         visible: titleBox.layout.showLibraryName
-                        onClicked: renameDialog.open()
+                        onClicked: {
+                            renameDialog.active = true
+                            renameDialog.item.open()
+                        }
                         contentItem: RowLayout {
                             spacing: 4
                             PlainLabel {
@@ -242,18 +245,22 @@ Item {
         }
     }
 
-    AppDialog {
+    Loader { // built when first opened
         id: renameDialog
-        objectName: "renameLibraryDialog"
-        kind: "form"
-        title: Texts.tr("rename_library_title", Texts.language)
-        fieldHint: Texts.tr("rename_library_hint", Texts.language)
-        confirmText: Texts.tr("save", Texts.language)
-        maximumLength: 60
-        onAboutToShow: fieldText = bar.controller.libraryName
-        onFinished: value => {
-            if (typeof value === "string")
-                bar.controller.renameLibrary(value)
+        active: false
+        sourceComponent: AppDialog {
+            parent: bar.Overlay.overlay
+            objectName: "renameLibraryDialog"
+            kind: "form"
+            title: Texts.tr("rename_library_title", Texts.language)
+            fieldHint: Texts.tr("rename_library_hint", Texts.language)
+            confirmText: Texts.tr("save", Texts.language)
+            maximumLength: 60
+            onAboutToShow: fieldText = bar.controller.libraryName
+            onFinished: value => {
+                if (typeof value === "string")
+                    bar.controller.renameLibrary(value)
+            }
         }
     }
 }
