@@ -1,3 +1,4 @@
+#include "models/book_list_builder.h"
 #include "models/book_list_index.h"
 #include "models/book_list_model.h"
 #include "support/sample_book.h"
@@ -156,6 +157,50 @@ TEST(BookListIndexTest, LongSharedBeginningsOrderAsTheSharedSort)
             EXPECT_EQ(idsOf(books, index.order(by, dir)), expected) << int(by) << int(dir);
         }
     }
+}
+
+// Books read as one list share their subject lists; the shelf filter must keep exactly the books
+// it keeps when every book holds a list of its own, interleaved lists and missing ones included.
+TEST(BookListIndexTest, SharedSubjectListsFilterLikeListsOfTheirOwn)
+{
+    const std::vector<std::optional<QStringList>> lists = {
+        QStringList{"SF", "Classics"}, QStringList{"Poetry"}, std::nullopt, QStringList{},
+        QStringList{"Classics", "Fiction > SF"}};
+    BookListBuilder builder;
+    QList<Book> shared;
+    QList<Book> own;
+    std::vector<std::string> titles;
+    for (int i = 0; i < 40; ++i)
+        titles.push_back("Title " + std::to_string(i));
+    for (int i = 0; i < 40; ++i) {
+        const std::optional<QStringList>& subjects = lists[std::size_t(i * 7 % 5)];
+        BookListBuilder::Draft d;
+        d.id = i + 1;
+        d.title = titles[std::size_t(i)];
+        if (subjects) {
+            const QString key = subjects->join(QChar(0x1f));
+            d.subjects = builder.list(BookListBuilder::Shared::Subjects, key.toStdString(),
+                                      [&] { return subjects; });
+        }
+        shared.append(builder.add(std::move(d)));
+        own.append(book(i + 1, QString::fromStdString(titles[std::size_t(i)]), std::nullopt,
+                        std::nullopt, true, subjects));
+    }
+    BookListIndex sharedIndex;
+    sharedIndex.reset(shared);
+    BookListIndex ownIndex;
+    ownIndex.reset(own);
+    const std::optional<QString> none;
+    for (const char* tag : {"sf", "CLASSICS", "poetry", "fiction > sf", "fiction", ""}) {
+        SCOPED_TRACE(tag);
+        const BookListFilter filter{none, QString::fromUtf8(tag), "", true};
+        const std::vector<int> kept = sharedIndex.filter(filter, SortBy::title, SortDir::asc);
+        EXPECT_EQ(idsOf(shared, kept),
+                  idsOf(own, ownIndex.filter(filter, SortBy::title, SortDir::asc)));
+        if (std::string_view(tag) == "sf")
+            EXPECT_FALSE(kept.empty());
+    }
+    EXPECT_LT(sharedIndex.memoryBytes(), ownIndex.memoryBytes());
 }
 
 TEST(BookListIndexTest, NewBooksAreThoseAddedLessThanSevenDaysAgo)
