@@ -159,21 +159,25 @@ TEST(BookListIndexTest, LongSharedBeginningsOrderAsTheSharedSort)
     }
 }
 
-// Books read as one list share their subject lists; the shelf filter must keep exactly the books
-// it keeps when every book holds a list of its own, interleaved lists and missing ones included.
-TEST(BookListIndexTest, SharedSubjectListsFilterLikeListsOfTheirOwn)
+// Books read as one list share their authors and subject lists; the index must filter and order
+// them exactly as books that each hold their own, interleaved and missing ones included.
+TEST(BookListIndexTest, SharedAuthorsAndSubjectListsIndexLikeTheirOwn)
 {
     const std::vector<std::optional<QStringList>> lists = {
         QStringList{"SF", "Classics"}, QStringList{"Poetry"}, std::nullopt, QStringList{},
         QStringList{"Classics", "Fiction > SF"}};
+    const std::vector<std::optional<QString>> authors = {
+        QString("Ursula K. Le Guin"), std::nullopt,  QString("Stanisław Lem"), QString(""),
+        QString("Frank Herbert "),    QString("Lem")};
     BookListBuilder builder;
     QList<Book> shared;
     QList<Book> own;
     std::vector<std::string> titles;
     for (int i = 0; i < 40; ++i)
-        titles.push_back("Title " + std::to_string(i));
+        titles.push_back((i % 3 ? "Title " : "Lemma ") + std::to_string(i));
     for (int i = 0; i < 40; ++i) {
         const std::optional<QStringList>& subjects = lists[std::size_t(i * 7 % 5)];
+        const std::optional<QString>& author = authors[std::size_t(i * 5 % 6)];
         BookListBuilder::Draft d;
         d.id = i + 1;
         d.title = titles[std::size_t(i)];
@@ -182,24 +186,38 @@ TEST(BookListIndexTest, SharedSubjectListsFilterLikeListsOfTheirOwn)
             d.subjects = builder.list(BookListBuilder::Shared::Subjects, key.toStdString(),
                                       [&] { return subjects; });
         }
+        if (author)
+            d.author = builder.text(BookListBuilder::Shared::Author, author->toStdString());
         shared.append(builder.add(std::move(d)));
-        own.append(book(i + 1, QString::fromStdString(titles[std::size_t(i)]), std::nullopt,
-                        std::nullopt, true, subjects));
+        own.append(book(i + 1, QString::fromStdString(titles[std::size_t(i)]), author, std::nullopt,
+                        true, subjects));
     }
     BookListIndex sharedIndex;
     sharedIndex.reset(shared);
     BookListIndex ownIndex;
     ownIndex.reset(own);
     const std::optional<QString> none;
-    for (const char* tag : {"sf", "CLASSICS", "poetry", "fiction > sf", "fiction", ""}) {
-        SCOPED_TRACE(tag);
-        const BookListFilter filter{none, QString::fromUtf8(tag), "", true};
-        const std::vector<int> kept = sharedIndex.filter(filter, SortBy::title, SortDir::asc);
+    const BookListFilter filters[] = {{none, "sf", "", true},
+                                      {none, "CLASSICS", "", true},
+                                      {none, "poetry", "", true},
+                                      {none, "fiction > sf", "", true},
+                                      {none, "", "", true},
+                                      {none, none, "lem", true},
+                                      {none, none, "LE GUIN", true},
+                                      {none, none, "herbert ", true},
+                                      {none, none, QString("5") + QChar(0) + "lem", true},
+                                      {none, "sf", "title", true}};
+    for (const BookListFilter& filter : filters) {
+        SCOPED_TRACE((filter.tag.value_or("-") + " / " + filter.search).toStdString());
+        const std::vector<int> kept = sharedIndex.filter(filter, SortBy::author, SortDir::asc);
         EXPECT_EQ(idsOf(shared, kept),
-                  idsOf(own, ownIndex.filter(filter, SortBy::title, SortDir::asc)));
-        if (std::string_view(tag) == "sf")
-            EXPECT_FALSE(kept.empty());
+                  idsOf(own, ownIndex.filter(filter, SortBy::author, SortDir::asc)));
     }
+    EXPECT_FALSE(sharedIndex.filter(filters[0], SortBy::title, SortDir::asc).empty());
+    EXPECT_FALSE(sharedIndex.filter(filters[5], SortBy::title, SortDir::asc).empty());
+    for (const SortDir dir : {SortDir::asc, SortDir::desc})
+        EXPECT_EQ(idsOf(shared, sharedIndex.order(SortBy::author, dir)),
+                  idsOf(own, ownIndex.order(SortBy::author, dir)));
     EXPECT_LT(sharedIndex.memoryBytes(), ownIndex.memoryBytes());
 }
 
