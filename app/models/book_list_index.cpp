@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 #include <unordered_map>
 
 namespace vellumora {
@@ -153,15 +154,21 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
     for (auto& order : orders_)
         order.clear();
     keys_.reserve(std::size_t(books.size()));
+    // Books of one list share their subject lists: each distinct list is lower-cased once and
+    // its spans are shared by every book that holds it (a shelf filter only compares them).
+    std::unordered_map<const QStringList*, std::pair<std::uint32_t, std::uint16_t>> subjectSpans;
     std::size_t chars = 0;
     for (const Book& book : books) {
         chars +=
             book.titleUtf8().size() + 1 + std::size_t(book.author() ? book.author()->size() : 0);
         if (const auto& subjects = book.subjects()) {
-            for (const QString& subject : *subjects)
-                chars += std::size_t(subject.size());
+            if (subjectSpans.try_emplace(&*subjects).second) {
+                for (const QString& subject : *subjects)
+                    chars += std::size_t(subject.size());
+            }
         }
     }
+    subjectSpans.clear();
     pool_.reserve(chars + chars / 16);
 
     // Elapsed time from the clock fields when both times are in the same kind (local or UTC):
@@ -189,12 +196,18 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
             k.surname = Span{k.author.offset + std::uint32_t(begin), std::uint32_t(end - begin)};
         }
         k.subjectsBegin = std::uint32_t(subjects_.size());
-        if (book.subjects()) {
-            for (const QString& subject : *book.subjects()) {
-                if (k.subjectCount == UINT16_MAX)
-                    break;
-                subjects_.push_back(appendLower(subject));
-                ++k.subjectCount;
+        if (const auto& subjects = book.subjects()) {
+            const auto [known, first] = subjectSpans.try_emplace(&*subjects);
+            if (first) {
+                for (const QString& subject : *subjects) {
+                    if (k.subjectCount == UINT16_MAX)
+                        break;
+                    subjects_.push_back(appendLower(subject));
+                    ++k.subjectCount;
+                }
+                known->second = {k.subjectsBegin, k.subjectCount};
+            } else {
+                std::tie(k.subjectsBegin, k.subjectCount) = known->second;
             }
         }
         k.status = statusCode(book.readingStatus().value_or(QString()));

@@ -1,3 +1,4 @@
+#include "models/book_list_builder.h"
 #include "models/book_list_index.h"
 #include "models/book_list_model.h"
 #include "support/sample_book.h"
@@ -156,6 +157,68 @@ TEST(BookListIndexTest, LongSharedBeginningsOrderAsTheSharedSort)
             EXPECT_EQ(idsOf(books, index.order(by, dir)), expected) << int(by) << int(dir);
         }
     }
+}
+
+// Books read as one list share their authors and subject lists; the index must filter and order
+// them exactly as books that each hold their own, interleaved and missing ones included.
+TEST(BookListIndexTest, SharedAuthorsAndSubjectListsIndexLikeTheirOwn)
+{
+    const std::vector<std::optional<QStringList>> lists = {
+        QStringList{"SF", "Classics"}, QStringList{"Poetry"}, std::nullopt, QStringList{},
+        QStringList{"Classics", "Fiction > SF"}};
+    const std::vector<std::optional<QString>> authors = {
+        QString("Ursula K. Le Guin"), std::nullopt,  QString("Stanisław Lem"), QString(""),
+        QString("Frank Herbert "),    QString("Lem")};
+    BookListBuilder builder;
+    QList<Book> shared;
+    QList<Book> own;
+    std::vector<std::string> titles;
+    for (int i = 0; i < 40; ++i)
+        titles.push_back((i % 3 ? "Title " : "Lemma ") + std::to_string(i));
+    for (int i = 0; i < 40; ++i) {
+        const std::optional<QStringList>& subjects = lists[std::size_t(i * 7 % 5)];
+        const std::optional<QString>& author = authors[std::size_t(i * 5 % 6)];
+        BookListBuilder::Draft d;
+        d.id = i + 1;
+        d.title = titles[std::size_t(i)];
+        if (subjects) {
+            const QString key = subjects->join(QChar(0x1f));
+            d.subjects = builder.list(BookListBuilder::Shared::Subjects, key.toStdString(),
+                                      [&] { return subjects; });
+        }
+        if (author)
+            d.author = builder.text(BookListBuilder::Shared::Author, author->toStdString());
+        shared.append(builder.add(std::move(d)));
+        own.append(book(i + 1, QString::fromStdString(titles[std::size_t(i)]), author, std::nullopt,
+                        true, subjects));
+    }
+    BookListIndex sharedIndex;
+    sharedIndex.reset(shared);
+    BookListIndex ownIndex;
+    ownIndex.reset(own);
+    const std::optional<QString> none;
+    const BookListFilter filters[] = {{none, "sf", "", true},
+                                      {none, "CLASSICS", "", true},
+                                      {none, "poetry", "", true},
+                                      {none, "fiction > sf", "", true},
+                                      {none, "", "", true},
+                                      {none, none, "lem", true},
+                                      {none, none, "LE GUIN", true},
+                                      {none, none, "herbert ", true},
+                                      {none, none, QString("5") + QChar(0) + "lem", true},
+                                      {none, "sf", "title", true}};
+    for (const BookListFilter& filter : filters) {
+        SCOPED_TRACE((filter.tag.value_or("-") + " / " + filter.search).toStdString());
+        const std::vector<int> kept = sharedIndex.filter(filter, SortBy::author, SortDir::asc);
+        EXPECT_EQ(idsOf(shared, kept),
+                  idsOf(own, ownIndex.filter(filter, SortBy::author, SortDir::asc)));
+    }
+    EXPECT_FALSE(sharedIndex.filter(filters[0], SortBy::title, SortDir::asc).empty());
+    EXPECT_FALSE(sharedIndex.filter(filters[5], SortBy::title, SortDir::asc).empty());
+    for (const SortDir dir : {SortDir::asc, SortDir::desc})
+        EXPECT_EQ(idsOf(shared, sharedIndex.order(SortBy::author, dir)),
+                  idsOf(own, ownIndex.order(SortBy::author, dir)));
+    EXPECT_LT(sharedIndex.memoryBytes(), ownIndex.memoryBytes());
 }
 
 TEST(BookListIndexTest, NewBooksAreThoseAddedLessThanSevenDaysAgo)
