@@ -53,6 +53,11 @@ public:
     // request made soon after only decodes it. Nothing is decoded; other sources are ignored.
     void prefetch(const CoverSource& source, bool usePeerCache);
 
+    // Decodes a cover file of at most `maxFileBytes` on this thread into the memory cache unless
+    // it is there or on its way, for a view about to be made that must show it in its first
+    // frame. False (nothing done) for other sources, bigger files and files that do not decode.
+    bool decodeNow(const CoverSource& source, int decodeWidth, qint64 maxFileBytes);
+
     // Drops the decoded images of the address (every width) from memory.
     void evictFromMemory(const QString& address);
 
