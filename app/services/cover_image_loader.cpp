@@ -183,6 +183,10 @@ bool CoverImageLoader::decodeNow(const CoverSource& source, int decodeWidth, qin
     const QFileInfo file(source.address);
     if (!file.isFile() || file.size() > maxFileBytes)
         return false;
+    // A small file can still hold a huge picture: its header tells, without decoding.
+    const QSize pixels = QImageReader(source.address).size();
+    if (!pixels.isValid() || qint64(pixels.width()) * pixels.height() > kDecodeNowPixels)
+        return false;
     ++decodesStarted_;
     const QImage image = decode(source.address, {}, widthOfKey(key));
     if (image.isNull())

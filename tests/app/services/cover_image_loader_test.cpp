@@ -266,15 +266,20 @@ TEST_F(CoverImageLoaderTest, ACoverFileDecodedAtOnceIsAnsweredFromMemoryAndNotDe
     EXPECT_EQ(got.size(), QSize(80, 120)) << "answered before the request returns";
     EXPECT_EQ(loader_.decodesStarted(), 1);
 
-    // Only files: a download, a refused path or a file that does not decode are left alone.
+    // Only files: a download, a refused path, a file that does not decode or a huge picture are
+    // left alone.
     const QString broken = temp_.path() + "/covers/9.png";
     QFile out(broken);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("not an image");
     out.close();
+    const QString huge = temp_.path() + "/covers/10.png";
+    QImage plain(4100, 4100, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    ASSERT_TRUE(plain.save(huge)); // a small file of 16.8 million pixels
     for (const CoverSource& other :
          {network("/a.png"), CoverSource::resolve(temp_.path() + "/elsewhere.png", {}, 0),
-          CoverSource::resolve(broken, {}, 0)})
+          CoverSource::resolve(broken, {}, 0), CoverSource::resolve(huge, {}, 0)})
         EXPECT_FALSE(loader_.decodeNow(other, 80, 1 << 20)) << other.address.toStdString();
     EXPECT_EQ(server_.hits("/a.png"), 0);
 }
