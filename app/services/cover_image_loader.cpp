@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -170,6 +171,28 @@ CoverImageLoader::Handle CoverImageLoader::request(const CoverSource& source, in
     if (fresh)
         start(key);
     return ticket;
+}
+
+bool CoverImageLoader::decodeNow(const CoverSource& source, int decodeWidth, qint64 maxFileBytes)
+{
+    if (source.kind != CoverSource::Kind::File)
+        return false;
+    const QString key = keyOf(source.address, std::max(decodeWidth, 1));
+    if (memory_.contains(key) || pending_.contains(key))
+        return true;
+    const QFileInfo file(source.address);
+    if (!file.isFile() || file.size() > maxFileBytes)
+        return false;
+    // A small file can still hold a huge picture: its header tells, without decoding.
+    const QSize pixels = QImageReader(source.address).size();
+    if (!pixels.isValid() || qint64(pixels.width()) * pixels.height() > kDecodeNowPixels)
+        return false;
+    ++decodesStarted_;
+    const QImage image = decode(source.address, {}, widthOfKey(key));
+    if (image.isNull())
+        return false;
+    memory_.insert(key, new QImage(image), int(std::min<qint64>(image.sizeInBytes(), INT_MAX)));
+    return true;
 }
 
 void CoverImageLoader::start(const QString& key)

@@ -29,6 +29,7 @@ class CoverImageLoader : public QObject
 
 public:
     static constexpr qint64 kMemoryCacheBytes = 78643200; // 75 MiB
+    static constexpr qint64 kDecodeNowPixels = 16 * 1000 * 1000;
 
     // Held by whoever waits for an image; dropping it withdraws the request.
     class Ticket;
@@ -52,6 +53,12 @@ public:
     // Downloads a network cover into its disk cache unless it is there or on its way, so that a
     // request made soon after only decodes it. Nothing is decoded; other sources are ignored.
     void prefetch(const CoverSource& source, bool usePeerCache);
+
+    // Decodes a cover file of at most `maxFileBytes` and kDecodeNowPixels on this thread into the
+    // memory cache unless it is there or on its way, for a view about to be made that must show
+    // it in its first frame. False (nothing done) for other sources, bigger files or pictures and
+    // files that do not decode.
+    bool decodeNow(const CoverSource& source, int decodeWidth, qint64 maxFileBytes);
 
     // Drops the decoded images of the address (every width) from memory.
     void evictFromMemory(const QString& address);

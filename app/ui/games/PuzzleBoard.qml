@@ -19,6 +19,13 @@ Item {
     readonly property CoverImage picture: picture
     // A tile of the picture: the tile of the largest board.
     readonly property real pictureTile: controller.tileSize(controller.boardSide(500, 500), n)
+    readonly property int numberSize: controller.numberFontSize(tile)
+    readonly property bool pictureMissing: picture.status === CoverImage.Null
+                                           || picture.status === CoverImage.Error
+    // The theme's subtle shadow as three rings that fade outwards over its blur, worked out once
+    // for every tile.
+    readonly property var shadow: Theme.design.subtleShadow
+    readonly property color ringColor: Theme.fade(shadow.color, shadow.color.a / 3)
 
     objectName: "puzzleBoard"
 
@@ -48,12 +55,30 @@ Item {
                 tileSize: board.tile
                 window: board.controller.tileWindow(number, board.n, board.pictureTile)
                 windowSize: board.pictureTile
-                numberSize: board.controller.numberFontSize(board.tile)
+                numberSize: board.numberSize
                 picture: picture
+                pictureMissing: board.pictureMissing
+                ringGrow0: board.shadow.spread + board.shadow.blur / 6
+                ringGrow1: board.shadow.spread + board.shadow.blur * 2 / 6
+                ringGrow2: board.shadow.spread + board.shadow.blur * 3 / 6
+                ringOffset: Qt.point(board.shadow.offsetX, board.shadow.offsetY)
+                ringColor: board.ringColor
                 x: column * (board.tile + 3)
                 y: row * (board.tile + 3)
-                tappable: board.playing
                 onTapped: board.controller.tap(cell)
+            }
+        }
+        // One hand for every tile: a press on a tile (not the gaps between) taps its cell.
+        MouseArea {
+            anchors.fill: parent
+            enabled: board.playing
+            onClicked: mouse => {
+                const step = board.tile + 3;
+                const column = Math.floor(mouse.x / step);
+                const row = Math.floor(mouse.y / step);
+                if (mouse.x - column * step < board.tile && mouse.y - row * step < board.tile
+                        && column < board.n && row < board.n)
+                    board.controller.tap(row * board.n + column);
             }
         }
     }

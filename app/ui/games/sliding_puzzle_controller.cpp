@@ -1,6 +1,10 @@
 #include "ui/games/sliding_puzzle_controller.h"
 
 #include "providers/games/sliding_puzzle_provider.h"
+#include "ui/catalogue/cover_image_item.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QRandomGenerator>
 
@@ -61,6 +65,7 @@ SlidingPuzzleController::SlidingPuzzleController(SlidingPuzzleProvider& game, De
 {
     tiles_->update(game_.tiles());
     resultDrawn_ = game_.phase() == PuzzlePhase::complete;
+    decodeCoverAhead();
 }
 
 double SlidingPuzzleController::boardSide(double width, double height)
@@ -179,6 +184,31 @@ void SlidingPuzzleController::gameChanged()
     if (complete && !resultDrawn_)
         congratsIndex_ = static_cast<int>(QRandomGenerator::global()->bounded(5));
     resultDrawn_ = complete;
+    decodeCoverAhead();
+}
+
+void SlidingPuzzleController::decodeCoverAhead()
+{
+    const QString cover = game_.phase() == PuzzlePhase::playing ? coverUrl() : QString();
+    if (cover == coverAhead_)
+        return;
+    coverAhead_ = cover;
+    coverAheadTicket_.reset();
+    if (cover.isEmpty())
+        return;
+    // The board's picture is the largest board's n·t wide, whatever the window's size.
+    const int n = gridSize();
+    const double width = n * tileSize(boardSide(kMaxBoardSide, kMaxBoardSide), n);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int decodeWidth =
+        CoverImageItem::decodeWidthFor(width, screen ? screen->devicePixelRatio() : 1.0);
+    CoverImageLoader& loader = CoverImageLoader::instance();
+    const CoverSource source = loader.resolve(cover);
+    // A file of the covers folder decodes in a few milliseconds, less than the board takes to
+    // make: done here, the first frame of the board has its cover. Anything else (a download, a
+    // huge file) decodes on a worker meanwhile.
+    if (!loader.decodeNow(source, decodeWidth, kCoverDecodedAtOnceBytes))
+        coverAheadTicket_ = loader.request(source, decodeWidth, false, {});
 }
 
 } // namespace vellumora

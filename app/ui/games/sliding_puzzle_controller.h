@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/cover_image_loader.h"
 #include "ui/games/game_screen_controller.h"
 
 #include <QAbstractListModel>
@@ -59,6 +60,8 @@ public:
     static constexpr double kMaxBoardSide = 500;
     static constexpr double kTileGap = 3;
     static constexpr double kSideBySideAbove = 600;
+    // A dealt cover file up to this size decodes as the deal arrives, on the interface thread.
+    static constexpr qint64 kCoverDecodedAtOnceBytes = 8 * 1024 * 1024;
 
     SlidingPuzzleController(SlidingPuzzleProvider& game, Deps deps, QObject* parent = nullptr);
 
@@ -94,8 +97,14 @@ protected:
     void gameChanged() override;
 
 private:
+    void decodeCoverAhead();
+
     SlidingPuzzleProvider& game_;
     PuzzleTilesModel* tiles_;
+    // The dealt board's cover, asked for as the deal arrives at the size the board will ask, so
+    // that it decodes while the board is being made and the first frame has it.
+    QString coverAhead_;
+    CoverImageLoader::Handle coverAheadTicket_;
     // Drawn once per result, so the title stays while the score arrives.
     int congratsIndex_ = 0;
     bool resultDrawn_ = false;

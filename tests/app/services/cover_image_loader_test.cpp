@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -247,6 +248,40 @@ TEST_F(CoverImageLoaderTest, FilesOfTheCoversFolderAreDecodedAndOthersRefused)
                     [&](const QImage& i) { refused = i.isNull(); });
     EXPECT_TRUE(refused);
     EXPECT_TRUE(ownEvicted_.isEmpty()) << "files touch no cache";
+}
+
+TEST_F(CoverImageLoaderTest, ACoverFileDecodedAtOnceIsAnsweredFromMemoryAndNotDecodedAgain)
+{
+    QDir().mkpath(temp_.path() + "/covers");
+    const QString file = temp_.path() + "/covers/8.png";
+    ASSERT_TRUE(QImage::fromData(pngOf(400, 600)).save(file));
+    const CoverSource source = CoverSource::resolve(file, {}, 0);
+    EXPECT_FALSE(loader_.decodeNow(source, 80, QFileInfo(file).size() - 1)) << "too big";
+    EXPECT_EQ(loader_.decodesStarted(), 0);
+
+    ASSERT_TRUE(loader_.decodeNow(source, 80, QFileInfo(file).size()));
+    EXPECT_TRUE(loader_.decodeNow(source, 80, QFileInfo(file).size())) << "already there";
+    QImage got;
+    const auto ticket = loader_.request(source, 80, false, [&](const QImage& i) { got = i; });
+    EXPECT_EQ(got.size(), QSize(80, 120)) << "answered before the request returns";
+    EXPECT_EQ(loader_.decodesStarted(), 1);
+
+    // Only files: a download, a refused path, a file that does not decode or a huge picture are
+    // left alone.
+    const QString broken = temp_.path() + "/covers/9.png";
+    QFile out(broken);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("not an image");
+    out.close();
+    const QString huge = temp_.path() + "/covers/10.png";
+    QImage plain(4100, 4100, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    ASSERT_TRUE(plain.save(huge)); // a small file of 16.8 million pixels
+    for (const CoverSource& other :
+         {network("/a.png"), CoverSource::resolve(temp_.path() + "/elsewhere.png", {}, 0),
+          CoverSource::resolve(broken, {}, 0), CoverSource::resolve(huge, {}, 0)})
+        EXPECT_FALSE(loader_.decodeNow(other, 80, 1 << 20)) << other.address.toStdString();
+    EXPECT_EQ(server_.hits("/a.png"), 0);
 }
 
 } // namespace
