@@ -235,7 +235,8 @@ TEST_F(AccountSettings, LogoutWaitsThenClearsTheSessionAndGoesToLogin)
     QElapsedTimer clock;
     clock.start();
     awaitTask(account->logoutNow());
-    EXPECT_GE(clock.elapsed(), AccountSettingsController::kLogoutDelayMs);
+    // A coarse Qt timer may fire up to 5 % early.
+    EXPECT_GE(clock.elapsed(), AccountSettingsController::kLogoutDelayMs * 95 / 100);
     EXPECT_FALSE(token().has_value());
     EXPECT_EQ(went, QStringList{"/login"});
 }
