@@ -607,11 +607,11 @@ void clearCelebrations(AppState& state)
 }
 
 // Plays one celebration over the shown page, held `ms` into it on the overlays' own clock.
-bool playCelebration(AppState& state, testing::ManualFrameClock& clock, const QString& spec)
+bool playCelebration(AppState& state, testing::ManualFrameClock& clock, const QString& request)
 {
-    const QString what = spec.section(QLatin1Char('@'), 0, 0);
+    const QString what = request.section(QLatin1Char('@'), 0, 0);
     const double at =
-        spec.contains(QLatin1Char('@')) ? spec.section(QLatin1Char('@'), 1).toDouble() : 600;
+        request.contains(QLatin1Char('@')) ? request.section(QLatin1Char('@'), 1).toDouble() : 600;
     CelebrationService& c = state.celebrations();
     const auto nav = CelebrationService::Navigator::Shell;
     auto tr = [&state](const char* key) {

@@ -195,7 +195,7 @@ Item {
                     width: Math.min(list.width - 48, 420)
                     visible: view.controller !== null && !view.controller.showSkeleton
                              && view.controller.isEmpty
-                    spec: view.controller ? view.controller.emptyState : ({})
+                    content: view.controller ? view.controller.emptyState : ({})
                     onActionRequested: action => {
                         if (action === "addConnection")
                             view.controller.requestAddConnection()

@@ -8,13 +8,13 @@ import Vellumora.Ui
 ColumnLayout {
     id: state
 
-    property var spec: ({})
-    readonly property color accent: spec.accent ?? Theme.primary
+    property var content: ({})
+    readonly property color accent: content.accent ?? Theme.primary
 
     signal actionRequested(string action)
     signal shareRequested()
 
-    objectName: spec.objectName ?? "networkEmptyState"
+    objectName: content.objectName ?? "networkEmptyState"
     spacing: 0
 
     Rectangle {
@@ -25,7 +25,7 @@ ColumnLayout {
         color: Theme.fade(state.accent, 0.10)
         MaterialIcon {
             anchors.centerIn: parent
-            name: state.spec.icon ?? "people_outline"
+            name: state.content.icon ?? "people_outline"
             size: 64
             color: state.accent
         }
@@ -33,7 +33,7 @@ ColumnLayout {
     PlainLabel {
         Layout.fillWidth: true
         Layout.topMargin: 24
-        text: Texts.tr(state.spec.titleKey ?? "", Texts.language)
+        text: Texts.tr(state.content.titleKey ?? "", Texts.language)
         font.family: Theme.text.titleLarge.font.family
         font.pixelSize: Theme.text.titleLarge.font.pixelSize + 2
         font.weight: Font.Bold
@@ -44,7 +44,7 @@ ColumnLayout {
     PlainLabel {
         Layout.fillWidth: true
         Layout.topMargin: 12
-        text: Texts.tr(state.spec.hintKey ?? "", Texts.language)
+        text: Texts.tr(state.content.hintKey ?? "", Texts.language)
         font.family: Theme.fontFamily
         font.pixelSize: 16 * Theme.textScale
         lineHeight: 1.5
@@ -54,16 +54,16 @@ ColumnLayout {
     }
     Button {
         id: primary
-        objectName: state.spec.actionObjectName ?? "networkEmptyAction"
+        objectName: state.content.actionObjectName ?? "networkEmptyAction"
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 32
-        visible: (state.spec.action ?? "").length > 0
+        visible: (state.content.action ?? "").length > 0
         highlighted: true
-        text: visible ? Texts.tr(state.spec.actionLabelKey, Texts.language) : ""
-        onClicked: state.actionRequested(state.spec.action)
+        text: visible ? Texts.tr(state.content.actionLabelKey, Texts.language) : ""
+        onClicked: state.actionRequested(state.content.action)
         contentItem: RowLayout {
             spacing: 8
-            MaterialIcon { name: state.spec.actionIcon ?? "person_add"; size: 18; color: "white" }
+            MaterialIcon { name: state.content.actionIcon ?? "person_add"; size: 18; color: "white" }
             PlainLabel {
                 text: primary.text
                 font.family: Theme.fontFamily
@@ -79,7 +79,7 @@ ColumnLayout {
         objectName: "shareInviteEmptyStateBtn"
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 12
-        visible: state.spec.shareInvite === true
+        visible: state.content.shareInvite === true
         flat: true
         text: Texts.tr("share_invite_empty_state", Texts.language)
         onClicked: state.shareRequested()

@@ -19,20 +19,20 @@ struct CarouselBook
     int startedDaysAgo = -1;
 };
 
-QList<Book> carouselBooks(const std::vector<CarouselBook>& specs)
+QList<Book> carouselBooks(const std::vector<CarouselBook>& wantedBooks)
 {
     QList<Book> books;
     std::int64_t id = 1;
-    for (const CarouselBook& spec : specs) {
+    for (const CarouselBook& wanted : wantedBooks) {
         Book::Fields f;
         f.id = id;
         f.title = QStringLiteral("Book %1").arg(id++);
-        if (spec.status)
-            f.readingStatus = QString::fromLatin1(spec.status);
-        if (spec.addedDaysAgo >= 0)
-            f.addedAt = kNow.addDays(-spec.addedDaysAgo);
-        if (spec.startedDaysAgo >= 0)
-            f.startedReadingAt = kNow.addDays(-spec.startedDaysAgo);
+        if (wanted.status)
+            f.readingStatus = QString::fromLatin1(wanted.status);
+        if (wanted.addedDaysAgo >= 0)
+            f.addedAt = kNow.addDays(-wanted.addedDaysAgo);
+        if (wanted.startedDaysAgo >= 0)
+            f.startedReadingAt = kNow.addDays(-wanted.startedDaysAgo);
         books << Book(std::move(f));
     }
     return books;
@@ -66,10 +66,10 @@ TEST(CarouselSelection, SmallOrMostlyNewListsHideTheStrip)
     };
     const Case cases[] = {{9, 2, true}, {10, 6, false}, {10, 7, true}, {30, 0, true}};
     for (const Case& c : cases) {
-        std::vector<CarouselBook> specs;
+        std::vector<CarouselBook> wantedBooks;
         for (int n = 0; n < c.total; ++n)
-            specs.push_back({"read", n < c.fresh ? 1 : 40});
-        const QList<Book> books = carouselBooks(specs);
+            wantedBooks.push_back({"read", n < c.fresh ? 1 : 40});
+        const QList<Book> books = carouselBooks(wantedBooks);
         EXPECT_EQ(CarouselSelection::select(books, kNow).hidden, c.hidden)
             << c.total << " books, " << c.fresh << " new";
     }
@@ -77,11 +77,11 @@ TEST(CarouselSelection, SmallOrMostlyNewListsHideTheStrip)
 
 TEST(CarouselSelection, TwentyFiveReadingBooksShowTheTwentyStartedLast)
 {
-    std::vector<CarouselBook> specs;
+    std::vector<CarouselBook> wantedBooks;
     for (int n = 0; n < 25; ++n)
-        specs.push_back({"reading", 60, n});
-    specs.push_back({nullptr, 1});
-    const QList<Book> books = carouselBooks(specs);
+        wantedBooks.push_back({"reading", 60, n});
+    wantedBooks.push_back({nullptr, 1});
+    const QList<Book> books = carouselBooks(wantedBooks);
     const CarouselSelection selection = CarouselSelection::select(books, kNow);
     ASSERT_EQ(selection.selected.size(), 20u);
     EXPECT_EQ(selection.selected.front(), 0);

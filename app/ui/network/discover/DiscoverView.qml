@@ -194,11 +194,11 @@ Item {
                     anchors.centerIn: parent
                     width: Math.min(list.width - 48, 420)
                     visible: stateHolder.shown === "empty"
-                    readonly property var spec: view.controller ? view.controller.emptyState : ({})
+                    readonly property var content: view.controller ? view.controller.emptyState : ({})
                     spacing: 12
                     MaterialIcon {
                         Layout.alignment: Qt.AlignHCenter
-                        name: parent.spec.icon || "public_off"
+                        name: parent.content.icon || "public_off"
                         size: 56
                         color: Theme.fade(Theme.onSurfaceVariant, 0.6)
                     }
@@ -206,7 +206,7 @@ Item {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        text: parent.spec.text || ""
+                        text: parent.content.text || ""
                         font.family: Theme.fontFamily
                         font.pixelSize: 15 * Theme.textScale
                         color: Theme.onSurfaceVariant
@@ -214,7 +214,7 @@ Item {
                     ThemedButton {
                         objectName: "directoryShareCity"
                         Layout.alignment: Qt.AlignHCenter
-                        visible: parent.spec.shareCity === true
+                        visible: parent.content.shareCity === true
                         kind: "text"
                         iconName: "add_location_alt"
                         text: Texts.tr("directory_be_first_share_city", Texts.language)

@@ -28,18 +28,18 @@ struct SectionBook
     std::optional<QDateTime> finished;
 };
 
-QList<Book> sectionBooks(const QList<SectionBook>& specs)
+QList<Book> sectionBooks(const QList<SectionBook>& wantedBooks)
 {
     QList<Book> out;
-    for (const SectionBook& spec : specs) {
+    for (const SectionBook& wanted : wantedBooks) {
         Book::Fields f;
         f.id = out.size() + 1;
         f.title = QStringLiteral("Title %1").arg(out.size() + 1);
-        f.readingStatus = spec.status;
-        f.author = spec.author;
-        f.publicationYear = spec.year;
-        f.startedReadingAt = spec.started;
-        f.finishedReadingAt = spec.finished;
+        f.readingStatus = wanted.status;
+        f.author = wanted.author;
+        f.publicationYear = wanted.year;
+        f.startedReadingAt = wanted.started;
+        f.finishedReadingAt = wanted.finished;
         out.append(Book(std::move(f)));
     }
     return out;
