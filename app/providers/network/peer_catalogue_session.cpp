@@ -303,6 +303,16 @@ QCoro::Task<PeerCatalogueSession::Page> PeerCatalogueSession::firstPage(QString 
     co_return whole;
 }
 
+void PeerCatalogueSession::takeFirstPage(Page first)
+{
+    const std::size_t received = first.books.size();
+    showBooks(std::move(first.books));
+    totalBooks_ = first.total;
+    hasMore_ = morePages(first, received);
+    currentPage_ = 0;
+    allLoaded_ = !hasMore_;
+}
+
 bool PeerCatalogueSession::morePages(const Page& page, std::size_t loaded) const
 {
     // The core's proxy does not say "has more": the total the library announced does.
@@ -475,13 +485,8 @@ QCoro::Task<void> PeerCatalogueSession::runFirstLoad()
                 if (!self)
                     co_return;
                 if (turn.latest()) {
-                    const std::size_t received = first.books.size();
-                    showBooks(std::move(first.books));
+                    takeFirstPage(std::move(first));
                     turn.wrote();
-                    totalBooks_ = first.total;
-                    hasMore_ = morePages(first, received);
-                    currentPage_ = 0;
-                    allLoaded_ = !hasMore_;
                     isLoading_ = false;
                     isRefreshingInBackground_ = false;
                     showingHubCatalog_ = false;
@@ -753,13 +758,8 @@ QCoro::Task<void> PeerCatalogueSession::syncBooks(bool showFeedback)
             if (!self)
                 co_return;
             if (turn.latest()) {
-                const std::size_t received = first.books.size();
-                showBooks(std::move(first.books));
+                takeFirstPage(std::move(first));
                 turn.wrote();
-                totalBooks_ = first.total;
-                hasMore_ = morePages(first, received);
-                currentPage_ = 0;
-                allLoaded_ = !hasMore_;
                 showingHubCatalog_ = false;
             }
             isSyncing_ = false;

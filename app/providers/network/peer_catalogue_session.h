@@ -234,6 +234,8 @@ private:
     // More pages after `loaded` books: the library says so, or its total is not reached, and the
     // bound past the total is not passed.
     bool morePages(const Page& page, std::size_t loaded) const;
+    // Shows a freshly read first page in place of the books shown and restarts the paging.
+    void takeFirstPage(Page first);
     QCoro::Task<void> runFirstLoad();
     // The whole catalogue in one fetch through the catalogue cache; false when that brought
     // nothing usable.
