@@ -197,6 +197,7 @@ QCoro::Task<void> ProfileController::fetchStatus()
 QCoro::Task<void> ProfileController::fetchFresh()
 {
     QPointer self(this);
+    const int read = ++statusRead_;
     FfiService* bridge = s_.bridge;
     if (bridge) {
         try {
@@ -212,7 +213,8 @@ QCoro::Task<void> ProfileController::fetchFresh()
     ApiService& api = s_.api;
     try {
         const ApiResponse answer = co_await api.getUserStatus();
-        if (!self)
+        // A read started before a later change (a new goal) may answer after the newer one.
+        if (!self || read != statusRead_)
             co_return;
         if (!answer.data.is_object())
             throw AppException(answer.statusMessage.value_or(QStringLiteral("No status")));
@@ -225,7 +227,7 @@ QCoro::Task<void> ProfileController::fetchFresh()
         if (s_.settings.commerceEnabled())
             runDetached(fetchSalesStats());
     } catch (...) {
-        if (self) {
+        if (self && read == statusRead_) {
             error_ = failureText(std::current_exception());
             loading_ = false;
             emit changed();

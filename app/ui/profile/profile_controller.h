@@ -203,6 +203,8 @@ private:
     AvatarCustomizerController* avatarEditor_ = nullptr;
     std::optional<AvatarConfig> working_;
     bool loading_ = true;
+    // Only the latest status read started applies its answer.
+    int statusRead_ = 0;
     QString error_;
     std::optional<nlohmann::ordered_json> status_;
     std::optional<nlohmann::ordered_json> sales_;
