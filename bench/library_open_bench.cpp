@@ -11,6 +11,7 @@
 //   ui_cpu_ms       the interface thread's processor time until the steady reading
 //   peak_MiB        the highest resident size; steady_MiB the resident size once it has been idle
 //                   2 s plus LIBRARY_OPEN_SETTLE_MS (5000 by default)
+// The application serves its local API on a free port of its own (VELLUMORA_SERVER_PORT=0).
 // Each size gets one unmeasured first start (first-launch set-up, identity keys), then
 // VELLUMORA_FRESH_RUNS measured starts (5 by default); the summary gives min / median / max and
 // the load average.
@@ -72,6 +73,9 @@ OpenProfile& openProfileFor(int books)
     p.env.insert("XDG_CACHE_HOME", home + "/cache");
     p.env.insert("XDG_RUNTIME_DIR", home);
     p.env.insert("VELLUMORA_LIBRARY_OPEN_PROBE", QString::number(settleMs()));
+    // A free port of its own rather than 8000, where other programs on the machine look for a
+    // local server and would read (and weigh on) the benchmark's library.
+    p.env.insert("VELLUMORA_SERVER_PORT", "0");
     if (!p.env.contains("QT_QPA_PLATFORM"))
         p.env.insert("QT_QPA_PLATFORM", "offscreen");
     return p;

@@ -180,8 +180,15 @@ QCoro::Task<void> AppStartup::nameLibrary(ThemeProvider& settings)
 
 QCoro::Task<int> AppStartup::startServer()
 {
+    int requested = kRequestedPort;
+#ifdef VELLUMORA_DEVELOPMENT_BUILD
+    // Benchmarks start the application on a port of their own (0: any free one), so that other
+    // programs looking for a local server do not read the benchmark's library.
+    if (qEnvironmentVariableIsSet("VELLUMORA_SERVER_PORT"))
+        requested = qEnvironmentVariableIntValue("VELLUMORA_SERVER_PORT");
+#endif
     try {
-        const auto port = co_await FfiService::instance().startServer(kRequestedPort);
+        const auto port = co_await FfiService::instance().startServer(requested);
         if (port) {
             ApiService::setHttpPort(*port);
             log("FFI: HTTP server confirmed running on port " + QString::number(*port));
