@@ -5,8 +5,8 @@
 //     narrows it by the text, the screen applies its rule to what comes back. "first" includes the
 //     five whole catalogues coming over; "again" is a search once the copies are current;
 //   - http/<n>: the same catalogues from n loopback servers that answer "not modified" to a
-//     current entity tag; "first" fetches and parses them, "again" finds those the catalogue
-//     cache kept with their match keys ("cache_mb": what it holds);
+//     current entity tag; "first" fetches, parses and packs them, "again" finds those the
+//     catalogue cache kept with their match keys ("cache_mb": what it holds);
 //   - in_flight: 500 saved libraries of which 20 are accepted, each answering after 20 ms: the
 //     most catalogue requests of one search under way at once;
 //   - view_stats: the core's view statistics over 500 libraries' views of a whole year (no hub
@@ -314,12 +314,12 @@ void HttpSearch(benchmark::State& state)
     // The catalogue cache's budget decides how many of the five stay cached between searches.
     const auto& cache = world().http().peerCatalogCache();
     state.counters["cache_mb"] = double(cache.bytes()) / 1e6;
-    // What one cached book costs: its text as the library sent it and its entry in the list.
+    // What one cached book costs: its share of its packed group and its entry in the list.
     state.counters["cache_bytes_per_book"] =
         cache.size() ? double(cache.bytes()) / double(cache.size() * std::size_t(kBooks)) : 0;
 }
-// Three catalogues of 100k books (about 70 MB each in the cache: some 650 bytes of JSON text and
-// a 32-byte entry per book) fit the catalogue cache's budget, five do not.
+// A catalogue of 100k books takes about 6 MB in the cache (some 650 bytes of JSON text per book
+// packed to about 38, and a 24-byte entry): five fit the catalogue cache's budget.
 BENCHMARK(HttpSearch)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // --- At most four libraries asked at once ---

@@ -241,8 +241,13 @@ std::optional<std::int32_t> isoMinutes(std::string_view text)
     return static_cast<std::int32_t>(minutes);
 }
 
-PeerBookChunk PeerBookChunk::fromList(const PeerBookList& list)
+PeerBookChunk PeerBookChunk::fromList(const PeerBookList& source)
 {
+    // The chunk's books point into text blocks: a packed catalogue is read out into one.
+    std::optional<PeerBookList> unpacked;
+    if (source.packed())
+        unpacked = source.unpackedCopy();
+    const PeerBookList& list = unpacked ? *unpacked : source;
     PeerBookChunk chunk;
     chunk.received_ = list.size();
     for (const auto& block : list.blocks())

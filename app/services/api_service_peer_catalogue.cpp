@@ -165,6 +165,12 @@ QCoro::Task<FullFetch> fetchFull(QString url, std::optional<QByteArray> entityTa
         // The books keep the buffer they point into; anything else received is freed here, not
         // on the event loop.
         out.response.bytes = QByteArray();
+        // A catalogue the cache keeps is packed here, off the event loop, and the answer shares
+        // the packed list with the cache; the answer's text is freed with the unpacked one.
+        auto& parsed = out.read.parsed;
+        if (out.response.statusCode == 200 && out.response.header("etag") && parsed &&
+            parsed->bookList)
+            parsed->bookList = std::make_shared<const PeerBookList>(parsed->bookList->packedCopy());
     }
     co_return out;
 }
@@ -223,18 +229,20 @@ ApiResponse answerOf(LocalCatalogue& fetched)
 // {"books":[…]} from the books' own texts, laid end to end.
 QByteArray booksBody(const PeerBookList& books)
 {
-    std::size_t length = 16;
-    for (const auto& book : books)
-        length += book.json.size() + 1;
     QByteArray body;
-    body.reserve(qsizetype(length));
+    if (!books.packed()) {
+        std::size_t length = 16;
+        for (const auto& book : books)
+            length += book.json.size() + 1;
+        body.reserve(qsizetype(length));
+    }
     body.append("{\"books\":[");
-    bool first = true;
-    for (const auto& book : books) {
-        if (!first)
+    PeerBookList::Reader reader(books);
+    for (std::size_t i = 0; i < books.size(); ++i) {
+        if (i > 0)
             body.append(',');
-        first = false;
-        body.append(book.json.data(), qsizetype(book.json.size()));
+        const std::string_view text = reader.text(i);
+        body.append(text.data(), qsizetype(text.size()));
     }
     body.append("]}");
     return body;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <memory>
@@ -22,11 +23,23 @@ struct NetworkSearchHit
 };
 
 // The lower-cased title and author of each book of a catalogue, in its order: what a search
-// compares, built once per catalogue list.
+// compares, built once per catalogue list. They lie end to end in one text (one string each would
+// cost more than the text): book i's title runs from bounds[2i] to bounds[2i + 1], its author
+// from there to bounds[2i + 2].
 struct NetworkMatchKeys
 {
-    std::vector<QString> titles;
-    std::vector<QString> authors;
+    QString text;
+    std::vector<std::uint32_t> bounds;
+
+    std::size_t size() const { return bounds.empty() ? 0 : (bounds.size() - 1) / 2; }
+    QStringView title(std::size_t i) const { return slice(bounds[2 * i], bounds[2 * i + 1]); }
+    QStringView author(std::size_t i) const { return slice(bounds[2 * i + 1], bounds[2 * i + 2]); }
+
+private:
+    QStringView slice(std::uint32_t from, std::uint32_t to) const
+    {
+        return QStringView(text).sliced(qsizetype(from), qsizetype(to - from));
+    }
 };
 
 namespace network_search {

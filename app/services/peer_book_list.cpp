@@ -1,7 +1,10 @@
 #include "services/peer_book_list.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <unordered_map>
 
@@ -63,7 +66,198 @@ private:
     std::vector<Pending> pending_;
 };
 
+ordered_json jsonOfBookText(std::string_view text)
+{
+    auto parsed = ordered_json::parse(text.begin(), text.end(), nullptr, false);
+    return parsed.is_discarded() ? ordered_json() : parsed;
+}
+
+// Threads for a pass over `books` books: one for a small list, up to four for a large one.
+std::size_t bookListWorkers(std::size_t books)
+{
+    return books < 4000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
+
+// Runs `work(slice, from, to)` over [0, count) in `workers` slices whose starts are multiples of
+// `step`, the first slice on this thread.
+template <class Work>
+void inBookListSlices(std::size_t count, std::size_t workers, std::size_t step, const Work& work)
+{
+    const std::size_t steps = (count + step - 1) / step;
+    const std::size_t slice = std::max<std::size_t>(1, (steps + workers - 1) / workers) * step;
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < workers; ++w)
+        threads.emplace_back(work, w, std::min(count, w * slice), std::min(count, (w + 1) * slice));
+    work(std::size_t(0), std::size_t(0), std::min(count, slice));
+    for (auto& thread : threads)
+        thread.join();
+}
+
+// One change of a set: a removal, or an upsert whose text the reader of the changes took.
+struct BookChange
+{
+    bool remove;
+    std::int64_t id;
+};
+
+// The usable changes of `operations`, in order; each upserted book's id and compact text go to
+// `upsertText` in the same order.
+template <class UpsertText>
+std::vector<BookChange> readBookChanges(const ordered_json& operations, UpsertText upsertText)
+{
+    std::vector<BookChange> changes;
+    if (!operations.is_array())
+        return changes;
+    for (const auto& op : operations) {
+        if (!op.is_object())
+            continue;
+        const auto kind = op.find("op");
+        if (kind == op.end() || !kind->is_string())
+            continue;
+        if (*kind == "delete") {
+            const auto id = op.find("book_id");
+            if (id != op.end() && id->is_number())
+                changes.push_back({true, id->get<std::int64_t>()});
+        } else if (*kind == "upsert") {
+            const auto book = op.find("book");
+            if (book == op.end())
+                continue;
+            if (const auto id = numericId(*book)) {
+                changes.push_back({false, *id});
+                upsertText(*id, compact(*book));
+            }
+        }
+    }
+    return changes;
+}
+
+// The books without those lacking an id; of two with one id the later takes the earlier place.
+template <class Entry> std::vector<Entry> booksWithUniqueIds(const std::vector<Entry>& books)
+{
+    std::unordered_map<std::int64_t, std::size_t> at;
+    std::vector<Entry> out;
+    out.reserve(books.size());
+    for (const auto& book : books) {
+        if (!book.hasId)
+            continue;
+        const auto [it, fresh] = at.try_emplace(book.id, out.size());
+        if (fresh)
+            out.push_back(book);
+        else
+            out[it->second] = book;
+    }
+    return out;
+}
+
+// Applies `changes` to `books` (ids unique), the upserts taking `upserted` in order.
+template <class Entry>
+void applyBookChanges(std::vector<Entry>& books, const std::vector<BookChange>& changes,
+                      const std::vector<Entry>& upserted)
+{
+    // Where the books the operations name are now: one pass over the list.
+    constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+    std::unordered_map<std::int64_t, std::size_t> position;
+    for (const auto& change : changes)
+        position.emplace(change.id, kAbsent);
+    for (std::size_t i = 0; i < books.size(); ++i) {
+        const auto it = position.find(books[i].id);
+        if (it != position.end())
+            it->second = i;
+    }
+    bool removed = false;
+    auto upsertedBook = upserted.begin();
+    for (const auto& change : changes) {
+        auto& at = position[change.id];
+        if (change.remove) {
+            if (at != kAbsent) {
+                // Marked here, squeezed out below.
+                books[at].hasId = false;
+                at = kAbsent;
+                removed = true;
+            }
+            continue;
+        }
+        const Entry book = *upsertedBook++;
+        if (at != kAbsent) {
+            books[at] = book;
+        } else {
+            at = books.size();
+            books.push_back(book);
+        }
+    }
+    if (removed)
+        std::erase_if(books, [](const Entry& book) { return !book.hasId; });
+}
+
 } // namespace
+
+// Texts of books laid end to end and deflated every kPackedGroupBooks books.
+class PeerBookList::GroupWriter
+{
+public:
+    explicit GroupWriter(std::size_t firstGroup) : next_(static_cast<std::uint32_t>(firstGroup)) {}
+    void add(std::int64_t id, bool hasId, std::string_view text)
+    {
+        books.push_back({id, next_, static_cast<std::uint32_t>(text_.size()),
+                         static_cast<std::uint32_t>(text.size()), hasId});
+        text_.append(text);
+        if (++inGroup_ == kPackedGroupBooks)
+            flush();
+    }
+    // Deflates the books added since the last group into one.
+    void flush()
+    {
+        if (inGroup_ == 0)
+            return;
+        uLongf length = compressBound(static_cast<uLong>(text_.size()));
+        scratch_.resize(length);
+        if (compress2(reinterpret_cast<Bytef*>(scratch_.data()), &length,
+                      reinterpret_cast<const Bytef*>(text_.data()),
+                      static_cast<uLong>(text_.size()), Z_BEST_SPEED) != Z_OK)
+            throw std::runtime_error("A catalogue group could not be packed");
+        auto group = std::make_shared<PackedGroup>();
+        group->deflated = QByteArray(scratch_.data(), static_cast<qsizetype>(length));
+        group->size = static_cast<std::uint32_t>(text_.size());
+        groups.push_back(std::move(group));
+        text_.clear();
+        inGroup_ = 0;
+        ++next_;
+    }
+
+    std::vector<std::shared_ptr<const PackedGroup>> groups;
+    std::vector<PackedBook> books;
+
+private:
+    std::string text_;
+    std::string scratch_;
+    std::size_t inGroup_ = 0;
+    std::uint32_t next_;
+};
+
+PeerCatalogBook PeerBookList::Reader::book(std::size_t index)
+{
+    if (!list_->packed_)
+        return list_->books_[index];
+    const PackedBook& book = list_->packedBooks_[index];
+    const PackedGroup* group = list_->groups_[book.group].get();
+    if (group != group_) {
+        group_ = nullptr;
+        inflated_.resize(group->size);
+        uLongf length = group->size;
+        if (uncompress(reinterpret_cast<Bytef*>(inflated_.data()), &length,
+                       reinterpret_cast<const Bytef*>(group->deflated.constData()),
+                       static_cast<uLong>(group->deflated.size())) != Z_OK ||
+            length != group->size)
+            throw std::runtime_error("A packed catalogue group does not inflate");
+        group_ = group;
+    }
+    return {book.id, std::string_view(inflated_).substr(book.offset, book.length), book.hasId};
+}
+
+void PeerBookList::throwPacked()
+{
+    throw std::logic_error("The books of a packed list are read through a reader");
+}
 
 PeerBookList PeerBookList::fromJson(const ordered_json& elements)
 {
@@ -83,49 +277,93 @@ PeerBookList PeerBookList::fromJson(const ordered_json& elements)
 
 ordered_json PeerBookList::bookJson(std::size_t index) const
 {
-    const auto& text = books_[index].json;
-    auto parsed = ordered_json::parse(text.begin(), text.end(), nullptr, false);
-    return parsed.is_discarded() ? ordered_json() : parsed;
+    Reader reader(*this);
+    return jsonOfBookText(reader.text(index));
 }
 
 ordered_json PeerBookList::toJson() const
 {
     ordered_json books = ordered_json::array();
     auto& array = books.get_ref<ordered_json::array_t&>();
-    array.resize(books_.size());
-    const auto decode = [&](std::size_t from, std::size_t to) {
+    array.resize(size());
+    const auto decode = [&](std::size_t, std::size_t from, std::size_t to) {
+        Reader reader(*this);
         for (std::size_t i = from; i < to; ++i)
-            array[i] = bookJson(i);
+            array[i] = jsonOfBookText(reader.text(i));
     };
-    const std::size_t workers =
-        books_.size() < 4000 ? 1
-                             : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    const std::size_t slice = (books_.size() + workers - 1) / workers;
-    std::vector<std::thread> threads;
-    for (std::size_t w = 1; w < workers; ++w)
-        threads.emplace_back(decode, std::min(books_.size(), w * slice),
-                             std::min(books_.size(), (w + 1) * slice));
-    decode(0, std::min(books_.size(), slice));
-    for (auto& thread : threads)
-        thread.join();
+    inBookListSlices(size(), bookListWorkers(size()), kPackedGroupBooks, decode);
     return books;
+}
+
+PeerBookList PeerBookList::packedCopy() const
+{
+    if (packed_)
+        return *this;
+    const std::size_t count = books_.size();
+    const std::size_t workers = bookListWorkers(count);
+    // Slices start at group boundaries, so each slice knows its first group's number.
+    std::vector<std::unique_ptr<GroupWriter>> writers(workers);
+    const auto pack = [&](std::size_t slice, std::size_t from, std::size_t to) {
+        auto writer = std::make_unique<GroupWriter>(from / kPackedGroupBooks);
+        for (std::size_t i = from; i < to; ++i)
+            writer->add(books_[i].id, books_[i].hasId, books_[i].json);
+        writer->flush();
+        writers[slice] = std::move(writer);
+    };
+    inBookListSlices(count, workers, kPackedGroupBooks, pack);
+    PeerBookList out;
+    out.packed_ = true;
+    out.idsUnique_ = idsUnique_;
+    out.packedBooks_.reserve(count);
+    out.groups_.reserve((count + kPackedGroupBooks - 1) / kPackedGroupBooks);
+    for (auto& writer : writers) {
+        if (!writer)
+            continue;
+        out.packedBooks_.insert(out.packedBooks_.end(), writer->books.begin(), writer->books.end());
+        out.groups_.insert(out.groups_.end(), writer->groups.begin(), writer->groups.end());
+    }
+    return out;
+}
+
+PeerBookList PeerBookList::unpackedCopy() const
+{
+    if (!packed_)
+        return *this;
+    std::size_t length = 0;
+    for (const auto& book : packedBooks_)
+        length += book.length;
+    BlockWriter writer;
+    writer.reserve(length);
+    Reader reader(*this);
+    for (std::size_t i = 0; i < packedBooks_.size(); ++i) {
+        const PeerCatalogBook book = reader.book(i);
+        writer.add(book.id, book.hasId, book.json);
+    }
+    PeerBookList out;
+    out.reserve(packedBooks_.size());
+    out.hold(writer.finish([&](PeerCatalogBook book) { out.append(book); }));
+    out.idsUnique_ = idsUnique_;
+    return out;
 }
 
 void PeerBookList::hold(TextBlock block)
 {
+    requireUnpacked();
     if (block && std::find(blocks_.begin(), blocks_.end(), block) == blocks_.end())
         blocks_.push_back(std::move(block));
 }
 
 void PeerBookList::extend(const PeerBookList& other)
 {
-    for (const auto& block : other.blocks_)
+    requireUnpacked();
+    for (const auto& block : other.blocks())
         hold(block);
     books_.insert(books_.end(), other.books_.begin(), other.books_.end());
 }
 
 void PeerBookList::finish()
 {
+    requireUnpacked();
     std::vector<std::int64_t> ids;
     ids.reserve(books_.size());
     for (const auto& book : books_) {
@@ -142,103 +380,48 @@ void PeerBookList::finish()
 std::size_t PeerBookList::bytes() const
 {
     std::size_t total = sizeof(*this) + books_.capacity() * sizeof(PeerCatalogBook) +
-                        blocks_.capacity() * sizeof(TextBlock);
+                        blocks_.capacity() * sizeof(TextBlock) +
+                        packedBooks_.capacity() * sizeof(PackedBook) +
+                        groups_.capacity() * sizeof(groups_[0]);
     for (const auto& block : blocks_)
         total += static_cast<std::size_t>(block->capacity()) + 48;
+    for (const auto& group : groups_)
+        total += sizeof(PackedGroup) + static_cast<std::size_t>(group->deflated.capacity()) + 48;
     return total;
 }
 
 PeerBookList PeerBookList::withChanges(const ordered_json& operations) const
 {
     PeerBookList next;
-    next.blocks_ = blocks_;
-    if (idsUnique_) {
-        next.books_ = books_;
-    } else {
-        std::unordered_map<std::int64_t, std::size_t> at;
-        next.books_.reserve(books_.size());
-        for (const auto& book : books_) {
-            if (!book.hasId)
-                continue;
-            const auto [it, fresh] = at.try_emplace(book.id, next.books_.size());
-            if (fresh)
-                next.books_.push_back(book);
-            else
-                next.books_[it->second] = book;
-        }
-    }
+    next.packed_ = packed_;
     next.idsUnique_ = true;
-
-    // The operations read once; the upserted books' texts go into one new block.
-    struct Change
-    {
-        bool remove;
-        std::int64_t id;
-    };
-    std::vector<Change> changes;
-    BlockWriter writer;
-    if (operations.is_array()) {
-        for (const auto& op : operations) {
-            if (!op.is_object())
-                continue;
-            const auto kind = op.find("op");
-            if (kind == op.end() || !kind->is_string())
-                continue;
-            if (*kind == "delete") {
-                const auto id = op.find("book_id");
-                if (id != op.end() && id->is_number())
-                    changes.push_back({true, id->get<std::int64_t>()});
-            } else if (*kind == "upsert") {
-                const auto book = op.find("book");
-                if (book == op.end())
-                    continue;
-                if (const auto id = numericId(*book)) {
-                    changes.push_back({false, *id});
-                    writer.add(*id, true, compact(*book));
-                }
-            }
-        }
+    if (packed_) {
+        next.groups_ = groups_;
+        next.packedBooks_ = idsUnique_ ? packedBooks_ : booksWithUniqueIds(packedBooks_);
+        // The upserted books' texts go into new groups.
+        GroupWriter writer(groups_.size());
+        const auto changes = readBookChanges(
+            operations, [&](std::int64_t id, std::string text) { writer.add(id, true, text); });
+        if (changes.empty())
+            return next;
+        writer.flush();
+        next.groups_.insert(next.groups_.end(), writer.groups.begin(), writer.groups.end());
+        applyBookChanges(next.packedBooks_, changes, writer.books);
+        next.compactIfWasteful();
+        return next;
     }
+    next.blocks_ = blocks_;
+    next.books_ = idsUnique_ ? books_ : booksWithUniqueIds(books_);
+    // The upserted books' texts go into one new block.
+    BlockWriter writer;
+    const auto changes = readBookChanges(
+        operations, [&](std::int64_t id, std::string text) { writer.add(id, true, text); });
     if (changes.empty())
         return next;
-
     std::vector<PeerCatalogBook> upserted;
     if (!writer.empty())
         next.hold(writer.finish([&](PeerCatalogBook book) { upserted.push_back(book); }));
-
-    // Where the books the operations name are now: one pass over the list.
-    constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
-    std::unordered_map<std::int64_t, std::size_t> position;
-    for (const auto& change : changes)
-        position.emplace(change.id, kAbsent);
-    for (std::size_t i = 0; i < next.books_.size(); ++i) {
-        const auto it = position.find(next.books_[i].id);
-        if (it != position.end())
-            it->second = i;
-    }
-    bool removed = false;
-    auto upsertedBook = upserted.begin();
-    for (const auto& change : changes) {
-        auto& at = position[change.id];
-        if (change.remove) {
-            if (at != kAbsent) {
-                // Marked here, squeezed out below.
-                next.books_[at].hasId = false;
-                at = kAbsent;
-                removed = true;
-            }
-            continue;
-        }
-        const PeerCatalogBook book = *upsertedBook++;
-        if (at != kAbsent) {
-            next.books_[at] = book;
-        } else {
-            at = next.books_.size();
-            next.books_.push_back(book);
-        }
-    }
-    if (removed)
-        std::erase_if(next.books_, [](const PeerCatalogBook& book) { return !book.hasId; });
+    applyBookChanges(next.books_, changes, upserted);
     next.compactIfWasteful();
     return next;
 }
@@ -246,13 +429,32 @@ PeerBookList PeerBookList::withChanges(const ordered_json& operations) const
 void PeerBookList::compactIfWasteful()
 {
     std::size_t live = 0;
-    for (const auto& book : books_)
-        live += book.json.size();
     std::size_t held = 0;
-    for (const auto& block : blocks_)
-        held += static_cast<std::size_t>(block->size());
+    if (packed_) {
+        for (const auto& book : packedBooks_)
+            live += book.length;
+        for (const auto& group : groups_)
+            held += group->size;
+    } else {
+        for (const auto& book : books_)
+            live += book.json.size();
+        for (const auto& block : blocks_)
+            held += static_cast<std::size_t>(block->size());
+    }
     if (held <= live + live / 4 + 64 * 1024)
         return;
+    if (packed_) {
+        GroupWriter writer(0);
+        Reader reader(*this);
+        for (std::size_t i = 0; i < packedBooks_.size(); ++i) {
+            const PeerCatalogBook book = reader.book(i);
+            writer.add(book.id, book.hasId, book.json);
+        }
+        writer.flush();
+        packedBooks_ = std::move(writer.books);
+        groups_ = std::move(writer.groups);
+        return;
+    }
     BlockWriter writer;
     writer.reserve(live);
     for (const auto& book : books_)

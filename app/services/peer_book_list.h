@@ -27,26 +27,70 @@ struct PeerCatalogBook
 // blocks (the answer that brought the catalogue, one block per set of changes), so a changed list
 // copies only its small entries and shares the texts of the books that did not change.
 //
+// A packed list keeps its texts deflated instead, in groups of `kPackedGroupBooks` books, and
+// inflates a group when one of its books is read through a `Reader`: a catalogue kept for later
+// takes a fraction of its text. Its books are read only through a Reader (and `bookJson`,
+// `toJson`); `operator[]`, iteration and `blocks` serve unpacked lists and throw
+// std::logic_error on a packed one.
+//
 // Once handed out behind a std::shared_ptr<const PeerBookList> a list is never changed: changes
 // make a new list. A const list may be read from any thread.
 class PeerBookList
 {
 public:
     using TextBlock = std::shared_ptr<const QByteArray>;
+    static constexpr std::size_t kPackedGroupBooks = 64;
+
+    // Reads a list's books one at a time, inflating a packed list's groups as it goes (the latest
+    // group stays inflated, so reading in order inflates each group once). One reader per thread;
+    // it must not outlive its list.
+    class Reader
+    {
+    public:
+        explicit Reader(const PeerBookList& list) : list_(&list) {}
+        // Book `index`; its text stays valid as long as the list when the list is unpacked, until
+        // this reader's next call otherwise.
+        PeerCatalogBook book(std::size_t index);
+        std::string_view text(std::size_t index) { return book(index).json; }
+
+    private:
+        const PeerBookList* list_;
+        const void* group_ = nullptr;
+        std::string inflated_;
+    };
 
     // Books from a JSON list (each element kept as compact text); an empty list for anything else.
     static PeerBookList fromJson(const nlohmann::ordered_json& elements);
 
-    std::size_t size() const { return books_.size(); }
-    bool empty() const { return books_.empty(); }
-    const PeerCatalogBook& operator[](std::size_t index) const { return books_[index]; }
-    std::vector<PeerCatalogBook>::const_iterator begin() const { return books_.begin(); }
-    std::vector<PeerCatalogBook>::const_iterator end() const { return books_.end(); }
+    std::size_t size() const { return packed_ ? packedBooks_.size() : books_.size(); }
+    bool empty() const { return size() == 0; }
+    bool packed() const { return packed_; }
+    // Unpacked lists only.
+    const PeerCatalogBook& operator[](std::size_t index) const
+    {
+        requireUnpacked();
+        return books_[index];
+    }
+    std::vector<PeerCatalogBook>::const_iterator begin() const
+    {
+        requireUnpacked();
+        return books_.begin();
+    }
+    std::vector<PeerCatalogBook>::const_iterator end() const
+    {
+        requireUnpacked();
+        return books_.end();
+    }
 
     // The book map at `index`; null when its text does not read as JSON.
     nlohmann::ordered_json bookJson(std::size_t index) const;
     // The whole list as JSON (large lists are decoded in parallel slices).
     nlohmann::ordered_json toJson() const;
+
+    // The same books packed (a packed list as it is); large lists are deflated in parallel.
+    PeerBookList packedCopy() const;
+    // The same books with their texts in one block (an unpacked list as it is).
+    PeerBookList unpackedCopy() const;
 
     // True when every book has a numeric id and no id appears twice.
     bool idsUnique() const { return idsUnique_; }
@@ -54,15 +98,20 @@ public:
     // The list after `operations` ({"op": "upsert", "book"} or {"op": "delete", "book_id"}): an
     // upserted id keeps its place or goes last, malformed operations are skipped, books without a
     // numeric id are dropped, and of two books with the same id the later one takes the earlier
-    // one's place. The books that did not change share this list's texts.
+    // one's place. The books that did not change share this list's texts; a packed list's
+    // changes are packed too.
     PeerBookList withChanges(const nlohmann::ordered_json& operations) const;
 
-    // The memory the list holds, about: its entries and its text blocks.
+    // The memory the list holds, about: its entries and its text blocks or packed groups.
     std::size_t bytes() const;
-    // The text blocks the books point into.
-    const std::vector<TextBlock>& blocks() const { return blocks_; }
+    // The text blocks the books point into (unpacked lists only).
+    const std::vector<TextBlock>& blocks() const
+    {
+        requireUnpacked();
+        return blocks_;
+    }
 
-    // --- Building a list ---
+    // --- Building an unpacked list ---
     void reserve(std::size_t count) { books_.reserve(count); }
     // Keeps `block` alive as long as the list: the texts of appended books point into it.
     void hold(TextBlock block);
@@ -73,11 +122,37 @@ public:
     void finish();
 
 private:
-    // Copies the live texts into one block when the held blocks carry much text no book uses.
+    // Deflated texts of up to kPackedGroupBooks books, laid end to end.
+    struct PackedGroup
+    {
+        QByteArray deflated;
+        std::uint32_t size = 0;
+    };
+    struct PackedBook
+    {
+        std::int64_t id = 0;
+        std::uint32_t group = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        bool hasId = true;
+    };
+    class GroupWriter;
+
+    void requireUnpacked() const
+    {
+        if (packed_) [[unlikely]]
+            throwPacked();
+    }
+    [[noreturn]] static void throwPacked();
+    // Copies the live texts into one block (or packs them again) when the held blocks carry much
+    // text no book uses.
     void compactIfWasteful();
 
     std::vector<PeerCatalogBook> books_;
     std::vector<TextBlock> blocks_;
+    bool packed_ = false;
+    std::vector<PackedBook> packedBooks_;
+    std::vector<std::shared_ptr<const PackedGroup>> groups_;
     bool idsUnique_ = true;
 };
 

@@ -48,12 +48,14 @@ struct PeerCatalogCacheEntry
 
 // The per-client cache of peer catalogues, keyed by URL without its "since" parameter. Unlike a
 // cache that never forgets, it holds at most a byte budget and drops the catalogues used least
-// recently first. Used on the event loop only; the book lists it lets go of are freed on the
-// thread pool, so that dropping a large catalogue never holds up the event loop.
+// recently first. The catalogues a full answer brings are packed before they are stored (see
+// PeerBookList), so the budget holds several large ones. Used on the event loop only; the book
+// lists it lets go of are freed on the thread pool, so that dropping a large catalogue never holds
+// up the event loop.
 class PeerCatalogCache
 {
 public:
-    static constexpr std::size_t kDefaultBudgetBytes = 256u * 1024u * 1024u;
+    static constexpr std::size_t kDefaultBudgetBytes = 64u * 1024u * 1024u;
 
     explicit PeerCatalogCache(std::size_t budgetBytes = kDefaultBudgetBytes) : budget_(budgetBytes)
     {

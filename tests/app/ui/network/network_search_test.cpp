@@ -168,6 +168,14 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(80));
             --inFlight_;
             std::lock_guard lock(mutex_);
+            if (const auto tag = etags_.find(library); tag != etags_.end()) {
+                response.set_header("ETag", tag->second);
+                if (request.get_header_value("If-None-Match") == tag->second) {
+                    ++notModified_[library];
+                    response.status = 304;
+                    return;
+                }
+            }
             response.set_content(bodies_.count(library) ? bodies_[library] : R"({"books": []})",
                                  "application/json");
         });
@@ -191,15 +199,23 @@ public:
     {
         return "http://127.0.0.1:" + std::to_string(port_) + library;
     }
-    void answer(const std::string& library, ordered_json books)
+    // With an entity tag, a request naming it is answered "not modified".
+    void answer(const std::string& library, ordered_json books, const std::string& etag = {})
     {
         std::lock_guard lock(mutex_);
         bodies_[library] = ordered_json{{"books", std::move(books)}}.dump();
+        if (!etag.empty())
+            etags_[library] = etag;
     }
     int asked(const std::string& library)
     {
         std::lock_guard lock(mutex_);
         return asked_[library];
+    }
+    int notModified(const std::string& library)
+    {
+        std::lock_guard lock(mutex_);
+        return notModified_[library];
     }
     int maxInFlight() const { return maxInFlight_; }
 
@@ -212,6 +228,8 @@ private:
     bool release_ = false;
     std::map<std::string, std::string> bodies_;
     std::map<std::string, int> asked_;
+    std::map<std::string, std::string> etags_;
+    std::map<std::string, int> notModified_;
     std::atomic<int> inFlight_{0};
     std::atomic<int> maxInFlight_{0};
 };
@@ -275,6 +293,39 @@ TEST_P(NetworkSearchHttp, SlowAndPendingLibrariesCostNothingAndOneBookAtTwoIsTwo
     EXPECT_EQ(stubs.asked("/dee"), 0) << "a pending library is not asked";
     EXPECT_THAT(h.logged,
                 ElementsAre(QStringLiteral("Error fetching books from peer C: Peer C timed out")));
+}
+
+TEST_P(NetworkSearchHttp, AKeptCatalogueFindsTheSameBooksAgainAndAReplacedOneItsNewBooks)
+{
+    // Finds on both sides of a packed group's edge and in the last, partial group.
+    ordered_json books = ordered_json::array();
+    for (int i = 0; i < 150; ++i)
+        books.push_back(book("Filler " + std::to_string(i), "Some Author"));
+    books[63] = book("Dune, \"the\" first \\ one", "Frank Herbert");
+    books[64] = book("Children of Dune", "Frank Herbert");
+    books[149] = book("Œuvres", "ÉCOLE DUNE");
+    stubs.answer("/kept", books, "\"v1\"");
+    savePeer("Kept", stubs.url("/kept"));
+
+    SearchHarness h(*api, TimerScheduler::system());
+    for (int round = 0; round < 3; ++round) {
+        awaitTask(h.controller->search(QStringLiteral("dune")));
+        EXPECT_EQ(h.titles(),
+                  QStringList({QStringLiteral("Dune, \"the\" first \\ one"),
+                               QStringLiteral("Children of Dune"), QStringLiteral("Œuvres")}))
+            << round;
+        awaitTask(h.controller->search(QStringLiteral("école d")));
+        EXPECT_EQ(h.titles(), QStringList({QStringLiteral("Œuvres")})) << round;
+    }
+    EXPECT_EQ(stubs.notModified("/kept"), 5) << "the later searches read the kept catalogue";
+    const auto kept = api->peerCatalogCache().find(QString::fromStdString(stubs.url("/kept")) +
+                                                   QStringLiteral("/api/books?owned_only=true"));
+    ASSERT_TRUE(kept && kept->bookList());
+    EXPECT_TRUE(kept->bookList()->packed());
+
+    stubs.answer("/kept", {book("Dune Messiah", "Frank Herbert")}, "\"v2\"");
+    awaitTask(h.controller->search(QStringLiteral("dune")));
+    EXPECT_EQ(h.titles(), QStringList({QStringLiteral("Dune Messiah")}));
 }
 
 TEST_P(NetworkSearchHttp, NoMoreThanFourLibrariesAreAskedAtOnce)
