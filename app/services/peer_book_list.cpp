@@ -329,19 +329,34 @@ PeerBookList PeerBookList::unpackedCopy() const
 {
     if (!packed_)
         return *this;
-    std::size_t length = 0;
-    for (const auto& book : packedBooks_)
-        length += book.length;
-    BlockWriter writer;
-    writer.reserve(length);
-    Reader reader(*this);
-    for (std::size_t i = 0; i < packedBooks_.size(); ++i) {
-        const PeerCatalogBook book = reader.book(i);
-        writer.add(book.id, book.hasId, book.json);
-    }
+    // A large list is read out in slices side by side, a block each.
+    const std::size_t count = packedBooks_.size();
+    const std::size_t workers = bookListWorkers(count);
+    std::vector<std::vector<PeerCatalogBook>> books(workers);
+    std::vector<TextBlock> blocks(workers);
+    const auto unpack = [&](std::size_t slice, std::size_t from, std::size_t to) {
+        if (from == to)
+            return;
+        std::size_t length = 0;
+        for (std::size_t i = from; i < to; ++i)
+            length += packedBooks_[i].length;
+        BlockWriter writer;
+        writer.reserve(length);
+        Reader reader(*this);
+        for (std::size_t i = from; i < to; ++i) {
+            const PeerCatalogBook book = reader.book(i);
+            writer.add(book.id, book.hasId, book.json);
+        }
+        books[slice].reserve(to - from);
+        blocks[slice] = writer.finish([&](PeerCatalogBook book) { books[slice].push_back(book); });
+    };
+    inBookListSlices(count, workers, kPackedGroupBooks, unpack);
     PeerBookList out;
-    out.reserve(packedBooks_.size());
-    out.hold(writer.finish([&](PeerCatalogBook book) { out.append(book); }));
+    out.reserve(count);
+    for (std::size_t slice = 0; slice < workers; ++slice) {
+        out.hold(std::move(blocks[slice]));
+        out.books_.insert(out.books_.end(), books[slice].begin(), books[slice].end());
+    }
     out.idsUnique_ = idsUnique_;
     return out;
 }

@@ -82,8 +82,9 @@ std::vector<CatalogueShape> catalogueShapes()
         {"one book", 1, {0}},
         {"a whole group", kPackGroup, {0, kPackGroup - 1}},
         {"one past a group", kPackGroup + 1, {kPackGroup - 1, kPackGroup}},
-        {"a partial last group", 2 * kPackGroup + 5, {kPackGroup - 1, kPackGroup, 2 * kPackGroup, 2 * kPackGroup + 3,
-                                                  2 * kPackGroup + 4}},
+        {"a partial last group",
+         2 * kPackGroup + 5,
+         {kPackGroup - 1, kPackGroup, 2 * kPackGroup, 2 * kPackGroup + 3, 2 * kPackGroup + 4}},
         {"large enough to pack in slices", 9000, {63, 64, 4480, 4481, 8999}},
     };
 }
@@ -115,7 +116,8 @@ TEST(PackedPeerCatalogues, GiveBackEveryBookAsSentAcrossGroups)
             EXPECT_EQ(packed.bookJson(*it), plain->bookJson(*it)) << *it;
         }
         if (c.books >= kPackGroup)
-            EXPECT_LT(packed.bytes(), plain->bytes() / 2) << "what the packed list holds is counted";
+            EXPECT_LT(packed.bytes(), plain->bytes() / 2)
+                << "what the packed list holds is counted";
         // Reading a packed list as an unpacked one would hand out texts it does not hold.
         EXPECT_THROW(packed.blocks(), std::logic_error);
         EXPECT_THROW((void)packed.begin(), std::logic_error);
@@ -171,8 +173,9 @@ TEST(PackedPeerCatalogues, ChangeLikeTheSameListUnpacked)
 
 TEST(PackedPeerCatalogues, SearchFindsTheSameBooksAsInTheUnpackedList)
 {
-    const auto plain = parsedPeerList(packedCatalogueText(2 * kPackGroup + 5, {kPackGroup - 1, kPackGroup, 2 * kPackGroup,
-                                                                 2 * kPackGroup + 3, 2 * kPackGroup + 4}));
+    const auto plain = parsedPeerList(
+        packedCatalogueText(2 * kPackGroup + 5, {kPackGroup - 1, kPackGroup, 2 * kPackGroup,
+                                                 2 * kPackGroup + 3, 2 * kPackGroup + 4}));
     const auto packed = std::make_shared<const PeerBookList>(plain->packedCopy());
     const struct
     {
@@ -192,12 +195,13 @@ TEST(PackedPeerCatalogues, SearchFindsTheSameBooksAsInTheUnpackedList)
         ASSERT_EQ(keys.size(), list->size());
         for (const auto& c : cases) {
             SCOPED_TRACE(c.query);
-            const auto hits = network_search::matchingBooks(
-                *list, keys, QString::fromUtf8(c.query), kSearchingLibrary, 7);
+            const auto hits = network_search::matchingBooks(*list, keys, QString::fromUtf8(c.query),
+                                                            kSearchingLibrary, 7);
             EXPECT_EQ(hitTitlesOf(hits), c.titles) << (list->packed() ? "packed" : "unpacked");
         }
-        EXPECT_EQ(network_search::matchingBooks(*list, keys, QString(), kSearchingLibrary, 7).size(),
-                  list->size())
+        EXPECT_EQ(
+            network_search::matchingBooks(*list, keys, QString(), kSearchingLibrary, 7).size(),
+            list->size())
             << "an empty text matches everything";
     }
     const auto odyssey =
@@ -211,7 +215,8 @@ TEST(PackedPeerCatalogues, SearchFindsTheSameBooksAsInTheUnpackedList)
     const auto empty = std::make_shared<const PeerBookList>(parsedPeerList("[]")->packedCopy());
     const auto none = network_search::matchKeysOf(*empty);
     EXPECT_EQ(none.size(), 0u);
-    EXPECT_THAT(network_search::matchingBooks(*empty, none, QString(), kSearchingLibrary, 7), IsEmpty());
+    EXPECT_THAT(network_search::matchingBooks(*empty, none, QString(), kSearchingLibrary, 7),
+                IsEmpty());
 }
 
 TEST(PackedPeerCatalogues, ACatalogueReplacedInTheCacheStaysWholeForTheSearchReadingIt)
@@ -219,7 +224,8 @@ TEST(PackedPeerCatalogues, ACatalogueReplacedInTheCacheStaysWholeForTheSearchRea
     const auto entryOf = [](const std::string& body) {
         PeerCatalogCacheEntry entry;
         entry.entityTag = "\"t\"";
-        entry.body.bookList = std::make_shared<const PeerBookList>(parsedPeerList(body)->packedCopy());
+        entry.body.bookList =
+            std::make_shared<const PeerBookList>(parsedPeerList(body)->packedCopy());
         return entry;
     };
     PeerCatalogCache cache;
@@ -232,9 +238,12 @@ TEST(PackedPeerCatalogues, ACatalogueReplacedInTheCacheStaysWholeForTheSearchRea
     // The cache let go of the old list on the thread pool; the search still holds it.
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(cache.bytes(), replacement.bytes()) << "only what the cache holds is counted";
-    EXPECT_THAT(hitTitlesOf(network_search::matchingBooks(*reading, keys, QStringLiteral("grand"), kSearchingLibrary, 7)),
+    EXPECT_THAT(hitTitlesOf(network_search::matchingBooks(*reading, keys, QStringLiteral("grand"),
+                                                          kSearchingLibrary, 7)),
                 ElementsAre("Le \"Grand\" Meaulnes \\ à Paris"));
-    EXPECT_EQ(network_search::matchingBooks(*reading, keys, QStringLiteral("filler"), kSearchingLibrary, 7).size(),
+    EXPECT_EQ(network_search::matchingBooks(*reading, keys, QStringLiteral("filler"),
+                                            kSearchingLibrary, 7)
+                  .size(),
               3 * kPackGroup - 1);
     cache.remove("peer");
     EXPECT_EQ(cache.bytes(), 0u);
