@@ -317,6 +317,15 @@ void HttpSearch(benchmark::State& state)
     // What one cached book costs: its share of its packed group and its entry in the list.
     state.counters["cache_bytes_per_book"] =
         cache.size() ? double(cache.bytes()) / double(cache.size() * std::size_t(kBooks)) : 0;
+    // What the search keeps per book beside the cache while its screen is open: the match keys.
+    if (const auto kept = world().http().peerCatalogCache().find(
+            urls.back() + QStringLiteral("/api/books?owned_only=true"));
+        kept && kept->bookList()) {
+        const NetworkMatchKeys keys = network_search::matchKeysOf(*kept->bookList());
+        const double bytes = double(keys.text.capacity()) * 2 +
+                             double(keys.bounds.capacity() * sizeof(keys.bounds[0]));
+        state.counters["keys_bytes_per_book"] = bytes / double(kBooks);
+    }
 }
 // A catalogue of 100k books takes about 6 MB in the cache (some 650 bytes of JSON text per book
 // packed to about 38, and a 24-byte entry): five fit the catalogue cache's budget.
