@@ -22,10 +22,6 @@ QString searchedBookText(const nlohmann::ordered_json& book, const char* key)
                : QString();
 }
 
-} // namespace
-
-namespace {
-
 // The keys of books [from, to), their bounds counted from the start of their own text.
 NetworkMatchKeys matchKeysOfSlice(const PeerBookList& books, std::size_t from, std::size_t to)
 {
