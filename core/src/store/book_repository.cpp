@@ -290,9 +290,11 @@ std::size_t BookRepository::forEachIn(SQLite::Database& db, const BookQuery& q,
         query.bind(query.index(":offset"), std::max<std::int64_t>(q.offset, 0));
     };
     // Counted in the same snapshot as the rows, so the two always agree.
-    RawQuery counting(db, "SELECT COUNT(*) FROM (SELECT id FROM books" + where + window + ")");
-    bindAll(counting);
-    begin(static_cast<std::size_t>(counting.scalar()));
+    if (begin) {
+        RawQuery counting(db, "SELECT COUNT(*) FROM (SELECT id FROM books" + where + window + ")");
+        bindAll(counting);
+        begin(static_cast<std::size_t>(counting.scalar()));
+    }
 
     RawQuery rows(db, std::string("SELECT ") + kBookColumns + " FROM books" + where +
                           " ORDER BY shelf_position, id" + window);
