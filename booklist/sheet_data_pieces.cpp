@@ -13,8 +13,7 @@ bool isTagBlank(char c)
 
 bool isNameChar(char c)
 {
-    return !isTagBlank(c) && c != '<' && c != '>' && c != '/' && c != '=' && c != '"' &&
-           c != '\'';
+    return !isTagBlank(c) && c != '<' && c != '>' && c != '/' && c != '=' && c != '"' && c != '\'';
 }
 
 // An XML declaration naming no encoding or UTF-8.
@@ -49,8 +48,7 @@ std::size_t nameWithLocalPart(std::string_view text, std::size_t at, std::string
 
 // The first start tag named `local` (any prefix) from `from`: where its '<' is and one past its
 // '>'. The tag's attributes are read past their quotes.
-std::optional<std::pair<std::size_t, std::size_t>> startTag(std::string_view text,
-                                                            std::size_t from,
+std::optional<std::pair<std::size_t, std::size_t>> startTag(std::string_view text, std::size_t from,
                                                             std::string_view local)
 {
     for (auto open = text.find('<', from); open != std::string_view::npos;
