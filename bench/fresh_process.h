@@ -247,9 +247,13 @@ public:
         const auto it = runs_.find(key);
         std::printf("%s (%zu fresh processes; min / median / max)\n", title.c_str(),
                     it->second.size());
-        for (const auto& [name, s] : all)
+        for (const auto& [name, s] : all) {
+            // Figures under 10 (latencies in milliseconds) with three decimals.
+            const int decimals = s.max < 10 ? 3 : 1;
             if (name != "load")
-                std::printf("  %-14s %10.1f %10.1f %10.1f\n", name.c_str(), s.min, s.median, s.max);
+                std::printf("  %-14s %10.*f %10.*f %10.*f\n", name.c_str(), decimals, s.min,
+                            decimals, s.median, decimals, s.max);
+        }
         const Spread load = all.at("load");
         std::printf("  %-14s %10.1f %10.1f %10.1f\n", "load average", load.min, load.median,
                     load.max);

@@ -1,15 +1,19 @@
 #include "booklist/xlsx_sheet.h"
 
 #include "booklist/book_list_text.h"
+#include "booklist/sheet_data_pieces.h"
 #include "booklist/zip_archive.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace vellumora::booklist {
 
@@ -65,18 +69,31 @@ std::size_t elementCount(std::string_view text)
     throw BookListError(BookListError::Kind::TooLarge, "The workbook is too large (" + what + ")");
 }
 
-pugi::xml_document parse(const std::string& text, const std::string& what)
+void checkElementCount(std::string_view text, const std::string& what)
 {
     if (elementCount(text) > kMaxPartElements)
         tooLarge(what + " holds more than " + std::to_string(kMaxPartElements) + " elements");
-    pugi::xml_document document;
-    const auto result = document.load_buffer(text.data(), text.size(),
-                                             pugi::parse_default | pugi::parse_ws_pcdata_single);
+}
+
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+
+void checkParsed(const pugi::xml_parse_result& result, const std::string& what)
+{
     if (!result)
         fail("The workbook is damaged (" + what + " is not valid XML: " + result.description() +
              ")");
+}
+
+pugi::xml_document parse(const std::string& text, const std::string& what)
+{
+    checkElementCount(text, what);
+    pugi::xml_document document;
+    checkParsed(document.load_buffer(text.data(), text.size(), kParseOptions), what);
     return document;
 }
+
+// Rows of a sheet's data are read a megabyte at a time (see splitSheetData).
+constexpr std::size_t kSheetPieceBytes = 1 << 20;
 
 // Stored strings escape control characters as _xHHHH_.
 std::string unescapeOoxml(std::string text)
@@ -175,6 +192,8 @@ public:
             left_ -= text->size();
         return text;
     }
+    // What may still be unpacked or copied.
+    std::uint64_t left() const { return left_; }
     // Counts `bytes` of text copied out of the parts.
     void charge(std::size_t bytes)
     {
@@ -227,8 +246,10 @@ SheetCell numberCell(std::string_view value)
     return cell;
 }
 
+// `charge(bytes)` counts the text copied out of a shared string before it is copied.
+template <class Charge>
 SheetCell readCell(const pugi::xml_node& c, const std::vector<std::string>& sharedStrings,
-                   Parts& parts)
+                   Charge&& charge)
 {
     SheetCell cell;
     const auto type = attribute(c, "t");
@@ -249,7 +270,7 @@ SheetCell readCell(const pugi::xml_node& c, const std::vector<std::string>& shar
             fail("The workbook is damaged (a cell names a shared string that does not exist)");
         cell.type = SheetCell::Type::Text;
         const auto& shared = sharedStrings[static_cast<std::size_t>(*index)];
-        parts.charge(shared.size());
+        charge(shared.size());
         cell.text = shared;
     } else if (type == "b") {
         cell.type = SheetCell::Type::Boolean;
@@ -263,98 +284,180 @@ SheetCell readCell(const pugi::xml_node& c, const std::vector<std::string>& shar
     return cell;
 }
 
+// The place of a row after `rows`: its number "r" (one-based), else the one after the last.
+std::size_t rowPlace(const std::vector<SheetRow>& rows, std::string_view r)
+{
+    std::size_t rowIndex = rows.empty() ? 0 : rows.back().number() + 1;
+    if (!r.empty()) {
+        const auto number = parseInteger(r);
+        // Numbers only grow: rows come in order, each at most once.
+        if (!number || *number < 1 || static_cast<std::size_t>(*number) - 1 < rowIndex ||
+            static_cast<std::size_t>(*number) > kMaxSheetRows)
+            fail("The workbook is damaged (row number " + std::string(r) + ")");
+        rowIndex = static_cast<std::size_t>(*number) - 1;
+    }
+    if (rowIndex >= kMaxSheetRows)
+        fail("The workbook is damaged (a row lies beyond the last row)");
+    return rowIndex;
+}
+
+// The cells of one <row> in the file's order; `cellCount` counts the sheet's cells so far.
+template <class Charge>
+SheetRow::Cells rowCells(const pugi::xml_node& row, const std::vector<std::string>& sharedStrings,
+                         std::size_t& cellCount, std::size_t expected, Charge&& charge)
+{
+    SheetRow::Cells cells;
+    cells.reserve(expected);
+    std::size_t width = 0;
+    for (auto c = row.first_child(); c; c = c.next_sibling()) {
+        if (localName(c) != "c")
+            continue;
+        std::size_t column = width;
+        if (const auto ref = attribute(c, "r"); !ref.empty())
+            column = columnIndex(ref);
+        if (column >= kMaxSheetColumns)
+            fail("The workbook is damaged (a cell lies beyond the last column)");
+        if (++cellCount > kMaxSheetCells)
+            tooLarge("more than " + std::to_string(kMaxSheetCells) + " cells");
+        width = std::max(width, column + 1);
+        cells.emplace_back(column, readCell(c, sharedStrings, charge));
+    }
+    return cells;
+}
+
+// The rows among the children of <sheetData>, read as one tree.
+std::vector<SheetRow> treeRows(const pugi::xml_node& data,
+                               const std::vector<std::string>& sharedStrings, Parts& parts)
+{
+    std::vector<SheetRow> rows;
+    std::size_t cellCount = 0;
+    const auto charge = [&](std::size_t bytes) { parts.charge(bytes); };
+    for (auto row = data.first_child(); row; row = row.next_sibling()) {
+        if (localName(row) != "row")
+            continue;
+        const auto place = rowPlace(rows, attribute(row, "r"));
+        // Rows of one list mostly hold as many cells as the one before.
+        const std::size_t expected = rows.empty() ? 0 : rows.back().cells().size();
+        rows.emplace_back(place, rowCells(row, sharedStrings, cellCount, expected, charge));
+    }
+    return rows;
+}
+
+// A row of a piece, placed once the rows before it are known.
+struct PieceRow
+{
+    std::string r;
+    SheetRow::Cells cells;
+};
+
+// The rows of pieces read on several threads (see rowsInPieces): what they copy out of the
+// shared strings and how many cells they hold count against the bounds together.
+class PieceReader
+{
+public:
+    PieceReader(const std::string& text, const std::vector<std::string>& sharedStrings,
+                std::uint64_t budget)
+        : text_(text), sharedStrings_(sharedStrings), budget_(budget)
+    {
+    }
+
+    // The rows of [begin, end); none when it is not XML or breaks a rule or bound.
+    std::optional<std::vector<PieceRow>> read(std::size_t begin, std::size_t end)
+    {
+        try {
+            pugi::xml_document piece;
+            if (!piece.load_buffer(text_.data() + begin, end - begin,
+                                   kParseOptions | pugi::parse_fragment, pugi::encoding_utf8))
+                return std::nullopt;
+            std::vector<PieceRow> rows;
+            const auto charge = [&](std::size_t bytes) {
+                if (copied_.fetch_add(bytes) + bytes > budget_)
+                    tooLarge("");
+            };
+            for (auto row = piece.first_child(); row; row = row.next_sibling()) {
+                if (localName(row) != "row")
+                    continue;
+                std::size_t count = 0;
+                const std::size_t expected = rows.empty() ? 0 : rows.back().cells.size();
+                auto cells = rowCells(row, sharedStrings_, count, expected, charge);
+                if (cells_.fetch_add(count) + count > kMaxSheetCells)
+                    return std::nullopt;
+                rows.push_back({std::string(attribute(row, "r")), std::move(cells)});
+            }
+            return rows;
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+
+    std::uint64_t copied() const { return copied_.load(); }
+
+private:
+    const std::string& text_;
+    const std::vector<std::string>& sharedStrings_;
+    const std::uint64_t budget_;
+    std::atomic<std::uint64_t> copied_{0};
+    std::atomic<std::size_t> cells_{0};
+};
+
+// The rows of a sheet read a piece of its data at a time, the pieces parsed on up to four
+// threads (the rows of 100k books took a third of a second on one); none when the part is not
+// plainly cut or anything in it fails, the reader then going over it as one tree, which gives
+// the same rows or fails as the file deserves.
+std::optional<std::vector<SheetRow>>
+rowsInPieces(const std::string& text, const std::vector<std::string>& sharedStrings, Parts& parts)
+{
+    const auto split = splitSheetData(text, kSheetPieceBytes);
+    if (!split)
+        return std::nullopt;
+    pugi::xml_document outline;
+    if (!outline.load_buffer(split->outline.data(), split->outline.size(), kParseOptions))
+        return std::nullopt;
+    // The data cut out must be that of the <sheetData> the tree would give.
+    const auto data = child(child(outline, "worksheet"), "sheetData");
+    const auto first = outline.find_node(
+        [](const pugi::xml_node& node) { return localName(node) == "sheetData"; });
+    if (!data || data != first || data.first_child())
+        return std::nullopt;
+
+    const auto& pieces = split->pieces;
+    PieceReader reader(text, sharedStrings, parts.left());
+    std::vector<std::optional<std::vector<PieceRow>>> read(pieces.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (auto i = next.fetch_add(1); i < pieces.size(); i = next.fetch_add(1))
+            read[i] = reader.read(pieces[i].first, pieces[i].second);
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t threads = std::min<std::size_t>(
+        {4, pieces.size(), std::max(1u, std::thread::hardware_concurrency())});
+    helpers.reserve(threads);
+    try {
+        for (std::size_t i = 1; i < threads; ++i)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads read the same pieces.
+    }
+    work();
+    for (auto& helper : helpers)
+        helper.join();
+
+    std::vector<SheetRow> rows;
+    try {
+        for (auto& piece : read) {
+            if (!piece)
+                return std::nullopt;
+            for (auto& row : *piece)
+                rows.emplace_back(rowPlace(rows, row.r), std::move(row.cells));
+        }
+    } catch (const BookListError&) {
+        return std::nullopt;
+    }
+    parts.charge(reader.copied());
+    return rows;
+}
+
 } // namespace
-
-std::string SheetCell::textForm() const
-{
-    switch (type) {
-    case Type::Empty:
-        return {};
-    case Type::Text:
-    case Type::Other:
-        return text;
-    case Type::Integer:
-        return std::to_string(integer);
-    case Type::Real:
-        return realText(real);
-    case Type::Boolean:
-        return boolean ? "true" : "false";
-    }
-    return {};
-}
-
-std::string realText(double value)
-{
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value > 0 ? "Infinity" : "-Infinity";
-    char buffer[64];
-    const double magnitude = std::fabs(value);
-    if (magnitude != 0 && (magnitude >= 1e21 || magnitude < 1e-6)) {
-        auto [end, ec] =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-        std::string text(buffer, end);
-        // The exponent without leading zeros: "1.5e-7", not "1.5e-07".
-        const auto e = text.find('e');
-        std::string mantissa = text.substr(0, e);
-        std::string exponent = text.substr(e + 2);
-        while (exponent.size() > 1 && exponent.front() == '0')
-            exponent.erase(0, 1);
-        return mantissa + "e" + text[e + 1] + exponent;
-    }
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    std::string text(buffer, end);
-    if (text.find('.') == std::string::npos)
-        text += ".0";
-    return text;
-}
-
-std::size_t columnIndex(std::string_view reference)
-{
-    std::size_t index = 0;
-    std::size_t letters = 0;
-    for (const char c : reference) {
-        const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-        if (upper < 'A' || upper > 'Z')
-            break;
-        index = index * 26 + static_cast<std::size_t>(upper - 'A' + 1);
-        if (++letters > 3)
-            fail("The workbook is damaged (cell reference " + std::string(reference) + ")");
-    }
-    if (letters == 0)
-        fail("The workbook is damaged (cell reference " + std::string(reference) + ")");
-    return index - 1;
-}
-
-SheetRow::SheetRow(std::size_t number, Cells cells) : number_(number), cells_(std::move(cells))
-{
-    // Files write cells left to right; put the rare others in order, the later of two in one
-    // column winning.
-    if (std::is_sorted(cells_.begin(), cells_.end(),
-                       [](const auto& a, const auto& b) { return a.first <= b.first; }))
-        return;
-    std::stable_sort(cells_.begin(), cells_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    Cells kept;
-    kept.reserve(cells_.size());
-    for (auto& cell : cells_) {
-        if (!kept.empty() && kept.back().first == cell.first)
-            kept.back() = std::move(cell);
-        else
-            kept.push_back(std::move(cell));
-    }
-    cells_ = std::move(kept);
-}
-
-const SheetCell& SheetRow::operator[](std::size_t column) const
-{
-    static const SheetCell empty;
-    const auto it =
-        std::lower_bound(cells_.begin(), cells_.end(), column,
-                         [](const auto& cell, std::size_t c) { return cell.first < c; });
-    return it != cells_.end() && it->first == column ? it->second : empty;
-}
 
 std::vector<SheetRow> readFirstSheet(std::string_view bytes)
 {
@@ -407,43 +510,12 @@ std::vector<SheetRow> readFirstSheet(std::string_view bytes)
     const auto sheetText = zip.read(*sheetPath);
     if (!sheetText)
         fail("The workbook is damaged (its first sheet is missing)");
+    checkElementCount(*sheetText, *sheetPath);
+    if (auto rows = rowsInPieces(*sheetText, sharedStrings, zip))
+        return std::move(*rows);
+    // Read as one tree, failing as the part's XML or its rows do.
     const auto sheet = parse(*sheetText, *sheetPath);
-    const auto data = child(child(sheet, "worksheet"), "sheetData");
-
-    std::vector<SheetRow> rows;
-    std::size_t cellCount = 0;
-    for (auto row = data.first_child(); row; row = row.next_sibling()) {
-        if (localName(row) != "row")
-            continue;
-        std::size_t rowIndex = rows.empty() ? 0 : rows.back().number() + 1;
-        if (const auto r = attribute(row, "r"); !r.empty()) {
-            const auto number = parseInteger(r);
-            // Numbers only grow: rows come in order, each at most once.
-            if (!number || *number < 1 || static_cast<std::size_t>(*number) - 1 < rowIndex ||
-                static_cast<std::size_t>(*number) > kMaxSheetRows)
-                fail("The workbook is damaged (row number " + std::string(r) + ")");
-            rowIndex = static_cast<std::size_t>(*number) - 1;
-        }
-        if (rowIndex >= kMaxSheetRows)
-            fail("The workbook is damaged (a row lies beyond the last row)");
-        SheetRow::Cells cells;
-        std::size_t width = 0;
-        for (auto c = row.first_child(); c; c = c.next_sibling()) {
-            if (localName(c) != "c")
-                continue;
-            std::size_t column = width;
-            if (const auto ref = attribute(c, "r"); !ref.empty())
-                column = columnIndex(ref);
-            if (column >= kMaxSheetColumns)
-                fail("The workbook is damaged (a cell lies beyond the last column)");
-            if (++cellCount > kMaxSheetCells)
-                tooLarge("more than " + std::to_string(kMaxSheetCells) + " cells");
-            width = std::max(width, column + 1);
-            cells.emplace_back(column, readCell(c, sharedStrings, zip));
-        }
-        rows.emplace_back(rowIndex, std::move(cells));
-    }
-    return rows;
+    return treeRows(child(child(sheet, "worksheet"), "sheetData"), sharedStrings, zip);
 }
 
 } // namespace vellumora::booklist

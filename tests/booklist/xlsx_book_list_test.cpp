@@ -3,6 +3,7 @@
 
 #include "booklist/book_list_text.h"
 #include "booklist/sheet_book_list.h"
+#include "booklist/sheet_data_pieces.h"
 #include "booklist/xlsx_sheet.h"
 #include "booklist/zip_archive.h"
 
@@ -71,6 +72,73 @@ TEST(XlsxSheetTest, ReadsCellTypesAtTheirReferences)
         EXPECT_EQ(fourth[27].text, "#N/A");
         EXPECT_EQ(fourth[28].type, Type::Empty);
     }
+}
+
+// Sheets of megabytes are read a piece at a time; the rows must be those of one tree: numbers
+// carried over the cuts, texts unescaped, and a cut that falls into a comment read all the same.
+TEST(XlsxSheetTest, LargeSheetsReadAsOneTreeWould)
+{
+    for (const bool comments : {false, true}) {
+        std::string data;
+        std::vector<std::size_t> numbers;
+        std::size_t number = 0;
+        for (int i = 0; i < 40000; ++i) {
+            // Every seventh row leaves out its number; the others skip one now and then.
+            number += i % 11 == 0 ? 2 : 1;
+            const bool numbered = i % 7 != 0;
+            if (!numbered)
+                number = numbers.empty() ? 1 : numbers.back() + 1;
+            numbers.push_back(number);
+            data += numbered ? "<row r=\"" + std::to_string(number) + "\">" : "<row>";
+            data += "<c t=\"inlineStr\"><is><t>Title " + std::to_string(i) +
+                    " &amp; co</t></is></c><c><v>" + std::to_string(i) + "</v></c></row>";
+            if (comments && i % 5 == 0)
+                data += "<!-- </row> -->";
+        }
+        const auto rows = readFirstSheet(workbookXlsx(data));
+        ASSERT_EQ(rows.size(), numbers.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i].number(), numbers[i] - 1) << i;
+            ASSERT_EQ(rows[i][0].text, "Title " + std::to_string(i) + " & co") << i;
+            ASSERT_EQ(rows[i][1].integer, static_cast<std::int64_t>(i)) << i;
+        }
+    }
+
+    // A file that is damaged twice fails as one tree does: on its XML first, though the row
+    // number that goes back comes a megabyte earlier.
+    std::string damagedTwice = "<row r=\"5\"/><row r=\"3\"/>";
+    for (int i = 0; i < 60000; ++i)
+        damagedTwice += "<row><c><v>1</v></c></row>";
+    damagedTwice += "<row><c><v>1</v></row>";
+    try {
+        readFirstSheet(workbookXlsx(damagedTwice));
+        ADD_FAILURE() << "a damaged sheet was read";
+    } catch (const BookListError& e) {
+        EXPECT_EQ(std::string(e.what()).substr(0, 58),
+                  "The workbook is damaged (xl/worksheets/sheet2.xml is not v");
+    }
+}
+
+TEST(XlsxSheetTest, SheetDataIsCutAfterRowsOfUtf8PartsOnly)
+{
+    const std::string rows = "<row><c/></row><x:row r=\"2\"></x:row ><row/><row><c/></row>";
+    const auto part = [&](const std::string& start) {
+        return start + "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+    };
+    const auto split = splitSheetData(part("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), 4);
+    ASSERT_TRUE(split);
+    std::vector<std::string> pieces;
+    const auto text = part("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    for (const auto& [begin, end] : split->pieces)
+        pieces.push_back(text.substr(begin, end - begin));
+    EXPECT_EQ(pieces, (std::vector<std::string>{"<row><c/></row>", "<x:row r=\"2\"></x:row >",
+                                                "<row/><row><c/></row>"}));
+    EXPECT_EQ(split->outline, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet><sheetData>"
+                              "</sheetData></worksheet>");
+
+    EXPECT_FALSE(splitSheetData(part("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), 4));
+    EXPECT_FALSE(splitSheetData(part("\xFF\xFE"), 4)) << "UTF-16";
+    EXPECT_FALSE(splitSheetData("<worksheet><sheetData/></worksheet>", 4));
 }
 
 TEST(XlsxSheetTest, TextForms)

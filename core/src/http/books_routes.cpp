@@ -71,8 +71,7 @@ void listBooks(const httplib::Request& request, httplib::Response& response)
             if (query.limit) {
                 // A page: the position index and the page's own extras, never the whole table.
                 BookRepository::forEachIn(
-                    connection, query, [&](std::size_t) {},
-                    [&](const vellumora::protocol::CoreBook& book) {
+                    connection, query, {}, [&](const vellumora::protocol::CoreBook& book) {
                         http::BookJson::append(body, book, BookExtras::of(connection, *book.id));
                         body.push_back(',');
                     });
@@ -86,8 +85,7 @@ void listBooks(const httplib::Request& request, httplib::Response& response)
                 body.push_back(',');
             };
             if (query.title || query.tag) {
-                BookRepository::forEachIn(
-                    connection, query, [&](std::size_t) {}, append);
+                BookRepository::forEachIn(connection, query, {}, append);
                 return;
             }
             // The whole catalogue: one pass over the table, put in list order afterwards. Books

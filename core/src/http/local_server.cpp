@@ -20,6 +20,12 @@ namespace {
 constexpr const char* kLoopbackV4 = "127.0.0.1";
 constexpr const char* kLoopbackV6 = "::1";
 
+// The HTTP library closes a kept-alive connection after 5 requests, so the application's one
+// long-lived client reconnected on every fifth (a small page took 0.8 ms instead of 0.5 ms). A
+// worker still gives up its connection after this many, so that connections waiting for a
+// worker are not held back by a busy one for long.
+constexpr std::size_t kRequestsPerConnection = 100;
+
 // Some machines (containers, hardened hosts) have no IPv6 loopback; the server then listens on
 // 127.0.0.1 alone rather than failing.
 bool ipv6LoopbackAvailable()
@@ -133,6 +139,7 @@ std::unique_ptr<httplib::Server> LocalServer::makeServer(std::shared_ptr<int> so
     });
     // Small answers must not wait for delayed acknowledgements (tens of milliseconds otherwise).
     server->set_tcp_nodelay(true);
+    server->set_keep_alive_max_count(kRequestsPerConnection);
     server->set_payload_max_length(settings_.maxBodyBytes);
     server->set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {

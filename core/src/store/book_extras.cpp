@@ -1,8 +1,12 @@
 #include "core/store/book_extras.h"
 
+#include "core/store/database.h"
 #include "core/store/sql_values.h"
 
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
+
+#include <sqlite3.h>
 
 namespace vellumora::core::store {
 
@@ -13,14 +17,23 @@ constexpr const char* kAvailable = "available";
 
 BookExtras BookExtras::of(SQLite::Database& db, std::int32_t bookId)
 {
-    SQLite::Statement query(db, "SELECT b.language, (SELECT COUNT(*) FROM copies c WHERE "
-                                "c.book_id = b.id AND c.status = ?2) FROM books b WHERE b.id = ?1");
-    query.bind(1, bookId);
-    query.bind(2, kAvailable);
+    // Asked once per book of a page: kept prepared with the reader (see ReusedStatement).
+    static const std::string sql =
+        "SELECT b.language, (SELECT COUNT(*) FROM copies c WHERE "
+        "c.book_id = b.id AND c.status = ?2) FROM books b WHERE b.id = ?1";
+    const ReusedStatement query(db, sql);
+    sqlite3_stmt* s = query.get();
+    sqlite3_bind_int(s, 1, bookId);
+    sqlite3_bind_text(s, 2, kAvailable, -1, SQLITE_STATIC);
     BookExtras extras;
-    if (query.executeStep()) {
-        extras.language = columnText(query, 0);
-        extras.availableCopies = query.getColumn(1).getInt64();
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        if (sqlite3_column_type(s, 0) != SQLITE_NULL)
+            extras.language = std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                                          static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+        extras.availableCopies = sqlite3_column_int64(s, 1);
+    } else if (rc != SQLITE_DONE) {
+        throw SQLite::Exception(db.getHandle(), rc);
     }
     return extras;
 }

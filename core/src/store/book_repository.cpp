@@ -90,13 +90,7 @@ void readBook(sqlite3_stmt* s, CoreBook& b)
 class RawQuery
 {
 public:
-    RawQuery(SQLite::Database& db, const std::string& sql)
-    {
-        if (sqlite3_prepare_v2(db.getHandle(), sql.c_str(), static_cast<int>(sql.size()), &stmt_,
-                               nullptr) != SQLITE_OK)
-            throw SQLite::Exception(db.getHandle(), sqlite3_errcode(db.getHandle()));
-    }
-    ~RawQuery() { sqlite3_finalize(stmt_); }
+    RawQuery(SQLite::Database& db, const std::string& sql) : statement_(db, sql) {}
     RawQuery(const RawQuery&) = delete;
     RawQuery& operator=(const RawQuery&) = delete;
 
@@ -138,7 +132,8 @@ private:
         if (rc != SQLITE_OK)
             throw SQLite::Exception(sqlite3_db_handle(stmt_), rc);
     }
-    sqlite3_stmt* stmt_ = nullptr;
+    ReusedStatement statement_;
+    sqlite3_stmt* stmt_ = statement_.get();
 };
 
 // Binds the fields the caller owns, as ?1 … ?20, in the order of kWritableColumns.
@@ -290,9 +285,11 @@ std::size_t BookRepository::forEachIn(SQLite::Database& db, const BookQuery& q,
         query.bind(query.index(":offset"), std::max<std::int64_t>(q.offset, 0));
     };
     // Counted in the same snapshot as the rows, so the two always agree.
-    RawQuery counting(db, "SELECT COUNT(*) FROM (SELECT id FROM books" + where + window + ")");
-    bindAll(counting);
-    begin(static_cast<std::size_t>(counting.scalar()));
+    if (begin) {
+        RawQuery counting(db, "SELECT COUNT(*) FROM (SELECT id FROM books" + where + window + ")");
+        bindAll(counting);
+        begin(static_cast<std::size_t>(counting.scalar()));
+    }
 
     RawQuery rows(db, std::string("SELECT ") + kBookColumns + " FROM books" + where +
                           " ORDER BY shelf_position, id" + window);

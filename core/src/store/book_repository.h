@@ -37,9 +37,9 @@ public:
     explicit BookRepository(Database& db) : db_(db) {}
 
     std::vector<protocol::CoreBook> list(const BookQuery& query = {}) const;
-    // The same books without building a list: `begin` learns how many will come, then `visit`
-    // sees each one in order (one record reused for every row: copy what must outlive the call).
-    // Both run inside one read transaction. Answers the number visited.
+    // The same books without building a list: `begin` (unless empty) learns how many will come,
+    // then `visit` sees each one in order (one record reused for every row: copy what must
+    // outlive the call). Both run inside one read transaction. Answers the number visited.
     std::size_t forEach(const BookQuery& query, const std::function<void(std::size_t total)>& begin,
                         const std::function<void(const protocol::CoreBook&)>& visit) const;
     std::int64_t count() const;

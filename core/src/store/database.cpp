@@ -5,6 +5,8 @@
 
 #include <SQLiteCpp/Exception.h>
 
+#include <sqlite3.h>
+
 namespace vellumora::core::store {
 
 namespace {
@@ -41,19 +43,63 @@ Database::Lease::Lease(Database& o) : owner(o)
     {
         std::lock_guard lock(owner.poolMutex_);
         if (!owner.idleReaders_.empty()) {
-            connection = std::move(owner.idleReaders_.back());
+            reader = std::move(owner.idleReaders_.back());
             owner.idleReaders_.pop_back();
         }
     }
-    if (!connection)
-        connection = owner.openReader();
+    if (!reader.connection)
+        reader = owner.openReader();
 }
 
 Database::Lease::~Lease()
 {
     std::lock_guard lock(owner.poolMutex_);
     if (owner.idleReaders_.size() < kMaxIdleReaders)
-        owner.idleReaders_.push_back(std::move(connection));
+        owner.idleReaders_.push_back(std::move(reader));
+}
+
+Database::StatementCache::~StatementCache()
+{
+    for (const auto& [sql, statement] : idle)
+        sqlite3_finalize(statement);
+}
+
+thread_local Database::Reader* Database::currentReader_ = nullptr;
+
+Database::ThisThreadsReader::ThisThreadsReader(Reader& reader) : before_(currentReader_)
+{
+    currentReader_ = &reader;
+}
+
+Database::ThisThreadsReader::~ThisThreadsReader()
+{
+    currentReader_ = before_;
+}
+
+ReusedStatement::ReusedStatement(SQLite::Database& connection, const std::string& sql)
+{
+    const Database::Reader* reader = Database::currentReader_;
+    if (reader && reader->connection.get() == &connection) {
+        cache_ = reader->statements.get();
+        sql_ = sql;
+        if (const auto it = cache_->idle.find(sql); it != cache_->idle.end()) {
+            stmt_ = it->second;
+            cache_->idle.erase(it);
+            return;
+        }
+    }
+    if (sqlite3_prepare_v3(connection.getHandle(), sql.c_str(), static_cast<int>(sql.size()),
+                           cache_ ? SQLITE_PREPARE_PERSISTENT : 0, &stmt_, nullptr) != SQLITE_OK)
+        throw SQLite::Exception(connection.getHandle(), sqlite3_errcode(connection.getHandle()));
+}
+
+ReusedStatement::~ReusedStatement()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    // Kept unless the same statement is already kept (one used inside another's use).
+    if (!cache_ || !cache_->idle.emplace(std::move(sql_), stmt_).second)
+        sqlite3_finalize(stmt_);
 }
 
 Database::Database(std::filesystem::path file) : file_(std::move(file)) {}
@@ -97,7 +143,7 @@ void Database::checkpointSoon()
     });
 }
 
-std::unique_ptr<SQLite::Database> Database::openReader()
+Database::Reader Database::openReader()
 {
     // A reader is leased to one thread at a time, so SQLite need not lock it around every call
     // (a whole-catalogue read makes a few million of them).
@@ -106,7 +152,7 @@ std::unique_ptr<SQLite::Database> Database::openReader()
     // No memory map: a whole-catalogue list read through a map faulted in most of the file (the
     // operation log's pages lie between the books'), 170 MB of a 100k-book library resident for
     // as long as the connection lived, and it read no faster than through the page cache.
-    return reader;
+    return Reader{std::move(reader), std::make_unique<StatementCache>()};
 }
 
 std::unique_ptr<Database::Transaction> Database::beginSnapshot(SQLite::Database& connection)

@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
+
+struct sqlite3_stmt;
 
 namespace vellumora::core::store {
 
@@ -36,12 +40,13 @@ public:
     template <class F> std::invoke_result_t<F&, SQLite::Database&> read(F&& work)
     {
         Lease lease(*this);
-        Transaction tx(*lease.connection, "BEGIN");
+        const ThisThreadsReader reusing(lease.reader);
+        Transaction tx(*lease.reader.connection, "BEGIN");
         if constexpr (std::is_void_v<std::invoke_result_t<F&, SQLite::Database&>>) {
-            work(*lease.connection);
+            work(*lease.reader.connection);
             tx.commit();
         } else {
-            auto result = work(*lease.connection);
+            auto result = work(*lease.reader.connection);
             tx.commit();
             return result;
         }
@@ -57,7 +62,7 @@ public:
         std::vector<SQLite::Database*> connections;
         for (std::size_t i = 0; i < n; ++i) {
             leases.push_back(std::make_unique<Lease>(*this));
-            connections.push_back(leases.back()->connection.get());
+            connections.push_back(leases.back()->reader.connection.get());
         }
         {
             std::lock_guard lock(writeMutex_);
@@ -122,16 +127,50 @@ private:
         bool open_ = true;
     };
 
-    // A read-only connection borrowed from the pool for the length of one read().
+    friend class ReusedStatement;
+
+    // The statements kept with one read-only connection (see ReusedStatement), by their SQL.
+    struct StatementCache
+    {
+        StatementCache() = default;
+        StatementCache(const StatementCache&) = delete;
+        StatementCache& operator=(const StatementCache&) = delete;
+        ~StatementCache();
+        std::unordered_map<std::string, sqlite3_stmt*> idle;
+    };
+
+    // A read-only connection of the pool and its statements, which go before it closes.
+    struct Reader
+    {
+        std::unique_ptr<SQLite::Database> connection;
+        std::unique_ptr<StatementCache> statements;
+    };
+
+    // A reader borrowed from the pool for the length of one read().
     struct Lease
     {
         explicit Lease(Database& owner);
         ~Lease();
         Database& owner;
-        std::unique_ptr<SQLite::Database> connection;
+        Reader reader;
     };
 
-    std::unique_ptr<SQLite::Database> openReader();
+    // Marks the reader of this thread's innermost read() for ReusedStatement; the one of the
+    // read around it again when it ends.
+    class ThisThreadsReader
+    {
+    public:
+        explicit ThisThreadsReader(Reader& reader);
+        ~ThisThreadsReader();
+        ThisThreadsReader(const ThisThreadsReader&) = delete;
+        ThisThreadsReader& operator=(const ThisThreadsReader&) = delete;
+
+    private:
+        Reader* before_;
+    };
+    static thread_local Reader* currentReader_;
+
+    Reader openReader();
     // A read transaction on `connection` whose snapshot is taken now (BEGIN alone takes it at
     // the first read).
     static std::unique_ptr<Transaction> beginSnapshot(SQLite::Database& connection);
@@ -140,10 +179,30 @@ private:
     std::mutex writeMutex_;
     std::unique_ptr<SQLite::Database> writer_;
     std::mutex poolMutex_;
-    std::vector<std::unique_ptr<SQLite::Database>> idleReaders_;
+    std::vector<Reader> idleReaders_;
     std::mutex checkpointMutex_;
     std::thread checkpointer_;
     std::atomic<bool> checkpointDone_{true};
+};
+
+// A prepared statement of `sql` on `connection`. Inside a read() of this thread on that
+// connection it is the connection's own, prepared once and kept for its next reads (a one-book
+// page of the local API spent more time preparing its statements than running them); anywhere
+// else it is prepared for this use alone. Reset, its bindings cleared, when it goes.
+class ReusedStatement
+{
+public:
+    ReusedStatement(SQLite::Database& connection, const std::string& sql);
+    ~ReusedStatement();
+    ReusedStatement(const ReusedStatement&) = delete;
+    ReusedStatement& operator=(const ReusedStatement&) = delete;
+
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    Database::StatementCache* cache_ = nullptr;
+    std::string sql_;
 };
 
 } // namespace vellumora::core::store

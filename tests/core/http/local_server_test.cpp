@@ -300,3 +300,22 @@ TEST(LocalServer, StopDoesNotWaitForIdleKeptAliveConnections)
     EXPECT_EQ(got, 0) << "the connection is closed";
     ::close(fd);
 }
+
+TEST(LocalServer, KeepsOneConnectionForManyRequests)
+{
+    vt::CoreHarness core;
+    const auto port = startServer(core, 0);
+    // The application's client sends everything over one kept-alive connection; a server that
+    // closes it every few answers makes the next request pay for a new connection.
+    httplib::Client client("127.0.0.1", port);
+    client.set_keep_alive(true);
+    int connections = 0;
+    client.set_socket_options([&](int) { ++connections; });
+    for (int i = 0; i < 30; ++i) {
+        const auto answer = client.Get("/api/health");
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, 200);
+    }
+    EXPECT_EQ(connections, 1);
+    core::http::LocalServer::instance().stop();
+}
