@@ -168,6 +168,7 @@ Item {
                 property bool armed: false
                 anchors.fill: parent
                 active: ready && armed
+                asynchronous: true
                 onReadyChanged: if (ready && !armed) armView.start()
                 Component.onCompleted: if (ready) armView.start()
                 Timer {
