@@ -161,13 +161,17 @@ Item {
             Loader {
                 id: booksView
                 // The first view of the books is built a turn of the event loop after the books
-                // arrive, so taking in the list and laying out the first tiles are two short
-                // stalls, not one long one; later changes show at once.
+                // arrive, so taking in the list and laying out the first tiles are not one long
+                // stall, and over several frames, its tiles coming in as they are made; later
+                // changes show at once.
                 readonly property bool ready: !screen.controller.isLoading
                                               && screen.controller.shownCount > 0
                 property bool armed: false
+                property bool viewShown: false
                 anchors.fill: parent
                 active: ready && armed
+                asynchronous: !viewShown
+                onStatusChanged: if (status === Loader.Ready) viewShown = true
                 onReadyChanged: if (ready && !armed) armView.start()
                 Component.onCompleted: if (ready) armView.start()
                 Timer {

@@ -14,6 +14,9 @@ CoverImageItem::CoverImageItem(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
     setFillColor(Qt::transparent);
+    // Painted only once it holds an image: a software renderer would otherwise fill and copy an
+    // empty picture for every cover still loading (a grid's first frame has dozens).
+    setFlag(ItemHasContents, false);
 }
 
 CoverImageItem::~CoverImageItem() = default;
@@ -109,6 +112,7 @@ void CoverImageItem::restart()
     requested_ = false;
     decodeWidth_ = 0;
     setStatus(coverUrl_.isEmpty() ? Status::Null : Status::Loading);
+    setFlag(ItemHasContents, false);
     update();
     polish();
 }
@@ -161,6 +165,7 @@ void CoverImageItem::updatePolish()
             self->image_ = image;
             self->blurredImage_ = QImage();
             self->setStatus(Status::Ready);
+            self->setFlag(ItemHasContents, true);
             self->update();
         });
     emit statusChanged();

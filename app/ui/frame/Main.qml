@@ -35,6 +35,7 @@ ApplicationWindow {
         objectName: "rootStack"
         anchors.fill: parent
         pages: window.router.rootPages
+        firstPageOverFrames: true
     }
 
     Loader {

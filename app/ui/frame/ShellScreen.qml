@@ -10,6 +10,8 @@ Page {
     property AppRouter router
 
     objectName: "shellScreen"
+    // Shown once its own page is (the stack that holds the shell waits for it).
+    readonly property bool pageReady: shellStack.settled
 
     ScaffoldWithNav {
         anchors.fill: parent

@@ -27,6 +27,7 @@
 #include "ui/elements/sheet_host.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_lifecycle.h"
+#include "ui/frame/incubation_pacer.h"
 #include "ui/frame/login_controller.h"
 #include "ui/frame/texts.h"
 #include "ui/games/games_screens.h"
@@ -60,6 +61,10 @@ namespace vellumora {
 namespace {
 
 using vellumora::logging::log;
+
+// The longest slice of interface-thread time that asynchronous QML creation takes per turn of
+// the event loop: well under a stall a user would feel.
+constexpr int kIncubationSliceMs = 12;
 
 } // namespace
 
@@ -189,6 +194,8 @@ QQmlApplicationEngine& AppRoot::loadScene()
     Theme::loadFonts();
     Theme::setInstance(theme_.get());
     engine_ = std::make_unique<QQmlApplicationEngine>();
+    // Set before the window exists, which would otherwise install its own.
+    engine_->setIncubationController(new IncubationPacer(kIncubationSliceMs, this));
     engine_->addImportPath(QStringLiteral("qrc:/"));
     BadgeImageProvider::install(*engine_);
     locale_->setEngine(engine_.get());

@@ -2,11 +2,13 @@
 
 #include "providers/theme_provider.h"
 #include "ui/theme/app_design.h"
+#include "ui/theme/shadow_image_provider.h"
 #include "ui/theme/theme_registry.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QQmlEngine>
 
 #include <cmath>
 
@@ -81,8 +83,11 @@ void Theme::setInstance(Theme* theme)
     currentTheme() = theme;
 }
 
-Theme* Theme::create(QQmlEngine*, QJSEngine*)
+Theme* Theme::create(QQmlEngine* engine, QJSEngine*)
 {
+    // The theme's shadows are drawn by a picture provider: every engine that shows them has it.
+    if (engine && !engine->imageProvider(QString::fromLatin1(ShadowImageProvider::kName)))
+        ShadowImageProvider::install(*engine);
     Theme* theme = currentTheme();
     if (theme)
         QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);

@@ -37,8 +37,9 @@ protected:
         FrameTest::TearDown();
     }
 
-    // `beforeScene` may replace shared state objects of the root before its scene loads.
-    void startRoot(const std::function<void(AppRoot&)>& beforeScene = {})
+    // `beforeScene` may replace shared state objects of the root before its scene loads. Returns
+    // once the first page is built, or with `awaitPages` false as soon as the router has it.
+    void startRoot(const std::function<void(AppRoot&)>& beforeScene = {}, bool awaitPages = true)
     {
         StartupResult startup;
         startup.settings = std::make_unique<ThemeProvider>(prefs());
@@ -55,6 +56,10 @@ protected:
         root_->loadScene();
         ASSERT_NE(root_->window(), nullptr);
         awaitTask(root_->start());
+        if (!awaitPages)
+            return;
+        // The first page is built over several frames.
+        waitUntil([this] { return !ViewScene::stillBuilding(root_->window()->contentItem()); });
         settle();
     }
 

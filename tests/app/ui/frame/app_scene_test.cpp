@@ -49,6 +49,24 @@ TEST_F(AppScene, WalksRoutesThroughTheScene)
     EXPECT_EQ(page->property("nodeId").toString(), "abc d") << "the node id arrives decoded";
 }
 
+// The window's first page is built over several frames and shows whole: the shell never shows
+// without its library page, and both are there once built.
+TEST_F(AppScene, TheFirstPageShowsWholeOnceBuilt)
+{
+    store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
+    startRoot({}, false);
+    bool shellWithoutPage = false;
+    ASSERT_TRUE(waitUntil([&] {
+        const bool shell = shown("shellScreen") != nullptr;
+        const bool library = shown("libraryScreen") != nullptr;
+        shellWithoutPage = shellWithoutPage || (shell && !library);
+        return shell && library;
+    }));
+    EXPECT_FALSE(shellWithoutPage);
+    ASSERT_TRUE(waitUntil([&] { return shown("booksTabList") != nullptr; }))
+        << "the books tab is built after the page";
+}
+
 TEST_F(AppScene, ADialogPushedAsAPageLeavesThePageBelowShown)
 {
     store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());

@@ -1,6 +1,7 @@
 #include "app/services/app_services_fixture.h"
 #include "app/support/log_capture.h"
 #include "app/ui/frame/frame_fixture.h"
+#include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
 #include "models/avatar_config.h"
@@ -128,6 +129,9 @@ protected:
         ASSERT_NE(root_->window(), nullptr);
         root_->window()->resize(width, 760);
         awaitTask(root_->start());
+        // The first page is built over several frames.
+        for (int i = 0; i < 500 && ViewScene::stillBuilding(root_->window()->contentItem()); ++i)
+            settle(10);
         settle();
     }
 

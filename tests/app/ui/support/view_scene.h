@@ -10,6 +10,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -80,6 +81,28 @@ public:
                                         "%1 { anchors.fill: parent; controller: shown }")
                              .arg(QLatin1String(type)),
                          QVariant::fromValue(controller), base, error);
+    }
+
+    // Whether the window still builds views over several frames (a window's first page,
+    // asynchronous loaders): something is being built, or a stack of pages at or under `item`
+    // holds pages but shows none yet.
+    static bool stillBuilding(QQuickItem* item)
+    {
+        QQmlEngine* engine = item ? qmlEngine(item) : nullptr;
+        QQmlIncubationController* pacer = engine ? engine->incubationController() : nullptr;
+        return (pacer && pacer->incubatingObjectCount() > 0) || stackWithoutTop(item);
+    }
+    static bool stackWithoutTop(QQuickItem* item)
+    {
+        if (!item)
+            return false;
+        if (auto* pages = item->property("pages").value<QAbstractItemModel*>();
+            pages && pages->rowCount() > 0 && !item->property("topItem").value<QQuickItem*>())
+            return true;
+        for (QQuickItem* child : item->childItems())
+            if (stackWithoutTop(child))
+                return true;
+        return false;
     }
 
     // The shown item with this object name at or under `item`; hidden items and what they hold

@@ -3,6 +3,7 @@
 
 #include "providers/theme_provider.h"
 #include "ui/frame/texts.h"
+#include "ui/theme/shadow_image_provider.h"
 #include "ui/theme/theme.h"
 
 #include <QImage>
@@ -215,6 +216,112 @@ TEST_F(ThemeSingletonTest, AShownPageRebindsWithoutBeingRebuilt)
     }
     Theme::setInstance(nullptr);
     Texts::setInstance(nullptr);
+}
+
+struct ShadowCase
+{
+    const char* kind;
+    int width;
+    int height;
+    int cornerRadius;
+    int layers;
+};
+
+// Side by side on a white window: the shadow as the views place it, and the same translucent
+// rings drawn one by one (how the shadow looked before it was one picture).
+QByteArray sideBySideShadows(const ShadowCase& c)
+{
+    return QStringLiteral(R"(
+        import QtQuick
+        import Vellumora.Ui
+        Window {
+            width: 2 * %2 + 160; height: %3 + 80; visible: true; color: "white"
+            ThemeShadow {
+                x: 40; y: 40; width: %2; height: %3
+                kind: "%1"; cornerRadius: %4; layers: %5
+            }
+            Item {
+                id: rings
+                readonly property var shadow: Theme.design["%1"]
+                readonly property color tint: "%1" === "glowShadow"
+                                              ? Theme.fade(Theme.primary, 0.4) : shadow.color
+                x: %2 + 120; y: 40; width: %2; height: %3
+                Repeater {
+                    model: %5
+                    Rectangle {
+                        required property int index
+                        readonly property real grow: rings.shadow.spread
+                                                     + rings.shadow.blur * (index + 1) / (2 * %5)
+                        x: rings.shadow.offsetX - grow
+                        y: rings.shadow.offsetY - grow
+                        width: rings.width + 2 * grow
+                        height: rings.height + 2 * grow
+                        radius: %4 + grow
+                        color: Theme.fade(rings.tint, rings.tint.a / %5)
+                    }
+                }
+            }
+        })")
+        .arg(QLatin1String(c.kind))
+        .arg(c.width)
+        .arg(c.height)
+        .arg(c.cornerRadius)
+        .arg(c.layers)
+        .toUtf8();
+}
+
+int channelDistance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+// The one-picture shadow paints what its rings painted, corners and stretched sides alike, for
+// every kind, for round and square corners, and for boxes too small for the picture's corners
+// (which draw the rings themselves).
+TEST_F(ThemeSingletonTest, OneShadowPicturePaintsWhatTheRingsPainted)
+{
+    load();
+    Theme theme(*settings);
+    Theme::setInstance(&theme);
+    const std::vector<ShadowCase> cases = {
+        {"subtleShadow", 130, 200, 8, 6},  {"cardShadow", 300, 90, 16, 6},
+        {"elevatedShadow", 60, 40, 0, 6},  {"glowShadow", 120, 48, 24, 6},
+        {"subtleShadow", 200, 100, 18, 3}, {"cardShadow", 20, 20, 12, 6}};
+    for (const ShadowCase& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height) + " radius " + std::to_string(c.cornerRadius));
+        QQmlEngine engine;
+        const auto root = create(engine, sideBySideShadows(c).constData());
+        ASSERT_TRUE(root);
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(window);
+        const QImage shot = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        int worst = 0;
+        bool shaded = false;
+        for (int y = 0; y < c.height + 80; ++y) {
+            for (int x = 0; x < c.width + 80; ++x) {
+                const QRgb picture = shot.pixel(x, y);
+                worst = std::max(worst, channelDistance(picture, shot.pixel(x + c.width + 80, y)));
+                shaded = shaded || picture != qRgb(255, 255, 255);
+            }
+        }
+        EXPECT_TRUE(shaded) << "the shadow painted nothing";
+        // Each ring rounds to whole pixels and 8-bit colour where the renderer draws it alone.
+        EXPECT_LE(worst, 3);
+    }
+    Theme::setInstance(nullptr);
+}
+
+TEST(ShadowImageProviderTest, AnswersOnlyWellFormedShadows)
+{
+    const QImage subtle = ShadowImageProvider::image("02000000/8/0/6/8");
+    EXPECT_EQ(subtle.size(), QSize(27, 27)) << "corners of 4 + 8 + 1 pixels and a middle pixel";
+    EXPECT_EQ(qAlpha(subtle.pixel(13, 13)), qAlpha(subtle.pixel(13, 12))) << "the middle is plain";
+    EXPECT_EQ(qAlpha(subtle.pixel(0, 0)), 0) << "outside the outer ring";
+    for (const char* bad : {"", "02000000/8/0/6", "0200000/8/0/6/8", "zz000000/8/0/6/8",
+                            "02000000/8/0/0/8", "02000000/1e9/0/6/8", "02000000/8/0/6/-1"})
+        EXPECT_TRUE(ShadowImageProvider::image(bad).isNull()) << bad;
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickImageProvider>
+#include <QString>
+
+class QQmlEngine;
+
+namespace vellumora {
+
+// The theme's shadows drawn once as a nine-patch picture: "image://shadow/<ring colour as
+// aarrggbb>/<blur>/<spread>/<rings>/<corner radius>" gives the stacked translucent rounded
+// rectangles of one shadow (see ThemeShadow.qml) around a box whose corners are `edge(...)` pixels
+// from the picture's sides, with one pixel of plain middle between them. Every box of that shadow
+// shows the same picture, stretched: a grid of shadowed covers draws one picture per cover, not
+// a handful of translucent rectangles each. A null image for an id out of range. The Theme
+// singleton installs it on every engine that uses the theme.
+class ShadowImageProvider : public QQuickImageProvider
+{
+public:
+    static constexpr const char* kName = "shadow";
+
+    ShadowImageProvider();
+
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+    static QImage image(const QString& id);
+    // How far the picture's fixed corners reach from its sides: the outer ring's reach plus the
+    // corner radius, rounded up, and a pixel for the anti-aliased edge (ThemeShadow.qml reckons
+    // its borders the same way).
+    static int edge(double blur, double spread, double cornerRadius);
+    static void install(QQmlEngine& engine);
+};
+
+} // namespace vellumora
