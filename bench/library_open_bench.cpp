@@ -6,6 +6,8 @@
 // probe (VELLUMORA_LIBRARY_OPEN_PROBE) reports, from the start of the process:
 //   first_frame_ms  its first frame
 //   grid_ms         the first frame with tiles in the cover grid
+//   view_ms         the first frame with a tile in every cell the grid shows (its first view is
+//                   built over a few frames)
 //   idle_ms         the end of the last 100 ms in which the interface thread ran ≥ 20 ms
 //   stall_ms        the longest stall of the interface thread after the first frame
 //   ui_cpu_ms       the interface thread's processor time until the steady reading
@@ -94,21 +96,22 @@ Figures openOnce(const OpenProfile& profile)
     if (qEnvironmentVariableIsSet("LIBRARY_OPEN_BENCH_LOG"))
         std::fprintf(stderr, "%s\n", qPrintable(log));
     const QRegularExpression line(
-        "Library open: first frame at ([\\d.]+), grid at ([\\d.]+), idle at ([\\d.]+), longest "
-        "stall ([\\d.]+) ms, interface thread ([\\d.]+) ms of processor, peak RSS (\\d+) KiB, "
-        "steady RSS (\\d+) KiB");
+        "Library open: first frame at ([\\d.]+), grid at ([\\d.]+), view at ([\\d.]+), idle at "
+        "([\\d.]+), longest stall ([\\d.]+) ms, interface thread ([\\d.]+) ms of processor, peak "
+        "RSS (\\d+) KiB, steady RSS (\\d+) KiB");
     const auto m = line.match(log);
-    if (!m.hasMatch() || app.exitCode() != 0 || m.captured(2).toDouble() == 0) {
+    if (!m.hasMatch() || app.exitCode() != 0 || m.captured(3).toDouble() == 0) {
         std::fprintf(stderr, "the grid was not painted:\n%s\n", qPrintable(log.right(4000)));
         throw std::runtime_error("the library page did not show its books");
     }
     return {{"first_frame_ms", m.captured(1).toDouble() - spawned},
             {"grid_ms", m.captured(2).toDouble() - spawned},
-            {"idle_ms", m.captured(3).toDouble() - spawned},
-            {"stall_ms", m.captured(4).toDouble()},
-            {"ui_cpu_ms", m.captured(5).toDouble()},
-            {"peak_MiB", m.captured(6).toDouble() / 1024},
-            {"steady_MiB", m.captured(7).toDouble() / 1024}};
+            {"view_ms", m.captured(3).toDouble() - spawned},
+            {"idle_ms", m.captured(4).toDouble() - spawned},
+            {"stall_ms", m.captured(5).toDouble()},
+            {"ui_cpu_ms", m.captured(6).toDouble()},
+            {"peak_MiB", m.captured(7).toDouble() / 1024},
+            {"steady_MiB", m.captured(8).toDouble() / 1024}};
 }
 
 vellumora::bench::FreshRuns g_openRuns;

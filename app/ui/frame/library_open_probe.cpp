@@ -6,7 +6,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 
 namespace vellumora {
@@ -67,6 +69,36 @@ bool gridHoldsTiles(QQuickItem* grid)
     return false;
 }
 
+// Whether the grid has a tile for every cell it shows: the rows between its content position and
+// its bottom edge, each as many columns as fit, up to the books that are left.
+bool gridViewFilled(QQuickItem* grid)
+{
+    if (!grid || !grid->isVisible())
+        return false;
+    const int count = grid->property("count").toInt();
+    const double cellWidth = grid->property("cellWidth").toDouble();
+    const double cellHeight = grid->property("cellHeight").toDouble();
+    const auto* content = grid->property("contentItem").value<QQuickItem*>();
+    if (count <= 0 || cellWidth <= 0 || cellHeight <= 0 || !content)
+        return false;
+    const double top = grid->property("contentY").toDouble();
+    const double bottom = top + grid->height();
+    const int columns = std::max(1, int(grid->width() / cellWidth));
+    const int firstRow = int(std::max(0.0, top) / cellHeight);
+    const int lastRow = int(std::ceil(bottom / cellHeight)) - 1;
+    const qsizetype cells =
+        std::min<qsizetype>(qsizetype(std::max(0, lastRow - firstRow + 1)) * columns,
+                            std::max<qsizetype>(0, count - qsizetype(firstRow) * columns));
+    qsizetype tilesOnScreen = 0;
+    const QList<QQuickItem*> tiles = content->childItems();
+    for (const QQuickItem* tile : tiles) {
+        if (tile->objectName() == QLatin1String("bookTile") && tile->isVisible() &&
+            tile->y() < bottom && tile->y() + tile->height() > std::max(0.0, top))
+            ++tilesOnScreen;
+    }
+    return cells > 0 && tilesOnScreen >= cells;
+}
+
 } // namespace
 
 qint64 LibraryOpenProbe::statusKib(const char* field)
@@ -85,18 +117,22 @@ LibraryOpenProbe::LibraryOpenProbe(QQuickWindow& window, int settleMs, QObject* 
     : QObject(parent), window_(&window), settleMs_(settleMs)
 {
     connect(&window, &QQuickWindow::afterAnimating, this, [this] {
-        if (gridMs_ > 0 || gridPending_)
+        if (viewPending_)
             return;
         if (!grid_)
             grid_ = findGrid();
-        if (gridHoldsTiles(grid_))
+        if (!gridPending_ && gridHoldsTiles(grid_))
             gridPending_ = true;
+        if (gridPending_ && gridViewFilled(grid_))
+            viewPending_ = true;
     });
     connect(
         &window, &QQuickWindow::frameSwapped, this,
         [this] {
             if (gridPending_ && gridSwappedMs_.load() == 0)
                 gridSwappedMs_ = probeNowMs();
+            if (viewPending_ && viewSwappedMs_.load() == 0)
+                viewSwappedMs_ = probeNowMs();
         },
         Qt::DirectConnection);
     heartbeat_.setTimerType(Qt::PreciseTimer);
@@ -136,8 +172,10 @@ void LibraryOpenProbe::beat()
     }
     if (gridMs_ == 0 && gridSwappedMs_.load() > 0)
         gridMs_ = gridSwappedMs_.load();
-    const double quietSince = std::max(idleAtMs_, gridMs_);
-    const bool settled = gridMs_ > 0 && now - quietSince >= kQuietMs + settleMs_;
+    if (viewMs_ == 0 && viewSwappedMs_.load() > 0)
+        viewMs_ = viewSwappedMs_.load();
+    const double quietSince = std::max({idleAtMs_, gridMs_, viewMs_});
+    const bool settled = viewMs_ > 0 && now - quietSince >= kQuietMs + settleMs_;
     if (settled || now - firstFrameMs_ > kGiveUpMs)
         finish();
 }
@@ -145,17 +183,18 @@ void LibraryOpenProbe::beat()
 void LibraryOpenProbe::finish()
 {
     heartbeat_.stop();
-    qDebug().noquote() << QStringLiteral("Library open: first frame at %1, grid at %2, idle at %3, "
-                                         "longest stall %4 ms, interface thread %5 ms of "
-                                         "processor, peak RSS %6 KiB, steady RSS %7 KiB")
+    qDebug().noquote() << QStringLiteral("Library open: first frame at %1, grid at %2, view at %8, "
+                                         "idle at %3, longest stall %4 ms, interface thread %5 "
+                                         "ms of processor, peak RSS %6 KiB, steady RSS %7 KiB")
                               .arg(firstFrameMs_, 0, 'f', 1)
                               .arg(gridMs_, 0, 'f', 1)
                               .arg(idleAtMs_, 0, 'f', 1)
                               .arg(longestStallMs_, 0, 'f', 1)
                               .arg(probeThreadCpuMs(), 0, 'f', 1)
                               .arg(LibraryOpenProbe::statusKib("VmHWM:"))
-                              .arg(LibraryOpenProbe::statusKib("VmRSS:"));
-    QCoreApplication::exit(gridMs_ > 0 ? 0 : 1);
+                              .arg(LibraryOpenProbe::statusKib("VmRSS:"))
+                              .arg(viewMs_, 0, 'f', 1);
+    QCoreApplication::exit(viewMs_ > 0 ? 0 : 1);
 }
 
 } // namespace vellumora

@@ -16,6 +16,8 @@ namespace vellumora {
 // then logs one "Library open:" line and ends the application. Times are milliseconds of the
 // system's monotonic clock, so the process that started this one can subtract its own start.
 //   grid     the first frame swapped after the cover grid held tiles
+//   view     the first frame swapped after the grid held a tile for every cell on screen (the
+//            grid's first view may be built over several frames)
 //   idle     the end of the last 100 ms window in which the interface thread ran 20 ms or more
 //   stall    the longest the interface thread did not come back to its 5 ms heartbeat, from the
 //            first frame to the steady reading
@@ -51,6 +53,9 @@ private:
     // swap of that frame (possibly on the render thread) turns it into the grid time.
     std::atomic<bool> gridPending_{false};
     std::atomic<double> gridSwappedMs_{0};
+    double viewMs_ = 0;
+    std::atomic<bool> viewPending_{false};
+    std::atomic<double> viewSwappedMs_{0};
 };
 
 } // namespace vellumora
