@@ -71,9 +71,11 @@ private:
             return std::hash<std::string_view>{}(key);
         }
     };
-    // Values by their key, with the count of look-ups that found nothing: once a field's values
-    // turn out to be mostly distinct, new ones are no longer remembered (the ones kept still
-    // serve), so unique texts cost no map.
+    // Values by their key, with the count of look-ups that found nothing: once a field holds
+    // many values and they turn out to be mostly distinct, new ones are no longer remembered
+    // (the ones kept still serve), so unique texts cost no large map. A few thousand values are
+    // always remembered: a catalogue that meets each of its authors once before it repeats them
+    // would otherwise keep a copy of an author for most of its books.
     template <class T> struct Memo
     {
         std::unordered_map<std::string, BookShared<T>, KeyHash, std::equal_to<>> values;
@@ -83,7 +85,8 @@ private:
         std::string lastKey;
         BookShared<T> last;
         bool hasLast = false;
-        bool worthKeeping() const { return misses < 1024 || hits >= misses; }
+        static constexpr std::size_t kAlwaysRemembered = 8192;
+        bool worthKeeping() const { return values.size() < kAlwaysRemembered || hits >= misses; }
     };
     template <class T, class Make>
     static BookShared<T> lookUp(Memo<T>& memo, std::string_view key, const Make& make);

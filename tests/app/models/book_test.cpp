@@ -277,3 +277,32 @@ TEST(Book, ListBooksConvertTheirTextsOnceForEveryThread)
 }
 
 } // namespace
+
+// A catalogue in the order its books were added often meets each of its authors once before it
+// repeats them: the books of one author must still share one text, and a field whose values are
+// all distinct must still give every book its own value.
+TEST(Book, ListBooksShareAuthorsMetInSequenceBeforeTheyRepeat)
+{
+    using vellumora::BookListBuilder;
+    constexpr int kAuthors = 5000;
+    BookListBuilder list;
+    std::vector<Book> books;
+    for (int i = 0; i < 3 * kAuthors; ++i) {
+        BookListBuilder::Draft d;
+        d.title = "Volume";
+        d.author =
+            list.text(BookListBuilder::Shared::Author, "Author " + std::to_string(i % kAuthors));
+        d.publisher =
+            list.text(BookListBuilder::Shared::Publisher, "Publisher " + std::to_string(i));
+        books.push_back(list.add(std::move(d)));
+    }
+    for (const int i : {0, 1500, 4999}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(&*books[std::size_t(i)].author(), &*books[std::size_t(i + kAuthors)].author());
+        EXPECT_EQ(&*books[std::size_t(i)].author(),
+                  &*books[std::size_t(i + 2 * kAuthors)].author());
+        EXPECT_EQ(books[std::size_t(i + kAuthors)].author(), QString("Author %1").arg(i));
+        EXPECT_EQ(books[std::size_t(i + kAuthors)].publisher(),
+                  QString("Publisher %1").arg(i + kAuthors));
+    }
+}
