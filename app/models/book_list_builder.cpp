@@ -1,5 +1,6 @@
 #include "models/book_list_builder.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace vellumora {
@@ -122,16 +123,41 @@ Book BookListBuilder::make(Draft&& d, BookRecordBlock** block)
             r->present |= bit;
         }
     };
+    const std::optional<std::int64_t>* counts[] = {&d.publicationYear, &d.userRating,
+                                                   &d.availableCopies, &d.pageCount};
+    bool wideCounts = false;
+    for (const auto* count : counts) {
+        if (*count && (**count < INT32_MIN || **count > INT32_MAX))
+            wideCounts = true;
+    }
+    const bool needsExtra = wideCounts || d.finishedReadingAt || d.startedReadingAt ||
+                            d.hubCoverUploadFailedAt || d.language.get() || d.digitalFormats.get();
+    if (needsExtra)
+        r->extra = new Record::Extra();
+    const Record::Present countBits[] = {Record::kPublicationYear, Record::kUserRating,
+                                         Record::kAvailableCopies, Record::kPageCount};
+    for (int i = 0; i < 4; ++i) {
+        if (!*counts[i])
+            continue;
+        r->present |= countBits[i];
+        if (wideCounts)
+            r->extra->counts[i] = **counts[i];
+        else
+            r->counts[i] = std::int32_t(**counts[i]);
+    }
+    if (wideCounts)
+        r->present |= Record::kWideCounts;
     set(r->id, d.id, Record::kId);
-    set(r->publicationYear, d.publicationYear, Record::kPublicationYear);
-    set(r->userRating, d.userRating, Record::kUserRating);
-    set(r->availableCopies, d.availableCopies, Record::kAvailableCopies);
-    set(r->pageCount, d.pageCount, Record::kPageCount);
     set(r->price, d.price, Record::kPrice);
-    set(r->finishedReadingAt, d.finishedReadingAt, Record::kFinishedReadingAt);
-    set(r->startedReadingAt, d.startedReadingAt, Record::kStartedReadingAt);
     set(r->addedAt, d.addedAt, Record::kAddedAt);
-    set(r->hubCoverUploadFailedAt, d.hubCoverUploadFailedAt, Record::kHubCoverUploadFailedAt);
+    if (r->extra) {
+        set(r->extra->finishedReadingAt, d.finishedReadingAt, Record::kFinishedReadingAt);
+        set(r->extra->startedReadingAt, d.startedReadingAt, Record::kStartedReadingAt);
+        set(r->extra->hubCoverUploadFailedAt, d.hubCoverUploadFailedAt,
+            Record::kHubCoverUploadFailedAt);
+        r->extra->language = d.language.take();
+        r->extra->digitalFormats = d.digitalFormats.take();
+    }
     if (d.isbn)
         r->present |= Record::kIsbn;
     if (d.summary)
@@ -143,9 +169,7 @@ Book BookListBuilder::make(Draft&& d, BookRecordBlock** block)
     r->author = d.author.take();
     r->publisher = d.publisher.take();
     r->readingStatus = d.readingStatus.take();
-    r->language = d.language.take();
     r->subjects = d.subjects.take();
-    r->digitalFormats = d.digitalFormats.take();
     return Book(r);
 }
 

@@ -306,3 +306,85 @@ TEST(Book, ListBooksShareAuthorsMetInSequenceBeforeTheyRepeat)
                   QString("Publisher %1").arg(i + kAuthors));
     }
 }
+
+// Counts beyond 32 bits and the fields most books leave empty are held apart from the rest of a
+// book: a book with some, all or none of them reads back exactly what it was made with.
+TEST(Book, RarelyUsedFieldsAndWideCountsReadBackAsGiven)
+{
+    const QDateTime when = QDateTime::fromString("2024-02-01T08:00:00.250Z", Qt::ISODateWithMs);
+    struct Case
+    {
+        const char* name;
+        std::optional<std::int64_t> year, rating, copies, pages;
+        bool dates, language, formats;
+    };
+    const Case cases[] = {
+        {"none of them", 1862, 4, 0, 1488, false, false, false},
+        {"nothing at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false,
+         false},
+        {"32-bit limits", INT32_MAX, INT32_MIN, 0, std::nullopt, false, false, false},
+        {"one count beyond 32 bits", 1862, std::nullopt, std::int64_t{INT32_MAX} + 1, 10, false,
+         false, false},
+        {"a negative count beyond 32 bits", std::int64_t{INT32_MIN} - 1, 1, 2, 3, true, false,
+         false},
+        {"dates only", 2001, std::nullopt, std::nullopt, std::nullopt, true, false, false},
+        {"language and formats", std::nullopt, 5, std::nullopt, std::nullopt, false, true, true},
+        {"everything", 9007199254740993LL, 3, 7, 100, true, true, true},
+    };
+    vellumora::BookListBuilder list;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Book::Fields f;
+        f.title = QStringLiteral("T");
+        f.publicationYear = c.year;
+        f.userRating = c.rating;
+        f.availableCopies = c.copies;
+        f.pageCount = c.pages;
+        f.price = 9.5;
+        f.addedAt = when;
+        if (c.dates) {
+            f.finishedReadingAt = when.addDays(1);
+            f.startedReadingAt = when.addDays(-1);
+            f.hubCoverUploadFailedAt = when.addDays(2);
+        }
+        if (c.language)
+            f.language = QStringLiteral("fr");
+        if (c.formats)
+            f.digitalFormats = QStringList{"epub", "pdf"};
+        // Made on its own and as one of a long list's books (past the first ones, in a block).
+        std::vector<Book> made{Book(f)};
+        for (int i = 0; i < 300; ++i) {
+            vellumora::BookListBuilder::Draft d;
+            d.title = "T";
+            d.publicationYear = f.publicationYear;
+            d.userRating = f.userRating;
+            d.availableCopies = f.availableCopies;
+            d.pageCount = f.pageCount;
+            d.price = f.price;
+            d.addedAt = f.addedAt;
+            d.finishedReadingAt = f.finishedReadingAt;
+            d.startedReadingAt = f.startedReadingAt;
+            d.hubCoverUploadFailedAt = f.hubCoverUploadFailedAt;
+            if (f.language)
+                d.language = list.text(vellumora::BookListBuilder::Shared::Language, "fr");
+            if (f.digitalFormats)
+                d.digitalFormats = list.list(vellumora::BookListBuilder::Shared::Formats,
+                                             "epub,pdf", [&] { return f.digitalFormats; });
+            made.push_back(list.add(std::move(d)));
+        }
+        for (const Book* b : {&made.front(), &made.back()}) {
+            EXPECT_EQ(b->publicationYear(), c.year);
+            EXPECT_EQ(b->userRating(), c.rating);
+            EXPECT_EQ(b->availableCopies(), c.copies);
+            EXPECT_EQ(b->pageCount(), c.pages);
+            EXPECT_EQ(b->price(), 9.5);
+            EXPECT_EQ(b->addedAt(), when);
+            EXPECT_EQ(b->finishedReadingAt(), f.finishedReadingAt);
+            EXPECT_EQ(b->startedReadingAt(), f.startedReadingAt);
+            EXPECT_EQ(b->hubCoverUploadFailedAt(), f.hubCoverUploadFailedAt);
+            EXPECT_EQ(b->language(), f.language);
+            EXPECT_EQ(b->digitalFormats(), f.digitalFormats);
+            EXPECT_EQ(withoutTimes(b->toJson()), withoutTimes(Book(b->fields()).toJson()));
+        }
+    }
+}
