@@ -55,6 +55,14 @@ template <class T, class Make> const T& keptText(std::atomic<T*>& slot, Make mak
     return keptOnce(slot, [&make] { return new T(make()); });
 }
 
+// Own text `i` of the record (0 title, 1 ISBN, 2 summary, 3 cover), converted.
+QString ownText(const Book::Record& r, int i)
+{
+    if (i == 2 && r.has(Book::Record::kSummaryApart))
+        return QString::fromStdString(BookRecordBlock::of(&r)->texts().text(r.summaryAt));
+    return bookTextFromUtf8(r.text(i));
+}
+
 // Own text `i` of the record (1 ISBN, 2 summary, 3 cover) without keeping a converted copy: the
 // kept one when there is one.
 std::optional<QString> ownTextCopy(const Book::Record& r, int i, Book::Record::Present bit)
@@ -65,7 +73,7 @@ std::optional<QString> ownTextCopy(const Book::Record& r, int i, Book::Record::P
         if (const auto* kept = converted->own[i - 1].load(std::memory_order_acquire))
             return *kept;
     }
-    return bookTextFromUtf8(r.text(i));
+    return ownText(r, i);
 }
 
 struct NlohmannSink
@@ -153,6 +161,8 @@ BookRecordBlock* BookRecordBlock::of(const void* record)
 void BookRecordBlock::release()
 {
     if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (texts_)
+            texts_->release();
         this->~BookRecordBlock();
         std::free(this);
     }
@@ -337,7 +347,7 @@ const std::optional<QString>& keptOwnText(const Book::Record& r, int i, Book::Re
     if (!r.has(bit))
         return kNoBookText;
     return keptText(r.convertedTexts().own[i - 1],
-                    [&r, i] { return std::optional<QString>(bookTextFromUtf8(r.text(i))); });
+                    [&r, i] { return std::optional<QString>(ownText(r, i)); });
 }
 
 } // namespace

@@ -55,13 +55,21 @@ BookListBuilder::~BookListBuilder()
 {
     if (block_)
         block_->releaseOwner();
+    if (summaries_) {
+        summaries_->seal();
+        summaries_->release();
+    }
 }
 
 Book BookListBuilder::add(Draft&& draft)
 {
     // The first books of a list each get their own memory: a short list costs no block.
     constexpr std::size_t kBooksBeforeBlocks = 256;
-    return make(std::move(draft), ++made_ > kBooksBeforeBlocks ? &block_ : nullptr);
+    if (++made_ <= kBooksBeforeBlocks)
+        return make(std::move(draft));
+    if (!summaries_)
+        summaries_ = new BookTextStore();
+    return make(std::move(draft), &block_, summaries_);
 }
 
 BookShared<QString> BookListBuilder::text(Shared field, std::string_view utf8)
@@ -101,16 +109,32 @@ std::optional<std::string_view> BookListBuilder::storedCoverFromUtf8(std::string
     return utf8;
 }
 
-Book BookListBuilder::make(Draft&& d, BookRecordBlock** block)
+Book BookListBuilder::make(Draft&& d, BookRecordBlock** block, BookTextStore* summaries)
 {
     using Record = Book::Record;
-    const std::string_view own[] = {d.title, d.isbn.value_or(std::string_view()),
-                                    d.summary.value_or(std::string_view()),
-                                    d.storedCoverUrl.value_or(std::string_view())};
+    bool summaryApart = summaries && block && d.summary;
+    std::string_view own[] = {d.title, d.isbn.value_or(std::string_view()),
+                              summaryApart ? std::string_view()
+                                           : d.summary.value_or(std::string_view()),
+                              d.storedCoverUrl.value_or(std::string_view())};
     std::size_t bytes = 0;
     for (const std::string_view text : own)
         bytes += text.size();
     Record* r = Record::allocate(bytes, block);
+    if (summaryApart && !r->has(Record::kInBlock)) {
+        // Too large for a block: the summary stays with the record.
+        r->~Record();
+        ::operator delete(r);
+        summaryApart = false;
+        own[2] = *d.summary;
+        bytes += own[2].size();
+        r = Record::allocate(bytes);
+    }
+    if (summaryApart) {
+        BookRecordBlock::of(r)->keepTextsIn(summaries);
+        r->summaryAt = summaries->append(*d.summary);
+        r->present |= Record::kSummaryApart;
+    }
     std::uint32_t end = 0;
     for (int i = 0; i < 4; ++i) {
         std::memcpy(r->texts() + end, own[i].data(), own[i].size());

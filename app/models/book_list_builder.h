@@ -57,7 +57,9 @@ public:
     // The book of `draft`; the draft's shared values move into it. A builder of a long list
     // makes its books in blocks of memory of their own; without one each book has its own.
     Book add(Draft&& draft);
-    static Book make(Draft&& draft, BookRecordBlock** block = nullptr);
+    // With `summaries`, a record made in a block keeps its summary there rather than after it.
+    static Book make(Draft&& draft, BookRecordBlock** block = nullptr,
+                     BookTextStore* summaries = nullptr);
 
     // A cover address that is blank after trimming is no cover (Book::storedCoverFromText).
     static std::optional<std::string_view> storedCoverFromUtf8(std::string_view utf8);
@@ -95,6 +97,8 @@ private:
     std::array<Memo<QStringList>, 2> lists_;
     // The block the next books are made in.
     BookRecordBlock* block_ = nullptr;
+    // The summaries of the books made in blocks: no screen of the list reads them.
+    BookTextStore* summaries_ = nullptr;
     std::size_t made_ = 0;
 };
 

@@ -6,6 +6,7 @@
 // have, and the converted texts are made on first use and kept beside it.
 
 #include "models/book.h"
+#include "models/book_text_store.h"
 
 #include <atomic>
 #include <cstddef>
@@ -83,12 +84,22 @@ public:
     void release();
     // The caller's own reference (the builder's, while it makes records) is gone.
     void releaseOwner() { release(); }
+    // The store of the texts its records keep apart (one reference held by the block).
+    void keepTextsIn(BookTextStore* store)
+    {
+        if (texts_)
+            return;
+        store->retain();
+        texts_ = store;
+    }
+    const BookTextStore& texts() const { return *texts_; }
 
 private:
     BookRecordBlock() = default;
     std::atomic<int> live_{1}; // the records made in it, and the builder while it fills it
     std::size_t used_ = 0;
     std::size_t capacity_ = 0;
+    BookTextStore* texts_ = nullptr;
 };
 
 struct Book::Record
@@ -111,6 +122,8 @@ struct Book::Record
         kWideCounts = 1 << 13,
         // The record lives in a BookRecordBlock (the block that starts at its aligned address).
         kInBlock = 1 << 14,
+        // The summary is kept in the block's text store (number `summaryAt`), not after the record.
+        kSummaryApart = 1 << 15,
     };
     // The fields most books leave empty, held apart: most records have none.
     struct Extra
@@ -147,6 +160,7 @@ struct Book::Record
     Extra* extra = nullptr;
     // Where each own text ends in the UTF-8 after the block: title, ISBN, summary, cover.
     std::uint32_t ends[4] = {};
+    std::uint32_t summaryAt = 0;
     // Made on first use (any thread; the first to finish is kept).
     mutable std::atomic<Converted*> converted{nullptr};
 

@@ -1,5 +1,7 @@
 #include "services/catalogue_thread.h"
 
+#include "models/book_text_store.h"
+
 #include <QThreadPool>
 
 #if defined(__GLIBC__)
@@ -22,10 +24,14 @@ QThreadPool& catalogueThread()
 
 void releaseFreedMemoryLater()
 {
-#if defined(__GLIBC__)
     QThreadPool& pool = catalogueThread();
-    pool.start([] { malloc_trim(0); });
+    pool.start([] {
+        // The summaries of the list just handed over, now that nothing waits for the list.
+        BookTextStore::compressSealed();
+#if defined(__GLIBC__)
+        malloc_trim(0);
 #endif
+    });
 }
 
 } // namespace vellumora

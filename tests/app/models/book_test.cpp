@@ -1,6 +1,7 @@
 #include "models/book.h"
 
 #include "models/book_list_builder.h"
+#include "models/book_text_store.h"
 
 #include "utils/json_errors.h"
 
@@ -387,4 +388,80 @@ TEST(Book, RarelyUsedFieldsAndWideCountsReadBackAsGiven)
             EXPECT_EQ(withoutTimes(b->toJson()), withoutTimes(Book(b->fields()).toJson()));
         }
     }
+}
+
+// The books of a long list keep their summaries apart, compressed once the list is handed over:
+// every book reads back its own summary (none, empty, beyond ASCII, longer than a block) before
+// and after, from any thread, through every way a screen reaches it.
+TEST(Book, ListBooksReadTheirSummariesBeforeAndAfterTheyAreCompressed)
+{
+    using vellumora::BookListBuilder;
+    const std::string longSummary = [] {
+        std::string text;
+        for (int i = 0; text.size() < 40'000; ++i)
+            text += "Chapter " + std::to_string(i) + ": the crew reaches another harbour. ";
+        return text;
+    }();
+    const std::vector<std::optional<std::string>> summaries = {
+        std::nullopt, std::string(),         "Paris, 1815: un forçat libéré.",
+        longSummary,  "Ελληνικά και 日本語", std::string(220, 's')};
+    std::vector<std::string> own; // one distinct summary per book, besides the cases above
+    for (int i = 0; i < 2000; ++i)
+        own.push_back("Volume " + std::to_string(i) + " of the collected adventures.");
+    auto expectedFor = [&](std::size_t i) -> std::optional<std::string> {
+        return i % 3 == 0 ? summaries[i / 3 % summaries.size()] : own[i];
+    };
+    std::vector<Book> books;
+    {
+        BookListBuilder list;
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            BookListBuilder::Draft d;
+            d.id = std::int64_t(i);
+            d.title = "T";
+            const std::optional<std::string> summary = expectedFor(i);
+            if (summary)
+                d.summary =
+                    std::string_view(i % 3 == 0 ? *summaries[i / 3 % summaries.size()] : own[i]);
+            books.push_back(list.add(std::move(d)));
+        }
+    }
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const std::size_t i :
+             {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{300}, std::size_t{301},
+              std::size_t{303}, std::size_t{306}, std::size_t{309}, std::size_t{312},
+              std::size_t{1500}, std::size_t{1999}}) {
+            SCOPED_TRACE(i);
+            const std::optional<std::string> expected = expectedFor(i);
+            const std::optional<QString> text =
+                expected ? std::optional(QString::fromStdString(*expected)) : std::nullopt;
+            const Book copy = books[i];
+            EXPECT_EQ(copy.fields().summary, text); // details, edit form
+            const Json json = copy.toJson();        // export, share
+            EXPECT_EQ(json["summary"].is_null() ? std::nullopt
+                                                : std::optional(json["summary"].get<std::string>()),
+                      expected);
+            EXPECT_EQ(copy.copyWithRating(3).summary(), text);
+        }
+    };
+    // Unread until compressed, for the most part: read some before, all of them after.
+    check("before");
+    vellumora::BookTextStore::compressSealed();
+    std::vector<std::thread> readers;
+    std::vector<int> wrong(4, 0);
+    for (std::size_t t = 0; t < wrong.size(); ++t) {
+        readers.emplace_back([&, t] {
+            for (std::size_t i = t; i < books.size(); i += wrong.size()) {
+                const std::optional<std::string> expected = expectedFor(i);
+                const std::optional<QString>& read = books[i].summary();
+                if (read.has_value() != expected.has_value() ||
+                    (read && *read != QString::fromStdString(*expected)))
+                    ++wrong[t];
+            }
+        });
+    }
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    check("after");
 }
