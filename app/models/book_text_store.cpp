@@ -15,7 +15,7 @@ std::mutex& sealedStoresMutex()
     return m;
 }
 
-// Stores sealed and not yet compressed, each with a reference.
+// Stores sealed and not yet compressed; a store leaves the list when it goes.
 std::vector<BookTextStore*>& sealedStores()
 {
     static std::vector<BookTextStore*> stores;
@@ -49,9 +49,25 @@ void BookTextStore::seal()
         if (blocks_.empty())
             return;
     }
-    retain();
     const std::lock_guard lock(sealedStoresMutex());
     sealedStores().push_back(this);
+}
+
+bool BookTextStore::retainIfAlive()
+{
+    int refs = refs_.load(std::memory_order_relaxed);
+    while (refs > 0) {
+        if (refs_.compare_exchange_weak(refs, refs + 1, std::memory_order_acq_rel))
+            return true;
+    }
+    return false;
+}
+
+BookTextStore::~BookTextStore()
+{
+    const std::lock_guard lock(sealedStoresMutex());
+    auto& stores = sealedStores();
+    stores.erase(std::remove(stores.begin(), stores.end(), this), stores.end());
 }
 
 std::string BookTextStore::text(std::uint32_t index) const
@@ -87,8 +103,8 @@ void BookTextStore::compressAll()
         Block& block = *blocks_[b];
         if (block.isPacked || block.raw.empty())
             continue;
-        QByteArray packed =
-            qCompress(reinterpret_cast<const uchar*>(block.raw.data()), qsizetype(block.raw.size()), 1);
+        QByteArray packed = qCompress(reinterpret_cast<const uchar*>(block.raw.data()),
+                                      qsizetype(block.raw.size()), 1);
         const std::lock_guard lock(mutex_);
         block.ends.shrink_to_fit();
         if (std::size_t(packed.size()) >= block.raw.size()) {
@@ -104,25 +120,21 @@ void BookTextStore::compressAll()
 
 void BookTextStore::compressSealed()
 {
+    // Taken while the list's lock keeps them from going; one whose last reference is being
+    // dropped just then is left to go.
     std::vector<BookTextStore*> stores;
     {
         const std::lock_guard lock(sealedStoresMutex());
-        stores.swap(sealedStores());
+        for (BookTextStore* store : sealedStores()) {
+            if (store->retainIfAlive())
+                stores.push_back(store);
+        }
+        sealedStores().clear();
     }
     for (BookTextStore* store : stores) {
         store->compressAll();
         store->release();
     }
-}
-
-std::size_t BookTextStore::heldBytes() const
-{
-    const std::lock_guard lock(mutex_);
-    std::size_t bytes = unpacked_.capacity();
-    for (const auto& block : blocks_)
-        bytes += block->raw.capacity() + std::size_t(block->packed.capacity()) +
-                 block->ends.capacity() * sizeof(std::uint32_t);
-    return bytes;
 }
 
 } // namespace vellumora

@@ -34,7 +34,7 @@ public:
 
     // The number of the text kept; the builder's thread only.
     std::uint32_t append(std::string_view utf8);
-    // No more texts: the store waits for compressAll().
+    // No more texts: the store waits for compressSealed().
     void seal();
     // The text of that number, as appended.
     std::string text(std::uint32_t index) const;
@@ -42,8 +42,6 @@ public:
     // Compresses every sealed store that is still raw; called off the interface thread once a
     // list has been handed over (the catalogue thread's clean-up after a load).
     static void compressSealed();
-    // Bytes held, for tests.
-    std::size_t heldBytes() const;
 
 private:
     struct Block
@@ -55,7 +53,8 @@ private:
         bool isPacked = false;
     };
 
-    ~BookTextStore() = default;
+    ~BookTextStore();
+    bool retainIfAlive();
     void compressAll();
 
     std::atomic<int> refs_{1};
