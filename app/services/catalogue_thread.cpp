@@ -3,6 +3,7 @@
 #include "models/book_text_store.h"
 
 #include <QThreadPool>
+#include <QTimer>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -22,16 +23,27 @@ QThreadPool& catalogueThread()
     return *pool;
 }
 
+namespace {
+
+void compressAndTrim()
+{
+    BookTextStore::compressSealed();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
 void releaseFreedMemoryLater()
 {
-    QThreadPool& pool = catalogueThread();
-    pool.start([] {
-        // The summaries of the list just handed over, now that nothing waits for the list.
-        BookTextStore::compressSealed();
 #if defined(__GLIBC__)
-        malloc_trim(0);
+    catalogueThread().start([] { malloc_trim(0); });
 #endif
-    });
+    // The summaries of the lists just read once the screen that asked for one has shown it:
+    // compressing them meanwhile would take processor time from its first frames.
+    constexpr int kCompressAfterMs = 1000;
+    QTimer::singleShot(kCompressAfterMs, [] { catalogueThread().start(&compressAndTrim); });
 }
 
 } // namespace vellumora
