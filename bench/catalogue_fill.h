@@ -9,11 +9,57 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 namespace vellumora::bench {
+
+// A summary of about 220 bytes for book `n`: common words in an order of its own, so that the
+// summaries are as varied (and compress as little) as real ones.
+inline std::string summaryOf(int n)
+{
+    static const char* const words[] = {
+        "the",     "a",       "of",       "and",        "to",       "in",       "his",
+        "her",     "their",   "young",    "old",        "city",     "river",    "war",
+        "love",    "family",  "secret",   "journey",    "story",    "world",    "house",
+        "night",   "years",   "after",    "before",     "during",   "between",  "against",
+        "with",    "without", "under",    "across",     "finds",    "loses",    "returns",
+        "leaves",  "meets",   "follows",  "discovers",  "keeps",    "mother",   "father",
+        "brother", "sister",  "friend",   "stranger",   "captain",  "doctor",   "village",
+        "island",  "kingdom", "empire",   "forest",     "mountain", "harbour",  "school",
+        "letter",  "murder",  "promise",  "truth",      "memory",   "silence",  "storm",
+        "summer",  "winter",  "century",  "revolution", "fortune",  "danger",   "hope",
+        "grief",   "courage", "novel",    "tale",       "portrait", "history",  "life",
+        "death",   "dream",   "shadow",   "slowly",     "finally",  "together", "alone",
+        "again",   "never",   "always",   "once",       "dark",     "bright",   "quiet",
+        "distant", "hidden",  "broken",   "last",       "first",    "who",      "which",
+        "where",   "when",    "while",    "until",      "because",  "but",      "is",
+        "was",     "becomes", "must",     "cannot",     "will",     "learns",   "tries",
+        "French",  "Russian", "northern", "southern",   "small",    "great",    "new",
+        "lost",
+    };
+    static const char* const endings[] = {"", "", "", "s", "ed", "ing", "ly", ",", "er"};
+    constexpr std::size_t kWords = sizeof(words) / sizeof(words[0]);
+    std::uint32_t state = 2654435761u * std::uint32_t(n) + 12345u;
+    std::string text;
+    while (text.size() < 214) {
+        state = state * 1664525u + 1013904223u;
+        const std::uint32_t r = state >> 8;
+        if (!text.empty())
+            text += ' ';
+        if (r % 23 == 0) {
+            text += std::to_string(1500 + (r >> 5) % 525); // a year now and then
+        } else {
+            text += words[(r >> 5) % kWords];
+            text += endings[(r >> 13) % 9];
+        }
+    }
+    text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+    text += '.';
+    return text;
+}
 
 // Fills a new library file with `count` books shaped like a real catalogue, in one transaction.
 inline void fillCatalogue(const std::filesystem::path& file, int count)
@@ -30,13 +76,12 @@ inline void fillCatalogue(const std::filesystem::path& file, int count)
         conn.exec(
             "INSERT INTO tags (id, name, name_key, parent_id, created_at, updated_at) VALUES "
             "(1, 'Fiction', 'fiction', NULL, '', ''), (2, 'Adventure', 'adventure', 1, '', '')");
-        const std::string summary(220, 's');
         for (int i = 1; i <= count; ++i) {
             const std::string n = std::to_string(i);
             insert.bind(1, "The collected adventures, volume " + n);
             insert.bind(2, "Author Number " + std::to_string(i % 5000));
             insert.bind(3, "978" + std::string(10 - std::min<std::size_t>(10, n.size()), '0') + n);
-            insert.bind(4, summary);
+            insert.bind(4, summaryOf(i));
             insert.bind(5, "Publisher " + std::to_string(i % 300));
             insert.bind(6, 1900 + i % 124);
             insert.bind(7, "https://covers.example.org/b/id/" + n + "-M.jpg");

@@ -37,11 +37,11 @@ QString bookTextFromUtf8(std::string_view utf8)
 
 // The converted text kept in `slot`, made from `utf8` the first time (the first thread to finish
 // wins; the others drop theirs).
-template <class T, class Make> const T& keptText(std::atomic<T*>& slot, Make make)
+template <class T, class New> T& keptOnce(std::atomic<T*>& slot, New makeNew)
 {
     if (T* kept = slot.load(std::memory_order_acquire))
         return *kept;
-    T* made = new T(make());
+    T* made = makeNew();
     T* expected = nullptr;
     if (slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel,
                                      std::memory_order_acquire))
@@ -50,15 +50,30 @@ template <class T, class Make> const T& keptText(std::atomic<T*>& slot, Make mak
     return *expected;
 }
 
+template <class T, class Make> const T& keptText(std::atomic<T*>& slot, Make make)
+{
+    return keptOnce(slot, [&make] { return new T(make()); });
+}
+
+// Own text `i` of the record (0 title, 1 ISBN, 2 summary, 3 cover), converted.
+QString ownText(const Book::Record& r, int i)
+{
+    if (i == 2 && r.has(Book::Record::kSummaryApart))
+        return QString::fromStdString(BookRecordBlock::of(&r)->texts().text(r.summaryAt));
+    return bookTextFromUtf8(r.text(i));
+}
+
 // Own text `i` of the record (1 ISBN, 2 summary, 3 cover) without keeping a converted copy: the
 // kept one when there is one.
 std::optional<QString> ownTextCopy(const Book::Record& r, int i, Book::Record::Present bit)
 {
     if (!r.has(bit))
         return std::nullopt;
-    if (const auto* kept = r.ownTexts[i - 1].load(std::memory_order_acquire))
-        return *kept;
-    return bookTextFromUtf8(r.text(i));
+    if (const auto* converted = r.converted.load(std::memory_order_acquire)) {
+        if (const auto* kept = converted->own[i - 1].load(std::memory_order_acquire))
+            return *kept;
+    }
+    return ownText(r, i);
 }
 
 struct NlohmannSink
@@ -137,12 +152,33 @@ void* BookRecordBlock::take(BookRecordBlock*& block, std::size_t bytes)
     return at;
 }
 
+BookRecordBlock* BookRecordBlock::of(const void* record)
+{
+    return reinterpret_cast<BookRecordBlock*>(reinterpret_cast<std::uintptr_t>(record) &
+                                              ~std::uintptr_t(kRecordBlockBytes - 1));
+}
+
 void BookRecordBlock::release()
 {
     if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (texts_)
+            texts_->release();
         this->~BookRecordBlock();
         std::free(this);
     }
+}
+
+Book::Record::Converted::~Converted()
+{
+    delete title.load(std::memory_order_acquire);
+    for (auto& text : own)
+        delete text.load(std::memory_order_acquire);
+    delete fields.load(std::memory_order_acquire);
+}
+
+Book::Record::Converted& Book::Record::convertedTexts() const
+{
+    return keptOnce(converted, [] { return new Converted(); });
 }
 
 Book::Record* Book::Record::allocate(std::size_t textBytes, BookRecordBlock** block)
@@ -154,7 +190,7 @@ Book::Record* Book::Record::allocate(std::size_t textBytes, BookRecordBlock** bl
         return record;
     }
     auto* record = new (memory) Record();
-    record->block = *block;
+    record->present = kInBlock;
     return record;
 }
 
@@ -162,6 +198,8 @@ void Book::Record::release()
 {
     if (refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    BookSharedText* language = extra ? extra->language : nullptr;
+    BookSharedList* digitalFormats = extra ? extra->digitalFormats : nullptr;
     for (BookSharedText* text : {author, publisher, readingStatus, language}) {
         if (text)
             text->release();
@@ -170,11 +208,9 @@ void Book::Record::release()
         if (list)
             list->release();
     }
-    delete titleText.load(std::memory_order_acquire);
-    for (auto& own : ownTexts)
-        delete own.load(std::memory_order_acquire);
-    delete allFields.load(std::memory_order_acquire);
-    BookRecordBlock* const home = block;
+    delete extra;
+    delete converted.load(std::memory_order_acquire);
+    BookRecordBlock* const home = has(kInBlock) ? BookRecordBlock::of(this) : nullptr;
     this->~Record();
     if (home)
         home->release();
@@ -221,11 +257,12 @@ Book::Book(const Fields& f)
     d_ = made.d_;
     d_->retain();
     // The texts as given, so that reading them back gives exactly what was given.
-    d_->titleText.store(new QString(f.title), std::memory_order_release);
+    Record::Converted& kept = d_->convertedTexts();
+    kept.title.store(new QString(f.title), std::memory_order_release);
     const std::optional<QString>* given[] = {&f.isbn, &f.summary, &f.storedCoverUrl};
     for (int t = 0; t < 3; ++t) {
         if (*given[t])
-            d_->ownTexts[t].store(new std::optional<QString>(*given[t]), std::memory_order_release);
+            kept.own[t].store(new std::optional<QString>(*given[t]), std::memory_order_release);
     }
 }
 
@@ -263,7 +300,7 @@ Book::~Book()
 
 const Book::Fields& Book::fields() const
 {
-    return keptText(d_->allFields, [this] {
+    return keptText(d_->convertedTexts().fields, [this] {
         Fields f;
         f.id = id();
         f.title = title();
@@ -299,12 +336,18 @@ std::optional<T> presentValue(const Book::Record& r, const T& value, Book::Recor
     return r.has(bit) ? std::optional<T>(value) : std::nullopt;
 }
 
+std::optional<QDateTime> extraDate(const Book::Record& r, QDateTime Book::Record::Extra::*date,
+                                   Book::Record::Present bit)
+{
+    return r.has(bit) ? std::optional<QDateTime>(r.extra->*date) : std::nullopt;
+}
+
 const std::optional<QString>& keptOwnText(const Book::Record& r, int i, Book::Record::Present bit)
 {
     if (!r.has(bit))
         return kNoBookText;
-    return keptText(r.ownTexts[i - 1],
-                    [&r, i] { return std::optional<QString>(bookTextFromUtf8(r.text(i))); });
+    return keptText(r.convertedTexts().own[i - 1],
+                    [&r, i] { return std::optional<QString>(ownText(r, i)); });
 }
 
 } // namespace
@@ -316,7 +359,7 @@ std::optional<std::int64_t> Book::id() const
 
 const QString& Book::title() const
 {
-    return keptText(d_->titleText, [this] { return bookTextFromUtf8(d_->text(0)); });
+    return keptText(d_->convertedTexts().title, [this] { return bookTextFromUtf8(d_->text(0)); });
 }
 
 const std::optional<QString>& Book::isbn() const
@@ -341,7 +384,7 @@ const std::optional<QString>& Book::publisher() const
 
 std::optional<std::int64_t> Book::publicationYear() const
 {
-    return presentValue(*d_, d_->publicationYear, Record::kPublicationYear);
+    return d_->count(Record::kYear, Record::kPublicationYear);
 }
 
 const std::optional<QString>& Book::readingStatus() const
@@ -351,12 +394,12 @@ const std::optional<QString>& Book::readingStatus() const
 
 std::optional<QDateTime> Book::finishedReadingAt() const
 {
-    return presentValue(*d_, d_->finishedReadingAt, Record::kFinishedReadingAt);
+    return extraDate(*d_, &Record::Extra::finishedReadingAt, Record::kFinishedReadingAt);
 }
 
 std::optional<QDateTime> Book::startedReadingAt() const
 {
-    return presentValue(*d_, d_->startedReadingAt, Record::kStartedReadingAt);
+    return extraDate(*d_, &Record::Extra::startedReadingAt, Record::kStartedReadingAt);
 }
 
 const std::optional<QString>& Book::author() const
@@ -371,7 +414,7 @@ const std::optional<QStringList>& Book::subjects() const
 
 std::optional<std::int64_t> Book::userRating() const
 {
-    return presentValue(*d_, d_->userRating, Record::kUserRating);
+    return d_->count(Record::kRating, Record::kUserRating);
 }
 
 bool Book::owned() const
@@ -386,17 +429,17 @@ std::optional<double> Book::price() const
 
 const std::optional<QStringList>& Book::digitalFormats() const
 {
-    return sharedOrNone(d_->digitalFormats, kNoBookList);
+    return sharedOrNone(d_->extra ? d_->extra->digitalFormats : nullptr, kNoBookList);
 }
 
 const std::optional<QString>& Book::language() const
 {
-    return sharedOrNone(d_->language, kNoBookText);
+    return sharedOrNone(d_->extra ? d_->extra->language : nullptr, kNoBookText);
 }
 
 std::optional<std::int64_t> Book::availableCopies() const
 {
-    return presentValue(*d_, d_->availableCopies, Record::kAvailableCopies);
+    return d_->count(Record::kCopies, Record::kAvailableCopies);
 }
 
 bool Book::isPrivate() const
@@ -406,7 +449,7 @@ bool Book::isPrivate() const
 
 std::optional<std::int64_t> Book::pageCount() const
 {
-    return presentValue(*d_, d_->pageCount, Record::kPageCount);
+    return d_->count(Record::kPages, Record::kPageCount);
 }
 
 std::optional<QDateTime> Book::addedAt() const
@@ -416,7 +459,7 @@ std::optional<QDateTime> Book::addedAt() const
 
 std::optional<QDateTime> Book::hubCoverUploadFailedAt() const
 {
-    return presentValue(*d_, d_->hubCoverUploadFailedAt, Record::kHubCoverUploadFailedAt);
+    return extraDate(*d_, &Record::Extra::hubCoverUploadFailedAt, Record::kHubCoverUploadFailedAt);
 }
 
 std::string_view Book::titleUtf8() const

@@ -1,5 +1,6 @@
 #include "models/book_list_builder.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace vellumora {
@@ -54,13 +55,21 @@ BookListBuilder::~BookListBuilder()
 {
     if (block_)
         block_->releaseOwner();
+    if (summaries_) {
+        summaries_->seal();
+        summaries_->release();
+    }
 }
 
 Book BookListBuilder::add(Draft&& draft)
 {
     // The first books of a list each get their own memory: a short list costs no block.
     constexpr std::size_t kBooksBeforeBlocks = 256;
-    return make(std::move(draft), ++made_ > kBooksBeforeBlocks ? &block_ : nullptr);
+    if (++made_ <= kBooksBeforeBlocks)
+        return make(std::move(draft));
+    if (!summaries_)
+        summaries_ = new BookTextStore();
+    return make(std::move(draft), &block_, summaries_);
 }
 
 BookShared<QString> BookListBuilder::text(Shared field, std::string_view utf8)
@@ -100,16 +109,32 @@ std::optional<std::string_view> BookListBuilder::storedCoverFromUtf8(std::string
     return utf8;
 }
 
-Book BookListBuilder::make(Draft&& d, BookRecordBlock** block)
+Book BookListBuilder::make(Draft&& d, BookRecordBlock** block, BookTextStore* summaries)
 {
     using Record = Book::Record;
-    const std::string_view own[] = {d.title, d.isbn.value_or(std::string_view()),
-                                    d.summary.value_or(std::string_view()),
-                                    d.storedCoverUrl.value_or(std::string_view())};
+    bool summaryApart = summaries && block && d.summary;
+    std::string_view own[] = {d.title, d.isbn.value_or(std::string_view()),
+                              summaryApart ? std::string_view()
+                                           : d.summary.value_or(std::string_view()),
+                              d.storedCoverUrl.value_or(std::string_view())};
     std::size_t bytes = 0;
     for (const std::string_view text : own)
         bytes += text.size();
     Record* r = Record::allocate(bytes, block);
+    if (summaryApart && !r->has(Record::kInBlock)) {
+        // Too large for a block: the summary stays with the record.
+        r->~Record();
+        ::operator delete(r);
+        summaryApart = false;
+        own[2] = *d.summary;
+        bytes += own[2].size();
+        r = Record::allocate(bytes);
+    }
+    if (summaryApart) {
+        BookRecordBlock::of(r)->keepTextsIn(summaries);
+        r->summaryAt = summaries->append(*d.summary);
+        r->present |= Record::kSummaryApart;
+    }
     std::uint32_t end = 0;
     for (int i = 0; i < 4; ++i) {
         std::memcpy(r->texts() + end, own[i].data(), own[i].size());
@@ -122,16 +147,41 @@ Book BookListBuilder::make(Draft&& d, BookRecordBlock** block)
             r->present |= bit;
         }
     };
+    const std::optional<std::int64_t>* counts[] = {&d.publicationYear, &d.userRating,
+                                                   &d.availableCopies, &d.pageCount};
+    bool wideCounts = false;
+    for (const auto* count : counts) {
+        if (*count && (**count < INT32_MIN || **count > INT32_MAX))
+            wideCounts = true;
+    }
+    const bool needsExtra = wideCounts || d.finishedReadingAt || d.startedReadingAt ||
+                            d.hubCoverUploadFailedAt || d.language.get() || d.digitalFormats.get();
+    if (needsExtra)
+        r->extra = new Record::Extra();
+    const Record::Present countBits[] = {Record::kPublicationYear, Record::kUserRating,
+                                         Record::kAvailableCopies, Record::kPageCount};
+    for (int i = 0; i < 4; ++i) {
+        if (!*counts[i])
+            continue;
+        r->present |= countBits[i];
+        if (wideCounts)
+            r->extra->counts[i] = **counts[i];
+        else
+            r->counts[i] = std::int32_t(**counts[i]);
+    }
+    if (wideCounts)
+        r->present |= Record::kWideCounts;
     set(r->id, d.id, Record::kId);
-    set(r->publicationYear, d.publicationYear, Record::kPublicationYear);
-    set(r->userRating, d.userRating, Record::kUserRating);
-    set(r->availableCopies, d.availableCopies, Record::kAvailableCopies);
-    set(r->pageCount, d.pageCount, Record::kPageCount);
     set(r->price, d.price, Record::kPrice);
-    set(r->finishedReadingAt, d.finishedReadingAt, Record::kFinishedReadingAt);
-    set(r->startedReadingAt, d.startedReadingAt, Record::kStartedReadingAt);
     set(r->addedAt, d.addedAt, Record::kAddedAt);
-    set(r->hubCoverUploadFailedAt, d.hubCoverUploadFailedAt, Record::kHubCoverUploadFailedAt);
+    if (r->extra) {
+        set(r->extra->finishedReadingAt, d.finishedReadingAt, Record::kFinishedReadingAt);
+        set(r->extra->startedReadingAt, d.startedReadingAt, Record::kStartedReadingAt);
+        set(r->extra->hubCoverUploadFailedAt, d.hubCoverUploadFailedAt,
+            Record::kHubCoverUploadFailedAt);
+        r->extra->language = d.language.take();
+        r->extra->digitalFormats = d.digitalFormats.take();
+    }
     if (d.isbn)
         r->present |= Record::kIsbn;
     if (d.summary)
@@ -143,9 +193,7 @@ Book BookListBuilder::make(Draft&& d, BookRecordBlock** block)
     r->author = d.author.take();
     r->publisher = d.publisher.take();
     r->readingStatus = d.readingStatus.take();
-    r->language = d.language.take();
     r->subjects = d.subjects.take();
-    r->digitalFormats = d.digitalFormats.take();
     return Book(r);
 }
 

@@ -57,7 +57,9 @@ public:
     // The book of `draft`; the draft's shared values move into it. A builder of a long list
     // makes its books in blocks of memory of their own; without one each book has its own.
     Book add(Draft&& draft);
-    static Book make(Draft&& draft, BookRecordBlock** block = nullptr);
+    // With `summaries`, a record made in a block keeps its summary there rather than after it.
+    static Book make(Draft&& draft, BookRecordBlock** block = nullptr,
+                     BookTextStore* summaries = nullptr);
 
     // A cover address that is blank after trimming is no cover (Book::storedCoverFromText).
     static std::optional<std::string_view> storedCoverFromUtf8(std::string_view utf8);
@@ -71,9 +73,11 @@ private:
             return std::hash<std::string_view>{}(key);
         }
     };
-    // Values by their key, with the count of look-ups that found nothing: once a field's values
-    // turn out to be mostly distinct, new ones are no longer remembered (the ones kept still
-    // serve), so unique texts cost no map.
+    // Values by their key, with the count of look-ups that found nothing: once a field holds
+    // many values and they turn out to be mostly distinct, new ones are no longer remembered
+    // (the ones kept still serve), so unique texts cost no large map. A few thousand values are
+    // always remembered: a catalogue that meets each of its authors once before it repeats them
+    // would otherwise keep a copy of an author for most of its books.
     template <class T> struct Memo
     {
         std::unordered_map<std::string, BookShared<T>, KeyHash, std::equal_to<>> values;
@@ -83,7 +87,8 @@ private:
         std::string lastKey;
         BookShared<T> last;
         bool hasLast = false;
-        bool worthKeeping() const { return misses < 1024 || hits >= misses; }
+        static constexpr std::size_t kAlwaysRemembered = 8192;
+        bool worthKeeping() const { return values.size() < kAlwaysRemembered || hits >= misses; }
     };
     template <class T, class Make>
     static BookShared<T> lookUp(Memo<T>& memo, std::string_view key, const Make& make);
@@ -92,6 +97,8 @@ private:
     std::array<Memo<QStringList>, 2> lists_;
     // The block the next books are made in.
     BookRecordBlock* block_ = nullptr;
+    // The summaries of the books made in blocks: no screen of the list reads them.
+    BookTextStore* summaries_ = nullptr;
     std::size_t made_ = 0;
 };
 

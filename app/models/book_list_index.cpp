@@ -14,7 +14,7 @@ int slotOf(SortBy by, SortDir dir)
     return (by == SortBy::title ? 2 : 0) + (dir == SortDir::desc ? 1 : 0);
 }
 
-int compareViews(std::u16string_view a, std::u16string_view b)
+template <class View> int compareViews(View a, View b)
 {
     const int c = a.compare(b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -37,47 +37,146 @@ std::u16string_view asView(const QString& text)
                                std::size_t(text.size()));
 }
 
+bool isAscii(std::string_view text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isAscii(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+char lowerAscii(char16_t c)
+{
+    return char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+}
+
 } // namespace
+
+BookListIndex::Units BookListIndex::units(Span span) const
+{
+    Units u;
+    u.isWide = (span.offset & kWide) != 0;
+    const std::size_t at = span.offset & ~kWide;
+    if (u.isWide)
+        u.wide = std::u16string_view(wide_).substr(at, span.length);
+    else
+        u.narrow = std::string_view(narrow_).substr(at, span.length);
+    return u;
+}
+
+BookListIndex::Needle BookListIndex::needleOf(std::u16string_view lowered)
+{
+    Needle n;
+    n.wide = lowered;
+    n.narrow.reserve(lowered.size());
+    for (const char16_t c : lowered) {
+        if (c >= 0x100) {
+            n.fitsNarrow = false;
+            n.narrow.clear();
+            break;
+        }
+        n.narrow.push_back(char(c));
+    }
+    return n;
+}
+
+BookListIndex::Span BookListIndex::appendLowered(std::u16string_view lowered)
+{
+    const bool narrow =
+        std::all_of(lowered.begin(), lowered.end(), [](char16_t c) { return c < 0x100; });
+    if (narrow) {
+        const std::size_t offset = narrow_.size();
+        for (const char16_t c : lowered)
+            narrow_.push_back(char(c));
+        return Span{std::uint32_t(offset), std::uint32_t(lowered.size())};
+    }
+    const std::size_t offset = wide_.size();
+    wide_.append(lowered);
+    return Span{std::uint32_t(offset) | kWide, std::uint32_t(lowered.size())};
+}
 
 BookListIndex::Span BookListIndex::appendLower(const QString& text)
 {
-    const std::size_t offset = pool_.size();
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-    const std::size_t length = std::size_t(text.size());
-    bool ascii = true;
-    for (std::size_t i = 0; i < length && ascii; ++i)
-        ascii = units[i] < 0x80;
-    if (!ascii) {
-        // Lower-casing may change the length beyond ASCII: Qt does it.
-        const QString lower = text.toLower();
-        pool_.append(asView(lower));
-        return Span{std::uint32_t(offset), std::uint32_t(lower.size())};
+    if (isAscii(text)) {
+        const std::size_t offset = narrow_.size();
+        for (const QChar c : text)
+            narrow_.push_back(lowerAscii(c.unicode()));
+        return Span{std::uint32_t(offset), std::uint32_t(text.size())};
     }
-    pool_.append(units, length);
-    lowerAsciiFrom(offset);
-    return Span{std::uint32_t(offset), std::uint32_t(length)};
+    // Lower-casing may change the length beyond ASCII: Qt does it.
+    return appendLowered(asView(text.toLower()));
 }
 
-void BookListIndex::lowerAsciiFrom(std::size_t offset)
+void BookListIndex::appendTitleAndAuthor(std::string_view title, const QString* author, Keys& k)
 {
-    char16_t* units = pool_.data();
-    for (std::size_t i = offset; i < pool_.size(); ++i) {
-        if (units[i] >= u'A' && units[i] <= u'Z')
-            units[i] = char16_t(units[i] + 32);
+    if (isAscii(title) && (!author || isAscii(*author))) {
+        const std::size_t offset = narrow_.size();
+        for (const char c : title)
+            narrow_.push_back(lowerAscii(char16_t(c)));
+        k.title = Span{std::uint32_t(offset), std::uint32_t(title.size())};
+        if (author) {
+            // A separator no search holds: one search over title and author together.
+            narrow_.push_back('\0');
+            k.author = Span{std::uint32_t(narrow_.size()), std::uint32_t(author->size())};
+            for (const QChar c : *author)
+                narrow_.push_back(lowerAscii(c.unicode()));
+        }
+        return;
     }
+    // Lower-casing may change the length beyond ASCII: Qt does it, for each text on its own.
+    const QString titleLower = QString::fromUtf8(title.data(), qsizetype(title.size())).toLower();
+    std::u16string whole(asView(titleLower));
+    if (author) {
+        whole.push_back(u'\0');
+        whole.append(asView(author->toLower()));
+    }
+    const Span all = appendLowered(whole);
+    k.title = Span{all.offset, std::uint32_t(titleLower.size())};
+    if (author)
+        k.author = Span{all.offset + k.title.length + 1, all.length - k.title.length - 1};
 }
 
-BookListIndex::Span BookListIndex::appendLowerUtf8(std::string_view text)
+bool BookListIndex::contains(Span within, const Needle& needle) const
 {
-    const std::size_t offset = pool_.size();
-    bool ascii = true;
-    for (std::size_t i = 0; i < text.size() && ascii; ++i)
-        ascii = static_cast<unsigned char>(text[i]) < 0x80;
-    if (!ascii)
-        return appendLower(QString::fromUtf8(text.data(), qsizetype(text.size())));
-    pool_.append(text.begin(), text.end());
-    lowerAsciiFrom(offset);
-    return Span{std::uint32_t(offset), std::uint32_t(text.size())};
+    const Units u = units(within);
+    if (u.isWide)
+        return u.wide.find(needle.wide) != std::u16string_view::npos;
+    // An 8-bit text holds no unit from U+0100 on.
+    return needle.fitsNarrow && u.narrow.find(needle.narrow) != std::string_view::npos;
+}
+
+bool BookListIndex::equals(Span span, const Needle& needle) const
+{
+    const Units u = units(span);
+    if (u.isWide)
+        return u.wide == needle.wide;
+    return needle.fitsNarrow && u.narrow == needle.narrow;
+}
+
+int BookListIndex::compareSpans(Span a, Span b) const
+{
+    const Units ua = units(a);
+    const Units ub = units(b);
+    if (!ua.isWide && !ub.isWide) // compares bytes unsigned, as code units
+        return compareViews(ua.narrow, ub.narrow);
+    if (ua.isWide && ub.isWide)
+        return compareViews(ua.wide, ub.wide);
+    const std::size_t n = std::min(ua.size(), ub.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (ua[i] != ub[i])
+            return ua[i] < ub[i] ? -1 : 1;
+    }
+    return ua.size() == ub.size() ? 0 : (ua.size() < ub.size() ? -1 : 1);
 }
 
 BookListIndex::Prefix BookListIndex::prefixOf(Span span, std::uint32_t depth) const
@@ -85,10 +184,11 @@ BookListIndex::Prefix BookListIndex::prefixOf(Span span, std::uint32_t depth) co
     // Eight code units from `depth` on, packed so that the pairs order as the texts do (a text
     // that ends is padded with zeros).
     Prefix prefix{0, 0};
+    const Units u = units(span);
     for (std::uint32_t i = 0; i < 8; ++i) {
         std::uint64_t& half = i < 4 ? prefix.first : prefix.second;
         const std::uint32_t at = depth + i;
-        half = (half << 16) | (at < span.length ? pool_[span.offset + at] : 0);
+        half = (half << 16) | (at < span.length ? u[at] : 0);
     }
     return prefix;
 }
@@ -143,7 +243,8 @@ std::uint8_t BookListIndex::statusCode(const QString& status)
 
 void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
 {
-    pool_.clear();
+    narrow_.clear();
+    wide_.clear();
     keys_.clear();
     subjects_.clear();
     statuses_.assign(1, QString());
@@ -169,7 +270,7 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
         }
     }
     subjectSpans.clear();
-    pool_.reserve(chars + chars / 16);
+    narrow_.reserve(chars + chars / 16);
 
     // Elapsed time from the clock fields when both times are in the same kind (local or UTC):
     // converting 100,000 local times to the epoch costs far more than the whole rest of a load.
@@ -180,18 +281,16 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
     const qint64 nowMs = now.toMSecsSinceEpoch();
     for (const Book& book : books) {
         Keys k;
-        k.title = appendLowerUtf8(book.titleUtf8());
-        if (book.author()) {
-            // A separator no search holds: one search over title and author together.
-            pool_.push_back(u'\0');
-            k.author = appendLower(*book.author());
+        const std::optional<QString>& author = book.author();
+        appendTitleAndAuthor(book.titleUtf8(), author ? &*author : nullptr, k);
+        if (author) {
             // The surname is the last run of non-blank characters.
-            const std::u16string_view author = view(k.author);
-            std::size_t end = author.size();
-            while (end > 0 && isBlank(author[end - 1]))
+            const Units lowered = units(k.author);
+            std::size_t end = lowered.size();
+            while (end > 0 && isBlank(lowered[end - 1]))
                 --end;
             std::size_t begin = end;
-            while (begin > 0 && !isBlank(author[begin - 1]))
+            while (begin > 0 && !isBlank(lowered[begin - 1]))
                 --begin;
             k.surname = Span{k.author.offset + std::uint32_t(begin), std::uint32_t(end - begin)};
         }
@@ -226,8 +325,9 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
         keys_.push_back(k);
     }
     // The pool was reserved close to its size; a copy to trim it costs more than it saves.
-    if (pool_.capacity() - pool_.size() > pool_.size() / 4)
-        pool_.shrink_to_fit();
+    if (narrow_.capacity() - narrow_.size() > narrow_.size() / 4)
+        narrow_.shrink_to_fit();
+    wide_.shrink_to_fit();
     subjects_.shrink_to_fit();
 }
 
@@ -237,9 +337,9 @@ int BookListIndex::compareAuthor(const Keys& a, const Keys& b) const
     const bool hasB = b.surname.length > 0;
     if (!hasA || !hasB)
         return (hasA ? 0 : 1) - (hasB ? 0 : 1);
-    if (const int bySurname = compareViews(view(a.surname), view(b.surname)))
+    if (const int bySurname = compareSpans(a.surname, b.surname))
         return bySurname;
-    return compareViews(view(a.author), view(b.author));
+    return compareSpans(a.author, b.author);
 }
 
 void BookListIndex::rank()
@@ -255,8 +355,8 @@ void BookListIndex::rank()
     std::uint32_t rank = 0;
     for (std::size_t k = 0; k < n; ++k) {
         const int book = byTitle[k].second;
-        if (k > 0 && view(keys_[std::size_t(book)].title) !=
-                         view(keys_[std::size_t(byTitle[k - 1].second)].title))
+        if (k > 0 && compareSpans(keys_[std::size_t(book)].title,
+                                  keys_[std::size_t(byTitle[k - 1].second)].title) != 0)
             ++rank;
         titleRank_[std::size_t(book)] = rank;
     }
@@ -264,14 +364,24 @@ void BookListIndex::rank()
 
     // Authors: each distinct author once, sorted by surname and then the whole author; books
     // without one rank after all others.
-    std::unordered_map<std::u16string_view, std::uint32_t> distinct;
+    // By code units, whichever pool holds them.
+    const auto hashOf = [this](Span span) {
+        const Units u = units(span);
+        std::size_t h = 1469598103934665603ull;
+        for (std::size_t i = 0; i < u.size(); ++i)
+            h = (h ^ u[i]) * 1099511628211ull;
+        return h;
+    };
+    const auto same = [this](Span a, Span b) { return compareSpans(a, b) == 0; };
+    std::unordered_map<Span, std::uint32_t, decltype(hashOf), decltype(same)> distinct(0, hashOf,
+                                                                                       same);
     std::vector<int> firstBookOf;
     authorRank_.assign(n, kNoAuthor);
     for (std::size_t i = 0; i < n; ++i) {
         if (keys_[i].surname.length == 0)
             continue;
         const auto [it, added] =
-            distinct.try_emplace(view(keys_[i].author), std::uint32_t(firstBookOf.size()));
+            distinct.try_emplace(keys_[i].author, std::uint32_t(firstBookOf.size()));
         if (added)
             firstBookOf.push_back(int(i));
         authorRank_[i] = it->second; // the distinct author's number for now
@@ -364,9 +474,9 @@ std::vector<int> BookListIndex::filterWithin(const std::vector<int>& positions,
         }
     }
     const QString tagLower = filter.tag ? filter.tag->toLower() : QString();
-    const std::u16string_view tag = asView(tagLower);
+    const Needle tag = needleOf(asView(tagLower));
     const QString searchLower = filter.search.toLower();
-    const std::u16string_view search = asView(searchLower);
+    const Needle search = needleOf(asView(searchLower));
 
     std::vector<int> kept;
     kept.reserve(positions.size());
@@ -394,18 +504,16 @@ std::vector<int> BookListIndex::filterWithin(const std::vector<int>& positions,
         if (filter.tag) {
             bool onShelf = false;
             for (std::uint32_t i = 0; i < k.subjectCount && !onShelf; ++i)
-                onShelf = view(subjects_[k.subjectsBegin + i]) == tag;
+                onShelf = equals(subjects_[k.subjectsBegin + i], tag);
             if (!onShelf)
                 continue;
         }
-        if (!search.empty()) {
+        if (!search.wide.empty()) {
             // The title, and the author after its separator when there is one.
             const bool hasAuthor = k.author.offset > k.title.offset; // stored after the title
             const std::uint32_t end =
                 hasAuthor ? k.author.offset + k.author.length : k.title.offset + k.title.length;
-            if (std::u16string_view(pool_)
-                    .substr(k.title.offset, end - k.title.offset)
-                    .find(search) == std::u16string_view::npos)
+            if (!contains(Span{k.title.offset, end - k.title.offset}, search))
                 continue;
         }
         kept.push_back(position);
@@ -427,8 +535,8 @@ std::vector<int> BookListIndex::reordered(const std::vector<int>& positions, Sor
 
 std::size_t BookListIndex::memoryBytes() const
 {
-    std::size_t bytes = pool_.capacity() * sizeof(char16_t) + keys_.capacity() * sizeof(Keys) +
-                        subjects_.capacity() * sizeof(Span);
+    std::size_t bytes = narrow_.capacity() + wide_.capacity() * sizeof(char16_t) +
+                        keys_.capacity() * sizeof(Keys) + subjects_.capacity() * sizeof(Span);
     for (const auto& order : orders_)
         bytes += order.capacity() * sizeof(int);
     bytes += (titleRank_.capacity() + authorRank_.capacity()) * sizeof(std::uint32_t);

@@ -28,9 +28,9 @@ struct BookListFilter
 };
 
 // The keys the book list filters and sorts by, computed once per load: the lower-cased title,
-// author and subjects in one character pool, the surname, the status as a small code and the
-// ownership. Each order is sorted once per load and kept; a filter walks that order, so filters
-// never sort again.
+// author and subjects in one character pool (8-bit where the text allows), the surname, the status
+// as a small code and the ownership. Each order is sorted once per load and kept; a filter walks
+// that order, so filters never sort again.
 //
 // The order: by author, books without author (none or blank) come last in both directions; the
 // primary key follows the direction and a tie falls to the other key, always ascending; titles
@@ -57,15 +57,18 @@ public:
     std::size_t memoryBytes() const;
 
 private:
+    // Where a lower-cased text lies: in the 8-bit pool (every code unit below U+0100, stored as
+    // one byte) or, with kWide in the offset, in the UTF-16 pool.
     struct Span
     {
         std::uint32_t offset = 0;
         std::uint32_t length = 0;
     };
+    static constexpr std::uint32_t kWide = 1u << 31;
     struct Keys
     {
         Span title;
-        Span author;  // empty when the author is absent
+        Span author;  // empty when the author is absent; in the same pool as the title
         Span surname; // empty when the author is blank
         std::uint32_t subjectsBegin = 0;
         std::uint16_t subjectCount = 0;
@@ -73,26 +76,49 @@ private:
         bool owned = false;
         bool isNew = false;
     };
-
-    std::u16string_view view(Span span) const
+    // A lower-cased text of either pool, read by code unit.
+    struct Units
     {
-        return std::u16string_view(pool_).substr(span.offset, span.length);
-    }
+        std::string_view narrow;
+        std::u16string_view wide;
+        bool isWide = false;
+        std::size_t size() const { return isWide ? wide.size() : narrow.size(); }
+        char16_t operator[](std::size_t i) const
+        {
+            return isWide ? wide[i] : char16_t(static_cast<unsigned char>(narrow[i]));
+        }
+    };
+    // A search or shelf text, ready for either pool.
+    struct Needle
+    {
+        std::u16string_view wide;
+        std::string narrow;
+        bool fitsNarrow = true; // every unit below U+0100
+    };
+
+    Units units(Span span) const;
+    static Needle needleOf(std::u16string_view lowered);
+    // The lower-cased title and author of one book, as one text with a separator between them:
+    // in the 8-bit pool when the whole of it allows.
+    void appendTitleAndAuthor(std::string_view title, const QString* author, Keys& k);
+    Span appendLowered(std::u16string_view lowered);
     Span appendLower(const QString& text);
-    Span appendLowerUtf8(std::string_view text);
+    bool contains(Span within, const Needle& needle) const;
+    bool equals(Span span, const Needle& needle) const;
     using Prefix = std::pair<std::uint64_t, std::uint64_t>;
     Prefix prefixOf(Span span, std::uint32_t depth) const;
     void sortTitles(std::pair<Prefix, int>* first, std::pair<Prefix, int>* last,
                     std::uint32_t depth) const;
-    void lowerAsciiFrom(std::size_t offset);
     std::uint8_t statusCode(const QString& status);
+    int compareSpans(Span a, Span b) const;
     int compareAuthor(const Keys& a, const Keys& b) const;
     // Ranks every book's title and author once per load; each order then sorts integers.
     void rank();
 
     static constexpr std::uint32_t kNoAuthor = UINT32_MAX;
 
-    std::u16string pool_;
+    std::string narrow_;
+    std::u16string wide_;
     std::vector<Keys> keys_;
     std::vector<Span> subjects_;
     std::vector<QString> statuses_;

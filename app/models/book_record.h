@@ -1,10 +1,12 @@
 #pragma once
 
 // What a Book holds, for book.cpp and the list builder only: one block per book with the numbers
-// and dates, references to the shared texts, and the book's own texts as UTF-8 after the block;
-// the converted texts are made on first use and kept beside it.
+// and dates most books have, references to the shared texts, and the book's own texts as UTF-8
+// after the block; the fields most books leave empty live in a side block that most books do not
+// have, and the converted texts are made on first use and kept beside it.
 
 #include "models/book.h"
+#include "models/book_text_store.h"
 
 #include <atomic>
 #include <cstddef>
@@ -76,16 +78,28 @@ public:
     // Room for `bytes` (aligned for a record) in `block`, replacing it with a new block when it
     // is full; `block` may be null at first. The caller holds one reference per record made.
     static void* take(BookRecordBlock*& block, std::size_t bytes);
+    // The block that holds a record made by take().
+    static BookRecordBlock* of(const void* record);
     // One record made in the block is gone.
     void release();
     // The caller's own reference (the builder's, while it makes records) is gone.
     void releaseOwner() { release(); }
+    // The store of the texts its records keep apart (one reference held by the block).
+    void keepTextsIn(BookTextStore* store)
+    {
+        if (texts_)
+            return;
+        store->retain();
+        texts_ = store;
+    }
+    const BookTextStore& texts() const { return *texts_; }
 
 private:
     BookRecordBlock() = default;
     std::atomic<int> live_{1}; // the records made in it, and the builder while it fills it
     std::size_t used_ = 0;
     std::size_t capacity_ = 0;
+    BookTextStore* texts_ = nullptr;
 };
 
 struct Book::Record
@@ -104,36 +118,51 @@ struct Book::Record
         kIsbn = 1 << 10,
         kSummary = 1 << 11,
         kStoredCoverUrl = 1 << 12,
+        // The four counts are held in `extra` (one of them does not fit in 32 bits).
+        kWideCounts = 1 << 13,
+        // The record lives in a BookRecordBlock (the block that starts at its aligned address).
+        kInBlock = 1 << 14,
+        // The summary is kept in the block's text store (number `summaryAt`), not after the record.
+        kSummaryApart = 1 << 15,
     };
+    // The fields most books leave empty, held apart: most records have none.
+    struct Extra
+    {
+        QDateTime finishedReadingAt;
+        QDateTime startedReadingAt;
+        QDateTime hubCoverUploadFailedAt;
+        BookSharedText* language = nullptr;
+        BookSharedList* digitalFormats = nullptr;
+        std::int64_t counts[4] = {}; // with kWideCounts: year, rating, copies, pages
+    };
+    // The texts converted on first use, held apart: most books of a long list never have one.
+    struct Converted
+    {
+        std::atomic<QString*> title{nullptr};
+        std::atomic<std::optional<QString>*> own[3] = {}; // ISBN, summary, cover
+        std::atomic<Book::Fields*> fields{nullptr};
+        ~Converted();
+    };
+    enum Count { kYear, kRating, kCopies, kPages };
 
     std::atomic<int> refs{1};
     std::uint16_t present = 0;
     bool owned = true;
     bool isPrivate = false;
     std::int64_t id = 0;
-    std::int64_t publicationYear = 0;
-    std::int64_t userRating = 0;
-    std::int64_t availableCopies = 0;
-    std::int64_t pageCount = 0;
+    std::int32_t counts[4] = {}; // publication year, user rating, available copies, page count
     double price = 0;
-    QDateTime finishedReadingAt;
-    QDateTime startedReadingAt;
     QDateTime addedAt;
-    QDateTime hubCoverUploadFailedAt;
     BookSharedText* author = nullptr;
     BookSharedText* publisher = nullptr;
     BookSharedText* readingStatus = nullptr;
-    BookSharedText* language = nullptr;
     BookSharedList* subjects = nullptr;
-    BookSharedList* digitalFormats = nullptr;
+    Extra* extra = nullptr;
     // Where each own text ends in the UTF-8 after the block: title, ISBN, summary, cover.
     std::uint32_t ends[4] = {};
-    // Converted on first use (any thread; the first to finish is kept).
-    mutable std::atomic<QString*> titleText{nullptr};
-    mutable std::atomic<std::optional<QString>*> ownTexts[3] = {};
-    mutable std::atomic<Book::Fields*> allFields{nullptr};
-    // Where the record lives; none on the heap.
-    BookRecordBlock* block = nullptr;
+    std::uint32_t summaryAt = 0;
+    // Made on first use (any thread; the first to finish is kept).
+    mutable std::atomic<Converted*> converted{nullptr};
 
     // A record with room for `textBytes` of UTF-8 after it, on the heap or (for a long list) in
     // `block`; one reference.
@@ -141,7 +170,14 @@ struct Book::Record
     void retain() { refs.fetch_add(1, std::memory_order_relaxed); }
     void release();
 
-    bool has(Present p) const { return (present & p) != 0; }
+    bool has(std::uint16_t p) const { return (present & p) != 0; }
+    std::optional<std::int64_t> count(Count which, Present bit) const
+    {
+        if (!has(bit))
+            return std::nullopt;
+        return has(kWideCounts) ? extra->counts[which] : std::int64_t{counts[which]};
+    }
+    Converted& convertedTexts() const;
     char* texts() { return reinterpret_cast<char*>(this + 1); }
     const char* texts() const { return reinterpret_cast<const char*>(this + 1); }
     // Own text `i` (0 title, 1 ISBN, 2 summary, 3 cover) as stored.

@@ -1,6 +1,9 @@
 #include "services/catalogue_thread.h"
 
+#include "models/book_text_store.h"
+
 #include <QThreadPool>
+#include <QTimer>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -20,12 +23,27 @@ QThreadPool& catalogueThread()
     return *pool;
 }
 
+namespace {
+
+void compressAndTrim()
+{
+    BookTextStore::compressSealed();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
 void releaseFreedMemoryLater()
 {
 #if defined(__GLIBC__)
-    QThreadPool& pool = catalogueThread();
-    pool.start([] { malloc_trim(0); });
+    catalogueThread().start([] { malloc_trim(0); });
 #endif
+    // The summaries of the lists just read once the screen that asked for one has shown it:
+    // compressing them meanwhile would take processor time from its first frames.
+    constexpr int kCompressAfterMs = 1000;
+    QTimer::singleShot(kCompressAfterMs, [] { catalogueThread().start(&compressAndTrim); });
 }
 
 } // namespace vellumora

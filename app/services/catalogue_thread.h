@@ -20,7 +20,9 @@ QThreadPool& catalogueThread();
 
 // After a whole-catalogue read: the allocator keeps the small blocks freed meanwhile (the reply's
 // pieces, a list replaced before) for itself unless asked, tens of megabytes at 100k books; they
-// are handed back to the system on the catalogue thread.
+// are handed back to the system on the catalogue thread. A second later the summaries of the
+// lists just read (kept apart from their books) are compressed there, and handed back again. Call
+// it on a thread with an event loop.
 void releaseFreedMemoryLater();
 
 // `work()` on the catalogue thread; its result (or what it threw) back on the awaiting thread.

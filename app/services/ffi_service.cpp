@@ -37,13 +37,17 @@ std::unique_ptr<FfiService>& instanceSlot()
 QCoro::Task<QList<Book>> allBooks(std::optional<std::string> title, std::optional<std::string> tag)
 {
     QList<Book> books;
-    BookListBuilder builder;
-    co_await native::callCoreEach<protocol::GetAllBooks>(
-        catalogueThread(), [&](std::size_t count) { books.reserve(static_cast<qsizetype>(count)); },
-        [&](const CoreBook& book) {
-            books.append(CoreRecordConverters::coreBookToBook(book, builder));
-        },
-        protocol::Unset{}, title, tag);
+    {
+        // Gone before the clean-up, which compresses what it kept apart.
+        BookListBuilder builder;
+        co_await native::callCoreEach<protocol::GetAllBooks>(
+            catalogueThread(),
+            [&](std::size_t count) { books.reserve(static_cast<qsizetype>(count)); },
+            [&](const CoreBook& book) {
+                books.append(CoreRecordConverters::coreBookToBook(book, builder));
+            },
+            protocol::Unset{}, title, tag);
+    }
     releaseFreedMemoryLater();
     co_return books;
 }
@@ -155,13 +159,16 @@ QCoro::Task<BookCatalogue> FfiService::getLibraryCatalogue()
 {
     return rethrowing("getLibraryCatalogue", []() -> QCoro::Task<BookCatalogue> {
         BookCatalogue catalogue;
-        BookListBuilder builder;
-        co_await native::callCoreEachAfter<protocol::GetLibraryCatalogue, CoreBook>(
-            catalogueThread(), catalogue.watermark,
-            [&](std::size_t count) { catalogue.books.reserve(static_cast<qsizetype>(count)); },
-            [&](const CoreBook& book) {
-                catalogue.books.append(CoreRecordConverters::coreBookToBook(book, builder));
-            });
+        {
+            // Gone before the clean-up, which compresses what it kept apart.
+            BookListBuilder builder;
+            co_await native::callCoreEachAfter<protocol::GetLibraryCatalogue, CoreBook>(
+                catalogueThread(), catalogue.watermark,
+                [&](std::size_t count) { catalogue.books.reserve(static_cast<qsizetype>(count)); },
+                [&](const CoreBook& book) {
+                    catalogue.books.append(CoreRecordConverters::coreBookToBook(book, builder));
+                });
+        }
         releaseFreedMemoryLater();
         co_return catalogue;
     });

@@ -5,6 +5,7 @@
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/copy_repository_impl.h"
 #include "data/repositories_impl/tag_repository_impl.h"
+#include "models/book_text_store.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -63,6 +64,41 @@ TEST_P(CatalogueRepositoriesTest, BooksThroughTheirLife)
     awaitTask(books->deleteBook(*created.id()));
     EXPECT_TRUE(awaitTask(books->getBooks()).isEmpty());
     EXPECT_THROW(awaitTask(books->deleteBook(*created.id())), std::exception);
+}
+
+// A long list keeps its books' summaries apart and compresses them after the load: every book
+// of the whole catalogue still reads its own summary (none, empty, beyond ASCII), before and
+// after, in both modes.
+TEST_P(CatalogueRepositoriesTest, EveryBookOfALongCatalogueReadsItsOwnSummary)
+{
+    awaitTask(api->setup("Les Livres"));
+    auto summaryOf = [](int i) -> std::optional<std::string> {
+        if (i % 7 == 0)
+            return std::nullopt;
+        if (i % 7 == 1)
+            return std::string();
+        return "Résumé " + std::to_string(i) + (i % 2 ? ": Ελληνικά." : ": a voyage.");
+    };
+    for (int i = 0; i < 320; ++i) {
+        ordered_json fields = {{"title", "Volume " + std::to_string(i)}};
+        if (const auto summary = summaryOf(i))
+            fields["summary"] = *summary;
+        awaitTask(books->createBook(fields));
+    }
+    const QList<Book> list = awaitTask(books->getBooks());
+    ASSERT_EQ(list.size(), 320);
+    for (const bool compressed : {false, true}) {
+        if (compressed)
+            BookTextStore::compressSealed();
+        for (const Book& book : list) {
+            const int i = book.title().mid(7).toInt();
+            SCOPED_TRACE(i);
+            const std::optional<std::string> expected = summaryOf(i);
+            // A summary that was never given and an empty one read the same from the core.
+            EXPECT_EQ(book.summary().value_or(QString()),
+                      QString::fromStdString(expected.value_or(std::string())));
+        }
+    }
 }
 
 TEST_P(CatalogueRepositoriesTest, CopiesOfABook)

@@ -27,6 +27,21 @@ std::vector<std::int64_t> idsOf(const QList<Book>& books, const std::vector<int>
     return ids;
 }
 
+// Both keys in both directions order as the shared sort of the data layer.
+void expectSharedSortOrders(const QList<Book>& books, BookListIndex& index)
+{
+    for (const SortBy by : {SortBy::title, SortBy::author}) {
+        for (const SortDir dir : {SortDir::asc, SortDir::desc}) {
+            QList<Book> sorted = books;
+            BookSortList::sortWith(sorted, by, dir);
+            std::vector<std::int64_t> expected;
+            for (const Book& b : sorted)
+                expected.push_back(*b.id());
+            EXPECT_EQ(idsOf(books, index.order(by, dir)), expected) << int(by) << int(dir);
+        }
+    }
+}
+
 // A small catalogue with every case the filters distinguish.
 QList<Book> shelfOfCases()
 {
@@ -147,16 +162,7 @@ TEST(BookListIndexTest, LongSharedBeginningsOrderAsTheSharedSort)
     }
     BookListIndex index;
     index.reset(books);
-    for (const SortBy by : {SortBy::title, SortBy::author}) {
-        for (const SortDir dir : {SortDir::asc, SortDir::desc}) {
-            QList<Book> sorted = books;
-            BookSortList::sortWith(sorted, by, dir);
-            std::vector<std::int64_t> expected;
-            for (const Book& b : sorted)
-                expected.push_back(*b.id());
-            EXPECT_EQ(idsOf(books, index.order(by, dir)), expected) << int(by) << int(dir);
-        }
-    }
+    expectSharedSortOrders(books, index);
 }
 
 // Books read as one list share their authors and subject lists; the index must filter and order
@@ -219,6 +225,94 @@ TEST(BookListIndexTest, SharedAuthorsAndSubjectListsIndexLikeTheirOwn)
         EXPECT_EQ(idsOf(shared, sharedIndex.order(SortBy::author, dir)),
                   idsOf(own, ownIndex.order(SortBy::author, dir)));
     EXPECT_LT(sharedIndex.memoryBytes(), ownIndex.memoryBytes());
+}
+
+// Texts are kept in 8 bits when every lower-cased unit allows and in UTF-16 otherwise, per book
+// (title and author together) and per shelf: searches, shelves and orders must come out as if
+// every text were compared in UTF-16, across books of both kinds.
+TEST(BookListIndexTest, TextsBeyondLatin1SearchShelveAndOrderLikeTheOthers)
+{
+    struct Entry
+    {
+        const char* title;
+        std::optional<QString> author;
+        QStringList shelves;
+    };
+    const Entry entries[] = {
+        {"Plain Title", QString("Ann Smith"), {"Fiction"}},
+        {"Élan vital", QString("Henri Bergson"), {"Philosophie"}},
+        {"Straße", QString("Jürgen Ößmann"), {"Größe", "Fiction"}},
+        {"Solaris", QString("Stanisław Lem"), {"Fiction"}},
+        {"Łódź nocą", QString("Ann Smith"), {"Miasto ł"}},
+        {"Ελληνικά", QString("Νίκος Καζαντζάκης"), {"Ελληνικά"}},
+        {"İstanbul", QString("Orhan Pamuk"), {"İstanbul"}},
+        {"ÿ and more", std::nullopt, {}},
+        {"smith", QString("Élodie Ÿvain"), {"fiction"}},
+        {"Lem", QString("lem"), {"philosophie"}},
+        {"Δ plain", QString("Plain"), {}},
+    };
+    QList<Book> books;
+    std::int64_t id = 0;
+    for (const Entry& e : entries)
+        books << book(++id, QString::fromUtf8(e.title), e.author, std::nullopt, true,
+                      e.shelves.isEmpty() ? std::nullopt : std::optional(e.shelves));
+    BookListIndex index;
+    index.reset(books);
+
+    const QString searches[] = {"smith",
+                                "é",
+                                "ÉLAN",
+                                "straße",
+                                "ß",
+                                "ł",
+                                "ŁÓDŹ",
+                                "λλ",
+                                "ελ",
+                                "i̇stanbul",
+                                "istanbul",
+                                "ÿ",
+                                "m",
+                                "lem",
+                                QString(QChar(0)),
+                                QString("ße") + QChar(0) + "jü",
+                                "Δ",
+                                "plain",
+                                "Ÿv"};
+    for (const QString& search : searches) {
+        SCOPED_TRACE(search.toStdString());
+        std::vector<std::int64_t> expected;
+        for (const Book& b : books) { // in title order, as the index gives them
+            QString hay = b.title().toLower();
+            if (b.author())
+                hay += QChar(0) + b.author()->toLower();
+            if (hay.contains(search.toLower()))
+                expected.push_back(*b.id());
+        }
+        const std::vector<int> found =
+            index.filter({std::nullopt, std::nullopt, search, true}, SortBy::title, SortDir::asc);
+        std::vector<std::int64_t> ids = idsOf(books, found);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, expected);
+    }
+    const QString shelves[] = {"fiction",  "GRÖSSE",   "größe",      "miasto Ł",
+                               "ελληνικά", "İSTANBUL", "philosophie"};
+    for (const QString& shelf : shelves) {
+        SCOPED_TRACE(shelf.toStdString());
+        std::vector<std::int64_t> expected;
+        for (const Book& b : books) {
+            for (const QString& s : b.subjects().value_or(QStringList())) {
+                if (s.toLower() == shelf.toLower()) {
+                    expected.push_back(*b.id());
+                    break;
+                }
+            }
+        }
+        std::vector<std::int64_t> ids = idsOf(
+            books, index.filter({std::nullopt, shelf, "", true}, SortBy::title, SortDir::asc));
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, expected);
+    }
+    expectSharedSortOrders(books, index);
 }
 
 TEST(BookListIndexTest, NewBooksAreThoseAddedLessThanSevenDaysAgo)

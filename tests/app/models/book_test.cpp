@@ -1,6 +1,7 @@
 #include "models/book.h"
 
 #include "models/book_list_builder.h"
+#include "models/book_text_store.h"
 
 #include "utils/json_errors.h"
 
@@ -277,3 +278,190 @@ TEST(Book, ListBooksConvertTheirTextsOnceForEveryThread)
 }
 
 } // namespace
+
+// A catalogue in the order its books were added often meets each of its authors once before it
+// repeats them: the books of one author must still share one text, and a field whose values are
+// all distinct must still give every book its own value.
+TEST(Book, ListBooksShareAuthorsMetInSequenceBeforeTheyRepeat)
+{
+    using vellumora::BookListBuilder;
+    constexpr int kAuthors = 5000;
+    BookListBuilder list;
+    std::vector<Book> books;
+    for (int i = 0; i < 3 * kAuthors; ++i) {
+        BookListBuilder::Draft d;
+        d.title = "Volume";
+        d.author =
+            list.text(BookListBuilder::Shared::Author, "Author " + std::to_string(i % kAuthors));
+        d.publisher =
+            list.text(BookListBuilder::Shared::Publisher, "Publisher " + std::to_string(i));
+        books.push_back(list.add(std::move(d)));
+    }
+    for (const int i : {0, 1500, 4999}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(&*books[std::size_t(i)].author(), &*books[std::size_t(i + kAuthors)].author());
+        EXPECT_EQ(&*books[std::size_t(i)].author(),
+                  &*books[std::size_t(i + 2 * kAuthors)].author());
+        EXPECT_EQ(books[std::size_t(i + kAuthors)].author(), QString("Author %1").arg(i));
+        EXPECT_EQ(books[std::size_t(i + kAuthors)].publisher(),
+                  QString("Publisher %1").arg(i + kAuthors));
+    }
+}
+
+// Counts beyond 32 bits and the fields most books leave empty are held apart from the rest of a
+// book: a book with some, all or none of them reads back exactly what it was made with.
+TEST(Book, RarelyUsedFieldsAndWideCountsReadBackAsGiven)
+{
+    const QDateTime when = QDateTime::fromString("2024-02-01T08:00:00.250Z", Qt::ISODateWithMs);
+    struct Case
+    {
+        const char* name;
+        std::optional<std::int64_t> year, rating, copies, pages;
+        bool dates, language, formats;
+    };
+    const Case cases[] = {
+        {"none of them", 1862, 4, 0, 1488, false, false, false},
+        {"nothing at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, false,
+         false},
+        {"32-bit limits", INT32_MAX, INT32_MIN, 0, std::nullopt, false, false, false},
+        {"one count beyond 32 bits", 1862, std::nullopt, std::int64_t{INT32_MAX} + 1, 10, false,
+         false, false},
+        {"a negative count beyond 32 bits", std::int64_t{INT32_MIN} - 1, 1, 2, 3, true, false,
+         false},
+        {"dates only", 2001, std::nullopt, std::nullopt, std::nullopt, true, false, false},
+        {"language and formats", std::nullopt, 5, std::nullopt, std::nullopt, false, true, true},
+        {"everything", 9007199254740993LL, 3, 7, 100, true, true, true},
+    };
+    vellumora::BookListBuilder list;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Book::Fields f;
+        f.title = QStringLiteral("T");
+        f.publicationYear = c.year;
+        f.userRating = c.rating;
+        f.availableCopies = c.copies;
+        f.pageCount = c.pages;
+        f.price = 9.5;
+        f.addedAt = when;
+        if (c.dates) {
+            f.finishedReadingAt = when.addDays(1);
+            f.startedReadingAt = when.addDays(-1);
+            f.hubCoverUploadFailedAt = when.addDays(2);
+        }
+        if (c.language)
+            f.language = QStringLiteral("fr");
+        if (c.formats)
+            f.digitalFormats = QStringList{"epub", "pdf"};
+        // Made on its own and as one of a long list's books (past the first ones, in a block).
+        std::vector<Book> made{Book(f)};
+        for (int i = 0; i < 300; ++i) {
+            vellumora::BookListBuilder::Draft d;
+            d.title = "T";
+            d.publicationYear = f.publicationYear;
+            d.userRating = f.userRating;
+            d.availableCopies = f.availableCopies;
+            d.pageCount = f.pageCount;
+            d.price = f.price;
+            d.addedAt = f.addedAt;
+            d.finishedReadingAt = f.finishedReadingAt;
+            d.startedReadingAt = f.startedReadingAt;
+            d.hubCoverUploadFailedAt = f.hubCoverUploadFailedAt;
+            if (f.language)
+                d.language = list.text(vellumora::BookListBuilder::Shared::Language, "fr");
+            if (f.digitalFormats)
+                d.digitalFormats = list.list(vellumora::BookListBuilder::Shared::Formats,
+                                             "epub,pdf", [&] { return f.digitalFormats; });
+            made.push_back(list.add(std::move(d)));
+        }
+        for (const Book* b : {&made.front(), &made.back()}) {
+            EXPECT_EQ(b->publicationYear(), c.year);
+            EXPECT_EQ(b->userRating(), c.rating);
+            EXPECT_EQ(b->availableCopies(), c.copies);
+            EXPECT_EQ(b->pageCount(), c.pages);
+            EXPECT_EQ(b->price(), 9.5);
+            EXPECT_EQ(b->addedAt(), when);
+            EXPECT_EQ(b->finishedReadingAt(), f.finishedReadingAt);
+            EXPECT_EQ(b->startedReadingAt(), f.startedReadingAt);
+            EXPECT_EQ(b->hubCoverUploadFailedAt(), f.hubCoverUploadFailedAt);
+            EXPECT_EQ(b->language(), f.language);
+            EXPECT_EQ(b->digitalFormats(), f.digitalFormats);
+            EXPECT_EQ(withoutTimes(b->toJson()), withoutTimes(Book(b->fields()).toJson()));
+        }
+    }
+}
+
+// The books of a long list keep their summaries apart, compressed once the list is handed over:
+// every book reads back its own summary (none, empty, beyond ASCII, longer than a block) before
+// and after, from any thread, through every way a screen reaches it.
+TEST(Book, ListBooksReadTheirSummariesBeforeAndAfterTheyAreCompressed)
+{
+    using vellumora::BookListBuilder;
+    const std::string longSummary = [] {
+        std::string text;
+        for (int i = 0; text.size() < 40'000; ++i)
+            text += "Chapter " + std::to_string(i) + ": the crew reaches another harbour. ";
+        return text;
+    }();
+    const std::vector<std::optional<std::string>> summaries = {
+        std::nullopt, std::string(),         "Paris, 1815: un forçat libéré.",
+        longSummary,  "Ελληνικά και 日本語", std::string(220, 's')};
+    std::vector<std::string> own; // one distinct summary per book, besides the cases above
+    for (int i = 0; i < 2000; ++i)
+        own.push_back("Volume " + std::to_string(i) + " of the collected adventures.");
+    auto expectedFor = [&](std::size_t i) -> std::optional<std::string> {
+        return i % 3 == 0 ? summaries[i / 3 % summaries.size()] : own[i];
+    };
+    std::vector<Book> books;
+    {
+        BookListBuilder list;
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            BookListBuilder::Draft d;
+            d.id = std::int64_t(i);
+            d.title = "T";
+            const std::optional<std::string> summary = expectedFor(i);
+            if (summary)
+                d.summary =
+                    std::string_view(i % 3 == 0 ? *summaries[i / 3 % summaries.size()] : own[i]);
+            books.push_back(list.add(std::move(d)));
+        }
+    }
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const std::size_t i :
+             {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{300}, std::size_t{301},
+              std::size_t{303}, std::size_t{306}, std::size_t{309}, std::size_t{312},
+              std::size_t{1500}, std::size_t{1999}}) {
+            SCOPED_TRACE(i);
+            const std::optional<std::string> expected = expectedFor(i);
+            const std::optional<QString> text =
+                expected ? std::optional(QString::fromStdString(*expected)) : std::nullopt;
+            const Book copy = books[i];
+            EXPECT_EQ(copy.fields().summary, text); // details, edit form
+            const Json json = copy.toJson();        // export, share
+            EXPECT_EQ(json["summary"].is_null() ? std::nullopt
+                                                : std::optional(json["summary"].get<std::string>()),
+                      expected);
+            EXPECT_EQ(copy.copyWithRating(3).summary(), text);
+        }
+    };
+    // Unread until compressed, for the most part: read some before, all of them after.
+    check("before");
+    vellumora::BookTextStore::compressSealed();
+    std::vector<std::thread> readers;
+    std::vector<int> wrong(4, 0);
+    for (std::size_t t = 0; t < wrong.size(); ++t) {
+        readers.emplace_back([&, t] {
+            for (std::size_t i = t; i < books.size(); i += wrong.size()) {
+                const std::optional<std::string> expected = expectedFor(i);
+                const std::optional<QString>& read = books[i].summary();
+                if (read.has_value() != expected.has_value() ||
+                    (read && *read != QString::fromStdString(*expected)))
+                    ++wrong[t];
+            }
+        });
+    }
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    check("after");
+}
