@@ -2,6 +2,7 @@
 
 #include "models/book_catalogue.h"
 #include "providers/theme_provider.h"
+#include "rules/book_sort.h"
 #include "services/backup_scheduler_service.h"
 #include "ui/frame/platform_initializer.h"
 
@@ -65,9 +66,10 @@ public:
         // Sends the enabled modules to the core; started without waiting. None: nothing sent.
         std::function<QCoro::Task<void>(ThemeProvider&)> syncEnabledModules =
             [](ThemeProvider& settings) { return settings.syncEnabledModulesToBackend(); };
-        // Reads the whole catalogue once the core is open (see StartupResult::catalogue).
-        // None: nothing read.
-        std::function<QCoro::Task<BookCatalogue>()> readCatalogue = &readCoreCatalogue;
+        // Reads the whole catalogue once the core is open (see StartupResult::catalogue), given
+        // the saved order of the library page. None: nothing read.
+        std::function<QCoro::Task<BookCatalogue>(SortBy, SortDir)> readCatalogue =
+            &readCoreCatalogue;
     };
 
     AppStartup(PreferenceStore& prefs, Options options);
@@ -76,8 +78,9 @@ public:
     QCoro::Task<StartupResult> run();
 
     static bool isIdentityDecryptFailure(const QString& error);
-    // The core's whole catalogue, decoded on the catalogue thread.
-    static QCoro::Task<BookCatalogue> readCoreCatalogue();
+    // The core's whole catalogue, decoded on the catalogue thread; the order by `by` / `dir` is
+    // then made at once on a worker, for the library page's first load (CatalogueOrderAhead).
+    static QCoro::Task<BookCatalogue> readCoreCatalogue(SortBy by, SortDir dir);
 
 private:
     QCoro::Task<void> loadSettings(ThemeProvider& settings);

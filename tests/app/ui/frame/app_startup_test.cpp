@@ -131,10 +131,10 @@ TEST_F(AppStartupTest, PastTheTourTheCatalogueIsReadFromTheMomentTheCoreIsOpen)
     options.deviceName = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     options.syncEnabledModules = nullptr;
     int reads = 0;
-    options.readCatalogue = [&]() -> QCoro::Task<BookCatalogue> {
+    options.readCatalogue = [&](SortBy by, SortDir dir) -> QCoro::Task<BookCatalogue> {
         ++reads;
         qDebug().noquote() << "catalogue read begun";
-        co_return co_await AppStartup::readCoreCatalogue();
+        co_return co_await AppStartup::readCoreCatalogue(by, dir);
     };
     AppStartup startup(prefs(), options);
     LogCapture log;
