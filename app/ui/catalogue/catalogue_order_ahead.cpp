@@ -45,8 +45,7 @@ std::optional<OrderMadeAhead>& orderAheadSlot()
 
 void CatalogueOrderAhead::make(const QList<Book>& books, SortBy by, SortDir dir)
 {
-    OrderMadeAhead made{books, by, dir,
-                        QtConcurrent::run([books, by, dir] {
+    OrderMadeAhead made{books, by, dir, QtConcurrent::run([books, by, dir] {
                             return BookListModel::prepare(books, by, dir);
                         })};
     int generation = 0;
@@ -73,8 +72,8 @@ void CatalogueOrderAhead::make(const QList<Book>& books, SortBy by, SortDir dir)
     }
 }
 
-std::optional<QFuture<BookListIndex>> CatalogueOrderAhead::take(const QList<Book>& books,
-                                                                SortBy by, SortDir dir)
+std::optional<QFuture<BookListIndex>> CatalogueOrderAhead::take(const QList<Book>& books, SortBy by,
+                                                                SortDir dir)
 {
     std::optional<OrderMadeAhead> made;
     {
