@@ -52,6 +52,32 @@ QCoro::Task<QList<Book>> allBooks(std::optional<std::string> title, std::optiona
     co_return books;
 }
 
+// The whole catalogue with its watermark, read the same way.
+QCoro::Task<BookCatalogue> readLibraryCatalogue(FfiService::CatalogueDecoded whenDecoded)
+{
+    BookCatalogue catalogue;
+    {
+        // Gone before the clean-up, which compresses what it kept apart.
+        BookListBuilder builder;
+        std::size_t expected = 0;
+        co_await native::callCoreEachAfter<protocol::GetLibraryCatalogue, CoreBook>(
+            catalogueThread(), catalogue.watermark,
+            [&](std::size_t count) {
+                expected = count;
+                catalogue.books.reserve(static_cast<qsizetype>(count));
+                if (count == 0 && whenDecoded)
+                    whenDecoded(catalogue.books);
+            },
+            [&](const CoreBook& book) {
+                catalogue.books.append(CoreRecordConverters::coreBookToBook(book, builder));
+                if (whenDecoded && static_cast<std::size_t>(catalogue.books.size()) == expected)
+                    whenDecoded(catalogue.books);
+            });
+    }
+    releaseFreedMemoryLater();
+    co_return catalogue;
+}
+
 } // namespace
 
 FfiService& FfiService::instance()
@@ -155,22 +181,10 @@ QCoro::Task<std::optional<Book>> FfiService::findBookByIsbn(QString isbn)
         });
 }
 
-QCoro::Task<BookCatalogue> FfiService::getLibraryCatalogue()
+QCoro::Task<BookCatalogue> FfiService::getLibraryCatalogue(CatalogueDecoded whenDecoded)
 {
-    return rethrowing("getLibraryCatalogue", []() -> QCoro::Task<BookCatalogue> {
-        BookCatalogue catalogue;
-        {
-            // Gone before the clean-up, which compresses what it kept apart.
-            BookListBuilder builder;
-            co_await native::callCoreEachAfter<protocol::GetLibraryCatalogue, CoreBook>(
-                catalogueThread(), catalogue.watermark,
-                [&](std::size_t count) { catalogue.books.reserve(static_cast<qsizetype>(count)); },
-                [&](const CoreBook& book) {
-                    catalogue.books.append(CoreRecordConverters::coreBookToBook(book, builder));
-                });
-        }
-        releaseFreedMemoryLater();
-        co_return catalogue;
+    return rethrowing("getLibraryCatalogue", [whenDecoded = std::move(whenDecoded)] {
+        return readLibraryCatalogue(whenDecoded);
     });
 }
 

@@ -29,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -89,7 +90,10 @@ public:
     // Rethrows. `tag` is a shelf name, `title` an exact book title; neither gives the whole
     // catalogue, in the core's order.
     // The whole catalogue with the change watermark of the same state, in one call.
-    virtual QCoro::Task<BookCatalogue> getLibraryCatalogue();
+    // `whenDecoded`, when given, sees the books on the thread that decoded them, as soon as the
+    // last one is in (before the task completes on the event loop); it is not called on failure.
+    using CatalogueDecoded = std::function<void(const QList<Book>&)>;
+    virtual QCoro::Task<BookCatalogue> getLibraryCatalogue(CatalogueDecoded whenDecoded = {});
     virtual QCoro::Task<QList<Book>> getBooks(std::optional<QString> tag = std::nullopt,
                                               std::optional<QString> title = std::nullopt);
     // Rethrows (an unknown id is an error of the core).

@@ -29,7 +29,7 @@ bool hasTitle(const ordered_json& body)
 
 } // namespace
 
-struct BookRepositoryImpl::SharedRead
+struct BookCatalogueRead
 {
     QPromise<void> promise;
     QFuture<void> done;
@@ -42,10 +42,61 @@ struct BookRepositoryImpl::SharedRead
 };
 
 BookRepositoryImpl::BookRepositoryImpl(ApiService& api, const BookRefreshNotifier* notifier,
-                                       Watermark watermark, CatalogueRead catalogue)
+                                       Watermark watermark, CatalogueRead catalogue,
+                                       std::shared_ptr<BookCatalogueRead> begun)
     : api_(api), notifier_(notifier), watermark_(std::move(watermark)),
-      catalogue_(std::move(catalogue))
+      catalogue_(std::move(catalogue)), read_(std::move(begun))
 {
+    if (read_) {
+        // Nothing was written through this repository nor refreshed before it existed.
+        read_->writes = writes_;
+        read_->refreshes = refreshCount();
+        ++catalogueReads_;
+    }
+}
+
+std::shared_ptr<BookCatalogueRead> BookRepositoryImpl::beginCatalogueRead(CatalogueRead catalogue)
+{
+    return startRead(nullptr, nullptr, std::move(catalogue), 0, 0);
+}
+
+std::shared_ptr<BookCatalogueRead> BookRepositoryImpl::startRead(ApiService* api,
+                                                                 Watermark watermark,
+                                                                 CatalogueRead catalogue,
+                                                                 int writes, int refreshes)
+{
+    auto read = std::make_shared<SharedRead>();
+    read->writes = writes;
+    read->refreshes = refreshes;
+    read->done = read->promise.future();
+    read->promise.start();
+    runDetached([](ApiService* api, Watermark watermark, CatalogueRead catalogue,
+                   std::shared_ptr<SharedRead> r) -> QCoro::Task<void> {
+        if (catalogue) {
+            try {
+                BookCatalogue read = co_await catalogue();
+                r->books = std::move(read.books);
+                r->watermark = std::move(read.watermark);
+            } catch (...) {
+                r->error = std::current_exception();
+            }
+            r->promise.finish();
+            co_return;
+        }
+        try {
+            if (watermark)
+                r->watermark = co_await watermark();
+        } catch (...) {
+            r->watermark.reset(); // the read is simply not reused
+        }
+        try {
+            r->books = co_await api->getBooks(std::nullopt);
+        } catch (...) {
+            r->error = std::current_exception();
+        }
+        r->promise.finish();
+    }(api, std::move(watermark), std::move(catalogue), read));
+    return read;
 }
 
 BookRepositoryImpl::~BookRepositoryImpl() = default;
@@ -67,39 +118,9 @@ QCoro::Task<QList<Book>> BookRepositoryImpl::getBooks(std::optional<QString> tag
     std::shared_ptr<SharedRead> read = read_;
     if (!read || read->done.isFinished() || read->writes != writes_ ||
         read->refreshes != refreshCount()) {
-        read = std::make_shared<SharedRead>();
-        read->writes = writes_;
-        read->refreshes = refreshCount();
-        read->done = read->promise.future();
-        read->promise.start();
+        read = startRead(&api_, watermark_, catalogue_, writes_, refreshCount());
         read_ = read;
         ++catalogueReads_;
-        runDetached([](ApiService& api, Watermark watermark, CatalogueRead catalogue,
-                       std::shared_ptr<SharedRead> r) -> QCoro::Task<void> {
-            if (catalogue) {
-                try {
-                    BookCatalogue read = co_await catalogue();
-                    r->books = std::move(read.books);
-                    r->watermark = std::move(read.watermark);
-                } catch (...) {
-                    r->error = std::current_exception();
-                }
-                r->promise.finish();
-                co_return;
-            }
-            try {
-                if (watermark)
-                    r->watermark = co_await watermark();
-            } catch (...) {
-                r->watermark.reset(); // the read is simply not reused
-            }
-            try {
-                r->books = co_await api.getBooks(std::nullopt);
-            } catch (...) {
-                r->error = std::current_exception();
-            }
-            r->promise.finish();
-        }(api_, watermark_, catalogue_, read));
     }
     QFuture<void> done = read->done;
     co_await done;

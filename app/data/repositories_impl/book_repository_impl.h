@@ -14,6 +14,7 @@ namespace vellumora {
 
 class ApiService;
 class BookRefreshNotifier;
+struct BookCatalogueRead;
 
 // The books over the application's ApiService, in either of its modes.
 //
@@ -33,10 +34,17 @@ public:
     // a whole-catalogue read starts at once instead of after a round trip for the watermark.
     using CatalogueRead = std::function<QCoro::Task<BookCatalogue>()>;
 
-    // `api` (and `notifier`, when given) must outlive the repository.
+    // `api` (and `notifier`, when given) must outlive the repository. `begun`, when given, is a
+    // whole-catalogue read started before the repository existed (beginCatalogueRead): the
+    // repository takes it as its own first read, shared and reused like any other.
     explicit BookRepositoryImpl(ApiService& api, const BookRefreshNotifier* notifier = nullptr,
-                                Watermark watermark = nullptr, CatalogueRead catalogue = nullptr);
+                                Watermark watermark = nullptr, CatalogueRead catalogue = nullptr,
+                                std::shared_ptr<BookCatalogueRead> begun = nullptr);
     ~BookRepositoryImpl() override;
+
+    // Starts the whole-catalogue read `catalogue` at once, before the repository that will take
+    // it is made; it runs on without anyone awaiting it.
+    static std::shared_ptr<BookCatalogueRead> beginCatalogueRead(CatalogueRead catalogue);
 
     QCoro::Task<QList<Book>> getBooks(std::optional<QString> tag = std::nullopt) override;
     QCoro::Task<Book> getBook(std::int64_t bookId) override;
@@ -54,11 +62,15 @@ public:
     int catalogueReads() const { return catalogueReads_; }
 
 private:
-    struct SharedRead;
+    using SharedRead = BookCatalogueRead;
 
     int refreshCount() const;
     // The finished read when it may be reused now.
     QCoro::Task<std::shared_ptr<SharedRead>> reusableRead();
+    // Starts a read with the counts of writes and refreshes it begins with.
+    static std::shared_ptr<SharedRead> startRead(ApiService* api, Watermark watermark,
+                                                 CatalogueRead catalogue, int writes,
+                                                 int refreshes);
 
     ApiService& api_;
     const BookRefreshNotifier* notifier_;

@@ -7,6 +7,7 @@
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/translation_service.h"
+#include "ui/catalogue/catalogue_order_ahead.h"
 #include "ui/elements/snack_bar_host.h"
 #include "ui/frame/app_router.h"
 #include "utils/debug_log.h"
@@ -126,8 +127,11 @@ QCoro::Task<void> BookListController::fetchBooks(bool silent)
         const QDateTime now = QDateTime::currentDateTime();
         QFuture<CarouselSelection> choosing =
             QtConcurrent::run([loaded, now] { return CarouselSelection::select(loaded, now); });
-        QFuture<BookListIndex> prepared = QtConcurrent::run(
-            [loaded, by, dir] { return BookListModel::prepare(loaded, by, dir); });
+        // The first load after start-up finds its order made while the window was built.
+        std::optional<QFuture<BookListIndex>> ahead = CatalogueOrderAhead::take(loaded, by, dir);
+        QFuture<BookListIndex> prepared = ahead ? *ahead : QtConcurrent::run([loaded, by, dir] {
+            return BookListModel::prepare(loaded, by, dir);
+        });
         // Awaited as futures without a value: awaiting the typed ones copies their results.
         QFuture<void> preparing(prepared);
         co_await preparing;

@@ -1,5 +1,7 @@
 #include "ui/frame/app_startup.h"
 
+#include "data/repositories_impl/book_repository_impl.h"
+#include "providers/sort_preference_provider.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/env_config.h"
@@ -9,7 +11,9 @@
 #include "services/peer_book_cover_cache_manager.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
+#include "services/wizard_service.h"
 #include "src/native/api/core_system.h"
+#include "ui/catalogue/catalogue_order_ahead.h"
 #include "ui/frame/login_gate.h"
 #include "utils/debug_log.h"
 #include "utils/detached.h"
@@ -83,6 +87,12 @@ bool AppStartup::isIdentityDecryptFailure(const QString& error)
     return error.contains(QLatin1String("E_IDENTITY_DECRYPT_FAILED"));
 }
 
+QCoro::Task<BookCatalogue> AppStartup::readCoreCatalogue(SortBy by, SortDir dir)
+{
+    return FfiService::instance().getLibraryCatalogue(
+        [by, dir](const QList<Book>& books) { CatalogueOrderAhead::make(books, by, dir); });
+}
+
 QCoro::Task<StartupResult> AppStartup::run()
 {
     StartupResult result;
@@ -107,6 +117,17 @@ QCoro::Task<StartupResult> AppStartup::run()
     PlatformInitializer platform(prefs_, options_.folders);
     result.platformReady = co_await platform.initializePlatform();
     result.databasePath = platform.databasePath();
+    // Past the tour the library page comes first: its books are read from now on, beside the
+    // remaining steps and the building of the window, instead of once the page asks.
+    if (result.platformReady && options_.readCatalogue &&
+        prefs_.getBool(QString::fromLatin1(WizardService::kSeenKey)).value_or(false)) {
+        SortPreferenceProvider sort(prefs_);
+        co_await sort.load();
+        result.catalogue = BookRepositoryImpl::beginCatalogueRead(
+            [read = options_.readCatalogue, by = sort.sortBy(), dir = sort.sortDir()] {
+                return read(by, dir);
+            });
+    }
 
     if (result.platformReady) {
         ThemeProvider& settings = *result.settings;

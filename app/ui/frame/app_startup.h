@@ -1,6 +1,8 @@
 #pragma once
 
+#include "models/book_catalogue.h"
 #include "providers/theme_provider.h"
+#include "rules/book_sort.h"
 #include "services/backup_scheduler_service.h"
 #include "ui/frame/platform_initializer.h"
 
@@ -16,6 +18,7 @@ namespace vellumora {
 
 class PreferenceStore;
 class ThemeProvider;
+struct BookCatalogueRead;
 
 // Values of the frame that live for the whole process.
 struct FrameGlobals
@@ -38,6 +41,9 @@ struct StartupResult
     // The database file the core opened (empty when the platform is not ready): a restore or a
     // rollback replaces exactly this file.
     QString databasePath;
+    // The whole catalogue, read from the moment the core is open when the library page comes
+    // first (bridge mode, past the tour); none otherwise. The book repository takes it over.
+    std::shared_ptr<BookCatalogueRead> catalogue;
 };
 
 // The start of the application, from the environment file to the backup scheduler. Every step
@@ -60,6 +66,10 @@ public:
         // Sends the enabled modules to the core; started without waiting. None: nothing sent.
         std::function<QCoro::Task<void>(ThemeProvider&)> syncEnabledModules =
             [](ThemeProvider& settings) { return settings.syncEnabledModulesToBackend(); };
+        // Reads the whole catalogue once the core is open (see StartupResult::catalogue), given
+        // the saved order of the library page. None: nothing read.
+        std::function<QCoro::Task<BookCatalogue>(SortBy, SortDir)> readCatalogue =
+            &readCoreCatalogue;
     };
 
     AppStartup(PreferenceStore& prefs, Options options);
@@ -68,6 +78,9 @@ public:
     QCoro::Task<StartupResult> run();
 
     static bool isIdentityDecryptFailure(const QString& error);
+    // The core's whole catalogue, decoded on the catalogue thread; the order by `by` / `dir` is
+    // then made at once on a worker, for the library page's first load (CatalogueOrderAhead).
+    static QCoro::Task<BookCatalogue> readCoreCatalogue(SortBy by, SortDir dir);
 
 private:
     QCoro::Task<void> loadSettings(ThemeProvider& settings);

@@ -89,7 +89,8 @@ AppState::AppState(StartupResult startup, PreferenceStore& prefs, QObject* paren
     : QObject(parent), settings_(std::move(startup.settings)),
       platformReady_(startup.platformReady), environment_(std::move(startup.environment)),
       scheduler_(std::move(startup.scheduler)), serverPort_(startup.serverPort),
-      databasePath_(std::move(startup.databasePath)), prefs_(prefs)
+      databasePath_(std::move(startup.databasePath)), prefs_(prefs),
+      catalogueBegun_(startup.catalogue != nullptr)
 {
     if (!settings_)
         settings_ = std::make_unique<ThemeProvider>(prefs_);
@@ -104,8 +105,12 @@ AppState::AppState(StartupResult startup, PreferenceStore& prefs, QObject* paren
         watermark = [] { return native::latestUserDataChangeAtFfi(); };
         catalogue = [] { return FfiService::instance().getLibraryCatalogue(); };
     }
-    books_ = std::make_unique<BookRepositoryImpl>(*api_, bookRefresh_.get(), std::move(watermark),
-                                                  std::move(catalogue));
+    // The read start-up began is the core's: it only serves a repository over the core.
+    if (!api_->useFfi())
+        startup.catalogue.reset();
+    books_ =
+        std::make_unique<BookRepositoryImpl>(*api_, bookRefresh_.get(), std::move(watermark),
+                                             std::move(catalogue), std::move(startup.catalogue));
     tags_ = std::make_unique<TagRepositoryImpl>(*api_);
     contacts_ = std::make_unique<ContactRepositoryImpl>(*api_);
     collections_ = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
@@ -156,7 +161,7 @@ void AppState::startBackgroundTasks()
 
 void AppState::prefetchCatalogue()
 {
-    if (!api_->useFfi() ||
+    if (catalogueBegun_ || !api_->useFfi() ||
         !prefs_.getBool(QString::fromLatin1(WizardService::kSeenKey)).value_or(false))
         return;
     // The page that asks next shares this read; a failure is the page's to report.

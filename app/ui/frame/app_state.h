@@ -175,6 +175,7 @@ public:
     void startBackgroundTasks();
     // A user past the tour lands on the book list: in bridge mode (where a finished read is
     // reused while nothing changed) its catalogue is read while the window builds the page.
+    // Nothing to do when start-up already began that read.
     void prefetchCatalogue();
 
 private:
@@ -185,6 +186,7 @@ private:
     int serverPort_;
     QString databasePath_;
     PreferenceStore& prefs_;
+    bool catalogueBegun_ = false;
     std::unique_ptr<ApiService> api_;
     std::unique_ptr<BookRefreshNotifier> bookRefresh_;
     std::unique_ptr<BookRepository> books_;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 using namespace vellumora;
@@ -161,6 +162,43 @@ TEST_F(FfiCoreTest, AListReplyIsReadWhileTheEventLoopIsBusy)
     EXPECT_EQ(read, 3);
     EXPECT_TRUE(offTheLoop);
     awaitTask(std::move(reading));
+}
+
+TEST_F(FfiCoreTest, TheWholeCatalogueIsSeenOnceDecodedBeforeTheEventLoopRuns)
+{
+    // An empty catalogue is seen too (as empty), then three books in list order.
+    for (const QStringList& expected : {QStringList(), QStringList{"C", "A", "B"}}) {
+        if (!expected.isEmpty()) {
+            const auto a = *awaitTask(ffi.createBook(newBook("A"))).id;
+            const auto b = *awaitTask(ffi.createBook(newBook("B"))).id;
+            const auto c = *awaitTask(ffi.createBook(newBook("C"))).id;
+            awaitTask(ffi.reorderBooks({c, a, b}));
+        }
+        std::mutex mutex;
+        QStringList seen;
+        int calls = 0;
+        bool offTheLoop = false;
+        const QThread* loop = QThread::currentThread();
+        QCoro::Task<BookCatalogue> reading = ffi.getLibraryCatalogue([&](const QList<Book>& books) {
+            const std::lock_guard lock(mutex);
+            ++calls;
+            seen = titles(books);
+            offTheLoop = QThread::currentThread() != loop;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto called = [&] {
+            const std::lock_guard lock(mutex);
+            return calls > 0;
+        };
+        while (!called() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const BookCatalogue catalogue = awaitTask(std::move(reading));
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(offTheLoop);
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(titles(catalogue.books), expected);
+    }
 }
 
 TEST_F(FfiCoreTest, NoteCreateReadUpdateDelete)

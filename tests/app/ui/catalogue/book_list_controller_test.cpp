@@ -2,10 +2,12 @@
 // menus, reloads, the manual order of a shelf, status changes and the library search.
 
 #include "app/services/api_service_fixture.h"
+#include "app/support/log_capture.h"
 #include "app/ui/frame/frame_fixture.h"
 
 #include "data/repositories/book_repository.h"
 #include "data/repositories/tag_repository.h"
+#include "data/repositories_impl/book_repository_impl.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/sort_preference_provider.h"
 #include "services/api_service.h"
@@ -14,7 +16,9 @@
 #include "ui/catalogue/library_controller.h"
 #include "ui/elements/snack_bar_host.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QPromise>
 #include <QSignalSpy>
 
 using namespace vellumora;
@@ -80,6 +84,47 @@ public:
     QCoro::Task<void> deleteTag(std::int64_t) override { co_return; }
 };
 
+// A whole-catalogue read of the core held until the test lets it answer: `books`, or a
+// failure; the watermark stays as set.
+class HeldCatalogue
+{
+public:
+    QList<Book> books;
+    bool fail = false;
+    std::string watermark = "w1";
+    int reads = 0;
+
+    BookRepositoryImpl::CatalogueRead read()
+    {
+        return [this] { return answer(); };
+    }
+    BookRepositoryImpl::Watermark mark()
+    {
+        return [this]() -> QCoro::Task<std::optional<std::string>> { co_return watermark; };
+    }
+    void release()
+    {
+        if (gate_) {
+            gate_->finish();
+            gate_.reset();
+        }
+    }
+
+private:
+    QCoro::Task<BookCatalogue> answer()
+    {
+        ++reads;
+        gate_ = std::make_shared<QPromise<void>>();
+        gate_->start();
+        QFuture<void> opened = gate_->future();
+        co_await opened;
+        if (fail)
+            throw AppException(QStringLiteral("core closed"));
+        co_return BookCatalogue{books, watermark};
+    }
+    std::shared_ptr<QPromise<void>> gate_;
+};
+
 class BookListControllerTest : public FrameTest
 {
 protected:
@@ -109,9 +154,16 @@ protected:
         api_.reset();
         FrameTest::TearDown();
     }
-    BookListController::Services services()
+    BookListController::Services services(BookRepository* books = nullptr)
     {
-        return {books_, shelves_, *api_, notifier_, *sort_, *settings_, snackBars_, router_.get()};
+        return {books ? *books : books_,
+                shelves_,
+                *api_,
+                notifier_,
+                *sort_,
+                *settings_,
+                snackBars_,
+                router_.get()};
     }
     std::unique_ptr<BookListController> loadedList(std::optional<QString> tag = std::nullopt,
                                                    bool fromShelf = false)
@@ -121,6 +173,16 @@ protected:
         EXPECT_TRUE(waitFor([&] { return !list->isLoading(); }));
         return list;
     }
+    // A list over `books`, asking for them now.
+    std::unique_ptr<BookListController> startedList(BookRepository& books)
+    {
+        auto list =
+            std::make_unique<BookListController>(services(&books), std::nullopt, false, QString());
+        list->start(std::nullopt, std::nullopt);
+        return list;
+    }
+    // Waits for `done`, letting the held catalogue answer every read made meanwhile.
+    static bool answeredUntil(HeldCatalogue& core, const std::function<bool()>& done);
     static bool waitFor(const std::function<bool()>& done, int ms = 5000)
     {
         for (int waited = 0; waited < ms && !done(); waited += 10)
@@ -230,6 +292,67 @@ TEST_F(BookListControllerTest, ACatalogueChangeReloadsAtOnceAndSilentlyASecondLa
     ASSERT_TRUE(waitFor([&] { return list->loadsDone() == 3; }, 3000));
     EXPECT_EQ(books_.reads, 3);
     EXPECT_EQ(loadingShown, loudLoads) << "the second load is silent";
+}
+
+bool BookListControllerTest::answeredUntil(HeldCatalogue& core, const std::function<bool()>& done)
+{
+    return waitFor([&] {
+        core.release();
+        return done();
+    });
+}
+
+TEST_F(BookListControllerTest, ThePageTakesTheCatalogueReadBegunAtStartUp)
+{
+    HeldCatalogue core;
+    core.books = books_.books;
+    auto begun = BookRepositoryImpl::beginCatalogueRead(core.read());
+    BookRepositoryImpl books(*api_, &notifier_, core.mark(), core.read(), std::move(begun));
+
+    // The page asks while the read still runs: it waits for that one.
+    auto list = startedList(books);
+    awaitTask(QCoro::sleepFor(std::chrono::milliseconds(20)));
+    EXPECT_TRUE(list->isLoading());
+    ASSERT_TRUE(answeredUntil(core, [&] { return !list->isLoading(); }));
+    EXPECT_EQ(list->books()->shownIds(), (QList<std::int64_t>{4, 1, 2}));
+    EXPECT_EQ(core.reads, 1);
+
+    // A second list while nothing changed reuses the finished read.
+    auto other = startedList(books);
+    ASSERT_TRUE(waitFor([&] { return other->loadsDone() == 1; }));
+    EXPECT_EQ(core.reads, 1);
+
+    // A change reads again and shows what the core holds now.
+    core.books.append(book(5, "Beloved", "Toni Morrison", "read"));
+    core.watermark = "w2";
+    notifier_.refresh();
+    ASSERT_TRUE(answeredUntil(core, [&] { return list->loadsDone() == 2; }));
+    EXPECT_GE(core.reads, 2);
+    EXPECT_EQ(list->shownCount(), 4);
+}
+
+TEST_F(BookListControllerTest, AFailedStartUpReadFailsThePageThatWaitedForIt)
+{
+    HeldCatalogue core;
+    core.books = books_.books;
+    core.fail = true;
+    auto begun = BookRepositoryImpl::beginCatalogueRead(core.read());
+    BookRepositoryImpl books(*api_, &notifier_, core.mark(), core.read(), std::move(begun));
+
+    LogCapture log;
+    auto list = startedList(books);
+    ASSERT_TRUE(answeredUntil(core, [&] { return !list->isLoading(); }));
+    EXPECT_EQ(list->loadsDone(), 0);
+    EXPECT_TRUE(list->isZeroState());
+    EXPECT_EQ(log.count("Error loading books: "), 1);
+    EXPECT_EQ(core.reads, 1) << "the waiting page shares the read, failure included";
+
+    // A read that failed before anyone asked is not kept: the next page reads for itself.
+    core.fail = false;
+    auto later = startedList(books);
+    ASSERT_TRUE(answeredUntil(core, [&] { return later->loadsDone() == 1; }));
+    EXPECT_EQ(core.reads, 2);
+    EXPECT_EQ(later->shownCount(), 3);
 }
 
 TEST_F(BookListControllerTest, AShelfOrderSavesTheShownIdsInTheShownOrder)

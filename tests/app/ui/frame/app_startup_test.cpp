@@ -4,6 +4,7 @@
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "services/wizard_service.h"
 #include "ui/frame/app_startup.h"
 
 #include <QTcpServer>
@@ -112,12 +113,39 @@ TEST_F(AppStartupTest, RunsEveryStepInOrderAgainstTheCore)
          "Relay: Auto-setup failed (non-blocking): "});
     EXPECT_EQ(log.count("No .env file found"), 0);
     EXPECT_TRUE(QFileInfo::exists(path("support/vellumora.db")));
+    EXPECT_EQ(result.catalogue, nullptr) << "the tour comes first: no catalogue read ahead";
 
     // The session is real: a later start finds it and writes nothing.
     const auto token = awaitTask(AuthService().getToken());
     ASSERT_TRUE(token.has_value());
     EXPECT_TRUE(token->startsWith(AuthService::kAutoLoginTokenPrefix));
     EXPECT_TRUE(awaitTask(AuthService().getOrCreateLibraryUuid()).size() == 36);
+}
+
+TEST_F(AppStartupTest, PastTheTourTheCatalogueIsReadFromTheMomentTheCoreIsOpen)
+{
+    prefs().setBool(QString::fromLatin1(WizardService::kSeenKey), true);
+    AppStartup::Options options;
+    options.envPath = envFile();
+    options.folders = {path("Documents"), path("support")};
+    options.deviceName = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    options.syncEnabledModules = nullptr;
+    int reads = 0;
+    options.readCatalogue = [&](SortBy by, SortDir dir) -> QCoro::Task<BookCatalogue> {
+        ++reads;
+        qDebug().noquote() << "catalogue read begun";
+        co_return co_await AppStartup::readCoreCatalogue(by, dir);
+    };
+    AppStartup startup(prefs(), options);
+    LogCapture log;
+    StartupResult result = awaitTask(startup.run());
+
+    ASSERT_TRUE(result.platformReady);
+    ASSERT_NE(result.catalogue, nullptr);
+    EXPECT_EQ(reads, 1);
+    expectInOrder(log.lines(),
+                  {"FFI: useFfi set to TRUE", "catalogue read begun",
+                   "Library name: customized=", "FFI: HTTP server confirmed running on port "});
 }
 
 } // namespace
