@@ -3,7 +3,7 @@
 // core: the program of this build is started as a new process over a prepared profile, and the
 // time from starting the process to the application's "First frame drawn" line is measured. The
 // application reports its own time from main(), its peak resident memory, and at the first frame
-// its private memory and the pages of mapped files (the core maps the library file). Each size gets
+// its private memory and the pages of mapped files (libraries, fonts). Each size gets
 // one unmeasured first start (first-launch set-up, identity keys), then VELLUMORA_FRESH_RUNS
 // measured restarts (5 by default), summed up as min / median / max with the load average.
 // This is the path of a new user: the profile has not seen the onboarding tour, which is where
