@@ -137,7 +137,8 @@ Book BookListBuilder::make(Draft&& d, BookRecordBlock** block, BookTextStore* su
     }
     std::uint32_t end = 0;
     for (int i = 0; i < 4; ++i) {
-        std::memcpy(r->texts() + end, own[i].data(), own[i].size());
+        if (!own[i].empty()) // an empty text may have no storage at all
+            std::memcpy(r->texts() + end, own[i].data(), own[i].size());
         end += std::uint32_t(own[i].size());
         r->ends[i] = end;
     }
