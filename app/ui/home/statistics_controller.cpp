@@ -42,13 +42,16 @@ buildDatedOffLoop(std::shared_ptr<const StatisticsSnapshot> snapshot, QDateTime 
 // A property of the views and its change signal.
 struct AnnouncedFigure
 {
+    // Plain functions rather than a member-function pointer: g++ 12's bounds sanitizer misreads a
+    // call through a member-function pointer taken from an array as an index out of bounds.
     QVariant (*read)(const StatisticsController&);
-    void (StatisticsController::*changed)();
+    void (*changed)(StatisticsController&);
 };
 
 template <auto Read, auto Changed> AnnouncedFigure announced()
 {
-    return {[](const StatisticsController& c) { return QVariant((c.*Read)()); }, Changed};
+    return {[](const StatisticsController& c) { return QVariant((c.*Read)()); },
+            [](StatisticsController& c) { (c.*Changed)(); }};
 }
 
 } // namespace
@@ -242,7 +245,7 @@ void StatisticsController::announceFigures()
         if (value == announcedFigures_[i])
             continue;
         announcedFigures_[i] = std::move(value);
-        (this->*figures[i].changed)();
+        figures[i].changed(*this);
     }
 }
 
