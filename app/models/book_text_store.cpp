@@ -1,5 +1,7 @@
 #include "models/book_text_store.h"
 
+#include "utils/text_deflate.h"
+
 #include <algorithm>
 
 namespace vellumora {
@@ -86,8 +88,8 @@ std::string BookTextStore::text(std::uint32_t index) const
     std::string_view raw = block.raw;
     if (block.isPacked) {
         if (unpackedBlock_ != at) {
-            const QByteArray unpacked = qUncompress(block.packed);
-            unpacked_.assign(unpacked.constData(), std::size_t(unpacked.size()));
+            unpackedBlock_ = -1;
+            inflateTextInto(block.packed, block.ends.back(), unpacked_);
             unpackedBlock_ = at;
         }
         raw = unpacked_;
@@ -103,15 +105,18 @@ void BookTextStore::compressAll()
         Block& block = *blocks_[b];
         if (block.isPacked || block.raw.empty())
             continue;
-        QByteArray packed = qCompress(reinterpret_cast<const uchar*>(block.raw.data()),
-                                      qsizetype(block.raw.size()), 1);
+        QByteArray packed;
+        try {
+            packed = deflateText(block.raw);
+        } catch (const std::exception&) {
+            // Out of memory in zlib: the block stays raw, as one that would not shrink.
+        }
         const std::lock_guard lock(mutex_);
         block.ends.shrink_to_fit();
-        if (std::size_t(packed.size()) >= block.raw.size()) {
+        if (packed.isEmpty() || std::size_t(packed.size()) >= block.raw.size()) {
             block.raw.shrink_to_fit();
             continue;
         }
-        packed.squeeze(); // compressing leaves room for the worst case
         block.packed = std::move(packed);
         block.isPacked = true;
         std::string().swap(block.raw);

@@ -1,6 +1,6 @@
 #include "services/peer_book_list.h"
 
-#include <zlib.h>
+#include "utils/text_deflate.h"
 
 #include <algorithm>
 #include <optional>
@@ -209,14 +209,8 @@ public:
     {
         if (inGroup_ == 0)
             return;
-        uLongf length = compressBound(static_cast<uLong>(text_.size()));
-        scratch_.resize(length);
-        if (compress2(reinterpret_cast<Bytef*>(scratch_.data()), &length,
-                      reinterpret_cast<const Bytef*>(text_.data()),
-                      static_cast<uLong>(text_.size()), Z_BEST_SPEED) != Z_OK)
-            throw std::runtime_error("A catalogue group could not be packed");
         auto group = std::make_shared<PackedGroup>();
-        group->deflated = QByteArray(scratch_.data(), static_cast<qsizetype>(length));
+        group->deflated = deflateText(text_);
         group->size = static_cast<std::uint32_t>(text_.size());
         groups.push_back(std::move(group));
         text_.clear();
@@ -229,7 +223,6 @@ public:
 
 private:
     std::string text_;
-    std::string scratch_;
     std::size_t inGroup_ = 0;
     std::uint32_t next_;
 };
@@ -242,13 +235,7 @@ PeerCatalogBook PeerBookList::Reader::book(std::size_t index)
     const PackedGroup* group = list_->groups_[book.group].get();
     if (group != group_) {
         group_ = nullptr;
-        inflated_.resize(group->size);
-        uLongf length = group->size;
-        if (uncompress(reinterpret_cast<Bytef*>(inflated_.data()), &length,
-                       reinterpret_cast<const Bytef*>(group->deflated.constData()),
-                       static_cast<uLong>(group->deflated.size())) != Z_OK ||
-            length != group->size)
-            throw std::runtime_error("A packed catalogue group does not inflate");
+        inflateTextInto(group->deflated, group->size, inflated_);
         group_ = group;
     }
     return {book.id, std::string_view(inflated_).substr(book.offset, book.length), book.hasId};
