@@ -5,6 +5,7 @@
 // the recently added strip above it (software rendering, offscreen). "bytes_per_book" is what the
 // list holds beside the books themselves.
 #include "models/book.h"
+#include "models/book_list_builder.h"
 #include "models/book_list_index.h"
 #include "no_settings_link.h"
 #include "providers/carousel_selection.h"
@@ -126,10 +127,44 @@ void BM_ApplyPreparedOnInterfaceThread(benchmark::State& state)
     }
 }
 
-// The parts of a load: the keys alone, then the keys with the first order.
+// A catalogue as the application reads it from the library (texts that repeat are shared, as
+// the list's builder makes them), shaped as library_open_bench fills it: the volumes of one
+// series, 5,000 authors, two statuses, one shelf list.
+const QList<Book>& readCatalogue(int count)
+{
+    static std::map<int, QList<Book>> made;
+    auto& books = made[count];
+    if (!books.isEmpty())
+        return books;
+    BookListBuilder builder;
+    books.reserve(count);
+    const QDateTime added = QDateTime::fromString("2024-01-01T10:00:00.000Z", Qt::ISODateWithMs);
+    for (int i = 1; i <= count; ++i) {
+        const std::string title = "The collected adventures, volume " + std::to_string(i);
+        const std::string author = "Author Number " + std::to_string(i % 5000);
+        BookListBuilder::Draft d;
+        d.id = i;
+        d.title = title;
+        d.author = builder.text(BookListBuilder::Shared::Author, author);
+        d.readingStatus = builder.text(BookListBuilder::Shared::Status, i % 3 ? "to_read" : "read");
+        d.subjects = builder.list(BookListBuilder::Shared::Subjects, "fiction|adventure", [] {
+            return std::optional(QStringList{"Fiction", "Fiction > Adventure"});
+        });
+        d.addedAt = added;
+        books << builder.add(std::move(d));
+    }
+    return books;
+}
+
+// The parts of a load: the keys alone, then the keys with the first order; of books made one by
+// one (0) or read as one list (1).
+const QList<Book>& catalogueOfShape(const benchmark::State& state)
+{
+    return state.range(1) ? readCatalogue(int(state.range(0))) : catalogue(int(state.range(0)));
+}
 void BM_LoadKeys(benchmark::State& state)
 {
-    const QList<Book>& books = catalogue(int(state.range(0)));
+    const QList<Book>& books = catalogueOfShape(state);
     BookListIndex index;
     for (auto _ : state) {
         index.reset(books);
@@ -138,7 +173,7 @@ void BM_LoadKeys(benchmark::State& state)
 }
 void BM_LoadKeysAndFirstOrder(benchmark::State& state)
 {
-    const QList<Book>& books = catalogue(int(state.range(0)));
+    const QList<Book>& books = catalogueOfShape(state);
     BookListIndex index;
     for (auto _ : state) {
         index.reset(books);
@@ -331,8 +366,10 @@ BENCHMARK(BM_ApplyPreparedOnInterfaceThread)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadKeysAndFirstOrder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadKeys)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadKeysAndFirstOrder)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterPerKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortSwitchTitleAuthor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShelfRowBreaksOnResize)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,12 @@
 #include "models/book_list_index.h"
 
+#include "utils/side_by_side.h"
+
 #include <algorithm>
 #include <numeric>
+#include <thread>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 
 namespace vellumora {
@@ -58,6 +62,15 @@ bool isAscii(const QString& text)
 char lowerAscii(char16_t c)
 {
     return char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+}
+
+// Threads pay off from a few thousand books on: a list is done in up to four parts side by side,
+// each of a few thousand books at least.
+std::size_t partsForBooks(std::size_t books)
+{
+    constexpr std::size_t kBooksPerPart = 4096;
+    return std::clamp<std::size_t>(
+        std::min<std::size_t>(books / kBooksPerPart, std::thread::hardware_concurrency()), 1, 4);
 }
 
 } // namespace
@@ -184,13 +197,38 @@ BookListIndex::Prefix BookListIndex::prefixOf(Span span, std::uint32_t depth) co
     // Eight code units from `depth` on, packed so that the pairs order as the texts do (a text
     // that ends is padded with zeros).
     Prefix prefix{0, 0};
-    const Units u = units(span);
-    for (std::uint32_t i = 0; i < 8; ++i) {
-        std::uint64_t& half = i < 4 ? prefix.first : prefix.second;
-        const std::uint32_t at = depth + i;
-        half = (half << 16) | (at < span.length ? u[at] : 0);
-    }
+    const auto pack = [&](const auto* units) {
+        for (std::uint32_t i = 0; i < 8; ++i) {
+            std::uint64_t& half = i < 4 ? prefix.first : prefix.second;
+            const std::uint32_t at = depth + i;
+            half = (half << 16) | (at < span.length ? std::uint64_t(units[at]) : 0);
+        }
+    };
+    const std::size_t at = span.offset & ~kWide;
+    if (span.offset & kWide)
+        pack(wide_.data() + at);
+    else
+        pack(reinterpret_cast<const unsigned char*>(narrow_.data()) + at);
     return prefix;
+}
+
+std::uint32_t BookListIndex::commonUnits(Span a, Span b, std::uint32_t from,
+                                         std::uint32_t within) const
+{
+    const Units ua = units(a);
+    const Units ub = units(b);
+    within = std::min({within, a.length, b.length});
+    if (from >= within)
+        return within;
+    if (!ua.isWide && !ub.isWide) {
+        const auto* pa = ua.narrow.data();
+        return std::uint32_t(std::mismatch(pa + from, pa + within, ub.narrow.data() + from).first -
+                             pa);
+    }
+    std::uint32_t i = from;
+    while (i < within && ua[i] == ub[i])
+        ++i;
+    return i;
 }
 
 void BookListIndex::sortTitles(std::pair<Prefix, int>* first, std::pair<Prefix, int>* last,
@@ -202,25 +240,43 @@ void BookListIndex::sortTitles(std::pair<Prefix, int>* first, std::pair<Prefix, 
     // title, in pool order.
     const auto byPrefix = [](const auto& a, const auto& b) { return a.first < b.first; };
     const auto same = [first](const auto& item) { return item.first == first->first; };
-    if (!std::all_of(first, last, same))
-        std::sort(first, last, byPrefix);
+    const auto inPoolOrder = [](const auto& a, const auto& b) { return a.second < b.second; };
+    const auto titleOf = [this](const auto& item) { return keys_[std::size_t(item.second)].title; };
+    if (std::all_of(first, last, same)) {
+        // All agree on these units: go on from the end of what they all share, in one step
+        // rather than eight units at a time.
+        const Span title = titleOf(*first);
+        std::uint32_t common = title.length;
+        for (auto* item = first + 1; item != last && common >= depth + 8; ++item)
+            common = commonUnits(title, titleOf(*item), depth, common);
+        if (common >= depth + 8) {
+            if (!std::is_sorted(first, last, inPoolOrder))
+                std::sort(first, last, inPoolOrder);
+            for (auto* item = first; item != last; ++item)
+                item->first = prefixOf(titleOf(*item), common);
+            sortTitles(first, last, common);
+            return;
+        }
+    } else {
+        sortSideBySide(first, last, partsForBooks(std::size_t(last - first)), byPrefix);
+    }
     for (auto* run = first; run != last;) {
         auto* end = run + 1;
         while (end != last && end->first == run->first)
             ++end;
         bool longer = false;
-        for (auto* item = run; item != end && !longer; ++item)
-            longer = keys_[std::size_t(item->second)].title.length > depth + 8;
-        if (end - run > 1 && longer) {
-            std::sort(run, end, [](const auto& a, const auto& b) { return a.second < b.second; });
+        for (auto* item = run; end - run > 1 && item != end && !longer; ++item)
+            longer = titleOf(*item).length > depth + 8;
+        if (longer) {
+            if (!std::is_sorted(run, end, inPoolOrder))
+                std::sort(run, end, inPoolOrder);
             for (auto* item = run; item != end; ++item)
-                item->first = prefixOf(keys_[std::size_t(item->second)].title, depth + 8);
+                item->first = prefixOf(titleOf(*item), depth + 8);
             sortTitles(run, end, depth + 8);
         } else if (end - run > 1) {
             // The same units up to the end of each: a text that ends sooner comes first.
-            std::sort(run, end, [this](const auto& a, const auto& b) {
-                return keys_[std::size_t(a.second)].title.length <
-                       keys_[std::size_t(b.second)].title.length;
+            std::sort(run, end, [&](const auto& a, const auto& b) {
+                return titleOf(a).length < titleOf(b).length;
             });
         }
         run = end;
@@ -241,7 +297,7 @@ std::uint8_t BookListIndex::statusCode(const QString& status)
     return std::uint8_t(statuses_.size() - 1);
 }
 
-void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
+void BookListIndex::clearKeys()
 {
     narrow_.clear();
     wide_.clear();
@@ -254,12 +310,64 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
     authorRank_.clear();
     for (auto& order : orders_)
         order.clear();
-    keys_.reserve(std::size_t(books.size()));
+}
+
+void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
+{
+    reset(books, now, int(partsForBooks(std::size_t(books.size()))));
+}
+
+void BookListIndex::reset(const QList<Book>& books, const QDateTime& now, int slices)
+{
+    clearKeys();
+    // Elapsed time from the clock fields when both times are in the same kind (local or UTC):
+    // converting 100,000 local times to the epoch costs far more than the whole rest of a load.
+    const Now clock{clockMsecs(now.toUTC()), clockMsecs(now.toLocalTime()),
+                    now.toMSecsSinceEpoch()};
+    const qsizetype count = books.size();
+    slices = int(std::clamp<qsizetype>(slices, 1, std::max<qsizetype>(1, count)));
+    const auto boundary = [&](int slice) { return count * slice / slices; };
+    if (slices == 1) {
+        fill(books, 0, count, clock);
+    } else {
+        // Contiguous slices, each with its own pools and statuses, then joined in order: the
+        // statuses then get their codes in the order one pass would give them.
+        std::vector<BookListIndex> later(std::size_t(slices - 1));
+        sideBySide(std::size_t(slices), [&](std::size_t slice) {
+            BookListIndex& into = slice == 0 ? *this : later[slice - 1];
+            if (slice != 0)
+                into.clearKeys();
+            into.fill(books, boundary(int(slice)), boundary(int(slice) + 1), clock);
+        });
+        std::size_t narrow = narrow_.size(), wide = wide_.size(), subjects = subjects_.size();
+        for (const BookListIndex& slice : later) {
+            narrow += slice.narrow_.size();
+            wide += slice.wide_.size();
+            subjects += slice.subjects_.size();
+        }
+        narrow_.reserve(narrow);
+        wide_.reserve(wide);
+        subjects_.reserve(subjects);
+        keys_.reserve(std::size_t(count));
+        for (const BookListIndex& slice : later)
+            append(slice);
+    }
+    // The pool was reserved close to its size; a copy to trim it costs more than it saves.
+    if (narrow_.capacity() - narrow_.size() > narrow_.size() / 4)
+        narrow_.shrink_to_fit();
+    wide_.shrink_to_fit();
+    subjects_.shrink_to_fit();
+}
+
+void BookListIndex::fill(const QList<Book>& books, qsizetype begin, qsizetype end, const Now& now)
+{
+    keys_.reserve(keys_.size() + std::size_t(end - begin));
     // Books of one list share their subject lists: each distinct list is lower-cased once and
     // its spans are shared by every book that holds it (a shelf filter only compares them).
     std::unordered_map<const QStringList*, std::pair<std::uint32_t, std::uint16_t>> subjectSpans;
     std::size_t chars = 0;
-    for (const Book& book : books) {
+    for (qsizetype i = begin; i < end; ++i) {
+        const Book& book = books[i];
         chars +=
             book.titleUtf8().size() + 1 + std::size_t(book.author() ? book.author()->size() : 0);
         if (const auto& subjects = book.subjects()) {
@@ -270,29 +378,23 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
         }
     }
     subjectSpans.clear();
-    narrow_.reserve(chars + chars / 16);
+    narrow_.reserve(narrow_.size() + chars + chars / 16);
 
-    // Elapsed time from the clock fields when both times are in the same kind (local or UTC):
-    // converting 100,000 local times to the epoch costs far more than the whole rest of a load.
-    const QDateTime nowUtc = now.toUTC();
-    const QDateTime nowLocal = now.toLocalTime();
-    const qint64 nowUtcFields = clockMsecs(nowUtc);
-    const qint64 nowLocalFields = clockMsecs(nowLocal);
-    const qint64 nowMs = now.toMSecsSinceEpoch();
-    for (const Book& book : books) {
+    for (qsizetype i = begin; i < end; ++i) {
+        const Book& book = books[i];
         Keys k;
         const std::optional<QString>& author = book.author();
         appendTitleAndAuthor(book.titleUtf8(), author ? &*author : nullptr, k);
         if (author) {
             // The surname is the last run of non-blank characters.
             const Units lowered = units(k.author);
-            std::size_t end = lowered.size();
-            while (end > 0 && isBlank(lowered[end - 1]))
-                --end;
-            std::size_t begin = end;
-            while (begin > 0 && !isBlank(lowered[begin - 1]))
-                --begin;
-            k.surname = Span{k.author.offset + std::uint32_t(begin), std::uint32_t(end - begin)};
+            std::size_t last = lowered.size();
+            while (last > 0 && isBlank(lowered[last - 1]))
+                --last;
+            std::size_t first = last;
+            while (first > 0 && !isBlank(lowered[first - 1]))
+                --first;
+            k.surname = Span{k.author.offset + std::uint32_t(first), std::uint32_t(last - first)};
         }
         k.subjectsBegin = std::uint32_t(subjects_.size());
         if (const auto& subjects = book.subjects()) {
@@ -309,26 +411,57 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now)
                 std::tie(k.subjectsBegin, k.subjectCount) = known->second;
             }
         }
-        k.status = statusCode(book.readingStatus().value_or(QString()));
+        // Read in place: the books share their status texts, and a copy's count, written from
+        // every slice's thread, would keep them waiting on each other.
+        if (const auto& status = book.readingStatus())
+            k.status = statusCode(*status);
         k.owned = book.owned();
         if (const std::optional<QDateTime> added = book.addedAt()) {
             qint64 elapsed = 0;
             if (added->timeSpec() == Qt::LocalTime)
-                elapsed = nowLocalFields - clockMsecs(*added);
+                elapsed = now.localFields - clockMsecs(*added);
             else if (added->timeSpec() == Qt::UTC)
-                elapsed = nowUtcFields - clockMsecs(*added);
+                elapsed = now.utcFields - clockMsecs(*added);
             else
-                elapsed = nowMs - added->toMSecsSinceEpoch();
+                elapsed = now.msecs - added->toMSecsSinceEpoch();
             // Whole days, truncated toward zero: a date in the future counts as new.
             k.isNew = elapsed / (24 * 3600 * 1000LL) < 7;
         }
         keys_.push_back(k);
     }
-    // The pool was reserved close to its size; a copy to trim it costs more than it saves.
-    if (narrow_.capacity() - narrow_.size() > narrow_.size() / 4)
-        narrow_.shrink_to_fit();
-    wide_.shrink_to_fit();
-    subjects_.shrink_to_fit();
+}
+
+void BookListIndex::append(const BookListIndex& slice)
+{
+    const auto narrowBase = std::uint32_t(narrow_.size());
+    const auto wideBase = std::uint32_t(wide_.size());
+    const auto subjectBase = std::uint32_t(subjects_.size());
+    const auto moved = [&](Span span) {
+        if (span.offset & kWide)
+            return Span{((span.offset & ~kWide) + wideBase) | kWide, span.length};
+        return Span{span.offset + narrowBase, span.length};
+    };
+    // The slice's status codes as this table numbers them (255, the shared last code, stays).
+    std::array<std::uint8_t, 256> code{};
+    code.fill(255);
+    for (std::size_t i = 0; i < slice.statuses_.size(); ++i)
+        code[i] = statusCode(slice.statuses_[i]);
+    narrow_.append(slice.narrow_);
+    wide_.append(slice.wide_);
+    for (const Span& subject : slice.subjects_)
+        subjects_.push_back(moved(subject));
+    for (Keys k : slice.keys_) {
+        // Without an author, the author and surname stay empty at 0: the author is stored after
+        // the title whenever there is one.
+        if (k.author.offset > k.title.offset) {
+            k.author = moved(k.author);
+            k.surname = moved(k.surname);
+        }
+        k.title = moved(k.title);
+        k.subjectsBegin += subjectBase;
+        k.status = code[k.status];
+        keys_.push_back(k);
+    }
 }
 
 int BookListIndex::compareAuthor(const Keys& a, const Keys& b) const
@@ -343,6 +476,18 @@ int BookListIndex::compareAuthor(const Keys& a, const Keys& b) const
 }
 
 void BookListIndex::rank()
+{
+    // Titles and authors side by side: neither reads what the other writes.
+    if (partsForBooks(keys_.size()) == 1) {
+        rankTitles();
+        rankAuthors();
+    } else {
+        sideBySide(2, [this](std::size_t part) { part == 0 ? rankTitles() : rankAuthors(); });
+    }
+    ranked_ = true;
+}
+
+void BookListIndex::rankTitles()
 {
     const std::size_t n = keys_.size();
     // Titles: sorted once by text (the first units decide most comparisons without reading the
@@ -360,16 +505,25 @@ void BookListIndex::rank()
             ++rank;
         titleRank_[std::size_t(book)] = rank;
     }
-    byTitle = {};
+}
 
+void BookListIndex::rankAuthors()
+{
+    const std::size_t n = keys_.size();
     // Authors: each distinct author once, sorted by surname and then the whole author; books
     // without one rank after all others.
     // By code units, whichever pool holds them.
     const auto hashOf = [this](Span span) {
         const Units u = units(span);
         std::size_t h = 1469598103934665603ull;
-        for (std::size_t i = 0; i < u.size(); ++i)
-            h = (h ^ u[i]) * 1099511628211ull;
+        const auto hashAll = [&h](const auto& text) {
+            for (const auto c : text)
+                h = (h ^ std::size_t(std::make_unsigned_t<decltype(c)>(c))) * 1099511628211ull;
+        };
+        if (u.isWide)
+            hashAll(u.wide);
+        else
+            hashAll(u.narrow);
         return h;
     };
     const auto same = [this](Span a, Span b) { return compareSpans(a, b) == 0; };
@@ -399,7 +553,6 @@ void BookListIndex::rank()
         if (r != kNoAuthor)
             r = rankOf[r];
     }
-    ranked_ = true;
 }
 
 const std::vector<int>& BookListIndex::order(SortBy by, SortDir dir)
@@ -416,8 +569,11 @@ const std::vector<int>& BookListIndex::order(SortBy by, SortDir dir)
     const auto& titles = titleRank_;
     const auto& authors = authorRank_;
     // Ties on both keys keep the catalogue's order, so the order is the same from run to run.
+    const std::size_t parts = partsForBooks(order.size());
+    int* const first = order.data();
+    int* const last = first + order.size();
     if (by == SortBy::title) {
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
+        sortSideBySide(first, last, parts, [&](int a, int b) {
             const auto ta = titles[std::size_t(a)], tb = titles[std::size_t(b)];
             if (ta != tb)
                 return desc ? tb < ta : ta < tb;
@@ -425,7 +581,7 @@ const std::vector<int>& BookListIndex::order(SortBy by, SortDir dir)
             return aa != ab ? aa < ab : a < b;
         });
     } else {
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
+        sortSideBySide(first, last, parts, [&](int a, int b) {
             const auto aa = authors[std::size_t(a)], ab = authors[std::size_t(b)];
             if (aa != ab) {
                 if (aa == kNoAuthor || ab == kNoAuthor)

@@ -38,8 +38,11 @@ struct BookListFilter
 class BookListIndex
 {
 public:
-    // Computes the keys of `books`; `now` decides which books are new.
+    // Computes the keys of `books`; `now` decides which books are new. A long list is done in
+    // slices side by side, into the same keys as one pass would make.
     void reset(const QList<Book>& books, const QDateTime& now = QDateTime::currentDateTime());
+    // The same in `slices` slices (1: all on this thread).
+    void reset(const QList<Book>& books, const QDateTime& now, int slices);
     int size() const { return int(keys_.size()); }
 
     // Positions (into the loaded list) in this order; sorted on first use after each load.
@@ -96,6 +99,19 @@ private:
         bool fitsNarrow = true; // every unit below U+0100
     };
 
+    // The clock of `now` in the forms a book's date is compared with.
+    struct Now
+    {
+        qint64 utcFields = 0;
+        qint64 localFields = 0;
+        qint64 msecs = 0;
+    };
+    void clearKeys();
+    // Appends the keys of books [begin, end).
+    void fill(const QList<Book>& books, qsizetype begin, qsizetype end, const Now& now);
+    // Appends the keys `slice` made of the books after these.
+    void append(const BookListIndex& slice);
+
     Units units(Span span) const;
     static Needle needleOf(std::u16string_view lowered);
     // The lower-cased title and author of one book, as one text with a separator between them:
@@ -107,6 +123,8 @@ private:
     bool equals(Span span, const Needle& needle) const;
     using Prefix = std::pair<std::uint64_t, std::uint64_t>;
     Prefix prefixOf(Span span, std::uint32_t depth) const;
+    // The length of the beginning `a` and `b` share, known to agree before `from`, up to `within`.
+    std::uint32_t commonUnits(Span a, Span b, std::uint32_t from, std::uint32_t within) const;
     void sortTitles(std::pair<Prefix, int>* first, std::pair<Prefix, int>* last,
                     std::uint32_t depth) const;
     std::uint8_t statusCode(const QString& status);
@@ -114,6 +132,8 @@ private:
     int compareAuthor(const Keys& a, const Keys& b) const;
     // Ranks every book's title and author once per load; each order then sorts integers.
     void rank();
+    void rankTitles();
+    void rankAuthors();
 
     static constexpr std::uint32_t kNoAuthor = UINT32_MAX;
 
