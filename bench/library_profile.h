@@ -27,8 +27,7 @@ struct LibraryProfile
 
 // The profile of `books` books, made once per process; `probe` and `probeValue` name the
 // application's probe that reports and ends it.
-inline LibraryProfile& libraryProfileFor(int books, const QString& probe,
-                                         const QString& probeValue)
+inline LibraryProfile& libraryProfileFor(int books, const QString& probe, const QString& probeValue)
 {
     static std::map<int, LibraryProfile> profiles;
     LibraryProfile& p = profiles[books];

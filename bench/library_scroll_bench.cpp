@@ -10,8 +10,11 @@
 //   work_*    each frame from its start to its swap: on the software renderer the interface
 //             thread draws the whole grid in it
 //   stall_ms  the longest the interface thread did not come back to its 5 ms heartbeat
+//   ui_cpu_ms the interface thread's processor time while scrolling (ui_cpu_frame_ms: per frame
+//             swapped); cpu_ms the whole process's, the painter's helper threads included
 // gap and work as the median, 95th percentile and longest (max) frame of the run; frames and px
-// say how many frames were swapped and how far the grid moved. With QT_QUICK_BACKEND=software (the default
+// say how many frames were swapped and how far the grid moved. The processor figures are the
+// steadier ones on a shared machine. With QT_QUICK_BACKEND=software (the default
 // where the machine has no graphics card, as offscreen) the scene is drawn on the interface thread.
 // Each size gets one unmeasured first start, then VELLUMORA_FRESH_RUNS measured starts (5 by
 // default) per case; the summary gives min / median / max over them and the load average.
@@ -24,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -38,20 +42,27 @@ Figures scrollOnce(const LibraryProfile& profile, int startAfterMs)
     const QString log = vellumora::bench::runOnProfile(run);
     const QRegularExpression line(
         "Library scroll: (\\d+) frames, (-?\\d+) px, frame interval ([\\d.]+) / ([\\d.]+) / "
-        "([\\d.]+) ms, frame work ([\\d.]+) / ([\\d.]+) / ([\\d.]+) ms, longest stall ([\\d.]+) ms");
+        "([\\d.]+) ms, frame work ([\\d.]+) / ([\\d.]+) / ([\\d.]+) ms, longest stall ([\\d.]+) "
+        "ms, "
+        "processor ([\\d.]+) ms on the interface thread, ([\\d.]+) ms in all");
     const auto m = line.match(log);
     if (!m.hasMatch()) {
         std::fprintf(stderr, "the grid was not scrolled:\n%s\n", qPrintable(log.right(4000)));
         throw std::runtime_error("the library page did not scroll");
     }
-    return {{"frames", m.captured(1).toDouble()},         {"px", m.captured(2).toDouble()},
-            {"gap_median_ms", m.captured(3).toDouble()},
-            {"gap_p95_ms", m.captured(4).toDouble()},
-            {"gap_max_ms", m.captured(5).toDouble()},
-            {"work_median_ms", m.captured(6).toDouble()},
-            {"work_p95_ms", m.captured(7).toDouble()},
-            {"work_max_ms", m.captured(8).toDouble()},
-            {"stall_ms", m.captured(9).toDouble()}};
+    return {
+        {"frames", m.captured(1).toDouble()},
+        {"px", m.captured(2).toDouble()},
+        {"gap_median_ms", m.captured(3).toDouble()},
+        {"gap_p95_ms", m.captured(4).toDouble()},
+        {"gap_max_ms", m.captured(5).toDouble()},
+        {"work_median_ms", m.captured(6).toDouble()},
+        {"work_p95_ms", m.captured(7).toDouble()},
+        {"work_max_ms", m.captured(8).toDouble()},
+        {"stall_ms", m.captured(9).toDouble()},
+        {"ui_cpu_ms", m.captured(10).toDouble()},
+        {"cpu_ms", m.captured(11).toDouble()},
+        {"ui_cpu_frame_ms", m.captured(10).toDouble() / std::max(1.0, m.captured(1).toDouble())}};
 }
 
 struct ScrollCase

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace vellumora {
 
@@ -26,6 +27,14 @@ double scrollNowMs()
 {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Processor time of the calling thread or of the whole process, in milliseconds.
+double scrollCpuMs(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 struct ScrollSpread
@@ -115,6 +124,8 @@ void LibraryScrollProbe::startScrolling()
     endY_ = std::max(startY_, contentHeight - grid_->height());
     scrollStartMs_ = scrollNowMs();
     lastBeatMs_ = scrollStartMs_;
+    threadCpuStartMs_ = scrollCpuMs(CLOCK_THREAD_CPUTIME_ID);
+    processCpuStartMs_ = scrollCpuMs(CLOCK_PROCESS_CPUTIME_ID);
     frameStartMs_ = 0;
     scrolling_ = true;
     stepper_.start();
@@ -124,9 +135,8 @@ void LibraryScrollProbe::step()
 {
     const double elapsed = scrollNowMs() - scrollStartMs_;
     if (grid_)
-        grid_->setProperty("contentY",
-                           std::min(endY_, startY_ + kScrollPixelsPerMs * std::min(elapsed,
-                                                                                   kScrollMs)));
+        grid_->setProperty("contentY", std::min(endY_, startY_ + kScrollPixelsPerMs *
+                                                                     std::min(elapsed, kScrollMs)));
     if (elapsed >= kScrollMs) {
         stepper_.stop();
         // The frame of the last step.
@@ -138,6 +148,8 @@ void LibraryScrollProbe::finish()
 {
     const bool scrolled = scrolling_;
     scrolling_ = false;
+    const double threadCpu = scrollCpuMs(CLOCK_THREAD_CPUTIME_ID) - threadCpuStartMs_;
+    const double processCpu = scrollCpuMs(CLOCK_PROCESS_CPUTIME_ID) - processCpuStartMs_;
     heartbeat_.stop();
     stepper_.stop();
     std::vector<double> intervals;
@@ -153,7 +165,8 @@ void LibraryScrollProbe::finish()
     const double moved = grid_ ? grid_->property("contentY").toDouble() - startY_ : 0;
     qDebug().noquote() << QStringLiteral("Library scroll: %1 frames, %2 px, frame interval %3 / "
                                          "%4 / %5 ms, frame work %6 / %7 / %8 ms, longest stall "
-                                         "%9 ms")
+                                         "%9 ms, processor %10 ms on the interface thread, "
+                                         "%11 ms in all")
                               .arg(intervals.size() + (intervals.empty() ? 0 : 1))
                               .arg(moved, 0, 'f', 0)
                               .arg(interval.median, 0, 'f', 2)
@@ -162,7 +175,9 @@ void LibraryScrollProbe::finish()
                               .arg(frame.median, 0, 'f', 2)
                               .arg(frame.p95, 0, 'f', 2)
                               .arg(frame.longest, 0, 'f', 2)
-                              .arg(longestStallMs_, 0, 'f', 2);
+                              .arg(longestStallMs_, 0, 'f', 2)
+                              .arg(scrolled ? threadCpu : 0, 0, 'f', 1)
+                              .arg(scrolled ? processCpu : 0, 0, 'f', 1);
     QCoreApplication::exit(scrolled && intervals.size() > 10 ? 0 : 1);
 }
 

@@ -22,7 +22,8 @@ namespace vellumora {
 //   work      from the frame's start (after animating) to its swap: the interface thread's share
 //             when the scene is drawn on it, as the software renderer does
 //   stall     the longest the interface thread did not come back to its 5 ms heartbeat
-// as median, 95th percentile and longest, in milliseconds.
+// as median, 95th percentile and longest, in milliseconds, and the processor time of the
+// interface thread and of the whole process while scrolling.
 class LibraryScrollProbe : public QObject
 {
 public:
@@ -49,6 +50,8 @@ private:
     double scrollStartMs_ = 0;
     double startY_ = 0;
     double endY_ = 0;
+    double threadCpuStartMs_ = 0;
+    double processCpuStartMs_ = 0;
     std::atomic<bool> scrolling_{false};
     std::atomic<double> frameStartMs_{0};
     std::mutex framesLock_;
