@@ -34,8 +34,10 @@ Item {
     BorderImage {
         visible: shadowItem.onePicture
         // The stretched edges and middle are even along their stretch, so nearest sampling draws
-        // the same pixels, and the software renderer then stretches them without filtering.
+        // the same pixels, and the software renderer then stretches them without filtering. The
+        // sides and middle repeat down in pieces of the picture's plain middle (see the provider).
         smooth: false
+        verticalTileMode: BorderImage.Repeat
         x: shadowItem.shadow.offsetX - shadowItem.reach
         y: shadowItem.shadow.offsetY - shadowItem.reach
         width: shadowItem.width + 2 * shadowItem.reach

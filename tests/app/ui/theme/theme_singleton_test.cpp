@@ -316,8 +316,10 @@ TEST_F(ThemeSingletonTest, OneShadowPicturePaintsWhatTheRingsPainted)
 TEST(ShadowImageProviderTest, AnswersOnlyWellFormedShadows)
 {
     const QImage subtle = ShadowImageProvider::image("02000000/8/0/6/8");
-    EXPECT_EQ(subtle.size(), QSize(27, 27)) << "corners of 4 + 8 + 1 pixels and a middle pixel";
-    EXPECT_EQ(qAlpha(subtle.pixel(13, 13)), qAlpha(subtle.pixel(13, 12))) << "the middle is plain";
+    EXPECT_EQ(subtle.size(), QSize(27, 26 + ShadowImageProvider::kMiddleRows))
+        << "corners of 4 + 8 + 1 pixels and a middle one pixel wide";
+    for (const QPoint at : {QPoint(13, 12), QPoint(12, 13), QPoint(13, 13 + 63)})
+        EXPECT_EQ(subtle.pixel(13, 13), subtle.pixel(at)) << "the middle is plain";
     EXPECT_EQ(qAlpha(subtle.pixel(0, 0)), 0) << "outside the outer ring";
     for (const char* bad : {"", "02000000/8/0/6", "0200000/8/0/6/8", "zz000000/8/0/6/8",
                             "02000000/8/0/0/8", "02000000/1e9/0/6/8", "02000000/8/0/6/-1"})
