@@ -67,9 +67,7 @@ QPainterPath roundedBoxPath(const GradientBox& box)
 
 } // namespace
 
-GradientImageProvider::GradientImageProvider() : QQuickImageProvider(QQuickImageProvider::Image)
-{
-}
+GradientImageProvider::GradientImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
 QImage GradientImageProvider::requestImage(const QString& id, QSize* size, const QSize&)
 {

@@ -10,8 +10,8 @@ namespace vellumora {
 
 // Boxes with rounded corners filled with a gradient from the top-left to the bottom-right
 // corner (DiagonalGradient.qml) drawn once as pictures, for the software renderer:
-// "image://gradient/<start>/<end>/<width>/<height>/<corner radius>" (colours as rrggbb or aarrggbb) is
-// the box of that size at the picture's top-left, the picture rounded up to whole pixels. The
+// "image://gradient/<start>/<end>/<width>/<height>/<corner radius>" (colours as rrggbb or aarrggbb)
+// is the box of that size at the picture's top-left, the picture rounded up to whole pixels. The
 // software renderer then copies the picture on every frame instead of filling the path with a
 // gradient, which for a grid of generated covers cost most of a scrolling frame. Drawn in bands
 // under 96 rows: the painter hands larger fills to helper threads, whose wake-ups cost more than
