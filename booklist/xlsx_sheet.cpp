@@ -363,16 +363,21 @@ struct PieceRow
 class PieceReader
 {
 public:
+    // `outlineElements`: the elements of the part outside the pieces.
     PieceReader(const std::string& text, const std::vector<std::string>& sharedStrings,
-                std::uint64_t budget)
-        : text_(text), sharedStrings_(sharedStrings), budget_(budget)
+                std::uint64_t budget, std::size_t outlineElements)
+        : text_(text), sharedStrings_(sharedStrings), budget_(budget), elements_(outlineElements)
     {
     }
 
-    // The rows of [begin, end); none when it is not XML or breaks a rule or bound.
+    // The rows of [begin, end); none when it is not XML or breaks a rule or bound (the part's
+    // elements counted piece by piece, as the tree would count them all).
     std::optional<std::vector<PieceRow>> read(std::size_t begin, std::size_t end)
     {
         try {
+            const auto elements = elementCount(std::string_view(text_).substr(begin, end - begin));
+            if (elements_.fetch_add(elements) + elements > kMaxPartElements)
+                return std::nullopt;
             pugi::xml_document piece;
             if (!piece.load_buffer(text_.data() + begin, end - begin,
                                    kParseOptions | pugi::parse_fragment, pugi::encoding_utf8))
@@ -406,6 +411,7 @@ private:
     const std::uint64_t budget_;
     std::atomic<std::uint64_t> copied_{0};
     std::atomic<std::size_t> cells_{0};
+    std::atomic<std::size_t> elements_;
 };
 
 // How far the rows of a sheet read in pieces went: all of them handed over, or `handed` rows
@@ -438,7 +444,7 @@ PiecesRead rowsInPieces(const std::string& text, const std::vector<std::string>&
         return {};
 
     const auto& pieces = split->pieces;
-    PieceReader reader(text, sharedStrings, parts.left());
+    PieceReader reader(text, sharedStrings, parts.left(), elementCount(split->outline));
     std::vector<std::optional<std::vector<PieceRow>>> read(pieces.size());
     std::vector<bool> ready(pieces.size(), false);
     std::mutex readMutex;
@@ -565,11 +571,12 @@ void readFirstSheetInBatches(std::string_view bytes, const SheetRowBatches& take
     const auto sheetText = zip.read(*sheetPath);
     if (!sheetText)
         fail("The workbook is damaged (its first sheet is missing)");
-    checkElementCount(*sheetText, *sheetPath);
+    // The pieces count the part's elements as they go; a part with too many is read no further
+    // and refused below, before it is parsed as one tree.
     const auto inPieces = rowsInPieces(*sheetText, sharedStrings, zip, take);
     if (inPieces.complete)
         return;
-    // Read as one tree, failing as the part's XML or its rows do.
+    // Read as one tree, failing as the part's bounds, XML or rows do.
     const auto sheet = parse(*sheetText, *sheetPath);
     auto rows = treeRows(child(child(sheet, "worksheet"), "sheetData"), sharedStrings, zip);
     if (rows.size() > inPieces.handed) {
