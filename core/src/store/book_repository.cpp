@@ -375,8 +375,8 @@ struct BookRepository::ListWriter::State
         }
         // Prepared once the triggers are set aside.
         insert.emplace(db, insertBookSql(bulk));
-        subject.emplace(db,
-                        "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) VALUES (?, ?)");
+        subjects.emplace(db, "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) "
+                             "SELECT value, ?2 FROM json_each(?1)");
     }
 
     SQLite::Database& db;
@@ -389,9 +389,11 @@ struct BookRepository::ListWriter::State
     std::size_t added = 0;
     const std::string now;
     std::optional<SQLite::Statement> insert;
-    std::optional<SQLite::Statement> subject;
-    const std::vector<std::string> noKeys;
-    std::unordered_map<std::string, std::vector<std::string>> keysOfSubjects;
+    // One statement per subject key and call of add(): the ids of its books as a JSON array.
+    std::optional<SQLite::Statement> subjects;
+    std::unordered_map<std::string, std::vector<std::size_t>> keysOfSubjects; // indexes in keys
+    std::vector<std::string> keys;
+    std::unordered_map<std::string, std::size_t> keyIndex;
     std::optional<std::int64_t> cacheSize;
 };
 
@@ -419,11 +421,13 @@ BookRepository::ListWriter::~ListWriter()
 void BookRepository::ListWriter::add(const std::vector<CoreBook>& books, const Failed& failed)
 {
     State& s = *state_;
+    // The ids of the books added now, as JSON arrays, by subject key.
+    std::vector<std::string> ids;
     for (const CoreBook& book : books) {
         const std::size_t i = s.added++;
         // No savepoint per row: a failing insert undoes itself and what its triggers wrote, and
-        // the subject rows that follow it cannot fail on their own (a failure there is the
-        // database's, and fails the whole list).
+        // the subject rows written after the books cannot fail on their own (a failure there is
+        // the database's, and fails the whole list).
         try {
             TextLimits::checkBook(book);
             // tryReset: a failed row leaves its error on the statement, which reset() would raise.
@@ -441,21 +445,37 @@ void BookRepository::ListWriter::add(const std::vector<CoreBook>& books, const F
             failed(i, e.what());
             continue;
         }
-        const auto id = s.db.getLastInsertRowid();
+        if (!book.subjects)
+            continue;
         // A list's books share a few shelf lists: each is parsed once.
-        const std::vector<std::string>* keys = &s.noKeys;
-        if (book.subjects) {
-            auto known = s.keysOfSubjects.find(*book.subjects);
-            if (known == s.keysOfSubjects.end())
-                known = s.keysOfSubjects.emplace(*book.subjects, subjectKeys(book.subjects)).first;
-            keys = &known->second;
+        auto known = s.keysOfSubjects.find(*book.subjects);
+        if (known == s.keysOfSubjects.end()) {
+            std::vector<std::size_t> indexes;
+            for (auto& key : subjectKeys(book.subjects)) {
+                const auto [at, added] = s.keyIndex.emplace(key, s.keys.size());
+                if (added)
+                    s.keys.push_back(std::move(key));
+                indexes.push_back(at->second);
+            }
+            known = s.keysOfSubjects.emplace(*book.subjects, std::move(indexes)).first;
         }
-        for (const auto& key : *keys) {
-            s.subject->reset();
-            s.subject->bind(1, id);
-            s.subject->bind(2, key);
-            s.subject->exec();
+        const auto id = std::to_string(s.db.getLastInsertRowid());
+        for (const std::size_t key : known->second) {
+            if (ids.size() <= key)
+                ids.resize(key + 1);
+            ids[key] += ids[key].empty() ? "[" : ",";
+            ids[key] += id;
         }
+    }
+    // The subject rows go in set-wise: row by row, each costs a statement and its journal.
+    for (std::size_t key = 0; key < ids.size(); ++key) {
+        if (ids[key].empty())
+            continue;
+        ids[key] += "]";
+        s.subjects->reset();
+        s.subjects->bind(1, ids[key]);
+        s.subjects->bind(2, s.keys[key]);
+        s.subjects->exec();
     }
 }
 

@@ -208,6 +208,10 @@ TEST(BookListImport, ALongWorkbookRecordsItsShelvesThenItsBooksOrNothing)
     EXPECT_EQ(records.log[7].substr(0, 5), "book ");
     EXPECT_EQ(records.outbox.size(), 4007u);
     EXPECT_EQ(shelvesOf(*whole), shelvesOf(*inChunks));
+    EXPECT_EQ(shelvesOf(*whole).back(), "4000");
+    core::store::BookQuery onShelf;
+    onShelf.tag = "shelf 3";
+    EXPECT_EQ(core::store::BookRepository(*whole).list(onShelf).size(), 572u);
     const auto stored = core::store::BookRepository(*whole).list();
     ASSERT_EQ(stored.size(), 4000u);
     EXPECT_EQ(stored[3999].title, std::get<std::string>(bookRow(4000)[0]));
