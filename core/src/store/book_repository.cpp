@@ -142,28 +142,41 @@ constexpr const char* kWritableColumns =
     "reading_status, user_rating, subjects, finished_reading_at, started_reading_at, owned, price, "
     "digital_formats, private, page_count, added_at, hub_cover_upload_failed_at";
 constexpr int kWritableCount = 20;
-void bindWritable(SQLite::Statement& stmt, const CoreBook& b)
+// `copyTexts` false: SQLite reads the book's texts where they are, so they must stay until the
+// statement's parameters are bound again (a list writer binding book after book).
+void bindWritable(SQLite::Statement& stmt, const CoreBook& b, bool copyTexts = true)
 {
-    stmt.bind(1, b.title);
-    bindOptional(stmt, 2, b.author);
-    bindOptional(stmt, 3, b.isbn);
-    bindOptional(stmt, 4, b.summary);
-    bindOptional(stmt, 5, b.publisher);
+    const auto text = [&](int i, const std::optional<std::string>& v) {
+        if (!v)
+            stmt.bind(i);
+        else if (copyTexts)
+            stmt.bind(i, *v);
+        else
+            stmt.bindNoCopy(i, *v);
+    };
+    if (copyTexts)
+        stmt.bind(1, b.title);
+    else
+        stmt.bindNoCopy(1, b.title);
+    text(2, b.author);
+    text(3, b.isbn);
+    text(4, b.summary);
+    text(5, b.publisher);
     bindOptional(stmt, 6, b.publicationYear);
-    bindOptional(stmt, 7, b.coverUrl);
-    bindOptional(stmt, 8, b.largeCoverUrl);
-    bindOptional(stmt, 9, b.readingStatus);
+    text(7, b.coverUrl);
+    text(8, b.largeCoverUrl);
+    text(9, b.readingStatus);
     bindOptional(stmt, 10, b.userRating);
-    bindOptional(stmt, 11, b.subjects);
-    bindOptional(stmt, 12, b.finishedReadingAt);
-    bindOptional(stmt, 13, b.startedReadingAt);
+    text(11, b.subjects);
+    text(12, b.finishedReadingAt);
+    text(13, b.startedReadingAt);
     bindBool(stmt, 14, b.owned);
     bindOptional(stmt, 15, b.price);
     bindOptional(stmt, 16, formatsToJson(b.digitalFormats));
     bindBool(stmt, 17, b.isPrivate);
     bindOptional(stmt, 18, b.pageCount);
-    bindOptional(stmt, 19, b.addedAt);
-    bindOptional(stmt, 20, b.hubCoverUploadFailedAt);
+    text(19, b.addedAt);
+    text(20, b.hubCoverUploadFailedAt);
 }
 
 // A new book goes last in the manual order; ?21 is the creation time. With `boundPosition` the
@@ -433,10 +446,10 @@ void BookRepository::ListWriter::add(const std::vector<CoreBook>& books, const F
             // tryReset: a failed row leaves its error on the statement, which reset() would raise.
             s.insert->tryReset();
             s.insert->clearBindings();
-            bindWritable(*s.insert, book);
+            bindWritable(*s.insert, book, false);
             if (!book.addedAt)
-                s.insert->bind(19, s.now);
-            s.insert->bind(kWritableCount + 1, s.now);
+                s.insert->bindNoCopy(19, s.now);
+            s.insert->bindNoCopy(kWritableCount + 1, s.now);
             if (s.bulk)
                 s.insert->bind(kWritableCount + 2, s.position + 1);
             s.insert->exec();
