@@ -84,7 +84,6 @@ std::vector<CoreTag> ShelfRepository::list() const
 
 CoreTag ShelfRepository::create(const std::string& name, std::optional<std::int32_t> parentId)
 {
-    checkName(name);
     return db_.write([&](SQLite::Database& db) { return createIn(db, name, parentId); });
 }
 
