@@ -97,16 +97,20 @@ std::vector<CoreTag> ShelfRepository::list() const
 
 CoreTag ShelfRepository::create(const std::string& name, std::optional<std::int32_t> parentId)
 {
+    return db_.write([&](SQLite::Database& db) { return createIn(db, name, parentId); });
+}
+
+CoreTag ShelfRepository::createIn(SQLite::Database& db, const std::string& name,
+                                  std::optional<std::int32_t> parentId)
+{
     checkName(name);
-    return db_.write([&](SQLite::Database& db) {
-        checkPlace(db, ShelfTree::load(db), name, parentId, std::nullopt);
-        SQLite::Statement insert(db, "INSERT INTO tags (name, name_key, parent_id, created_at, "
-                                     "updated_at) VALUES (?1, ?2, ?3, ?4, ?4)");
-        bindShelf(insert, name, parentId);
-        insert.exec();
-        const auto id = static_cast<std::int32_t>(db.getLastInsertRowid());
-        return toRecord(db, ShelfTree::load(db), id);
-    });
+    checkPlace(db, ShelfTree::load(db), name, parentId, std::nullopt);
+    SQLite::Statement insert(db, "INSERT INTO tags (name, name_key, parent_id, created_at, "
+                                 "updated_at) VALUES (?1, ?2, ?3, ?4, ?4)");
+    bindShelf(insert, name, parentId);
+    insert.exec();
+    const auto id = static_cast<std::int32_t>(db.getLastInsertRowid());
+    return toRecord(db, ShelfTree::load(db), id);
 }
 
 std::optional<CoreTag> ShelfRepository::update(std::int32_t id, const std::string& name,
