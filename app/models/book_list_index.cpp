@@ -242,6 +242,8 @@ void BookListIndex::sortTitles(std::pair<Prefix, int>* first, std::pair<Prefix, 
     const auto same = [first](const auto& item) { return item.first == first->first; };
     const auto inPoolOrder = [](const auto& a, const auto& b) { return a.second < b.second; };
     const auto titleOf = [this](const auto& item) { return keys_[std::size_t(item.second)].title; };
+    if (last - first < 2)
+        return; // nothing to order, and no first title to compare with
     if (std::all_of(first, last, same)) {
         // All agree on these units: go on from the end of what they all share, in one step
         // rather than eight units at a time.
