@@ -1,5 +1,7 @@
 #include "services/http_client.h"
 
+#include "services/loopback_http.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -207,15 +209,31 @@ private:
     QMetaObject::Connection connection_;
 };
 
-HttpResponse readResponse(QNetworkReply& reply, const HttpRequest& request, QByteArray body)
+// How one exchange ended, from either transport, before the client's rules are applied.
+struct Exchanged
+{
+    bool tooLarge = false;
+    std::optional<Kind> fired;
+    bool total = false;
+    bool connected = false;
+    bool sent = false;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorString;
+    bool answered = false; // a status line arrived
+    int statusCode = 0;
+    QString statusMessage;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+};
+
+HttpResponse readResponse(Exchanged& exchanged, const HttpRequest& request)
 {
     HttpResponse response;
-    response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.statusMessage = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    response.statusCode = exchanged.statusCode;
+    response.statusMessage = std::move(exchanged.statusMessage);
     response.requestPath = request.path;
-    for (const auto& [name, value] : reply.rawHeaderPairs())
-        response.headers.append({name, value});
-    response.bytes = std::move(body);
+    response.headers = std::move(exchanged.headers);
+    response.bytes = std::move(exchanged.body);
     if (request.responseType == HttpResponseType::Json && !response.bytes.isEmpty()) {
         auto parsed = nlohmann::ordered_json::parse(response.bytes.cbegin(), response.bytes.cend(),
                                                     nullptr, false);
@@ -244,6 +262,265 @@ QCoro::Task<void> applyBearerToken(HttpClient::TokenSource source, HttpRequest& 
     request.setHeader("Authorization", "Bearer " + token->toUtf8());
 }
 
+// The network module's transport: any host, https, redirects, multipart bodies.
+QCoro::Task<Exchanged> exchangeOnNetwork(QNetworkAccessManager& network, const HttpRequest& request,
+                                         const QUrl& url,
+                                         std::optional<std::chrono::milliseconds> connectTimeout,
+                                         std::optional<std::chrono::milliseconds> receiveTimeout)
+{
+    QNetworkRequest wire(url);
+    if (request.maxRedirects) {
+        wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::NoLessSafeRedirectPolicy);
+        wire.setMaximumRedirectsAllowed(*request.maxRedirects);
+    }
+    for (const auto& [name, value] : request.headers) {
+        // A multipart body brings its own content type with the boundary in it.
+        if (std::holds_alternative<HttpMultipartBody>(request.body) &&
+            name.compare("Content-Type", Qt::CaseInsensitive) == 0)
+            continue;
+        wire.setRawHeader(name, value);
+    }
+
+    QNetworkReply* sent = nullptr;
+    if (const auto* json = std::get_if<nlohmann::ordered_json>(&request.body)) {
+        QByteArray payload;
+        try {
+            payload = QByteArray::fromStdString(json->dump());
+        } catch (const nlohmann::json::exception& error) {
+            throw ApiRequestError(Kind::Unknown, request, url,
+                                  QStringLiteral("Body is not valid JSON: ") + error.what());
+        }
+        if (!request.header("Content-Type"))
+            wire.setRawHeader("Content-Type", "application/json");
+        sent = network.sendCustomRequest(wire, request.method, payload);
+    } else if (const auto* encoded = std::get_if<HttpEncodedJson>(&request.body)) {
+        if (!request.header("Content-Type"))
+            wire.setRawHeader("Content-Type", "application/json");
+        sent = network.sendCustomRequest(wire, request.method, encoded->text);
+    } else if (const auto* form = std::get_if<HttpMultipartBody>(&request.body)) {
+        QHttpMultiPart* multipart = buildMultipart(*form);
+        sent = network.sendCustomRequest(wire, request.method, multipart);
+        multipart->setParent(sent);
+    } else if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
+        sent = network.sendCustomRequest(wire, request.method, QByteArray());
+    } else {
+        sent = network.sendCustomRequest(wire, request.method);
+    }
+    const std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(sent);
+
+    ReplyWatch watch(reply.get(), connectTimeout, receiveTimeout, request.totalTimeout);
+    bool tooLarge = false;
+    QMetaObject::Connection capWatch;
+    if (request.maxResponseBytes) {
+        const qint64 cap = *request.maxResponseBytes;
+        QNetworkReply* raw = reply.get();
+        capWatch = QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                                    [raw, cap, &tooLarge](qint64 received, qint64 total) {
+                                        if (!tooLarge && (received > cap || total > cap)) {
+                                            tooLarge = true;
+                                            raw->abort();
+                                        }
+                                    });
+    }
+    BodyCollector collector(reply.get(), request.maxResponseBytes);
+    co_await reply.get();
+    QObject::disconnect(capWatch);
+    Exchanged exchanged;
+    exchanged.body = collector.finish();
+    exchanged.tooLarge = tooLarge;
+    exchanged.fired = watch.fired();
+    exchanged.total = watch.total();
+    exchanged.connected = watch.connected();
+    exchanged.sent = watch.sent();
+    exchanged.error = reply->error();
+    exchanged.errorString = reply->errorString();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    exchanged.answered = status.isValid();
+    exchanged.statusCode = status.toInt();
+    exchanged.statusMessage =
+        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        exchanged.headers.append({name, value});
+    co_return exchanged;
+}
+
+// A header line must not be able to end early or start another one.
+QByteArray headerText(QByteArray text)
+{
+    text.replace('\r', "");
+    text.replace('\n', "");
+    return text;
+}
+
+// The request as it goes on the wire to a server on this machine. No compression is offered:
+// packing an answer on loopback costs more than sending it.
+LoopbackRequest loopbackRequest(const HttpRequest& request, const QUrl& url)
+{
+    LoopbackRequest local;
+    local.host = url.host();
+    local.port = static_cast<quint16>(url.port(80));
+    local.totalTimeout = request.totalTimeout;
+    local.maxBodyBytes = request.maxResponseBytes;
+    local.expectsNoBody = request.method == "HEAD";
+    bool json = false;
+    if (const auto* document = std::get_if<nlohmann::ordered_json>(&request.body)) {
+        try {
+            local.body = QByteArray::fromStdString(document->dump());
+        } catch (const nlohmann::json::exception& error) {
+            throw ApiRequestError(Kind::Unknown, request, url,
+                                  QStringLiteral("Body is not valid JSON: ") + error.what());
+        }
+        json = true;
+    } else if (const auto* encoded = std::get_if<HttpEncodedJson>(&request.body)) {
+        local.body = encoded->text;
+        json = true;
+    }
+
+    QByteArray target =
+        url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port() != -1 && url.port() != 80)
+        host += ':' + QByteArray::number(url.port());
+
+    QByteArray& head = local.head;
+    head.reserve(256 + target.size());
+    head += headerText(request.method) + ' ' + headerText(target) + " HTTP/1.1\r\nHost: " + host +
+            "\r\n";
+    for (const auto& [name, value] : request.headers) {
+        if (name.compare("Host", Qt::CaseInsensitive) == 0 ||
+            name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            continue;
+        head += headerText(name) + ": " + headerText(value) + "\r\n";
+    }
+    if (json && !request.header("Content-Type"))
+        head += "Content-Type: application/json\r\n";
+    if (!local.body.isEmpty() || request.method == "POST" || request.method == "PUT" ||
+        request.method == "PATCH")
+        head += "Content-Length: " + QByteArray::number(local.body.size()) + "\r\n";
+    head += "\r\n";
+    return local;
+}
+
+// The code the network module gives an answer with this status, so that either transport
+// reports a refused request the same way.
+QNetworkReply::NetworkError networkErrorForStatus(int status)
+{
+    switch (status) {
+    case 401:
+        return QNetworkReply::AuthenticationRequiredError;
+    case 403:
+        return QNetworkReply::ContentAccessDenied;
+    case 404:
+        return QNetworkReply::ContentNotFoundError;
+    case 405:
+        return QNetworkReply::ContentOperationNotPermittedError;
+    case 407:
+        return QNetworkReply::ProxyAuthenticationRequiredError;
+    case 409:
+        return QNetworkReply::ContentConflictError;
+    case 410:
+        return QNetworkReply::ContentGoneError;
+    case 418:
+        return QNetworkReply::ProtocolInvalidOperationError;
+    case 500:
+        return QNetworkReply::InternalServerError;
+    case 501:
+        return QNetworkReply::OperationNotImplementedError;
+    case 503:
+        return QNetworkReply::ServiceUnavailableError;
+    default:
+        if (status >= 400 && status < 500)
+            return QNetworkReply::UnknownContentError;
+        if (status >= 500 && status < 600)
+            return QNetworkReply::UnknownServerError;
+        return QNetworkReply::NoError;
+    }
+}
+
+QCoro::Task<Exchanged> exchangeOnLoopback(LoopbackConnections& connections, LoopbackRequest request)
+{
+    LoopbackReply reply = co_await connections.exchange(std::move(request));
+    Exchanged exchanged;
+    exchanged.tooLarge = reply.tooLarge;
+    switch (reply.timedOut) {
+    case LoopbackReply::Timer::None:
+        break;
+    case LoopbackReply::Timer::Connect:
+        exchanged.fired = Kind::ConnectionTimeout;
+        break;
+    case LoopbackReply::Timer::Receive:
+        exchanged.fired = reply.sent ? Kind::ReceiveTimeout : Kind::SendTimeout;
+        break;
+    case LoopbackReply::Timer::Total:
+        exchanged.fired = reply.connected ? Kind::ReceiveTimeout : Kind::ConnectionTimeout;
+        exchanged.total = true;
+        break;
+    }
+    exchanged.connected = reply.connected;
+    exchanged.sent = reply.sent;
+    // A broken answer is no answer, even after a good status line.
+    exchanged.answered = reply.status > 0 && reply.error != QNetworkReply::ProtocolFailure;
+    exchanged.error =
+        reply.error != QNetworkReply::NoError ? reply.error : networkErrorForStatus(reply.status);
+    exchanged.errorString = std::move(reply.errorString);
+    exchanged.statusCode = reply.status;
+    exchanged.statusMessage = std::move(reply.reason);
+    exchanged.headers = std::move(reply.headers);
+    exchanged.body = std::move(reply.body);
+    co_return exchanged;
+}
+
+// The client's rules over what came back: limits, time-outs, transport failures, statuses.
+HttpResponse settle(const HttpRequest& request, const QUrl& url, Exchanged exchanged,
+                    std::optional<std::chrono::milliseconds> connectTimeout,
+                    std::optional<std::chrono::milliseconds> receiveTimeout)
+{
+    if (exchanged.tooLarge) {
+        throw ApiRequestError(
+            Kind::Unknown, request, url,
+            QStringLiteral("The answer is larger than %1 bytes").arg(*request.maxResponseBytes));
+    }
+    if (const auto fired = exchanged.fired) {
+        const QString detail =
+            exchanged.total
+                ? QStringLiteral("Not done within ") + durationText(request.totalTimeout)
+            : *fired == Kind::ConnectionTimeout
+                ? QStringLiteral("No connection within ") + durationText(connectTimeout)
+                : QStringLiteral("No data for ") + durationText(receiveTimeout);
+        throw ApiRequestError(*fired, request, url, detail, std::nullopt, exchanged.error);
+    }
+
+    const QNetworkReply::NetworkError networkError = exchanged.error;
+    const bool answered = exchanged.answered;
+    // Connection and proxy errors (codes below 200) mean no usable answer, even when a status line
+    // had already arrived; content, protocol and server errors come with the server's answer.
+    const bool transportFailure = networkError != QNetworkReply::NoError && networkError < 200;
+    if (!answered || transportFailure) {
+        throw ApiRequestError(networkError == QNetworkReply::NoError
+                                  ? Kind::Unknown
+                                  : ApiRequestError::kindForNetworkError(
+                                        networkError, exchanged.connected, exchanged.sent),
+                              request, url, exchanged.errorString, std::nullopt, networkError);
+    }
+
+    HttpResponse response = readResponse(exchanged, request);
+    const bool accepted =
+        request.acceptStatus ? request.acceptStatus(response.statusCode) : response.isSuccess();
+    if (!accepted) {
+        QString detail = QStringLiteral("Status %1").arg(response.statusCode);
+        if (!response.statusMessage.isEmpty())
+            detail += QLatin1Char(' ') + response.statusMessage;
+        throw ApiRequestError(Kind::BadResponse, request, url, detail, std::move(response),
+                              networkError);
+    }
+    return response;
+}
+
 } // namespace
 
 struct HttpClient::State
@@ -255,6 +532,14 @@ struct HttpClient::State
     std::vector<ErrorHook> errorHooks;
     // Deleted later: the last handle may go away inside a signal of one of its replies.
     std::unique_ptr<QNetworkAccessManager, DeleteReplyLater> manager;
+    std::unique_ptr<LoopbackConnections, DeleteReplyLater> loopbackConnections;
+
+    LoopbackConnections& loopback()
+    {
+        if (!loopbackConnections)
+            loopbackConnections.reset(new LoopbackConnections());
+        return *loopbackConnections;
+    }
 
     QNetworkAccessManager& network()
     {
@@ -399,109 +684,22 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
     if (!url.isValid() || url.host().isEmpty())
         throw ApiRequestError(Kind::Unknown, request, url, QStringLiteral("Invalid URL"));
 
-    QNetworkRequest wire(url);
-    if (request.maxRedirects) {
-        wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          QNetworkRequest::NoLessSafeRedirectPolicy);
-        wire.setMaximumRedirectsAllowed(*request.maxRedirects);
-    }
-    for (const auto& [name, value] : request.headers) {
-        // A multipart body brings its own content type with the boundary in it.
-        if (std::holds_alternative<HttpMultipartBody>(request.body) &&
-            name.compare("Content-Type", Qt::CaseInsensitive) == 0)
-            continue;
-        wire.setRawHeader(name, value);
-    }
-
-    QNetworkAccessManager& network = state_->network();
-    QNetworkReply* sent = nullptr;
-    if (const auto* json = std::get_if<nlohmann::ordered_json>(&request.body)) {
-        QByteArray payload;
-        try {
-            payload = QByteArray::fromStdString(json->dump());
-        } catch (const nlohmann::json::exception& error) {
-            throw ApiRequestError(Kind::Unknown, request, url,
-                                  QStringLiteral("Body is not valid JSON: ") + error.what());
-        }
-        if (!request.header("Content-Type"))
-            wire.setRawHeader("Content-Type", "application/json");
-        sent = network.sendCustomRequest(wire, request.method, payload);
-    } else if (const auto* encoded = std::get_if<HttpEncodedJson>(&request.body)) {
-        if (!request.header("Content-Type"))
-            wire.setRawHeader("Content-Type", "application/json");
-        sent = network.sendCustomRequest(wire, request.method, encoded->text);
-    } else if (const auto* form = std::get_if<HttpMultipartBody>(&request.body)) {
-        QHttpMultiPart* multipart = buildMultipart(*form);
-        sent = network.sendCustomRequest(wire, request.method, multipart);
-        multipart->setParent(sent);
-    } else if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
-        sent = network.sendCustomRequest(wire, request.method, QByteArray());
-    } else {
-        sent = network.sendCustomRequest(wire, request.method);
-    }
-    const std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(sent);
-
     const auto connectTimeout =
         request.connectTimeout ? request.connectTimeout : state_->connectTimeout;
     const auto receiveTimeout =
         request.receiveTimeout ? request.receiveTimeout : state_->receiveTimeout;
-    ReplyWatch watch(reply.get(), connectTimeout, receiveTimeout, request.totalTimeout);
-    bool tooLarge = false;
-    QMetaObject::Connection capWatch;
-    if (request.maxResponseBytes) {
-        const qint64 cap = *request.maxResponseBytes;
-        QNetworkReply* raw = reply.get();
-        capWatch = QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
-                                    [raw, cap, &tooLarge](qint64 received, qint64 total) {
-                                        if (!tooLarge && (received > cap || total > cap)) {
-                                            tooLarge = true;
-                                            raw->abort();
-                                        }
-                                    });
+    Exchanged exchanged;
+    if (LoopbackConnections::serves(scheme, url.host()) && !request.maxRedirects &&
+        !std::holds_alternative<HttpMultipartBody>(request.body)) {
+        LoopbackRequest local = loopbackRequest(request, url);
+        local.connectTimeout = connectTimeout;
+        local.receiveTimeout = receiveTimeout;
+        exchanged = co_await exchangeOnLoopback(state_->loopback(), std::move(local));
+    } else {
+        exchanged = co_await exchangeOnNetwork(state_->network(), request, url, connectTimeout,
+                                               receiveTimeout);
     }
-    BodyCollector collector(reply.get(), request.maxResponseBytes);
-    co_await reply.get();
-    QObject::disconnect(capWatch);
-    QByteArray body = collector.finish();
-    if (tooLarge) {
-        throw ApiRequestError(
-            Kind::Unknown, request, url,
-            QStringLiteral("The answer is larger than %1 bytes").arg(*request.maxResponseBytes));
-    }
-
-    if (const auto fired = watch.fired()) {
-        const QString detail =
-            watch.total() ? QStringLiteral("Not done within ") + durationText(request.totalTimeout)
-            : *fired == Kind::ConnectionTimeout
-                ? QStringLiteral("No connection within ") + durationText(connectTimeout)
-                : QStringLiteral("No data for ") + durationText(receiveTimeout);
-        throw ApiRequestError(*fired, request, url, detail, std::nullopt, reply->error());
-    }
-
-    const QNetworkReply::NetworkError networkError = reply->error();
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    // Connection and proxy errors (codes below 200) mean no usable answer, even when a status line
-    // had already arrived; content, protocol and server errors come with the server's answer.
-    const bool transportFailure = networkError != QNetworkReply::NoError && networkError < 200;
-    if (!answered || transportFailure) {
-        throw ApiRequestError(networkError == QNetworkReply::NoError
-                                  ? Kind::Unknown
-                                  : ApiRequestError::kindForNetworkError(
-                                        networkError, watch.connected(), watch.sent()),
-                              request, url, reply->errorString(), std::nullopt, networkError);
-    }
-
-    HttpResponse response = readResponse(*reply, request, std::move(body));
-    const bool accepted =
-        request.acceptStatus ? request.acceptStatus(response.statusCode) : response.isSuccess();
-    if (!accepted) {
-        QString detail = QStringLiteral("Status %1").arg(response.statusCode);
-        if (!response.statusMessage.isEmpty())
-            detail += QLatin1Char(' ') + response.statusMessage;
-        throw ApiRequestError(Kind::BadResponse, request, url, detail, std::move(response),
-                              networkError);
-    }
-    co_return response;
+    co_return settle(request, url, std::move(exchanged), connectTimeout, receiveTimeout);
 }
 
 QCoro::Task<HttpResponse> HttpClient::get(QString path,
