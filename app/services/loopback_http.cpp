@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <deque>
 
 namespace vellumora {
 
@@ -14,9 +15,9 @@ namespace {
 constexpr int kConnectionsPerOrigin = 6;
 // A status line or header block this long is not an answer of ours.
 constexpr qsizetype kMaxHeaderBytes = 1024 * 1024;
-constexpr qint64 kMaxReserve = 256ll * 1024 * 1024;
+constexpr qint64 kLargestReserve = 256ll * 1024 * 1024;
 // Readers of large answers (SIMD JSON parsers) read a few bytes past the last one.
-constexpr qint64 kRoomAfterEnd = 64;
+constexpr qint64 kRoomPastTheEnd = 64;
 
 QString loopbackKey(const QString& host, quint16 port)
 {
@@ -90,7 +91,7 @@ void LoopbackConnection::start(const LoopbackRequest& request)
     if (request_.connectTimeout)
         silence_.start(*request_.connectTimeout);
     if (socket_.state() == QAbstractSocket::ConnectedState) {
-        onConnected();
+        writeRequest();
         return;
     }
     socket_.connectToHost(host_, port_);
@@ -98,9 +99,15 @@ void LoopbackConnection::start(const LoopbackRequest& request)
 
 void LoopbackConnection::onConnected()
 {
+    // A small answer must not wait for a delayed acknowledgement.
+    socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    writeRequest();
+}
+
+void LoopbackConnection::writeRequest()
+{
     if (stage_ == Stage::Done || stage_ == Stage::Idle)
         return;
-    socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     toWrite_ = request_.head.size() + request_.body.size();
     // One write for a small request, so that it leaves as one segment.
     if (request_.body.size() < 64 * 1024) {
@@ -305,7 +312,8 @@ void LoopbackConnection::startBody()
     for (const auto& [name, value] : reply_.headers)
         if (headerIs(name, "Connection"))
             connection = value;
-    keepAlive_ = httpOneOne_ ? !listsToken(connection, "close") : listsToken(connection, "keep-alive");
+    keepAlive_ =
+        httpOneOne_ ? !listsToken(connection, "close") : listsToken(connection, "keep-alive");
     const int status = reply_.status;
     if (request_.expectsNoBody || status == 204 || status == 304) {
         finish();
@@ -328,7 +336,7 @@ void LoopbackConnection::startBody()
         return;
     }
     if (length > 0)
-        reply_.body.reserve(std::min(length, kMaxReserve) + kRoomAfterEnd);
+        reply_.body.reserve(std::min(length, kLargestReserve) + kRoomPastTheEnd);
     remaining_ = length;
     stage_ = Stage::FixedBody;
     if (length == 0)
@@ -373,8 +381,8 @@ void LoopbackConnection::onSilence()
 {
     if (stage_ == Stage::Done || stage_ == Stage::Idle)
         return;
-    reply_.timedOut = reply_.connected ? LoopbackReply::Timer::Receive
-                                       : LoopbackReply::Timer::Connect;
+    reply_.timedOut =
+        reply_.connected ? LoopbackReply::Timer::Receive : LoopbackReply::Timer::Connect;
     fail(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
 }
 
@@ -432,8 +440,10 @@ bool LoopbackConnection::settledAlready() const
 
 bool LoopbackConnection::reusable() const
 {
-    return !closed_ && keepAlive_ && stage_ == Stage::Done &&
-           socket_.state() == QAbstractSocket::ConnectedState && socket_.bytesAvailable() == 0;
+    // An answer that came before the whole request was written leaves the rest unread.
+    return !closed_ && keepAlive_ && stage_ == Stage::Done && toWrite_ <= 0 &&
+           socket_.state() == QAbstractSocket::ConnectedState && socket_.bytesAvailable() == 0 &&
+           socket_.bytesToWrite() == 0;
 }
 
 // Counts a request against its origin's connections for as long as it runs, however it ends.
@@ -450,10 +460,13 @@ struct LoopbackConnections::Lease
         if (!pool)
             return;
         --pool->inUse_[key];
+        if (pool->waiting_.empty())
+            return;
         // Later: a waiter resumed from here would run inside the end of another request.
-        if (pool->waiting_ > 0)
-            QMetaObject::invokeMethod(
-                pool, [pool = pool] { emit pool->released(); }, Qt::QueuedConnection);
+        const std::coroutine_handle<> next = pool->waiting_.front();
+        pool->waiting_.pop_front();
+        QMetaObject::invokeMethod(
+            pool, [next] { next.resume(); }, Qt::QueuedConnection);
     }
     QPointer<LoopbackConnections> pool;
     QString key;
@@ -471,6 +484,16 @@ struct DropConnectionLater
 };
 
 using OwnedConnection = std::unique_ptr<LoopbackConnection, DropConnectionLater>;
+
+// Waits in line until a request of the same origin ends. (A request always runs to its end, so a
+// waiter is never abandoned.)
+struct TurnForAConnection
+{
+    std::deque<std::coroutine_handle<>>& line;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) { line.push_back(waiter); }
+    void await_resume() const noexcept {}
+};
 
 } // namespace
 
@@ -494,11 +517,8 @@ bool LoopbackConnections::serves(const QString& scheme, const QString& host)
 QCoro::Task<LoopbackReply> LoopbackConnections::exchange(LoopbackRequest request)
 {
     const QString key = loopbackKey(request.host, request.port);
-    while (inUse_.value(key) >= kConnectionsPerOrigin) {
-        ++waiting_;
-        const std::unique_ptr<int, void (*)(int*)> stillWaiting(&waiting_, [](int* n) { --*n; });
-        co_await qCoro(this, &LoopbackConnections::released);
-    }
+    while (inUse_.value(key) >= kConnectionsPerOrigin)
+        co_await TurnForAConnection{waiting_};
     const Lease lease(*this, key);
     LoopbackReply reply = co_await exchangeOnce(request, false);
     // A kept connection the server had already closed fails before any answer: the request

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QNetworkReply>
@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <coroutine>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -77,10 +79,21 @@ signals:
     void settled();
 
 private:
-    enum class Stage { Idle, Status, Headers, FixedBody, ChunkSize, ChunkData, ChunkEnd, Trailers,
-                       UntilClose, Done };
+    enum class Stage {
+        Idle,
+        Status,
+        Headers,
+        FixedBody,
+        ChunkSize,
+        ChunkData,
+        ChunkEnd,
+        Trailers,
+        UntilClose,
+        Done
+    };
 
     void onConnected();
+    void writeRequest();
     void onBytesWritten(qint64 bytes);
     void onReadyRead();
     void onDisconnected();
@@ -128,7 +141,6 @@ private:
 // further requests wait for one.
 class LoopbackConnections : public QObject
 {
-    Q_OBJECT
 public:
     ~LoopbackConnections() override;
 
@@ -137,15 +149,12 @@ public:
 
     QCoro::Task<LoopbackReply> exchange(LoopbackRequest request);
 
-signals:
-    void released();
-
 private:
     struct Lease;
     QCoro::Task<LoopbackReply> exchangeOnce(const LoopbackRequest& request, bool fresh);
 
     QHash<QString, int> inUse_;
-    int waiting_ = 0;
+    std::deque<std::coroutine_handle<>> waiting_;
     std::vector<LoopbackConnection*> idle_;
 };
 
