@@ -82,7 +82,8 @@ private:
                 std::lock_guard lock(mutex_);
                 request_ = seen;
             }
-            [[maybe_unused]] const ssize_t written = ::write(client, answer_.data(), answer_.size());
+            [[maybe_unused]] const ssize_t written =
+                ::write(client, answer_.data(), answer_.size());
             ::shutdown(client, SHUT_WR);
             ::close(client);
         }
@@ -117,12 +118,13 @@ TEST(LoopbackHttpTest, AnswersAreReadHoweverTheyAreFramedAndBrokenOnesFail)
          "abcde"},
         {"until the server closes", "HTTP/1.0 200 OK\r\n\r\nto the end", {}, "to the end"},
         {"after an interim answer",
-         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", {}, "ok"},
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         {},
+         "ok"},
         {"no body", "HTTP/1.1 204 No Content\r\n\r\n", {}, ""},
         // A body cut short must not pass for a whole one.
         {"cut off", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", Kind::ConnectionError},
-        {"cut off inside a chunk",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc",
+        {"cut off inside a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc",
          Kind::ConnectionError},
         {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", Kind::Unknown},
         {"a bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
@@ -137,7 +139,8 @@ TEST(LoopbackHttpTest, AnswersAreReadHoweverTheyAreFramedAndBrokenOnesFail)
         request.responseType = HttpResponseType::Bytes;
         request.maxResponseBytes = c.cap;
         try {
-            const HttpResponse response = awaitTask(HttpClient(server.base(), 2s, 2s).send(request));
+            const HttpResponse response =
+                awaitTask(HttpClient(server.base(), 2s, 2s).send(request));
             EXPECT_FALSE(c.failure) << c.name;
             EXPECT_EQ(response.bytes.toStdString(), c.body) << c.name;
         } catch (const ApiRequestError& error) {
