@@ -695,6 +695,18 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
         local.connectTimeout = connectTimeout;
         local.receiveTimeout = receiveTimeout;
         exchanged = co_await exchangeOnLoopback(state_->loopback(), std::move(local));
+        // The network module follows redirects unless told otherwise. Our own servers send none,
+        // but another program on this machine may: such a request goes again through it.
+        const bool redirected =
+            exchanged.statusCode >= 300 && exchanged.statusCode < 400 &&
+            exchanged.statusCode != 304 &&
+            std::any_of(exchanged.headers.cbegin(), exchanged.headers.cend(),
+                        [](const auto& header) {
+                            return header.first.compare("Location", Qt::CaseInsensitive) == 0;
+                        });
+        if (redirected)
+            exchanged = co_await exchangeOnNetwork(state_->network(), request, url, connectTimeout,
+                                                   receiveTimeout);
     } else {
         exchanged = co_await exchangeOnNetwork(state_->network(), request, url, connectTimeout,
                                                receiveTimeout);

@@ -226,4 +226,15 @@ TEST(LoopbackHttpTest, ConnectionsAreKeptLimitedAndReplacedWhenTheServerClosedTh
     EXPECT_LE(server.connections(), 2u + 5u);
 }
 
+TEST(LoopbackHttpTest, ARedirectIsFollowed)
+{
+    KeepAliveServer target;
+    CannedAnswerServer redirecting(
+        "HTTP/1.1 302 Found\r\nLocation: " + target.base().toStdString() +
+        "/port\r\nContent-Length: 0\r\n\r\n");
+    const HttpResponse response = awaitTask(HttpClient(redirecting.base(), 2s, 2s).get("/old"));
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(target.connections(), 1u);
+}
+
 } // namespace
