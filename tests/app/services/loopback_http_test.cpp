@@ -5,6 +5,8 @@
 #include "services/http_client.h"
 #include "support/await_task.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -178,6 +180,10 @@ public:
             std::this_thread::sleep_for(5ms);
             res.set_content("{}", "application/json");
         });
+        server_.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(800ms);
+            res.set_content("{}", "application/json");
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running())
@@ -224,6 +230,24 @@ TEST(LoopbackHttpTest, ConnectionsAreKeptLimitedAndReplacedWhenTheServerClosedTh
     for (auto& task : started)
         EXPECT_EQ(awaitTask(std::move(task)).statusCode, 200);
     EXPECT_LE(server.connections(), 2u + 5u);
+}
+
+TEST(LoopbackHttpTest, TheLimitOnTheWholeExchangeEndsAnAnswerThatIsTooSlow)
+{
+    KeepAliveServer server;
+    HttpRequest request = HttpRequest::make("GET", "/slow");
+    request.totalTimeout = 200ms;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        awaitTask(HttpClient(server.base(), 5s, 5s).send(request));
+        ADD_FAILURE() << "the slow answer was waited for";
+    } catch (const ApiRequestError& error) {
+        EXPECT_EQ(error.kind(), ApiRequestError::Kind::ReceiveTimeout) << error.what();
+        EXPECT_TRUE(error.detail().contains(QLatin1String("Not done within 200 ms")))
+            << error.what();
+    }
+    EXPECT_LT(clock.elapsed(), 700);
 }
 
 TEST(LoopbackHttpTest, ARedirectIsFollowed)
