@@ -189,10 +189,10 @@ private:
 
 } // namespace
 
-QCoro::Task<HttpExchanged> exchangeOnNetwork(QNetworkAccessManager& network, const HttpRequest& request,
-                                         const QUrl& url,
-                                         std::optional<std::chrono::milliseconds> connectTimeout,
-                                         std::optional<std::chrono::milliseconds> receiveTimeout)
+QCoro::Task<HttpExchanged>
+exchangeOnNetwork(QNetworkAccessManager& network, const HttpRequest& request, const QUrl& url,
+                  std::optional<std::chrono::milliseconds> connectTimeout,
+                  std::optional<std::chrono::milliseconds> receiveTimeout)
 {
     QNetworkRequest wire(url);
     if (request.maxRedirects) {
@@ -372,10 +372,10 @@ QNetworkReply::NetworkError networkErrorForStatus(int status)
 
 } // namespace
 
-QCoro::Task<HttpExchanged> exchangeOnLoopback(LoopbackConnections& connections,
-                                              const HttpRequest& request, const QUrl& url,
-                                              std::optional<std::chrono::milliseconds> connectTimeout,
-                                              std::optional<std::chrono::milliseconds> receiveTimeout)
+QCoro::Task<HttpExchanged>
+exchangeOnLoopback(LoopbackConnections& connections, const HttpRequest& request, const QUrl& url,
+                   std::optional<std::chrono::milliseconds> connectTimeout,
+                   std::optional<std::chrono::milliseconds> receiveTimeout)
 {
     LoopbackRequest local = loopbackRequest(request, url);
     local.connectTimeout = connectTimeout;

@@ -3,8 +3,8 @@
 #include "services/api_request_error.h"
 #include "services/http_request.h"
 
-#include <QCoro/QCoroTask>
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
@@ -45,16 +45,16 @@ struct HttpExchanged
 
 // The network module's transport: any host, https, redirects, multipart bodies. Throws
 // ApiRequestError for a JSON body that cannot be written.
-QCoro::Task<HttpExchanged> exchangeOnNetwork(QNetworkAccessManager& network,
-                                             const HttpRequest& request, const QUrl& url,
-                                             std::optional<std::chrono::milliseconds> connectTimeout,
-                                             std::optional<std::chrono::milliseconds> receiveTimeout);
+QCoro::Task<HttpExchanged>
+exchangeOnNetwork(QNetworkAccessManager& network, const HttpRequest& request, const QUrl& url,
+                  std::optional<std::chrono::milliseconds> connectTimeout,
+                  std::optional<std::chrono::milliseconds> receiveTimeout);
 
 // Plain sockets to a server on this machine (see LoopbackConnections::serves), reporting what
 // happened in the network module's terms.
-QCoro::Task<HttpExchanged> exchangeOnLoopback(LoopbackConnections& connections,
-                                              const HttpRequest& request, const QUrl& url,
-                                              std::optional<std::chrono::milliseconds> connectTimeout,
-                                              std::optional<std::chrono::milliseconds> receiveTimeout);
+QCoro::Task<HttpExchanged>
+exchangeOnLoopback(LoopbackConnections& connections, const HttpRequest& request, const QUrl& url,
+                   std::optional<std::chrono::milliseconds> connectTimeout,
+                   std::optional<std::chrono::milliseconds> receiveTimeout);
 
 } // namespace vellumora
