@@ -4,9 +4,12 @@
 // the real server over a library of 10k and of 100k books. Each figure comes from a fresh process
 // that opens the library, starts the server and sends LOCAL_API_REQUESTS requests (2000 by
 // default) over one long-lived client, as the application does after one unmeasured first
-// request; it reports the median and the 95th percentile in milliseconds. The summary at the end
-// gives min / median / max of the fresh processes (VELLUMORA_FRESH_RUNS, 5 by default) and the
-// load average. One process's figures moved by a third between runs on a shared machine.
+// request, each awaited in an event loop that sleeps until the answer is there, as the
+// application's does (a loop that polls without sleeping hides the wake-up, and takes a processor
+// from the server's threads); it reports the median and the 95th percentile in milliseconds. The
+// summary at the end gives min / median / max of the fresh processes (VELLUMORA_FRESH_RUNS, 5 by
+// default) and the load average. One process's figures moved by a third between runs on a shared
+// machine.
 
 #include "catalogue_fill.h"
 #include "fresh_process.h"
@@ -70,7 +73,7 @@ int measureOnce(int argc, char** argv)
     for (int i = 0; i < requests; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const HttpResponse response = runToEnd(client.get(path));
+        const HttpResponse response = runInEventLoop(client.get(path));
         latencies.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         if (response.statusCode != 200)
             return 3;

@@ -1,10 +1,9 @@
 #include "services/http_client.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QHttpMultiPart>
+#include "services/http_transports.h"
+#include "services/loopback_http.h"
+
 #include <QNetworkAccessManager>
-#include <QNetworkRequest>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -15,128 +14,6 @@ namespace vellumora {
 namespace {
 
 using Kind = ApiRequestError::Kind;
-
-struct DeleteReplyLater
-{
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-
-// Watches one reply for the two time-outs. Until the connection shows a first sign of life only
-// the connect timer runs; after that every bit of progress restarts the receive timer. A timer
-// that fires aborts the reply and records which time-out it was. The abort resumes the waiting
-// coroutine at once, which ends this watch inside the timer's own signal: hence the timers are
-// deleted later and every connection is cut when the watch ends.
-class ReplyWatch
-{
-public:
-    ReplyWatch(QNetworkReply* reply, std::optional<std::chrono::milliseconds> connectTimeout,
-               std::optional<std::chrono::milliseconds> receiveTimeout,
-               std::optional<std::chrono::milliseconds> totalTimeout = std::nullopt)
-        : reply_(reply), receiveTimeout_(receiveTimeout)
-    {
-        connectTimer_->setSingleShot(true);
-        receiveTimer_->setSingleShot(true);
-        totalTimer_->setSingleShot(true);
-        // A deadline: a coarse timer may fire up to 5 % early.
-        totalTimer_->setTimerType(Qt::PreciseTimer);
-        QObject::connect(totalTimer_.get(), &QTimer::timeout, [this] {
-            fired_ = connected_ ? Kind::ReceiveTimeout : Kind::ConnectionTimeout;
-            total_ = true;
-            reply_->abort();
-        });
-        if (totalTimeout)
-            totalTimer_->start(*totalTimeout);
-        QObject::connect(connectTimer_.get(), &QTimer::timeout, [this] {
-            fired_ = Kind::ConnectionTimeout;
-            reply_->abort();
-        });
-        QObject::connect(receiveTimer_.get(), &QTimer::timeout, [this] {
-            fired_ = sent_ ? Kind::ReceiveTimeout : Kind::SendTimeout;
-            reply_->abort();
-        });
-        QObject::connect(reply, &QNetworkReply::uploadProgress, connectTimer_.get(),
-                         [this](qint64 sent, qint64) {
-                             if (sent > 0)
-                                 progress();
-                         });
-        const auto answered = [this] {
-            sent_ = true;
-            progress();
-        };
-        QObject::connect(reply, &QNetworkReply::requestSent, connectTimer_.get(), answered);
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, connectTimer_.get(), answered);
-        QObject::connect(reply, &QNetworkReply::readyRead, connectTimer_.get(), answered);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, connectTimer_.get(), answered);
-        if (connectTimeout)
-            connectTimer_->start(*connectTimeout);
-    }
-
-    ~ReplyWatch()
-    {
-        connectTimer_->stop();
-        receiveTimer_->stop();
-        totalTimer_->stop();
-        QObject::disconnect(reply_, nullptr, connectTimer_.get(), nullptr);
-        connectTimer_->disconnect();
-        receiveTimer_->disconnect();
-        totalTimer_->disconnect();
-    }
-
-    ReplyWatch(const ReplyWatch&) = delete;
-    ReplyWatch& operator=(const ReplyWatch&) = delete;
-
-    std::optional<Kind> fired() const { return fired_; }
-    bool connected() const { return connected_; }
-    bool sent() const { return sent_; }
-    // The limit on the whole exchange fired.
-    bool total() const { return total_; }
-
-private:
-    void progress()
-    {
-        connected_ = true;
-        connectTimer_->stop();
-        if (receiveTimeout_)
-            receiveTimer_->start(*receiveTimeout_);
-    }
-
-    QNetworkReply* reply_;
-    std::optional<std::chrono::milliseconds> receiveTimeout_;
-    std::unique_ptr<QTimer, DeleteReplyLater> connectTimer_{new QTimer()};
-    std::unique_ptr<QTimer, DeleteReplyLater> receiveTimer_{new QTimer()};
-    std::unique_ptr<QTimer, DeleteReplyLater> totalTimer_{new QTimer()};
-    std::optional<Kind> fired_;
-    bool total_ = false;
-    bool connected_ = false;
-    bool sent_ = false;
-};
-
-QByteArray quotedParameter(const QString& text)
-{
-    // A quote or a line break in a name must not end the header value or start a new header.
-    QByteArray bytes = text.toUtf8();
-    bytes.replace('"', "%22");
-    bytes.replace('\r', "");
-    bytes.replace('\n', "");
-    return '"' + bytes + '"';
-}
-
-QHttpMultiPart* buildMultipart(const HttpMultipartBody& body)
-{
-    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const HttpFormPart& field : body.parts) {
-        QHttpPart part;
-        QByteArray disposition = "form-data; name=" + quotedParameter(field.name);
-        if (!field.fileName.isNull()) {
-            disposition += "; filename=" + quotedParameter(field.fileName);
-            part.setRawHeader("Content-Type", field.contentType);
-        }
-        part.setRawHeader("Content-Disposition", disposition);
-        part.setBody(field.value);
-        multipart->append(part);
-    }
-    return multipart;
-}
 
 int defaultPort(const QString& scheme)
 {
@@ -154,68 +31,14 @@ QString encodedQueryPart(const QString& text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-// Takes the answer's bytes as they arrive, into one buffer sized by the announced length: reading
-// a large answer in one piece at the end would hold up the event loop for as long as the copy.
-class BodyCollector
-{
-public:
-    BodyCollector(QNetworkReply* reply, std::optional<qint64> cap)
-        : reply_(reply), cap_(cap), body_(std::make_shared<QByteArray>())
-    {
-        connection_ = QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                                       [reply, cap, body = body_] { take(*reply, cap, *body); });
-    }
-    BodyCollector(const BodyCollector&) = delete;
-    BodyCollector& operator=(const BodyCollector&) = delete;
-    ~BodyCollector() { QObject::disconnect(connection_); }
-
-    // Everything received, the rest included.
-    QByteArray finish()
-    {
-        QObject::disconnect(connection_);
-        take(*reply_, cap_, *body_);
-        return std::move(*body_);
-    }
-
-private:
-    static void take(QNetworkReply& reply, std::optional<qint64> cap, QByteArray& body)
-    {
-        const qint64 available = reply.bytesAvailable();
-        if (available <= 0)
-            return;
-        if (body.isEmpty()) {
-            constexpr qint64 kMaxReserve = 256ll * 1024 * 1024;
-            bool known = false;
-            const qint64 announced =
-                reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-            // With a little room after the end: readers of large answers (SIMD JSON parsers)
-            // read a few bytes past the last one and can then work on the buffer in place.
-            constexpr qint64 kRoomAfterEnd = 64;
-            if (known && announced > 0)
-                body.reserve(std::min({announced, cap.value_or(kMaxReserve), kMaxReserve}) +
-                             kRoomAfterEnd);
-        }
-        const qint64 at = body.size();
-        body.resize(at + available);
-        const qint64 read = reply.read(body.data() + at, available);
-        body.resize(at + std::max<qint64>(read, 0));
-    }
-
-    QNetworkReply* reply_;
-    std::optional<qint64> cap_;
-    std::shared_ptr<QByteArray> body_;
-    QMetaObject::Connection connection_;
-};
-
-HttpResponse readResponse(QNetworkReply& reply, const HttpRequest& request, QByteArray body)
+HttpResponse readResponse(HttpExchanged& exchanged, const HttpRequest& request)
 {
     HttpResponse response;
-    response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.statusMessage = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    response.statusCode = exchanged.statusCode;
+    response.statusMessage = std::move(exchanged.statusMessage);
     response.requestPath = request.path;
-    for (const auto& [name, value] : reply.rawHeaderPairs())
-        response.headers.append({name, value});
-    response.bytes = std::move(body);
+    response.headers = std::move(exchanged.headers);
+    response.bytes = std::move(exchanged.body);
     if (request.responseType == HttpResponseType::Json && !response.bytes.isEmpty()) {
         auto parsed = nlohmann::ordered_json::parse(response.bytes.cbegin(), response.bytes.cend(),
                                                     nullptr, false);
@@ -244,6 +67,52 @@ QCoro::Task<void> applyBearerToken(HttpClient::TokenSource source, HttpRequest& 
     request.setHeader("Authorization", "Bearer " + token->toUtf8());
 }
 
+// The client's rules over what came back: limits, time-outs, transport failures, statuses.
+HttpResponse settle(const HttpRequest& request, const QUrl& url, HttpExchanged exchanged,
+                    std::optional<std::chrono::milliseconds> connectTimeout,
+                    std::optional<std::chrono::milliseconds> receiveTimeout)
+{
+    if (exchanged.tooLarge) {
+        throw ApiRequestError(
+            Kind::Unknown, request, url,
+            QStringLiteral("The answer is larger than %1 bytes").arg(*request.maxResponseBytes));
+    }
+    if (const auto fired = exchanged.fired) {
+        const QString detail =
+            exchanged.total
+                ? QStringLiteral("Not done within ") + durationText(request.totalTimeout)
+            : *fired == Kind::ConnectionTimeout
+                ? QStringLiteral("No connection within ") + durationText(connectTimeout)
+                : QStringLiteral("No data for ") + durationText(receiveTimeout);
+        throw ApiRequestError(*fired, request, url, detail, std::nullopt, exchanged.error);
+    }
+
+    const QNetworkReply::NetworkError networkError = exchanged.error;
+    const bool answered = exchanged.answered;
+    // Connection and proxy errors (codes below 200) mean no usable answer, even when a status line
+    // had already arrived; content, protocol and server errors come with the server's answer.
+    const bool transportFailure = networkError != QNetworkReply::NoError && networkError < 200;
+    if (!answered || transportFailure) {
+        throw ApiRequestError(networkError == QNetworkReply::NoError
+                                  ? Kind::Unknown
+                                  : ApiRequestError::kindForNetworkError(
+                                        networkError, exchanged.connected, exchanged.sent),
+                              request, url, exchanged.errorString, std::nullopt, networkError);
+    }
+
+    HttpResponse response = readResponse(exchanged, request);
+    const bool accepted =
+        request.acceptStatus ? request.acceptStatus(response.statusCode) : response.isSuccess();
+    if (!accepted) {
+        QString detail = QStringLiteral("Status %1").arg(response.statusCode);
+        if (!response.statusMessage.isEmpty())
+            detail += QLatin1Char(' ') + response.statusMessage;
+        throw ApiRequestError(Kind::BadResponse, request, url, detail, std::move(response),
+                              networkError);
+    }
+    return response;
+}
+
 } // namespace
 
 struct HttpClient::State
@@ -254,7 +123,15 @@ struct HttpClient::State
     std::vector<RequestHook> requestHooks;
     std::vector<ErrorHook> errorHooks;
     // Deleted later: the last handle may go away inside a signal of one of its replies.
-    std::unique_ptr<QNetworkAccessManager, DeleteReplyLater> manager;
+    std::unique_ptr<QNetworkAccessManager, DeleteObjectLater> manager;
+    std::unique_ptr<LoopbackConnections, DeleteObjectLater> loopbackConnections;
+
+    LoopbackConnections& loopback()
+    {
+        if (!loopbackConnections)
+            loopbackConnections.reset(new LoopbackConnections());
+        return *loopbackConnections;
+    }
 
     QNetworkAccessManager& network()
     {
@@ -399,109 +276,32 @@ QCoro::Task<HttpResponse> HttpClient::transmit(const HttpRequest& request) const
     if (!url.isValid() || url.host().isEmpty())
         throw ApiRequestError(Kind::Unknown, request, url, QStringLiteral("Invalid URL"));
 
-    QNetworkRequest wire(url);
-    if (request.maxRedirects) {
-        wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          QNetworkRequest::NoLessSafeRedirectPolicy);
-        wire.setMaximumRedirectsAllowed(*request.maxRedirects);
-    }
-    for (const auto& [name, value] : request.headers) {
-        // A multipart body brings its own content type with the boundary in it.
-        if (std::holds_alternative<HttpMultipartBody>(request.body) &&
-            name.compare("Content-Type", Qt::CaseInsensitive) == 0)
-            continue;
-        wire.setRawHeader(name, value);
-    }
-
-    QNetworkAccessManager& network = state_->network();
-    QNetworkReply* sent = nullptr;
-    if (const auto* json = std::get_if<nlohmann::ordered_json>(&request.body)) {
-        QByteArray payload;
-        try {
-            payload = QByteArray::fromStdString(json->dump());
-        } catch (const nlohmann::json::exception& error) {
-            throw ApiRequestError(Kind::Unknown, request, url,
-                                  QStringLiteral("Body is not valid JSON: ") + error.what());
-        }
-        if (!request.header("Content-Type"))
-            wire.setRawHeader("Content-Type", "application/json");
-        sent = network.sendCustomRequest(wire, request.method, payload);
-    } else if (const auto* encoded = std::get_if<HttpEncodedJson>(&request.body)) {
-        if (!request.header("Content-Type"))
-            wire.setRawHeader("Content-Type", "application/json");
-        sent = network.sendCustomRequest(wire, request.method, encoded->text);
-    } else if (const auto* form = std::get_if<HttpMultipartBody>(&request.body)) {
-        QHttpMultiPart* multipart = buildMultipart(*form);
-        sent = network.sendCustomRequest(wire, request.method, multipart);
-        multipart->setParent(sent);
-    } else if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
-        sent = network.sendCustomRequest(wire, request.method, QByteArray());
-    } else {
-        sent = network.sendCustomRequest(wire, request.method);
-    }
-    const std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(sent);
-
     const auto connectTimeout =
         request.connectTimeout ? request.connectTimeout : state_->connectTimeout;
     const auto receiveTimeout =
         request.receiveTimeout ? request.receiveTimeout : state_->receiveTimeout;
-    ReplyWatch watch(reply.get(), connectTimeout, receiveTimeout, request.totalTimeout);
-    bool tooLarge = false;
-    QMetaObject::Connection capWatch;
-    if (request.maxResponseBytes) {
-        const qint64 cap = *request.maxResponseBytes;
-        QNetworkReply* raw = reply.get();
-        capWatch = QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
-                                    [raw, cap, &tooLarge](qint64 received, qint64 total) {
-                                        if (!tooLarge && (received > cap || total > cap)) {
-                                            tooLarge = true;
-                                            raw->abort();
-                                        }
-                                    });
+    HttpExchanged exchanged;
+    if (LoopbackConnections::serves(scheme, url.host()) && !request.maxRedirects &&
+        !std::holds_alternative<HttpMultipartBody>(request.body)) {
+        exchanged = co_await exchangeOnLoopback(state_->loopback(), request, url, connectTimeout,
+                                                receiveTimeout);
+        // The network module follows redirects unless told otherwise. Our own servers send none,
+        // but another program on this machine may: such a request goes again through it.
+        const bool redirected =
+            exchanged.statusCode >= 300 && exchanged.statusCode < 400 &&
+            exchanged.statusCode != 304 &&
+            std::any_of(exchanged.headers.cbegin(), exchanged.headers.cend(),
+                        [](const auto& header) {
+                            return header.first.compare("Location", Qt::CaseInsensitive) == 0;
+                        });
+        if (redirected)
+            exchanged = co_await exchangeOnNetwork(state_->network(), request, url, connectTimeout,
+                                                   receiveTimeout);
+    } else {
+        exchanged = co_await exchangeOnNetwork(state_->network(), request, url, connectTimeout,
+                                               receiveTimeout);
     }
-    BodyCollector collector(reply.get(), request.maxResponseBytes);
-    co_await reply.get();
-    QObject::disconnect(capWatch);
-    QByteArray body = collector.finish();
-    if (tooLarge) {
-        throw ApiRequestError(
-            Kind::Unknown, request, url,
-            QStringLiteral("The answer is larger than %1 bytes").arg(*request.maxResponseBytes));
-    }
-
-    if (const auto fired = watch.fired()) {
-        const QString detail =
-            watch.total() ? QStringLiteral("Not done within ") + durationText(request.totalTimeout)
-            : *fired == Kind::ConnectionTimeout
-                ? QStringLiteral("No connection within ") + durationText(connectTimeout)
-                : QStringLiteral("No data for ") + durationText(receiveTimeout);
-        throw ApiRequestError(*fired, request, url, detail, std::nullopt, reply->error());
-    }
-
-    const QNetworkReply::NetworkError networkError = reply->error();
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    // Connection and proxy errors (codes below 200) mean no usable answer, even when a status line
-    // had already arrived; content, protocol and server errors come with the server's answer.
-    const bool transportFailure = networkError != QNetworkReply::NoError && networkError < 200;
-    if (!answered || transportFailure) {
-        throw ApiRequestError(networkError == QNetworkReply::NoError
-                                  ? Kind::Unknown
-                                  : ApiRequestError::kindForNetworkError(
-                                        networkError, watch.connected(), watch.sent()),
-                              request, url, reply->errorString(), std::nullopt, networkError);
-    }
-
-    HttpResponse response = readResponse(*reply, request, std::move(body));
-    const bool accepted =
-        request.acceptStatus ? request.acceptStatus(response.statusCode) : response.isSuccess();
-    if (!accepted) {
-        QString detail = QStringLiteral("Status %1").arg(response.statusCode);
-        if (!response.statusMessage.isEmpty())
-            detail += QLatin1Char(' ') + response.statusMessage;
-        throw ApiRequestError(Kind::BadResponse, request, url, detail, std::move(response),
-                              networkError);
-    }
-    co_return response;
+    co_return settle(request, url, std::move(exchanged), connectTimeout, receiveTimeout);
 }
 
 QCoro::Task<HttpResponse> HttpClient::get(QString path,
