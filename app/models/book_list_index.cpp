@@ -272,18 +272,31 @@ void BookListIndex::sortTitles(std::pair<Prefix, int>* first, std::pair<Prefix, 
     const auto same = [first](const auto& item) { return item.first == first->first; };
     const auto inPoolOrder = [](const auto& a, const auto& b) { return a.second < b.second; };
     const auto titleOf = [this](const auto& item) { return keys_[std::size_t(item.second)].title; };
+    const std::size_t count = std::size_t(last - first);
+    const std::size_t parts = partsForBooks(count);
+    const auto prefixesAt = [&](std::pair<Prefix, int>* from, std::size_t items, std::uint32_t at) {
+        if (!std::is_sorted(from, from + items, inPoolOrder))
+            std::sort(from, from + items, inPoolOrder);
+        rangesSideBySide(items, partsForBooks(items), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                from[i].first = prefixOf(titleOf(from[i]), at);
+        });
+    };
     if (std::all_of(first, last, same)) {
         // All agree on these units: go on from the end of what they all share, in one step
         // rather than eight units at a time.
         const Span title = titleOf(*first);
-        std::uint32_t common = title.length;
-        for (auto* item = first + 1; item != last && common >= depth + 8; ++item)
-            common = commonUnits(title, titleOf(*item), depth, common);
+        std::array<std::uint32_t, 4> commonIn{};
+        sideBySide(parts, [&](std::size_t part) {
+            std::uint32_t common = title.length;
+            for (std::size_t i = count * part / parts, end = count * (part + 1) / parts;
+                 i < end && common >= depth + 8; ++i)
+                common = commonUnits(title, titleOf(first[i]), depth, common);
+            commonIn[part] = common;
+        });
+        const std::uint32_t common = *std::min_element(commonIn.begin(), commonIn.begin() + parts);
         if (common >= depth + 8) {
-            if (!std::is_sorted(first, last, inPoolOrder))
-                std::sort(first, last, inPoolOrder);
-            for (auto* item = first; item != last; ++item)
-                item->first = prefixOf(titleOf(*item), common);
+            prefixesAt(first, count, common);
             sortTitles(first, last, common);
             return;
         }
@@ -298,10 +311,7 @@ void BookListIndex::sortTitles(std::pair<Prefix, int>* first, std::pair<Prefix, 
         for (auto* item = run; end - run > 1 && item != end && !longer; ++item)
             longer = titleOf(*item).length > depth + 8;
         if (longer) {
-            if (!std::is_sorted(run, end, inPoolOrder))
-                std::sort(run, end, inPoolOrder);
-            for (auto* item = run; item != end; ++item)
-                item->first = prefixOf(titleOf(*item), depth + 8);
+            prefixesAt(run, std::size_t(end - run), depth + 8);
             sortTitles(run, end, depth + 8);
         } else if (end - run > 1) {
             // The same units up to the end of each: a text that ends sooner comes first.
@@ -523,8 +533,10 @@ void BookListIndex::rankTitles()
     // Titles: sorted once by text (the first units decide most comparisons without reading the
     // pool); equal titles share a rank.
     std::vector<std::pair<Prefix, int>> byTitle(n);
-    for (std::size_t i = 0; i < n; ++i)
-        byTitle[i] = {prefixOf(keys_[i].title, 0), int(i)};
+    rangesSideBySide(n, partsForBooks(n), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            byTitle[i] = {prefixOf(keys_[i].title, 0), int(i)};
+    });
     sortTitles(byTitle.data(), byTitle.data() + n, 0);
     titleRank_.assign(n, 0);
     std::uint32_t rank = 0;
