@@ -61,8 +61,11 @@ char lowerAscii(char16_t c)
 std::size_t partsForBooks(std::size_t books)
 {
     constexpr std::size_t kBooksPerPart = 8192;
-    return std::clamp<std::size_t>(
-        std::min<std::size_t>(books / kBooksPerPart, std::thread::hardware_concurrency()), 1, 4);
+    if (books < 2 * kBooksPerPart)
+        return 1;
+    // Asked once: the count of processors is read from the system's files each time.
+    static const std::size_t processors = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(std::min(books / kBooksPerPart, processors), 1, 4);
 }
 
 // What the keys of some books take: the characters of their texts (as many bytes in the 8-bit
@@ -268,6 +271,8 @@ void BookListIndex::sortTitles(std::pair<Prefix, int>* first, std::pair<Prefix, 
     // that agrees on them is ordered by the next eight. Titles that share a long beginning (the
     // volumes of a series) are thus never compared whole, and each level reads the pool once per
     // title, in pool order.
+    if (last - first < 2)
+        return;
     const auto byPrefix = [](const auto& a, const auto& b) { return a.first < b.first; };
     const auto same = [first](const auto& item) { return item.first == first->first; };
     const auto inPoolOrder = [](const auto& a, const auto& b) { return a.second < b.second; };

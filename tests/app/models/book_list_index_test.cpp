@@ -459,6 +459,18 @@ TEST(BookListIndexTest, SlicesSideBySideIndexLikeOnePass)
         EXPECT_EQ(ids, expected);
     }
     expectSharedSortOrders(books, automatic);
+
+    // Lists shorter than the slices asked for, down to none.
+    for (const QList<Book>& few : {QList<Book>{}, QList<Book>{books[1]}, books.mid(0, 3)}) {
+        BookListIndex one;
+        one.reset(few, now, 1);
+        BookListIndex four;
+        four.reset(few, now, 4);
+        for (const SortBy by : {SortBy::title, SortBy::author}) {
+            EXPECT_EQ(four.order(by, SortDir::asc).size(), std::size_t(few.size()));
+            EXPECT_EQ(four.filter({}, by, SortDir::asc), one.filter({}, by, SortDir::asc));
+        }
+    }
 }
 
 TEST(BookListIndexTest, NewBooksAreThoseAddedLessThanSevenDaysAgo)
