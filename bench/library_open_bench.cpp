@@ -18,89 +18,36 @@
 // VELLUMORA_FRESH_RUNS measured starts (5 by default); the summary gives min / median / max and
 // the load average.
 
-#include "catalogue_fill.h"
 #include "fresh_process.h"
-#include "support/build_tree.h"
+#include "library_profile.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <filesystem>
-#include <map>
-#include <memory>
 
 namespace {
 
 using vellumora::bench::Figures;
+using vellumora::bench::LibraryProfile;
 
-struct OpenProfile
+LibraryProfile& openProfileFor(int books)
 {
-    std::unique_ptr<QTemporaryDir> dir;
-    QProcessEnvironment env;
-};
-
-int settleMs()
-{
-    const QByteArray value = qgetenv("LIBRARY_OPEN_SETTLE_MS");
-    return value.isEmpty() ? 5000 : value.toInt();
+    const QByteArray settle = qgetenv("LIBRARY_OPEN_SETTLE_MS");
+    return vellumora::bench::libraryProfileFor(books, "VELLUMORA_LIBRARY_OPEN_PROBE",
+                                               settle.isEmpty() ? "5000" : QString(settle));
 }
 
-OpenProfile& openProfileFor(int books)
+Figures openOnce(const LibraryProfile& profile)
 {
-    static std::map<int, OpenProfile> profiles;
-    OpenProfile& p = profiles[books];
-    if (p.dir)
-        return p;
-    p.dir = std::make_unique<QTemporaryDir>();
-    const QString kept = qEnvironmentVariable("LIBRARY_OPEN_HOME");
-    const QString home = kept.isEmpty() ? p.dir->path() : kept + "/" + QString::number(books);
-    const QString data = home + "/data/Vellumora/Vellumora";
-    QDir().mkpath(data);
-    if (!QFile::exists(data + "/vellumora.db"))
-        vellumora::bench::fillCatalogue((data + "/vellumora.db").toStdString(), books);
-    QFile prefs(data + "/preferences.json");
-    prefs.open(QIODevice::WriteOnly);
-    prefs.write(R"({"has_seen_onboarding_tour_v1": true})");
-    prefs.close();
-    p.env = QProcessEnvironment::systemEnvironment();
-    p.env.insert("HOME", home);
-    p.env.insert("XDG_DATA_HOME", home + "/data");
-    p.env.insert("XDG_CONFIG_HOME", home + "/config");
-    p.env.insert("XDG_CACHE_HOME", home + "/cache");
-    p.env.insert("XDG_RUNTIME_DIR", home);
-    p.env.insert("VELLUMORA_LIBRARY_OPEN_PROBE", QString::number(settleMs()));
-    // A free port of its own rather than 8000, where other programs on the machine look for a
-    // local server and would read (and weigh on) the benchmark's library.
-    p.env.insert("VELLUMORA_SERVER_PORT", "0");
-    if (!p.env.contains("QT_QPA_PLATFORM"))
-        p.env.insert("QT_QPA_PLATFORM", "offscreen");
-    return p;
-}
-
-Figures openOnce(const OpenProfile& profile)
-{
-    QProcess app;
-    app.setProcessEnvironment(profile.env);
-    app.setProcessChannelMode(QProcess::MergedChannels);
     const double spawned = vellumora::bench::monotonicMs();
-    app.start(QString::fromStdString((vellumora::testing::buildDir() / "bin/vellumora").string()),
-              {});
-    app.waitForFinished(180'000);
-    const QString log = QString::fromUtf8(app.readAll());
-    if (qEnvironmentVariableIsSet("LIBRARY_OPEN_BENCH_LOG"))
-        std::fprintf(stderr, "%s\n", qPrintable(log));
+    const QString log = vellumora::bench::runOnProfile(profile);
     const QRegularExpression line(
         "Library open: first frame at ([\\d.]+), grid at ([\\d.]+), view at ([\\d.]+), idle at "
         "([\\d.]+), longest stall ([\\d.]+) ms, interface thread ([\\d.]+) ms of processor, peak "
         "RSS (\\d+) KiB, steady RSS (\\d+) KiB");
     const auto m = line.match(log);
-    if (!m.hasMatch() || app.exitCode() != 0 || m.captured(3).toDouble() == 0) {
+    if (!m.hasMatch() || m.captured(3).toDouble() == 0) {
         std::fprintf(stderr, "the grid was not painted:\n%s\n", qPrintable(log.right(4000)));
         throw std::runtime_error("the library page did not show its books");
     }
@@ -119,7 +66,7 @@ vellumora::bench::FreshRuns g_openRuns;
 void BM_LibraryOpen(benchmark::State& state)
 {
     const int books = int(state.range(0));
-    OpenProfile& profile = openProfileFor(books);
+    LibraryProfile& profile = openProfileFor(books);
     try {
         openOnce(profile); // first launch: set-up, not measured
     } catch (const std::exception& e) {

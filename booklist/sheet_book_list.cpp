@@ -12,11 +12,6 @@ namespace vellumora::booklist {
 
 namespace {
 
-struct SheetColumns
-{
-    std::optional<std::size_t> title, isbn, wish, own, reading, read, shelves;
-};
-
 // The column of the first header cell, left to right, whose lower-cased text matches.
 std::optional<std::size_t> firstWhere(const std::vector<std::pair<std::size_t, std::string>>& cells,
                                       const std::function<bool(const std::string&)>& match)
@@ -27,7 +22,7 @@ std::optional<std::size_t> firstWhere(const std::vector<std::pair<std::size_t, s
     return std::nullopt;
 }
 
-SheetColumns sheetColumns(const SheetRow& header)
+template <class Columns> Columns sheetColumns(const SheetRow& header)
 {
     std::vector<std::pair<std::size_t, std::string>> cells;
     cells.reserve(header.cells().size());
@@ -36,7 +31,7 @@ SheetColumns sheetColumns(const SheetRow& header)
     const auto equals = [&](const char* word) {
         return firstWhere(cells, [word](const std::string& s) { return s == word; });
     };
-    SheetColumns c;
+    Columns c;
     c.title = firstWhere(cells, [](const std::string& s) {
         return s == "book_title" || s.find("title") != std::string::npos ||
                s.find("titre") != std::string::npos;
@@ -130,37 +125,48 @@ std::vector<std::string> shelvesToCreate(const std::vector<std::string>& wanted,
     return out;
 }
 
-SheetBookList readSheetBookList(const std::vector<SheetRow>& rows)
-{
-    if (rows.empty())
-        throw BookListError(BookListError::Kind::Rejected, kSheetEmptyMessage);
+SheetBookReader::SheetBookReader(const SheetRow& header)
     // The header is the sheet's first row; a sheet that leaves it out has no header.
-    const auto columns = sheetColumns(rows.front().number() == 0 ? rows.front() : SheetRow());
-    if (!columns.title)
+    : columns_(sheetColumns<Columns>(header.number() == 0 ? header : SheetRow()))
+{
+    if (!columns_.title)
         throw BookListError(BookListError::Kind::Rejected, kSheetNoTitleMessage);
+}
 
-    SheetBookList list;
-    std::set<std::string> seenShelves;
-    list.rows.reserve(rows.size());
+std::vector<SheetBookRow> SheetBookReader::read(const std::vector<SheetRow>& rows)
+{
+    std::vector<SheetBookRow> out;
+    out.reserve(rows.size());
     for (const SheetRow& cells : rows) {
         if (cells.number() == 0 || isEmptyRow(cells))
             continue;
         SheetBookRow row;
         row.row = cells.number();
-        row.title = cellValue(cells, columns.title);
-        if (const auto isbn = cellValue(cells, columns.isbn))
+        row.title = cellValue(cells, columns_.title);
+        if (const auto isbn = cellValue(cells, columns_.isbn))
             row.isbn = normaliseSheetIsbn(*isbn);
-        const bool wish = cellFlag(cells, columns.wish);
-        const bool own = cellFlag(cells, columns.own);
-        const bool reading = cellFlag(cells, columns.reading);
-        const bool read = cellFlag(cells, columns.read);
+        const bool wish = cellFlag(cells, columns_.wish);
+        const bool own = cellFlag(cells, columns_.own);
+        const bool reading = cellFlag(cells, columns_.reading);
+        const bool read = cellFlag(cells, columns_.read);
         row.readingStatus = wish ? "wanting" : read ? "read" : reading ? "reading" : "to_read";
         row.owned = own || !wish;
-        row.shelf = cellValue(cells, columns.shelves);
-        if (row.shelf && seenShelves.insert(*row.shelf).second)
-            list.shelves.push_back(*row.shelf);
-        list.rows.push_back(std::move(row));
+        row.shelf = cellValue(cells, columns_.shelves);
+        if (row.shelf && seenShelves_.insert(*row.shelf).second)
+            shelves_.push_back(*row.shelf);
+        out.push_back(std::move(row));
     }
+    return out;
+}
+
+SheetBookList readSheetBookList(const std::vector<SheetRow>& rows)
+{
+    if (rows.empty())
+        throw BookListError(BookListError::Kind::Rejected, kSheetEmptyMessage);
+    SheetBookReader reader(rows.front());
+    SheetBookList list;
+    list.rows = reader.read(rows);
+    list.shelves = reader.takeShelves();
     return list;
 }
 

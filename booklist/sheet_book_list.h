@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,32 @@ struct SheetBookList
 inline constexpr const char* kSheetEmptyMessage = "Empty XLSX file or no sheets found";
 inline constexpr const char* kSheetNoTitleMessage =
     "Title column not found. Expected \"book_title\" or \"Title\" column.";
+
+// Reads book rows a batch of sheet rows at a time (readFirstSheetInBatches), with the columns of
+// the sheet's header row.
+class SheetBookReader
+{
+public:
+    // `header`: the sheet's first row that the file holds. Throws BookListError (rejected) when
+    // it has no title column.
+    explicit SheetBookReader(const SheetRow& header);
+
+    // The book rows of `rows` (in sheet order, after those read before), the header and empty
+    // rows left out. Their shelves join shelves().
+    std::vector<SheetBookRow> read(const std::vector<SheetRow>& rows);
+    // The distinct shelf names of the rows read so far, in the order they first appear.
+    const std::vector<std::string>& shelves() const { return shelves_; }
+    std::vector<std::string> takeShelves() { return std::move(shelves_); }
+
+private:
+    struct Columns
+    {
+        std::optional<std::size_t> title, isbn, wish, own, reading, read, shelves;
+    };
+    Columns columns_;
+    std::vector<std::string> shelves_;
+    std::set<std::string> seenShelves_;
+};
 
 // Reads the columns from the first row (title, isbn, wish, own, reading, read, shelves) and the
 // books from the rows below. Throws BookListError (rejected) for no rows or no title column.

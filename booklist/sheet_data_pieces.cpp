@@ -2,6 +2,9 @@
 
 #include "booklist/book_list_text.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace vellumora::booklist {
 
 namespace {
@@ -72,20 +75,31 @@ std::optional<std::pair<std::size_t, std::size_t>> startTag(std::string_view tex
 }
 
 // The first end tag named `local` (any prefix) from `from`: where its '<' is and one past its '>'.
+// Found by looking for the name itself, which skips through a sheet's many other end tags.
 std::optional<std::pair<std::size_t, std::size_t>> endTag(std::string_view text, std::size_t from,
                                                           std::string_view local)
 {
-    for (auto open = text.find("</", from); open != std::string_view::npos;
-         open = text.find("</", open + 2)) {
-        auto at = nameWithLocalPart(text, open + 2, local);
+    const std::boyer_moore_horspool_searcher search(local.begin(), local.end());
+    for (auto hit = text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size()));;
+         ++hit) {
+        hit = std::search(hit, text.end(), search);
+        if (hit == text.end())
+            return std::nullopt;
+        // Back to the start of the name the text is in, which must follow "</" at `from` or
+        // later.
+        auto nameStart = static_cast<std::size_t>(hit - text.begin());
+        while (nameStart > from && isNameChar(text[nameStart - 1]))
+            --nameStart;
+        if (nameStart < from + 2 || text[nameStart - 1] != '/' || text[nameStart - 2] != '<')
+            continue;
+        auto at = nameWithLocalPart(text, nameStart, local);
         if (at == std::string_view::npos)
             continue;
         while (at < text.size() && isTagBlank(text[at]))
             ++at;
         if (at < text.size() && text[at] == '>')
-            return std::pair{open, at + 1};
+            return std::pair{nameStart - 2, at + 1};
     }
-    return std::nullopt;
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -284,10 +286,11 @@ SheetCell readCell(const pugi::xml_node& c, const std::vector<std::string>& shar
     return cell;
 }
 
-// The place of a row after `rows`: its number "r" (one-based), else the one after the last.
-std::size_t rowPlace(const std::vector<SheetRow>& rows, std::string_view r)
+// The place of a row after the one numbered `last` (none for the first): its number "r"
+// (one-based), else the one after the last.
+std::size_t rowPlace(std::optional<std::size_t> last, std::string_view r)
 {
-    std::size_t rowIndex = rows.empty() ? 0 : rows.back().number() + 1;
+    std::size_t rowIndex = last ? *last + 1 : 0;
     if (!r.empty()) {
         const auto number = parseInteger(r);
         // Numbers only grow: rows come in order, each at most once.
@@ -299,6 +302,11 @@ std::size_t rowPlace(const std::vector<SheetRow>& rows, std::string_view r)
     if (rowIndex >= kMaxSheetRows)
         fail("The workbook is damaged (a row lies beyond the last row)");
     return rowIndex;
+}
+
+std::optional<std::size_t> lastNumber(const std::vector<SheetRow>& rows)
+{
+    return rows.empty() ? std::nullopt : std::optional(rows.back().number());
 }
 
 // The cells of one <row> in the file's order; `cellCount` counts the sheet's cells so far.
@@ -335,7 +343,7 @@ std::vector<SheetRow> treeRows(const pugi::xml_node& data,
     for (auto row = data.first_child(); row; row = row.next_sibling()) {
         if (localName(row) != "row")
             continue;
-        const auto place = rowPlace(rows, attribute(row, "r"));
+        const auto place = rowPlace(lastNumber(rows), attribute(row, "r"));
         // Rows of one list mostly hold as many cells as the one before.
         const std::size_t expected = rows.empty() ? 0 : rows.back().cells().size();
         rows.emplace_back(place, rowCells(row, sharedStrings, cellCount, expected, charge));
@@ -355,16 +363,21 @@ struct PieceRow
 class PieceReader
 {
 public:
+    // `outlineElements`: the elements of the part outside the pieces.
     PieceReader(const std::string& text, const std::vector<std::string>& sharedStrings,
-                std::uint64_t budget)
-        : text_(text), sharedStrings_(sharedStrings), budget_(budget)
+                std::uint64_t budget, std::size_t outlineElements)
+        : text_(text), sharedStrings_(sharedStrings), budget_(budget), elements_(outlineElements)
     {
     }
 
-    // The rows of [begin, end); none when it is not XML or breaks a rule or bound.
+    // The rows of [begin, end); none when it is not XML or breaks a rule or bound (the part's
+    // elements counted piece by piece, as the tree would count them all).
     std::optional<std::vector<PieceRow>> read(std::size_t begin, std::size_t end)
     {
         try {
+            const auto elements = elementCount(std::string_view(text_).substr(begin, end - begin));
+            if (elements_.fetch_add(elements) + elements > kMaxPartElements)
+                return std::nullopt;
             pugi::xml_document piece;
             if (!piece.load_buffer(text_.data() + begin, end - begin,
                                    kParseOptions | pugi::parse_fragment, pugi::encoding_utf8))
@@ -398,68 +411,116 @@ private:
     const std::uint64_t budget_;
     std::atomic<std::uint64_t> copied_{0};
     std::atomic<std::size_t> cells_{0};
+    std::atomic<std::size_t> elements_;
+};
+
+// How far the rows of a sheet read in pieces went: all of them handed over, or `handed` rows
+// before a piece failed (none when the part is not plainly cut).
+struct PiecesRead
+{
+    bool complete = false;
+    std::size_t handed = 0;
 };
 
 // The rows of a sheet read a piece of its data at a time, the pieces parsed on up to four
-// threads (the rows of 100k books took a third of a second on one); none when the part is not
-// plainly cut or anything in it fails, the reader then going over it as one tree, which gives
-// the same rows or fails as the file deserves.
-std::optional<std::vector<SheetRow>>
-rowsInPieces(const std::string& text, const std::vector<std::string>& sharedStrings, Parts& parts)
+// helper threads (the rows of 100k books took a third of a second on one) and handed to `take`
+// in order as soon as a piece and those before it are read. Stops at the first piece that is not
+// plainly cut or fails; the reader then goes over the part as one tree, which gives the same rows
+// (the first `handed` of them already taken) or fails as the file deserves.
+PiecesRead rowsInPieces(const std::string& text, const std::vector<std::string>& sharedStrings,
+                        Parts& parts, const SheetRowBatches& take)
 {
     const auto split = splitSheetData(text, kSheetPieceBytes);
     if (!split)
-        return std::nullopt;
+        return {};
     pugi::xml_document outline;
     if (!outline.load_buffer(split->outline.data(), split->outline.size(), kParseOptions))
-        return std::nullopt;
+        return {};
     // The data cut out must be that of the <sheetData> the tree would give.
     const auto data = child(child(outline, "worksheet"), "sheetData");
     const auto first = outline.find_node(
         [](const pugi::xml_node& node) { return localName(node) == "sheetData"; });
     if (!data || data != first || data.first_child())
-        return std::nullopt;
+        return {};
 
     const auto& pieces = split->pieces;
-    PieceReader reader(text, sharedStrings, parts.left());
+    PieceReader reader(text, sharedStrings, parts.left(), elementCount(split->outline));
     std::vector<std::optional<std::vector<PieceRow>>> read(pieces.size());
+    std::vector<bool> ready(pieces.size(), false);
+    std::mutex readMutex;
+    std::condition_variable pieceReady;
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (auto i = next.fetch_add(1); i < pieces.size(); i = next.fetch_add(1))
-            read[i] = reader.read(pieces[i].first, pieces[i].second);
+        for (auto i = next.fetch_add(1); i < pieces.size(); i = next.fetch_add(1)) {
+            auto rows = reader.read(pieces[i].first, pieces[i].second);
+            {
+                const std::lock_guard lock(readMutex);
+                read[i] = std::move(rows);
+                ready[i] = true;
+            }
+            pieceReady.notify_all();
+        }
     };
     std::vector<std::thread> helpers;
+    // The helpers stop taking pieces and are joined however the handing over ends.
+    struct JoinHelpers
+    {
+        std::vector<std::thread>& threads;
+        std::atomic<std::size_t>& next;
+        std::size_t count;
+        ~JoinHelpers()
+        {
+            next.store(count);
+            for (auto& thread : threads)
+                thread.join();
+        }
+    } joinHelpers{helpers, next, pieces.size()};
     const std::size_t threads = std::min<std::size_t>(
         {4, pieces.size(), std::max(1u, std::thread::hardware_concurrency())});
     helpers.reserve(threads);
     try {
-        for (std::size_t i = 1; i < threads; ++i)
+        for (std::size_t i = 0; i < threads; ++i)
             helpers.emplace_back(work);
     } catch (const std::system_error&) {
         // Fewer threads read the same pieces.
     }
-    work();
-    for (auto& helper : helpers)
-        helper.join();
+    if (helpers.empty())
+        work();
 
-    std::vector<SheetRow> rows;
-    try {
-        for (auto& piece : read) {
-            if (!piece)
-                return std::nullopt;
-            for (auto& row : *piece)
-                rows.emplace_back(rowPlace(rows, row.r), std::move(row.cells));
+    PiecesRead out;
+    std::optional<std::size_t> last;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::optional<std::vector<PieceRow>> piece;
+        {
+            std::unique_lock lock(readMutex);
+            pieceReady.wait(lock, [&] { return ready[i]; });
+            piece = std::move(read[i]);
         }
-    } catch (const BookListError&) {
-        return std::nullopt;
+        if (!piece)
+            return out;
+        std::vector<SheetRow> rows;
+        rows.reserve(piece->size());
+        try {
+            for (auto& row : *piece) {
+                last = rowPlace(last, row.r);
+                rows.emplace_back(*last, std::move(row.cells));
+            }
+        } catch (const BookListError&) {
+            return out;
+        }
+        piece.reset();
+        out.handed += rows.size();
+        if (!rows.empty())
+            take(std::move(rows));
     }
     parts.charge(reader.copied());
-    return rows;
+    out.complete = true;
+    return out;
 }
 
 } // namespace
 
-std::vector<SheetRow> readFirstSheet(std::string_view bytes)
+void readFirstSheetInBatches(std::string_view bytes, const SheetRowBatches& take)
 {
     if (!ZipArchive::looksLikeZip(bytes))
         fail("The file is not an XLSX workbook (not a zip archive)");
@@ -499,7 +560,7 @@ std::vector<SheetRow> readFirstSheet(std::string_view bytes)
     const auto sheets = child(child(workbook, "workbook"), "sheets");
     const auto first = child(sheets, "sheet");
     if (!first)
-        return {};
+        return;
     std::optional<std::string> sheetPath;
     const auto sheetId = attribute(first, "id");
     for (const auto& [id, rel] : rels)
@@ -510,12 +571,31 @@ std::vector<SheetRow> readFirstSheet(std::string_view bytes)
     const auto sheetText = zip.read(*sheetPath);
     if (!sheetText)
         fail("The workbook is damaged (its first sheet is missing)");
-    checkElementCount(*sheetText, *sheetPath);
-    if (auto rows = rowsInPieces(*sheetText, sharedStrings, zip))
-        return std::move(*rows);
-    // Read as one tree, failing as the part's XML or its rows do.
+    // The pieces count the part's elements as they go; a part with too many is read no further
+    // and refused below, before it is parsed as one tree.
+    const auto inPieces = rowsInPieces(*sheetText, sharedStrings, zip, take);
+    if (inPieces.complete)
+        return;
+    // Read as one tree, failing as the part's bounds, XML or rows do.
     const auto sheet = parse(*sheetText, *sheetPath);
-    return treeRows(child(child(sheet, "worksheet"), "sheetData"), sharedStrings, zip);
+    auto rows = treeRows(child(child(sheet, "worksheet"), "sheetData"), sharedStrings, zip);
+    if (rows.size() > inPieces.handed) {
+        rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(inPieces.handed));
+        take(std::move(rows));
+    }
+}
+
+std::vector<SheetRow> readFirstSheet(std::string_view bytes)
+{
+    std::vector<SheetRow> rows;
+    readFirstSheetInBatches(bytes, [&](std::vector<SheetRow>&& batch) {
+        if (rows.empty())
+            rows = std::move(batch);
+        else
+            rows.insert(rows.end(), std::make_move_iterator(batch.begin()),
+                        std::make_move_iterator(batch.end()));
+    });
+    return rows;
 }
 
 } // namespace vellumora::booklist

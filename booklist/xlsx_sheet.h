@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,6 +73,14 @@ inline constexpr std::uint64_t kMaxWorkbookBytes = 160ull * 1024 * 1024;
 // Answers no rows for a workbook without sheets or with an empty first sheet. Throws BookListError:
 // unreadable for bytes that are not an xlsx workbook, too large for one beyond the bounds above.
 std::vector<SheetRow> readFirstSheet(std::string_view bytes);
+
+// Gets each batch of rows (none empty) of readFirstSheet.
+using SheetRowBatches = std::function<void(std::vector<SheetRow>&& rows)>;
+
+// The same rows as readFirstSheet, handed to `take` a batch at a time, in order, on the calling
+// thread, while a large sheet's later rows are still being read on other threads. Throws like
+// readFirstSheet, possibly after some batches were taken; what `take` throws ends the reading.
+void readFirstSheetInBatches(std::string_view bytes, const SheetRowBatches& take);
 
 // "A" → 0, "Z" → 25, "AA" → 26: the column letters at the start of a cell reference.
 std::size_t columnIndex(std::string_view reference);

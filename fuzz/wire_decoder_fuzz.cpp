@@ -1,5 +1,6 @@
 // Decodes fuzzer bytes as one of the bridge's values. A message either decodes or fails with a
-// WireError; one that decodes encodes again to bytes that decode to the same encoding.
+// WireError; one that decodes encodes again to bytes that decode to the same encoding, and is
+// passed over in exactly the bytes it was read from.
 
 #include "wire_decoder.h"
 
@@ -20,12 +21,19 @@ template <class T> protocol::Bytes encoded(const T& value)
 template <class T> void check(const std::uint8_t* data, std::size_t size)
 {
     T value;
+    std::size_t read = 0;
     try {
         wire::Reader r(data, size);
         value = protocol::decode<T>(r);
+        read = r.position();
     } catch (const wire::WireError&) {
         return;
     }
+    // Passing over a value that decodes takes exactly its bytes.
+    wire::Reader passed(data, size);
+    protocol::skipOver<T>(passed);
+    if (passed.position() != read)
+        std::abort();
     const auto once = encoded(value);
     wire::Reader again(once);
     const auto twice = encoded(protocol::decode<T>(again));

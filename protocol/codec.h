@@ -327,6 +327,63 @@ template <class V> struct Codec<OrderedMap<V>>
     }
 };
 
+template <class T> struct IsList : std::false_type
+{
+};
+template <class T> struct IsList<std::vector<T>> : std::true_type
+{
+};
+template <class T> struct IsMap : std::false_type
+{
+};
+template <class V> struct IsMap<OrderedMap<V>> : std::true_type
+{
+};
+
+// Passes over one value of T without reading it into anything: only the counts and presence
+// bytes are read, so texts are not checked here (whoever reads them later checks them).
+template <class T> void skipOver(wire::Reader& r)
+{
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, Unset>)
+        r.take(1);
+    else if constexpr (std::is_arithmetic_v<T>)
+        r.take(sizeof(T));
+    else if constexpr (std::is_same_v<T, Unit>)
+        return;
+    else if constexpr (std::is_same_v<T, std::string>)
+        r.take(r.count());
+    else if constexpr (IsOptional<T>::value) {
+        if (r.byte() != 0)
+            skipOver<typename T::value_type>(r);
+    } else if constexpr (IsList<T>::value) {
+        using E = typename T::value_type;
+        const std::size_t n = r.count();
+        if constexpr (std::is_same_v<E, std::uint8_t> || std::is_same_v<E, std::int32_t> ||
+                      std::is_same_v<E, std::int64_t>) {
+            if (n > r.remaining() / sizeof(E))
+                r.take(n * sizeof(E)); // throws the range error with the numbers
+            r.take(n * sizeof(E));
+        } else {
+            requireRoomFor<E>(r, n);
+            for (std::size_t i = 0; i < n; ++i)
+                skipOver<E>(r);
+        }
+    } else if constexpr (IsMap<T>::value) {
+        const std::size_t n = r.count();
+        for (std::size_t i = 0; i < n; ++i) {
+            skipOver<std::string>(r);
+            skipOver<typename T::value_type::second_type>(r);
+        }
+    } else {
+        static_assert(
+            requires { T::fieldCount; }, "a type the encoding does not know");
+        static const T shape{};
+        T::visitFields(shape, [&r](std::string_view, const auto& field) {
+            skipOver<std::decay_t<decltype(field)>>(r);
+        });
+    }
+}
+
 // Encodes a message made of several values in order (a call's arguments).
 template <class... Ts> void encodeAll(wire::Writer& w, const Ts&... values)
 {

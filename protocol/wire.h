@@ -84,6 +84,16 @@ public:
     // Writes an element count (texts: bytes) as the uint32 the encoding uses.
     void putCount(std::size_t n) { putLE(static_cast<std::uint32_t>(n)); }
 
+    // Makes room for `n` bytes at the end and counts them as written; the caller fills them
+    // (from other threads too, as long as nothing else is written meanwhile).
+    std::uint8_t* extend(std::size_t n)
+    {
+        reserve(static_cast<std::size_t>(size_) + n + 1);
+        std::uint8_t* room = data_ + size_;
+        size_ += static_cast<std::int32_t>(n);
+        return room;
+    }
+
     std::uint8_t* data() const { return data_; }
     std::int32_t capacity() const { return capacity_; }
     std::int32_t size() const { return size_; }
@@ -138,7 +148,7 @@ public:
     // left empty.
     std::uint8_t* release();
 
-private:
+    // How its blocks grow (realloc, in huge pages when large), for writers that start elsewhere.
     static std::uint8_t* growHeap(void* context, std::uint8_t* data, std::int32_t oldCapacity,
                                   std::int32_t newCapacity);
 };
@@ -194,6 +204,17 @@ public:
 
     std::size_t position() const { return pos_; }
     std::size_t remaining() const { return size_ - pos_; }
+
+    // A reader of the same bytes from `from` to `to` (within these), at the same offsets.
+    Reader window(std::size_t from, std::size_t to) const
+    {
+        if (from > to || to > size_)
+            throw RangeError("A window of the message beyond its end: " + std::to_string(from) +
+                             " to " + std::to_string(to) + " of " + std::to_string(size_));
+        Reader part(data_, to);
+        part.pos_ = from;
+        return part;
+    }
 
 private:
     // Kept out of line so that the inlined reads stay small.

@@ -11,8 +11,11 @@
 #include <QDebug>
 
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace vellumora {
 
@@ -52,25 +55,38 @@ QCoro::Task<QList<Book>> allBooks(std::optional<std::string> title, std::optiona
     co_return books;
 }
 
-// The whole catalogue with its watermark, read the same way.
+// The whole catalogue with its watermark, read the same way in up to four runs side by side,
+// each with a builder of its own (a value shared by books of several runs is made once per run).
 QCoro::Task<BookCatalogue> readLibraryCatalogue(FfiService::CatalogueDecoded whenDecoded)
 {
+    constexpr std::size_t kMostRuns = 4;
     BookCatalogue catalogue;
     {
-        // Gone before the clean-up, which compresses what it kept apart.
-        BookListBuilder builder;
-        std::size_t expected = 0;
-        co_await native::callCoreEachAfter<protocol::GetLibraryCatalogue, CoreBook>(
-            catalogueThread(), catalogue.watermark,
-            [&](std::size_t count) {
-                expected = count;
+        std::vector<QList<Book>> runs;
+        // Gone before the clean-up, which compresses what they kept apart.
+        std::vector<std::unique_ptr<BookListBuilder>> builders;
+        co_await native::callCoreRunsAfter<protocol::GetLibraryCatalogue, CoreBook>(
+            catalogueThread(),
+            std::min<std::size_t>(kMostRuns, std::max(1u, std::thread::hardware_concurrency())),
+            catalogue.watermark,
+            [&](std::size_t count, std::size_t runCount) {
                 catalogue.books.reserve(static_cast<qsizetype>(count));
-                if (count == 0 && whenDecoded)
-                    whenDecoded(catalogue.books);
+                runs.resize(runCount);
+                for (QList<Book>& run : runs)
+                    run.reserve(static_cast<qsizetype>(count / runCount + 1));
+                for (std::size_t i = 0; i < runCount; ++i)
+                    builders.push_back(std::make_unique<BookListBuilder>());
             },
-            [&](const CoreBook& book) {
-                catalogue.books.append(CoreRecordConverters::coreBookToBook(book, builder));
-                if (whenDecoded && static_cast<std::size_t>(catalogue.books.size()) == expected)
+            [&](std::size_t run, const CoreBook& book) {
+                runs[run].append(CoreRecordConverters::coreBookToBook(book, *builders[run]));
+            },
+            [&] {
+                for (QList<Book>& run : runs) {
+                    catalogue.books.append(std::move(run));
+                    run = {};
+                }
+                builders.clear();
+                if (whenDecoded)
                     whenDecoded(catalogue.books);
             });
     }

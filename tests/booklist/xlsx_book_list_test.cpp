@@ -139,6 +139,17 @@ TEST(XlsxSheetTest, SheetDataIsCutAfterRowsOfUtf8PartsOnly)
     EXPECT_FALSE(splitSheetData(part("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), 4));
     EXPECT_FALSE(splitSheetData(part("\xFF\xFE"), 4)) << "UTF-16";
     EXPECT_FALSE(splitSheetData("<worksheet><sheetData/></worksheet>", 4));
+
+    // Texts and names that hold the name looked for end no element.
+    const std::string row = "<row><c t=\"inlineStr\"><is><t>sheetData row</t></is></c>"
+                            "<arrow></arrow><my:mysheetData/></a:b:row></row>";
+    const std::string decoys = "<worksheet><sheetData>" + row + row + "</x:sheetData ></worksheet>";
+    const auto cut = splitSheetData(decoys, 1);
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(cut->pieces.size(), 2u);
+    EXPECT_EQ(decoys.substr(cut->pieces[1].first, cut->pieces[1].second - cut->pieces[1].first),
+              row);
+    EXPECT_EQ(cut->outline, "<worksheet><sheetData></x:sheetData ></worksheet>");
 }
 
 TEST(XlsxSheetTest, TextForms)

@@ -19,11 +19,33 @@ Item {
     readonly property color baseColor: CoverStyle.seedColor(seed, Theme.style === "dark")
     readonly property bool compact: height - 24 < 140
 
+    readonly property color startColor: Theme.fade(baseColor, 0.8)
+    // The software renderer copies a picture of the gradient (image://gradient) instead of
+    // filling the path on every frame.
+    readonly property bool gradientPicture: GraphicsInfo.api === GraphicsInfo.Software
+
     DiagonalGradient {
+        visible: !generated.gradientPicture
         anchors.fill: parent
         radius: generated.radius
-        startColor: Theme.fade(generated.baseColor, 0.8)
+        startColor: generated.startColor
         endColor: generated.baseColor
+    }
+    Image {
+        visible: generated.gradientPicture
+        x: 0
+        y: 0
+        width: Math.ceil(parent.width)
+        height: Math.ceil(parent.height)
+        fillMode: Image.Pad
+        horizontalAlignment: Image.AlignLeft
+        verticalAlignment: Image.AlignTop
+        smooth: false
+        source: generated.gradientPicture && generated.width > 0 && generated.height > 0
+                ? "image://gradient/" + generated.startColor.toString().substring(1) + "/"
+                  + generated.baseColor.toString().substring(1) + "/" + generated.width + "/"
+                  + generated.height + "/" + generated.radius
+                : ""
     }
 
     Item {

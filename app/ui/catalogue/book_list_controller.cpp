@@ -114,11 +114,6 @@ QCoro::Task<void> BookListController::fetchBooks(bool silent)
                                      data["show_borrowed_books"].is_boolean() &&
                                      !data["show_borrowed_books"].get<bool>());
         }
-        // The shelves are read with every load, as the shelf filter's source of names.
-        const QList<Tag> tags = co_await std::move(shelving);
-        Q_UNUSED(tags);
-        if (!self)
-            co_return;
         // Keys and the current order are made on a worker: 100,000 books never stall the page.
         const SortBy by = s_.sort.sortBy();
         const SortDir dir = s_.sort.sortDir();
@@ -151,6 +146,11 @@ QCoro::Task<void> BookListController::fetchBooks(bool silent)
         // Each load reads the memberships once; the filters then regroup without reading.
         if (viewMode_ == ViewMode::groupedCollections)
             runDetached(fetchCollectionGroups());
+        // The shelves are read with every load, as the shelf filter's source of names. The
+        // books do not wait for them: counting the books of each shelf takes a while in a
+        // large library.
+        const QList<Tag> tags = co_await std::move(shelving);
+        Q_UNUSED(tags);
     } catch (const std::exception& e) {
         if (!self)
             co_return;

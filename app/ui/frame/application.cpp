@@ -6,6 +6,7 @@
 #include "ui/frame/app_startup.h"
 #include "ui/frame/deep_links.h"
 #include "ui/frame/library_open_probe.h"
+#include "ui/frame/library_scroll_probe.h"
 #include "utils/detached.h"
 
 #include <QApplication>
@@ -72,6 +73,15 @@ QCoro::Task<void> start(std::unique_ptr<AppRoot>& root, DeepLinkReceiver* receiv
     if (qEnvironmentVariableIsSet("VELLUMORA_LIBRARY_OPEN_PROBE") && root->window()) {
         auto* probe = new LibraryOpenProbe(
             *root->window(), qEnvironmentVariableIntValue("VELLUMORA_LIBRARY_OPEN_PROBE"),
+            root.get());
+        QObject::connect(root.get(), &AppRoot::firstFrameDrawn, probe,
+                         [probe] { probe->firstFrameDrawn(); });
+    }
+    // For the library scrolling benchmark: the value is how long to wait, once the grid's first
+    // view has been drawn, before scrolling.
+    if (qEnvironmentVariableIsSet("VELLUMORA_LIBRARY_SCROLL_PROBE") && root->window()) {
+        auto* probe = new LibraryScrollProbe(
+            *root->window(), qEnvironmentVariableIntValue("VELLUMORA_LIBRARY_SCROLL_PROBE"),
             root.get());
         QObject::connect(root.get(), &AppRoot::firstFrameDrawn, probe,
                          [probe] { probe->firstFrameDrawn(); });

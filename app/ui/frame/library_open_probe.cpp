@@ -69,9 +69,11 @@ bool gridHoldsTiles(QQuickItem* grid)
     return false;
 }
 
-// Whether the grid has a tile for every cell it shows: the rows between its content position and
-// its bottom edge, each as many columns as fit, up to the books that are left.
-bool gridViewFilled(QQuickItem* grid)
+} // namespace
+
+// The rows between the grid's content position and its bottom edge, each as many columns as fit,
+// up to the books that are left.
+bool LibraryOpenProbe::gridViewFilled(QQuickItem* grid)
 {
     if (!grid || !grid->isVisible())
         return false;
@@ -98,8 +100,6 @@ bool gridViewFilled(QQuickItem* grid)
     }
     return cells > 0 && tilesOnScreen >= cells;
 }
-
-} // namespace
 
 qint64 LibraryOpenProbe::statusKib(const char* field)
 {
@@ -152,10 +152,14 @@ void LibraryOpenProbe::firstFrameDrawn()
     heartbeat_.start();
 }
 
+QQuickItem* LibraryOpenProbe::findBookGrid(QQuickWindow& window)
+{
+    return findNamedItem(window.contentItem(), QStringLiteral("bookCoverGrid"));
+}
+
 QQuickItem* LibraryOpenProbe::findGrid() const
 {
-    return window_ ? findNamedItem(window_->contentItem(), QStringLiteral("bookCoverGrid"))
-                   : nullptr;
+    return window_ ? findBookGrid(*window_) : nullptr;
 }
 
 void LibraryOpenProbe::beat()

@@ -32,6 +32,10 @@ public:
 
     // A "kB" line of /proc/self/status ("VmRSS:"), in KiB; -1 where there is none.
     static qint64 statusKib(const char* field);
+    // The library's cover grid in the window, if it shows one.
+    static QQuickItem* findBookGrid(QQuickWindow& window);
+    // Whether the grid has a tile for every cell it shows.
+    static bool gridViewFilled(QQuickItem* grid);
 
 private:
     void beat();

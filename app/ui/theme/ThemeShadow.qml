@@ -26,9 +26,18 @@ Item {
     readonly property int edge: Math.ceil(reach + cornerRadius) + 1
     readonly property bool onePicture: layers > 0 && width + 2 * reach >= 2 * edge + 1
                                        && height + 2 * reach >= 2 * edge + 1
+    // Rings only once the box has its final size: while a delegate is being built it is still
+    // 0 × 0, and rings made then would be thrown away a moment later for the picture.
+    property bool complete: false
+    Component.onCompleted: complete = true
 
     BorderImage {
         visible: shadowItem.onePicture
+        // The stretched edges and middle are even along their stretch, so nearest sampling draws
+        // the same pixels, and the software renderer then stretches them without filtering. The
+        // sides and middle repeat down in pieces of the picture's plain middle (see the provider).
+        smooth: false
+        verticalTileMode: BorderImage.Repeat
         x: shadowItem.shadow.offsetX - shadowItem.reach
         y: shadowItem.shadow.offsetY - shadowItem.reach
         width: shadowItem.width + 2 * shadowItem.reach
@@ -43,7 +52,7 @@ Item {
     }
 
     Repeater {
-        model: shadowItem.onePicture ? 0 : shadowItem.layers
+        model: shadowItem.onePicture || !shadowItem.complete ? 0 : shadowItem.layers
 
         Rectangle {
             id: ring

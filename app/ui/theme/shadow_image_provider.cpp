@@ -63,8 +63,9 @@ QImage ShadowImageProvider::image(const QString& id)
         return {};
     // The picture spans the outer ring: its sides lie `reach` outside the box.
     const double reach = s.spread + s.blur / 2;
-    const int side = 2 * edge(s.blur, s.spread, s.cornerRadius) + 1;
-    QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
+    const int width = 2 * edge(s.blur, s.spread, s.cornerRadius) + 1;
+    const int height = width - 1 + kMiddleRows;
+    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -73,7 +74,7 @@ QImage ShadowImageProvider::image(const QString& id)
     for (int i = 0; i < s.rings; ++i) {
         const double grow = s.spread + s.blur * (i + 1) / (2.0 * s.rings);
         const double inset = reach - grow;
-        painter.drawRoundedRect(QRectF(inset, inset, side - 2 * inset, side - 2 * inset),
+        painter.drawRoundedRect(QRectF(inset, inset, width - 2 * inset, height - 2 * inset),
                                 s.cornerRadius + grow, s.cornerRadius + grow);
     }
     painter.end();

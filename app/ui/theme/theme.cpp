@@ -2,6 +2,7 @@
 
 #include "providers/theme_provider.h"
 #include "ui/theme/app_design.h"
+#include "ui/theme/gradient_image_provider.h"
 #include "ui/theme/shadow_image_provider.h"
 #include "ui/theme/theme_registry.h"
 
@@ -88,6 +89,9 @@ Theme* Theme::create(QQmlEngine* engine, QJSEngine*)
     // The theme's shadows are drawn by a picture provider: every engine that shows them has it.
     if (engine && !engine->imageProvider(QString::fromLatin1(ShadowImageProvider::kName)))
         ShadowImageProvider::install(*engine);
+    // So are the software renderer's generated covers.
+    if (engine && !engine->imageProvider(QString::fromLatin1(GradientImageProvider::kName)))
+        GradientImageProvider::install(*engine);
     Theme* theme = currentTheme();
     if (theme)
         QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);

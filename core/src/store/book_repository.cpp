@@ -142,31 +142,41 @@ constexpr const char* kWritableColumns =
     "reading_status, user_rating, subjects, finished_reading_at, started_reading_at, owned, price, "
     "digital_formats, private, page_count, added_at, hub_cover_upload_failed_at";
 constexpr int kWritableCount = 20;
-// From this many books on, a list is written as a bulk (see createManyIn).
-constexpr std::size_t kBulkRows = 64;
-
-void bindWritable(SQLite::Statement& stmt, const CoreBook& b)
+// `copyTexts` false: SQLite reads the book's texts where they are, so they must stay until the
+// statement's parameters are bound again (a list writer binding book after book).
+void bindWritable(SQLite::Statement& stmt, const CoreBook& b, bool copyTexts = true)
 {
-    stmt.bind(1, b.title);
-    bindOptional(stmt, 2, b.author);
-    bindOptional(stmt, 3, b.isbn);
-    bindOptional(stmt, 4, b.summary);
-    bindOptional(stmt, 5, b.publisher);
+    const auto text = [&](int i, const std::optional<std::string>& v) {
+        if (!v)
+            stmt.bind(i);
+        else if (copyTexts)
+            stmt.bind(i, *v);
+        else
+            stmt.bindNoCopy(i, *v);
+    };
+    if (copyTexts)
+        stmt.bind(1, b.title);
+    else
+        stmt.bindNoCopy(1, b.title);
+    text(2, b.author);
+    text(3, b.isbn);
+    text(4, b.summary);
+    text(5, b.publisher);
     bindOptional(stmt, 6, b.publicationYear);
-    bindOptional(stmt, 7, b.coverUrl);
-    bindOptional(stmt, 8, b.largeCoverUrl);
-    bindOptional(stmt, 9, b.readingStatus);
+    text(7, b.coverUrl);
+    text(8, b.largeCoverUrl);
+    text(9, b.readingStatus);
     bindOptional(stmt, 10, b.userRating);
-    bindOptional(stmt, 11, b.subjects);
-    bindOptional(stmt, 12, b.finishedReadingAt);
-    bindOptional(stmt, 13, b.startedReadingAt);
+    text(11, b.subjects);
+    text(12, b.finishedReadingAt);
+    text(13, b.startedReadingAt);
     bindBool(stmt, 14, b.owned);
     bindOptional(stmt, 15, b.price);
     bindOptional(stmt, 16, formatsToJson(b.digitalFormats));
     bindBool(stmt, 17, b.isPrivate);
     bindOptional(stmt, 18, b.pageCount);
-    bindOptional(stmt, 19, b.addedAt);
-    bindOptional(stmt, 20, b.hubCoverUploadFailedAt);
+    text(19, b.addedAt);
+    text(20, b.hubCoverUploadFailedAt);
 }
 
 // A new book goes last in the manual order; ?21 is the creation time. With `boundPosition` the
@@ -357,86 +367,137 @@ CoreBook BookRepository::createIn(SQLite::Database& db, const CoreBook& book)
 void BookRepository::createManyIn(SQLite::Database& db, const std::vector<CoreBook>& books,
                                   const std::function<void(std::size_t, const char*)>& failed)
 {
-    // One statement for every row: preparing the insert compiles the table's triggers, which
-    // costs several times the insert itself. A long list sets the per-row triggers aside and
-    // writes what they record for all its rows at once (the same log rows, journal rows and
-    // watermark move), and numbers its books itself: one writer, inside one transaction.
-    const bool bulk = books.size() >= kBulkRows;
+    ListWriter writer(db, books.size() >= kBulkRows);
+    writer.add(books, failed);
+    writer.finish();
+}
+
+// One statement for every row: preparing the insert compiles the table's triggers, which costs
+// several times the insert itself. A long list sets the per-row triggers aside and writes what
+// they record for all its rows at once (the same log rows, journal rows and watermark move), and
+// numbers its books itself: one writer, inside one transaction.
+struct BookRepository::ListWriter::State
+{
+    State(SQLite::Database& connection, bool isBulk)
+        : db(connection), bulk(isBulk), now(utcNowText())
+    {
+        if (bulk) {
+            deferredLog.emplace(db, "operation_log");
+            deferred.emplace(db, "books");
+            position = db.execAndGet("SELECT ifnull(max(shelf_position), 0) FROM books").getInt64();
+        }
+        // Prepared once the triggers are set aside.
+        insert.emplace(db, insertBookSql(bulk));
+        subjects.emplace(db, "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) "
+                             "SELECT value, ?2 FROM json_each(?1)");
+    }
+
+    SQLite::Database& db;
+    const bool bulk;
     // The log's own trigger (the linked devices' outboxes) follows the log rows the books'
     // triggers write, so it is set aside too and catches up last.
     std::optional<DeferredInsertTriggers> deferredLog;
     std::optional<DeferredInsertTriggers> deferred;
-    if (bulk) {
-        deferredLog.emplace(db, "operation_log");
-        deferred.emplace(db, "books");
-    }
-    std::int64_t position =
-        bulk ? db.execAndGet("SELECT ifnull(max(shelf_position), 0) FROM books").getInt64() : 0;
-    const std::string now = utcNowText();
-    SQLite::Statement insert(db, insertBookSql(bulk));
-    SQLite::Statement subject(
-        db, "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) VALUES (?, ?)");
-    const std::vector<std::string> noKeys;
-    std::unordered_map<std::string, std::vector<std::string>> keysOfSubjects;
+    std::int64_t position = 0;
+    std::size_t added = 0;
+    const std::string now;
+    std::optional<SQLite::Statement> insert;
+    // One statement per subject key and call of add(): the ids of its books as a JSON array.
+    std::optional<SQLite::Statement> subjects;
+    std::unordered_map<std::string, std::vector<std::size_t>> keysOfSubjects; // indexes in keys
+    std::vector<std::string> keys;
+    std::unordered_map<std::string, std::size_t> keyIndex;
+    std::optional<std::int64_t> cacheSize;
+};
+
+BookRepository::ListWriter::ListWriter(SQLite::Database& db, bool bulk)
+    : state_(std::make_unique<State>(db, bulk))
+{
     // A list of many books touches more pages than the default cache holds: keep them in memory
     // until the commit instead of spilling them to the log file mid-way.
     const auto cacheSize = db.execAndGet("PRAGMA cache_size").getInt64();
     db.exec("PRAGMA cache_size = -65536");
-    struct RestoreCache
-    {
-        SQLite::Database& db;
-        std::int64_t size;
-        ~RestoreCache()
-        {
-            try {
-                db.exec("PRAGMA cache_size = " + std::to_string(size));
-            } catch (const SQLite::Exception&) {
-                // Only a cache size: the connection works either way.
-            }
-        }
-    } restoreCache{db, cacheSize};
-    for (std::size_t i = 0; i < books.size(); ++i) {
+    state_->cacheSize = cacheSize;
+}
+
+BookRepository::ListWriter::~ListWriter()
+{
+    if (!state_->cacheSize)
+        return;
+    try {
+        state_->db.exec("PRAGMA cache_size = " + std::to_string(*state_->cacheSize));
+    } catch (const SQLite::Exception&) {
+        // Only a cache size: the connection works either way.
+    }
+}
+
+void BookRepository::ListWriter::add(const std::vector<CoreBook>& books, const Failed& failed)
+{
+    State& s = *state_;
+    // The ids of the books added now, as JSON arrays, by subject key.
+    std::vector<std::string> ids;
+    for (const CoreBook& book : books) {
+        const std::size_t i = s.added++;
         // No savepoint per row: a failing insert undoes itself and what its triggers wrote, and
-        // the subject rows that follow it cannot fail on their own (a failure there is the
-        // database's, and fails the whole list).
+        // the subject rows written after the books cannot fail on their own (a failure there is
+        // the database's, and fails the whole list).
         try {
-            TextLimits::checkBook(books[i]);
+            TextLimits::checkBook(book);
             // tryReset: a failed row leaves its error on the statement, which reset() would raise.
-            insert.tryReset();
-            insert.clearBindings();
-            bindWritable(insert, books[i]);
-            if (!books[i].addedAt)
-                insert.bind(19, now);
-            insert.bind(kWritableCount + 1, now);
-            if (bulk)
-                insert.bind(kWritableCount + 2, position + 1);
-            insert.exec();
-            ++position;
+            s.insert->tryReset();
+            s.insert->clearBindings();
+            bindWritable(*s.insert, book, false);
+            if (!book.addedAt)
+                s.insert->bindNoCopy(19, s.now);
+            s.insert->bindNoCopy(kWritableCount + 1, s.now);
+            if (s.bulk)
+                s.insert->bind(kWritableCount + 2, s.position + 1);
+            s.insert->exec();
+            ++s.position;
         } catch (const std::exception& e) {
             failed(i, e.what());
             continue;
         }
-        const auto id = db.getLastInsertRowid();
+        if (!book.subjects)
+            continue;
         // A list's books share a few shelf lists: each is parsed once.
-        const std::vector<std::string>* keys = &noKeys;
-        if (books[i].subjects) {
-            auto known = keysOfSubjects.find(*books[i].subjects);
-            if (known == keysOfSubjects.end())
-                known = keysOfSubjects.emplace(*books[i].subjects, subjectKeys(books[i].subjects))
-                            .first;
-            keys = &known->second;
+        auto known = s.keysOfSubjects.find(*book.subjects);
+        if (known == s.keysOfSubjects.end()) {
+            std::vector<std::size_t> indexes;
+            for (auto& key : subjectKeys(book.subjects)) {
+                const auto [at, added] = s.keyIndex.emplace(key, s.keys.size());
+                if (added)
+                    s.keys.push_back(std::move(key));
+                indexes.push_back(at->second);
+            }
+            known = s.keysOfSubjects.emplace(*book.subjects, std::move(indexes)).first;
         }
-        for (const auto& key : *keys) {
-            subject.reset();
-            subject.bind(1, id);
-            subject.bind(2, key);
-            subject.exec();
+        const auto id = std::to_string(s.db.getLastInsertRowid());
+        for (const std::size_t key : known->second) {
+            if (ids.size() <= key)
+                ids.resize(key + 1);
+            ids[key] += ids[key].empty() ? "[" : ",";
+            ids[key] += id;
         }
     }
-    if (deferred)
-        deferred->finish();
-    if (deferredLog)
-        deferredLog->finish();
+    // The subject rows go in set-wise: row by row, each costs a statement and its journal.
+    for (std::size_t key = 0; key < ids.size(); ++key) {
+        if (ids[key].empty())
+            continue;
+        ids[key] += "]";
+        s.subjects->reset();
+        s.subjects->bind(1, ids[key]);
+        s.subjects->bind(2, s.keys[key]);
+        s.subjects->exec();
+    }
+}
+
+void BookRepository::ListWriter::finish()
+{
+    if (state_->deferred)
+        state_->deferred->finish();
+    if (state_->deferredLog)
+        state_->deferredLog->finish();
 }
 
 std::optional<CoreBook> BookRepository::update(std::int32_t id, const CoreBook& book)

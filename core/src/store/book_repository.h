@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +90,11 @@ public:
     static void
     createManyIn(SQLite::Database& connection, const std::vector<protocol::CoreBook>& books,
                  const std::function<void(std::size_t index, const char* error)>& failed);
+    // The same for a list whose books arrive a batch at a time, inside the caller's write: add()
+    // each batch in order, then finish() (nothing of what the table's triggers record is written
+    // before it: see createManyIn). `bulk`: a long list (at least kBulkRows books).
+    class ListWriter;
+    static constexpr std::size_t kBulkRows = 64;
     static std::optional<protocol::CoreBook> updateIn(SQLite::Database& connection, std::int32_t id,
                                                       const protocol::CoreBook& book);
 
@@ -98,6 +104,27 @@ public:
 
 private:
     Database& db_;
+};
+
+class BookRepository::ListWriter
+{
+public:
+    using Failed = std::function<void(std::size_t index, const char* error)>;
+    ListWriter(SQLite::Database& connection, bool bulk);
+    ~ListWriter();
+    ListWriter(const ListWriter&) = delete;
+    ListWriter& operator=(const ListWriter&) = delete;
+
+    // Creates `books`; a row that fails is undone alone and reported to `failed` with its index
+    // counted over every book added so far.
+    void add(const std::vector<protocol::CoreBook>& books, const Failed& failed);
+    // Writes what the set-aside triggers record for every book added (a long list); the
+    // caller's own writes in between come before the books' in the log.
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace vellumora::core::store

@@ -14,6 +14,15 @@ namespace {
 // kept.
 constexpr std::size_t kMaxIdleReaders = 16;
 constexpr int kBusyTimeoutMs = 10'000;
+
+// SQLite counts every allocation under one process-wide mutex unless told not to; the core
+// reads none of those counts, and a bulk import made a few million allocations. Only possible
+// before SQLite's first use in the process: later, the call is refused and nothing changes.
+void withoutAllocationCounts()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 } // namespace
 
 Database::Transaction::Transaction(SQLite::Database& db, const char* begin) : db_(db)
@@ -167,9 +176,11 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& file)
     try {
         if (file.has_parent_path())
             std::filesystem::create_directories(file.parent_path());
+        withoutAllocationCounts();
         std::shared_ptr<Database> db(new Database(file));
+        // Every use of the writer holds writeMutex_, so SQLite need not lock it around each call.
         db->writer_ = std::make_unique<SQLite::Database>(
-            file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX,
+            file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
             kBusyTimeoutMs);
         db->writer_->exec("PRAGMA journal_mode = WAL");
         // WAL with NORMAL keeps every committed transaction across a crash of the process; only a

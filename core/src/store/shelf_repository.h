@@ -29,6 +29,9 @@ public:
 
     // Throws CoreError for a name or parent that breaks the rules above.
     protocol::CoreTag create(const std::string& name, std::optional<std::int32_t> parentId);
+    // The same inside a caller's write.
+    static protocol::CoreTag createIn(SQLite::Database& connection, const std::string& name,
+                                      std::optional<std::int32_t> parentId);
     // nullopt when there is no such shelf; throws CoreError like create().
     std::optional<protocol::CoreTag> update(std::int32_t id, const std::string& name,
                                             std::optional<std::int32_t> parentId);

@@ -12,6 +12,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,47 @@ struct CatalogueRowAt
     std::int64_t position;
     std::int32_t id;
     std::size_t begin;
+};
+
+// A writer over a room of the reply; past its end it continues in a block of its own.
+class SliceWriter : public wire::Writer
+{
+public:
+    SliceWriter(std::uint8_t* room, std::size_t capacity)
+        : wire::Writer(room, static_cast<std::int32_t>(capacity), &grow, this), room_(room)
+    {
+    }
+    ~SliceWriter()
+    {
+        if (!inRoom())
+            std::free(data());
+    }
+    SliceWriter(const SliceWriter&) = delete;
+    SliceWriter& operator=(const SliceWriter&) = delete;
+
+    bool inRoom() const { return data() == room_; }
+    // Continues in a block of its own.
+    void leaveRoom()
+    {
+        std::uint8_t* own = grow(this, data(), capacity(), std::max<std::int32_t>(size(), 1));
+        reseat(own, std::max<std::int32_t>(size(), 1), size());
+    }
+
+private:
+    static std::uint8_t* grow(void* context, std::uint8_t* data, std::int32_t oldCapacity,
+                              std::int32_t newCapacity)
+    {
+        auto* self = static_cast<SliceWriter*>(context);
+        if (data != self->room_)
+            return wire::HeapWriter::growHeap(nullptr, data, oldCapacity, newCapacity);
+        auto* own = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(newCapacity)));
+        if (!own)
+            throw std::bad_alloc();
+        std::memcpy(own, data, static_cast<std::size_t>(self->size()));
+        return own;
+    }
+
+    std::uint8_t* room_;
 };
 
 // One range of ids [from, to) written into `out`, the rows' places noted (about `expected`).
@@ -79,7 +121,6 @@ void writeWholeCatalogue(Database& db, wire::Writer& reply,
             reply.putCount(0);
             const auto books = static_cast<std::size_t>(BookRepository::countIn(first));
             const std::size_t perBook = bytesPerBook.load();
-            reply.reserve(countAt + 4 + books * (perBook + perBook / 8));
 
             std::size_t slices = std::clamp<std::size_t>(
                 books / std::max<std::size_t>(1, booksPerSlice), 1, connections.size());
@@ -101,45 +142,64 @@ void writeWholeCatalogue(Database& db, wire::Writer& reply,
                 bounds[i] = lowest + (highest - lowest + 1) * static_cast<std::int64_t>(i) /
                                          static_cast<std::int64_t>(slices);
 
-            // The first slice goes straight into the reply, the others into buffers of
-            // their own on threads of their own.
+            // Each slice is written on a thread of its own into a room of the reply sized for
+            // it, so that the slices need only be moved together afterwards, in memory already
+            // touched, rather than copied from buffers of their own. A slice that outgrows its
+            // room continues in a buffer of its own.
+            const std::size_t room = (books / slices + 1) * (perBook + perBook / 4) + 4096;
+            const auto listAt = static_cast<std::size_t>(reply.size());
+            reply.reserve(listAt + slices * room + 1);
+            std::uint8_t* const base = reply.data();
             std::vector<std::vector<CatalogueRowAt>> rows(slices);
-            std::vector<std::unique_ptr<wire::HeapWriter>> parts(slices);
+            std::vector<std::unique_ptr<SliceWriter>> parts(slices);
             std::vector<std::exception_ptr> failures(slices);
             std::vector<std::thread> threads;
-            for (std::size_t i = 1; i < slices; ++i) {
-                parts[i] = std::make_unique<wire::HeapWriter>();
-                parts[i]->reserve(books / slices * (perBook + perBook / 8));
-                threads.emplace_back([&, i] {
-                    try {
-                        writeCatalogueSlice(*connections[i], *parts[i], bounds[i], bounds[i + 1],
-                                            books / slices, rows[i]);
-                    } catch (...) {
-                        failures[i] = std::current_exception();
-                    }
-                });
-            }
-            try {
-                writeCatalogueSlice(first, reply, bounds[0], bounds[1], books / slices, rows[0]);
-            } catch (...) {
-                failures[0] = std::current_exception();
-            }
+            for (std::size_t i = 0; i < slices; ++i)
+                parts[i] = std::make_unique<SliceWriter>(base + listAt + i * room, room);
+            const auto write = [&](std::size_t i) {
+                try {
+                    writeCatalogueSlice(*connections[i], *parts[i], bounds[i], bounds[i + 1],
+                                        books / slices, rows[i]);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            };
+            for (std::size_t i = 1; i < slices; ++i)
+                threads.emplace_back(write, i);
+            write(0);
             for (auto& thread : threads)
                 thread.join();
             for (const auto& failure : failures)
                 if (failure)
                     std::rethrow_exception(failure);
 
-            ListOrder order;
-            for (const CatalogueRowAt& row : rows[0])
-                order.add(row.position, row.id, row.begin);
-            for (std::size_t i = 1; i < slices; ++i) {
-                const auto base = static_cast<std::size_t>(reply.size());
-                for (const CatalogueRowAt& row : rows[i])
-                    order.add(row.position, row.id, base + row.begin);
-                reply.put(parts[i]->data(), static_cast<std::size_t>(parts[i]->size()));
-                parts[i].reset(); // its memory goes before the next part's is copied
+            // Once a slice has outgrown its room, the reply may have to grow, and moving it in
+            // place would overwrite the slices after it: then every slice leaves its room first.
+            std::size_t total = listAt;
+            bool outgrown = false;
+            for (const auto& part : parts) {
+                total += static_cast<std::size_t>(part->size());
+                outgrown = outgrown || !part->inRoom();
             }
+            if (outgrown) {
+                for (auto& part : parts)
+                    if (part->inRoom())
+                        part->leaveRoom();
+                reply.reserve(total + 1);
+            }
+            std::uint8_t* const into = reply.data();
+            ListOrder order;
+            std::size_t end = listAt;
+            for (std::size_t i = 0; i < slices; ++i) {
+                for (const CatalogueRowAt& row : rows[i])
+                    order.add(row.position, row.id, end + row.begin);
+                const auto size = static_cast<std::size_t>(parts[i]->size());
+                if (parts[i]->data() != into + end)
+                    std::memmove(into + end, parts[i]->data(), size);
+                end += size;
+                parts[i].reset(); // a buffer of its own goes before the next one is moved
+            }
+            reply.extend(end - listAt);
             order.apply(reply.data(), static_cast<std::size_t>(reply.size()));
             const auto count = static_cast<std::uint32_t>(order.size());
             std::memcpy(reply.data() + countAt, &count, sizeof count);

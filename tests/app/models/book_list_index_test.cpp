@@ -165,6 +165,17 @@ TEST(BookListIndexTest, LongSharedBeginningsOrderAsTheSharedSort)
     expectSharedSortOrders(books, index);
 }
 
+// An empty library and a library of one book order and filter like any other.
+TEST(BookListIndexTest, NoBookAndOneBookOrderAsTheSharedSort)
+{
+    for (const QList<Book>& books : {QList<Book>{}, QList<Book>{book(1, "Emma", "Austen")}}) {
+        BookListIndex index;
+        index.reset(books);
+        expectSharedSortOrders(books, index);
+        EXPECT_EQ(index.filter({}, SortBy::title, SortDir::asc).size(), std::size_t(books.size()));
+    }
+}
+
 // Books read as one list share their authors and subject lists; the index must filter and order
 // them exactly as books that each hold their own, interleaved and missing ones included.
 TEST(BookListIndexTest, SharedAuthorsAndSubjectListsIndexLikeTheirOwn)

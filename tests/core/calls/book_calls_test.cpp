@@ -222,6 +222,21 @@ TEST_F(BookCalls, TheWholeCatalogueReadInRangesEqualsOnePass)
     EXPECT_EQ(books.front().id, ids[38]);
     for (const std::size_t perSlice : {1u, 5u, 11u, 33u})
         EXPECT_EQ(catalogue(perSlice), onePass) << perSlice << " books per range";
+
+    // Books far larger than those of the last read, in the first ranges: their slices outgrow
+    // the room the reply held for them, and the slices after them move out of the way.
+    for (const int grown : {1, 2, 10}) {
+        CoreBook b = core.call<protocol::GetBookById>(ids[grown]);
+        b.summary = std::string(20'000, 's');
+        core.call<protocol::UpdateBook>(ids[grown], b);
+    }
+    const auto outgrown = catalogue(5);
+    EXPECT_EQ(outgrown, catalogue(1'000'000));
+    wire::Reader grownReader(outgrown);
+    EXPECT_EQ(grownReader.getLE<std::uint32_t>(), 0xC0FFEEu);
+    protocol::decodeInto(grownReader, books);
+    EXPECT_EQ(books,
+              core.call<protocol::GetAllBooks>(protocol::Unset{}, std::nullopt, std::nullopt));
 }
 
 // The catalogue with its watermark: the same books as the whole list, and the watermark of the

@@ -92,6 +92,17 @@ ImportRecords importRecordsOf(core::store::Database& db)
     });
 }
 
+// A library with one linked device, whose outbox the imports fill.
+std::shared_ptr<core::store::Database> libraryWithLaptop(const std::filesystem::path& file)
+{
+    auto db = core::store::Database::open(file);
+    db->write([](SQLite::Database& c) {
+        c.exec("INSERT INTO linked_devices (name, ed25519_public, x25519_public, paired_at) "
+               "VALUES ('Laptop', x'01', x'02', '2026-01-01')");
+    });
+    return db;
+}
+
 // A long list sets the per-row triggers aside and writes what they record for all its rows at
 // once: the same log, journal and device outbox rows, in the same order, as the same books
 // imported a few at a time, the watermark moved, and the triggers back as they were. A table with
@@ -109,19 +120,11 @@ TEST(BookListImport, ALongListRecordsWhatItsBooksWouldHaveRecordedOneByOne)
             chunks.push_back("Title,Author,ISBN,Publisher,Year\n");
         chunks.back() += row;
     }
-    const auto libraryWithDevice = [](const std::filesystem::path& file) {
-        auto db = core::store::Database::open(file);
-        db->write([](SQLite::Database& c) {
-            c.exec("INSERT INTO linked_devices (name, ed25519_public, x25519_public, paired_at) "
-                   "VALUES ('Laptop', x'01', x'02', '2026-01-01')");
-        });
-        return db;
-    };
     for (const bool otherTrigger : {false, true}) {
         SCOPED_TRACE(otherTrigger);
         vellumora::testing::TempDir dir;
-        auto bulk = libraryWithDevice(dir.path() / "bulk.db");
-        auto rowByRow = libraryWithDevice(dir.path() / "rows.db");
+        auto bulk = libraryWithLaptop(dir.path() / "bulk.db");
+        auto rowByRow = libraryWithLaptop(dir.path() / "rows.db");
         if (otherTrigger)
             for (auto* db : {bulk.get(), rowByRow.get()})
                 db->write([](SQLite::Database& c) {
@@ -150,6 +153,103 @@ TEST(BookListImport, ALongListRecordsWhatItsBooksWouldHaveRecordedOneByOne)
         core::store::BookRepository(*bulk).create(stored[0]);
         EXPECT_EQ(importRecordsOf(*bulk).log.size(), 301u);
         EXPECT_EQ(importRecordsOf(*bulk).journal.size(), 301u);
+    }
+}
+
+// A workbook of megabytes is written while it is still being read. What it records must be what
+// the same rows record imported a few at a time: its shelves in the log before its books, every
+// book once, in row order, in the journal and each linked device's outbox. A workbook that turns
+// out damaged or headless only after its first megabyte leaves the library as it was.
+TEST(BookListImport, ALongWorkbookRecordsItsShelvesThenItsBooksOrNothing)
+{
+    using Row = std::vector<fixtures::XlsxValue>;
+    const Row header = {std::string("Title"), std::string("isbn"), std::string("shelves")};
+    const auto bookRow = [](int i) {
+        return Row{"Book " + std::to_string(i) + " " + std::string(200, 'x'),
+                   std::int64_t{9781000000000} + i, "Shelf " + std::to_string(i % 7)};
+    };
+    std::vector<Row> rows = {header};
+    std::vector<std::string> chunks;
+    std::vector<Row> chunk = {header};
+    for (int i = 1; i <= 4000; ++i) {
+        rows.push_back(bookRow(i));
+        chunk.push_back(bookRow(i));
+        if (chunk.size() == 51) {
+            chunks.push_back(fixtures::rowsXlsx(chunk));
+            chunk = {header};
+        }
+    }
+    const auto shelvesOf = [](core::store::Database& db) {
+        return db.read([](SQLite::Database& c) {
+            std::vector<std::string> out;
+            SQLite::Statement q(c, "SELECT name FROM tags ORDER BY id");
+            while (q.executeStep())
+                out.push_back(q.getColumn(0).getString());
+            out.push_back(
+                std::to_string(c.execAndGet("SELECT COUNT(*) FROM book_subjects").getInt64()));
+            return out;
+        });
+    };
+
+    vellumora::testing::TempDir dir;
+    auto whole = libraryWithLaptop(dir.path() / "whole.db");
+    auto inChunks = libraryWithLaptop(dir.path() / "chunks.db");
+    const auto reply =
+        core::transfer::BookListImport::run(*whole, "list.xlsx", fixtures::rowsXlsx(rows));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body["imported"], 4000);
+    EXPECT_EQ(reply.body["shelves_created"], 7);
+    for (const auto& bytes : chunks)
+        ASSERT_EQ(core::transfer::BookListImport::run(*inChunks, "list.xlsx", bytes).status, 200);
+    const auto records = importRecordsOf(*whole);
+    EXPECT_EQ(records, importRecordsOf(*inChunks));
+    ASSERT_EQ(records.log.size(), 4007u);
+    EXPECT_EQ(records.log[6].substr(0, 4), "tag ");
+    EXPECT_EQ(records.log[7].substr(0, 5), "book ");
+    EXPECT_EQ(records.outbox.size(), 4007u);
+    EXPECT_EQ(shelvesOf(*whole), shelvesOf(*inChunks));
+    EXPECT_EQ(shelvesOf(*whole).back(), "4000");
+    core::store::BookQuery onShelf;
+    onShelf.tag = "shelf 3";
+    EXPECT_EQ(core::store::BookRepository(*whole).list(onShelf).size(), 572u);
+    const auto stored = core::store::BookRepository(*whole).list();
+    ASSERT_EQ(stored.size(), 4000u);
+    EXPECT_EQ(stored[3999].title, std::get<std::string>(bookRow(4000)[0]));
+    EXPECT_EQ(*stored[3999].shelfPosition, 4000);
+
+    // The fault lies past the first megabyte, so books of the rows before it were written.
+    std::vector<Row> headless(rows.begin() + 1, rows.end());
+    std::string lateDamage;
+    for (int i = 1; i <= 6000; ++i)
+        lateDamage += "<row><c t=\"inlineStr\"><is><t>Book " + std::to_string(i) + " " +
+                      std::string(200, 'x') + "</t></is></c></row>";
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        int status;
+        std::string error;
+    } failing[] = {
+        {"damaged late",
+         fixtures::workbookXlsx("<row><c t=\"inlineStr\"><is><t>Title</t></is></c></row>" +
+                                lateDamage + "<row><c><v>1</v></row>"),
+         422, "XLSX import failed: The workbook is damaged (xl/worksheets/sheet2.xml is not v"},
+        {"damaged late, no title column",
+         fixtures::workbookXlsx(lateDamage + "<row><c><v>1</v></row>"), 422,
+         "XLSX import failed: The workbook is damaged (xl/worksheets/sheet2.xml is not v"},
+        {"no title column", fixtures::rowsXlsx(headless), 400,
+         "Title column not found. Expected \"book_title\" or \"Title\" column."},
+    };
+    for (const auto& c : failing) {
+        SCOPED_TRACE(c.what);
+        auto untouched = libraryWithLaptop(dir.path() / (std::string(c.what) + ".db"));
+        const auto before = importRecordsOf(*untouched);
+        const auto refused = core::transfer::BookListImport::run(*untouched, "list.xlsx", c.bytes);
+        EXPECT_EQ(refused.status, c.status);
+        EXPECT_EQ(refused.body["error"].get<std::string>().substr(0, c.error.size()), c.error);
+        EXPECT_EQ(importRecordsOf(*untouched), before);
+        EXPECT_EQ(shelvesOf(*untouched), std::vector<std::string>{"0"});
+        EXPECT_EQ(core::store::BookRepository(*untouched).count(), 0);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "providers/theme_provider.h"
 #include "ui/frame/texts.h"
+#include "ui/theme/gradient_image_provider.h"
 #include "ui/theme/shadow_image_provider.h"
 #include "ui/theme/theme.h"
 
@@ -316,12 +317,76 @@ TEST_F(ThemeSingletonTest, OneShadowPicturePaintsWhatTheRingsPainted)
 TEST(ShadowImageProviderTest, AnswersOnlyWellFormedShadows)
 {
     const QImage subtle = ShadowImageProvider::image("02000000/8/0/6/8");
-    EXPECT_EQ(subtle.size(), QSize(27, 27)) << "corners of 4 + 8 + 1 pixels and a middle pixel";
-    EXPECT_EQ(qAlpha(subtle.pixel(13, 13)), qAlpha(subtle.pixel(13, 12))) << "the middle is plain";
+    EXPECT_EQ(subtle.size(), QSize(27, 26 + ShadowImageProvider::kMiddleRows))
+        << "corners of 4 + 8 + 1 pixels and a middle one pixel wide";
+    for (const QPoint at : {QPoint(13, 12), QPoint(12, 13), QPoint(13, 13 + 63)})
+        EXPECT_EQ(subtle.pixel(13, 13), subtle.pixel(at)) << "the middle is plain";
     EXPECT_EQ(qAlpha(subtle.pixel(0, 0)), 0) << "outside the outer ring";
     for (const char* bad : {"", "02000000/8/0/6", "0200000/8/0/6/8", "zz000000/8/0/6/8",
                             "02000000/8/0/0/8", "02000000/1e9/0/6/8", "02000000/8/0/6/-1"})
         EXPECT_TRUE(ShadowImageProvider::image(bad).isNull()) << bad;
+}
+
+// Side by side on a white window, on whole pixels: the generated cover's gradient box filled as
+// a path, and the picture the software renderer copies instead.
+TEST_F(ThemeSingletonTest, GradientPicturePaintsWhatTheGradientPathPainted)
+{
+    load();
+    Theme theme(*settings);
+    Theme::setInstance(&theme);
+    struct GradientCase
+    {
+        double width;
+        double height;
+        double radius;
+    };
+    for (const GradientCase c : {GradientCase{142, 218.46, 8}, GradientCase{112, 172.3, 8},
+                                 GradientCase{90, 60, 0}, GradientCase{40, 200, 30}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " radius " +
+                     std::to_string(c.radius));
+        const QString box = QStringLiteral("width: %1; height: %2").arg(c.width).arg(c.height);
+        const QString id =
+            QStringLiteral("cc3a7186/3a7186/%1/%2/%3").arg(c.width).arg(c.height).arg(c.radius);
+        QQmlEngine engine;
+        GradientImageProvider::install(engine);
+        const auto root = create(engine, QStringLiteral(R"(
+            import QtQuick
+            import Vellumora.Ui
+            Window {
+                width: 2 * %1 + 60; height: %2 + 40; visible: true; color: "white"
+                DiagonalGradient {
+                    x: 20; y: 20; %3; radius: %4
+                    startColor: "#cc3a7186"; endColor: "#3a7186"
+                }
+                Image { x: %1 + 40; y: 20; smooth: false; source: "image://gradient/%5" }
+            })")
+                                             .arg(c.width)
+                                             .arg(c.height)
+                                             .arg(box)
+                                             .arg(c.radius)
+                                             .arg(id)
+                                             .toUtf8()
+                                             .constData());
+        ASSERT_TRUE(root);
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(window);
+        const QImage shot = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        int worst = 0;
+        const int offset = int(c.width) + 20;
+        for (int y = 18; y < int(c.height) + 22; ++y)
+            for (int x = 18; x < int(c.width) + 22; ++x)
+                worst =
+                    std::max(worst, channelDistance(shot.pixel(x, y), shot.pixel(x + offset, y)));
+        EXPECT_NE(shot.pixel(20 + int(c.width / 2), 20 + int(c.height / 2)), qRgb(255, 255, 255));
+        // The corners' arcs are approximated apart; the fill and its bands match.
+        EXPECT_LE(worst, 3);
+    }
+    for (const char* bad :
+         {"", "3a7186/3a7186/10/10", "3a718/3a7186/10/10/0", "3a7186/3a7186/0/10/0",
+          "3a7186/3a7186/10/1e9/0", "3a7186/3a7186/10/10/-1"})
+        EXPECT_TRUE(GradientImageProvider::image(bad).isNull()) << bad;
+    EXPECT_EQ(GradientImageProvider::image("3a7186/3a7186/10.2/20.5/2").size(), QSize(11, 21));
+    Theme::setInstance(nullptr);
 }
 
 } // namespace
