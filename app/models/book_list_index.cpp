@@ -8,6 +8,7 @@
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vellumora {
 
@@ -41,15 +42,6 @@ std::u16string_view asView(const QString& text)
                                std::size_t(text.size()));
 }
 
-bool isAscii(std::string_view text)
-{
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 bool isAscii(const QString& text)
 {
     for (const QChar c : text) {
@@ -64,13 +56,43 @@ char lowerAscii(char16_t c)
     return char(c >= u'A' && c <= u'Z' ? c + 32 : c);
 }
 
-// Threads pay off from a few thousand books on: a list is done in up to four parts side by side,
-// each of a few thousand books at least.
+// Threads pay off from some ten thousand books on (below, a pass takes a millisecond or two): a
+// list is done in up to four parts side by side, each of 8,192 books at least.
 std::size_t partsForBooks(std::size_t books)
 {
-    constexpr std::size_t kBooksPerPart = 4096;
-    return std::clamp<std::size_t>(
-        std::min<std::size_t>(books / kBooksPerPart, std::thread::hardware_concurrency()), 1, 4);
+    constexpr std::size_t kBooksPerPart = 8192;
+    if (books < 2 * kBooksPerPart)
+        return 1;
+    // Asked once: the count of processors is read from the system's files each time.
+    static const std::size_t processors = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(std::min(books / kBooksPerPart, processors), 1, 4);
+}
+
+// What the keys of some books take: the characters of their texts (as many bytes in the 8-bit
+// pool, where most texts go) and the spans of their distinct shelf lists.
+struct KeySizes
+{
+    std::size_t chars = 0;
+    std::size_t subjects = 0;
+};
+
+KeySizes keySizesOf(const QList<Book>& books, qsizetype begin, qsizetype end)
+{
+    KeySizes sizes;
+    std::unordered_set<const QStringList*> lists; // the shelf lists books share, counted once
+    for (qsizetype i = begin; i < end; ++i) {
+        const Book& book = books[i];
+        sizes.chars +=
+            book.titleUtf8().size() + 1 + std::size_t(book.author() ? book.author()->size() : 0);
+        if (const auto& subjects = book.subjects()) {
+            if (lists.insert(&*subjects).second) {
+                sizes.subjects += std::size_t(subjects->size());
+                for (const QString& subject : *subjects)
+                    sizes.chars += std::size_t(subject.size());
+            }
+        }
+    }
+    return sizes;
 }
 
 } // namespace
@@ -132,20 +154,31 @@ BookListIndex::Span BookListIndex::appendLower(const QString& text)
 
 void BookListIndex::appendTitleAndAuthor(std::string_view title, const QString* author, Keys& k)
 {
-    if (isAscii(title) && (!author || isAscii(*author))) {
-        const std::size_t offset = narrow_.size();
-        for (const char c : title)
-            narrow_.push_back(lowerAscii(char16_t(c)));
-        k.title = Span{std::uint32_t(offset), std::uint32_t(title.size())};
-        if (author) {
-            // A separator no search holds: one search over title and author together.
-            narrow_.push_back('\0');
-            k.author = Span{std::uint32_t(narrow_.size()), std::uint32_t(author->size())};
-            for (const QChar c : *author)
-                narrow_.push_back(lowerAscii(c.unicode()));
+    // Lower-cased in one pass into the 8-bit pool while every unit is ASCII; taken back otherwise.
+    const std::size_t offset = narrow_.size();
+    const std::size_t authorLength = author ? std::size_t(author->size()) : 0;
+    narrow_.resize(offset + title.size() + (author ? 1 + authorLength : 0));
+    char* out = narrow_.data() + offset;
+    unsigned seen = 0;
+    for (const char c : title) {
+        seen |= static_cast<unsigned char>(c);
+        *out++ = lowerAscii(char16_t(static_cast<unsigned char>(c)));
+    }
+    if (author) {
+        // A separator no search holds: one search over title and author together.
+        *out++ = '\0';
+        for (const QChar c : *author) {
+            seen |= c.unicode();
+            *out++ = lowerAscii(c.unicode());
         }
+    }
+    if (seen < 0x80) {
+        k.title = Span{std::uint32_t(offset), std::uint32_t(title.size())};
+        if (author)
+            k.author = Span{std::uint32_t(offset + title.size() + 1), std::uint32_t(authorLength)};
         return;
     }
+    narrow_.resize(offset);
     // Lower-casing may change the length beyond ASCII: Qt does it, for each text on its own.
     const QString titleLower = QString::fromUtf8(title.data(), qsizetype(title.size())).toLower();
     std::u16string whole(asView(titleLower));
@@ -238,24 +271,37 @@ void BookListIndex::sortTitles(std::pair<Prefix, int>* first, std::pair<Prefix, 
     // that agrees on them is ordered by the next eight. Titles that share a long beginning (the
     // volumes of a series) are thus never compared whole, and each level reads the pool once per
     // title, in pool order.
+    if (last - first < 2)
+        return;
     const auto byPrefix = [](const auto& a, const auto& b) { return a.first < b.first; };
     const auto same = [first](const auto& item) { return item.first == first->first; };
     const auto inPoolOrder = [](const auto& a, const auto& b) { return a.second < b.second; };
     const auto titleOf = [this](const auto& item) { return keys_[std::size_t(item.second)].title; };
-    if (last - first < 2)
-        return; // nothing to order, and no first title to compare with
+    const std::size_t count = std::size_t(last - first);
+    const std::size_t parts = partsForBooks(count);
+    const auto prefixesAt = [&](std::pair<Prefix, int>* from, std::size_t items, std::uint32_t at) {
+        if (!std::is_sorted(from, from + items, inPoolOrder))
+            std::sort(from, from + items, inPoolOrder);
+        rangesSideBySide(items, partsForBooks(items), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                from[i].first = prefixOf(titleOf(from[i]), at);
+        });
+    };
     if (std::all_of(first, last, same)) {
         // All agree on these units: go on from the end of what they all share, in one step
         // rather than eight units at a time.
         const Span title = titleOf(*first);
-        std::uint32_t common = title.length;
-        for (auto* item = first + 1; item != last && common >= depth + 8; ++item)
-            common = commonUnits(title, titleOf(*item), depth, common);
+        std::array<std::uint32_t, 4> commonIn{};
+        sideBySide(parts, [&](std::size_t part) {
+            std::uint32_t common = title.length;
+            for (std::size_t i = count * part / parts, end = count * (part + 1) / parts;
+                 i < end && common >= depth + 8; ++i)
+                common = commonUnits(title, titleOf(first[i]), depth, common);
+            commonIn[part] = common;
+        });
+        const std::uint32_t common = *std::min_element(commonIn.begin(), commonIn.begin() + parts);
         if (common >= depth + 8) {
-            if (!std::is_sorted(first, last, inPoolOrder))
-                std::sort(first, last, inPoolOrder);
-            for (auto* item = first; item != last; ++item)
-                item->first = prefixOf(titleOf(*item), common);
+            prefixesAt(first, count, common);
             sortTitles(first, last, common);
             return;
         }
@@ -270,10 +316,7 @@ void BookListIndex::sortTitles(std::pair<Prefix, int>* first, std::pair<Prefix, 
         for (auto* item = run; end - run > 1 && item != end && !longer; ++item)
             longer = titleOf(*item).length > depth + 8;
         if (longer) {
-            if (!std::is_sorted(run, end, inPoolOrder))
-                std::sort(run, end, inPoolOrder);
-            for (auto* item = run; item != end; ++item)
-                item->first = prefixOf(titleOf(*item), depth + 8);
+            prefixesAt(run, std::size_t(end - run), depth + 8);
             sortTitles(run, end, depth + 8);
         } else if (end - run > 1) {
             // The same units up to the end of each: a text that ends sooner comes first.
@@ -328,31 +371,47 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now, int sl
                     now.toMSecsSinceEpoch()};
     const qsizetype count = books.size();
     slices = int(std::clamp<qsizetype>(slices, 1, std::max<qsizetype>(1, count)));
-    const auto boundary = [&](int slice) { return count * slice / slices; };
+    const auto boundary = [&](std::size_t slice) { return count * qsizetype(slice) / slices; };
+    keys_.reserve(std::size_t(count));
     if (slices == 1) {
+        const KeySizes sizes = keySizesOf(books, 0, count);
+        narrow_.reserve(sizes.chars + sizes.chars / 16);
+        subjects_.reserve(sizes.subjects);
         fill(books, 0, count, clock);
     } else {
         // Contiguous slices, each with its own pools and statuses, then joined in order: the
-        // statuses then get their codes in the order one pass would give them.
-        std::vector<BookListIndex> later(std::size_t(slices - 1));
-        sideBySide(std::size_t(slices), [&](std::size_t slice) {
-            BookListIndex& into = slice == 0 ? *this : later[slice - 1];
-            if (slice != 0)
-                into.clearKeys();
-            into.fill(books, boundary(int(slice)), boundary(int(slice) + 1), clock);
+        // statuses then get their codes in the order one pass would give them. Their memory is
+        // taken here, not on the slices' threads: what a thread takes stays with the allocator's
+        // arena of that thread once freed, and the joined keys need none of it.
+        std::vector<KeySizes> sizes(static_cast<std::size_t>(slices));
+        sideBySide(sizes.size(), [&](std::size_t slice) {
+            sizes[slice] = keySizesOf(books, boundary(slice), boundary(slice + 1));
         });
-        std::size_t narrow = narrow_.size(), wide = wide_.size(), subjects = subjects_.size();
-        for (const BookListIndex& slice : later) {
-            narrow += slice.narrow_.size();
-            wide += slice.wide_.size();
-            subjects += slice.subjects_.size();
+        std::vector<BookListIndex> later(std::size_t(slices - 1));
+        KeySizes all;
+        for (std::size_t slice = 0; slice < sizes.size(); ++slice) {
+            all.chars += sizes[slice].chars;
+            all.subjects += sizes[slice].subjects;
+            if (slice == 0)
+                continue;
+            BookListIndex& part = later[slice - 1];
+            part.clearKeys();
+            part.keys_.reserve(std::size_t(boundary(slice + 1) - boundary(slice)));
+            part.narrow_.reserve(sizes[slice].chars + sizes[slice].chars / 16);
+            part.subjects_.reserve(sizes[slice].subjects);
         }
-        narrow_.reserve(narrow);
+        narrow_.reserve(all.chars + all.chars / 16);
+        subjects_.reserve(all.subjects);
+        sideBySide(sizes.size(), [&](std::size_t slice) {
+            (slice == 0 ? *this : later[slice - 1])
+                .fill(books, boundary(slice), boundary(slice + 1), clock);
+        });
+        std::size_t wide = wide_.size();
+        for (const BookListIndex& part : later)
+            wide += part.wide_.size();
         wide_.reserve(wide);
-        subjects_.reserve(subjects);
-        keys_.reserve(std::size_t(count));
-        for (const BookListIndex& slice : later)
-            append(slice);
+        for (const BookListIndex& part : later)
+            append(part);
     }
     // The pool was reserved close to its size; a copy to trim it costs more than it saves.
     if (narrow_.capacity() - narrow_.size() > narrow_.size() / 4)
@@ -363,25 +422,9 @@ void BookListIndex::reset(const QList<Book>& books, const QDateTime& now, int sl
 
 void BookListIndex::fill(const QList<Book>& books, qsizetype begin, qsizetype end, const Now& now)
 {
-    keys_.reserve(keys_.size() + std::size_t(end - begin));
     // Books of one list share their subject lists: each distinct list is lower-cased once and
     // its spans are shared by every book that holds it (a shelf filter only compares them).
     std::unordered_map<const QStringList*, std::pair<std::uint32_t, std::uint16_t>> subjectSpans;
-    std::size_t chars = 0;
-    for (qsizetype i = begin; i < end; ++i) {
-        const Book& book = books[i];
-        chars +=
-            book.titleUtf8().size() + 1 + std::size_t(book.author() ? book.author()->size() : 0);
-        if (const auto& subjects = book.subjects()) {
-            if (subjectSpans.try_emplace(&*subjects).second) {
-                for (const QString& subject : *subjects)
-                    chars += std::size_t(subject.size());
-            }
-        }
-    }
-    subjectSpans.clear();
-    narrow_.reserve(narrow_.size() + chars + chars / 16);
-
     for (qsizetype i = begin; i < end; ++i) {
         const Book& book = books[i];
         Keys k;
@@ -495,8 +538,10 @@ void BookListIndex::rankTitles()
     // Titles: sorted once by text (the first units decide most comparisons without reading the
     // pool); equal titles share a rank.
     std::vector<std::pair<Prefix, int>> byTitle(n);
-    for (std::size_t i = 0; i < n; ++i)
-        byTitle[i] = {prefixOf(keys_[i].title, 0), int(i)};
+    rangesSideBySide(n, partsForBooks(n), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            byTitle[i] = {prefixOf(keys_[i].title, 0), int(i)};
+    });
     sortTitles(byTitle.data(), byTitle.data() + n, 0);
     titleRank_.assign(n, 0);
     std::uint32_t rank = 0;

@@ -44,6 +44,14 @@ template <class Work> void sideBySide(std::size_t parts, const Work& work)
     }
 }
 
+// Runs `work(begin, end)` over [0, count) cut into `parts` contiguous ranges, side by side.
+template <class Work> void rangesSideBySide(std::size_t count, std::size_t parts, const Work& work)
+{
+    parts = std::clamp<std::size_t>(parts, 1, std::max<std::size_t>(1, count));
+    sideBySide(parts,
+               [&](std::size_t part) { work(count * part / parts, count * (part + 1) / parts); });
+}
+
 // Sorts [first, last) as std::sort does, in four ranges side by side (two with `parts` 2 or 3,
 // one below) that are then merged. With an order where no two items are equivalent the result is
 // the same as one sort's.

@@ -326,6 +326,164 @@ TEST(BookListIndexTest, TextsBeyondLatin1SearchShelveAndOrderLikeTheOthers)
     expectSharedSortOrders(books, index);
 }
 
+// A long list is computed in slices side by side and joined. Texts in both pools, shelf lists
+// shared across slices and each book's own, equal titles in different slices, and statuses that
+// each slice meets in another order (past the 255 codes a table holds, within one slice and
+// across them) must filter, order and count as new exactly as one pass over the list does.
+QList<Book> bookListAcrossSlices(const QDateTime& now)
+{
+    constexpr int kBooks = 20000;
+    BookListBuilder builder;
+    QList<Book> books;
+    for (int i = 0; i < kBooks; ++i) {
+        const int region = i * 4 / kBooks;
+        const int number = (i * 7919) % 5000;
+        QString title = QStringLiteral("Title %1").arg(number);
+        if (i % 5 == 0)
+            title = QStringLiteral("Élan %1").arg(number);
+        else if (i % 7 == 0)
+            title = QStringLiteral("Ωmega %1").arg(number); // beyond 8 bits
+        else if (i % 11 == 0)
+            title = QStringLiteral("ŁÓDŹ %1").arg(number);
+        std::optional<QString> author = QStringLiteral("Author %1").arg(i % 300);
+        if (i % 13 == 0)
+            author = std::nullopt;
+        else if (i % 17 == 0)
+            author = QStringLiteral("   ");
+        else if (i % 4 == 0)
+            author = QStringLiteral("Zoë Ångström");
+        else if (i % 9 == 0)
+            author = QStringLiteral("Νίκος Καζαντζάκης");
+        std::optional<QString> status;
+        switch (region) {
+        case 0:
+            status = i % 3 ? std::optional<QString>(i % 2 ? "read" : "reading") : std::nullopt;
+            break;
+        case 1:
+            status = QStringList{"borrowed", "lent", "", "read"}[i % 4];
+            break;
+        case 2:
+            status = QStringLiteral("custom-%1").arg(i % 200);
+            break;
+        default:
+            status = i % 10 ? QStringLiteral("late-%1").arg(i % 301) : QStringLiteral("wanting");
+        }
+        const bool owned = i % 6 != 0;
+        if (i % 3 == 0) {
+            // Read as one list: the shelf lists and authors are shared by books of every slice.
+            const std::string titleText = title.toStdString();
+            BookListBuilder::Draft d;
+            d.id = i + 1;
+            d.title = titleText;
+            d.owned = owned;
+            d.addedAt = now.addDays(-(i % 12));
+            if (author)
+                d.author = builder.text(BookListBuilder::Shared::Author, author->toStdString());
+            if (status)
+                d.readingStatus =
+                    builder.text(BookListBuilder::Shared::Status, status->toStdString());
+            const int list = i % 4;
+            if (list < 3) {
+                d.subjects =
+                    builder.list(BookListBuilder::Shared::Subjects, std::to_string(list), [list] {
+                        const QStringList lists[] = {
+                            {"SF", "Classics"}, {"Poésie"}, {"Ελληνικά", "sf"}};
+                        return std::optional(lists[list]);
+                    });
+            }
+            books << builder.add(std::move(d));
+        } else {
+            const QStringList own[] = {{"SF"}, {"Poésie", "sf"}, {"Ελληνικά"}, {}};
+            books << book(i + 1, title, author, status, owned,
+                          region == 3 && i % 2 ? std::nullopt : std::optional(own[region]));
+        }
+    }
+    return books;
+}
+
+TEST(BookListIndexTest, SlicesSideBySideIndexLikeOnePass)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QList<Book> books = bookListAcrossSlices(now);
+    BookListIndex onePass;
+    onePass.reset(books, now, 1);
+    const std::optional<QString> none;
+    std::vector<BookListFilter> filters = {{none, none, "", true}, {none, none, "", false}};
+    for (const char* status : {"read", "reading", "borrowed", "lent", "wanting", "uncategorized",
+                               "", "custom-0", "custom-199", "late-0", "late-300"})
+        filters.push_back({QString(status), none, "", true});
+    for (const char* shelf : {"sf", "CLASSICS", "poésie", "ελληνικά", "fiction"})
+        filters.push_back({none, QString::fromUtf8(shelf), "", true});
+    for (const QString& search :
+         {QString("title 12"), QString("é"), QString("ωmega 4"), QString("łódź"), QString("zoë"),
+          QString("νίκος"), QString("author 29"), QString(QChar(0)) + "author", QString(" ")})
+        filters.push_back({none, none, search, true});
+    filters.push_back({QString("custom-7"), QString("sf"), QString("title"), true});
+
+    BookListIndex automatic;
+    automatic.reset(books, now);
+    for (const int slices : {0, 2, 3, 4}) {
+        SCOPED_TRACE(slices);
+        BookListIndex sliced;
+        if (slices == 0)
+            sliced = automatic;
+        else
+            sliced.reset(books, now, slices);
+        ASSERT_EQ(sliced.size(), onePass.size());
+        for (const SortBy by : {SortBy::title, SortBy::author}) {
+            for (const SortDir dir : {SortDir::asc, SortDir::desc}) {
+                ASSERT_EQ(sliced.order(by, dir), onePass.order(by, dir)) << int(by) << int(dir);
+                for (const BookListFilter& filter : filters)
+                    EXPECT_EQ(sliced.filter(filter, by, dir), onePass.filter(filter, by, dir))
+                        << filter.status.value_or("-").toStdString() << " / "
+                        << filter.tag.value_or("-").toStdString() << " / "
+                        << filter.search.toStdString();
+            }
+        }
+        for (int i = 0; i < books.size(); ++i)
+            ASSERT_EQ(sliced.isNew(i), onePass.isNew(i)) << i;
+    }
+
+    // What the list keeps, matched plainly: the owned and lent books holding a search or shelf.
+    for (const BookListFilter& filter :
+         {BookListFilter{none, none, "zoë", true}, BookListFilter{none, "sf", "", true},
+          BookListFilter{QString("custom-7"), none, "", true}}) {
+        std::vector<std::int64_t> expected;
+        for (const Book& b : books) {
+            const QString status = b.readingStatus().value_or(QString());
+            QString hay = b.title().toLower();
+            if (b.author())
+                hay += QChar(0) + b.author()->toLower();
+            bool onShelf = !filter.tag;
+            for (const QString& s : b.subjects().value_or(QStringList()))
+                onShelf = onShelf || s.toLower() == *filter.tag;
+            const bool shown = filter.status
+                                   ? b.owned() && status == *filter.status
+                                   : b.owned() || status == "borrowed" || status == "lent";
+            if (shown && onShelf && hay.contains(filter.search))
+                expected.push_back(*b.id());
+        }
+        std::vector<std::int64_t> ids =
+            idsOf(books, automatic.filter(filter, SortBy::title, SortDir::asc));
+        std::sort(ids.begin(), ids.end());
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(ids, expected);
+    }
+    expectSharedSortOrders(books, automatic);
+
+    // Lists shorter than the slices asked for, down to none.
+    for (const QList<Book>& few : {QList<Book>{}, QList<Book>{books[1]}, books.mid(0, 3)}) {
+        BookListIndex one;
+        one.reset(few, now, 1);
+        BookListIndex four;
+        four.reset(few, now, 4);
+        for (const SortBy by : {SortBy::title, SortBy::author}) {
+            EXPECT_EQ(four.order(by, SortDir::asc).size(), std::size_t(few.size()));
+            EXPECT_EQ(four.filter({}, by, SortDir::asc), one.filter({}, by, SortDir::asc));
+        }
+    }
+}
+
 TEST(BookListIndexTest, NewBooksAreThoseAddedLessThanSevenDaysAgo)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
