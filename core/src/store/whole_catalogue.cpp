@@ -16,6 +16,11 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace vellumora::core::store {
 
 namespace {
@@ -70,6 +75,23 @@ private:
 
     std::uint8_t* room_;
 };
+
+// Hands back the whole pages between `from` and `to`: the rooms' pages above the packed slices
+// were touched while the slices were written and hold nothing now, and the reply stays resident
+// while the application reads it.
+void releasePagesBetween(std::uint8_t* from, std::uint8_t* to)
+{
+#if defined(__linux__)
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
 
 // One range of ids [from, to) written into `out`, the rows' places noted (about `expected`).
 void writeCatalogueSlice(SQLite::Database& connection, wire::Writer& out, std::int64_t from,
@@ -188,6 +210,11 @@ void writeWholeCatalogue(Database& db, wire::Writer& reply,
                 reply.reserve(total + 1);
             }
             std::uint8_t* const into = reply.data();
+            // In their rooms, the last slice reaches highest.
+            const std::size_t touched =
+                outgrown
+                    ? 0
+                    : listAt + (slices - 1) * room + static_cast<std::size_t>(parts.back()->size());
             ListOrder order;
             std::size_t end = listAt;
             for (std::size_t i = 0; i < slices; ++i) {
@@ -200,6 +227,7 @@ void writeWholeCatalogue(Database& db, wire::Writer& reply,
                 parts[i].reset(); // a buffer of its own goes before the next one is moved
             }
             reply.extend(end - listAt);
+            releasePagesBetween(into + end, into + touched);
             order.apply(reply.data(), static_cast<std::size_t>(reply.size()));
             const auto count = static_cast<std::uint32_t>(order.size());
             std::memcpy(reply.data() + countAt, &count, sizeof count);
