@@ -74,11 +74,23 @@ private:
             const int client = ::accept(listener_, nullptr, nullptr);
             std::string seen;
             char buffer[4096];
-            while (seen.find("\r\n\r\n") == std::string::npos) {
+            // A connection that stays silent (the network module may open one ahead) is given
+            // up after a second, so that it holds up neither the next one nor the server's stop.
+            int silentPolls = 0;
+            while (seen.find("\r\n\r\n") == std::string::npos && !stopping_ && silentPolls < 50) {
+                pollfd speaking{client, POLLIN, 0};
+                if (::poll(&speaking, 1, 20) <= 0) {
+                    ++silentPolls;
+                    continue;
+                }
                 const ssize_t n = ::read(client, buffer, sizeof buffer);
                 if (n <= 0)
                     break;
                 seen.append(buffer, static_cast<std::size_t>(n));
+            }
+            if (seen.find("\r\n\r\n") == std::string::npos) {
+                ::close(client);
+                continue;
             }
             {
                 std::lock_guard lock(mutex_);
