@@ -9,6 +9,7 @@
 #include "protocol/record.h"
 #include "src/native/call_frame.h"
 #include "src/native/native_lib.h"
+#include "utils/side_by_side.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>
@@ -19,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -85,29 +85,14 @@ std::exception_ptr readRunsOf(const Message& message, std::size_t runs, Head& he
         }
         startsAt[runs] = reader.position() + reader.remaining();
         begin(count, runs);
-        std::vector<std::exception_ptr> failures(runs);
-        const auto readRun = [&](std::size_t i) {
-            try {
-                wire::Reader part = reader.window(startsAt[i], startsAt[i + 1]);
-                Record record{};
-                for (std::size_t k = first[i]; k < first[i + 1]; ++k) {
-                    protocol::decodeInto(part, record);
-                    each(i, static_cast<const Record&>(record));
-                }
-            } catch (...) {
-                failures[i] = std::current_exception();
+        sideBySide(runs, [&](std::size_t i) {
+            wire::Reader part = reader.window(startsAt[i], startsAt[i + 1]);
+            Record record{};
+            for (std::size_t k = first[i]; k < first[i + 1]; ++k) {
+                protocol::decodeInto(part, record);
+                each(i, static_cast<const Record&>(record));
             }
-        };
-        std::vector<std::thread> others;
-        others.reserve(runs - 1);
-        for (std::size_t i = 1; i < runs; ++i)
-            others.emplace_back(readRun, i);
-        readRun(0);
-        for (std::thread& other : others)
-            other.join();
-        for (const std::exception_ptr& failure : failures)
-            if (failure)
-                return failure;
+        });
         end();
         return {};
     } catch (...) {
