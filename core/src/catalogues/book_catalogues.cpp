@@ -97,6 +97,8 @@ BookCatalogues::lookupMetadata(const std::string& rawIsbn,
         fillMissing(merged->summary, found->summary);
         fillMissing(merged->pageCount, found->pageCount);
     }
+    if (!merged && http->noneReached())
+        throw CataloguesUnreachable();
     return merged;
 }
 

@@ -22,7 +22,7 @@ public:
 
     // The metadata of the first service that knows the ISBN (Open Library, Google Books,
     // Inventaire, the national library in that order), its missing fields completed from the
-    // others; nothing when none knows it.
+    // others; nothing when none knows it. CataloguesUnreachable when none could be reached.
     std::optional<protocol::CoreBookMetadata>
     lookupMetadata(const std::string& isbn, const std::optional<std::string>& lang) const;
 

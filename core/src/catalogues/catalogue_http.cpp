@@ -57,6 +57,7 @@ std::optional<std::string> CatalogueHttp::getBody(const std::string& base,
         return std::nullopt;
     const auto [origin, prefix] = splitBase(base);
 
+    ++sent_;
     try {
         httplib::Client client(origin);
         if (!client.is_valid())
@@ -88,12 +89,21 @@ std::optional<std::string> CatalogueHttp::getBody(const std::string& base,
                 body.append(data, length);
                 return true;
             });
+        if (!result && (result.error() == httplib::Error::Connection ||
+                        result.error() == httplib::Error::ConnectionTimeout))
+            ++unconnected_;
         if (!result || status != 200)
             return std::nullopt;
         return body;
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+bool CatalogueHttp::noneReached() const
+{
+    const int sent = sent_.load();
+    return sent > 0 && unconnected_.load() == sent;
 }
 
 std::string CatalogueHttp::encode(std::string_view value)

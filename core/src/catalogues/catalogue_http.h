@@ -1,15 +1,27 @@
 #pragma once
 
+#include "core/base/core_error.h"
 #include "core/catalogues/catalogue_settings.h"
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vellumora::core::catalogues {
+
+// No outside catalogue could be reached: every request failed to connect (no network, no name
+// resolution, nothing listening), which is not the same as every catalogue answering that it
+// knows nothing. The application recognises the case by this text.
+class CataloguesUnreachable : public CoreError
+{
+public:
+    static constexpr const char* kMessage = "You seem to be offline: no catalogue could be reached";
+    CataloguesUnreachable() : CoreError(kMessage) {}
+};
 
 // GET requests to the outside catalogues, all bounded by one deadline: a service that does not
 // answer, answers slowly, fails, answers more than the size limit or answers something that is
@@ -27,6 +39,10 @@ public:
     std::optional<std::string> getBody(const std::string& base, const std::string& target,
                                        const std::string& accept) const;
 
+    // True when requests were sent and every one of them failed to connect. A request still on
+    // its way, or one that reached a service whatever it answered, makes it false.
+    bool noneReached() const;
+
     const CatalogueSettings& settings() const { return settings_; }
     Clock::time_point deadline() const { return deadline_; }
 
@@ -38,6 +54,9 @@ public:
 private:
     CatalogueSettings settings_;
     Clock::time_point deadline_;
+    // Shared by the jobs that use this client side by side.
+    mutable std::atomic<int> sent_{0};
+    mutable std::atomic<int> unconnected_{0};
 };
 
 } // namespace vellumora::core::catalogues

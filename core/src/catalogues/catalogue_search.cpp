@@ -157,6 +157,8 @@ nlohmann::ordered_json CatalogueSearch::search(const SearchTerms& terms,
         if (found)
             for (auto& hit : *found)
                 ranked.emplace_back(relevance(hit, terms), std::move(hit));
+    if (ranked.empty() && http->noneReached())
+        throw CataloguesUnreachable();
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
 

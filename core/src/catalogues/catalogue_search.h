@@ -25,7 +25,8 @@ public:
     // "source_data" (each only when known). `source` ("openlibrary", "inventaire",
     // "google_books", "bnf") asks that catalogue alone, switched on or not; without it every
     // catalogue switched on is asked. A catalogue this core cannot ask gives nothing.
-    // `autocomplete` asks for a short list.
+    // `autocomplete` asks for a short list. CataloguesUnreachable when nothing was found because
+    // no catalogue could be reached.
     nlohmann::ordered_json search(const SearchTerms& terms,
                                   const std::optional<std::string>& source,
                                   bool autocomplete) const;

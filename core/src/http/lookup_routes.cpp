@@ -1,8 +1,10 @@
 // GET /api/lookup/<isbn>: a book's metadata by ISBN from the outside catalogues switched on, in
-// the form the application's add-by-ISBN flow reads.
+// the form the application's add-by-ISBN flow reads. 404 when no catalogue knows it, 503 when no
+// catalogue could be reached at all.
 
 #include "core/base/json_reply.h"
 #include "core/catalogues/book_catalogues.h"
+#include "core/catalogues/catalogue_http.h"
 #include "core/catalogues/catalogue_json.h"
 #include "core/http/route_table.h"
 
@@ -21,7 +23,12 @@ void lookupIsbn(const httplib::Request& request, httplib::Response& response)
     const std::string lang =
         request.has_param("lang") ? request.get_param_value("lang") : std::string("en");
 
-    const auto found = catalogues::BookCatalogues().lookupMetadata(isbn, lang);
+    std::optional<vellumora::protocol::CoreBookMetadata> found;
+    try {
+        found = catalogues::BookCatalogues().lookupMetadata(isbn, lang);
+    } catch (const catalogues::CataloguesUnreachable& e) {
+        return http::replyError(response, 503, e.what());
+    }
     if (!found)
         return http::replyError(response, 404, "No book found for ISBN " + isbn);
 

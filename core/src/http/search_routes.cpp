@@ -1,6 +1,8 @@
-// GET /api/integrations/search_unified: the online search of the outside catalogues.
+// GET /api/integrations/search_unified: the online search of the outside catalogues; 503 when no
+// catalogue could be reached at all.
 
 #include "core/base/json_reply.h"
+#include "core/catalogues/catalogue_http.h"
 #include "core/catalogues/catalogue_search.h"
 #include "core/http/route_table.h"
 
@@ -43,8 +45,12 @@ void searchUnified(const httplib::Request& request, httplib::Response& response)
     if (const auto name = param(request, "source"); !name.empty())
         source = name;
     const bool autocomplete = param(request, "autocomplete") == "true";
-    http::replyJson(response, 200,
-                    catalogues::CatalogueSearch().search(terms, source, autocomplete));
+    try {
+        http::replyJson(response, 200,
+                        catalogues::CatalogueSearch().search(terms, source, autocomplete));
+    } catch (const catalogues::CataloguesUnreachable& e) {
+        http::replyError(response, 503, e.what());
+    }
 }
 
 } // namespace

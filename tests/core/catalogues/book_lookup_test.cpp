@@ -12,15 +12,11 @@
 
 #include <cstdlib>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace vellumora;
 namespace vt = vellumora::testing;
 using core::catalogues::CatalogueSettings;
 using core::catalogues::SearchSources;
+using vt::closedPort;
 using vt::FakeCatalogues;
 using Clock = std::chrono::steady_clock;
 
@@ -118,20 +114,6 @@ protected:
     FakeCatalogues fake;
     vt::CoreHarness core;
 };
-
-// A port that was free a moment ago: nothing accepts connections there.
-std::uint16_t closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 std::string param(const FakeCatalogues::Seen& seen, const std::string& key)
 {
@@ -284,6 +266,43 @@ TEST_F(BookLookup, AServiceThatFailsLeavesTheOthersAnswer)
         EXPECT_EQ(m->publisher, "Folio"); // Google Books' edition
         EXPECT_EQ(m->publicationYear, "1990");
         CatalogueSettings::set(saved);
+    }
+}
+
+TEST_F(BookLookup, NoCatalogueReachedIsAnErrorNotAnAbsentRecord)
+{
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort());
+    fake.on("/gb/books/v1/volumes", R"({"kind": "books#volumes", "totalItems": 0})");
+    fake.on("/inv/api/entities", R"({"entities": {}})");
+    struct Case
+    {
+        const char* name;
+        bool googleReachable;
+        bool anySource;
+        bool offline;
+    };
+    for (const Case c : {Case{"every catalogue unreachable", false, true, true},
+                         Case{"one answers it knows nothing", true, true, false},
+                         Case{"no catalogue switched on", false, false, false}}) {
+        SCOPED_TRACE(c.name);
+        auto settings = fake.settings(kBudget);
+        settings.openLibraryUrl = closed;
+        settings.inventaireUrl = closed;
+        if (!c.googleReachable)
+            settings.googleBooksUrl = closed;
+        CatalogueSettings::set(settings);
+        useSources(c.anySource, c.anySource, c.anySource);
+        if (!c.offline) {
+            EXPECT_FALSE(lookup(kIsbn));
+            continue;
+        }
+        try {
+            lookup(kIsbn);
+            ADD_FAILURE() << "an offline look-up answered";
+        } catch (const vt::CoreReplyError& e) {
+            EXPECT_EQ(e.action, 1);
+            EXPECT_STREQ(e.what(), "You seem to be offline: no catalogue could be reached");
+        }
     }
 }
 

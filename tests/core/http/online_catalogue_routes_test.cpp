@@ -166,6 +166,42 @@ TEST_F(OnlineCatalogueRoutes, CataloguesThatFailGiveAnEmptyList)
     EXPECT_EQ(found.body, ordered_json::array());
 }
 
+TEST_F(OnlineCatalogueRoutes, NoCatalogueReachedIsSaidApartFromNothingFound)
+{
+    const std::string closed =
+        "http://127.0.0.1:" + std::to_string(vellumora::testing::closedPort());
+    fake.on("/ol/api/books", "{}");
+    fake.on("/ol/search.json", R"({"numFound": 0, "docs": []})");
+    struct Case
+    {
+        const char* name;
+        bool openLibraryReachable;
+        int lookupStatus;
+        int searchStatus;
+    };
+    for (const Case c : {Case{"every catalogue unreachable", false, 503, 503},
+                         Case{"one reached, knowing nothing", true, 404, 200}}) {
+        SCOPED_TRACE(c.name);
+        auto settings = fake.settings(std::chrono::milliseconds(2000));
+        settings.inventaireUrl = closed;
+        if (!c.openLibraryReachable)
+            settings.openLibraryUrl = closed;
+        CatalogueSettings::set(settings);
+
+        const auto lookup = get("/api/lookup/9780000000002");
+        const auto search = get("/api/integrations/search_unified?q=camus");
+        EXPECT_EQ(lookup.status, c.lookupStatus);
+        EXPECT_EQ(search.status, c.searchStatus);
+        if (c.searchStatus == 503) {
+            for (const auto* reply : {&lookup, &search})
+                EXPECT_EQ(reply->body["error"],
+                          "You seem to be offline: no catalogue could be reached");
+        } else {
+            EXPECT_EQ(search.body, ordered_json::array());
+        }
+    }
+}
+
 TEST_F(OnlineCatalogueRoutes, NationalLibrarySearchGivesItsRecordsWithTheirPages)
 {
     namespace bnf = vellumora::testing::bnf;
