@@ -1,8 +1,9 @@
 // links: vellumora_data ZLIB::ZLIB
 // Import of a book list of 10k rows, CSV and xlsx, in bridge mode (the application reads the file
-// and creates the books through the bridge) and in HTTP mode (the file is uploaded to the core's
-// local API, which imports it in one transaction). The core is the real library, loaded through
-// the bridge, on a fresh database; counters give rows per second.
+// and hands it to the core through the bridge) and in HTTP mode (the file is uploaded to the
+// core's local API); the core imports it in one transaction, each owned book with its copy. The
+// core is the real library, loaded through the bridge, on a fresh database; counters give rows
+// per second.
 
 #include "../tests/fixtures/book_lists/xlsx_writer.h"
 #include "platform/in_memory_secure_store.h"

@@ -2,7 +2,8 @@
 // Import of a book list of 100k rows (CSV, and xlsx with reading states and shelves), one import
 // per fresh process, in both modes as the application runs it: the core loaded through the bridge
 // with its local server; in HTTP mode the file uploaded to POST /api/import/file, in bridge mode
-// read by the application first (as it does) and then handed to the same route. Into an empty
+// read by the application and handed to the core through the bridge. Each owned book gets its
+// copy as part of the import. Into an empty
 // library and into a library that already holds 100k books. Beside it, SQLite's own speed on the
 // CSV rows: one prepared INSERT into the books table of a fresh library (its indexes and triggers
 // included) in one transaction, from the parsed rows. The summary gives min / median / max of

@@ -163,6 +163,7 @@ enum class CallId : std::int32_t {
     deviceRegisterLinked = 175,
     getLibraryCatalogue = 176,
     operationLogCount = 177,
+    importBookList = 178,
 };
 
 // The numbered calls of the application's table; the core's own ids are not counted.

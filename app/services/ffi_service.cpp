@@ -174,6 +174,15 @@ QCoro::Task<CoreBook> FfiService::createBook(CoreBook book)
     return rethrowing("createBook", [book = std::move(book)] { return native::createBook(book); });
 }
 
+QCoro::Task<protocol::CoreImportReply> FfiService::importBookList(QString fileName,
+                                                                  QByteArray content)
+{
+    return rethrowing("importBookList", [name = text(fileName), content = std::move(content)] {
+        return native::importBookList(name,
+                                      std::vector<std::uint8_t>(content.cbegin(), content.cend()));
+    });
+}
+
 QCoro::Task<void> FfiService::deleteBook(std::int64_t bookId)
 {
     return rethrowing("deleteBook", [=] { return native::deleteBook(wire32(bookId)); });

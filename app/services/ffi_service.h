@@ -78,6 +78,10 @@ public:
     virtual QCoro::Task<std::int64_t> countBooks();
     // Rethrows. The stored record, with its new id.
     virtual QCoro::Task<protocol::CoreBook> createBook(protocol::CoreBook book);
+    // Rethrows. A book list file imported by the core in one transaction: the status and JSON
+    // body its local API answers for the same file.
+    virtual QCoro::Task<protocol::CoreImportReply> importBookList(QString fileName,
+                                                                  QByteArray content);
     // Rethrows.
     virtual QCoro::Task<void> deleteBook(std::int64_t bookId);
     // Falls back to 0.

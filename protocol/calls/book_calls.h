@@ -44,6 +44,12 @@ struct GetLibraryCatalogue : Call<CallId::getLibraryCatalogue, CoreCatalogue>
 struct GetLibraryViewStats : Call<CallId::getLibraryViewStats, std::string>
 {
 };
+// Imports a book list file (CSV, text, or an xlsx workbook by its name) as the local API's
+// POST /api/import/file does; the file's bytes as they are.
+struct ImportBookList : Call<CallId::importBookList, CoreImportReply, std::string /*fileName*/,
+                             std::vector<std::uint8_t> /*content*/>
+{
+};
 struct LookupBookMetadata : Call<CallId::lookupBookMetadata, std::optional<CoreBookMetadata>,
                                  std::string /*isbn*/, std::optional<std::string> /*lang*/>
 {

@@ -33,6 +33,10 @@ VL_RECORD(CoreBookMetadata, (std::optional<std::string>, title),
           (std::optional<std::string>, publicationYear), (std::optional<std::string>, coverUrl),
           (std::optional<std::string>, summary), (std::optional<std::uint32_t>, pageCount))
 
+// The outcome of a book list import: the HTTP status the local API answers for it and its JSON
+// body text (see POST /api/import/file).
+VL_RECORD(CoreImportReply, (std::int32_t, status), (std::string, body))
+
 // One cover found for a book; `source` names the catalogue it came from.
 VL_RECORD(CoreCoverCandidate, (std::string, url), (std::string, source))
 

@@ -1,6 +1,7 @@
 #include "core/store/book_repository.h"
 
 #include "core/store/book_columns.h"
+#include "core/store/copy_repository.h"
 #include "core/store/deferred_insert_triggers.h"
 #include "core/store/shelf_tree.h"
 #include "core/store/sql_values.h"
@@ -386,6 +387,8 @@ struct BookRepository::ListWriter::State
             deferred.emplace(db, "books");
             position = db.execAndGet("SELECT ifnull(max(shelf_position), 0) FROM books").getInt64();
         }
+        // New ids rise above every id there is (AUTOINCREMENT).
+        lastIdBefore = db.execAndGet("SELECT ifnull(max(id), 0) FROM books").getInt64();
         // Prepared once the triggers are set aside.
         insert.emplace(db, insertBookSql(bulk));
         subjects.emplace(db, "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) "
@@ -399,6 +402,7 @@ struct BookRepository::ListWriter::State
     std::optional<DeferredInsertTriggers> deferredLog;
     std::optional<DeferredInsertTriggers> deferred;
     std::int64_t position = 0;
+    std::int64_t lastIdBefore = 0;
     std::size_t added = 0;
     const std::string now;
     std::optional<SQLite::Statement> insert;
@@ -496,6 +500,7 @@ void BookRepository::ListWriter::finish()
 {
     if (state_->deferred)
         state_->deferred->finish();
+    CopyRepository::addFirstCopiesIn(state_->db, state_->lastIdBefore, state_->bulk);
     if (state_->deferredLog)
         state_->deferredLog->finish();
 }

@@ -86,7 +86,8 @@ public:
     static protocol::CoreBook createIn(SQLite::Database& connection,
                                        const protocol::CoreBook& book);
     // Creates every book of a list (imports): a row that fails is undone alone and reported to
-    // `failed` with its index and the error, and the others stay.
+    // `failed` with its index and the error, and the others stay. Each owned book gets one
+    // available copy, as a book added by hand does (CopyRepository::addFirstCopiesIn).
     static void
     createManyIn(SQLite::Database& connection, const std::vector<protocol::CoreBook>& books,
                  const std::function<void(std::size_t index, const char* error)>& failed);
@@ -118,8 +119,9 @@ public:
     // Creates `books`; a row that fails is undone alone and reported to `failed` with its index
     // counted over every book added so far.
     void add(const std::vector<protocol::CoreBook>& books, const Failed& failed);
-    // Writes what the set-aside triggers record for every book added (a long list); the
-    // caller's own writes in between come before the books' in the log.
+    // Gives the owned books added their copies, and writes what the set-aside triggers record
+    // for every book added (a long list); the caller's own writes in between come before the
+    // books' in the log, the copies after them.
     void finish();
 
 private:

@@ -1,5 +1,7 @@
 #include "core/store/copy_repository.h"
 
+#include "core/store/deferred_insert_triggers.h"
+#include "core/store/library_repository.h"
 #include "core/store/record_errors.h"
 #include "core/store/sql_values.h"
 
@@ -232,6 +234,30 @@ BookCopy CopyRepository::giveBack(std::int64_t id)
         del.exec();
         return copy;
     });
+}
+
+std::int64_t CopyRepository::addFirstCopiesIn(SQLite::Database& db, std::int64_t afterBookId,
+                                              bool bulk)
+{
+    SQLite::Statement owned(db, "SELECT 1 FROM books WHERE id > ? AND owned = 1 LIMIT 1");
+    owned.bind(1, afterBookId);
+    if (!owned.executeStep())
+        return 0;
+    const auto library = LibraryRepository::ensureIn(db);
+    std::optional<DeferredInsertTriggers> deferred;
+    if (bulk)
+        deferred.emplace(db, "copies");
+    SQLite::Statement insert(
+        db, "INSERT INTO copies (book_id, library_id, status, is_temporary, created_at, "
+            "updated_at) SELECT id, ?1, 'available', 0, ?2, ?2 FROM books "
+            "WHERE id > ?3 AND owned = 1 ORDER BY id");
+    insert.bind(1, library);
+    insert.bind(2, utcNowText());
+    insert.bind(3, afterBookId);
+    const int made = insert.exec();
+    if (deferred)
+        deferred->finish();
+    return made;
 }
 
 } // namespace vellumora::core::store

@@ -76,6 +76,14 @@ public:
     // when the copy is not a borrowed one.
     BookCopy giveBack(std::int64_t id);
 
+    // Part of a caller's write (book list imports): every owned book with an id above
+    // `afterBookId` gets one available copy, as a book added by hand does, so that it can be lent
+    // at once. The copies go to the set-up's library, whose row is created first when the set-up
+    // never ran. `bulk`: many books; the copies' per-row triggers are then set aside and caught
+    // up at once (see DeferredInsertTriggers). Answers how many copies were made.
+    static std::int64_t addFirstCopiesIn(SQLite::Database& connection, std::int64_t afterBookId,
+                                         bool bulk);
+
 private:
     Database& db_;
 };

@@ -52,7 +52,27 @@ template <class T> void keepOr(std::optional<T>& stored, const std::optional<T>&
         stored = given;
 }
 
+LibraryRecord createRow(SQLite::Database& db, const std::string& now)
+{
+    LibraryRecord row;
+    row.name = nameSetting(db).value_or(kDefaultName);
+    SQLite::Statement insert(db, "INSERT INTO libraries (name, created_at, updated_at) "
+                                 "VALUES (?1, ?2, ?2)");
+    insert.bind(1, row.name);
+    insert.bind(2, now);
+    insert.exec();
+    row.id = db.getLastInsertRowid();
+    return row;
+}
+
 } // namespace
+
+std::int64_t LibraryRepository::ensureIn(SQLite::Database& connection)
+{
+    if (const auto existing = findCurrent(connection))
+        return existing->id;
+    return createRow(connection, utcNowText()).id;
+}
 
 std::optional<LibraryRecord> LibraryRepository::current() const
 {
@@ -64,18 +84,7 @@ LibraryRecord LibraryRepository::apply(const LibraryChange& change)
     return db_.write([&](SQLite::Database& db) {
         const auto now = utcNowText();
         auto existing = findCurrent(db);
-        LibraryRecord row;
-        if (existing) {
-            row = *existing;
-        } else {
-            row.name = nameSetting(db).value_or(kDefaultName);
-            SQLite::Statement insert(db, "INSERT INTO libraries (name, created_at, updated_at) "
-                                         "VALUES (?1, ?2, ?2)");
-            insert.bind(1, row.name);
-            insert.bind(2, now);
-            insert.exec();
-            row.id = db.getLastInsertRowid();
-        }
+        LibraryRecord row = existing ? *existing : createRow(db, now);
         keepOr(row.name, change.name);
         keepOr(row.description, change.description);
         keepOr(row.profileType, change.profileType);

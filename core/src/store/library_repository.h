@@ -49,6 +49,10 @@ public:
     // the change's name, else the library name setting, else "My Library").
     LibraryRecord apply(const LibraryChange& change);
 
+    // Part of a caller's write: the id of the library row, created first as apply() creates it
+    // when the set-up never ran.
+    static std::int64_t ensureIn(SQLite::Database& connection);
+
 private:
     Database& db_;
 };

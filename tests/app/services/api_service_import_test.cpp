@@ -1,5 +1,5 @@
-// Book list import in both modes against the real core: bridge mode reads the file itself and
-// creates through the bridge, HTTP mode uploads it to the core's POST /api/import/file.
+// Book list import in both modes against the real core: bridge mode hands the file to the core
+// through the bridge, HTTP mode uploads it to the core's POST /api/import/file.
 
 #include "app/services/api_core_fixture.h"
 
@@ -171,102 +171,55 @@ TEST_P(ApiImportTest, FilesThatCannotBeImportedCreateNothing)
     EXPECT_TRUE(shelfNames().empty());
 }
 
-} // namespace
-
-namespace {
-
-// A facade that records the bridge calls of an import and fails the book titled "Boom".
-class RecordingFfi : public FakeFfiService
-{
-public:
-    QCoro::Task<QList<Tag>> getTags() override
-    {
-        calls.push_back("getTags");
-        co_return QList<Tag>{Tag(Tag::Fields{.id = 1, .name = QStringLiteral("Histoire")})};
-    }
-    QCoro::Task<Tag> createTag(QString name, std::optional<std::int64_t>) override
-    {
-        calls.push_back("createTag " + name.toStdString());
-        if (name == QStringLiteral("Broken"))
-            throw std::runtime_error("disk full");
-        co_return Tag(Tag::Fields{.id = 2, .name = name});
-    }
-    QCoro::Task<protocol::CoreBook> createBook(protocol::CoreBook book) override
-    {
-        calls.push_back("createBook " + book.title + " " + book.subjects.value_or("-"));
-        if (book.title == "Boom")
-            throw std::runtime_error("constraint failed");
-        co_return book;
-    }
-
-    std::vector<std::string> calls;
-};
-
-class BridgeImportWithoutServerTest : public ApiServiceTest
-{
-protected:
-    void SetUp() override
-    {
-        ApiServiceTest::SetUp();
-        auto fake = std::make_unique<RecordingFfi>();
-        recording = fake.get();
-        FfiService::replaceInstanceForTests(std::move(fake));
-        ffi = recording;
-        ApiService::setHttpPort(closedPort());
-        ApiService::markServerUnhealthy();
-    }
-
-    QString writeFile(const QString& name, const std::string& bytes)
-    {
-        QFile out(path(name));
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        return out.fileName();
-    }
-
-    ApiService api{AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl), true};
-    RecordingFfi* recording = nullptr;
-};
-
-TEST_F(BridgeImportWithoutServerTest, ShelvesFirstThenEachBookInFileOrder)
+// An imported owned book is lendable at once, as one added by hand: one available copy, in a
+// library that had never been set up before the import.
+TEST_P(ApiImportTest, OwnedBooksCanBeLentStraightAfterTheImport)
 {
     using S = std::string;
-    const LogCapture logs;
-    const ApiResponse reply = awaitTask(
-        api.importBooks(writeFile("list.xlsx", fixtures::rowsXlsx({{S("Title"), S("Shelves")},
-                                                                   {S("Dune"), S("Fantasy")},
-                                                                   {S("Boom"), S("histoire")},
-                                                                   {S("Kindred"), S("Broken")},
-                                                                   {S("Nadja"), S("fantasy")}}))));
-    EXPECT_EQ(recording->calls,
-              (std::vector<std::string>{
-                  "getTags", "createTag Fantasy", "createTag Broken",
-                  "createBook Dune [\"Fantasy\"]", "createBook Boom [\"histoire\"]",
-                  "createBook Kindred [\"Broken\"]", "createBook Nadja [\"fantasy\"]"}));
-    ASSERT_TRUE(reply.hasStatus(200));
-    EXPECT_EQ(reply.data["imported"], 3);
-    EXPECT_EQ(reply.data["skipped"], 1);
-    EXPECT_EQ(reply.data["shelves_created"], 1);
-    EXPECT_EQ(reply.data["message"], "XLSX import successful (1 shelves created)");
-    EXPECT_EQ(reply.data["errors"],
-              ordered_json::array({"shelf \"Broken\": disk full", "row 2: constraint failed"}));
-    EXPECT_EQ(logs.count("Created shelf: Fantasy"), 1);
-    EXPECT_EQ(logs.count("Error creating shelf \"Broken\": disk full"), 1);
-    EXPECT_EQ(logs.count("Error importing row 2: constraint failed"), 1);
+    const QString csv = writeFile("list.csv", "Title,Author\nDune,Herbert\nNadja,Breton\n");
+    const QString xlsx = writeFile(
+        "list.xlsx",
+        fixtures::rowsXlsx({{S("Title"), S("wish")}, {S("Kindred"), false}, {S("Ubik"), true}}));
+    for (const QString& file : {csv, xlsx})
+        ASSERT_TRUE(import(file).hasStatus(200));
+
+    const std::int64_t reader = createContact("Reader");
+    for (const auto& [title, book] : booksByTitle()) {
+        SCOPED_TRACE(title);
+        const auto copies =
+            awaitTask(server.get("/api/books/" + QString::number(book["id"].get<std::int64_t>()) +
+                                 "/copies"))
+                .data["copies"];
+        if (title == "Ubik") {
+            EXPECT_EQ(book["owned"], false);
+            EXPECT_TRUE(copies.empty()) << "a wished-for book has no copy";
+            continue;
+        }
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(copies[0]["status"], "available");
+        const HttpResponse lent =
+            awaitTask(server.post("/api/loans", ordered_json{{"copy_id", copies[0]["id"]},
+                                                             {"contact_id", reader},
+                                                             {"loan_date", "2026-01-10"},
+                                                             {"due_date", "2026-02-10"}}));
+        EXPECT_EQ(lent.statusCode, 201);
+    }
 }
 
-TEST_F(BridgeImportWithoutServerTest, CsvRowsThatFailAreCountedAndTheOthersStay)
+// Bridge mode needs no local server: the core imports the file handed over through the bridge.
+TEST_P(ApiImportTest, BridgeModeImportsWithoutTheLocalServer)
 {
+    if (!bridgeMode())
+        GTEST_SKIP() << "HTTP mode is the local server";
+    ApiService::setHttpPort(closedPort());
+    ApiService::markServerUnhealthy();
     const LogCapture logs;
-    const ApiResponse reply = awaitTask(api.importBooks(
-        writeFile("list.csv", "title,author\nDune,Herbert\nBoom,x\n\"Open,y\nNadja,Breton\n")));
-    ASSERT_TRUE(reply.hasStatus(200));
+    const ApiResponse reply =
+        import(writeFile("list.csv", "title,author\nDune,Herbert\n\"Open,y\nNadja,Breton\n"));
+    ASSERT_TRUE(reply.hasStatus(200)) << reply.data.dump();
     EXPECT_EQ(reply.data["imported"], 2);
-    EXPECT_EQ(reply.data["failed"], 2);
-    EXPECT_EQ(reply.data["errors"], ordered_json::array({"line 3: a double quote is not closed",
-                                                         "line 2: constraint failed"}));
-    EXPECT_EQ(logs.count("Error importing book at line 2: constraint failed"), 1);
-    EXPECT_EQ(recording->calls.size(), 3u) << "no shelves for a CSV list";
+    EXPECT_EQ(reply.data["errors"], ordered_json::array({"line 2: a double quote is not closed"}));
+    EXPECT_EQ(logs.count("Error importing book at line 2: a double quote is not closed"), 1);
 }
 
 } // namespace

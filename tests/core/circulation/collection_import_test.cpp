@@ -139,7 +139,8 @@ protected:
     void SetUp() override
     {
         CirculationFixture::SetUp();
-        // The outside catalogues are unreachable here: an ISBN nobody local knows stays unknown.
+        // The outside catalogues are unreachable here: an ISBN nobody local knows stays unknown,
+        // and the row says why.
         auto settings = core::catalogues::CatalogueSettings::current();
         saved_ = settings;
         for (auto* url : {&settings.openLibraryUrl, &settings.googleBooksUrl,
@@ -197,8 +198,9 @@ TEST_F(CollectionImport, FindsOrCreatesEachBookAndReportsTheRest)
         upload("/api/collections/" + collectionId + "/books?owned=true", "list.csv", csv);
     ASSERT_EQ(reply.status, 200) << reply.body.dump();
     EXPECT_EQ(reply.body["imported"], 3);
-    EXPECT_EQ(reply.body["errors"], ordered_json({"Line 5: no catalogue knows ISBN 9780000000002",
-                                                  "Line 6: neither a title nor an ISBN"}));
+    EXPECT_EQ(reply.body["errors"],
+              ordered_json({"Line 5: You seem to be offline: no catalogue could be reached",
+                            "Line 6: neither a title nor an ISBN"}));
     EXPECT_THAT(memberTitles(), ElementsAre("Dune (owned)", "Ubik (owned)", "Solaris (owned)"));
     EXPECT_EQ(core.call<protocol::CountBooks>(), 3) << "nothing created twice";
     EXPECT_TRUE(core.call<protocol::GetBookById>(duneId).owned) << "owned as the user said";

@@ -165,10 +165,11 @@ TEST_F(DeviceProcesses, ALongImportReplaysOnTheLinkedDeviceToTheSameBooks)
     ASSERT_TRUE(imported);
     ASSERT_EQ(imported->status, 200) << imported->body;
 
-    EXPECT_EQ(sync("push", laptopId), (std::array<std::int64_t, 3>{400, 0, 0}));
+    // Each book and its copy.
+    EXPECT_EQ(sync("push", laptopId), (std::array<std::int64_t, 3>{800, 0, 0}));
     {
         auto database = core::store::Database::open(laptopDb);
-        EXPECT_EQ(core::devices::SyncReview(*database).approveAll(), 400u);
+        EXPECT_EQ(core::devices::SyncReview(*database).approveAll(), 800u);
     }
     const auto fieldsOf = [](const nlohmann::json& books) {
         std::vector<std::string> rows;
@@ -183,4 +184,7 @@ TEST_F(DeviceProcesses, ALongImportReplaysOnTheLinkedDeviceToTheSameBooks)
     ASSERT_EQ(here.size(), 400u);
     EXPECT_EQ(fieldsOf(getJson(laptop->port(), "/api/books")["books"]), here)
         << "the same books in the same list order";
+    const auto copies = getJson(laptop->port(), "/api/books/400/copies")["copies"];
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0]["status"], "available");
 }

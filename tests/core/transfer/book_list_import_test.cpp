@@ -54,7 +54,10 @@ TEST(BookListImport, ARowThatFailsIsUndoneAloneAndReported)
 }
 
 // What one library recorded: its log (payloads without their times), journal and outbox rows,
-// and its triggers on books.
+// and its triggers on books and copies. An import writes its books' copies after its books, so a
+// list imported in parts interleaves what one import writes in two runs: the log and the outbox
+// are compared books (and shelves) first, copies after, each in order, and the journal book by
+// book.
 struct ImportRecords
 {
     std::vector<std::string> log, journal, outbox, triggers;
@@ -79,14 +82,16 @@ ImportRecords importRecordsOf(core::store::Database& db)
             }
         };
         rows("SELECT entity_type || ' ' || entity_id || ' ' || operation, payload FROM "
-             "operation_log ORDER BY id",
+             "operation_log ORDER BY entity_type = 'copy', id",
              r.log, true);
-        rows("SELECT book_id FROM catalog_journal ORDER BY cursor", r.journal, false);
-        rows("SELECT device_id || ' ' || log_id || ' ' || entity_id || ' ' || operation, payload "
-             "FROM device_sync_outbox ORDER BY id",
+        rows("SELECT book_id FROM catalog_journal ORDER BY book_id, cursor", r.journal, false);
+        rows("SELECT o.device_id || ' ' || o.entity_type || ' ' || o.entity_id || ' ' || "
+             "o.operation || ' of log ' || l.entity_type || ' ' || l.entity_id, o.payload "
+             "FROM device_sync_outbox o JOIN operation_log l ON l.id = o.log_id "
+             "ORDER BY o.entity_type = 'copy', o.id",
              r.outbox, true);
         rows("SELECT name || ': ' || sql FROM sqlite_schema WHERE type = 'trigger' AND "
-             "tbl_name = 'books' ORDER BY name",
+             "tbl_name IN ('books', 'copies') ORDER BY name",
              r.triggers, false);
         return r;
     });
@@ -138,8 +143,9 @@ TEST(BookListImport, ALongListRecordsWhatItsBooksWouldHaveRecordedOneByOne)
             core::transfer::BookListImport::run(*rowByRow, "list.csv", chunk);
         const auto records = importRecordsOf(*bulk);
         EXPECT_EQ(records, importRecordsOf(*rowByRow));
-        EXPECT_EQ(records.log.size(), 300u);
-        EXPECT_EQ(records.outbox.size(), 300u);
+        EXPECT_EQ(records.log.size(), 600u) << "each book and its copy";
+        EXPECT_EQ(records.log[300].substr(0, 5), "copy ");
+        EXPECT_EQ(records.outbox.size(), 600u);
         EXPECT_EQ(records.triggers, before.triggers);
         const auto stored = core::store::BookRepository(*bulk).list();
         ASSERT_EQ(stored.size(), 300u);
@@ -151,8 +157,8 @@ TEST(BookListImport, ALongListRecordsWhatItsBooksWouldHaveRecordedOneByOne)
         EXPECT_GT(watermark, 0);
         // The triggers fire again for the next book.
         core::store::BookRepository(*bulk).create(stored[0]);
-        EXPECT_EQ(importRecordsOf(*bulk).log.size(), 301u);
-        EXPECT_EQ(importRecordsOf(*bulk).journal.size(), 301u);
+        EXPECT_EQ(importRecordsOf(*bulk).log.size(), 601u);
+        EXPECT_EQ(importRecordsOf(*bulk).journal.size(), 601u);
     }
 }
 
@@ -203,10 +209,11 @@ TEST(BookListImport, ALongWorkbookRecordsItsShelvesThenItsBooksOrNothing)
         ASSERT_EQ(core::transfer::BookListImport::run(*inChunks, "list.xlsx", bytes).status, 200);
     const auto records = importRecordsOf(*whole);
     EXPECT_EQ(records, importRecordsOf(*inChunks));
-    ASSERT_EQ(records.log.size(), 4007u);
+    ASSERT_EQ(records.log.size(), 8007u) << "the shelves, each book and its copy";
     EXPECT_EQ(records.log[6].substr(0, 4), "tag ");
     EXPECT_EQ(records.log[7].substr(0, 5), "book ");
-    EXPECT_EQ(records.outbox.size(), 4007u);
+    EXPECT_EQ(records.log[4007].substr(0, 5), "copy ");
+    EXPECT_EQ(records.outbox.size(), 8007u);
     EXPECT_EQ(shelvesOf(*whole), shelvesOf(*inChunks));
     EXPECT_EQ(shelvesOf(*whole).back(), "4000");
     core::store::BookQuery onShelf;
@@ -250,6 +257,74 @@ TEST(BookListImport, ALongWorkbookRecordsItsShelvesThenItsBooksOrNothing)
         EXPECT_EQ(importRecordsOf(*untouched), before);
         EXPECT_EQ(shelvesOf(*untouched), std::vector<std::string>{"0"});
         EXPECT_EQ(core::store::BookRepository(*untouched).count(), 0);
+    }
+}
+
+// An owned book comes in as one added by hand would: with one available copy, so that it can be
+// lent at once; a wished-for book has none, and the books already there are left as they were.
+// A library that never ran its set-up gets its library row for the copies.
+TEST(BookListImport, OwnedBooksComeWithOneAvailableCopy)
+{
+    using Row = std::vector<fixtures::XlsxValue>;
+    const auto workbook = [](int books) {
+        std::vector<Row> rows = {{std::string("Title"), std::string("wish")}};
+        for (int i = 1; i <= books; ++i)
+            rows.push_back({"Book " + std::to_string(i), i % 3 == 0});
+        return fixtures::rowsXlsx(rows);
+    };
+    std::string longCsv = "Title\n";
+    for (int i = 1; i <= 100; ++i)
+        longCsv += "Book " + std::to_string(i) + "\n";
+    const struct
+    {
+        const char* name;
+        std::string file;
+        std::string bytes;
+        int owned;
+        const char* first;
+    } lists[] = {
+        {"short list", "list.csv", "Title\nDune\nNadja\n", 2, "Dune"},
+        {"long list", "list.csv", longCsv, 100, "Book 1"},
+        {"short workbook", "list.xlsx", workbook(6), 4, "Book 1"},
+        {"long workbook", "list.xlsx", workbook(300), 200, "Book 1"},
+    };
+    for (const auto& list : lists) {
+        for (const bool setUp : {false, true}) {
+            SCOPED_TRACE(std::string(list.name) + (setUp ? ", set up" : ", never set up"));
+            vellumora::testing::TempDir dir;
+            const auto db = core::store::Database::open(dir.path() / "vellumora.db");
+            if (setUp)
+                db->write([](SQLite::Database& c) {
+                    c.exec("INSERT INTO libraries (name, created_at, updated_at) VALUES "
+                           "('Home', 'x', 'x'), ('Second', 'x', 'x')");
+                });
+            protocol::CoreBook before;
+            before.title = "Already here";
+            core::store::BookRepository(*db).create(before);
+
+            const auto reply = core::transfer::BookListImport::run(*db, list.file, list.bytes);
+            ASSERT_EQ(reply.status, 200) << reply.body.dump();
+            const auto copies = db->read([](SQLite::Database& c) {
+                std::vector<std::string> out;
+                SQLite::Statement q(c, "SELECT b.title, b.owned, k.status, k.is_temporary, l.name "
+                                       "FROM books b JOIN copies k ON k.book_id = b.id "
+                                       "JOIN libraries l ON l.id = k.library_id ORDER BY k.id");
+                while (q.executeStep())
+                    out.push_back(q.getColumn(0).getString() + " " + q.getColumn(1).getString() +
+                                  " " + q.getColumn(2).getString() + " " +
+                                  q.getColumn(3).getString() + " " + q.getColumn(4).getString());
+                return out;
+            });
+            ASSERT_EQ(copies.size(), std::size_t(list.owned));
+            const std::string library = setUp ? "Home" : "My Library";
+            EXPECT_EQ(copies.front(), list.first + (" 1 available 0 " + library));
+            for (const auto& copy : copies)
+                EXPECT_NE(copy.find(" 1 available 0 " + library), std::string::npos) << copy;
+            const auto libraries = db->read([](SQLite::Database& c) {
+                return c.execAndGet("SELECT COUNT(*) FROM libraries").getInt();
+            });
+            EXPECT_EQ(libraries, setUp ? 2 : 1);
+        }
     }
 }
 

@@ -46,6 +46,12 @@ QCoro::Task<std::string> getLibraryViewStats()
     return callCore<GetLibraryViewStats>();
 }
 
+QCoro::Task<CoreImportReply> importBookList(const std::string& fileName,
+                                            std::vector<std::uint8_t> content)
+{
+    return callCore<ImportBookList>(fileName, std::move(content));
+}
+
 QCoro::Task<std::optional<CoreBookMetadata>>
 lookupBookMetadata(const std::string& isbn, const std::optional<std::string>& lang)
 {

@@ -29,6 +29,9 @@ QCoro::Task<std::vector<std::string>> findCataloguedIsbns(std::vector<std::strin
 QCoro::Task<protocol::CoreBook> getBookById(std::int32_t bookId);
 // A JSON object {"total_peer", "total_follower", "total", "daily"}.
 QCoro::Task<std::string> getLibraryViewStats();
+// The file's bytes as they are; the answer is the local API's for the same file.
+QCoro::Task<protocol::CoreImportReply> importBookList(const std::string& fileName,
+                                                      std::vector<std::uint8_t> content);
 // None when nothing was found.
 QCoro::Task<std::optional<protocol::CoreBookMetadata>>
 lookupBookMetadata(const std::string& isbn, const std::optional<std::string>& lang);
