@@ -164,6 +164,7 @@ enum class CallId : std::int32_t {
     getLibraryCatalogue = 176,
     operationLogCount = 177,
     importBookList = 178,
+    subscribeLibraryChanges = 179,
 };
 
 // The numbered calls of the application's table; the core's own ids are not counted.

@@ -1,11 +1,14 @@
 #include "core/core_context.h"
 
 #include "core/base/core_error.h"
+#include "core/base/stream_sinks.h"
 #include "core/hub/follow_events.h"
 #include "core/hub/hub_address.h"
 #include "core/peers/peer_exchange.h"
+#include "core/store/library_data.h"
 #include "core/store/schema_migrations.h"
 #include "core/store/settings_repository.h"
+#include "protocol/calls/system_calls.h"
 
 #include <thread>
 
@@ -22,6 +25,28 @@ CoreContext& CoreContext::instance()
     return *context;
 }
 
+namespace {
+
+// The library change stream: whoever changed the catalogue (the local API, a linked device, a
+// peer's return of a loan, a restore), the screens that show it hear of it.
+void publishLibraryChange(store::Database& db)
+{
+    constexpr auto stream = protocol::SubscribeLibraryChanges::functionId;
+    if (StreamSinks::instance().count(stream) == 0)
+        return;
+    StreamSinks::instance().publish(
+        stream, protocol::CoreLibraryChangedEvent{store::LibraryData(db).changeWatermark()});
+}
+
+std::shared_ptr<store::Database> openTellingChanges(const std::filesystem::path& file)
+{
+    auto db = store::Database::open(file);
+    db->onCatalogueChange(&publishLibraryChange);
+    return db;
+}
+
+} // namespace
+
 std::string CoreContext::initBackend(const std::string& dbPath)
 {
     if (dbPath.empty())
@@ -31,7 +56,7 @@ std::string CoreContext::initBackend(const std::string& dbPath)
     gateOpened_.wait(lock, [this] { return !gateClosed_; });
     if (database_ && database_->file() == file)
         return "Backend already initialized: " + file.string();
-    auto opened = store::Database::open(file);
+    auto opened = openTellingChanges(file);
     database_ = std::move(opened);
     identity_.reset();
     // Connection requests that arrive through the relay become pending peers.
@@ -105,21 +130,23 @@ void CoreContext::withDatabaseClosed(const std::filesystem::path& file,
     } catch (...) {
         // The swap puts back what it changed before it throws: open the file as it is now.
         try {
-            reopened = store::Database::open(target);
+            reopened = openTellingChanges(target);
         } catch (const std::exception&) {
             // The swap's own error says more; calls answer that the core is not initialised.
         }
         throw;
     }
     try {
-        reopened = store::Database::open(target);
+        reopened = openTellingChanges(target);
     } catch (...) {
         if (!undo)
             throw;
         undo();
-        reopened = store::Database::open(target);
+        reopened = openTellingChanges(target);
         throw;
     }
+    // The file in place is another catalogue.
+    publishLibraryChange(*reopened);
 }
 
 std::filesystem::path CoreContext::dataDir() const

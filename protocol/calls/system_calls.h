@@ -49,4 +49,10 @@ struct UpdateLibraryNameFfi : Call<CallId::updateLibraryNameFfi, Unit, Text /*di
 {
 };
 
+// Event streams.
+struct SubscribeLibraryChanges
+    : StreamCall<CallId::subscribeLibraryChanges, CoreLibraryChangedEvent>
+{
+};
+
 } // namespace vellumora::protocol

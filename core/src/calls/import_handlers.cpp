@@ -16,6 +16,7 @@ VL_CORE_CALLS(import)
                 *db, fileName,
                 std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
             return protocol::CoreImportReply{
-                reply.status, reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+                reply.status,
+                reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
         });
 }

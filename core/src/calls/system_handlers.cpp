@@ -1,5 +1,5 @@
 // The system family: opening the database, the hub address, the library name, the reset, the
-// change watermark and the search-source settings.
+// change watermark and its stream, and the search-source settings.
 
 #include "core/abi/call_registry.h"
 #include "core/account/profile_settings.h"
@@ -32,6 +32,8 @@ VL_CORE_CALLS(system)
         auto db = CoreContext::instance().database();
         return core::store::LibraryData(*db).changeWatermark();
     });
+
+    registry.onStream<protocol::SubscribeLibraryChanges>();
 
     registry.on<protocol::InstallationProfileGetSearchSettings>([] {
         return core::account::ProfileSettings(*CoreContext::instance().database()).searchSettings();

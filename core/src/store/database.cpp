@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace vellumora::core::store {
 
 namespace {
@@ -113,6 +115,29 @@ ReusedStatement::~ReusedStatement()
 
 Database::Database(std::filesystem::path file) : file_(std::move(file)) {}
 
+void Database::onCatalogueChange(std::function<void(Database&)> listener)
+{
+    catalogueListener_ = std::move(listener);
+}
+
+Database::CatalogueNotice::~CatalogueNotice()
+{
+    if (!due || !db.catalogueListener_)
+        return;
+    try {
+        db.catalogueListener_(db);
+    } catch (...) {
+        // Only a notice: the write itself is done.
+    }
+}
+
+void Database::noticeRowChange(void* database, int operation, const char*, const char* table,
+                               long long)
+{
+    if (operation == SQLITE_INSERT && std::strcmp(table, "catalog_journal") == 0)
+        static_cast<Database*>(database)->catalogueChanged_ = true;
+}
+
 Database::~Database()
 {
     std::lock_guard lock(checkpointMutex_);
@@ -191,6 +216,7 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& file)
         // statement that fires a trigger otherwise writes its journal to a temporary file.
         db->writer_->exec("PRAGMA temp_store = MEMORY");
         migrateSchema(*db->writer_);
+        sqlite3_update_hook(db->writer_->getHandle(), &Database::noticeRowChange, db.get());
         return db;
     } catch (const CoreError&) {
         throw;

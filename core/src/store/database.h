@@ -3,7 +3,9 @@
 #include <SQLiteCpp/Database.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +36,11 @@ public:
     Database& operator=(const Database&) = delete;
 
     const std::filesystem::path& file() const { return file_; }
+
+    // Called after each committed write that changed the catalogue (a book or a copy added,
+    // changed or removed: what the catalogue journal records), on the writing thread once the
+    // write lock is released. Set it before the database is shared; it must not throw.
+    void onCatalogueChange(std::function<void(Database&)> listener);
 
     // Runs `work(connection)` inside one read transaction, so that everything it reads comes from
     // the same snapshot.
@@ -78,14 +85,18 @@ public:
     // returns, rolls back when it throws.
     template <class F> std::invoke_result_t<F&, SQLite::Database&> write(F&& work)
     {
+        CatalogueNotice notice(*this); // told after the lock below is released
         std::lock_guard lock(writeMutex_);
+        catalogueChanged_ = false;
         Transaction tx(*writer_, "BEGIN IMMEDIATE");
         if constexpr (std::is_void_v<std::invoke_result_t<F&, SQLite::Database&>>) {
             work(*writer_);
             tx.commit();
+            notice.due = catalogueChanged_;
         } else {
             auto result = work(*writer_);
             tx.commit();
+            notice.due = catalogueChanged_;
             return result;
         }
     }
@@ -128,6 +139,20 @@ private:
     };
 
     friend class ReusedStatement;
+
+    // Tells the catalogue listener, when `due`, as it goes.
+    struct CatalogueNotice
+    {
+        explicit CatalogueNotice(Database& owner) : db(owner) {}
+        ~CatalogueNotice();
+        CatalogueNotice(const CatalogueNotice&) = delete;
+        CatalogueNotice& operator=(const CatalogueNotice&) = delete;
+        Database& db;
+        bool due = false;
+    };
+    // The writer's update hook: marks a write that added a catalogue journal row.
+    static void noticeRowChange(void* database, int operation, const char* schema,
+                                const char* table, long long rowid);
 
     // The statements kept with one read-only connection (see ReusedStatement), by their SQL.
     struct StatementCache
@@ -178,6 +203,8 @@ private:
     std::filesystem::path file_;
     std::mutex writeMutex_;
     std::unique_ptr<SQLite::Database> writer_;
+    bool catalogueChanged_ = false; // under writeMutex_
+    std::function<void(Database&)> catalogueListener_;
     std::mutex poolMutex_;
     std::vector<Reader> idleReaders_;
     std::mutex checkpointMutex_;

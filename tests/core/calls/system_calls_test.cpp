@@ -1,8 +1,13 @@
 #include "support/core_fixture.h"
 
 #include "core/account/profile_settings.h"
+#include "core/base/httplib_config.h"
+#include "core/base/stream_sinks.h"
 #include "core/core_context.h"
 #include "core/store/settings_repository.h"
+#include "protocol/calls/book_calls.h"
+#include "protocol/calls/contact_calls.h"
+#include "protocol/calls/system_calls.h"
 
 #include <SQLiteCpp/Database.h>
 #include <gmock/gmock.h>
@@ -149,4 +154,48 @@ TEST_F(SystemCalls, SearchSettingsDefaultsAndStoredSources)
     settings = core.call<protocol::InstallationProfileGetSearchSettings>();
     EXPECT_EQ(settings.apiKeysStored, (protocol::OrderedMap<bool>{{"google_books", true}}));
     EXPECT_EQ(protocol::recordToString(settings).find("AIza"), std::string::npos);
+}
+
+// Whoever writes the catalogue, through the bridge or the local API, its subscribers hear of it
+// once per write, with the watermark right after it; a write beside the catalogue tells nothing.
+TEST_F(SystemCalls, LibraryChangeStreamTellsEachCatalogueWriteWithItsWatermark)
+{
+    const auto port = core.openCollector();
+    core.call<protocol::SubscribeLibraryChanges>(protocol::StreamSinkPort{port});
+    const auto watermarksTold = [&] {
+        std::vector<std::optional<std::string>> told;
+        for (const auto& message : core.collected(port, 0, std::chrono::milliseconds(0))) {
+            wire::Reader r(message);
+            EXPECT_EQ(r.byte(), 0);
+            told.push_back(protocol::decode<protocol::CoreLibraryChangedEvent>(r).watermark);
+        }
+        return told;
+    };
+    std::vector<std::optional<std::string>> expected;
+    const auto expectTold = [&](const char* step) {
+        expected.push_back(core.call<protocol::LatestUserDataChangeAtFfi>());
+        EXPECT_EQ(watermarksTold(), expected) << step;
+    };
+
+    createBook("Dune");
+    expectTold("a book created");
+    protocol::CoreContact contact;
+    contact.contactType = "borrower";
+    contact.name = "Ann";
+    core.call<protocol::CreateContact>(contact);
+    EXPECT_EQ(watermarksTold().size(), 1u) << "a contact is not the catalogue";
+    const std::string list = "Title\nNadja\nUbik\n";
+    core.call<protocol::ImportBookList>(std::string("list.csv"),
+                                        std::vector<std::uint8_t>(list.begin(), list.end()));
+    expectTold("an import through the bridge, its books and copies in one write");
+
+    const auto server = core.call<protocol::StartServer>(std::uint16_t{0});
+    httplib::Client api("127.0.0.1", server);
+    const httplib::MultipartFormDataItems form = {
+        {"file", "Title\nSolaris\n", "l.csv", "text/csv"}};
+    const auto imported = api.Post("/api/import/file", form);
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(imported->status, 200) << imported->body;
+    expectTold("an import through the local API");
+    core::StreamSinks::instance().close(protocol::SubscribeLibraryChanges::functionId);
 }
