@@ -239,12 +239,14 @@ public:
     QCoro::Task<QSet<QString>> findCataloguedIsbns(QStringList isbns);
     // Never raises: the distinct author names of the catalogue, sorted without regard to case.
     QCoro::Task<QStringList> getAllAuthors();
-    // Never raises. {"title", "author", "authors_data", "publisher", "year", "cover_url",
-    // "summary"} from the core's look-up, or none.
+    // Raises CataloguesOffline when the core could reach no outside catalogue, nothing else.
+    // {"title", "author", "authors_data", "publisher", "year", "cover_url", "summary"} from the
+    // core's look-up, or none.
     QCoro::Task<std::optional<nlohmann::ordered_json>>
     lookupBook(QString isbn, std::optional<AppLocale> locale = std::nullopt);
-    // Never raises: the results of the outside catalogues, or an empty list. `language` may join
-    // several codes with ",".
+    // Raises CataloguesOffline when the core could reach no outside catalogue, nothing else: the
+    // results of the outside catalogues, or an empty list. `language` may join several codes
+    // with ",".
     QCoro::Task<QList<nlohmann::ordered_json>> searchBooks(std::optional<QString> language,
                                                            BookSearch search = {});
     // Bridge mode only; HTTP mode answers none / an empty list without a request.

@@ -35,6 +35,15 @@ HttpClient catalogueClient(bool bridge, const QString& mainBase)
                   : HttpClient(mainBase, 10s, 20s);
 }
 
+// The core's answer when it could reach no outside catalogue.
+bool saysOffline(const ApiRequestError& error)
+{
+    if (!error.response() || error.response()->statusCode != 503)
+        return false;
+    const ordered_json message = valueOf(error.response()->data, "error");
+    return message.is_string() && message.get<std::string>() == CataloguesOffline::kCoreMessage;
+}
+
 // The authors of a look-up joined for the form: texts as they are, objects by their "name";
 // the catalogues' placeholders for "no author" are dropped.
 ordered_json joinedAuthors(const ordered_json& authors)
@@ -129,6 +138,7 @@ QCoro::Task<std::optional<ordered_json>> ApiService::lookupBook(QString isbn,
         log(QStringLiteral("❌ Lookup failed: embedded HTTP server not available"));
         co_return std::nullopt;
     }
+    bool offline = false;
     try {
         const HttpClient client = catalogueClient(useFfi_, main_.baseUrl());
         const QString language = locale ? locale->languageCode : QStringLiteral("en");
@@ -147,8 +157,17 @@ QCoro::Task<std::optional<ordered_json>> ApiService::lookupBook(QString isbn,
                                {"year", yearOf(valueOf(body, "publication_year"))},
                                {"cover_url", valueOf(body, "cover_url")},
                                {"summary", valueOf(body, "summary")}};
+    } catch (const ApiRequestError& error) {
+        if (saysOffline(error))
+            offline = true;
+        else
+            log(QStringLiteral("Lookup API Error: ") + QString::fromUtf8(error.what()));
     } catch (...) {
         log(QStringLiteral("Lookup API Error: ") + errorText(std::current_exception()));
+    }
+    if (offline) {
+        log(QStringLiteral("Lookup API: no catalogue could be reached"));
+        throw CataloguesOffline();
     }
     co_return std::nullopt;
 }
@@ -174,6 +193,7 @@ QCoro::Task<QList<ordered_json>> ApiService::searchBooks(std::optional<QString> 
     if (search.autocomplete)
         query.append({QStringLiteral("autocomplete"), QStringLiteral("true")});
 
+    bool offline = false;
     try {
         const HttpClient client = catalogueClient(useFfi_, main_.baseUrl());
         const HttpResponse response =
@@ -193,10 +213,17 @@ QCoro::Task<QList<ordered_json>> ApiService::searchBooks(std::optional<QString> 
         using Kind = ApiRequestError::Kind;
         if (error.kind() == Kind::ConnectionError || error.kind() == Kind::ConnectionTimeout)
             markServerUnhealthy();
-        log(QStringLiteral("Search API Error (") + ApiRequestError::kindName(error.kind()) +
-            QStringLiteral("): ") + error.message());
+        if (saysOffline(error))
+            offline = true;
+        else
+            log(QStringLiteral("Search API Error (") + ApiRequestError::kindName(error.kind()) +
+                QStringLiteral("): ") + error.message());
     } catch (...) {
         log(QStringLiteral("Search API Error: ") + errorText(std::current_exception()));
+    }
+    if (offline) {
+        log(QStringLiteral("Search API: no catalogue could be reached"));
+        throw CataloguesOffline();
     }
     co_return {};
 }

@@ -24,4 +24,14 @@ private:
     QString message_;
 };
 
+// No outside catalogue could be reached: the user seems to be offline, which the screens tell
+// apart from a book that no catalogue knows. The message is the core's own words for it.
+class CataloguesOffline : public AppException
+{
+public:
+    static constexpr const char* kCoreMessage =
+        "You seem to be offline: no catalogue could be reached";
+    CataloguesOffline() : AppException(QString::fromLatin1(kCoreMessage)) {}
+};
+
 } // namespace vellumora

@@ -1,6 +1,7 @@
 #include "services/collection_import_service.h"
 
 #include "services/api_service.h"
+#include "services/app_exception.h"
 #include "services/ffi_service_policy.h"
 #include "services/reading_list_reader.h"
 #include "utils/cover_source.h"
@@ -146,7 +147,12 @@ QCoro::Task<std::optional<std::int64_t>>
 CollectionImportService::createBook(const CuratedBook& entry, QString isbn,
                                     const QString& readingStatus, bool owned)
 {
-    const std::optional<ordered_json> found = co_await api_.lookupBook(isbn);
+    std::optional<ordered_json> found;
+    try {
+        found = co_await api_.lookupBook(isbn);
+    } catch (const CataloguesOffline&) {
+        // Offline: the list's own details make the book.
+    }
     ordered_json title = lookedUp(found, "title");
     if (title.is_null())
         title = jsonText(entry.titleFromNote().value_or(QStringLiteral("Untitled")));

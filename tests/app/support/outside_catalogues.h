@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/services/closed_port.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -34,6 +36,39 @@ inline QByteArray serveOutsideCatalogues(httplib::Server& server, std::thread& t
     qputenv("VELLUMORA_BNF_URL", base + "/bnf");
     return base;
 }
+
+// While it lives, every outside catalogue of the core is at a loopback port nothing listens on,
+// as for a machine without a network; the addresses the process had come back when it goes. Make
+// it before a core program is started: the program reads them when it starts.
+class UnreachableCatalogues
+{
+public:
+    UnreachableCatalogues()
+    {
+        const QByteArray closed = "http://127.0.0.1:" + QByteArray::number(closedPort());
+        for (const char* name : kVariables) {
+            saved_.emplace_back(name, qgetenv(name));
+            qputenv(name, closed);
+        }
+    }
+    ~UnreachableCatalogues()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    UnreachableCatalogues(const UnreachableCatalogues&) = delete;
+    UnreachableCatalogues& operator=(const UnreachableCatalogues&) = delete;
+
+private:
+    static constexpr const char* kVariables[] = {
+        "VELLUMORA_OPENLIBRARY_URL", "VELLUMORA_OPENLIBRARY_COVERS_URL",
+        "VELLUMORA_GOOGLE_BOOKS_URL", "VELLUMORA_INVENTAIRE_URL", "VELLUMORA_BNF_URL"};
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
 
 // The outside catalogues of the whole test program: the core reads their addresses once per
 // process, so one server answers every test, with what each test scripts.

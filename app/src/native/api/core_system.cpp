@@ -72,4 +72,9 @@ QCoro::Task<void> updateLibraryNameFfi(std::string displayName)
     co_await callCore<UpdateLibraryNameFfi>(std::move(displayName));
 }
 
+CoreStream<CoreLibraryChangedEvent> subscribeLibraryChanges()
+{
+    return subscribeCore<SubscribeLibraryChanges>();
+}
+
 } // namespace vellumora::native

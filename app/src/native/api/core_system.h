@@ -5,6 +5,7 @@
 // core's text (CoreErrorReply).
 
 #include "protocol/calls/system_calls.h"
+#include "src/native/core_stream.h"
 
 #include <QCoro/QCoroTask>
 
@@ -36,5 +37,9 @@ QCoro::Task<void> setHubUrlFfi(std::string hubBaseUrl);
 // Answers the port the server listens on, which may differ from the one asked for.
 QCoro::Task<std::uint16_t> startServer(std::uint16_t port);
 QCoro::Task<void> updateLibraryNameFfi(std::string displayName);
+
+// The library change stream: one event per write that changed the catalogue, whoever made it.
+// Each call opens a new subscription.
+CoreStream<protocol::CoreLibraryChangedEvent> subscribeLibraryChanges();
 
 } // namespace vellumora::native
