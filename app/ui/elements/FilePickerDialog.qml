@@ -30,14 +30,12 @@ Item {
                 dialog.title = title
                 dialog.nameFilters = nameFilters
                 dialog.currentFile = currentFile
-                dialog.currentFolder = currentFolder
+                dialog.currentFolder = DialogSupport.startFolder(currentFolder, currentFile)
                 if (dialog.open())
                     return
             }
         }
-        const start = mode === "save" ? DialogSupport.localPath(currentFile)
-                                      : DialogSupport.localPath(currentFolder)
-        typedPath.fieldText = start
+        typedPath.fieldText = mode === "save" ? DialogSupport.localPath(currentFile) : ""
         typedPath.open()
     }
 

@@ -2,8 +2,10 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QStandardPaths>
 
 namespace vellumora {
 
@@ -77,6 +79,19 @@ QUrl DialogSupport::fileUrl(const QString& typed)
 QString DialogSupport::localPath(const QUrl& url)
 {
     return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+QUrl DialogSupport::startFolder(const QUrl& folder, const QUrl& file)
+{
+    if (folder.isLocalFile() && QDir(folder.toLocalFile()).exists())
+        return folder;
+    if (file.isLocalFile()) {
+        const QString holder = QFileInfo(file.toLocalFile()).absolutePath();
+        if (QDir(holder).exists())
+            return QUrl::fromLocalFile(holder);
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QUrl::fromLocalFile(QDir(documents).exists() ? documents : QDir::homePath());
 }
 
 } // namespace vellumora

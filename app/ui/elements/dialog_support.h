@@ -31,6 +31,9 @@ public:
     Q_INVOKABLE static QUrl fileUrl(const QString& typed);
     // The local path of a file address, for a field to start from; empty for another address.
     Q_INVOKABLE static QString localPath(const QUrl& url);
+    // The folder a dialog opens in: `folder` when given, else the one holding `file`, else the
+    // documents folder (the home folder where there is none), never the working directory.
+    Q_INVOKABLE static QUrl startFolder(const QUrl& folder, const QUrl& file);
 
 private:
     QHash<QString, bool> known_;
