@@ -103,7 +103,7 @@ TEST(MessageSignature, TextsThatAreNotUtf8AreNeverTakenForSigned)
     Json message = MessageSignature::sign(Json{{"book", "Dune"}}, kContext, sender.signer());
     message["book"] = std::string("D\xffune");
     EXPECT_FALSE(MessageSignature::verify(message, kContext, sender.publicKey));
-    EXPECT_THROW(MessageSignature::sign(Json{{"book", std::string("\xff")}}, kContext,
-                                        sender.signer()),
-                 nlohmann::json::exception);
+    EXPECT_THROW(
+        MessageSignature::sign(Json{{"book", std::string("\xff")}}, kContext, sender.signer()),
+        nlohmann::json::exception);
 }
