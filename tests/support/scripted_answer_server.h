@@ -145,8 +145,8 @@ private:
         const auto write = [&](const std::string& bytes) {
             const std::size_t step = script_.step == 0 ? bytes.size() : script_.step;
             for (std::size_t at = 0; at < bytes.size(); at += step) {
-                const auto n = ::send(fd, bytes.data() + at, std::min(step, bytes.size() - at),
-                                      MSG_NOSIGNAL);
+                const auto n =
+                    ::send(fd, bytes.data() + at, std::min(step, bytes.size() - at), MSG_NOSIGNAL);
                 if (n <= 0)
                     return false;
                 sent_ += static_cast<std::size_t>(n);

@@ -2,9 +2,9 @@
 // and dropped, a trickle is cut at the deadline however short its silences.
 
 #include "core/base/bounded_answer.h"
-#include "http/catalogue_api_fixture.h"
 #include "core/catalogues/catalogue_settings.h"
 #include "core/catalogues/search_sources.h"
+#include "http/catalogue_api_fixture.h"
 #include "protocol/calls/book_calls.h"
 #include "support/core_harness.h"
 #include "support/scripted_answer_server.h"
@@ -37,11 +37,13 @@ TEST(BoundedAnswer, TooMuchIsRefusedAndATrickleIsCutAtTheDeadline)
         {"endless, no length", ScriptedAnswerServer::endless(), true, false},
         // A byte every 50 ms: far inside the 10 s silence the client allows.
         {"trickled head and body", ScriptedAnswerServer::trickled(50ms), false, true},
-        {"trickled body", [] {
+        {"trickled body",
+         [] {
              auto script = ScriptedAnswerServer::trickled(50ms);
              script.head = "HTTP/1.1 200 OK\r\nContent-Length: 64\r\n\r\n";
              return script;
-         }(), false, true},
+         }(),
+         false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -70,9 +72,8 @@ TEST(BoundedAnswer, CatalogueLookUpsEndWithinTheirBudget)
     sources.googleBooks = sources.bnf = true;
     sources.googleBooksApiKey = "test-key";
     core::catalogues::SearchSources::setProvider([sources] { return sources; });
-    for (const auto& script :
-         {ScriptedAnswerServer::trickled(50ms, std::string(4096, ' ')),
-          ScriptedAnswerServer::endless()}) {
+    for (const auto& script : {ScriptedAnswerServer::trickled(50ms, std::string(4096, ' ')),
+                               ScriptedAnswerServer::endless()}) {
         const ScriptedAnswerServer server(script);
         core::catalogues::CatalogueSettings settings;
         settings.openLibraryUrl = settings.openLibraryCoversUrl = settings.googleBooksUrl =
@@ -110,9 +111,8 @@ TEST_F(RelayDeposit, ARelayThatAnswersWithoutEndIsNotReadWhole)
                              {"relay_write_token", "token"}});
     ASSERT_EQ(saved.status, 201) << saved.text;
     const auto started = Clock::now();
-    const auto deposit =
-        send("POST", "/api/peers/" + std::to_string(saved.body["id"].get<int>()) +
-                         "/connection_request");
+    const auto deposit = send("POST", "/api/peers/" + std::to_string(saved.body["id"].get<int>()) +
+                                          "/connection_request");
     EXPECT_LT(Clock::now() - started, 5s);
     EXPECT_EQ(deposit.status, 202) << deposit.text;
     EXPECT_EQ(deposit.body.value("error", ""), "the relay's answer is larger than a relay's");

@@ -100,7 +100,6 @@ std::string proxyPath(const std::string& peerUrl, const std::string& bookId)
            "&book_id=" + bookId;
 }
 
-
 class PeerCoverProxy : public vellumora::testing::CatalogueApiFixture
 {
 protected:
