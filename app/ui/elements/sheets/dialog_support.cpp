@@ -1,4 +1,4 @@
-#include "ui/elements/dialog_support.h"
+#include "ui/elements/sheets/dialog_support.h"
 
 #include <QDebug>
 #include <QDir>
