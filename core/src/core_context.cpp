@@ -5,9 +5,9 @@
 #include "core/hub/follow_events.h"
 #include "core/hub/hub_address.h"
 #include "core/peers/peer_exchange.h"
-#include "core/store/library_data.h"
+#include "core/store/library/library_data.h"
+#include "core/store/library/settings_repository.h"
 #include "core/store/schema_migrations.h"
-#include "core/store/settings_repository.h"
 #include "protocol/calls/system_calls.h"
 
 #include <thread>

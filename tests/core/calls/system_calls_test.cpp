@@ -4,7 +4,7 @@
 #include "core/base/httplib_config.h"
 #include "core/base/stream_sinks.h"
 #include "core/core_context.h"
-#include "core/store/settings_repository.h"
+#include "core/store/library/settings_repository.h"
 #include "protocol/calls/book_calls.h"
 #include "protocol/calls/contact_calls.h"
 #include "protocol/calls/system_calls.h"
