@@ -151,6 +151,13 @@ QCoro::Task<std::shared_ptr<BookRepositoryImpl::SharedRead>> BookRepositoryImpl:
     co_return read;
 }
 
+std::optional<std::string> BookRepositoryImpl::lastReadWatermark() const
+{
+    if (!read_ || !read_->done.isFinished() || read_->error)
+        return std::nullopt;
+    return read_->watermark;
+}
+
 QCoro::Task<Book> BookRepositoryImpl::getBook(std::int64_t bookId)
 {
     co_return co_await api_.getBook(bookId);

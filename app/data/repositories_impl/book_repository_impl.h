@@ -58,6 +58,10 @@ public:
     QCoro::Task<void> reorderBooks(QList<std::int64_t> bookIds) override;
     QCoro::Task<QStringList> getAllAuthors() override;
 
+    // The change watermark of the last whole-catalogue read once it finished well; none before,
+    // after a failure, or without a watermark.
+    std::optional<std::string> lastReadWatermark() const;
+
     // Whole-catalogue reads sent to the API client (for tests).
     int catalogueReads() const { return catalogueReads_; }
 

@@ -105,7 +105,92 @@ void BookListModel::setBooks(QList<Book> books, BookListIndex keys)
             emit dataChanged(index(0), index(count() - 1));
         return;
     }
+    // A first load (nothing shown before) is one reset.
+    if (hadAllIds && !before.isEmpty() && showEdits(before, rows))
+        return;
     showRows(std::move(rows));
+}
+
+bool BookListModel::showEdits(const QList<std::int64_t>& before, std::vector<int>& rows)
+{
+    // More separate runs than this and one reset costs the views less than the runs.
+    constexpr int kMaxRuns = 256;
+    const auto idAt = [this](int position) { return books_[position].id(); };
+    const bool growing = rows.size() >= std::size_t(before.size());
+    const std::size_t longer = growing ? rows.size() : std::size_t(before.size());
+    const std::size_t shorter = growing ? std::size_t(before.size()) : rows.size();
+    // Whether the longer list's entry `i` is the shorter one's entry `j`.
+    const auto matches = [&](std::size_t i, std::size_t j) {
+        const auto inRows = idAt(rows[growing ? i : j]);
+        return inRows && *inRows == before[qsizetype(growing ? j : i)];
+    };
+    std::vector<bool> kept(longer, false);
+    std::size_t j = 0;
+    int runs = 0;
+    for (std::size_t i = 0; i < longer; ++i) {
+        if (j < shorter && matches(i, j)) {
+            kept[i] = true;
+            ++j;
+        } else if (i == 0 || kept[i - 1]) {
+            ++runs;
+        }
+    }
+    if (j != shorter || runs > kMaxRuns || books_.isEmpty())
+        return false;
+
+    const int countBefore = count();
+    if (growing) {
+        // The rows shown stay, pointing into the new books; the others go in run by run.
+        std::vector<int> next;
+        next.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (kept[i])
+                next.push_back(rows[i]);
+        rows_ = std::move(next);
+        for (std::size_t i = 0; i < rows.size();) {
+            if (kept[i]) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < rows.size() && !kept[end])
+                ++end;
+            const int at = int(i); // the rows before it are all in place now
+            beginInsertRows({}, at, at + int(end - i) - 1);
+            rows_.insert(rows_.begin() + at, rows.begin() + qsizetype(i),
+                         rows.begin() + qsizetype(end));
+            endInsertRows();
+            i = end;
+        }
+    } else {
+        // The rows that stay point into the new books; the others leave run by run, from the
+        // last, so that each run's place is still the one the views know (until it goes, a
+        // leaving row shows the first book: never a position outside the books).
+        std::vector<int> next(before.size(), 0);
+        for (std::size_t i = 0, k = 0; i < longer; ++i)
+            if (kept[i])
+                next[i] = rows[k++];
+        rows_ = next;
+        for (std::size_t end = longer; end > 0;) {
+            if (kept[end - 1]) {
+                --end;
+                continue;
+            }
+            std::size_t start = end;
+            while (start > 0 && !kept[start - 1])
+                --start;
+            beginRemoveRows({}, int(start), int(end) - 1);
+            rows_.erase(rows_.begin() + qsizetype(start), rows_.begin() + qsizetype(end));
+            endRemoveRows();
+            end = start;
+        }
+    }
+    rowsFresh_ = true;
+    if (!rows_.empty())
+        emit dataChanged(index(0), index(count() - 1));
+    if (count() != countBefore)
+        emit countChanged();
+    return true;
 }
 
 void BookListModel::apply(const BookListFilter& filter, SortBy by, SortDir dir)

@@ -14,7 +14,9 @@ namespace vellumora {
 // The books a book list shows, for its grid, shelf and card views: the loaded catalogue with its
 // keys (BookListIndex), and the rows that the filter keeps in the chosen order. A reload that
 // brings the same shown books in the same order keeps the rows (their data changes in place), so
-// the views keep their scroll position and hover.
+// the views keep their scroll position and hover; one that only adds books to them (an import
+// made elsewhere), or only drops some, is told as those rows inserted or removed, so the views
+// keep their place and their current item too.
 class BookListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -80,6 +82,10 @@ signals:
 
 private:
     void showRows(std::vector<int> rows);
+    // Shows `rows` (positions in the new books_) in place of the rows that showed `before` (ids)
+    // as insertions or removals when one list holds the other in order; false, with nothing
+    // changed, otherwise.
+    bool showEdits(const QList<std::int64_t>& before, std::vector<int>& rows);
 
     QList<Book> books_;
     BookListIndex index_;

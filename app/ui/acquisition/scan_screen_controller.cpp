@@ -2,6 +2,7 @@
 
 #include "data/repositories/book_repository.h"
 #include "data/repositories/copy_repository.h"
+#include "services/app_exception.h"
 #include "services/bridge/ffi_service_policy.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
@@ -311,11 +312,18 @@ QCoro::Task<void> ScanScreenController::processIsbn(QString isbn)
             co_return;
         offline_ = !online;
         emit changed();
-        std::optional<nlohmann::ordered_json> found = co_await s_.lookup(isbn);
+        std::optional<nlohmann::ordered_json> found;
+        bool unreachable = false;
+        try {
+            found = co_await s_.lookup(isbn);
+        } catch (const CataloguesOffline&) {
+            unreachable = true;
+        }
         if (!self)
             co_return;
         if (!found || !found->is_object()) {
-            const QString kind = offline_ ? QStringLiteral("offline") : QStringLiteral("notFound");
+            const QString kind =
+                offline_ || unreachable ? QStringLiteral("offline") : QStringLiteral("notFound");
             QVariantMap args{{QStringLiteral("isbn"), isbn}};
             const auto action = co_await prompts_->ask(kind, args);
             if (self && action && action->toString() == QLatin1String("addManually"))

@@ -45,7 +45,8 @@ GridLayout {
         PlainLabel {
             Layout.fillWidth: true
             visible: panel.browserOnly
-            text: "Écouter sur " + (panel.controller ? panel.controller.sourceLabel : "")
+            text: Texts.tr("audio_listen_on", Texts.language) + " "
+                  + (panel.controller ? panel.controller.sourceLabel : "")
             font: Theme.text.bodySmall.font
             color: Theme.onSurfaceVariant
             wrapMode: Text.Wrap

@@ -3,6 +3,7 @@
 #include "services/api/api_service.h"
 #include "services/covers/cover_image_loader.h"
 #include "services/peers/sync_service.h"
+#include "ui/backup/settings_group/import_actions.h"
 #include "ui/catalogue/list/library_controller.h"
 #include "ui/collections/collection_screens.h"
 #include "ui/frame/routing/app_router.h"
@@ -50,7 +51,9 @@ void registerLibraryScreens(ScreenRegistry& screens, AppState& state,
                                                   s->snackBars(),
                                                   r->get(),
                                                   [s] { runDetached(s->sync().syncAllPeers()); },
-                                                  &s->collections()};
+                                                  &s->collections(),
+                                                  [s] { s->importActions().startImportCsv(); },
+                                                  &s->libraryChanges()};
             auto* controller = new LibraryController(
                 services, contents.args.value(QStringLiteral("initialTab")).toInt(),
                 tag.isNull() || !tag.isValid() ? std::nullopt : std::optional(tag.toString()),

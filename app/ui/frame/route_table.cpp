@@ -210,7 +210,8 @@ void registerFrameRoutes(RouteTable& t, const ThemeProvider& settings)
     shell("/books", [](const RouteRequest&) { return libraryTab(0); });
     shell("/books/add", [](const RouteRequest& r) {
         QVariantMap args;
-        for (const char* key : {"isbn", "collectionId", "collectionName", "shelfId", "shelfName"})
+        for (const char* key :
+             {"isbn", "title", "collectionId", "collectionName", "shelfId", "shelfName"})
             args.insert(key, valueAsText(fromExtraOrQuery(r, key)));
         return screen(QStringLiteral("AddBookScreen"), args);
     });

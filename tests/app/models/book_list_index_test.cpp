@@ -538,10 +538,10 @@ TEST(BookListModelTest, AReloadWithTheSameShownBooksKeepsTheRows)
     EXPECT_EQ(model.data(model.index(row), BookListModel::TitleRole).toString(),
               "Dune (new edition)");
 
-    // Another book shown: the rows are replaced.
+    // Another book shown: its row goes in, the others stay (book_list_model_test.cpp).
     again << book(12, "Arrived", "H");
     model.setBooks(again);
-    EXPECT_EQ(resets.size(), 2);
+    EXPECT_EQ(resets.size(), 1);
     EXPECT_EQ(model.count(), shown.size() + 1);
 }
 

@@ -150,7 +150,7 @@ Dialog {
             Layout.fillWidth: true
             leftPadding: 0
             checked: dialog.form !== null && dialog.form.includeIdentity
-            text: "Inclure l'identité"
+            text: Texts.tr("backup_include_identity", Texts.language)
             font.pixelSize: 13
             onToggled: if (dialog.form) dialog.form.includeIdentity = checked
         }

@@ -32,8 +32,9 @@ using EditBookValues::wholeNumber;
 
 AddBookArgs AddBookArgs::fromMap(const QVariantMap& args)
 {
-    return {argText(args, "isbn"), argText(args, "collectionId"), argText(args, "collectionName"),
-            argText(args, "shelfId"), argText(args, "shelfName")};
+    return {argText(args, "isbn"),         argText(args, "title"),
+            argText(args, "collectionId"), argText(args, "collectionName"),
+            argText(args, "shelfId"),      argText(args, "shelfName")};
 }
 
 AddBookController::AddBookController(AddBookArgs args, AddBookServices services, QObject* parent)
@@ -74,6 +75,8 @@ AddBookController::~AddBookController()
 
 void AddBookController::start()
 {
+    if (!args_.title.isEmpty())
+        title_ = args_.title;
     if (!args_.isbn.isEmpty()) {
         isbn_ = args_.isbn;
         lastIsbnText_ = isbn_;

@@ -36,6 +36,8 @@ class ThemeProvider;
 struct AddBookArgs
 {
     QString isbn;
+    // The title to start with (what the online search looked for).
+    QString title;
     QString collectionId;
     QString collectionName;
     // A shelf's name or full path, saved unchanged as one of the new book's subjects.
@@ -59,7 +61,8 @@ struct AddBookServices
     // The "+1" of a book added and the progress it made.
     BookCelebrations& celebrations;
 
-    // The metadata of an ISBN from the outside catalogues; none when nothing was found.
+    // The metadata of an ISBN from the outside catalogues; none when nothing was found,
+    // CataloguesOffline when no catalogue could be reached.
     std::function<QCoro::Task<std::optional<nlohmann::ordered_json>>(QString isbn)> lookup;
     // Opens a location on top of the form; completes with the value it closes with.
     std::function<QCoro::Task<QVariant>(QString location)> push;

@@ -6,6 +6,7 @@
 
 #include "data/repositories/book_repository.h"
 #include "data/repositories/copy_repository.h"
+#include "services/app_exception.h"
 #include "services/bridge/ffi_service_policy.h"
 #include "ui/catalogue/forms/author_field_controller.h"
 #include "ui/catalogue/forms/edit_book_values.h"
@@ -70,6 +71,7 @@ QCoro::Task<void> AddBookController::fetchBookDetails(QString isbn)
     ++fetchingDetails_;
     emit busyChanged();
     std::exception_ptr failure;
+    bool offline = false;
     try {
         const std::optional<Book> existing = co_await s_.books.findBookByIsbn(isbn);
         if (!self)
@@ -91,11 +93,16 @@ QCoro::Task<void> AddBookController::fetchBookDetails(QString isbn)
                 s_.snackBars.success(text("book_details_found"));
             }
         }
+    } catch (const CataloguesOffline&) {
+        offline = true;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
+    if (offline)
+        s_.snackBars.info(text("catalogues_offline") + QStringLiteral(". ") +
+                          text("catalogues_offline_form_hint"));
     if (failure) {
         qDebug().noquote() << "Error fetching ISBN: " + errorText(failure);
         s_.snackBars.error(text("error_fetching_isbn"));

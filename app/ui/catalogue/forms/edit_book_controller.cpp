@@ -521,6 +521,10 @@ QCoro::Task<void> EditBookController::fetchBookDetails(QString isbn)
             co_return;
         if (result)
             fillFromLookup(*result);
+    } catch (const CataloguesOffline&) {
+        if (!self)
+            co_return;
+        s_.snackBars.info(text("catalogues_offline"));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -144,6 +144,25 @@ Item {
                         text: Texts.tr("btn_search_book_online", Texts.language)
                         onClicked: screen.controller.searchOnline()
                     }
+                    ThemedButton {
+                        objectName: "addFirstBook"
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: 12
+                        kind: "outlined"
+                        iconName: "edit"
+                        text: Texts.tr("add_book_button", Texts.language)
+                        onClicked: screen.controller.addFirstBook()
+                    }
+                    ThemedButton {
+                        objectName: "importBookList"
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: 12
+                        Layout.bottomMargin: 24
+                        kind: "outlined"
+                        iconName: "upload_file"
+                        text: Texts.tr("import_book_list", Texts.language)
+                        onClicked: screen.controller.importList()
+                    }
                 }
             }
 

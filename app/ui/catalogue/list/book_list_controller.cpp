@@ -3,6 +3,7 @@
 #include "data/repositories/book_repository.h"
 #include "data/repositories/tag_repository.h"
 #include "providers/book_refresh_notifier.h"
+#include "providers/library_change_feed.h"
 #include "providers/sort_preference_provider.h"
 #include "providers/theme_provider.h"
 #include "services/api/api_service.h"
@@ -40,6 +41,10 @@ BookListController::BookListController(Services services, std::optional<QString>
     filter_.search = std::move(searchText);
     connect(&s_.notifier, &BookRefreshNotifier::changed, this,
             &BookListController::handleRefreshTrigger);
+    // A change made elsewhere reloads quietly: the list stays in place while the books come.
+    if (s_.changesElsewhere)
+        connect(s_.changesElsewhere, &LibraryChangeFeed::changedElsewhere, this,
+                [this] { runDetached(fetchBooks(true)); });
     connect(&s_.sort, &SortPreferenceProvider::changed, this, [this] {
         filterBooks();
         emit changed();
@@ -473,6 +478,27 @@ QCoro::Task<void> BookListController::searchOnlineNow()
     const QVariant result = co_await s_.router->push(search);
     if (self && result.typeId() == QMetaType::Bool && result.toBool())
         co_await fetchBooks();
+}
+
+void BookListController::addFirstBook()
+{
+    runDetached(addFirstBookNow());
+}
+
+QCoro::Task<void> BookListController::addFirstBookNow()
+{
+    if (!s_.router)
+        co_return;
+    QPointer<BookListController> self(this);
+    const QVariant added = co_await s_.router->push(QString::fromLatin1("/books/add"));
+    if (self && !added.isNull())
+        co_await fetchBooks();
+}
+
+void BookListController::importList()
+{
+    if (s_.importList)
+        s_.importList();
 }
 
 } // namespace vellumora

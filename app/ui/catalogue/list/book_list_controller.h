@@ -28,6 +28,7 @@ class AppRouter;
 class BookRefreshNotifier;
 class BookRepository;
 class CollectionRepository;
+class LibraryChangeFeed;
 class SnackBarHost;
 class SortPreferenceProvider;
 class TagRepository;
@@ -37,7 +38,8 @@ class ThemeProvider;
 // shelf and the library's search, ordered by the shared sort preference, shown as a grid of
 // covers, spines on shelves or a list of cards; with its toolbar (view, sort and status menus,
 // reset, count) and, on a shelf, the manual order. Reloads when the catalogue changes (at once
-// and silently a second later), when the application comes back and when its page asks.
+// and silently a second later), quietly when it changed elsewhere (the core's reports), when the
+// application comes back and when its page asks.
 //
 // While the settings "groupByCollections" and "collectionsEnabled" are both on, the list shows
 // its books grouped by collection (there is no toggle for that view): the memberships are read
@@ -95,6 +97,11 @@ public:
         std::function<void()> syncPeers = {};
         // The collections of the view by collection; without them the list never groups.
         CollectionRepository* collections = nullptr;
+        // Picks a book list file and imports it, telling the outcome itself; none where the
+        // library page offers no import.
+        std::function<void()> importList = {};
+        // The core's reports of catalogue changes made elsewhere; none where there are none.
+        LibraryChangeFeed* changesElsewhere = nullptr;
     };
 
     // The wait before the silent second load that follows a change of the catalogue.
@@ -138,8 +145,11 @@ public:
     Q_INVOKABLE void saveOrder();
     Q_INVOKABLE void cancelReorder();
     Q_INVOKABLE void reload();
+    // The welcome page's ways to a first book.
     Q_INVOKABLE void scanFirstBook();
     Q_INVOKABLE void searchOnline();
+    Q_INVOKABLE void addFirstBook();
+    Q_INVOKABLE void importList();
     // A status badge: {label (upper case), color, known}; an unknown value keeps its label.
     Q_INVOKABLE QVariantMap statusBadge(const QString& value) const;
 
@@ -195,6 +205,7 @@ private:
     QCoro::Task<void> silentReloadLater();
     QCoro::Task<void> scanFirstBookNow();
     QCoro::Task<void> searchOnlineNow();
+    QCoro::Task<void> addFirstBookNow();
 
     Services s_;
     bool fromShelf_;

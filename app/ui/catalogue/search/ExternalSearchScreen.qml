@@ -109,9 +109,13 @@ Page {
                 objectName: "externalSearchEmpty"
                 anchors.centerIn: parent
                 visible: !screen.controller.searching && !screen.controller.hasResults
-                icon: "search"
-                title: Texts.tr("feature_search", Texts.language)
-                message: Texts.tr("external_search_empty_hint", Texts.language)
+                icon: screen.controller.emptyIcon
+                title: Texts.tr(screen.controller.emptyTitleKey, Texts.language)
+                message: Texts.tr(screen.controller.emptyMessageKey, Texts.language)
+                actionLabel: screen.controller.addByHandOffered
+                             ? Texts.tr("quick_add_manual", Texts.language) : ""
+                actionIcon: "edit"
+                onAction: function() { screen.controller.addByHand() }
             }
             ListView {
                 id: works

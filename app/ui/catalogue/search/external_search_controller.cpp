@@ -1,6 +1,7 @@
 #include "ui/catalogue/search/external_search_controller.h"
 
 #include "providers/theme_provider.h"
+#include "services/app_exception.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/search/external_search_cards.h"
 #include "ui/catalogue/search/external_search_grouping.h"
@@ -14,6 +15,8 @@
 #include <QDebug>
 #include <QSet>
 #include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace vellumora {
 
@@ -241,6 +244,8 @@ QCoro::Task<void> ExternalSearchController::runSearch()
     }
     QPointer self(this);
     searching_ = true;
+    offline_ = false;
+    searched_ = false;
     errorText_.clear();
     showResults({}, {});
     emit stateChanged();
@@ -271,6 +276,7 @@ QCoro::Task<void> ExternalSearchController::runSearch()
             throw std::runtime_error(
                 "Exception: a publication year that is not a whole number cannot be ordered");
         showResults(items, *works);
+        searched_ = items.isEmpty();
         log(QStringLiteral("🔍 Search returned %1 results").arg(items.size()));
         log(QStringLiteral("📚 Grouped into %1 works").arg(works->size()));
         log(QStringLiteral("🌐 Lang filter: ") + languageFilter_.value_or(QStringLiteral("null")) +
@@ -296,6 +302,10 @@ QCoro::Task<void> ExternalSearchController::runSearch()
                     QStringLiteral(" | Pub: ") + textOf(edition.value("publisher")));
             }
         }
+    } catch (const CataloguesOffline&) {
+        if (!self)
+            co_return;
+        offline_ = true;
     } catch (const std::exception& e) {
         if (!self)
             co_return;
@@ -305,6 +315,47 @@ QCoro::Task<void> ExternalSearchController::runSearch()
         co_return;
     searching_ = false;
     emit stateChanged();
+}
+
+QString ExternalSearchController::emptyIcon() const
+{
+    return QString::fromLatin1(offline_ ? "cloud_off" : searched_ ? "search_off" : "search");
+}
+
+QString ExternalSearchController::emptyTitleKey() const
+{
+    return QString::fromLatin1(offline_    ? "catalogues_offline"
+                               : searched_ ? "no_books_found"
+                                           : "feature_search");
+}
+
+QString ExternalSearchController::emptyMessageKey() const
+{
+    return QString::fromLatin1(offline_    ? "catalogues_offline_hint"
+                               : searched_ ? "external_search_nothing_found"
+                                           : "external_search_empty_hint");
+}
+
+void ExternalSearchController::addByHand()
+{
+    runDetached(addByHandNow());
+}
+
+QCoro::Task<void> ExternalSearchController::addByHandNow()
+{
+    if (!s_.push)
+        co_return;
+    QPointer self(this);
+    QUrlQuery query;
+    if (!title_.trimmed().isEmpty())
+        query.addQueryItem(QStringLiteral("title"), title_.trimmed());
+    QUrl location(QStringLiteral("/books/add"));
+    location.setQuery(query);
+    const QVariant result = co_await s_.push(location.toString(QUrl::FullyEncoded));
+    if (self && !result.isNull() && !added_) {
+        added_ = true;
+        emit stateChanged();
+    }
 }
 
 void ExternalSearchController::showResults(const QVariantList& items, const QVariantList& works)

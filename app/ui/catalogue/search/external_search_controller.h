@@ -37,7 +37,8 @@ struct ExternalSearchServices
     BookRefreshNotifier& bookRefresh;
     BookCelebrations& celebrations;
 
-    // The results of the outside catalogues; never fails (an empty list instead).
+    // The results of the outside catalogues: CataloguesOffline when none could be reached, no
+    // other failure (an empty list instead).
     std::function<QCoro::Task<QList<nlohmann::ordered_json>>(std::optional<QString> language,
                                                              BookSearch search)>
         search;
@@ -83,6 +84,13 @@ class ExternalSearchController : public QObject
     Q_PROPERTY(QVariantList resultCards READ resultCards NOTIFY resultsChanged)
     Q_PROPERTY(bool hasResults READ hasResults NOTIFY resultsChanged)
     Q_PROPERTY(QString worksHeader READ worksHeader NOTIFY resultsChanged)
+    // What the page shows without results: before a search, after one that found nothing, or
+    // when no catalogue could be reached; the last two offer adding the book by hand.
+    Q_PROPERTY(QString emptyIcon READ emptyIcon NOTIFY stateChanged)
+    Q_PROPERTY(QString emptyTitleKey READ emptyTitleKey NOTIFY stateChanged)
+    Q_PROPERTY(QString emptyMessageKey READ emptyMessageKey NOTIFY stateChanged)
+    Q_PROPERTY(bool offline READ offline NOTIFY stateChanged)
+    Q_PROPERTY(bool addByHandOffered READ addByHandOffered NOTIFY stateChanged)
     Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
 
 public:
@@ -116,6 +124,11 @@ public:
     const QVariantList& resultCards() const { return resultCards_; }
     bool hasResults() const { return !results_.isEmpty(); }
     QString worksHeader() const;
+    QString emptyIcon() const;
+    QString emptyTitleKey() const;
+    QString emptyMessageKey() const;
+    bool offline() const { return offline_; }
+    bool addByHandOffered() const { return offline_ || searched_; }
     ViewPrompts* prompts() const { return prompts_; }
 
     const std::optional<QString>& selectedSource() const { return selectedSource_; }
@@ -132,6 +145,8 @@ public:
     Q_INVOKABLE void addEdition(int work, int edition);
     Q_INVOKABLE void addResult(int index);
     Q_INVOKABLE void openResult(int index);
+    // Opens the add form with the title searched for.
+    Q_INVOKABLE void addByHand();
     // Closes the search with whether something was added.
     Q_INVOKABLE void back();
 
@@ -140,6 +155,7 @@ public:
     QCoro::Task<void> addBook(QVariantMap item);
     QCoro::Task<void> openUrl(QVariantMap item);
     QCoro::Task<void> loadSources();
+    QCoro::Task<void> addByHandNow();
 
 signals:
     void fieldsChanged();
@@ -168,6 +184,8 @@ private:
     QVariantList resultCards_;
     bool searching_ = false;
     QString errorText_;
+    bool offline_ = false;
+    bool searched_ = false; // a search ended without results
     bool added_ = false;
     bool filtersShown_ = false;
     bool groupedView_ = true;

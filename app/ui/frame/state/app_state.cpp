@@ -21,6 +21,7 @@
 #include "providers/games/sliding_puzzle_provider.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/hub_directory_provider.h"
+#include "providers/library_change_feed.h"
 #include "providers/network/peer_catalogue_memory.h"
 #include "providers/network/relation_merger.h"
 #include "providers/notification_provider.h"
@@ -234,6 +235,24 @@ NetworkLists& AppState::networkLists()
     if (!networkLists_)
         networkLists_ = std::make_unique<NetworkLists>();
     return *networkLists_;
+}
+
+LibraryChangeFeed& AppState::libraryChanges()
+{
+    if (!libraryChanges_) {
+        LibraryChangeFeed::Subscribe subscribe;
+        LibraryChangeFeed::ShownWatermark shown;
+        auto* books = dynamic_cast<BookRepositoryImpl*>(books_.get());
+        if (api_->useFfi()) {
+            subscribe = [] { return native::subscribeLibraryChanges(); };
+            if (books)
+                shown = [books] { return books->lastReadWatermark(); };
+        }
+        libraryChanges_ =
+            std::make_unique<LibraryChangeFeed>(std::move(subscribe), std::move(shown));
+        libraryChanges_->start();
+    }
+    return *libraryChanges_;
 }
 
 NotificationProvider& AppState::notifications()

@@ -33,6 +33,7 @@ class SlidingPuzzleProvider;
 class HubCatalogSync;
 class HubDirectoryProvider;
 class ImportActions;
+class LibraryChangeFeed;
 class CopyRepository;
 class LoanRepository;
 class NotificationProvider;
@@ -72,6 +73,9 @@ public:
     AuthService auth() const { return AuthService(); }
     ApiService& api() const { return *api_; }
     BookRefreshNotifier& bookRefresh() const { return *bookRefresh_; }
+    // The core's reports of catalogue changes made elsewhere (bridge mode; quiet otherwise),
+    // subscribed on first use.
+    LibraryChangeFeed& libraryChanges();
     BookRepository& books() const { return *books_; }
     TagRepository& tags() const { return *tags_; }
     ContactRepository& contacts() const { return *contacts_; }
@@ -189,6 +193,7 @@ private:
     bool catalogueBegun_ = false;
     std::unique_ptr<ApiService> api_;
     std::unique_ptr<BookRefreshNotifier> bookRefresh_;
+    std::unique_ptr<LibraryChangeFeed> libraryChanges_;
     std::unique_ptr<BookRepository> books_;
     std::unique_ptr<TagRepository> tags_;
     std::unique_ptr<ContactRepository> contacts_;

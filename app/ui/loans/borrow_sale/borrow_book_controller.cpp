@@ -217,6 +217,14 @@ QCoro::Task<void> BorrowBookController::lookUp(QString isbn)
             lookup_ = std::move(result);
         }
         emit changed();
+    } catch (const CataloguesOffline&) {
+        if (!self || serial != lookupSerial_)
+            co_return;
+        loading_ = false;
+        lookup_.reset();
+        errorText_ = text("catalogues_offline") + QStringLiteral(". ") +
+                     text("catalogues_offline_form_hint");
+        emit changed();
     } catch (const std::exception& e) {
         if (!self || serial != lookupSerial_)
             co_return;

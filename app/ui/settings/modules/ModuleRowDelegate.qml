@@ -70,8 +70,7 @@ Item {
             objectName: "moduleSwitch_enable_taxonomy"
             iconName: row.icon
             title: Texts.tr(row.titleKey, Texts.language)
-            // The application's own words (not translated).
-            subtitle: "Gestion de sous-étagères"
+            subtitle: Texts.tr(row.descKey, Texts.language)
             value: row.value
             onToggledTo: on => row.controller.setHierarchicalTags(on)
         }

@@ -3,6 +3,8 @@
 #include "providers/theme_provider.h"
 
 #include <array>
+#include <string_view>
+#include <utility>
 
 namespace vellumora {
 
@@ -38,6 +40,26 @@ bool whileNotifications(const TP& s)
 bool whileOperationLogViewer(const TP& s)
 {
     return s.operationLogViewerEnabled();
+}
+
+// The other words a user may type for a row (a translated list of words), where the row's own
+// texts miss the usual ones.
+const char* moduleWordsKey(const char* id)
+{
+    static constexpr std::pair<const char*, const char*> kWords[] = {
+        {"collections_module", "settings_words_collections"},
+        {"enable_lending_module", "settings_words_lending"},
+        {"enable_borrowing_module", "settings_words_borrowing"},
+        {"games_module", "settings_words_games"},
+        {"settings_notif_enabled", "settings_words_notifications"},
+        {"settings_auto_backup", "settings_words_auto_backup"},
+        {"commerce_module", "settings_words_commerce"},
+        {"speech_to_text_setting", "settings_words_dictation"},
+    };
+    for (const auto& [row, words] : kWords)
+        if (std::string_view(row) == id)
+            return words;
+    return nullptr;
 }
 
 constexpr ModuleRow moduleHeading(const char* key)
@@ -155,6 +177,7 @@ const std::array kModuleRows = {
     ModuleRow{.kind = Kind::Taxonomy,
               .id = "enable_taxonomy",
               .titleKey = "enable_taxonomy",
+              .descKey = "enable_taxonomy_desc",
               .icon = "account_tree"},
 };
 
@@ -166,10 +189,13 @@ QStringList ModuleRow::searchKeys() const
         return {QStringLiteral("loan_duration_settings_title"),
                 QStringLiteral("loan_duration_default_label"),
                 QStringLiteral("loan_duration_per_book_toggle"),
-                QStringLiteral("loan_reminder_days_label")};
+                QStringLiteral("loan_reminder_days_label"),
+                QStringLiteral("settings_words_lending")};
     QStringList keys{QString::fromLatin1(titleKey)};
     if (descKey)
         keys << QString::fromLatin1(descKey);
+    if (const char* words = moduleWordsKey(id))
+        keys << QString::fromLatin1(words);
     return keys;
 }
 

@@ -130,8 +130,9 @@ bool SettingsController::groupShownNow(const QString& id) const
 
 bool SettingsController::resetShown() const
 {
-    return search_.matches(
-        {QStringLiteral("system_reset_title"), QStringLiteral("system_reset_subtitle")});
+    return search_.matches({QStringLiteral("system_reset_title"),
+                            QStringLiteral("system_reset_subtitle"),
+                            QStringLiteral("settings_words_reset")});
 }
 
 QVariantMap SettingsController::groupExpanded() const

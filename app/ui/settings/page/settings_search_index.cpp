@@ -1,5 +1,7 @@
 #include "ui/settings/page/settings_search_index.h"
 
+#include "ui/settings/modules/module_rows.h"
+
 #include <utility>
 
 namespace vellumora {
@@ -8,70 +10,16 @@ SettingsSearchIndex::SettingsSearchIndex(std::vector<Group> groups) : groups_(st
 
 QStringList SettingsSearchIndex::moduleSearchKeys()
 {
-    return {QStringLiteral("modules"),
-            QStringLiteral("quotes_module"),
-            QStringLiteral("quotes_module_desc"),
-            QStringLiteral("gamification_module"),
-            QStringLiteral("gamification_desc"),
-            QStringLiteral("games_module"),
-            QStringLiteral("games_module_desc"),
-            QStringLiteral("memory_game_module"),
-            QStringLiteral("memory_game_module_desc"),
-            QStringLiteral("sliding_puzzle_module"),
-            QStringLiteral("sliding_puzzle_module_desc"),
-            QStringLiteral("hangman_module"),
-            QStringLiteral("hangman_module_desc"),
-            QStringLiteral("network_gamification"),
-            QStringLiteral("network_gamification_desc"),
-            QStringLiteral("share_gamification_stats"),
-            QStringLiteral("share_gamification_stats_desc"),
-            QStringLiteral("collections_module"),
-            QStringLiteral("collections_module_desc"),
-            QStringLiteral("group_by_collections_title"),
-            QStringLiteral("group_by_collections_desc"),
-            QStringLiteral("carousel_own_lib_title"),
-            QStringLiteral("carousel_own_lib_desc"),
-            QStringLiteral("carousel_peer_lib_title"),
-            QStringLiteral("carousel_peer_lib_desc"),
-            QStringLiteral("commerce_module"),
-            QStringLiteral("commerce_module_desc"),
-            QStringLiteral("audio_module"),
-            QStringLiteral("audio_module_desc"),
-            QStringLiteral("speech_to_text_setting"),
-            QStringLiteral("speech_to_text_setting_desc"),
-            QStringLiteral("auto_approve_loans_title"),
-            QStringLiteral("auto_approve_loans_desc"),
-            QStringLiteral("loan_duration_settings_title"),
-            QStringLiteral("loan_duration_default_label"),
-            QStringLiteral("loan_duration_per_book_toggle"),
-            QStringLiteral("loan_reminder_days_label"),
-            QStringLiteral("enable_borrowing_module"),
-            QStringLiteral("borrowing_module_desc"),
-            QStringLiteral("enable_lending_module"),
-            QStringLiteral("lending_module_desc"),
-            QStringLiteral("settings_allow_private_books"),
-            QStringLiteral("settings_allow_private_books_desc"),
-            QStringLiteral("module_digital_formats"),
-            QStringLiteral("module_digital_formats_desc"),
-            QStringLiteral("mcp_integration"),
-            QStringLiteral("mcp_description"),
-            QStringLiteral("settings_linked_devices"),
-            QStringLiteral("settings_linked_devices_desc"),
-            QStringLiteral("settings_auto_backup"),
-            QStringLiteral("settings_auto_backup_desc"),
-            QStringLiteral("settings_notif_enabled"),
-            QStringLiteral("settings_notif_enabled_desc"),
-            QStringLiteral("settings_notif_connections"),
-            QStringLiteral("settings_notif_connections_desc"),
-            QStringLiteral("settings_notif_loans"),
-            QStringLiteral("settings_notif_loans_desc"),
-            QStringLiteral("settings_notif_discoveries"),
-            QStringLiteral("settings_notif_discoveries_desc"),
-            QStringLiteral("module_operation_log_viewer"),
-            QStringLiteral("module_operation_log_desc"),
-            QStringLiteral("enable_taxonomy"),
-            QStringLiteral("settings_notifications"),
-            QStringLiteral("settings_developer_tools")};
+    // Every row's own keys, headings included, so that whatever finds a row shows its group.
+    QStringList keys{QStringLiteral("modules")};
+    for (const ModuleRow& row : moduleRows()) {
+        if (row.kind == ModuleRow::Kind::Heading || row.kind == ModuleRow::Kind::Title)
+            keys << QString::fromLatin1(row.titleKey);
+        else
+            keys << row.searchKeys();
+    }
+    keys.removeDuplicates();
+    return keys;
 }
 
 std::vector<SettingsSearchIndex::Group> SettingsSearchIndex::pageGroups()
@@ -82,28 +30,79 @@ std::vector<SettingsSearchIndex::Group> SettingsSearchIndex::pageGroups()
             out << QString::fromLatin1(key);
         return out;
     };
+    // Each group by the labels and descriptions of its settings, and by the other words a user
+    // may type for them ("settings_words_…", a list of words in each language).
     return {
         {"content", "content", "inventory_2",
-         keys({"content", "migration_card_csv_title", "migration_card_shelves_title"}), true},
+         keys({"content", "migration_card_csv_title", "migration_card_csv_subtitle",
+               "migration_card_shelves_title", "migration_card_shelves_subtitle",
+               "settings_words_content"}),
+         true},
         {"backup", "backup_section_title", "backup",
-         keys({"backup_section_title", "backup_export_catalog_title", "backup_full_title",
-               "backup_restore_title"}),
+         keys({"backup_section_title", "backup_export_catalog_title",
+               "backup_export_catalog_subtitle", "backup_full_title", "backup_full_subtitle",
+               "backup_restore_title", "backup_restore_subtitle", "backup_restore_full_title",
+               "backup_restore_full_subtitle", "backup_rollback_title", "settings_words_backup"}),
          true},
         {"account", "account", "person_outline",
-         keys({"account", "password", "two_factor_auth", "recovery_code_title"}), true},
+         keys({"account", "password", "two_factor_auth", "recovery_code_title",
+               "settings_words_account"}),
+         true},
         {"theme", "theme_title", "palette",
-         keys({"theme_title", "nav_style_label", "nav_style_side_menu", "nav_style_bottom_bar"}),
+         keys({"theme_title", "theme_default", "theme_minimal", "theme_dark", "text_size",
+               "text_size_small", "text_size_default", "text_size_large", "nav_style_label",
+               "nav_style_desc", "nav_style_side_menu", "nav_style_bottom_bar",
+               "settings_words_theme"}),
          true},
         {"languages", "languages_section", "translate",
-         keys({"languages_section", "languages_reading", "languages_ui", "settings_country"}),
+         keys({"languages_section", "languages_reading", "languages_reading_desc", "languages_ui",
+               "languages_ui_desc", "settings_country", "settings_share_city",
+               "settings_share_city_desc", "settings_words_languages"}),
          true},
         {"modules", "modules", "extension", moduleSearchKeys(), true},
         {"network", "settings_network_title", "wifi",
-         keys({"settings_network_title", "settings_remote_reachable",
-               "settings_remote_reachable_desc", "hub_coming_soon_toggle",
-               "directory_settings_title", "directory_listed_title"}),
+         keys({"settings_network_title",
+               "settings_network_discovery",
+               "settings_network_discovery_desc",
+               "settings_sharing_modes_title",
+               "settings_mode_wifi_title",
+               "settings_mode_wifi_desc",
+               "settings_mode_invite_title",
+               "settings_mode_invite_desc",
+               "settings_mode_directory_title",
+               "settings_mode_directory_desc",
+               "settings_network_privacy",
+               "show_view_count",
+               "show_view_count_desc",
+               "connection_validation",
+               "connection_validation_desc",
+               "allow_library_caching",
+               "allow_library_caching_desc",
+               "peer_offline_caching",
+               "peer_offline_caching_desc",
+               "settings_peer_covers_section",
+               "peer_cover_display_enabled",
+               "peer_cover_display_enabled_desc",
+               "peer_cover_cache_cap",
+               "peer_cover_cache_cap_desc",
+               "settings_remote_reachable",
+               "settings_remote_reachable_desc",
+               "hub_coming_soon_toggle",
+               "hub_coming_soon_desc",
+               "directory_settings_title",
+               "directory_listed_title",
+               "directory_listed_desc",
+               "directory_requires_approval_title",
+               "directory_requires_approval_desc",
+               "hub_allow_borrowing",
+               "hub_allow_borrowing_desc",
+               "settings_words_network"}),
          true},
-        {"search_sources", "search_sources", "saved_search", keys({"search_sources"}), true},
+        {"search_sources", "search_sources", "saved_search",
+         keys({"search_sources", "source_inventaire_desc", "source_bnf_desc",
+               "source_openlibrary_desc", "source_google_desc", "google_api_key_label",
+               "settings_words_search_sources"}),
+         true},
     };
 }
 

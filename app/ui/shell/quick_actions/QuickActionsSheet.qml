@@ -86,6 +86,16 @@ BottomSheet {
                     color: Theme.onSurfaceVariant
                 }
             }
+            PlainLabel {
+                objectName: "quickActionNothingFound"
+                Layout.fillWidth: true
+                Layout.leftMargin: 4
+                visible: sheet.controller.nothingFound
+                text: Texts.tr("quick_action_nothing_found", Texts.language)
+                font: Theme.text.bodyMedium.font
+                color: Theme.onSurfaceVariant
+                wrapMode: Text.Wrap
+            }
             Rectangle {
                 objectName: "quickActionResults"
                 Layout.fillWidth: true

@@ -22,11 +22,26 @@ struct QuickActionDef
     QVariantMap toMap() const;
 };
 
+class ThemeProvider;
+
+// A screen the quick actions' search leads to: its label is the screen's title, its keywords
+// the words a user may type for it (lower case, English and French without accents).
+struct QuickScreenDef
+{
+    QuickActionDef action; // id "go_" + the screen
+    QString route;
+    // Whether the modules the screen belongs to are on; none: always.
+    bool (*available)(const ThemeProvider& settings) = nullptr;
+};
+
 // The fixed list of quick actions, in the order every row and picker shows them.
 class QuickActionRegistry
 {
 public:
     static const std::vector<QuickActionDef>& all();
+    // Every main screen, in the navigation's order.
+    static const std::vector<QuickScreenDef>& screens();
+    static const QuickScreenDef* screenById(const QString& id);
     static const QuickActionDef* byId(const QString& id);
     // In the given order; unknown ids are dropped.
     static std::vector<QuickActionDef> byIds(const QStringList& ids);

@@ -123,12 +123,54 @@ QVariantMap QuickActionsController::contextExtra() const
     return extra;
 }
 
+QStringList QuickActionsController::matchingIds(const QString& text) const
+{
+    QStringList ids;
+    if (text.size() < kMinQueryLength)
+        return ids;
+    const QString query = text.toLower();
+    const auto labelHolds = [&](const QuickActionDef& d) {
+        return TranslationService::translate(settings_.locale(), d.labelKey)
+            .toLower()
+            .contains(query);
+    };
+    const QStringList byKeywords = resultIdsFor(text);
+    for (const QuickActionDef& d : QuickActionRegistry::all()) {
+        if (ids.size() == kMaxResults)
+            break;
+        if (offeredBySearch().contains(d.id) && (byKeywords.contains(d.id) || labelHolds(d)))
+            ids << d.id;
+    }
+    const QStringList foundScreens = [&] {
+        QStringList out;
+        for (const QuickScreenDef& screen : QuickActionRegistry::screens()) {
+            if (out.size() == kMaxScreens)
+                break;
+            if (screen.available && !screen.available(settings_))
+                continue;
+            bool match = labelHolds(screen.action);
+            for (const QString& keyword : screen.action.keywords)
+                match = match || keyword.contains(query) || query.contains(keyword);
+            if (match)
+                out << screen.action.id;
+        }
+        return out;
+    }();
+    return ids + foundScreens;
+}
+
 void QuickActionsController::searchChanged(const QString& query)
 {
     QVariantList next;
-    for (const QString& id : resultIdsFor(query))
-        next << QuickActionRegistry::byId(id)->toMap();
-    if (next == results_)
+    for (const QString& id : matchingIds(query)) {
+        if (const QuickActionDef* action = QuickActionRegistry::byId(id))
+            next << action->toMap();
+        else if (const QuickScreenDef* screen = QuickActionRegistry::screenById(id))
+            next << screen->action.toMap();
+    }
+    const bool searchedBefore = query_.size() >= kMinQueryLength;
+    query_ = query;
+    if (next == results_ && searchedBefore == (query_.size() >= kMinQueryLength))
         return;
     results_ = next;
     emit resultsChanged();
@@ -136,6 +178,12 @@ void QuickActionsController::searchChanged(const QString& query)
 
 void QuickActionsController::runFound(const QString& id)
 {
+    if (const QuickScreenDef* screen = QuickActionRegistry::screenById(id)) {
+        emit closeRequested();
+        if (router_)
+            router_->navigate(screen->route);
+        return;
+    }
     if (!offeredBySearch().contains(id))
         return;
     emit closeRequested();

@@ -31,6 +31,8 @@ class QuickActionsController : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Made by the shell")
     Q_PROPERTY(QVariantList results READ results NOTIFY resultsChanged)
+    // A search of two characters or more that found no action and no screen.
+    Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY resultsChanged)
     Q_PROPERTY(QString addButtonText READ addButtonText NOTIFY contextChanged)
     Q_PROPERTY(bool shelvesLoading READ shelvesLoading NOTIFY shelvesChanged)
     Q_PROPERTY(QVariantList shelves READ shelves NOTIFY shelvesChanged)
@@ -40,6 +42,7 @@ class QuickActionsController : public QObject
 public:
     using Callback = std::function<void()>;
     static constexpr int kMaxResults = 4;
+    static constexpr int kMaxScreens = 3;
     static constexpr int kMinQueryLength = 2;
     static constexpr const char* kCustomSlotKey = "quick_action_custom_slot";
 
@@ -55,6 +58,10 @@ public:
     // What the search bar shows for `text`: nothing under two characters, else up to four
     // offered matches in registry order.
     static QStringList resultIdsFor(const QString& text);
+    // What the sheet's search shows for `text`: up to four actions and then up to three
+    // screens of the modules that are on, each found by its keywords or by its label in the
+    // interface language; nothing under two characters.
+    QStringList matchingIds(const QString& text) const;
 
     // The page's shelf and collection: {shelfId, shelfName, collectionId, collectionName};
     // absent or empty values count as none.
@@ -98,6 +105,7 @@ public:
     QCoro::Task<void> inventoryWith(Tag shelf);
 
     QVariantList results() const { return results_; }
+    bool nothingFound() const { return query_.size() >= kMinQueryLength && results_.isEmpty(); }
     QString addButtonText() const;
     bool shelvesLoading() const { return shelvesLoading_; }
     QVariantList shelves() const;
@@ -136,6 +144,7 @@ private:
     std::function<bool()> hierarchicalTags_;
     std::function<void()> openInviteShare_;
     QVariantList results_;
+    QString query_;
     QString shelfId_, shelfName_, collectionId_, collectionName_;
     bool shelvesLoading_ = false;
     QList<Tag> shelves_;

@@ -42,23 +42,32 @@ TEST_F(SettingsPageTest, SearchFindsGroupsByTheirTextsInTheInterfaceLanguage)
         {"fr", "", built},
         {"en", "", built},
         // One letter: only the groups holding it.
-        {"fr", "j", {"modules", "network"}},
-        {"en", "x", {"backup", "network"}},
+        {"fr", "j", {"backup", "languages", "modules", "network"}},
+        {"en", "x", {"content", "backup", "theme", "network"}},
         // Spaces are searched as typed: one finds every text of two words, three find none.
         {"fr", " ", built},
         {"fr", "   ", {}},
         {"en", "   ", {}},
         // Accents count and case does not; the other language's words find nothing.
         {"fr", "jeu", {"modules"}},
-        {"fr", "prêt", {"modules"}},
-        {"fr", "PRÊT", {"modules"}},
+        {"fr", "prêt", {"backup", "modules"}},
+        {"fr", "PRÊT", {"backup", "modules"}},
         {"fr", "pret", {}},
         {"en", "prêt", {}},
         {"en", "read and manage", {"modules"}},
         // The languages and network groups by their headings' texts.
-        {"fr", "pays", {"languages"}},
-        {"fr", "annuaire", {"network"}},
+        {"fr", "pays", {"languages", "network"}},
+        {"fr", "annuaire", {"languages", "network"}},
         {"en", "mailbox", {"network"}},
+        // Every setting by its own words, and by the other words people type for it.
+        {"en", "dark", {"theme"}},
+        {"en", "theme", {"theme"}},
+        {"en", "text size", {"theme"}},
+        {"fr", "sombre", {"theme"}},
+        {"fr", "taille du texte", {"theme"}},
+        {"en", "collection", {"modules"}},
+        {"en", "excel", {"content"}},
+        {"en", "isbn", {"search_sources"}},
     };
     SettingsController& c = open();
     for (const Case& k : cases) {

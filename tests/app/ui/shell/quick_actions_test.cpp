@@ -134,8 +134,10 @@ TEST_P(QuickActionsTest, SearchResultsAndSubmittingTheField)
 {
     QSignalSpy closes(controller.get(), &QuickActionsController::closeRequested);
     controller->searchChanged("re");
-    ASSERT_EQ(controller->results().size(), 4);
+    // Four actions first, then the screens.
+    ASSERT_EQ(controller->results().size(), 4 + QuickActionsController::kMaxScreens);
     EXPECT_EQ(controller->results().at(3).toMap().value("id"), "import_goodreads");
+    EXPECT_TRUE(controller->results().at(4).toMap().value("id").toString().startsWith("go_"));
     controller->searchChanged("r");
     EXPECT_TRUE(controller->results().isEmpty());
 
@@ -150,6 +152,49 @@ TEST_P(QuickActionsTest, SearchResultsAndSubmittingTheField)
     EXPECT_EQ(inviteShares, 1);
     controller->runFound("inventory"); // never offered by the search
     EXPECT_EQ(closes.count(), 2);
+}
+
+// Every main screen is found, by its keywords or by its title in the interface language, while
+// the modules it belongs to are on; a search that finds nothing says so.
+TEST_P(QuickActionsTest, TheSearchLeadsToEveryScreenOfTheModulesOnAndSaysWhenNothingMatches)
+{
+    const auto found = [&](const QString& query) {
+        controller->searchChanged(query);
+        QStringList ids;
+        for (const QVariant& result : controller->results())
+            ids << result.toMap().value("id").toString();
+        return ids;
+    };
+    awaitTask(settings->setCollectionsEnabled(true));
+    EXPECT_EQ(found("collection"), QStringList({"go_collections"}));
+    awaitTask(settings->setCollectionsEnabled(false));
+    EXPECT_TRUE(found("collection").isEmpty());
+    EXPECT_TRUE(controller->nothingFound());
+    EXPECT_TRUE(found("zzz").isEmpty());
+    EXPECT_TRUE(controller->nothingFound());
+    found("z");
+    EXPECT_FALSE(controller->nothingFound()) << "one letter is no search yet";
+
+    // A title in the interface language that no keyword holds.
+    awaitTask(settings->setLocale(AppLocale{QStringLiteral("de"), {}}));
+    EXPECT_EQ(found("einstellung"), QStringList({"go_settings"}));
+    awaitTask(settings->setLocale(AppLocale{QStringLiteral("en"), {}}));
+    EXPECT_TRUE(found("einstellung").isEmpty());
+
+    // Every screen offered is a route of the application.
+    awaitTask(settings->setOperationLogViewerEnabled(true));
+    for (const QuickScreenDef& screen : QuickActionRegistry::screens()) {
+        if (screen.available && !screen.available(*settings))
+            continue;
+        awaitTask(router->go(screen.route));
+        EXPECT_EQ(router->location(), screen.route);
+    }
+    controller->runFound("go_statistics");
+    settle();
+    EXPECT_EQ(router->location(), "/statistics");
+    controller->runFound("go_settings");
+    settle();
+    EXPECT_EQ(router->location(), "/settings");
 }
 
 TEST_P(QuickActionsTest, AddAndScanCarryThePagesShelfAndOpenTheNewBook)

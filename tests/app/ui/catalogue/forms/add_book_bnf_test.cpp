@@ -1,7 +1,8 @@
 // The add form's ISBN look-up through the real core, whose outside catalogues are loopback
 // stand-ins: a book only the national library's catalogue knows fills the form once that source
-// is switched on in the search settings.
+// is switched on in the search settings, and catalogues out of reach are told as such.
 
+#include "app/support/outside_catalogues.h"
 #include "app/ui/catalogue/forms/add_book_fixture.h"
 #include "catalogues/bnf_answers.h"
 
@@ -84,6 +85,18 @@ TEST_P(AddBookFromBnf, IsbnKnownOnlyToTheNationalLibraryFillsTheForm)
     EXPECT_EQ(f->publisher(), "Le Livre de poche");
     EXPECT_EQ(f->year(), "2019");
     EXPECT_EQ(snacks.message(), tr("book_details_found"));
+}
+
+TEST_P(AddBookFromBnf, NoCatalogueReachedSaysOfflineAndLeavesTheFormToFillByHand)
+{
+    auto f = form();
+    {
+        const UnreachableCatalogues offline;
+        awaitTask(f->fetchBookDetails(QString::fromLatin1(kIsbn)));
+    }
+    EXPECT_EQ(f->title(), "");
+    EXPECT_EQ(snacks.message(),
+              tr("catalogues_offline") + ". " + tr("catalogues_offline_form_hint"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AddBookFromBnf, kBothModes, modeName);

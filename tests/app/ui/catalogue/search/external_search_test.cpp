@@ -295,6 +295,40 @@ TEST_P(ExternalSearchTest, RecordPages)
     EXPECT_EQ(closedWith, QVariantList({false}));
 }
 
+// Offline is named, apart from a search that reached a catalogue and found nothing; both offer
+// the add form with the title searched for.
+TEST_P(ExternalSearchTest, NoCatalogueReachedIsSaidAndAddingByHandOffered)
+{
+    ExternalSearchController& c = open();
+    EXPECT_EQ(c.emptyTitleKey(), "feature_search");
+    EXPECT_FALSE(c.addByHandOffered());
+    c.setTitle(QStringLiteral("Le Horla"));
+    {
+        const UnreachableCatalogues offline;
+        search(c);
+    }
+    EXPECT_TRUE(c.offline());
+    EXPECT_EQ(c.emptyTitleKey(), "catalogues_offline");
+    EXPECT_EQ(c.emptyIcon(), "cloud_off");
+    EXPECT_TRUE(c.errorText().isEmpty());
+    ASSERT_TRUE(c.addByHandOffered());
+    awaitTask(c.addByHandNow());
+    EXPECT_EQ(pushed, QStringList({"/books/add?title=Le%20Horla"}));
+
+    outside().on("/ol/search.json", R"({"numFound": 0, "docs": []})");
+    outside().on("/inv/api/search", R"({"results": []})");
+    search(c);
+    EXPECT_FALSE(c.offline());
+    EXPECT_EQ(c.emptyTitleKey(), "no_books_found");
+    EXPECT_EQ(c.emptyMessageKey(), "external_search_nothing_found");
+    EXPECT_TRUE(c.addByHandOffered());
+
+    outside().on("/ol/search.json", kOpenLibrary);
+    search(c);
+    EXPECT_TRUE(c.hasResults());
+    EXPECT_FALSE(c.addByHandOffered());
+}
+
 INSTANTIATE_TEST_SUITE_P(Core, ExternalSearchTest, kBothModes, modeName);
 
 // Replies the real core never gives: a failing creation, and a year that cannot be ordered.
