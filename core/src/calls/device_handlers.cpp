@@ -57,8 +57,13 @@ VL_CORE_CALLS(devices)
 
     registry.on<protocol::DeviceConfirmLinked>([](std::int32_t deviceId) {
         auto db = CoreContext::instance().database();
-        if (!devices::LinkedDeviceRepository(*db).confirm(deviceId))
+        using Confirmation = devices::LinkedDeviceRepository::Confirmation;
+        const auto outcome = devices::LinkedDeviceRepository(*db).confirm(deviceId);
+        if (outcome == Confirmation::notFound)
             throw CoreError("Linked device " + std::to_string(deviceId) + " not found");
+        if (outcome == Confirmation::noCheckCode)
+            throw CoreError("Linked device " + std::to_string(deviceId) +
+                            " has no check code to compare: pair it again");
     });
 
     registry.on<protocol::DeviceRemoveLinked>([](std::int32_t deviceId) {

@@ -6,15 +6,20 @@
 //   GET    /api/devices           → {"devices": [{"id", "name", "ed25519_public_key",
 //          "x25519_public_key" (hex), "confirmed", "check_code", "last_synced_at", "paired_at"}]}
 //   POST   /api/devices/pairing/offer {"device_name"} → {"code", "expires_at"}
-//   POST   /api/devices/<id>/confirm  → {"id", "confirmed": true}
+//   POST   /api/devices/<id>/confirm  → {"id", "confirmed": true}; 409 while the device has no
+//          check code
+//   POST   /api/devices/pair/join {"peer_url", "code", "device_name"?, "name"?, "library_uuid"?}
+//          → {"id", "name", "check_code", "offerer_ed25519", "offerer_x25519"}: pairs with the
+//          offering installation at peer_url (devices/pairing_join.h) and links it unconfirmed
 //   POST   /api/devices/register  {"name", "ed25519_public_key", "x25519_public_key"} → 201
+//          {"id", "name", "confirmed": false}: a device named by its keys alone is linked
+//          unconfirmed and without a check code, so no sync ever runs with it
 //   POST   /api/devices/sync/<id> {"peer_url"?, "direction"} →
 //          {"sent_count", "received_count", "pending_review_count"}
 //   GET    /api/devices/listener  → {"running", "address", "port"}
 //   POST   /api/devices/listener  {"address"?, "port"?} → {"running", "address", "port"}
 //   DELETE /api/devices/listener
 
-#include "base/pairing_check_code.h"
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
@@ -22,8 +27,11 @@
 #include "core/devices/device_peer_server.h"
 #include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
+#include "core/devices/pairing_join.h"
 #include "core/devices/pairing_offers.h"
+#include "core/devices/pairing_protocol.h"
 #include "core/devices/sync_signature.h"
+#include "core/http/request_body.h"
 #include "core/http/route_table.h"
 #include "core/store/text_limits.h"
 
@@ -58,18 +66,13 @@ void listLinkedDevices(const httplib::Request&, httplib::Response& response)
     repository.dropExpired();
     Json list = Json::array();
     for (const auto& device : repository.list()) {
-        const auto code = installation.keys
-                              ? vellumora::base::pairingCheckCode(
-                                    installation.keys->ed25519(), installation.keys->x25519(),
-                                    device.ed25519PublicKey, device.x25519PublicKey)
-                              : std::string();
         list.push_back(Json{
             {"id", device.id},
             {"name", device.name},
             {"ed25519_public_key", linkedDeviceKeyHex(device.ed25519PublicKey)},
             {"x25519_public_key", linkedDeviceKeyHex(device.x25519PublicKey)},
             {"confirmed", device.confirmed},
-            {"check_code", code.empty() ? Json(nullptr) : Json(code)},
+            {"check_code", device.checkCode ? Json(*device.checkCode) : Json(nullptr)},
             {"last_synced_at", device.lastSyncedAt ? Json(*device.lastSyncedAt) : Json(nullptr)},
             {"paired_at", device.pairedAt ? Json(*device.pairedAt) : Json(nullptr)}});
     }
@@ -100,11 +103,18 @@ void confirmLinkedDevice(const httplib::Request& request, httplib::Response& res
 {
     const auto id = std::stoll(request.matches[1].str());
     const auto installation = devices::LocalInstallation::current();
-    if (id > std::numeric_limits<std::int32_t>::max() ||
-        !devices::LinkedDeviceRepository(*installation.database)
-             .confirm(static_cast<std::int32_t>(id)))
+    using Confirmation = devices::LinkedDeviceRepository::Confirmation;
+    const auto outcome = id > std::numeric_limits<std::int32_t>::max()
+                             ? Confirmation::notFound
+                             : devices::LinkedDeviceRepository(*installation.database)
+                                   .confirm(static_cast<std::int32_t>(id));
+    if (outcome == Confirmation::notFound)
         return replyError(response, 404,
                           "Linked device " + request.matches[1].str() + " not found");
+    if (outcome == Confirmation::noCheckCode)
+        return replyError(response, 409,
+                          "Linked device " + request.matches[1].str() +
+                              " has no check code to compare: pair it again");
     replyJson(response, 200, Json{{"id", id}, {"confirmed", true}});
 }
 
@@ -127,7 +137,43 @@ void registerDevice(const httplib::Request& request, httplib::Response& response
     const auto name = body["name"].get<std::string>();
     const auto id =
         devices::LinkedDeviceRepository(*installation.database).link(name, *ed25519, *x25519);
-    replyJson(response, 201, Json{{"id", id}, {"name", name}});
+    replyJson(response, 201, Json{{"id", id}, {"name", name}, {"confirmed", false}});
+}
+
+void joinPairing(const httplib::Request& request, httplib::Response& response)
+{
+    http::answer(response, [&] {
+        const auto body = http::RequestBody::parse(request);
+        const auto peerUrl = body.requiredText("peer_url");
+        const auto code = body.requiredText("code");
+        const auto deviceName = body.text("device_name").value_or("Unknown Device");
+        const auto name = body.text("name");
+        for (const auto& [key, text] :
+             {std::pair{"code", code}, {"device_name", deviceName}, {"name", name.value_or("")}})
+            store::TextLimits::check(key, text);
+        auto& context = CoreContext::instance();
+        // Pairing answers with our keys: make sure they exist.
+        if (!context.identity()) {
+            const auto uuid = body.text("library_uuid");
+            if (!uuid || uuid->empty())
+                throw http::HttpFailure::conflict("This library has no identity yet: give "
+                                                  "\"library_uuid\" or call initIdentityFfi");
+            bool created = false;
+            context.initIdentity(*uuid, created);
+        }
+        try {
+            const auto joined = devices::PairingJoin(devices::LocalInstallation::current())
+                                    .join(peerUrl, code, deviceName, name);
+            replyJson(response, 200,
+                      Json{{"id", joined.id},
+                           {"name", joined.name},
+                           {"check_code", joined.checkCode},
+                           {"offerer_ed25519", devices::keyToJson(joined.ed25519)},
+                           {"offerer_x25519", devices::keyToJson(joined.x25519)}});
+        } catch (const devices::PairingError& e) {
+            replyError(response, e.status(), e.what());
+        }
+    });
 }
 
 void syncDevice(const httplib::Request& request, httplib::Response& response)
@@ -189,6 +235,7 @@ VL_HTTP_ROUTES(devices)
     routes.post("/api/devices/pairing/offer", offerDevicePairing);
     routes.post(R"(/api/devices/(\d{1,10})/confirm)", confirmLinkedDevice);
     routes.post("/api/devices/register", registerDevice);
+    routes.post("/api/devices/pair/join", joinPairing);
     routes.post(R"(/api/devices/sync/(\d{1,10}))", syncDevice);
     routes.get("/api/devices/listener", [](const httplib::Request&, httplib::Response& response) {
         replyJson(response, 200, listenerState());

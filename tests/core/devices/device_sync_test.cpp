@@ -29,15 +29,8 @@ protected:
     void SetUp() override
     {
         DeviceListenerFixture::SetUp();
-        const auto [status, answer] = accept(offerCode(), laptop);
-        ASSERT_EQ(status, 200) << answer.dump();
-        laptopId = core.call<protocol::DeviceListLinked>().at(0).id;
-        // Both users compared the check code: the office confirms the laptop, and the laptop's
-        // application registers the office with its own core.
-        core.call<protocol::DeviceConfirmLinked>(laptopId);
-        officeId = LinkedDeviceRepository(*laptop.database)
-                       .link("Office PC", answer["offerer_ed25519"].get<protocol::Bytes>(),
-                             answer["offerer_x25519"].get<protocol::Bytes>());
+        std::tie(laptopId, officeId) = pairConfirmed(laptop);
+        ASSERT_NE(laptopId, 0);
     }
 
     std::pair<int, nlohmann::json> sync(const std::string& direction,
@@ -158,10 +151,7 @@ TEST_F(DeviceSync, ApproveRejectResetAndBackfillCount)
     createBook("Before 1");
     createBook("Before 2");
     LinkedDeviceRepository(*core::CoreContext::instance().database()).remove(laptopId);
-    const auto [status, answer] = accept(offerCode(), laptop);
-    ASSERT_EQ(status, 200);
-    laptopId = core.call<protocol::DeviceListLinked>().at(0).id;
-    core.call<protocol::DeviceConfirmLinked>(laptopId);
+    std::tie(laptopId, officeId) = pairConfirmed(laptop);
 
     EXPECT_EQ(core.call<protocol::DeviceSyncBackfill>(), 2u);
     EXPECT_EQ(core.call<protocol::DeviceSyncBackfill>(), 0u) << "already queued";
