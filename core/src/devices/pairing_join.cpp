@@ -39,7 +39,7 @@ class PairingCalls
 {
 public:
     PairingCalls(const std::string& base, std::chrono::milliseconds timeout)
-        : base_(base), client_(base)
+        : base_(base), client_(base), timeout_(timeout)
     {
         if (!client_.is_valid())
             throw PairingError(400, "The installation's address cannot be used: " + base);
@@ -53,13 +53,17 @@ public:
     OrderedJson call(const char* method, const char* path, const std::string& body = {},
                      const char* contentType = nullptr)
     {
-        const auto answer =
-            std::string_view(method) == "GET"
-                ? boundedGet(client_, path, {}, kMaxPairingAnswerBytes)
-                : boundedPost(client_, path, {}, body, contentType, kMaxPairingAnswerBytes);
+        const auto deadline = answerDeadline(timeout_);
+        const auto answer = std::string_view(method) == "GET"
+                                ? boundedGet(client_, path, {}, kMaxPairingAnswerBytes, deadline)
+                                : boundedPost(client_, path, {}, body, contentType,
+                                              kMaxPairingAnswerBytes, deadline);
         if (answer.tooLarge)
             notTheProtocol(base_, "answered more than " + std::to_string(kMaxPairingAnswerBytes) +
                                       " bytes");
+        if (answer.late)
+            notTheProtocol(base_, "did not answer within " +
+                                      std::to_string(timeout_.count() / 1000) + " s");
         if (!answer.result)
             throw PairingError(kBadGateway, "The installation at " + base_ +
                                                 " cannot be reached: " +
@@ -81,6 +85,7 @@ public:
 private:
     std::string base_;
     httplib::Client client_;
+    std::chrono::milliseconds timeout_;
 };
 
 // The text under `name`; "" when it is missing or anything else.
@@ -90,13 +95,12 @@ std::string textMember(const OrderedJson& payload, const char* name)
     return it != payload.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::optional<crypto::SignedMessage::Opened> openSigned(const OrderedJson& message,
-                                                        const char* type,
-                                                        std::span<const std::uint8_t> from)
+std::optional<crypto::SignedMessage::Opened>
+openSigned(const OrderedJson& message, const char* type, std::span<const std::uint8_t> from)
 {
-    auto opened =
-        crypto::SignedMessage::open(PairingProtocol::kContext, type,
-                                    message.is_string() ? message.get<std::string>() : message.dump());
+    auto opened = crypto::SignedMessage::open(PairingProtocol::kContext, type,
+                                              message.is_string() ? message.get<std::string>()
+                                                                  : message.dump());
     if (!opened || opened->from != PairingProtocol::hex(from))
         return std::nullopt;
     return opened;
@@ -110,8 +114,8 @@ JoinedDevice PairingJoin::join(const std::string& peerUrl, const std::string& co
 {
     const auto base = DeviceSyncClient::baseUrl(peerUrl);
     if (!base)
-        throw PairingError(400, "peer_url must be an http address with a host and a port: " +
-                                    peerUrl);
+        throw PairingError(400,
+                           "peer_url must be an http address with a host and a port: " + peerUrl);
     if (!installation_.keys)
         throw PairingError(409, "This library has no identity yet: call initIdentityFfi first");
     const auto& keys = *installation_.keys;
@@ -137,12 +141,13 @@ JoinedDevice PairingJoin::join(const std::string& peerUrl, const std::string& co
             [&](std::string_view text) { return keys.sign(text); }, payload);
     };
 
-    const OrderedJson acceptPayload{{"code", code},
-                                    {"device_name", deviceName},
-                                    {"ed25519_public_key", keyToJson(keys.ed25519())},
-                                    {"x25519_public_key", keyToJson(keys.x25519())},
-                                    {"offerer_ed25519_public_key", PairingProtocol::hex(*offererEd)},
-                                    {"nonce_commitment", commitmentHex}};
+    const OrderedJson acceptPayload{
+        {"code", code},
+        {"device_name", deviceName},
+        {"ed25519_public_key", keyToJson(keys.ed25519())},
+        {"x25519_public_key", keyToJson(keys.x25519())},
+        {"offerer_ed25519_public_key", PairingProtocol::hex(*offererEd)},
+        {"nonce_commitment", commitmentHex}};
     const auto accepted = calls.call(
         "POST", PairingProtocol::kAcceptPath,
         DeviceKeys::sealAnonymously(*offererX, sign(PairingProtocol::kAcceptType, acceptPayload)),
@@ -152,9 +157,10 @@ JoinedDevice PairingJoin::join(const std::string& peerUrl, const std::string& co
     if (!answeredEd || !answeredX || !base::sameKey(*answeredEd, *offererEd) ||
         !base::sameKey(*answeredX, *offererX))
         notTheProtocol(*base, "answered with other keys than it named");
-    const auto answer = accepted.contains("answer")
-                            ? openSigned(accepted["answer"], PairingProtocol::kNonceType, *offererEd)
-                            : std::nullopt;
+    const auto answer =
+        accepted.contains("answer")
+            ? openSigned(accepted["answer"], PairingProtocol::kNonceType, *offererEd)
+            : std::nullopt;
     const auto offererNonce =
         answer ? PairingProtocol::hexMember(answer->payload, "nonce", base::kPairingNonceSize)
                : std::nullopt;
@@ -163,13 +169,14 @@ JoinedDevice PairingJoin::join(const std::string& peerUrl, const std::string& co
         textMember(answer->payload, "nonce_commitment") != commitmentHex)
         notTheProtocol(*base, "did not answer the pairing with a nonce signed by its key");
 
-    const OrderedJson revealPayload{{"offerer_ed25519_public_key", PairingProtocol::hex(*offererEd)},
-                                    {"nonce_commitment", commitmentHex},
-                                    {"offerer_nonce", PairingProtocol::hex(*offererNonce)},
-                                    {"nonce", PairingProtocol::hex(nonce)}};
-    const auto revealed = calls.call("POST", PairingProtocol::kRevealPath,
-                                     sign(PairingProtocol::kRevealType, revealPayload),
-                                     "application/json");
+    const OrderedJson revealPayload{
+        {"offerer_ed25519_public_key", PairingProtocol::hex(*offererEd)},
+        {"nonce_commitment", commitmentHex},
+        {"offerer_nonce", PairingProtocol::hex(*offererNonce)},
+        {"nonce", PairingProtocol::hex(nonce)}};
+    const auto revealed =
+        calls.call("POST", PairingProtocol::kRevealPath,
+                   sign(PairingProtocol::kRevealType, revealPayload), "application/json");
     const auto settled = openSigned(revealed, PairingProtocol::kRevealedType, *offererEd);
     if (!settled || textMember(settled->payload, "joiner_ed25519_public_key") != ownKey)
         notTheProtocol(*base, "did not take the pairing's nonce");

@@ -57,8 +57,8 @@ struct PairingProtocol
     // Lower-case hexadecimal of `bytes`.
     static std::string hex(std::span<const std::uint8_t> bytes);
     // Exactly `size` bytes from the hexadecimal text under `name`; none for anything else.
-    static std::optional<std::vector<std::uint8_t>>
-    hexMember(const nlohmann::ordered_json& payload, const char* name, std::size_t size);
+    static std::optional<std::vector<std::uint8_t>> hexMember(const nlohmann::ordered_json& payload,
+                                                              const char* name, std::size_t size);
 };
 
 // A pairing that could not be made, with the HTTP status the local API answers for it.

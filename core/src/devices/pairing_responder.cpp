@@ -60,8 +60,8 @@ PairingResponder::Answer PairingResponder::accept(std::string_view sealed, std::
         return pairingRefusal(400, "The pairing request must be sealed for this installation's "
                                    "key (GET " +
                                        std::string(PairingProtocol::kHelloPath) + ")");
-    const auto opened =
-        crypto::SignedMessage::open(PairingProtocol::kContext, PairingProtocol::kAcceptType, *plain);
+    const auto opened = crypto::SignedMessage::open(PairingProtocol::kContext,
+                                                    PairingProtocol::kAcceptType, *plain);
     if (!opened)
         return pairingRefusal(400, "The pairing request is not signed by the key it names");
     const auto& payload = opened->payload;
@@ -85,8 +85,7 @@ PairingResponder::Answer PairingResponder::accept(std::string_view sealed, std::
         name = "Unknown Device";
     if (name.size() > store::TextLimits::kMaxTextBytes)
         return pairingRefusal(400, "\"device_name\" is longer than " +
-                                       std::to_string(store::TextLimits::kMaxTextBytes) +
-                                       " bytes");
+                                       std::to_string(store::TextLimits::kMaxTextBytes) + " bytes");
 
     const auto redeemed = PairingOffers(*installation_.database)
                               .redeem(trimmedText(payload["code"].get<std::string>()), name,
@@ -97,10 +96,10 @@ PairingResponder::Answer PairingResponder::accept(std::string_view sealed, std::
                              {"nonce_commitment", PairingProtocol::hex(*commitment)},
                              {"nonce", PairingProtocol::hex(redeemed->nonce)},
                              {"device_name", redeemed->offerDeviceName}};
-    return {200, OrderedJson{{"offerer_ed25519", keyToJson(keys_.ed25519())},
-                             {"offerer_x25519", keyToJson(keys_.x25519())},
-                             {"answer", signedPairingMessage(keys_, PairingProtocol::kNonceType,
-                                                             answer)}}};
+    return {200, OrderedJson{
+                     {"offerer_ed25519", keyToJson(keys_.ed25519())},
+                     {"offerer_x25519", keyToJson(keys_.x25519())},
+                     {"answer", signedPairingMessage(keys_, PairingProtocol::kNonceType, answer)}}};
 }
 
 PairingResponder::Answer PairingResponder::reveal(std::string_view body) const

@@ -8,6 +8,7 @@
 //   POST   /api/devices/pairing/offer {"device_name"} → {"code", "expires_at"}
 //   POST   /api/devices/<id>/confirm  → {"id", "confirmed": true}; 409 while the device has no
 //          check code
+//   DELETE /api/devices/<id>      → {"id", "removed": true}
 //   POST   /api/devices/pair/join {"peer_url", "code", "device_name"?, "name"?, "library_uuid"?}
 //          → {"id", "name", "check_code", "offerer_ed25519", "offerer_x25519"}: pairs with the
 //          offering installation at peer_url (devices/pairing_join.h) and links it unconfirmed
@@ -116,6 +117,18 @@ void confirmLinkedDevice(const httplib::Request& request, httplib::Response& res
                           "Linked device " + request.matches[1].str() +
                               " has no check code to compare: pair it again");
     replyJson(response, 200, Json{{"id", id}, {"confirmed", true}});
+}
+
+void removeLinkedDevice(const httplib::Request& request, httplib::Response& response)
+{
+    const auto id = std::stoll(request.matches[1].str());
+    const auto installation = devices::LocalInstallation::current();
+    if (id > std::numeric_limits<std::int32_t>::max() ||
+        !devices::LinkedDeviceRepository(*installation.database)
+             .remove(static_cast<std::int32_t>(id)))
+        return replyError(response, 404,
+                          "Linked device " + request.matches[1].str() + " not found");
+    replyJson(response, 200, Json{{"id", id}, {"removed", true}});
 }
 
 void registerDevice(const httplib::Request& request, httplib::Response& response)
@@ -234,6 +247,7 @@ VL_HTTP_ROUTES(devices)
     routes.get("/api/devices", listLinkedDevices);
     routes.post("/api/devices/pairing/offer", offerDevicePairing);
     routes.post(R"(/api/devices/(\d{1,10})/confirm)", confirmLinkedDevice);
+    routes.del(R"(/api/devices/(\d{1,10}))", removeLinkedDevice);
     routes.post("/api/devices/register", registerDevice);
     routes.post("/api/devices/pair/join", joinPairing);
     routes.post(R"(/api/devices/sync/(\d{1,10}))", syncDevice);
