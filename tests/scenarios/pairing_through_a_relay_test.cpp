@@ -13,17 +13,17 @@ class PairingThroughARelay : public Scenario
 protected:
     std::string offerCode()
     {
-        const auto offer = office.post("/api/devices/pairing/offer", {{"device_name", "Office PC"}});
+        const auto offer =
+            office.post("/api/devices/pairing/offer", {{"device_name", "Office PC"}});
         EXPECT_EQ(offer.status, 200) << offer.body.dump();
         return offer.body.value("code", "");
     }
 
     Reply join(const std::string& url, const std::string& code)
     {
-        return laptop.post("/api/devices/pair/join", {{"peer_url", url},
-                                                      {"code", code},
-                                                      {"device_name", "Laptop"},
-                                                      {"name", "Office PC"}});
+        return laptop.post(
+            "/api/devices/pair/join",
+            {{"peer_url", url}, {"code", code}, {"device_name", "Laptop"}, {"name", "Office PC"}});
     }
 
     Json devicesOn(const Installation& on) { return on.get("/api/devices").body["devices"]; }

@@ -7,6 +7,7 @@
 #include "core/devices/device_key_json.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_protocol.h"
+#include "core/devices/peer_listener_demand.h"
 #include "core/devices/sync_exchange.h"
 #include "core/devices/sync_signature.h"
 #include "core/transfer/catalogue_export.h"
@@ -101,6 +102,8 @@ void DevicePeerRoutes::pairingStep(httplib::Response& response, const PairingSte
         return replyError(response, 503, "This installation has no identity yet");
     const auto answer = step(PairingResponder(installation));
     replyJson(response, answer.status, answer.body);
+    // An offer used or void, a pairing settled or dropped: the listener may be needed no more.
+    PeerListenerDemand::instance().reconcileSoon();
 }
 
 void DevicePeerRoutes::sync(const httplib::Request& request, httplib::Response& response)

@@ -17,24 +17,29 @@
 //          unconfirmed and without a check code, so no sync ever runs with it
 //   POST   /api/devices/sync/<id> {"peer_url"?, "direction"} →
 //          {"sent_count", "received_count", "pending_review_count"}
-//   GET    /api/devices/listener  → {"running", "address", "port"}
-//   POST   /api/devices/listener  {"address"?, "port"?} → {"running", "address", "port"}
-//   DELETE /api/devices/listener
+//   GET    /api/devices/listener  → {"running", "address", "port", "needed_by"} (reconciled first)
+//   POST   /api/devices/listener  {"address"?, "port"?, "discovery"?} → the same: discovery on
+//          (or off with "discovery": false); the listener runs on that address and port while
+//          discovery, a confirmed linked device or a pairing needs it
+//          (devices/peer_listener_demand.h)
+//   DELETE /api/devices/listener  discovery off: the listener stops unless something else needs it
 
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/device_key_json.h"
-#include "core/devices/device_peer_server.h"
 #include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_join.h"
 #include "core/devices/pairing_offers.h"
 #include "core/devices/pairing_protocol.h"
+#include "core/devices/peer_listener_demand.h"
 #include "core/devices/sync_signature.h"
 #include "core/http/request_body.h"
 #include "core/http/route_table.h"
 #include "core/store/text_limits.h"
+
+#include <iostream>
 
 using namespace vellumora::core;
 using http::replyError;
@@ -46,13 +51,22 @@ namespace {
 // All interfaces: the listener is there for the other installations on the network.
 constexpr const char* kDefaultListenerAddress = "0.0.0.0";
 
-Json listenerState()
+Json listenerState(const devices::PeerListenerDemand::State& state)
 {
-    auto& listener = devices::DevicePeerServer::instance();
-    const auto port = listener.port();
-    return Json{{"running", port.has_value()},
-                {"address", port ? Json(*listener.address()) : Json(nullptr)},
-                {"port", port ? Json(*port) : Json(nullptr)}};
+    return Json{{"running", state.running},
+                {"address", state.running ? Json(state.address) : Json(nullptr)},
+                {"port", state.running ? Json(state.port) : Json(nullptr)},
+                {"needed_by", state.neededBy}};
+}
+
+// An offer made, a device confirmed or removed: the listener runs while something needs it.
+void reconcileListener()
+{
+    try {
+        devices::PeerListenerDemand::instance().reconcile();
+    } catch (const CoreError& e) {
+        std::clog << "Device listener: " << e.what() << std::endl;
+    }
 }
 
 std::string linkedDeviceKeyHex(const vellumora::protocol::Bytes& key)
@@ -97,6 +111,7 @@ void offerDevicePairing(const httplib::Request& request, httplib::Response& resp
     const auto offer = devices::PairingOffers(*installation.database)
                            .create(body["device_name"].get<std::string>(), identity->libraryUuid,
                                    devices::SyncSignature::unixNow());
+    reconcileListener();
     replyJson(response, 200, Json{{"code", offer.code}, {"expires_at", offer.expiresAt}});
 }
 
@@ -116,6 +131,7 @@ void confirmLinkedDevice(const httplib::Request& request, httplib::Response& res
         return replyError(response, 409,
                           "Linked device " + request.matches[1].str() +
                               " has no check code to compare: pair it again");
+    reconcileListener();
     replyJson(response, 200, Json{{"id", id}, {"confirmed", true}});
 }
 
@@ -128,6 +144,7 @@ void removeLinkedDevice(const httplib::Request& request, httplib::Response& resp
              .remove(static_cast<std::int32_t>(id)))
         return replyError(response, 404,
                           "Linked device " + request.matches[1].str() + " not found");
+    reconcileListener();
     replyJson(response, 200, Json{{"id", id}, {"removed", true}});
 }
 
@@ -236,8 +253,15 @@ void startListener(const httplib::Request& request, httplib::Response& response)
             return replyError(response, 400, "\"port\" must be a number from 0 to 65535");
         port = body["port"].get<std::uint16_t>();
     }
-    devices::DevicePeerServer::instance().start(address, port);
-    replyJson(response, 200, listenerState());
+    bool discovery = true;
+    if (body.contains("discovery") && !body["discovery"].is_null()) {
+        if (!body["discovery"].is_boolean())
+            return replyError(response, 400, "\"discovery\" must be true or false");
+        discovery = body["discovery"].get<bool>();
+    }
+    replyJson(response, 200,
+              listenerState(
+                  devices::PeerListenerDemand::instance().setDiscovery(discovery, address, port)));
 }
 
 } // namespace
@@ -252,11 +276,13 @@ VL_HTTP_ROUTES(devices)
     routes.post("/api/devices/pair/join", joinPairing);
     routes.post(R"(/api/devices/sync/(\d{1,10}))", syncDevice);
     routes.get("/api/devices/listener", [](const httplib::Request&, httplib::Response& response) {
-        replyJson(response, 200, listenerState());
+        // What runs for what is needed now.
+        replyJson(response, 200,
+                  listenerState(devices::PeerListenerDemand::instance().reconcile()));
     });
     routes.post("/api/devices/listener", startListener);
     routes.del("/api/devices/listener", [](const httplib::Request&, httplib::Response& response) {
-        devices::DevicePeerServer::instance().stop();
-        replyJson(response, 200, listenerState());
+        replyJson(response, 200,
+                  listenerState(devices::PeerListenerDemand::instance().setDiscovery(false)));
     });
 }

@@ -8,6 +8,7 @@
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_join.h"
 #include "core/devices/pairing_protocol.h"
+#include "core/devices/peer_listener_demand.h"
 #include "core/http/local_server.h"
 #include "devices/second_installation.h"
 #include "protocol/calls/device_calls.h"
@@ -31,7 +32,7 @@ protected:
 
     void TearDown() override
     {
-        core::devices::DevicePeerServer::instance().stop();
+        core::devices::PeerListenerDemand::instance().reset();
         core::http::LocalServer::instance().stop();
         CoreFixture::TearDown();
     }

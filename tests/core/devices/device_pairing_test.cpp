@@ -311,19 +311,49 @@ TEST_F(DevicePairing, ADeviceNamedByItsKeysAloneIsNeverConfirmed)
               400);
 }
 
-TEST_F(DevicePairing, TheListenerIsStartedAndStoppedThroughTheLocalApi)
+TEST_F(DevicePairing, TheListenerRunsOnlyWhileDiscoveryADeviceOrAPairingNeedsIt)
 {
     httplib::Client local("127.0.0.1", localPort);
-    auto state = nlohmann::json::parse(local.Get("/api/devices/listener")->body);
+    const auto listener = [&] {
+        return nlohmann::json::parse(local.Get("/api/devices/listener")->body);
+    };
+    auto state = listener();
     EXPECT_EQ(state["running"], true);
     EXPECT_EQ(state["address"], "127.0.0.1");
     EXPECT_EQ(state["port"], listenerPort);
-
+    EXPECT_EQ(state["needed_by"], nlohmann::json({"discovery"}));
     for (const auto& bad : {nlohmann::json{{"port", 70000}}, nlohmann::json{{"port", "80"}},
-                            nlohmann::json{{"address", ""}}, nlohmann::json::array()})
+                            nlohmann::json{{"address", ""}}, nlohmann::json{{"discovery", 1}},
+                            nlohmann::json::array()})
         EXPECT_EQ(postJson(localPort, "/api/devices/listener", bad).first, 400) << bad.dump();
 
+    // Discovery off, nothing else: it stops.
     state = nlohmann::json::parse(local.Delete("/api/devices/listener")->body);
     EXPECT_EQ(state["running"], false);
     EXPECT_EQ(postJson(listenerPort, PairingProtocol::kAcceptPath, {}).first, 0);
+
+    // An offer starts it on the port it had, until the offer ends.
+    offerCode();
+    state = listener();
+    EXPECT_EQ(state["needed_by"], nlohmann::json({"pairing"}));
+    EXPECT_EQ(state["port"], listenerPort);
+    runSql("UPDATE pairing_offers SET expires_at = strftime('%s', 'now') - 1");
+    EXPECT_EQ(listener()["running"], false);
+
+    // A confirmed device keeps it running; removed, it stops.
+    const auto [laptopId, officeId] = pairConfirmed(laptop);
+    state = listener();
+    EXPECT_EQ(state["needed_by"], nlohmann::json({"linked_devices"}));
+    core.call<protocol::DeviceRemoveLinked>(laptopId);
+    EXPECT_EQ(listener()["running"], false);
+
+    // What ends by time stops it without anybody asking.
+    offerCode();
+    runSql("UPDATE pairing_offers SET expires_at = strftime('%s', 'now') + 1");
+    EXPECT_EQ(listener()["running"], true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (core::devices::PeerListenerDemand::instance().state().running &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(core::devices::PeerListenerDemand::instance().state().running);
 }

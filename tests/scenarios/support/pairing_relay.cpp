@@ -135,8 +135,7 @@ std::string PairingRelay::sign(const char* type, const Json& payload) const
         .dump();
 }
 
-httplib::Result PairingRelay::toOfferer(const char* path, const std::string& body,
-                                        const char* type)
+httplib::Result PairingRelay::toOfferer(const char* path, const std::string& body, const char* type)
 {
     httplib::Client client(offererUrl_);
     client.set_connection_timeout(std::chrono::seconds(5));
@@ -185,16 +184,15 @@ void PairingRelay::accept(const httplib::Request& request, httplib::Response& re
                         {"x25519_public_key", byteListOf(x25519_.data(), 32)},
                         {"offerer_ed25519_public_key", offererEd25519_},
                         {"nonce_commitment", commitmentToOfferer_}};
-    const auto answer = toOfferer("/api/devices/pair/accept",
-                                  sealFor(offererX, sign("pair_accept", asJoiner)),
-                                  "application/octet-stream");
+    const auto answer =
+        toOfferer("/api/devices/pair/accept", sealFor(offererX, sign("pair_accept", asJoiner)),
+                  "application/octet-stream");
     offererStatus_ = answer ? answer->status : 0;
     if (!answer || answer->status != 200) {
         response.status = offererStatus_ ? offererStatus_ : 502;
         return;
     }
-    const auto offererAnswer =
-        payloadOf(Json::parse(answer->body)["answer"].get<std::string>());
+    const auto offererAnswer = payloadOf(Json::parse(answer->body)["answer"].get<std::string>());
     offererNonce_ = offererAnswer["nonce"].get<std::string>();
 
     // Towards the joining side it answers a nonce of its own, not knowing the joining side's

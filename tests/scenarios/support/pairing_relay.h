@@ -19,8 +19,7 @@ namespace vellumora::scenarios {
 class PairingRelay
 {
 public:
-    enum class Mode
-    {
+    enum class Mode {
         // Answers the joining side with its own keys, reads its request, and hands the request
         // on to the offering side as it came, sealed again for the offering side's key.
         passOn,
