@@ -68,9 +68,9 @@ PeerListenerDemand::~PeerListenerDemand()
     watcher_.join();
 }
 
-PeerListenerDemand::State PeerListenerDemand::setDiscovery(bool on,
-                                                           const std::optional<std::string>& address,
-                                                           std::optional<std::uint16_t> port)
+PeerListenerDemand::State
+PeerListenerDemand::setDiscovery(bool on, const std::optional<std::string>& address,
+                                 std::optional<std::uint16_t> port)
 {
     std::unique_lock lock(mutex_);
     discovery_ = on;

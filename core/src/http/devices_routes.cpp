@@ -15,8 +15,9 @@
 //   POST   /api/devices/register  {"name", "ed25519_public_key", "x25519_public_key"} → 201
 //          {"id", "name", "confirmed": false}: a device named by its keys alone is linked
 //          unconfirmed and without a check code, so no sync ever runs with it
-//   POST   /api/devices/sync/<id> {"peer_url"?, "direction"} →
-//          {"sent_count", "received_count", "pending_review_count"}
+//   POST   /api/devices/sync/<id> {"peer_url"?, "peer_urls"?, "direction"} →
+//          {"sent_count", "received_count", "pending_review_count"}: the addresses given
+//          ("peer_url" first) are tried in order, then the one the device last proved itself at
 //   GET    /api/devices/listener  → {"running", "address", "port", "needed_by"} (reconciled first)
 //   POST   /api/devices/listener  {"address"?, "port"?, "discovery"?} → the same: discovery on
 //          (or off with "discovery": false); the listener runs on that address and port while
@@ -47,6 +48,9 @@ using http::replyJson;
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+// The addresses one sync may try: a few installations on one network announcing one key.
+constexpr std::size_t kMaxSyncAddresses = 16;
 
 // All interfaces: the listener is there for the other installations on the network.
 constexpr const char* kDefaultListenerAddress = "0.0.0.0";
@@ -211,11 +215,22 @@ void syncDevice(const httplib::Request& request, httplib::Response& response)
     const auto body = nlohmann::json::parse(request.body, nullptr, false);
     if (!body.is_object() || !body.contains("direction") || !body["direction"].is_string())
         return replyError(response, 400, "\"direction\" must be \"push\", \"pull\" or \"both\"");
-    std::optional<std::string> peerUrl;
+    std::vector<std::string> peerUrls;
     if (body.contains("peer_url") && !body["peer_url"].is_null()) {
         if (!body["peer_url"].is_string())
             return replyError(response, 400, "\"peer_url\" must be a text");
-        peerUrl = body["peer_url"].get<std::string>();
+        peerUrls.push_back(body["peer_url"].get<std::string>());
+    }
+    if (body.contains("peer_urls") && !body["peer_urls"].is_null()) {
+        if (!body["peer_urls"].is_array() || body["peer_urls"].size() > kMaxSyncAddresses)
+            return replyError(response, 400,
+                              "\"peer_urls\" must be a list of at most " +
+                                  std::to_string(kMaxSyncAddresses) + " texts");
+        for (const auto& url : body["peer_urls"]) {
+            if (!url.is_string())
+                return replyError(response, 400, "\"peer_urls\" must be a list of texts");
+            peerUrls.push_back(url.get<std::string>());
+        }
     }
     const auto deviceId = std::stoll(request.matches[1].str());
     if (deviceId > std::numeric_limits<std::int32_t>::max())
@@ -224,7 +239,7 @@ void syncDevice(const httplib::Request& request, httplib::Response& response)
     try {
         devices::DeviceSyncClient client(devices::LocalInstallation::current());
         const auto result = client.sync(static_cast<std::int32_t>(deviceId),
-                                        body["direction"].get<std::string>(), peerUrl);
+                                        body["direction"].get<std::string>(), peerUrls);
         replyJson(response, 200,
                   Json{{"sent_count", result.sentCount},
                        {"received_count", result.receivedCount},

@@ -262,7 +262,19 @@ TEST_F(DeviceSync, AnImpostorAtTheAddressIsNotTakenForTheDevice)
     // Nothing of the library went out before the answer proved the device: the book is still
     // queued for the real one.
     EXPECT_EQ(SyncQueue(*impostor.database).pendingCount(), 0);
-    EXPECT_EQ(syncWithLaptop("push"), (Counts{1, 0, 0}));
+
+    // Both announce the laptop's key: each address is tried until one proves it, and that one
+    // is kept. A stale address named later still finds the laptop where it last proved itself.
+    const auto both =
+        postJson(localPort, "/api/devices/sync/" + std::to_string(laptopId),
+                 {{"direction", "push"}, {"peer_urls", {impostor.baseUrl(), laptop.baseUrl()}}});
+    EXPECT_EQ(both.first, 200) << both.second.dump();
+    EXPECT_EQ(both.second["sent_count"], 1);
+    EXPECT_EQ(core.call<protocol::DeviceListLinked>().at(0).lastAddress, laptop.baseUrl());
+    EXPECT_EQ(SyncQueue(*impostor.database).pendingCount(), 0);
+    const auto stale = postJson(localPort, "/api/devices/sync/" + std::to_string(laptopId),
+                                {{"direction", "push"}, {"peer_urls", {impostor.baseUrl()}}});
+    EXPECT_EQ(stale.first, 200) << stale.second.dump();
 }
 
 TEST_F(DeviceSync, OnlySignedFreshSealedRequestsOfALinkedDeviceAreServed)
