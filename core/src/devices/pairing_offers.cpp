@@ -3,7 +3,7 @@
 #include "base/pairing_check_code.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/linked_device_repository.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sodium.h>
