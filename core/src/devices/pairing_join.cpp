@@ -9,7 +9,7 @@
 #include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_protocol.h"
-#include "core/store/text_limits.h"
+#include "core/store/sql/text_limits.h"
 
 #include <sodium.h>
 

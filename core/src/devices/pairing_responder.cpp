@@ -7,7 +7,7 @@
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_offers.h"
 #include "core/devices/pairing_protocol.h"
-#include "core/store/text_limits.h"
+#include "core/store/sql/text_limits.h"
 
 #include <SQLiteCpp/Statement.h>
 
