@@ -463,8 +463,8 @@ TEST_F(SyncServiceLimits, FiftyPeersNeverMoreThanFourSyncsInFlightAndOneRunAtATi
 TEST_P(PeerConnect, DirectCallsToAnotherInstallation)
 {
     // Pairing with B's offer: A's core links B, unconfirmed, with the check code of the pairing.
-    const HttpResponse offer = awaitTask(
-        onB.post("/api/devices/pairing/offer", ordered_json{{"device_name", "Office"}}));
+    const HttpResponse offer =
+        awaitTask(onB.post("/api/devices/pairing/offer", ordered_json{{"device_name", "Office"}}));
     const ordered_json joined = awaitTask(ApiService::sendPairingCode(
         QString::fromStdString(offer.data["code"].get<std::string>()), QStringLiteral("Laptop"),
         urlB, QStringLiteral("Office"), QStringLiteral("library-a")));
