@@ -353,10 +353,10 @@ QCoro::Task<void> ShelvesScreenController::createShelf()
     const std::optional<QVariant> answer = co_await prompts_->ask(formKind(), args);
     if (!self || !answer)
         co_return;
-    co_await saveForm(*answer, choices, choose, preset, Change::Created,
-                      [this](QString name, std::optional<std::int64_t> parentId) {
-                          return d_.tags.createTag(std::move(name), parentId);
-                      });
+    const auto create = [this](QString name, std::optional<std::int64_t> parentId) {
+        return d_.tags.createTag(std::move(name), parentId);
+    };
+    co_await saveForm(*answer, choices, choose, preset, Change::Created, create);
 }
 
 void ShelvesScreenController::edit(int row)
@@ -389,10 +389,11 @@ QCoro::Task<void> ShelvesScreenController::editShelf(Tag shelf)
     const std::optional<QVariant> answer = co_await prompts_->ask(formKind(), args);
     if (!self || !answer)
         co_return;
-    co_await saveForm(*answer, choices, choose, currentParent, Change::Updated,
-                      [this, id = shelf.id()](QString name, std::optional<std::int64_t> parentId) {
-                          return d_.tags.updateTag(id, std::move(name), parentId);
-                      });
+    const auto update = [this, id = shelf.id()](QString name,
+                                                std::optional<std::int64_t> parentId) {
+        return d_.tags.updateTag(id, std::move(name), parentId);
+    };
+    co_await saveForm(*answer, choices, choose, currentParent, Change::Updated, update);
 }
 
 QCoro::Task<void> ShelvesScreenController::saveForm(
