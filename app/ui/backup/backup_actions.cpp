@@ -134,6 +134,12 @@ QString BackupActions::text(const char* key) const
     return TranslationService::translate(d_.settings.locale(), QString::fromLatin1(key));
 }
 
+QString BackupActions::savedTo(const QString& path) const
+{
+    return TranslationService::translate(d_.settings.locale(), QStringLiteral("file_saved_to"),
+                                         {{QStringLiteral("path"), path}});
+}
+
 QString BackupActions::timestampForFilename(const QDateTime& time)
 {
     return time.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmm"));
@@ -217,13 +223,14 @@ QCoro::Task<void> BackupActions::runFullBackup()
                 d_.clock().toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
         const qint64 kilobytes =
             std::llround(static_cast<double>(summary.archiveSizeBytes) / 1024.0);
-        snackBars.success(
-            QStringLiteral(".vlbackup OK — %1 livres, %2 covers, %3KB. Identity: %4.")
-                .arg(summary.booksCount)
-                .arg(summary.coversCount)
-                .arg(kilobytes)
-                .arg(summary.identityIncluded ? QStringLiteral("true") : QStringLiteral("false")),
-            kLongMessageMs);
+        snackBars.success(QStringLiteral(".vlbackup OK — %1 livres, %2 covers, %3KB. Identity: %4.")
+                                  .arg(summary.booksCount)
+                                  .arg(summary.coversCount)
+                                  .arg(kilobytes)
+                                  .arg(summary.identityIncluded ? QStringLiteral("true")
+                                                                : QStringLiteral("false")) +
+                              QLatin1Char(' ') + savedTo(path),
+                          kLongMessageMs);
         qDebug().noquote() << "[backup-debug] manifest=" +
                                   QString::fromStdString(summary.manifestJson);
     } catch (...) {
@@ -244,12 +251,13 @@ QCoro::Task<void> BackupActions::exportCatalogJson()
     const QString dialogTitle = text("save_backup_dialog_title");
     const QString success = text("backup_export_success");
     const QString errorPrefix = text("backup_export_error");
-    loading_.show();
+    const quint64 run = loading_.show(QStringLiteral("cancel"));
     std::exception_ptr failure;
-    bool written = false;
+    QString written;
     try {
         const ApiResponse reply = co_await d_.api.exportData();
-        if (!self)
+        // Stopped while the export was read: nothing is written, nothing said.
+        if (!self || loading_.stopped(run))
             co_return;
         // Only a complete export is saved: an error page would otherwise become the "backup".
         if (!reply.hasStatus(200) || !reply.bytes || reply.bytes->isEmpty())
@@ -268,16 +276,18 @@ QCoro::Task<void> BackupActions::exportCatalogJson()
                 co_return;
             if (!error.isEmpty())
                 throw AppException(error);
-            written = true;
+            written = target;
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    loading_.hide();
+    if (!self || (failure && loading_.stopped(run)))
+        co_return;
+    loading_.hide(run);
     if (failure)
         snackBars.error(errorPrefix + QStringLiteral(" : ") + ffi_policy::errorText(failure));
-    else if (written)
-        snackBars.success(success);
+    else if (!written.isEmpty())
+        snackBars.success(success + QStringLiteral(". ") + savedTo(written), kLongMessageMs);
 }
 
 QCoro::Task<void> BackupActions::restoreCatalogJson()
@@ -298,7 +308,7 @@ QCoro::Task<void> BackupActions::restoreCatalogJson()
     if (!self || !chosen || chosenFilePath(*chosen).isEmpty())
         co_return;
 
-    loading_.show();
+    const quint64 run = loading_.show();
     std::exception_ptr failure;
     try {
         const QString source = chosenFilePath(*chosen);
@@ -311,7 +321,7 @@ QCoro::Task<void> BackupActions::restoreCatalogJson()
         const ApiResponse reply = co_await d_.api.importBackup(file.bytes);
         if (!self)
             co_return;
-        loading_.hide();
+        loading_.hide(run);
         if (!reply.hasStatus(200))
             throw AppException(
                 errorField(reply).value_or(QStringLiteral("Échec de la restauration")));
@@ -321,7 +331,7 @@ QCoro::Task<void> BackupActions::restoreCatalogJson()
         failure = std::current_exception();
     }
     if (failure) {
-        loading_.hide();
+        loading_.hide(run);
         snackBars.error(QStringLiteral("Erreur de restauration : ") +
                         ffi_policy::errorText(failure));
     }

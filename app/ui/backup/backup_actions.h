@@ -126,6 +126,8 @@ private:
     // it (the books before it stay deleted).
     QCoro::Task<qint64> deleteAllBooks();
     QString text(const char* key) const;
+    // "Saved to" and where, for the message after a file was written.
+    QString savedTo(const QString& path) const;
 
     BackupActionsDeps d_;
     LoadingOverlay loading_;

@@ -54,7 +54,7 @@ QCoro::Task<void> ImportActions::importCsv()
     if (path.isEmpty())
         co_return;
 
-    loading_.show();
+    const quint64 run = loading_.show();
     std::exception_ptr failure;
     try {
         ApiResponse reply;
@@ -68,7 +68,7 @@ QCoro::Task<void> ImportActions::importCsv()
         }
         if (!self)
             co_return;
-        loading_.hide();
+        loading_.hide(run);
         if (!reply.hasStatus(200))
             throw AppException(errorField(reply).value_or(failed));
         const qint64 imported =
@@ -79,7 +79,7 @@ QCoro::Task<void> ImportActions::importCsv()
     }
     if (failure) {
         if (self)
-            loading_.hide();
+            loading_.hide(run);
         snackBars.error(prefix + QStringLiteral(" : ") + ffi_policy::errorText(failure));
     }
 }

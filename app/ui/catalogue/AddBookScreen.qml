@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Vellumora.Ui
 
@@ -177,12 +176,12 @@ Page {
         }
     }
 
-    FileDialog {
+    FilePickerDialog {
         id: coverFile
         property int serial: 0
         nameFilters: ["Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)"]
-        onAccepted: screen.controller.prompts.answer(serial, selectedFile)
-        onRejected: screen.controller.prompts.dismiss(serial)
+        onPicked: file => screen.controller.prompts.answer(serial, file)
+        onCancelled: screen.controller.prompts.dismiss(serial)
     }
 
     Connections {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Vellumora.Ui
 
 // The sheets and dialogs a book's page asks for: each question of the controller opens the one
@@ -114,10 +113,10 @@ Item {
         id: metadataRefresh
         onFinished: (value) => prompts.reply(value)
     }
-    FileDialog {
+    FilePickerDialog {
         id: fileDialog
         nameFilters: ["Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)"]
-        onAccepted: prompts.reply(selectedFile)
-        onRejected: prompts.reply(undefined)
+        onPicked: file => prompts.reply(file)
+        onCancelled: prompts.reply(undefined)
     }
 }

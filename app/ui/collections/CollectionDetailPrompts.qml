@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Vellumora.Ui
 
@@ -55,12 +54,11 @@ Item {
         onFinished: (value) => prompts.reply(value)
     }
 
-    FileDialog {
+    FilePickerDialog {
         id: fileDialog
         objectName: "collectionImportFileDialog"
-        fileMode: FileDialog.OpenFile
-        onAccepted: prompts.reply(selectedFile.toString())
-        onRejected: prompts.reply(undefined)
+        onPicked: file => prompts.reply(file.toString())
+        onCancelled: prompts.reply(undefined)
     }
 
     AppDialog {

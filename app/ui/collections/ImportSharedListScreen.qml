@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Vellumora.Ui
 
@@ -57,12 +56,12 @@ Page {
             }
         }
     }
-    FileDialog {
+    FilePickerDialog {
         id: fileDialog
         property int serial: 0
         nameFilters: ["Reading lists (*.yml *.yaml *.vellumora)"]
-        onAccepted: screen.controller.prompts.answer(serial, selectedFile)
-        onRejected: screen.controller.prompts.dismiss(serial)
+        onPicked: file => screen.controller.prompts.answer(serial, file)
+        onCancelled: screen.controller.prompts.dismiss(serial)
     }
 
     ColumnLayout {

@@ -107,6 +107,7 @@ Dialog {
             Layout.fillWidth: true
             visible: dialog.kind === "form"
             validate: dialog.validate
+            accessibleName: dialog.fieldLabel.length > 0 ? dialog.fieldLabel : dialog.title
             onSubmitted: dialog.submit()
         }
         ColumnLayout {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Vellumora.Ui
 
@@ -72,12 +71,12 @@ ColumnLayout {
         onClicked: body.controller.copyText()
     }
 
-    FileDialog {
+    FilePickerDialog {
         id: saveDialog
-        fileMode: FileDialog.SaveFile
-        selectedFile: body.controller ? body.controller.suggestedFile : ""
+        mode: "save"
+        currentFile: body.controller ? body.controller.suggestedFile : ""
         currentFolder: body.controller ? body.controller.suggestedFolder : ""
         nameFilters: ["Reading lists (*.vellumora.yml *.yml *.yaml)"]
-        onAccepted: body.controller.saveTo(selectedFile)
+        onPicked: file => body.controller.saveTo(file)
     }
 }

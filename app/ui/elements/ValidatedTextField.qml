@@ -13,6 +13,8 @@ ColumnLayout {
     property alias placeholderText: input.placeholderText
     property alias maximumLength: input.maximumLength
     property var validate: function (text) { return "" }
+    // What assistive technologies (and the walk's driver) call the field.
+    property string accessibleName
     property string error
 
     signal submitted()
@@ -31,6 +33,7 @@ ColumnLayout {
         Layout.fillWidth: true
         maximumLength: 200
         selectByMouse: true
+        Accessible.name: root.accessibleName
         onTextEdited: root.error = ""
         onAccepted: {
             if (root.check())

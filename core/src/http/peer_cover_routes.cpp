@@ -1,17 +1,25 @@
 // GET /api/peers/cover-proxy?peer_url=<address>&book_id=<id>: the cover of a book in a peer's
 // catalogue, fetched from the peer, for covers the peer stores as a path on its own API.
 //
-// Not a general proxy: the address must be a bare http(s) origin (scheme, host, optional port),
-// the book id a number, and the only paths fetched are the peer's book record and the "/api/"
-// cover path that record names, on that same origin. Only an image is passed on.
+// Not a general proxy: the address must be a bare http(s) origin (scheme, host, optional port) of
+// a saved, active peer, the book id a number, and the only paths fetched are the peer's book
+// record and the "/api/" cover path that record names, on that same origin. Only an image is
+// passed on.
+//
+// A peer that answers slowly holds one of the server's threads until the fetch's deadline, so
+// only a few fetches run at once: the others are answered 503 at once, and the rest of the local
+// API keeps its threads.
 
 #include "core/base/bounded_answer.h"
 #include "core/base/json_reply.h"
+#include "core/core_context.h"
 #include "core/http/route_table.h"
+#include "core/peers/peer_store.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -24,6 +32,10 @@ namespace {
 
 constexpr auto kConnectTimeout = std::chrono::seconds(5);
 constexpr auto kReadTimeout = std::chrono::seconds(10);
+// The record and the cover together, however the peer trickles them.
+constexpr auto kCoverFetchTime = std::chrono::seconds(15);
+// Fetches running at once, of the 8 threads of each listening address.
+constexpr int kMaxRunningCoverFetches = 4;
 constexpr std::size_t kMaxCoverBytes = 10u * 1024u * 1024u;
 // A book record of ours stays far below this (its longest text is a 100 kB summary); only its
 // cover path is read.
@@ -108,6 +120,40 @@ bool isApiPath(std::string_view path)
            path.find("..") == std::string_view::npos && path.find("//") == std::string_view::npos;
 }
 
+// One of the few places for a running fetch; empty when they are all taken.
+class CoverFetchPlace
+{
+public:
+    CoverFetchPlace() : taken_(running().fetch_add(1) < kMaxRunningCoverFetches)
+    {
+        if (!taken_)
+            running().fetch_sub(1);
+    }
+    ~CoverFetchPlace()
+    {
+        if (taken_)
+            running().fetch_sub(1);
+    }
+    CoverFetchPlace(const CoverFetchPlace&) = delete;
+    CoverFetchPlace& operator=(const CoverFetchPlace&) = delete;
+    explicit operator bool() const { return taken_; }
+
+private:
+    static std::atomic<int>& running()
+    {
+        static std::atomic<int> count{0};
+        return count;
+    }
+    bool taken_;
+};
+
+bool isSavedCoverPeer(const std::string& origin)
+{
+    return peers::PeerStore(*CoreContext::instance().database())
+        .findActiveByAddress(origin)
+        .has_value();
+}
+
 void proxyCover(const httplib::Request& request, httplib::Response& response)
 {
     std::string origin = request.get_param_value("peer_url");
@@ -118,6 +164,15 @@ void proxyCover(const httplib::Request& request, httplib::Response& response)
         return http::replyError(response, 400, "book_id must be a book id");
     if (origin.back() == '/')
         origin.pop_back();
+    if (!isSavedCoverPeer(origin))
+        return http::replyError(response, 403, "Covers are fetched only from saved peers");
+    const CoverFetchPlace place;
+    if (!place) {
+        response.set_header("Retry-After", "1");
+        return http::replyError(response, 503,
+                                "Too many covers are being fetched from peers; try again shortly");
+    }
+    const auto deadline = answerDeadline(kCoverFetchTime);
 
     httplib::Client client(origin);
     client.set_connection_timeout(kConnectTimeout);
@@ -125,7 +180,9 @@ void proxyCover(const httplib::Request& request, httplib::Response& response)
     client.set_follow_location(false);
 
     const auto record = boundedGet(client, "/api/books/" + std::to_string(*bookId),
-                                   httplib::Headers{}, kMaxBookRecordBytes);
+                                   httplib::Headers{}, kMaxBookRecordBytes, deadline);
+    if (record.late)
+        return http::replyError(response, 504, "The peer did not answer in time");
     if (record.tooLarge)
         return http::replyError(response, 502, "The peer's book record is too large");
     if (!record.result)
@@ -140,7 +197,10 @@ void proxyCover(const httplib::Request& request, httplib::Response& response)
     if (cover == book.end() || !cover->is_string() || !isApiPath(cover->get<std::string>()))
         return http::replyError(response, 404, "The peer's book has no cover on its API");
 
-    auto image = boundedGet(client, cover->get<std::string>(), httplib::Headers{}, kMaxCoverBytes);
+    auto image =
+        boundedGet(client, cover->get<std::string>(), httplib::Headers{}, kMaxCoverBytes, deadline);
+    if (image.late)
+        return http::replyError(response, 504, "The peer did not send the cover in time");
     if (image.tooLarge)
         return http::replyError(response, 502, "The peer's cover is too large");
     if (!image.result || image.result->status != 200)
