@@ -5,8 +5,8 @@
 #include "core/circulation/loan_settings.h"
 #include "core/core_context.h"
 #include "core/peers/peer_loans.h"
-#include "core/store/calendar_day.h"
-#include "core/store/loan_repository.h"
+#include "core/store/circulation/loan_repository.h"
+#include "core/store/statistics/calendar_day.h"
 #include "protocol/calls/loan_calls.h"
 
 using namespace vellumora;

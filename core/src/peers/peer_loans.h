@@ -3,7 +3,7 @@
 #include "core/devices/local_installation.h"
 #include "core/peers/peer_requests.h"
 #include "core/peers/peer_store.h"
-#include "core/store/copy_repository.h"
+#include "core/store/books/copy_repository.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,10 +3,10 @@
 
 #include "app/ui/backup/backup_actions_fixture.h"
 
-#include "services/backup_scheduler_service.h"
+#include "services/backup/backup_scheduler_service.h"
 #include "src/native/api/core_backup.h"
 #include "src/native/api/core_system.h"
-#include "ui/backup/full_backup_form.h"
+#include "ui/backup/settings_group/full_backup_form.h"
 
 #include <QDir>
 
