@@ -9,11 +9,11 @@
 #include "core/peers/peer_exchange.h"
 #include "core/relay/relay_inbox.h"
 #include "core/store/books/book_repository.h"
-#include "core/store/statistics/calendar_day.h"
 #include "core/store/books/copy_repository.h"
 #include "core/store/library/notification_repository.h"
 #include "core/store/sql/record_errors.h"
 #include "core/store/sql/sql_values.h"
+#include "core/store/statistics/calendar_day.h"
 
 #include <SQLiteCpp/Statement.h>
 
