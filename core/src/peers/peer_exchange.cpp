@@ -1,6 +1,7 @@
 #include "core/peers/peer_exchange.h"
 
 #include "core/account/profile_settings.h"
+#include "core/base/bounded_answer.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
@@ -14,9 +15,9 @@
 #include "core/peers/relay_library.h"
 #include "core/relay/relay_inbox.h"
 #include "core/relay/relay_mailbox_store.h"
-#include "core/store/library_repository.h"
-#include "core/store/notification_repository.h"
-#include "core/store/sql_values.h"
+#include "core/store/library/library_repository.h"
+#include "core/store/library/notification_repository.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -31,6 +32,9 @@ namespace {
 constexpr std::size_t kMaxTextBytes = 4096;
 // Deposits the relay did not take are tried again after these waits, then given up.
 constexpr std::array<int, 5> kOutboxRetrySeconds = {30, 120, 600, 1800, 3600};
+// A relay answers a deposit with a few bytes of JSON, at once.
+constexpr std::size_t kMaxRelayDepositAnswerBytes = 64u * 1024u;
+constexpr auto kRelayDepositTime = std::chrono::seconds(30);
 
 std::optional<std::string> optionalText(const Json& body, const char* key)
 {
@@ -511,13 +515,23 @@ std::string PeerExchange::attemptDeposit(std::int64_t peerId, const std::string&
     if (!relayUrl)
         return "the peer's relay address is neither https nor on this machine";
     httplib::Client client(*relayUrl);
-    client.set_connection_timeout(std::chrono::seconds(15));
+    client.set_connection_timeout(std::chrono::seconds(10));
     client.set_read_timeout(std::chrono::seconds(15));
     client.set_follow_location(false);
-    const auto result =
-        client.Post("/api/relay/mailbox/" + hub::HubClient::encode(*peer->mailboxId) + "/messages",
-                    httplib::Headers{{"Authorization", "Bearer " + token->reveal()}}, bytes,
-                    "application/octet-stream");
+    httplib::Headers headers{{"Authorization", "Bearer " + token->reveal()}};
+    // The relay is the peer's choice: only its status matters, and its answer is read no further
+    // than a relay's short reply.
+    const auto answer = boundedPost(
+        client, "/api/relay/mailbox/" + hub::HubClient::encode(*peer->mailboxId) + "/messages",
+        headers, bytes, "application/octet-stream", kMaxRelayDepositAnswerBytes,
+        answerDeadline(kRelayDepositTime));
+    for (auto& [name, value] : headers)
+        sodium_memzero(value.data(), value.size());
+    if (answer.late)
+        return "the relay did not answer in time";
+    if (answer.tooLarge)
+        return "the relay's answer is larger than a relay's";
+    const auto& result = answer.result;
     if (!result)
         return "relay unreachable";
     if (result->status >= 200 && result->status < 300)
