@@ -1,4 +1,4 @@
-#include "scenarios/support/child_process.h"
+#include "child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
