@@ -57,9 +57,9 @@ TEST_F(PinnedPeer, AnInviteInAPeersNameChangesNothingUntilThePeerSignsForIt)
 
     // Blocked, B stays blocked: neither an invite that knows only B's UUID nor B's own invite
     // turns it active again.
-    ASSERT_EQ(a.put("/api/peers/" + std::to_string(bId) + "/status", {{"status", "blocked"}})
-                  .status,
-              200);
+    ASSERT_EQ(
+        a.put("/api/peers/" + std::to_string(bId) + "/status", {{"status", "blocked"}}).status,
+        200);
     for (const auto& invite : {Json{{"name", "Library B!"},
                                     {"url", ""},
                                     {"library_uuid", b.libraryUuid()},
@@ -72,8 +72,7 @@ TEST_F(PinnedPeer, AnInviteInAPeersNameChangesNothingUntilThePeerSignsForIt)
     }
 
     // Unblocked by its user, B moves to a new mailbox and its new invite is taken: B signs it.
-    ASSERT_EQ(a.put("/api/peers/" + std::to_string(bId) + "/status", {{"status", "active"}})
-                  .status,
+    ASSERT_EQ(a.put("/api/peers/" + std::to_string(bId) + "/status", {{"status", "active"}}).status,
               200);
     ASSERT_EQ(b.del("/api/peers/relay/config").status, 200);
     ASSERT_EQ(b.post("/api/peers/relay/setup", {{"relay_url", hub.url()}}).status, 200);
