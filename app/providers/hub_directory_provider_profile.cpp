@@ -92,8 +92,11 @@ QCoro::Task<bool> HubDirectoryProvider::pushWithCurrentCity(QString displayName,
     const Location location = co_await currentLocation();
     if (!self)
         co_return false;
-    const bool ok = co_await reRegister(displayName, country ? country : location.country,
-                                        location.cityId, std::nullopt);
+    // Named: g++ 12 destroys a temporary made by a conditional inside an awaited call twice.
+    const std::optional<QString> listedCountry = country ? country : location.country;
+    QCoro::Task<bool> pushing =
+        reRegister(displayName, listedCountry, location.cityId, std::nullopt);
+    const bool ok = co_await std::move(pushing);
     co_return ok;
 }
 

@@ -34,6 +34,34 @@ QStringList decodeLanguageList(const QString& text)
     return tags;
 }
 
+// The country of the system's locale; without one, the country its language is mostly spoken
+// in ("en" the United States), and France for a language the toolkit places nowhere.
+QString defaultCountry(const AppLocale& system)
+{
+    if (!system.regionCode.isEmpty())
+        return system.regionCode.toUpper();
+    const QLocale::Territory territory = QLocale(system.languageCode).territory();
+    if (territory == QLocale::AnyTerritory)
+        return QStringLiteral("FR");
+    return QLocale::territoryToCode(territory);
+}
+
+// The currency of a country ("US": "USD"); euros for a country the toolkit does not know.
+QString defaultCurrency(const QString& country)
+{
+    const QLocale::Territory territory = QLocale::codeToTerritory(country);
+    if (territory != QLocale::AnyTerritory) {
+        const QList<QLocale> spoken =
+            QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, territory);
+        if (!spoken.isEmpty()) {
+            const QString code = spoken.first().currencySymbol(QLocale::CurrencyIsoCode);
+            if (!code.isEmpty())
+                return code;
+        }
+    }
+    return QStringLiteral("EUR");
+}
+
 } // namespace
 
 ThemeProvider::ThemeProvider(PreferenceStore& prefs, AppLocale system, QObject* parent)
@@ -70,15 +98,7 @@ QCoro::Task<void> ThemeProvider::loadSettings()
 
     enforceUiLocale();
 
-    currency_ = prefs_.getString(kCurrency).value_or(QStringLiteral("EUR"));
-
-    if (const auto country = prefs_.getString(kCountry)) {
-        country_ = *country;
-    } else {
-        country_ = systemLocale_.regionCode.isEmpty() ? QStringLiteral("FR")
-                                                      : systemLocale_.regionCode.toUpper();
-        prefs_.setString(kCountry, country_);
-    }
+    loadCountryAndCurrency();
 
     loadSwitches();
     loadAvatarConfig();
@@ -97,6 +117,22 @@ QCoro::Task<void> ThemeProvider::loadSettings()
 
     emit changed();
     co_return;
+}
+
+// Outside the coroutine above: g++ 12 destroys some temporaries of a coroutine's statements
+// twice, and these texts are shared with the store.
+void ThemeProvider::loadCountryAndCurrency()
+{
+    if (const auto country = prefs_.getString(kCountry)) {
+        country_ = *country;
+    } else {
+        country_ = defaultCountry(systemLocale_);
+        prefs_.setString(kCountry, country_);
+    }
+    if (const auto currency = prefs_.getString(kCurrency))
+        currency_ = *currency;
+    else
+        currency_ = defaultCurrency(country_);
 }
 
 void ThemeProvider::enforceUiLocale()

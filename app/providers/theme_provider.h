@@ -269,6 +269,7 @@ private:
     QCoro::Task<void> sendEnabledModules(bool strict);
     // Writes `on` under the switch's key unless it is on already.
     void forceOn(bool Switches::*member);
+    void loadCountryAndCurrency();
     void enforceUiLocale();
     void loadLocale();
     void loadUserLanguages();

@@ -273,7 +273,7 @@ QCoro::Task<void> ScanScreenController::handleBatchScan(QString isbn)
         const QString error = errorText(failure);
         qWarning().noquote() << QStringLiteral("Batch scan error: ") + error;
         if (self)
-            s_.snackBars.error(QStringLiteral("Erreur: ") + error);
+            s_.snackBars.error(text("error_with_colon") + error);
     }
     // The screen may have closed while a question was open.
     if (!self)

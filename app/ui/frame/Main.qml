@@ -32,10 +32,18 @@ ApplicationWindow {
     font: Theme.font
 
     PageStack {
+        id: rootStack
         objectName: "rootStack"
         anchors.fill: parent
         pages: window.router.rootPages
         firstPageOverFrames: true
+    }
+
+    // A press closes the tool tip the controls share (ToolTip.visible: hovered): a tap is no
+    // hover, and the tip would stay drawn until the pointer left the control.
+    Connections {
+        target: PointerPresses
+        function onPressed() { rootStack.ToolTip.toolTip.close() }
     }
 
     Loader {

@@ -106,6 +106,7 @@ void registerGamesScreens(ScreenRegistry& screens, AppState& state,
                                                                  GameKind::hangman, s->snackBars(),
                                                                  gamesTranslator(*s));
                             },
+                        .country = s->settings().country(),
                     });
                 });
     screens.add(QStringLiteral("MemoryGameScreen"), gamesView("memory/MemoryGameScreen.qml"),

@@ -10,6 +10,7 @@
 #include "services/preference_store.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/number_format.h"
 
 #include <QPointer>
 
@@ -71,9 +72,9 @@ double cardNumber(const ordered_json& map, std::initializer_list<const char*> pa
     return at->is_number() ? at->get<double>() : 0;
 }
 
-QString wholeText(double value)
+QString wholeText(double value, const AppLocale& locale)
 {
-    return QString::number(static_cast<std::int64_t>(value));
+    return NumberFormat::count(static_cast<std::int64_t>(value), locale);
 }
 
 } // namespace
@@ -93,25 +94,29 @@ std::optional<ProfileController::CardDef> ProfileController::card(const QString&
                        QString::fromLatin1(color)};
     };
     if (id == QLatin1String("total_books"))
-        return make(wholeText(cardNumber(status, {"tracks", "collector", "current"})), "my_books",
-                    "menu_book", "#2563EB");
+        return make(
+            wholeText(cardNumber(status, {"tracks", "collector", "current"}), s_.settings.locale()),
+            "my_books", "menu_book", "#2563EB");
     if (id == QLatin1String("books_read"))
-        return make(wholeText(cardNumber(status, {"config", "total_books_read"})), "stat_read",
-                    "check_circle", "#059669");
+        return make(
+            wholeText(cardNumber(status, {"config", "total_books_read"}), s_.settings.locale()),
+            "stat_read", "check_circle", "#059669");
     if (id == QLatin1String("books_lent"))
-        return make(wholeText(cardNumber(status, {"tracks", "lender", "current"})), "stat_lent",
-                    "handshake", "#D97706");
+        return make(
+            wholeText(cardNumber(status, {"tracks", "lender", "current"}), s_.settings.locale()),
+            "stat_lent", "handshake", "#D97706");
     if (id == QLatin1String("books_this_year"))
-        return make(wholeText(cardNumber(status, {"config", "reading_goal_progress"})),
+        return make(wholeText(cardNumber(status, {"config", "reading_goal_progress"}),
+                              s_.settings.locale()),
                     "books_finished_year", "calendar_month", "#7C3AED");
     const bool sales = s_.settings.commerceEnabled() && sales_.has_value();
     if (sales && id == QLatin1String("total_revenue"))
-        return make(QString::number(cardNumber(*sales_, {"total_revenue"}), 'f', 2) +
-                        QStringLiteral(" €"),
+        return make(NumberFormat::money(cardNumber(*sales_, {"total_revenue"}),
+                                        s_.settings.currency(), s_.settings.locale()),
                     "total_revenue", "payments", "#0D9488");
     if (sales && id == QLatin1String("sales_count"))
-        return make(wholeText(cardNumber(*sales_, {"sales_count"})), "sales_count", "receipt_long",
-                    "#DB2777");
+        return make(wholeText(cardNumber(*sales_, {"sales_count"}), s_.settings.locale()),
+                    "sales_count", "receipt_long", "#DB2777");
     return std::nullopt;
 }
 

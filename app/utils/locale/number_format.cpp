@@ -17,4 +17,9 @@ QString NumberFormat::decimal(double value, int decimals, const AppLocale& local
     return localeOf(locale).toString(value, 'f', decimals);
 }
 
+QString NumberFormat::money(double value, const QString& currency, const AppLocale& locale)
+{
+    return decimal(value, 2, locale) + QLatin1Char(' ') + currency;
+}
+
 } // namespace vellumora

@@ -18,6 +18,8 @@ public:
     static QString count(qint64 value, const AppLocale& locale);
     // With exactly `decimals` digits after the separator.
     static QString decimal(double value, int decimals, const AppLocale& locale);
+    // A price: two decimals, then the currency the user chose ("12,50 EUR").
+    static QString money(double value, const QString& currency, const AppLocale& locale);
 };
 
 } // namespace vellumora

@@ -20,8 +20,9 @@ QList<Book> booksInOrder(const std::vector<int>& ids)
 {
     QList<Book> books;
     for (const int id : ids)
-        books.append(vellumora::testing::sampleBook(id, QStringLiteral("Book %1").arg(id),
-                                         QStringLiteral("Author %1").arg(id, 3, 10, QLatin1Char('0'))));
+        books.append(vellumora::testing::sampleBook(
+            id, QStringLiteral("Book %1").arg(id),
+            QStringLiteral("Author %1").arg(id, 3, 10, QLatin1Char('0'))));
     return books;
 }
 

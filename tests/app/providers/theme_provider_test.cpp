@@ -113,6 +113,33 @@ TEST_F(ThemeProviderTest, UiLocaleFromTheSystemWhenNoneIsStored)
     }
 }
 
+// The country and its currency come from the system's locale, or from where its language is
+// spoken when it names no country; a stored choice stays.
+TEST_F(ThemeProviderTest, CountryAndCurrencyFollowTheSystemLocale)
+{
+    const struct
+    {
+        AppLocale system;
+        const char* country;
+        const char* currency;
+    } cases[] = {
+        {{"en", "US"}, "US", "USD"}, {{"en", "GB"}, "GB", "GBP"}, {{"en", ""}, "US", "USD"},
+        {{"fr", ""}, "FR", "EUR"},   {{"de", "CH"}, "CH", "CHF"}, {{"tr", "TR"}, "TR", "TRY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.country);
+        prefs().clear();
+        const auto p = load(c.system);
+        EXPECT_EQ(p->country(), c.country);
+        EXPECT_EQ(p->currency(), c.currency);
+    }
+    prefs().setString("country", "BE");
+    prefs().setString("currency", "EUR");
+    const auto stored = load({"en", "US"});
+    EXPECT_EQ(stored->country(), "BE");
+    EXPECT_EQ(stored->currency(), "EUR");
+}
+
 TEST_F(ThemeProviderTest, StoredLanguageWithoutTranslationsFallsBackToEnglishForGood)
 {
     prefs().setString("languageCode", "ja");

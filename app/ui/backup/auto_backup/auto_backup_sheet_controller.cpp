@@ -207,8 +207,8 @@ QCoro::Task<bool> AutoBackupSheetController::confirm(const char* titleKey, const
 {
     QVariantMap args =
         confirmArgs(text(QString::fromLatin1(titleKey)), text(QString::fromLatin1(messageKey)),
-                    text(QString::fromLatin1(confirmKey)), destructive);
-    args.insert(QStringLiteral("cancelText"), text(QStringLiteral("wizard_restore_button_cancel")));
+                    text(QString::fromLatin1(confirmKey)),
+                    text(QStringLiteral("wizard_restore_button_cancel")), destructive);
     if (!destructive)
         args.insert(QStringLiteral("warning"), false);
     const auto answer = co_await d_.prompts.ask(QStringLiteral("confirm"), args);

@@ -14,6 +14,7 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/number_format.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
@@ -73,11 +74,11 @@ QString writeWhole(const QString& path, const QByteArray& bytes)
 } // namespace
 
 QVariantMap confirmArgs(const QString& title, const QString& message, const QString& confirmText,
-                        bool destructive)
+                        const QString& cancelText, bool destructive)
 {
     return {{QStringLiteral("title"), title},
             {QStringLiteral("message"), message},
-            {QStringLiteral("cancelText"), QStringLiteral("Annuler")},
+            {QStringLiteral("cancelText"), cancelText},
             {QStringLiteral("confirmText"), confirmText},
             {QStringLiteral("destructive"), destructive},
             {QStringLiteral("warning"), !destructive}};
@@ -131,7 +132,12 @@ BackupActions::~BackupActions() = default;
 
 QString BackupActions::text(const char* key) const
 {
-    return TranslationService::translate(d_.settings.locale(), QString::fromLatin1(key));
+    return text(QString::fromLatin1(key));
+}
+
+QString BackupActions::text(const QString& key) const
+{
+    return TranslationService::translate(d_.settings.locale(), key);
 }
 
 QString BackupActions::savedTo(const QString& path) const
@@ -197,7 +203,7 @@ QCoro::Task<void> BackupActions::runFullBackup()
                             QStringLiteral(".vlbackup");
     const auto chosen =
         co_await d_.prompts.ask(QStringLiteral("saveFile"),
-                                saveFileArgs(QStringLiteral("Exporter la sauvegarde complète"),
+                                saveFileArgs(text("backup_full_save_title"),
                                              QStringLiteral("Vellumora (*.vlbackup)"), offered));
     if (!self || !chosen || chosenFilePath(*chosen).isEmpty()) {
         wipeSecret(secret);
@@ -223,14 +229,18 @@ QCoro::Task<void> BackupActions::runFullBackup()
                 d_.clock().toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
         const qint64 kilobytes =
             std::llround(static_cast<double>(summary.archiveSizeBytes) / 1024.0);
-        snackBars.success(QStringLiteral(".vlbackup OK — %1 livres, %2 covers, %3KB. Identity: %4.")
-                                  .arg(summary.booksCount)
-                                  .arg(summary.coversCount)
-                                  .arg(kilobytes)
-                                  .arg(summary.identityIncluded ? QStringLiteral("true")
-                                                                : QStringLiteral("false")) +
-                              QLatin1Char(' ') + savedTo(path),
-                          kLongMessageMs);
+        const AppLocale& locale = d_.settings.locale();
+        snackBars.success(
+            TranslationService::translate(
+                locale, QStringLiteral("backup_full_written"),
+                {{QStringLiteral("books"), NumberFormat::count(summary.booksCount, locale)},
+                 {QStringLiteral("covers"), NumberFormat::count(summary.coversCount, locale)},
+                 {QStringLiteral("kilobytes"), NumberFormat::count(kilobytes, locale)},
+                 {QStringLiteral("identity"),
+                  text(summary.identityIncluded ? "backup_identity_included"
+                                                : "backup_identity_left_out")}}) +
+                QLatin1Char(' ') + savedTo(path),
+            kLongMessageMs);
         qDebug().noquote() << "[backup-debug] manifest=" +
                                   QString::fromStdString(summary.manifestJson);
     } catch (...) {
@@ -238,8 +248,7 @@ QCoro::Task<void> BackupActions::runFullBackup()
     }
     wipeSecret(secret);
     if (failure)
-        snackBars.error(QStringLiteral("Echec sauvegarde complète: ") +
-                        ffi_policy::errorText(failure));
+        snackBars.error(text("backup_full_failed") + ffi_policy::errorText(failure));
 }
 
 // ---- catalogue JSON ------------------------------------------------------------------------
@@ -296,11 +305,8 @@ QCoro::Task<void> BackupActions::restoreCatalogJson()
     SnackBarHost& snackBars = d_.snackBars;
     const auto confirmed = co_await d_.prompts.ask(
         QStringLiteral("confirm"),
-        confirmArgs(QStringLiteral("⚠️ Attention : Restauration"),
-                    QStringLiteral("La restauration d'une sauvegarde va ÉCRASER toutes vos "
-                                   "données actuelles. Cette action est irréversible. Voulez-vous "
-                                   "continuer ?"),
-                    QStringLiteral("Confirmer l'écrasement"), true));
+        confirmArgs(text("backup_restore_confirm_title"), text("backup_restore_confirm_message"),
+                    text("backup_restore_confirm_button"), text("cancel"), true));
     if (!self || !confirmed || !confirmed->toBool())
         co_return;
     const auto chosen = co_await d_.prompts.ask(QStringLiteral("openFile"),
@@ -323,17 +329,14 @@ QCoro::Task<void> BackupActions::restoreCatalogJson()
             co_return;
         loading_.hide(run);
         if (!reply.hasStatus(200))
-            throw AppException(
-                errorField(reply).value_or(QStringLiteral("Échec de la restauration")));
-        snackBars.success(QStringLiteral("Bibliothèque restaurée avec succès !"),
-                          kRestoredMessageMs);
+            throw AppException(errorField(reply).value_or(text("backup_restore_failed")));
+        snackBars.success(text("backup_restore_done"), kRestoredMessageMs);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         loading_.hide(run);
-        snackBars.error(QStringLiteral("Erreur de restauration : ") +
-                        ffi_policy::errorText(failure));
+        snackBars.error(text("backup_restore_error") + ffi_policy::errorText(failure));
     }
 }
 

@@ -41,7 +41,7 @@ struct FullBackupWrite
 
 // The arguments of the window's "confirm" and "openFile" prompts.
 QVariantMap confirmArgs(const QString& title, const QString& message, const QString& confirmText,
-                        bool destructive);
+                        const QString& cancelText, bool destructive);
 QVariantMap openFileArgs(const QString& filter);
 // The file a picker answered: a dialog answers a URL, a test may answer a plain path.
 QString chosenFilePath(const QVariant& answer);
@@ -119,13 +119,16 @@ private:
     QCoro::Task<void> performResetBooksShelvesCollections();
     QCoro::Task<void> performFullReset();
     // Waits for a level's work (begun behind the overlay); a failure hides the overlay and
-    // shows "Erreur : " with its text. The work shows its own success.
+    // shows the error with its text. The work shows its own success.
     QCoro::Task<void> finishLevel(QCoro::Task<void> work);
     QCoro::Task<bool> confirm(QString title, QString message, bool destructive);
     // Deletes every book of the catalogue; answers the count. Raises the failure that stopped
     // it (the books before it stay deleted).
     QCoro::Task<qint64> deleteAllBooks();
     QString text(const char* key) const;
+    QString text(const QString& key) const;
+    // The reset dialog's choices in the interface language.
+    QVariantMap resetChoiceArgs(bool collections) const;
     // "Saved to" and where, for the message after a file was written.
     QString savedTo(const QString& path) const;
 

@@ -15,9 +15,11 @@
 #include "services/app_exception.h"
 #include "services/bridge/ffi_service_policy.h"
 #include "services/catalogue/book_batch_delete.h"
+#include "services/translation_service.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/locale/number_format.h"
 
 #include <QSet>
 
@@ -26,13 +28,6 @@ namespace vellumora {
 namespace {
 
 constexpr int kResetMessageMs = 4000;
-
-// The fixed texts of the flow; " et collections" joins them while collections are on.
-QString withCollections(const char* base, bool collections, const char* end)
-{
-    return QString::fromUtf8(base) + (collections ? QStringLiteral(" et collections") : QString()) +
-           QString::fromUtf8(end);
-}
 
 QVariantMap option(int value, const char* color, const char* icon, QString title,
                    QString description)
@@ -44,21 +39,10 @@ QVariantMap option(int value, const char* color, const char* icon, QString title
             {QStringLiteral("description"), description}};
 }
 
-QVariantMap resetChoiceArgs(bool collections)
+// `key`, or its "_collections" form while the collections are on (they go too).
+QString withCollections(const char* key, bool collections)
 {
-    const QVariantList options = {
-        option(1, "#FB8C00", "menu_book", QStringLiteral("Supprimer les livres uniquement"),
-               withCollections("Conserve les étagères, paramètres", collections, ".")),
-        option(2, "#F4511E", "layers_clear",
-               withCollections("Supprimer livres, étagères", collections, ""),
-               QStringLiteral("Conserve uniquement les paramètres.")),
-        option(3, "#B71C1C", "delete_forever", QStringLiteral("Réinitialisation complète"),
-               QStringLiteral("Efface TOUTES les données. Retour à l'état initial.")),
-    };
-    return {{QStringLiteral("title"), QStringLiteral("Réinitialiser l'application")},
-            {QStringLiteral("lead"), QStringLiteral("Choisissez le type de réinitialisation :")},
-            {QStringLiteral("cancelText"), QStringLiteral("Annuler")},
-            {QStringLiteral("options"), options}};
+    return QString::fromLatin1(key) + (collections ? QStringLiteral("_collections") : QString());
 }
 
 // An error of its own, shown without the "Exception: " prefix: the core's message as it is.
@@ -69,6 +53,23 @@ public:
 };
 
 } // namespace
+
+QVariantMap BackupActions::resetChoiceArgs(bool collections) const
+{
+    const QVariantList options = {
+        option(1, "#FB8C00", "menu_book", text("reset_books_option"),
+               text(withCollections("reset_books_option_desc", collections))),
+        option(2, "#F4511E", "layers_clear",
+               text(withCollections("reset_shelves_option", collections)),
+               text("reset_shelves_option_desc")),
+        option(3, "#B71C1C", "delete_forever", text("reset_full_option"),
+               text("reset_full_option_desc")),
+    };
+    return {{QStringLiteral("title"), text("reset_dialog_title")},
+            {QStringLiteral("lead"), text("reset_dialog_lead")},
+            {QStringLiteral("cancelText"), text("cancel")},
+            {QStringLiteral("options"), options}};
+}
 
 QCoro::Task<void> BackupActions::showResetDialog()
 {
@@ -96,9 +97,8 @@ QCoro::Task<bool> BackupActions::confirm(QString title, QString message, bool de
 {
     const auto answer = co_await d_.prompts.ask(
         QStringLiteral("confirm"),
-        confirmArgs(title, message,
-                    destructive ? QStringLiteral("Tout supprimer") : QStringLiteral("Confirmer"),
-                    destructive));
+        confirmArgs(title, message, destructive ? text("reset_delete_everything") : text("confirm"),
+                    text("cancel"), destructive));
     co_return answer && answer->toBool();
 }
 
@@ -130,17 +130,14 @@ QCoro::Task<void> BackupActions::finishLevel(QCoro::Task<void> work)
         co_return;
     // What was deleted stays deleted; the lists are not told, as nothing finished.
     loading_.hide();
-    snackBars.error(QStringLiteral("Erreur : ") + ffi_policy::errorText(failure));
+    snackBars.error(text("error_with_colon") + ffi_policy::errorText(failure));
 }
 
 QCoro::Task<void> BackupActions::resetBooks()
 {
     QPointer self(this);
-    const bool confirmed = co_await confirm(
-        QStringLiteral("Supprimer tous les livres ?"),
-        QStringLiteral("Cette action supprimera tous vos livres mais conservera vos étagères et "
-                       "paramètres. Cette action est irréversible."),
-        false);
+    const bool confirmed = co_await confirm(text("reset_books_confirm_title"),
+                                            text("reset_books_confirm_message"), false);
     if (!self || !confirmed)
         co_return;
     loading_.show();
@@ -156,8 +153,9 @@ QCoro::Task<void> BackupActions::performResetBooks()
         co_return;
     loading_.hide();
     d_.bookRefresh.refresh();
-    snackBars.success(QString::number(deleted) +
-                      QStringLiteral(" livres supprimés. Étagères conservées."));
+    snackBars.success(TranslationService::translate(
+        d_.settings.locale(), QStringLiteral("reset_books_done"),
+        {{QStringLiteral("count"), NumberFormat::count(deleted, d_.settings.locale())}}));
 }
 
 QCoro::Task<void> BackupActions::resetBooksShelvesCollections()
@@ -165,10 +163,8 @@ QCoro::Task<void> BackupActions::resetBooksShelvesCollections()
     QPointer self(this);
     const bool collectionsAtConfirm = d_.settings.collectionsEnabled();
     const bool confirmed = co_await confirm(
-        withCollections("Supprimer livres, étagères", collectionsAtConfirm, " ?"),
-        withCollections("Cette action supprimera tous vos livres, étagères", collectionsAtConfirm,
-                        " mais conservera vos paramètres. Cette action est irréversible."),
-        false);
+        text(withCollections("reset_shelves_confirm_title", collectionsAtConfirm)),
+        text(withCollections("reset_shelves_confirm_message", collectionsAtConfirm)), false);
     if (!self || !confirmed)
         co_return;
     loading_.show();
@@ -204,19 +200,14 @@ QCoro::Task<void> BackupActions::performResetBooksShelvesCollections()
     }
     loading_.hide();
     d_.bookRefresh.refresh();
-    snackBars.success(
-        withCollections("Livres, étagères", collections, " supprimés. Paramètres conservés."));
+    snackBars.success(text(withCollections("reset_shelves_done", collections)));
 }
 
 QCoro::Task<void> BackupActions::fullReset()
 {
     QPointer self(this);
-    const bool confirmed = co_await confirm(
-        QStringLiteral("Réinitialisation complète ?"),
-        QStringLiteral("⚠️ ATTENTION : Cette action supprimera TOUTES vos données (livres, "
-                       "étagères, collections, paramètres). L'application reviendra à son état "
-                       "initial. Cette action est IRRÉVERSIBLE."),
-        true);
+    const bool confirmed = co_await confirm(text("reset_full_confirm_title"),
+                                            text("reset_full_confirm_message"), true);
     if (!self || !confirmed)
         co_return;
     loading_.show();
@@ -255,7 +246,7 @@ QCoro::Task<void> BackupActions::performFullReset()
         co_return;
     d_.bookRefresh.refresh();
     loading_.hide();
-    snackBars.success(QStringLiteral("Application réinitialisée avec succès."), kResetMessageMs);
+    snackBars.success(text("reset_full_done"), kResetMessageMs);
     d_.go(QStringLiteral("/books"));
 }
 

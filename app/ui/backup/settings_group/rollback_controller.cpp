@@ -19,10 +19,9 @@ QCoro::Task<bool> confirmAndRollBack(RollbackStepDeps deps, protocol::CoreRollba
     const auto tr = [&](const char* key) {
         return TranslationService::translate(deps.locale, QString::fromLatin1(key), {});
     };
-    QVariantMap args =
-        confirmArgs(tr("backup_rollback_dialog_title"), tr("backup_rollback_dialog_message"),
-                    tr("backup_rollback_dialog_confirm"), false);
-    args.insert(QStringLiteral("cancelText"), tr("wizard_restore_button_cancel"));
+    QVariantMap args = confirmArgs(
+        tr("backup_rollback_dialog_title"), tr("backup_rollback_dialog_message"),
+        tr("backup_rollback_dialog_confirm"), tr("wizard_restore_button_cancel"), false);
     args.insert(QStringLiteral("warning"), false);
     const std::optional<QVariant> answer =
         co_await deps.prompts.ask(QStringLiteral("confirm"), args);

@@ -74,8 +74,7 @@ QString BookCopiesController::priceLine(const Copy& copy) const
 {
     if (!commerceEnabled() || !copy.price() || *copy.price() <= 0)
         return {};
-    return NumberFormat::decimal(*copy.price(), 2, settings_.locale()) + QLatin1Char(' ') +
-           currency();
+    return NumberFormat::money(*copy.price(), currency(), settings_.locale());
 }
 
 QVariantList BookCopiesController::rows() const

@@ -102,7 +102,7 @@ ColumnLayout {
         objectName: "priceField"
         Layout.fillWidth: true
         visible: section.controller.commerceEnabled
-        placeholderText: "0.00"
+        placeholderText: section.controller.pricePlaceholder
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         suffix: section.controller.currency
         text: section.controller.price

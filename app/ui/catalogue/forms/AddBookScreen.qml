@@ -167,9 +167,10 @@ Page {
         objectName: "discardDialog"
         title: Texts.tr("discard_changes_title", Texts.language)
         message: Texts.tr("discard_changes_message", Texts.language)
-        kind: "choice"
+        // Discard is a button beside Cancel, in the colour of a removal.
         showCancel: true
-        options: [{ value: true, label: Texts.tr("discard", Texts.language) }]
+        destructive: true
+        confirmText: Texts.tr("discard", Texts.language)
         onFinished: value => {
             if (value === true)
                 screen.controller.discard()

@@ -4,6 +4,7 @@
 #include "services/translation_service.h"
 #include "ui/catalogue/covers/view_image_file_picker.h"
 #include "ui/frame/startup/app_startup.h"
+#include "utils/locale/number_format.h"
 #include "utils/text/isbn_validator.h"
 
 namespace vellumora {
@@ -123,6 +124,11 @@ bool BookFormState::allowPrivateBooks() const
 QString BookFormState::currency() const
 {
     return settings_.currency();
+}
+
+QString BookFormState::pricePlaceholder() const
+{
+    return NumberFormat::decimal(0.0, 2, settings_.locale());
 }
 
 } // namespace vellumora

@@ -53,6 +53,8 @@ class BookFormState : public QObject
     Q_PROPERTY(bool digitalFormatsEnabled READ digitalFormatsEnabled NOTIFY settingsChanged)
     Q_PROPERTY(bool allowPrivateBooks READ allowPrivateBooks NOTIFY settingsChanged)
     Q_PROPERTY(QString currency READ currency NOTIFY settingsChanged)
+    // An empty price as the interface language writes it ("0.00", "0,00").
+    Q_PROPERTY(QString pricePlaceholder READ pricePlaceholder NOTIFY settingsChanged)
     Q_PROPERTY(vellumora::AuthorFieldController* authorField READ authorField CONSTANT)
     Q_PROPERTY(vellumora::HierarchicalTagSelectorController* shelves READ shelves CONSTANT)
     Q_PROPERTY(
@@ -98,6 +100,7 @@ public:
     bool digitalFormatsEnabled() const;
     bool allowPrivateBooks() const;
     QString currency() const;
+    QString pricePlaceholder() const;
     AuthorFieldController* authorField() const { return authors_; }
     HierarchicalTagSelectorController* shelves() const { return shelves_; }
     CollectionSelectorController* collectionSelector() const { return collectionSelector_; }

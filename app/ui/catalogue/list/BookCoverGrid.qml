@@ -42,6 +42,21 @@ Item {
         reuseItems: false
         // Tiles (and the requests of their covers) exist only for what is on screen.
         cacheBuffer: 0
+        // The arrows move through the tiles; Home, End and the page keys go to the ends and a
+        // screenful on. A press on the grid gives it the keys.
+        focus: true
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        Keys.onPressed: event => {
+            const next = GridKeys.target(event.key, currentIndex, count,
+                                         columns * Math.max(1, Math.floor(height / cellHeight)))
+            if (next < 0)
+                return
+            currentIndex = next
+            positionViewAtIndex(next, GridView.Contain)
+            event.accepted = true
+        }
+        onMovementStarted: forceActiveFocus()
         // Pulled down past its top, the list reloads; a flick stops at the ends.
         boundsBehavior: Flickable.DragOverBounds
         onDragEnded: if (verticalOvershoot < -72) grid.pulled()

@@ -284,11 +284,14 @@ QCoro::Task<void> LinkDeviceController::linkDevice()
         }
         if (!self)
             co_return;
-        deps_.snackBars.success(
-            text("link_device_success") + QStringLiteral(" (") +
-                QString::number(jsonCount(imported, "books")) + QStringLiteral(" livres, ") +
-                QString::number(jsonCount(imported, "contacts")) + QStringLiteral(" contacts)"),
-            kLinkSuccessMs);
+        const QString counts =
+            text("link_device_counts")
+                .replace(QStringLiteral("{books}"), QString::number(jsonCount(imported, "books")))
+                .replace(QStringLiteral("{contacts}"),
+                         QString::number(jsonCount(imported, "contacts")));
+        deps_.snackBars.success(text("link_device_success") + QStringLiteral(" (") + counts +
+                                    QLatin1Char(')'),
+                                kLinkSuccessMs);
         isLinking_ = false;
         setStage({});
         back();

@@ -4,9 +4,14 @@ import QtQuick.Controls.Material
 import Vellumora.Ui
 
 // A tool tip whose text is set from outside the view, shown as plain text (the attached
-// ToolTip.text renders markup, remote images included).
+// ToolTip.text renders markup, remote images included). A press anywhere closes it.
 ToolTip {
     id: tip
+
+    Connections {
+        target: PointerPresses
+        function onPressed() { tip.close() }
+    }
 
     contentItem: PlainLabel {
         text: tip.text

@@ -10,7 +10,8 @@
 namespace vellumora {
 
 HangmanController::HangmanController(Deps deps, QObject* parent)
-    : QObject(parent), deps_(std::move(deps)), keyboard_(new HangmanKeyboardModel(this))
+    : QObject(parent), deps_(std::move(deps)),
+      keyboard_(new HangmanKeyboardModel(deps_.country, this))
 {
     HangmanProvider& game = deps_.game;
     // A game that ended before this screen existed celebrated (or not) without it.

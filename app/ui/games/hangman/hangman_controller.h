@@ -82,6 +82,8 @@ public:
         std::function<void(const QString&)> go;
         // Opens the leaderboard sheet over the page.
         std::function<void()> openLeaderboard;
+        // The user's country, whose keyboard the on-screen one follows ("FR", "US").
+        QString country = {};
     };
 
     explicit HangmanController(Deps deps, QObject* parent = nullptr);

@@ -67,16 +67,24 @@ HangmanKeyboardModel::KeySize HangmanKeyboardModel::keySizeFor(double width)
     return {w, h, w > 36 ? 16 : 14};
 }
 
-const QStringList& HangmanKeyboardModel::rowLabels()
+QStringList HangmanKeyboardModel::rowLabels(const QString& country)
 {
-    static const QStringList rows{QStringLiteral("1234567890"), QStringLiteral("AZERTYUIOP"),
-                                  QStringLiteral("QSDFGHJKLM"), QStringLiteral("WXCVBN")};
-    return rows;
+    const QString code = country.toUpper();
+    if (code == QLatin1String("FR") || code == QLatin1String("BE") || code == QLatin1String("MC"))
+        return {QStringLiteral("1234567890"), QStringLiteral("AZERTYUIOP"),
+                QStringLiteral("QSDFGHJKLM"), QStringLiteral("WXCVBN")};
+    if (code == QLatin1String("DE") || code == QLatin1String("AT") || code == QLatin1String("CH") ||
+        code == QLatin1String("LI") || code == QLatin1String("LU"))
+        return {QStringLiteral("1234567890"), QStringLiteral("QWERTZUIOP"),
+                QStringLiteral("ASDFGHJKL"), QStringLiteral("YXCVBNM")};
+    return {QStringLiteral("1234567890"), QStringLiteral("QWERTYUIOP"), QStringLiteral("ASDFGHJKL"),
+            QStringLiteral("ZXCVBNM")};
 }
 
-HangmanKeyboardModel::HangmanKeyboardModel(QObject* parent) : QObject(parent)
+HangmanKeyboardModel::HangmanKeyboardModel(const QString& country, QObject* parent)
+    : QObject(parent)
 {
-    for (const QString& labels : rowLabels())
+    for (const QString& labels : rowLabels(country))
         rows_.append(new HangmanKeyRowModel(labels, this));
 }
 

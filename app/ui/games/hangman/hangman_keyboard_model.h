@@ -42,7 +42,9 @@ private:
     QList<Key> keys_;
 };
 
-// The on-screen keyboard of the hangman screen: digits, then the AZERTY letter rows.
+// The on-screen keyboard of the hangman screen: digits, then the letter rows of the keyboards of
+// the user's country (AZERTY in France and Belgium, QWERTZ in the German-speaking countries,
+// QWERTY elsewhere).
 class HangmanKeyboardModel : public QObject
 {
     Q_OBJECT
@@ -60,9 +62,10 @@ public:
         int fontSize;
     };
     static KeySize keySizeFor(double width);
-    static const QStringList& rowLabels();
+    // The rows for a country code ("FR", "DE", "US").
+    static QStringList rowLabels(const QString& country);
 
-    explicit HangmanKeyboardModel(QObject* parent = nullptr);
+    explicit HangmanKeyboardModel(const QString& country, QObject* parent = nullptr);
 
     QList<QObject*> rows() const;
     // {width, height, fontSize} for the width the keyboard is given.

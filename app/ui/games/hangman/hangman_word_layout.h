@@ -9,7 +9,9 @@ namespace vellumora {
 
 // Breaks the positions of the hangman word into centred lines for the word display: a letter is
 // a slot 28 wide, a space a gap 16 wide, any other character its own text at its own width;
-// items are 4 apart, and a line breaks wherever the next item would not fit (inside a word too).
+// items are 4 apart. Lines break between words: a word (a number too) that does not fit on the
+// line goes whole to the next one, the space before it left out; only a word longer than a whole
+// line breaks inside, wherever its next item would not fit.
 class HangmanWordLayout : public QObject
 {
     Q_OBJECT

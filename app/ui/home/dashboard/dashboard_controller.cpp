@@ -12,6 +12,7 @@
 #include "ui/home/statistics/statistics_controller.h"
 #include "utils/async/detached.h"
 #include "utils/async/off_loop.h"
+#include "utils/locale/number_format.h"
 
 #include <QDebug>
 #include <QUrl>
@@ -150,7 +151,8 @@ QVariantList DashboardController::counters() const
             {QStringLiteral("id"), QString::fromLatin1(card.id)},
             {QStringLiteral("label"), text(card.id)},
             {QStringLiteral("value"),
-             QString::number(counter(QString::fromLatin1(card.key)).value_or(0))},
+             NumberFormat::count(counter(QString::fromLatin1(card.key)).value_or(0),
+                                 d_.settings.locale())},
             {QStringLiteral("icon"), QString::fromLatin1(card.icon)},
             {QStringLiteral("route"), QString::fromLatin1(card.route)},
             {QStringLiteral("accent"), card.accent},

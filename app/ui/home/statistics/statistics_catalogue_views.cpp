@@ -48,17 +48,6 @@ const StatusStyle* statusStyleOf(const QString& status)
     return nullptr;
 }
 
-QString catalogueCount(std::int64_t value)
-{
-    return QString::number(value);
-}
-
-// One decimal, halves up.
-QString oneDecimal(double value)
-{
-    return QString::number(std::floor(value * 10.0 + 0.5) / 10.0, 'f', 1);
-}
-
 QVariantList pointList(const QList<QPointF>& points)
 {
     QVariantList out;
@@ -88,8 +77,8 @@ QVariantMap StatisticsController::statusChart() const
                 {"percent", wholePercentText(share * 100.0) + QLatin1Char('%')},
                 {"color", QString::fromLatin1(style ? style->color : kStatusGrey)},
                 {"titled", share >= kTitledShare},
-                {"legend", label + QStringLiteral(" (") + catalogueCount(entry.count) + ')'}});
-            spoken << label + QStringLiteral(": ") + catalogueCount(entry.count);
+                {"legend", label + QStringLiteral(" (") + countText(entry.count) + ')'}});
+            spoken << label + QStringLiteral(": ") + countText(entry.count);
         }
     }
     return {{"slices", slices},
@@ -110,10 +99,10 @@ QVariantMap StatisticsController::topAuthors() const
             rows.append(QVariantMap{
                 {"rank", rank},
                 {"name", entry.name},
-                {"count", catalogueCount(entry.count)},
+                {"count", countText(entry.count)},
                 {"fraction", leader < 1 ? 0.0 : double(entry.count) / double(leader)},
                 {"medal", rank <= 3 ? QString::fromLatin1(medals[rank - 1]) : QString()}});
-            spoken << entry.name + QStringLiteral(": ") + catalogueCount(entry.count);
+            spoken << entry.name + QStringLiteral(": ") + countText(entry.count);
         }
     }
     return {{"rows", rows},
@@ -145,10 +134,10 @@ QVariantMap StatisticsController::timeline() const
                                       {"y", at.y()},
                                       {"label", year},
                                       {"tip", year + 's'},
-                                      {"tipCount", catalogueCount(decade.count) + ' ' + books}});
+                                      {"tipCount", countText(decade.count) + ' ' + books}});
             dots.append(at);
             labels << year;
-            spoken << year + QStringLiteral("s: ") + catalogueCount(decade.count);
+            spoken << year + QStringLiteral("s: ") + countText(decade.count);
         }
         curve.reserve(snapshot_->decadeCurve.size());
         for (const QPointF& p : snapshot_->decadeCurve)
@@ -181,10 +170,9 @@ QVariantMap StatisticsController::ratingGroups() const
                 icons << (stars >= i         ? QStringLiteral("star")
                           : stars >= i - 0.5 ? QStringLiteral("star_half")
                                              : QStringLiteral("star_border"));
-            const QString number = oneDecimal(stars);
-            const QString rated =
-                text("rating_by_group_rated_books")
-                    .replace(QStringLiteral("%1"), catalogueCount(group.ratedCount));
+            const QString number = oneDecimalText(stars);
+            const QString rated = text("rating_by_group_rated_books")
+                                      .replace(QStringLiteral("%1"), countText(group.ratedCount));
             rows.append(QVariantMap{
                 {"name", group.groupName},
                 {"stars", icons},
@@ -206,7 +194,7 @@ QVariantMap StatisticsController::collectionTile(const char* key, std::int64_t v
                                                  const char* icon, const char* color) const
 {
     return {{"label", text(key)},
-            {"value", catalogueCount(value)},
+            {"value", countText(value)},
             {"icon", QString::fromLatin1(icon)},
             {"color", QString::fromLatin1(color)}};
 }
@@ -216,7 +204,7 @@ QVariantMap StatisticsController::shelfStats() const
     const ShelfFigures figures = snapshot_ ? snapshot_->shelfFigures : ShelfFigures{};
     QVariantList top;
     for (const NamedCount& shelf : figures.top)
-        top.append(QVariantMap{{"name", shelf.name}, {"pill", catalogueCount(shelf.count)}});
+        top.append(QVariantMap{{"name", shelf.name}, {"pill", countText(shelf.count)}});
     return {{"tiles",
              QVariantList{collectionTile("total_shelves", figures.shelves, "view_week", "#F59E0B"),
                           collectionTile("books_in_shelves", figures.booksOnShelves, "menu_book",
@@ -237,19 +225,19 @@ QVariantMap StatisticsController::collectionStats() const
                                {"color2", QStringLiteral("#8B5CF6")}};
         };
         return {{"cards",
-                 QVariantList{card("stat_total_collections", catalogueCount(figures.collections),
+                 QVariantList{card("stat_total_collections", countText(figures.collections),
                                    "collections_bookmark"),
                               card("stat_avg_collection_completion",
-                                   oneDecimal(figures.averageCompletion) + QLatin1Char('%'),
+                                   oneDecimalText(figures.averageCompletion) + QLatin1Char('%'),
                                    "pie_chart_outline"),
-                              card("stat_completed_collections", catalogueCount(figures.completed),
+                              card("stat_completed_collections", countText(figures.completed),
                                    "check_circle_outline")}}};
     }
     QVariantList top;
     for (const NamedCount& c : figures.largest)
         top.append(QVariantMap{{"name", c.name},
                                {"secondLine", c.description.value_or(QString())},
-                               {"pill", catalogueCount(c.count)}});
+                               {"pill", countText(c.count)}});
     return {
         {"tiles", QVariantList{collectionTile("total_collections", figures.collections,
                                               "collections_bookmark", "#1E293B"),

@@ -6,8 +6,11 @@
 #include "ui/home/dashboard/section_layout_model.h"
 #include "utils/async/detached.h"
 #include "utils/async/off_loop.h"
+#include "utils/locale/number_format.h"
 
 #include <QLocale>
+
+#include <cmath>
 
 namespace vellumora {
 
@@ -314,10 +317,19 @@ void StatisticsController::setEditing(bool editing)
         sectionLayout_->setEditing(editing);
 }
 
-QString StatisticsController::formatCurrency(double amount)
+QString StatisticsController::formatCurrency(double amount) const
 {
-    return QLocale(QLocale::French, QLocale::France)
-        .toCurrencyString(amount, QStringLiteral("€"), 2);
+    return NumberFormat::money(amount, settings_.currency(), settings_.locale());
+}
+
+QString StatisticsController::countText(std::int64_t value) const
+{
+    return NumberFormat::count(value, settings_.locale());
+}
+
+QString StatisticsController::oneDecimalText(double value) const
+{
+    return NumberFormat::decimal(std::floor(value * 10.0 + 0.5) / 10.0, 1, settings_.locale());
 }
 
 void StatisticsController::setTranslateForTests(Translate translate)

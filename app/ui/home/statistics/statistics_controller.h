@@ -179,7 +179,11 @@ public:
     QCoro::Task<void> takeDatedFigures();
 
     // "1 234,50 €" whatever the interface language.
-    static QString formatCurrency(double amount);
+    // In the interface language's way with numbers: a price with the user's currency, a count,
+    // one decimal (halves up).
+    QString formatCurrency(double amount) const;
+    QString countText(std::int64_t value) const;
+    QString oneDecimalText(double value) const;
 
     void setTranslateForTests(Translate translate);
 

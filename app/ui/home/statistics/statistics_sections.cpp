@@ -15,16 +15,6 @@ constexpr const char* kCardRed = "#F44336";
 constexpr const char* kCardGreen = "#4CAF50";
 constexpr const char* kCardTeal = "#009688";
 
-QString number(std::int64_t value)
-{
-    return QString::number(value);
-}
-
-QString unsignedNumber(std::uint64_t value)
-{
-    return QString::number(value);
-}
-
 QVariantMap tile(const QString& label, const QString& value, const char* icon, const char* color)
 {
     return {{"label", label},
@@ -197,19 +187,19 @@ QVariantMap StatisticsController::summaryCard(const QString& id) const
         QString value;
         const StatisticsSnapshot* s = snapshot_.get();
         if (id == QLatin1String("total_books"))
-            value = number(s ? s->totalBooks : 0);
+            value = countText(s ? s->totalBooks : 0);
         else if (id == QLatin1String("read_books"))
-            value = number(s ? s->readBooks : 0);
+            value = countText(s ? s->readBooks : 0);
         else if (id == QLatin1String("borrowed_books")) {
             if (tab() && !settings_.canBorrowBooks()) {
                 label = translate_(QStringLiteral("stat_loans"));
                 icon = QStringLiteral("swap_horiz");
-                value = number(s ? s->openLoans : 0);
+                value = countText(s ? s->openLoans : 0);
             } else {
-                value = number(s ? s->notOwnedBooks : 0);
+                value = countText(s ? s->notOwnedBooks : 0);
             }
         } else if (id == QLatin1String("unique_authors"))
-            value = number(s ? s->uniqueAuthors : 0);
+            value = countText(s ? s->uniqueAuthors : 0);
         else if (id == QLatin1String("completion"))
             value = (s ? s->completion : QStringLiteral("0")) + QLatin1Char('%');
         else
@@ -260,27 +250,26 @@ QVariantMap StatisticsController::opLog() const
     if (c.failed > 0) {
         color = QString::fromLatin1(kCardRed);
         text = translate_(QStringLiteral("stat_oplog_health_error"))
-                   .replace(QStringLiteral("%1"), unsignedNumber(c.failed));
+                   .replace(QStringLiteral("%1"), countText(c.failed));
     } else if (c.pending > 0) {
         color = QString::fromLatin1(kCardOrange);
         text = translate_(QStringLiteral("stat_oplog_health_warning"))
-                   .replace(QStringLiteral("%1"), unsignedNumber(c.pending));
+                   .replace(QStringLiteral("%1"), countText(c.pending));
     } else {
         color = QString::fromLatin1(kCardGreen);
         text = translate_(QStringLiteral("stat_oplog_health_ok"));
     }
     const QVariantList tiles{
-        tile(QStringLiteral("Total"), unsignedNumber(c.total), "sync", "#6366F1"),
-        tile(translate_(QStringLiteral("today")), unsignedNumber(c.today), "today", "#0EA5E9"),
-        tile(translate_(QStringLiteral("stat_oplog_pending")), unsignedNumber(c.pending),
+        tile(QStringLiteral("Total"), countText(c.total), "sync", "#6366F1"),
+        tile(translate_(QStringLiteral("today")), countText(c.today), "today", "#0EA5E9"),
+        tile(translate_(QStringLiteral("stat_oplog_pending")), countText(c.pending),
              "pending_actions", kCardOrange),
-        tile(translate_(QStringLiteral("errors")), unsignedNumber(c.failed), "error_outline",
-             kCardRed)};
+        tile(translate_(QStringLiteral("errors")), countText(c.failed), "error_outline", kCardRed)};
     const qsizetype types = snapshot_->opLogEntityTypeCount;
     return {{"color", color},
             {"text", text},
             {"tiles", tiles},
-            {"typesLine", types > 0 ? QString::number(types) + QLatin1Char(' ') +
+            {"typesLine", types > 0 ? countText(types) + QLatin1Char(' ') +
                                           translate_(QStringLiteral("stat_oplog_entity_types"))
                                     : QString()}};
 }
@@ -288,10 +277,10 @@ QVariantMap StatisticsController::opLog() const
 QVariantList StatisticsController::loanTiles() const
 {
     const LoanStatistics figures = snapshot_ ? snapshot_->loanFigures : LoanStatistics{};
-    return {tile(translate_(QStringLiteral("total_loans")), number(figures.total), "swap_horiz",
+    return {tile(translate_(QStringLiteral("total_loans")), countText(figures.total), "swap_horiz",
                  "#8B4513"),
-            tile(translate_(QStringLiteral("active_loans")), number(figures.active), "arrow_upward",
-                 kCardOrange),
+            tile(translate_(QStringLiteral("active_loans")), countText(figures.active),
+                 "arrow_upward", kCardOrange),
             tile(translate_(QStringLiteral("return_rate")), formatReturnRate(figures.returnRate),
                  "check_circle", kCardGreen),
             tile(translate_(QStringLiteral("avg_duration")),
@@ -307,7 +296,8 @@ QVariantList StatisticsController::topBorrowers() const
         return out;
     const QString loans = translate_(QStringLiteral("loans_label"));
     for (const RankEntry& entry : snapshot_->topBorrowers)
-        out.append(QVariantMap{{"name", entry.name}, {"pill", number(entry.count) + ' ' + loans}});
+        out.append(
+            QVariantMap{{"name", entry.name}, {"pill", countText(entry.count) + ' ' + loans}});
     return out;
 }
 
@@ -317,14 +307,14 @@ QVariantList StatisticsController::mostLent() const
     if (!snapshot_)
         return out;
     for (const RankEntry& entry : snapshot_->mostLentTitles)
-        out.append(QVariantMap{{"name", entry.name}, {"pill", number(entry.count) + 'x'}});
+        out.append(QVariantMap{{"name", entry.name}, {"pill", countText(entry.count) + 'x'}});
     return out;
 }
 
 QVariantMap StatisticsController::borrowedTile() const
 {
     return tile(translate_(QStringLiteral("books_borrowed")),
-                number(snapshot_ ? snapshot_->notOwnedBooks : 0), "arrow_downward", kCardTeal);
+                countText(snapshot_ ? snapshot_->notOwnedBooks : 0), "arrow_downward", kCardTeal);
 }
 
 QVariantList StatisticsController::borrowedRows() const
@@ -353,7 +343,7 @@ QVariantList StatisticsController::salesCards() const
     };
     return {
         card("total_revenue", formatCurrency(f.totalRevenue), "euro", "#10B981", "#059669"),
-        card("sales_count", number(f.salesCount), "shopping_cart", "#0EA5E9", "#0284C7"),
+        card("sales_count", countText(f.salesCount), "shopping_cart", "#0EA5E9", "#0284C7"),
         card("average_price", formatCurrency(f.averagePrice), "price_check", "#6366F1", "#8B5CF6")};
 }
 

@@ -403,9 +403,14 @@ QCoro::Task<void> DiscoverController::runPublish()
     const std::function<QString(const QString&)> translate = deps_.translate;
     publishing_ = true;
     emit changed();
+    // Named, not a temporary of the awaited call: g++ 12 destroys a temporary made by a
+    // conditional inside an awaited expression twice.
     const QString country = settings.country();
-    const bool listed = co_await directory->enableAndPublish(
-        settings.libraryName(), country.isEmpty() ? std::nullopt : std::optional<QString>(country));
+    const std::optional<QString> listedCountry =
+        country.isEmpty() ? std::nullopt : std::optional<QString>(country);
+    QCoro::Task<bool> publishing =
+        directory->enableAndPublish(settings.libraryName(), listedCountry);
+    const bool listed = co_await std::move(publishing);
     if (self) {
         publishing_ = false;
         emit changed();

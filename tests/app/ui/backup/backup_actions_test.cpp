@@ -53,11 +53,12 @@ TEST_P(BackupActionsTest, FullBackupWithIdentityWritesTheArchiveThenThePreferenc
                     .toLocalFile()
                     .endsWith(QStringLiteral("/vellumora-backup-20250601-1030.vlbackup")));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(
-        messages[0].startsWith(QStringLiteral("success: .vlbackup OK — 1 livres, 0 covers, ")))
+    EXPECT_TRUE(messages[0].startsWith(
+        QStringLiteral("success: Full backup written — books: 1, covers: 0, ")))
         << messages[0].toStdString();
     // Where it went, too.
-    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("KB. Identity: true. Saved to ") + archive))
+    EXPECT_TRUE(
+        messages[0].endsWith(QStringLiteral(" KB, identity: included. Saved to ") + archive))
         << messages[0].toStdString();
     const auto manifest = awaitTask(native::readManifestFfi(archive.toStdString()));
     EXPECT_TRUE(manifest.identityIncluded);
@@ -73,7 +74,7 @@ TEST_P(BackupActionsTest, FullBackupReportsSizeAndKeepsThePreferenceOnFailure)
         qint64 bytes;
         const char* shown;
     };
-    for (const Case& c : {Case{1536, "2KB"}, Case{511, "0KB"}, Case{1024 * 532, "532KB"}}) {
+    for (const Case& c : {Case{1536, "2"}, Case{511, "0"}, Case{1024 * 532, "532"}}) {
         writer = [&c](const FullBackupWrite& w) -> QCoro::Task<protocol::CoreBackupSummary> {
             protocol::CoreBackupSummary summary;
             summary.archiveSizeBytes = c.bytes;
@@ -91,10 +92,11 @@ TEST_P(BackupActionsTest, FullBackupReportsSizeAndKeepsThePreferenceOnFailure)
         };
         awaitTask(actions->runFullBackup());
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_EQ(messages[0], QStringLiteral("success: .vlbackup OK — 120 livres, 87 covers, ") +
-                                   QLatin1String(c.shown) +
-                                   QStringLiteral(". Identity: false. Saved to ") +
-                                   path(QStringLiteral("x.vlbackup")));
+        EXPECT_EQ(messages[0],
+                  QStringLiteral("success: Full backup written — books: 120, covers: 87, size: ") +
+                      QLatin1String(c.shown) +
+                      QStringLiteral(" KB, identity: not included. Saved to ") +
+                      path(QStringLiteral("x.vlbackup")));
     }
 
     // The core refuses: a red message and no preference.
@@ -187,8 +189,7 @@ TEST_P(BackupActionsTest, JsonExportAndRestoreBringABookBack)
     };
     messages.clear();
     awaitTask(actions->restoreCatalogJson());
-    EXPECT_EQ(messages,
-              QStringList{QStringLiteral("success: Bibliothèque restaurée avec succès !")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("success: Library restored!")});
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Dune"), QStringLiteral("Emma")}));
 
     // A file that is no UTF-8 JSON.
@@ -199,7 +200,7 @@ TEST_P(BackupActionsTest, JsonExportAndRestoreBringABookBack)
     awaitTask(actions->restoreCatalogJson());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(
-        QStringLiteral("error: Erreur de restauration : Exception: Failed to parse backup file: ")))
+        QStringLiteral("error: Restore error: Exception: Failed to parse backup file: ")))
         << messages[0].toStdString();
     EXPECT_FALSE(actions->loading()->showing());
 }

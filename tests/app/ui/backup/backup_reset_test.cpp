@@ -44,7 +44,7 @@ TEST_P(BackupResetTest, BooksOnlyStopsAtTheFirstRefusalKeepingWhatWentBefore)
     answerLevel(1);
     awaitTask(actions->showResetDialog());
     ASSERT_TRUE(waitForMessages(1));
-    EXPECT_EQ(messages, QStringList{QStringLiteral("error: Erreur : Book 999999 not found")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("error: Error: Book 999999 not found")});
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("C"), QStringLiteral("D")}));
     EXPECT_EQ(refreshes, 0);
     EXPECT_FALSE(actions->loading()->showing());
@@ -54,8 +54,7 @@ TEST_P(BackupResetTest, BooksOnlyStopsAtTheFirstRefusalKeepingWhatWentBefore)
     messages.clear();
     awaitTask(actions->showResetDialog());
     ASSERT_TRUE(waitForMessages(1));
-    EXPECT_EQ(messages,
-              QStringList{QStringLiteral("success: 2 livres supprimés. Étagères conservées.")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("success: Books deleted: 2. Shelves kept.")});
     EXPECT_TRUE(titles().isEmpty());
     EXPECT_EQ(refreshes, 1);
 }
@@ -67,6 +66,8 @@ TEST_P(BackupResetTest, BooksAndNestedShelvesAllGo)
     awaitTask(tags->createTag(QStringLiteral("C"), b.id()));
     awaitTask(tags->createTag(QStringLiteral("D"), std::nullopt));
     createBook("Dune");
+    // The French interface keeps its own words.
+    awaitTask(settings->setLocale(AppLocale{QStringLiteral("fr"), {}}));
     answerLevel(2);
     QVariantMap confirmation;
     answers["confirm"] = [&](const QVariantMap& args) -> std::optional<QVariant> {
@@ -109,8 +110,7 @@ TEST_P(BackupResetTest, FullResetWipesTheLibraryAndTheSettingsButNotTheArchives)
     answerLevel(3);
     awaitTask(actions->showResetDialog());
     ASSERT_TRUE(waitForMessages(1));
-    EXPECT_EQ(messages,
-              QStringList{QStringLiteral("success: Application réinitialisée avec succès.")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("success: The application was reset.")});
     EXPECT_EQ(wentTo, QStringList{QStringLiteral("/books")});
     EXPECT_TRUE(titles().isEmpty());
     EXPECT_TRUE(awaitTask(server.get("/api/contacts")).data["contacts"].empty());
@@ -136,7 +136,7 @@ TEST_P(BackupResetTest, FullResetStopsWhenTheCoreDidNotWipe)
     answerLevel(3);
     awaitTask(actions->showResetDialog());
     ASSERT_TRUE(waitForMessages(1));
-    EXPECT_EQ(messages, QStringList{QStringLiteral("error: Erreur : database is locked")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("error: Error: database is locked")});
     EXPECT_EQ(awaitTask(AuthService().getToken()), QStringLiteral("local-session-x"));
     EXPECT_EQ(prefs().getString(QStringLiteral("themeStyle")), QStringLiteral("dark"));
     EXPECT_TRUE(wentTo.isEmpty());

@@ -90,9 +90,9 @@ TEST_F(BackupScenes, ResetDialogOffersThreeLevels)
     click("settingsReset");
     ASSERT_TRUE(waitUntil([&] { return shown("resetOption3") != nullptr; }));
     EXPECT_EQ(shown("resetOption1")->property("title").toString(),
-              QStringLiteral("Supprimer les livres uniquement"));
+              QStringLiteral("Delete the books only"));
     EXPECT_EQ(shown("resetOption2")->property("title").toString(),
-              QStringLiteral("Supprimer livres, étagères"));
+              QStringLiteral("Delete the books and shelves"));
     click("resetChoiceCancel");
     ASSERT_TRUE(waitUntil([&] { return shown("resetOption1") == nullptr; }));
 }

@@ -32,13 +32,25 @@ TEST(HangmanKeyboardModel, KeysFillTheWidthWithinTheirLimits)
         EXPECT_DOUBLE_EQ(size.height, s.keyHeight) << s.width;
         EXPECT_EQ(size.fontSize, s.fontSize) << s.width;
     }
-    EXPECT_EQ(HangmanKeyboardModel::rowLabels(),
-              QStringList({"1234567890", "AZERTYUIOP", "QSDFGHJKLM", "WXCVBN"}));
+    // The letters of the user's country's keyboard.
+    const struct
+    {
+        const char* country;
+        QStringList rows;
+    } layouts[] = {
+        {"FR", {"1234567890", "AZERTYUIOP", "QSDFGHJKLM", "WXCVBN"}},
+        {"be", {"1234567890", "AZERTYUIOP", "QSDFGHJKLM", "WXCVBN"}},
+        {"DE", {"1234567890", "QWERTZUIOP", "ASDFGHJKL", "YXCVBNM"}},
+        {"US", {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"}},
+        {"", {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"}},
+    };
+    for (const auto& layout : layouts)
+        EXPECT_EQ(HangmanKeyboardModel::rowLabels(layout.country), layout.rows) << layout.country;
 }
 
 TEST(HangmanKeyboardModel, ATriedKeyIsRightWhenItOccursEvenStillHidden)
 {
-    HangmanKeyboardModel keyboard;
+    HangmanKeyboardModel keyboard(QStringLiteral("FR"));
     // "Dune 2": the 'u' hidden, the 'd' revealed; tried: d, u, 7.
     const QList<HangmanChar> chars = {{"D", "d", true, true},  {"u", "u", false, true},
                                       {"n", "n", false, true}, {"e", "e", false, true},
@@ -93,10 +105,43 @@ TEST(HangmanWordLayout, LettersSpacesAndSignsGetTheirOwnItems)
     EXPECT_GT(line[7].toMap().value("width").toDouble(), 0);
     EXPECT_EQ(line[7].toMap().value("text").toString(), "'");
 
-    // Too narrow for the word: the line breaks between letters, inside the word.
+    // Too narrow for "faut':": "Il" keeps its line, the longer word breaks inside.
     layout.setAvailableWidth(3 * HangmanWordLayout::kSlotWidth + 2 * HangmanWordLayout::kSpacing);
     ASSERT_GE(layout.lines().size(), 3);
-    EXPECT_EQ(layout.lines()[0].toList().size(), 3);
+    EXPECT_EQ(layout.lines()[0].toList().size(), 2);
+    EXPECT_EQ(layout.lines()[1].toList().size(), 3);
+}
+
+// "Dune 1984 Paris": lines break between words, a number staying whole; the space at a break is
+// left out.
+TEST(HangmanWordLayout, LinesBreakBetweenWordsNotInsideThem)
+{
+    HangmanWordLayout layout;
+    layout.setTextFont(QFont("Inter", 26));
+    QVariantList chars;
+    for (const QChar c : QStringLiteral("Dune 1984 Paris"))
+        chars << position(QString(c).toUtf8().constData(), c != QLatin1Char(' '));
+    layout.setChars(chars);
+    const auto lineTexts = [&] {
+        QStringList out;
+        for (const QVariant& line : layout.lines()) {
+            QString text;
+            for (const QVariant& item : line.toList())
+                text += item.toMap().value("text").toString();
+            out << text;
+        }
+        return out;
+    };
+    const double slot = HangmanWordLayout::kSlotWidth + HangmanWordLayout::kSpacing;
+    // Room for "Dune 1984" (9 items) but not for "Paris" after it.
+    layout.setAvailableWidth(8 * slot + HangmanWordLayout::kGapWidth + HangmanWordLayout::kSpacing);
+    EXPECT_EQ(lineTexts(), QStringList({"Dune 1984", "Paris"}));
+    // Room for six slots: each word on a line of its own.
+    layout.setAvailableWidth(6 * slot);
+    EXPECT_EQ(lineTexts(), QStringList({"Dune", "1984", "Paris"}));
+    // Room for three: only words longer than that break inside.
+    layout.setAvailableWidth(3 * slot);
+    EXPECT_EQ(lineTexts(), QStringList({"Dun", "e", "198", "4", "Par", "is"}));
 }
 
 namespace {

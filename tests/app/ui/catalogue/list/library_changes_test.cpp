@@ -37,17 +37,24 @@ protected:
             *api, &notifier, [] { return native::latestUserDataChangeAtFfi(); },
             [] { return FfiService::instance().getLibraryCatalogue(); });
         tags = std::make_unique<TagRepositoryImpl>(*api);
-        feed = std::make_unique<LibraryChangeFeed>(
-            [] { return native::subscribeLibraryChanges(); },
-            [this] { return books->lastReadWatermark(); });
+        feed = std::make_unique<LibraryChangeFeed>([] { return native::subscribeLibraryChanges(); },
+                                                   [this] { return books->lastReadWatermark(); });
         feed->start();
-        list = std::make_unique<BookListController>(
-            BookListController::Services{*books, *tags, *api, notifier, *sort, *settings, snacks,
-                                         nullptr, {}, nullptr, {}, feed.get()},
-            std::nullopt, false, QString());
-        QObject::connect(list.get(), &BookListController::changed, [this] {
-            spinnerShown = spinnerShown || list->isLoading();
-        });
+        list = std::make_unique<BookListController>(BookListController::Services{*books,
+                                                                                 *tags,
+                                                                                 *api,
+                                                                                 notifier,
+                                                                                 *sort,
+                                                                                 *settings,
+                                                                                 snacks,
+                                                                                 nullptr,
+                                                                                 {},
+                                                                                 nullptr,
+                                                                                 {},
+                                                                                 feed.get()},
+                                                    std::nullopt, false, QString());
+        QObject::connect(list.get(), &BookListController::changed,
+                         [this] { spinnerShown = spinnerShown || list->isLoading(); });
         list->start(std::nullopt, std::nullopt);
         ASSERT_TRUE(waitFor([&] { return list->loadsDone() > 0; }));
         spinnerShown = false;
