@@ -201,10 +201,10 @@ QCoro::Task<void> BackupActions::runFullBackup()
     const QDateTime started = d_.clock();
     const QString offered = QStringLiteral("vellumora-backup-") + timestampForFilename(started) +
                             QStringLiteral(".vlbackup");
-    const auto chosen =
-        co_await d_.prompts.ask(QStringLiteral("saveFile"),
-                                saveFileArgs(text("backup_full_save_title"),
-                                             QStringLiteral("Vellumora (*.vlbackup)"), offered));
+    // Named before the awaited call: g++ 12 destroys its temporaries twice.
+    const QVariantMap saveArgs = saveFileArgs(text("backup_full_save_title"),
+                                              QStringLiteral("Vellumora (*.vlbackup)"), offered);
+    const auto chosen = co_await d_.prompts.ask(QStringLiteral("saveFile"), saveArgs);
     if (!self || !chosen || chosenFilePath(*chosen).isEmpty()) {
         wipeSecret(secret);
         co_return;
@@ -303,10 +303,11 @@ QCoro::Task<void> BackupActions::restoreCatalogJson()
 {
     QPointer self(this);
     SnackBarHost& snackBars = d_.snackBars;
-    const auto confirmed = co_await d_.prompts.ask(
-        QStringLiteral("confirm"),
+    // Named before the awaited call: g++ 12 destroys its temporaries twice.
+    const QVariantMap confirmation =
         confirmArgs(text("backup_restore_confirm_title"), text("backup_restore_confirm_message"),
-                    text("backup_restore_confirm_button"), text("cancel"), true));
+                    text("backup_restore_confirm_button"), text("cancel"), true);
+    const auto confirmed = co_await d_.prompts.ask(QStringLiteral("confirm"), confirmation);
     if (!self || !confirmed || !confirmed->toBool())
         co_return;
     const auto chosen = co_await d_.prompts.ask(QStringLiteral("openFile"),

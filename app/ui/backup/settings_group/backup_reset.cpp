@@ -74,8 +74,8 @@ QVariantMap BackupActions::resetChoiceArgs(bool collections) const
 QCoro::Task<void> BackupActions::showResetDialog()
 {
     QPointer self(this);
-    const auto choice = co_await d_.prompts.ask(QStringLiteral("resetChoice"),
-                                                resetChoiceArgs(d_.settings.collectionsEnabled()));
+    const QVariantMap choices = resetChoiceArgs(d_.settings.collectionsEnabled());
+    const auto choice = co_await d_.prompts.ask(QStringLiteral("resetChoice"), choices);
     if (!self || !choice)
         co_return;
     switch (choice->toInt()) {
@@ -95,10 +95,12 @@ QCoro::Task<void> BackupActions::showResetDialog()
 
 QCoro::Task<bool> BackupActions::confirm(QString title, QString message, bool destructive)
 {
-    const auto answer = co_await d_.prompts.ask(
-        QStringLiteral("confirm"),
-        confirmArgs(title, message, destructive ? text("reset_delete_everything") : text("confirm"),
-                    text("cancel"), destructive));
+    // The texts are named before the awaited call: g++ 12 destroys temporaries of an awaited
+    // expression (a conditional's most of all) twice.
+    const QString confirmText = text(destructive ? "reset_delete_everything" : "confirm");
+    const QString cancelText = text("cancel");
+    const QVariantMap args = confirmArgs(title, message, confirmText, cancelText, destructive);
+    const auto answer = co_await d_.prompts.ask(QStringLiteral("confirm"), args);
     co_return answer && answer->toBool();
 }
 
@@ -136,8 +138,9 @@ QCoro::Task<void> BackupActions::finishLevel(QCoro::Task<void> work)
 QCoro::Task<void> BackupActions::resetBooks()
 {
     QPointer self(this);
-    const bool confirmed = co_await confirm(text("reset_books_confirm_title"),
-                                            text("reset_books_confirm_message"), false);
+    const QString title = text("reset_books_confirm_title");
+    const QString message = text("reset_books_confirm_message");
+    const bool confirmed = co_await confirm(title, message, false);
     if (!self || !confirmed)
         co_return;
     loading_.show();
@@ -162,9 +165,11 @@ QCoro::Task<void> BackupActions::resetBooksShelvesCollections()
 {
     QPointer self(this);
     const bool collectionsAtConfirm = d_.settings.collectionsEnabled();
-    const bool confirmed = co_await confirm(
-        text(withCollections("reset_shelves_confirm_title", collectionsAtConfirm)),
-        text(withCollections("reset_shelves_confirm_message", collectionsAtConfirm)), false);
+    const QString title =
+        text(withCollections("reset_shelves_confirm_title", collectionsAtConfirm));
+    const QString message =
+        text(withCollections("reset_shelves_confirm_message", collectionsAtConfirm));
+    const bool confirmed = co_await confirm(title, message, false);
     if (!self || !confirmed)
         co_return;
     loading_.show();
@@ -206,8 +211,9 @@ QCoro::Task<void> BackupActions::performResetBooksShelvesCollections()
 QCoro::Task<void> BackupActions::fullReset()
 {
     QPointer self(this);
-    const bool confirmed = co_await confirm(text("reset_full_confirm_title"),
-                                            text("reset_full_confirm_message"), true);
+    const QString title = text("reset_full_confirm_title");
+    const QString message = text("reset_full_confirm_message");
+    const bool confirmed = co_await confirm(title, message, true);
     if (!self || !confirmed)
         co_return;
     loading_.show();

@@ -53,7 +53,12 @@ Item {
             if (next < 0)
                 return
             currentIndex = next
-            positionViewAtIndex(next, GridView.Contain)
+            if (next === 0)
+                positionViewAtBeginning()
+            else if (next === count - 1)
+                positionViewAtEnd()
+            else
+                positionViewAtIndex(next, GridView.Beginning)
             event.accepted = true
         }
         onMovementStarted: forceActiveFocus()

@@ -94,6 +94,7 @@ Flickable {
             Accessible.name: bar.controller.sortAccessibleName
             onClicked: sortMenu.popup(sortChip, 0, 40)
             PlainToolTip {
+                objectName: "sortChipTip"
                 text: bar.controller.sortTooltip
                 visible: sortChip.hovered
             }

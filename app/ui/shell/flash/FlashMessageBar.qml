@@ -6,17 +6,19 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // The banners above the page: the registered flashes for this location, the three newest peer
-// notices and a row for the others. Takes no room when there is nothing to show.
+// notices and a row for the others. Takes no room when there is nothing to show, or while
+// `allowed` is false.
 ColumnLayout {
     id: bar
 
     required property FlashBarController controller
     property bool keepClearOfTopInset: false
+    property bool allowed: true
     readonly property bool empty: controller.flashes.length === 0 && controller.peerRows.length === 0
 
     objectName: "flashMessageBar"
     spacing: 8
-    visible: !empty
+    visible: allowed && !empty
 
     Item { Layout.preferredHeight: 0 }
 

@@ -70,6 +70,10 @@ Item {
                 Layout.topMargin: visible ? 8 : 0
                 controller: scaffold.controller.flashBar
                 keepClearOfTopInset: scaffold.form !== "rail"
+                // Above a page that draws its own bar (a form, a book), the banners would take
+                // that bar's place at the top of the window: they wait for a page under the
+                // shell's bar.
+                allowed: scaffold.barShown
             }
             Item {
                 id: pageArea

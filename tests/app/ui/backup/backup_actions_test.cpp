@@ -108,7 +108,7 @@ TEST_P(BackupActionsTest, FullBackupReportsSizeAndKeepsThePreferenceOnFailure)
     messages.clear();
     answers["fullBackup"] = fullBackupAnswer(QStringLiteral("correct horse"), true);
     awaitTask(actions->runFullBackup());
-    EXPECT_EQ(messages, QStringList{QStringLiteral("error: Echec sauvegarde complète: disk full")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("error: Full backup failed: disk full")});
     EXPECT_FALSE(prefs().contains(BackupSchedulerService::kFullExportKey));
 
     // Cancelled save dialog: nothing at all.

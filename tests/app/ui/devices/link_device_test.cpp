@@ -32,6 +32,8 @@ QString linkTestText(const QString& key)
 {
     if (key == QLatin1String("reset_app_confirmation"))
         return QStringLiteral("This cannot be undone. Everything goes.");
+    if (key == QLatin1String("link_device_counts"))
+        return QStringLiteral("books: {books}, contacts: {contacts}");
     return key;
 }
 
@@ -150,7 +152,7 @@ TEST_P(LinkDevice, CopiesTheOtherInstallationThenTakesItsUuid)
                 stages.append(controller->stage());
         });
     link(QStringLiteral("  ") + code + QStringLiteral(" "), QStringLiteral(" ") + sourceAddress);
-    EXPECT_EQ(messages, QStringList{"success: link_device_success (120, contacts: 3)"});
+    EXPECT_EQ(messages, QStringList{"success: link_device_success (books: 120, contacts: 3)"});
     EXPECT_EQ(stages, (QStringList{"verify", "copy", "finish"}));
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(libraryUuid(), "library-b");
@@ -234,7 +236,7 @@ TEST_P(LinkDevice, RefusedOrFailedCopiesLeaveThisInstallationAsItWas)
 
     // The right code still works after one wrong try.
     link(code, sourceAddress);
-    EXPECT_EQ(messages.last(), "success: link_device_success (1, contacts: 3)");
+    EXPECT_EQ(messages.last(), "success: link_device_success (books: 1, contacts: 3)");
     EXPECT_EQ(libraryUuid(), "library-b");
 }
 
@@ -345,11 +347,7 @@ TEST(LinkDeviceCode, ARefusedCodeRequestSaysSoAndAFailedOneOnlyLogs)
         co_return ApiResponse::withData(500, QStringLiteral("/api/auth/pairing/code"),
                                         ordered_json{{"code", nullptr}});
     };
-    deps.translate = [](const QString& key) {
-        return key == QLatin1String("link_device_counts")
-                   ? QStringLiteral("books: {books}, contacts: {contacts}")
-                   : key;
-    };
+    deps.translate = [](const QString& key) { return key; };
     LinkDeviceController controller(std::move(deps));
     awaitTask(controller.generate());
     EXPECT_EQ(messages, QStringList{"error: link_device_error"});
@@ -399,7 +397,7 @@ TEST_P(LinkDevice, ThePageShowsTheCodeAndJoinsFromItsFields)
     QMetaObject::invokeMethod(shown("linkDeviceVerifyLink"), "clicked");
     for (int i = 0; i < 200 && closed == 0; ++i)
         settle(30);
-    EXPECT_EQ(messages.last(), "success: link_device_success (1, contacts: 3)");
+    EXPECT_EQ(messages.last(), "success: link_device_success (books: 1, contacts: 3)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LinkDevice, ::testing::Bool(), modeName);

@@ -148,14 +148,12 @@ TEST_P(StatisticsControllerTest, LendingAndSalesFigures)
     EXPECT_EQ(controller->topBorrowers()[0].toMap().value("pill"), "4 loans_label");
     EXPECT_EQ(controller->mostLent()[0].toMap().value("pill"), "2x");
 
-    const QLocale french(QLocale::French, QLocale::France);
+    // The interface language's way with numbers (here English), and the user's currency.
     const QVariantList sales = controller->salesCards();
     ASSERT_EQ(sales.size(), 3);
-    EXPECT_EQ(sales[0].toMap().value("value"), french.toCurrencyString(1234.5, "€", 2));
-    EXPECT_TRUE(sales[0].toMap().value("value").toString().startsWith("1"));
-    EXPECT_TRUE(sales[0].toMap().value("value").toString().contains("234,50"));
+    EXPECT_EQ(sales[0].toMap().value("value").toString(), "1,234.50 " + settings->currency());
     EXPECT_EQ(sales[1].toMap().value("value"), "3");
-    EXPECT_EQ(sales[2].toMap().value("value"), french.toCurrencyString(411.5, "€", 2));
+    EXPECT_EQ(sales[2].toMap().value("value").toString(), "411.50 " + settings->currency());
 
     controller->setWindowWidth(900);
     EXPECT_FALSE(controller->wide());

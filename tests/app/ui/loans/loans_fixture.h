@@ -33,6 +33,7 @@ protected:
         CoreModesTest::SetUp();
         setUpLibrary();
         prefs().set(QStringLiteral("commerceEnabled"), true);
+        prefs().setString(QStringLiteral("currency"), QStringLiteral("EUR"));
         settings = std::make_unique<ThemeProvider>(prefs());
         awaitTask(settings->loadSettings());
         books = std::make_unique<BookRepositoryImpl>(*api);

@@ -279,7 +279,7 @@ TEST_P(ProfilePage, SalesCardsJoinWithCommerceAndReadTheRevenueWithTwoDecimals)
     ASSERT_TRUE(QTest::qWaitFor([&] { return cardIdsShown(*p).size() == 6; }, 10000));
     const QVariantMap revenue = p->statCards()[4].toMap();
     EXPECT_EQ(revenue.value("id"), "total_revenue");
-    EXPECT_EQ(revenue.value("value").toString(), QStringLiteral("1234.50 €"));
+    EXPECT_EQ(revenue.value("value").toString(), "1,234.50 " + settings->currency());
     EXPECT_EQ(p->statCards()[5].toMap().value("value"), "1");
 }
 

@@ -126,9 +126,13 @@ TEST_F(ShellBannersScene, NamingTheLibraryThenChoosingAPreset)
     EXPECT_EQ(root_->state().settings().libraryName(), "The Reading Nook");
     EXPECT_EQ(shown("appSnackBar"), nullptr) << "Enter saves quietly";
 
-    // Hidden on the settings page, back elsewhere.
+    // Hidden on the settings page and above a page that draws its own bar (the bar keeps the
+    // top of the window), back elsewhere.
     awaitTask(root_->router().go("/settings"));
     EXPECT_TRUE(waitUntil([&] { return shown("flashPresetSelector") == nullptr; }));
+    awaitTask(root_->router().go("/books/add"));
+    ASSERT_TRUE(waitUntil([&] { return shown("addBookScreen") != nullptr; }));
+    EXPECT_EQ(shown("flashMessageBar"), nullptr);
     awaitTask(root_->router().go("/books"));
     ASSERT_TRUE(waitUntil([&] { return shown("flashPresetSelector") != nullptr; }));
 

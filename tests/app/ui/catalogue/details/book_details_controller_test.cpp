@@ -40,7 +40,7 @@ TEST_P(BookDetails, ShowsTheMetadataCardWithPricesAndMissingValues)
     open(id);
     ASSERT_TRUE(page->loaded());
     EXPECT_EQ(page->bookMap()["title"], QString("Solaris"));
-    EXPECT_EQ(metadataValue("price"), QString("8.00 - 12.00 EUR"));
+    EXPECT_EQ(metadataValue("price"), "8.00 - 12.00 " + settings->currency());
     EXPECT_EQ(metadataValue("year"), QString("-"));
     EXPECT_EQ(metadataValue("publisher"), QString("-"));
     EXPECT_EQ(metadataValue("isbn"), QString("-"));

@@ -1,6 +1,6 @@
 // The library page in the real scene over a loopback server holding 10,000 books: the grid shows
-// only the tiles on screen and asks the server for their covers only, and a search typed in the
-// search row filters it 300 ms after the last key.
+// only the tiles on screen and asks the server for their covers only, answers the keys, and a
+// search typed in the search row filters it 300 ms after the last key.
 
 #include "app/services/api/api_service_fixture.h"
 #include "app/ui/frame/app_scene_fixture.h"
@@ -195,6 +195,58 @@ TEST_F(LibraryScene, TenThousandBooksShowOnlyTheTilesOnScreenAndASearchFiltersTh
     ASSERT_NE(shown("stickyTabsSearchField"), nullptr);
     EXPECT_EQ(shown("stickyTabsSearchField")->property("text").toString(), "")
         << "the search row opens again empty";
+}
+
+// Once the grid was moved it takes the keys: End and Home go to the last and the first tiles, the
+// page keys a screenful on and back.
+TEST_F(LibraryScene, TheGridAnswersHomeEndAndThePageKeys)
+{
+    LibraryController* controller = openOverServer();
+    ASSERT_NE(controller, nullptr);
+    QQuickItem* grid = shown("bookCoverGrid");
+    ASSERT_NE(grid, nullptr);
+    drag(grid->mapToScene(QPointF(grid->width() / 2, grid->height() / 2)), 30);
+    ASSERT_TRUE(waitUntil([&] { return grid->hasActiveFocus(); }));
+
+    const auto contentY = [&] { return grid->property("contentY").toDouble(); };
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(root_->window(), key);
+        settle(100);
+    };
+    const auto lastRowShown = [&] {
+        return contentY() + grid->height() >= grid->property("contentHeight").toDouble() - 1;
+    };
+    press(Qt::Key_End);
+    EXPECT_TRUE(lastRowShown());
+    EXPECT_EQ(grid->property("currentIndex").toInt(), 9999);
+    press(Qt::Key_Home);
+    EXPECT_EQ(grid->property("currentIndex").toInt(), 0);
+    EXPECT_LE(contentY(), 0);
+    press(Qt::Key_PageDown);
+    EXPECT_GT(grid->property("currentIndex").toInt(), 0);
+    EXPECT_GT(contentY(), grid->height() / 2);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(grid->property("currentIndex").toInt(), 0);
+}
+
+// A press closes a tool tip that hovering opened: a tap is no hover.
+TEST_F(LibraryScene, APressClosesTheToolTipTheHoverOpened)
+{
+    LibraryController* controller = openOverServer();
+    ASSERT_NE(controller, nullptr);
+    QQuickItem* chip = shown("sortChip");
+    ASSERT_NE(chip, nullptr);
+    auto* tip = chip->findChild<QObject*>("sortChipTip");
+    ASSERT_NE(tip, nullptr);
+    const QPoint centre =
+        chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint();
+    QTest::mouseMove(root_->window(), centre);
+    ASSERT_TRUE(waitUntil([&] { return tip->property("visible").toBool(); }));
+    QTest::mousePress(root_->window(), Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(waitUntil([&] { return !tip->property("visible").toBool(); }));
+    QTest::mouseRelease(root_->window(), Qt::LeftButton, {}, centre);
+    settle(300);
+    EXPECT_FALSE(tip->property("visible").toBool()) << "it stays closed while the pointer stays";
 }
 
 TEST_F(LibraryScene, PullingEachViewDownPastItsTopReloadsTheBooks)
