@@ -46,7 +46,7 @@ std::string Installation::libraryUuid() const
 
 void Installation::start()
 {
-    process_ = std::make_unique<ChildProcess>(
+    process_ = std::make_unique<ScenarioProcess>(
         testing::buildDir() / "bin" / "vellumora-core",
         std::vector<std::string>{"--db", (folder_.path() / "vellumora.db").string(), "--port", "0",
                                  "--print-port", "--library-uuid", libraryUuid(), "--hub-url",
