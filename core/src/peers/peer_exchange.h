@@ -30,6 +30,8 @@ struct ConnectionOffer
     std::optional<std::string> relayUrl;
     std::optional<std::string> mailboxId;
     std::optional<std::string> relayWriteToken;
+    // The message carries its library's signature (a relay request, connection_proof.h).
+    bool signedByItsKey = false;
 
     // Throws http::HttpFailure 400 for a body that is not one.
     static ConnectionOffer fromJson(const Json& body);
@@ -62,9 +64,12 @@ public:
     // Requests within this long of an unread "connection_request" notification raise no other.
     static constexpr std::chrono::minutes kConnectionBurst{60};
 
-    // Another library asks to connect. Only ever adds a pending peer with a "connection_request"
-    // notification (one per burst): a library already saved (same key or library UUID) changes
-    // nothing. Answers the id of the pending row, or nothing when the library was already known.
+    // Another library asks to connect. Only ever adds a peer: a pending one with a
+    // "connection_request" notification (one per burst), or, while connections are not validated
+    // by the user ("connection_validation" off), an active one once the library proved its key
+    // (its signature, else the identity challenge at its address). A library already saved (same
+    // key or library UUID) changes nothing. Answers the id of the new row, or nothing when the
+    // library was already known.
     // Throws PeerKeyChanged when a saved library has the offer's UUID with another key, and
     // TooManyPendingPeers when the waiting requests are at their limit.
     std::optional<std::int64_t> receiveConnection(const ConnectionOffer& offer);
@@ -111,6 +116,8 @@ public:
 
 private:
     store::Database& db() const { return *installation_.database; }
+    // The library asking to connect holds the key it names.
+    static bool keyProven(const ConnectionOffer& offer);
     // Stores the profile the peer serves, telling the profile stream what changed in it.
     void receivePublicProfile(const PeerClient& client, std::int64_t peerId);
     // Applies the peer's changes after `cursor` to the stored copy; false when a full pull must

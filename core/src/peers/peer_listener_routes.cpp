@@ -189,15 +189,22 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
         withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
             const auto offer = ConnectionOffer::fromJson(Json::parse(request.body, nullptr, false));
             PeerExchange exchange(i);
+            std::optional<std::int64_t> added;
             try {
-                exchange.receiveConnection(offer);
+                added = exchange.receiveConnection(offer);
             } catch (const PeerKeyChanged&) {
                 // The caller learns that it is refused, never which saved peer it collides with.
                 return replyError(response, 409, PeerKeyChanged::kError);
             } catch (const TooManyPendingPeers& e) {
                 return tooMany(response, kFullRetryAfter, e.what());
             }
-            replyJson(response, 200, exchange.ownHandshakeAnswer());
+            auto answer = exchange.ownHandshakeAnswer();
+            // Taken at once: the caller's key was proven and nobody validates connections here.
+            if (added)
+                if (const auto peer = PeerStore(*i.database).find(*added);
+                    peer && peer->status == "active")
+                    answer["status"] = "active";
+            replyJson(response, 200, answer);
         });
     });
     server.Post("/api/peers/sync_by_url", [this](const httplib::Request& request,

@@ -26,8 +26,11 @@ namespace vellumora::core::peers {
 //   GET  /api/peers/identity?challenge=<32 hex digits>
 //                                 {"library_uuid", "ed25519_public_key", "signature"}: the
 //                                 library's signature of the challenge (PeerClient)
-//   POST /api/peers/incoming      a connection request: adds a pending peer, never changes a
-//                                 saved one; answers this library's UUID, keys and relay mailbox;
+//   POST /api/peers/incoming      a connection request: adds a pending peer (an active one, with
+//                                 "status": "active" in the answer, while connections are not
+//                                 validated and the caller's key answers the identity
+//                                 challenge at its address), never changes a saved one; answers
+//                                 this library's UUID, keys and relay mailbox;
 //                                 409 "peer_key_changed" when a saved library has the UUID with
 //                                 another key; 429 with Retry-After beyond the per-address rate
 //                                 (ConnectionRequestGate) or the limit of waiting requests
