@@ -23,8 +23,8 @@ std::string textOf(const Json& message, const char* key)
 std::string signedText(const Json& message, std::int64_t sentAt)
 {
     std::string text = "vellumora-connection-request-v1";
-    for (const char* key : {"name", "url", "library_uuid", "ed25519_public_key", "x25519_public_key",
-                            "relay_url", "mailbox_id", "relay_write_token"})
+    for (const char* key : {"name", "url", "library_uuid", "ed25519_public_key",
+                            "x25519_public_key", "relay_url", "mailbox_id", "relay_write_token"})
         text.append("\n").append(textOf(message, key));
     return text + "\n" + std::to_string(sentAt);
 }

@@ -276,20 +276,36 @@ void PeerExchange::receivePublicProfile(const PeerClient& client, std::int64_t p
 
 std::size_t PeerExchange::pullCatalogue(const PeerRow& peer)
 {
+    return pullCatalogueOrRead(peer).count;
+}
+
+PeerExchange::PulledCatalogue PeerExchange::pullCatalogueOrRead(const PeerRow& peer)
+{
     requireReachable(peer);
     PeerClient client(peer.url, std::chrono::seconds(30));
     client.verifyIdentity(*peer.ed25519PublicKey);
     PeerCatalogStore copies(db());
+    PulledCatalogue pulled;
+    bool cachingAllowed = copies.cachingAllowed(peer.id).value_or(true);
     const auto cursor = copies.cursor(peer.id);
-    if (!cursor || !pullChanges(client, peer.id, *cursor)) {
+    if (!cachingAllowed || !cursor || !pullChanges(client, peer.id, *cursor, cachingAllowed)) {
         std::optional<std::int64_t> fullCursor;
-        const auto books = client.catalogue(fullCursor);
-        copies.receiveFullCopyText(peer.id, books, fullCursor);
+        auto books = client.catalogue(fullCursor, &cachingAllowed);
+        copies.setCachingAllowed(peer.id, cachingAllowed);
+        if (cachingAllowed) {
+            copies.receiveFullCopyText(peer.id, books, fullCursor);
+        } else {
+            pulled.count = books.size();
+            pulled.unstored = std::move(books);
+        }
     }
     PeerStore(db()).touch(peer.id);
     receivePublicProfile(client, peer.id);
-    announceWishlistMatches(peer);
-    return copies.bookCount(peer.id);
+    if (cachingAllowed) {
+        announceWishlistMatches(peer);
+        pulled.count = copies.bookCount(peer.id);
+    }
+    return pulled;
 }
 
 void PeerExchange::announceWishlistMatches(const PeerRow& peer)
@@ -332,7 +348,8 @@ void PeerExchange::announceWishlistMatches(const PeerRow& peer)
     }
 }
 
-bool PeerExchange::pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor)
+bool PeerExchange::pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor,
+                               bool& cachingAllowed)
 {
     // A peer that keeps saying "has more" without moving its cursor, or sends more than a whole
     // catalogue's worth of passes, gets a full fetch instead.
@@ -340,7 +357,10 @@ bool PeerExchange::pullChanges(const PeerClient& client, std::int64_t peerId, st
     PeerCatalogStore copies(db());
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         const auto delta = client.delta(cursor);
-        if (!delta || delta->latestCursor < cursor)
+        // A peer that no longer lets its catalogue be kept is read whole, and kept nowhere.
+        if (delta && !delta->cachingAllowed)
+            cachingAllowed = false;
+        if (!delta || !delta->cachingAllowed || delta->latestCursor < cursor)
             return false;
         if (delta->latestCursor == cursor) {
             if (delta->hasMore || !delta->operations.empty())

@@ -84,6 +84,14 @@ public:
     // cursor when it has one and the peer still knows it, else a full pull. Answers the number of
     // books. The peer's address must pass its identity challenge first.
     std::size_t pullCatalogue(const PeerRow& peer);
+    // The same, for a peer that does not let this library keep a copy ("X-Catalog-Caching"):
+    // nothing is stored (a copy kept before is dropped) and the catalogue read comes back here.
+    struct PulledCatalogue
+    {
+        std::size_t count = 0;
+        std::optional<std::vector<RawCatalogBook>> unstored;
+    };
+    PulledCatalogue pullCatalogueOrRead(const PeerRow& peer);
 
     // Sends a borrow request to an active peer and records it as outgoing. Answers the local
     // status and body ({"status", "id", "message"}); 409 {"error": "already_requested"} when the
@@ -122,7 +130,8 @@ private:
     void receivePublicProfile(const PeerClient& client, std::int64_t peerId);
     // Applies the peer's changes after `cursor` to the stored copy; false when a full pull must
     // follow (cursor unknown to the peer, a gap, a cursor that does not advance).
-    bool pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor);
+    bool pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor,
+                     bool& cachingAllowed);
     // A "wishlist_match" notification for each wanted book (by ISBN) the peer's copy holds.
     void announceWishlistMatches(const PeerRow& peer);
     std::string ownName() const;

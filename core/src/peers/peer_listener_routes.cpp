@@ -1,5 +1,6 @@
 #include "core/peers/peer_listener_routes.h"
 
+#include "core/account/network_switches.h"
 #include "core/base/core_error.h"
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
@@ -86,6 +87,10 @@ void publicCatalogue(store::Database& db, const httplib::Request& request,
 {
     const auto limit = wholeParam(request, "limit");
     const auto page = wholeParam(request, "page");
+    // Whether other libraries may keep a copy ("allow_library_caching"), on every answer.
+    const bool cachingAllowed = account::NetworkSwitches::read(db).allowLibraryCaching;
+    response.set_header(PeerClient::kCachingHeader,
+                        cachingAllowed ? "allowed" : PeerClient::kCachingForbidden);
     if (const auto since = wholeParam(request, "since")) {
         const auto delta =
             db.read([&](SQLite::Database& c) { return CatalogJournal::deltaSince(c, *since); });
@@ -128,7 +133,8 @@ void publicCatalogue(store::Database& db, const httplib::Request& request,
         response.status = 304;
         return;
     }
-    body += "],\"total\":" + std::to_string(count) + "}";
+    body += "],\"total\":" + std::to_string(count) +
+            ",\"allow_caching\":" + (cachingAllowed ? "true" : "false") + "}";
     response.status = 200;
     response.set_content(std::move(body), "application/json");
 }

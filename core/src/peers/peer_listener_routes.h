@@ -19,7 +19,9 @@ namespace vellumora::core::peers {
 //   GET  /api/config              {"library_uuid", "ed25519_public_key", "x25519_public_key"}
 //   GET  /api/books[?page=p&limit=n][&since=c]
 //                                 the public catalogue (owned books that are not private) with
-//                                 "ETag" and "X-Catalog-Cursor"; 304 for a current
+//                                 "ETag", "X-Catalog-Cursor" and "X-Catalog-Caching" ("allowed",
+//                                 or "forbidden": peers keep no copy; also "allow_caching" in the
+//                                 body of a whole catalogue); 304 for a current
 //                                 "If-None-Match"; with "since" the changes after that cursor
 //                                 {"operations", "latest_cursor", "has_more"}, 410 when the
 //                                 cursor is no longer known
