@@ -16,7 +16,10 @@ protected:
     {
         return b.post("/api/peers/proxy_search", {{"peer_url", a.url()}, {"query", ""}});
     }
-    Json keptOnB() const { return b.post("/api/peers/cached_books_by_url", {{"url", a.url()}}).body; }
+    Json keptOnB() const
+    {
+        return b.post("/api/peers/cached_books_by_url", {{"url", a.url()}}).body;
+    }
 };
 
 TEST_F(CatalogueCaching, APeerThatForbidsKeepingItsCatalogueLeavesNoCopyBehind)
@@ -38,9 +41,9 @@ TEST_F(CatalogueCaching, APeerThatForbidsKeepingItsCatalogueLeavesNoCopyBehind)
     EXPECT_TRUE(keptOnB()["books"].empty());
     EXPECT_EQ(keptOnB()["caching_allowed"], false);
     // Nor does the application's own store of what it read keep anything.
-    const auto pushed = b.post("/api/peers/" + std::to_string(peerIdOf(b, "Library A")) +
-                                   "/cache_books",
-                               {{"books", live.body["books"]}});
+    const auto pushed =
+        b.post("/api/peers/" + std::to_string(peerIdOf(b, "Library A")) + "/cache_books",
+               {{"books", live.body["books"]}});
     EXPECT_EQ(pushed.body["cached"], 0);
     EXPECT_TRUE(keptOnB()["books"].empty());
 
@@ -60,8 +63,7 @@ TEST_F(CatalogueCaching, OursIsKeptOnlyWhileWeAllowIt)
     const auto read = a.post("/api/peers/proxy_search", {{"peer_url", b.url()}, {"query", ""}});
     ASSERT_EQ(read.status, 200) << read.body.dump();
     EXPECT_EQ(read.body["caching_allowed"], false);
-    EXPECT_TRUE(
-        a.post("/api/peers/cached_books_by_url", {{"url", b.url()}}).body["books"].empty());
+    EXPECT_TRUE(a.post("/api/peers/cached_books_by_url", {{"url", b.url()}}).body["books"].empty());
 
     // B allows it again: A keeps its copy from the next read on.
     b.setModules({"network", "allow_library_caching"});

@@ -305,6 +305,9 @@ void PeerListenerRoutes::signedRoute(const httplib::Request& request, httplib::R
                 body = {{"success", true}};
             }
             PeerStore(*installation.database).touch(caller->id);
+            // The peer is back: loan messages that waited for it go now.
+            if (request.path != PeerLoans::kPath)
+                PeerLoans(installation).deliverWaiting(caller->id);
         } catch (const http::HttpFailure& e) {
             status = e.status;
             body = {{"error", e.what()}};
