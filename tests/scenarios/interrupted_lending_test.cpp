@@ -12,9 +12,9 @@ class InterruptedLending : public Scenario
 protected:
     Reply ask(const Installation& borrower, std::int64_t lenderId) const
     {
-        return borrower.post("/api/peers/request", {{"peer_id", lenderId},
-                                                    {"book_isbn", "9780441013593"},
-                                                    {"book_title", "Dune"}});
+        return borrower.post(
+            "/api/peers/request",
+            {{"peer_id", lenderId}, {"book_isbn", "9780441013593"}, {"book_title", "Dune"}});
     }
     // Each side holds the loan once: one request, one borrowed copy, one loan.
     void expectOneLoan(const Installation& lender, const Installation& borrower) const
@@ -60,7 +60,8 @@ TEST_F(InterruptedLending, AnAnswerLeftInTheMailboxIsTakenAtTheNextStart)
     addBookWithCopy(a, "Dune", "9780441013593");
     a.setModules({"network", "auto_approve_loans"});
     const auto aOnB = connectThroughRelay(b, a);
-    ASSERT_TRUE(eventually([&] { return peerNamed(a, "Library B").value("status", "") == "active"; }));
+    ASSERT_TRUE(
+        eventually([&] { return peerNamed(a, "Library B").value("status", "") == "active"; }));
 
     ASSERT_EQ(ask(b, aOnB).body.value("status", ""), "pending");
     b.crash();

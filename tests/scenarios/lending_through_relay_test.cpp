@@ -28,8 +28,9 @@ TEST_F(LendingThroughRelay, ABookIsBorrowedReturnedAndHandedBackThroughTheMailbo
     a.setModules({"network", "allow_library_caching"});
 
     const auto aOnB = connectThroughRelay(b, a);
-    ASSERT_TRUE(eventually([&] { return peerNamed(a, "Library B").value("status", "") == "active"; }))
-        << "B's signed request makes it active on A";
+    ASSERT_TRUE(eventually([&] {
+        return peerNamed(a, "Library B").value("status", "") == "active";
+    })) << "B's signed request makes it active on A";
 
     // B's library screen of A reads the manifest and a page through the relay.
     const auto manifest = askRelay(aOnB, "manifest");
@@ -40,9 +41,9 @@ TEST_F(LendingThroughRelay, ABookIsBorrowedReturnedAndHandedBackThroughTheMailbo
     EXPECT_EQ(page.body["books"].size(), 2u);
 
     // The request goes into A's mailbox; A's user accepts; the answer comes back the same way.
-    const auto asked = b.post("/api/peers/request", {{"peer_id", aOnB},
-                                                     {"book_isbn", "9780441013593"},
-                                                     {"book_title", "Dune"}});
+    const auto asked =
+        b.post("/api/peers/request",
+               {{"peer_id", aOnB}, {"book_isbn", "9780441013593"}, {"book_title", "Dune"}});
     ASSERT_EQ(asked.status, 200) << asked.body.dump();
     EXPECT_EQ(asked.body["status"], "pending");
     ASSERT_TRUE(eventually([&] { return !requestFor(a, "incoming", "Dune").is_null(); }));
@@ -66,15 +67,13 @@ TEST_F(LendingThroughRelay, ABookIsBorrowedReturnedAndHandedBackThroughTheMailbo
 
     // With approval by itself, Solaris is lent at once; B hands it back through A's mailbox.
     a.setModules({"network", "allow_library_caching", "auto_approve_loans"});
-    ASSERT_EQ(b.post("/api/peers/request", {{"peer_id", aOnB},
-                                            {"book_isbn", "9780156027601"},
-                                            {"book_title", "Solaris"}})
+    ASSERT_EQ(b.post("/api/peers/request",
+                     {{"peer_id", aOnB}, {"book_isbn", "9780156027601"}, {"book_title", "Solaris"}})
                   .status,
               200);
     ASSERT_TRUE(eventually([&] { return borrowedOn(b).size() == 1; }));
     EXPECT_EQ(copiesOf(a, solaris)[0]["status"], "loaned");
-    const auto handedBack =
-        b.post("/api/peers/return_book", {{"copy_id", borrowedOn(b)[0]["id"]}});
+    const auto handedBack = b.post("/api/peers/return_book", {{"copy_id", borrowedOn(b)[0]["id"]}});
     ASSERT_EQ(handedBack.status, 200) << handedBack.body.dump();
     EXPECT_TRUE(borrowedOn(b).empty());
     EXPECT_TRUE(eventually([&] { return loansOn(a, "active").empty(); }));

@@ -73,6 +73,10 @@ public:
 
     // The core's own log, for a failing scenario.
     std::string log() const;
+    // Its database, for a fixture the local API cannot make (scores of games played).
+    std::filesystem::path databaseFile() const { return folder_.path() / "vellumora.db"; }
+    // The port of its peer listener (0 without one).
+    std::uint16_t listenerPort() const { return listenerPort_; }
 
 private:
     void start();
