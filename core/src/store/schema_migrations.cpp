@@ -193,6 +193,7 @@ CREATE TABLE game_leaderboard_rows (
         "PRIMARY KEY (peer_id, day)) WITHOUT ROWID; "
         "CREATE INDEX peer_catalogue_views_by_day ON peer_catalogue_views (day);",
         schema::peerLoansStep(),
+        schema::devicePairingCheckStep(),
     };
     return list;
 }

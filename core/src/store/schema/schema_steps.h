@@ -41,5 +41,7 @@ std::string gameCoverStep();
 // 21: loans between connected libraries on both sides, and the messages about them waiting for
 // delivery.
 std::string peerLoansStep();
+// 22: the check code of a pairing and, until it is known, the nonces it is made from.
+std::string devicePairingCheckStep();
 
 } // namespace vellumora::core::store::schema
