@@ -98,8 +98,9 @@ TEST_F(GameBoards, EachLibraryShowsTheBestOfEachDifficultyOfEveryLibrary)
               200);
     const auto renamed = rowsOf(refresh(a));
     EXPECT_EQ(renamed.front(), "Bea's books master 900");
-    EXPECT_EQ(std::count_if(renamed.begin(), renamed.end(),
-                            [](const std::string& row) { return row.find("(you)") != std::string::npos; }),
+    EXPECT_EQ(std::count_if(
+                  renamed.begin(), renamed.end(),
+                  [](const std::string& row) { return row.find("(you)") != std::string::npos; }),
               0);
 }
 

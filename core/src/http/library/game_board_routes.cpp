@@ -29,8 +29,8 @@ Json boardJson(const std::vector<games::LeaderboardRow>& rows)
     return Json{{"rows", std::move(list)}};
 }
 
-template <class Board> void answerBoard(const httplib::Request& request,
-                                        httplib::Response& response, Board board)
+template <class Board>
+void answerBoard(const httplib::Request& request, httplib::Response& response, Board board)
 {
     const auto db = http::databaseOrReply503(response);
     if (!db)
