@@ -2,6 +2,7 @@
 
 #include "core/store/calendar_day.h"
 #include "core/store/sql_values.h"
+#include "core/store/text_limits.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -35,6 +36,8 @@ SaleRecord SalesRepository::record(std::int64_t copyId, double salePrice,
                                    std::optional<std::string> notes,
                                    std::optional<std::string> saleDay)
 {
+    TextLimits::check("notes", notes);
+    TextLimits::check("sale_date", saleDay);
     return db_.write([&](SQLite::Database& db) {
         SQLite::Statement copy(db, "SELECT status, book_id FROM copies WHERE id = ?");
         copy.bind(1, copyId);
