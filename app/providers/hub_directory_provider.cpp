@@ -1,16 +1,16 @@
 #include "providers/hub_directory_provider.h"
 
 #include "providers/relay_nudge_subscription.h"
-#include "services/api_service.h"
-#include "services/city_repository.h"
-#include "services/device_service.h"
-#include "services/ffi_service.h"
-#include "services/ffi_service_policy.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
+#include "services/bridge/ffi_service_policy.h"
+#include "services/hub/city_repository.h"
+#include "services/hub/device_service.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
 #include "src/native/api/core_hub.h"
+#include "utils/async/detached.h"
 #include "utils/debug_log.h"
-#include "utils/detached.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "models/avatar_config.h"
-#include "models/city_record.h"
-#include "models/directory_config.h"
-#include "models/hub_follow.h"
-#include "models/hub_profile.h"
+#include "models/gamification/avatar_config.h"
+#include "models/network/city_record.h"
+#include "models/network/directory_config.h"
+#include "models/network/hub_follow.h"
+#include "models/network/hub_profile.h"
 #include "protocol/records/hub_records.h"
 #include "protocol/records/relay_records.h"
 #include "services/auth_service.h"

@@ -5,15 +5,15 @@
 
 #include "platform/timer_scheduler.h"
 #include "providers/network/peer_catalogue_memory.h"
-#include "services/api_service.h"
-#include "services/ffi_service.h"
-#include "services/ffi_service_policy.h"
-#include "services/peer_catalog_cache.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
+#include "services/bridge/ffi_service_policy.h"
+#include "services/peers/peer_catalog_cache.h"
 #include "services/preference_store.h"
 #include "src/native/api/core_relay.h"
+#include "utils/async/detached.h"
+#include "utils/async/off_loop.h"
 #include "utils/debug_log.h"
-#include "utils/detached.h"
-#include "utils/off_loop.h"
 
 #include <QCoreApplication>
 

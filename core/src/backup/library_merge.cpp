@@ -3,7 +3,7 @@
 #include "core/backup/library_counts.h"
 #include "core/backup/sqlite_copy.h"
 #include "core/backup/table_merge.h"
-#include "core/store/text_fold.h"
+#include "core/store/sql/text_fold.h"
 
 #include <SQLiteCpp/Statement.h>
 

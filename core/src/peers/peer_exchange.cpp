@@ -15,9 +15,9 @@
 #include "core/peers/relay_library.h"
 #include "core/relay/relay_inbox.h"
 #include "core/relay/relay_mailbox_store.h"
-#include "core/store/library_repository.h"
-#include "core/store/notification_repository.h"
-#include "core/store/sql_values.h"
+#include "core/store/library/library_repository.h"
+#include "core/store/library/notification_repository.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

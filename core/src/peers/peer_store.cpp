@@ -4,8 +4,8 @@
 
 #include "core/base/core_error.h"
 #include "core/relay/credential_key_file.h"
-#include "core/store/sql_values.h"
-#include "core/store/text_limits.h"
+#include "core/store/sql/sql_values.h"
+#include "core/store/sql/text_limits.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -8,7 +8,7 @@
 #include "core/relay/relay_inbox.h"
 #include "core/relay/relay_mailbox_store.h"
 #include "core/relay/relay_service.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 #include "protocol/calls/relay_calls.h"
 
 #include <algorithm>

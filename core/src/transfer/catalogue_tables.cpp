@@ -1,6 +1,6 @@
 #include "core/transfer/catalogue_tables.h"
 
-#include "core/store/book_repository.h"
+#include "core/store/books/book_repository.h"
 
 #include <SQLiteCpp/Statement.h>
 

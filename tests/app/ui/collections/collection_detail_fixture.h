@@ -11,8 +11,8 @@
 #include "data/repositories_impl/copy_repository_impl.h"
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
-#include "ui/collections/collection_detail_controller.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/collections/detail/collection_detail_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 
 #include <QTimer>
 

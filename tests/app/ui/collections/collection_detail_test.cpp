@@ -6,9 +6,9 @@
 #include "app/ui/collections/collection_detail_fixture.h"
 
 #include "booklist/book_list_text.h"
-#include "ui/collections/collection_deletion.h"
 #include "ui/collections/collection_screens.h"
-#include "ui/frame/app_router.h"
+#include "ui/collections/list/collection_deletion.h"
+#include "ui/frame/routing/app_router.h"
 
 #include <QDateTime>
 #include <QFile>
