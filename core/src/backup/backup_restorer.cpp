@@ -160,8 +160,9 @@ class PendingRollback
 public:
     PendingRollback(const fs::path& liveDb, const std::optional<std::string>& libraryUuid)
         : liveDb_(liveDb), libraryUuid_(libraryUuid),
-          point_(std::async(std::launch::async,
-                            [liveDb, libraryUuid] { return makeRollbackPoint(liveDb, libraryUuid); }))
+          point_(std::async(std::launch::async, [liveDb, libraryUuid] {
+              return makeRollbackPoint(liveDb, libraryUuid);
+          }))
     {
     }
     ~PendingRollback()

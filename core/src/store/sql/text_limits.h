@@ -2,6 +2,7 @@
 
 #include "protocol/record.h"
 #include "protocol/records/book_records.h"
+#include "protocol/text_limits.h"
 
 #include <cstddef>
 #include <optional>
@@ -26,9 +27,9 @@ namespace vellumora::core::store {
 // local API answers 400, an import reports the row, a restore is rejected as a whole).
 struct TextLimits
 {
-    static constexpr std::size_t kMaxTextBytes = 4096;
-    static constexpr std::size_t kMaxLongTextBytes = 100000;
-    static constexpr std::size_t kMaxListItems = 1000;
+    static constexpr std::size_t kMaxTextBytes = protocol::StoredTextLimits::kMaxTextBytes;
+    static constexpr std::size_t kMaxLongTextBytes = protocol::StoredTextLimits::kMaxLongTextBytes;
+    static constexpr std::size_t kMaxListItems = protocol::StoredTextLimits::kMaxListItems;
     // A list stored as its JSON text (books.subjects), with room for escaped characters.
     static constexpr std::size_t kMaxListTextBytes = 2 * kMaxListItems * kMaxTextBytes;
 

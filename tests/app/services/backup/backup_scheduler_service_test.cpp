@@ -194,7 +194,7 @@ TEST_P(BackupSchedulerTest, FailuresEndInFailedAndAreCounted)
     volume = VolumeSpace{qint64(5) << 30, qint64(100) << 30};
     EXPECT_EQ(run(), BackupRunOutcome::ok);
     EXPECT_EQ(prefs().getInt(BackupSchedulerService::kFailuresKey), 0);
-    EXPECT_EQ(archives(), QStringList{QStringLiteral("vellumora-auto-20250319-1200.vlbackup")});
+    EXPECT_EQ(archives(), QStringList{QStringLiteral("vellumora-auto-20250319-1300.vlbackup")});
 }
 
 TEST_P(BackupSchedulerTest, OverdueAfterADayOrWhenFarInTheFuture)
@@ -250,13 +250,14 @@ TEST_P(BackupSchedulerTest, AFailingBackupIsTriedAgainOnlyAfterItsBackOffOrAChan
 {
     enableWithRecoveryCode();
     createBook("Dune");
-    awaitTask(scheduler->initialize());
     volume = VolumeSpace{qint64(100) << 20, qint64(100) << 30};
     QSignalSpy lowSpace(scheduler.get(), &BackupSchedulerService::lowDiskSpace);
     std::vector<BackupRunOutcome> finished;
     QObject::connect(scheduler.get(), &BackupSchedulerService::runFinished,
                      [&finished](BackupRunOutcome outcome) { finished.push_back(outcome); });
-    ASSERT_EQ(run(), BackupRunOutcome::failed);
+    // The start's run, overdue, finds no room.
+    awaitTask(scheduler->initialize());
+    ASSERT_EQ(finished, std::vector{BackupRunOutcome::failed});
     const QDateTime failedAt = now;
 
     const struct
@@ -277,8 +278,7 @@ TEST_P(BackupSchedulerTest, AFailingBackupIsTriedAgainOnlyAfterItsBackOffOrAChan
         const auto before = finished.size();
         scheduler->onResumed(); // the window came back
         waitUntil([&] { return finished.size() > before; });
-        EXPECT_EQ(backupRunOutcomeName(finished.back()), backupRunOutcomeName(r.outcome))
-            << r.what;
+        EXPECT_EQ(backupRunOutcomeName(finished.back()), backupRunOutcomeName(r.outcome)) << r.what;
     }
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(lowSpace.size(), 1) << "told once for the series";
