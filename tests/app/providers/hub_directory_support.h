@@ -142,7 +142,8 @@ protected:
     }
 
     // 44 other libraries, named after ours in the hub's order: 40 in France (11 of them in Lyon),
-    // 4 in Belgium. Registered from three loopback addresses.
+    // 4 in Belgium. Each registered from a network of its own, as the hub lets a network register
+    // only a few.
     std::vector<OtherLibrary> fortyFourOthers()
     {
         std::vector<OtherLibrary> out;
@@ -152,7 +153,7 @@ protected:
                 {"location_country", i < 40 ? "FR" : "BE"}};
             if (i < 11)
                 fields["location_city_id"] = kLyon;
-            out.push_back(other("relais-" + std::to_string(i), i / 15, fields));
+            out.push_back(other("relais-" + std::to_string(i), 20 + i, fields));
         }
         return out;
     }
