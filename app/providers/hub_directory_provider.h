@@ -266,6 +266,8 @@ private:
     void notify() { emit changed(); }
 
     // Registration helpers.
+    // Whether a failure text says the hub refused this library's write token.
+    static bool isRefusedToken(const QString& text);
     QCoro::Task<protocol::CoreRegisterParams> buildParams(HubRegistration registration);
     void resetAfterSuccess(const protocol::CoreDirectoryConfig& config, bool tokenBackedUp);
     QCoro::Task<bool> backupWriteToken();

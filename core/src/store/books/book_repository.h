@@ -103,6 +103,12 @@ public:
     static std::vector<std::string> subjectKeys(const std::optional<std::string>& subjectsJson);
 
 private:
+    // Replaces the subject key rows of one book with those of its `subjects` JSON text.
+    static void replaceSubjectKeys(SQLite::Database& connection, std::int64_t bookId,
+                                   const std::optional<std::string>& subjects);
+    // Keys as the JSON array text that json_each reads.
+    static std::string keysAsJson(const std::vector<std::string>& keys);
+
     Database& db_;
 };
 

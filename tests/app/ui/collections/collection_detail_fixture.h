@@ -167,4 +167,9 @@ protected:
     int catalogueChanges = 0;
 };
 
+// The collection page's tests, in both client modes (instantiated with them once).
+class CollectionDetail : public CollectionDetailTest
+{
+};
+
 } // namespace vellumora::testing
