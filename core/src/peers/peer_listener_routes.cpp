@@ -15,6 +15,7 @@
 #include "core/peers/peer_address.h"
 #include "core/peers/peer_client.h"
 #include "core/peers/peer_exchange.h"
+#include "core/peers/peer_loans.h"
 #include "core/peers/peer_pinning.h"
 #include "core/peers/peer_views.h"
 #include "core/store/books/book_extras.h"
@@ -219,8 +220,9 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
     server.Get(kStandingPath, [this](const httplib::Request& request, httplib::Response& response) {
         signedRoute(request, response);
     });
-    for (const char* path : {"/api/peers/borrow", "/api/peers/borrow/status", "/api/peers/offer",
-                             "/api/peers/accepted", games::peer_game_scores::kPath})
+    for (const char* path :
+         {"/api/peers/borrow", "/api/peers/borrow/status", "/api/peers/offer",
+          "/api/peers/accepted", PeerLoans::kPath, games::peer_game_scores::kPath})
         server.Post(path, [this](const httplib::Request& request, httplib::Response& response) {
             signedRoute(request, response);
         });
@@ -283,6 +285,8 @@ void PeerListenerRoutes::signedRoute(const httplib::Request& request, httplib::R
                 body = exchange.requestStatuses(*caller, parsed);
             } else if (request.path == "/api/peers/offer") {
                 std::tie(status, body) = exchange.receiveLoanOffer(*caller, parsed);
+            } else if (request.path == PeerLoans::kPath) {
+                std::tie(status, body) = PeerLoans(installation).receive(*caller, parsed);
             } else {
                 exchange.receiveAcceptance(*caller);
                 body = {{"success", true}};

@@ -169,9 +169,10 @@ TEST_F(PeerNetwork, BorrowRequestRoundTripLendsTheCopy)
     const auto copies = onB("GET", "/api/books/" + std::to_string(dune) + "/copies").body;
     EXPECT_EQ(copies["copies"][0]["status"], "loaned") << copies.dump();
 
+    // B told A at once; asking again changes nothing.
     const auto refreshed = onA("POST", "/api/peers/requests/outgoing/sync");
     ASSERT_EQ(refreshed.status, 200) << refreshed.body.dump();
-    EXPECT_EQ(refreshed.body["updated"], 1);
+    EXPECT_EQ(refreshed.body["updated"], 0);
     const auto outgoing = onA("GET", "/api/peers/requests/outgoing").body;
     std::vector<std::string> statuses;
     for (const auto& r : outgoing)
