@@ -26,8 +26,10 @@ namespace vellumora::core::peers {
 //                                 {"operations", "latest_cursor", "has_more"}, 410 when the
 //                                 cursor is no longer known
 //   GET  /api/peers/identity?challenge=<32 hex digits>
-//                                 {"library_uuid", "ed25519_public_key", "signature"}: the
-//                                 library's signature of the challenge (PeerClient)
+//                                 {"library_uuid", "ed25519_public_key", "signature", "name",
+//                                 "relay_url", "mailbox_id", "relay_write_token_sha256",
+//                                 "details_signature"}: the library's signatures of the
+//                                 challenge, and of the challenge with its details (PeerClient)
 //   POST /api/peers/incoming      a connection request: adds a pending peer (an active one, with
 //                                 "status": "active" in the answer, while connections are not
 //                                 validated and the caller's key answers the identity
