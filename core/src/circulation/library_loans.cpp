@@ -10,8 +10,8 @@
 
 namespace vellumora::core::circulation {
 
-LibraryLoan lendToLibrary(store::Database& db, const std::string& borrowerName,
-                          std::int64_t copyId, int days)
+LibraryLoan lendToLibrary(store::Database& db, const std::string& borrowerName, std::int64_t copyId,
+                          int days)
 {
     const auto known = db.read([&](SQLite::Database& c) -> std::optional<std::int32_t> {
         SQLite::Statement s(c, "SELECT id FROM contacts WHERE contact_type = 'library' AND "

@@ -20,8 +20,8 @@ struct LibraryLoan
 // Lends `copyId` to the library named `borrowerName` for `days` days from today: a loan to a
 // contact of the library kind with that name (made on first need). RecordConflict when the copy
 // is already out.
-LibraryLoan lendToLibrary(store::Database& db, const std::string& borrowerName,
-                          std::int64_t copyId, int days);
+LibraryLoan lendToLibrary(store::Database& db, const std::string& borrowerName, std::int64_t copyId,
+                          int days);
 
 // What the lender tells of a book it lends.
 struct LentBook

@@ -6,6 +6,7 @@
 #include "core/crypto/signed_message.h"
 #include "core/devices/sync_signature.h"
 #include "core/http/request_body.h"
+#include "core/hub/hub_loans.h"
 #include "core/peers/peer_client.h"
 #include "core/peers/peer_exchange.h"
 #include "core/relay/relay_inbox.h"
@@ -117,6 +118,8 @@ void PeerLoans::afterLoanReturned(std::int64_t loanId)
         std::clog << "The peer request of loan " << loanId << " was not closed: " << e.what()
                   << std::endl;
     }
+    // A loan made through the hub closes there.
+    hub::HubLoans::afterLoanReturned(loanId);
 }
 
 Json PeerLoans::decisionOf(const Json& record) const
@@ -160,6 +163,13 @@ void PeerLoans::tellBorrower(const Json& record)
 
 std::pair<store::BookCopy, bool> PeerLoans::handBack(std::int64_t copyId)
 {
+    // Borrowed through the hub: the hub is told, which tells the lender.
+    if (hub::HubLoans::isHubCopy(db(), copyId)) {
+        const auto copy = store::CopyRepository(db()).get(copyId);
+        auto session = hub::HubSession::open();
+        hub::HubLoans(db(), session).handBack(copyId);
+        return {copy, true};
+    }
     const auto request =
         db().read([&](SQLite::Database& c) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
             SQLite::Statement s(c,
