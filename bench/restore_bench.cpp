@@ -44,7 +44,11 @@ const fs::path& schedulerData()
 }
 const fs::path& work()
 {
-    static const fs::path dir = dataRoot() / "vellumora-restore-bench";
+    static const fs::path dir = [] {
+        fs::path made = dataRoot() / "vellumora-restore-bench";
+        fs::create_directories(made);
+        return made;
+    }();
     return dir;
 }
 

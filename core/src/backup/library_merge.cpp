@@ -74,6 +74,16 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
                                  "VALUES (?, ?, ?)");
     std::int64_t position =
         db.execAndGet("SELECT ifnull(max(shelf_position), 0) FROM main.books").getInt64();
+    // In a same-library merge a book keeps its id when the library does not use it, and a book
+    // whose id the library gave to another one (a library restored from an older archive reuses
+    // ids) takes an id above every id of both sides: the next free id could be the one a book
+    // later in the archive keeps.
+    std::int64_t nextId =
+        db.execAndGet(
+              "SELECT max(ifnull((SELECT max(id) FROM main.books), 0), "
+              "ifnull((SELECT max(id) FROM archive.books), 0), "
+              "ifnull((SELECT max(seq) FROM main.sqlite_sequence WHERE name = 'books'), 0))")
+            .getInt64();
 
     SQLite::Statement archive(db, "SELECT id, isbn, title, author, created_at FROM archive.books "
                                   "ORDER BY shelf_position, id");
@@ -89,11 +99,12 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
                    found != liveByKey.end()) {
             liveId = found->second;
         } else {
-            // A same-library book keeps its id when nothing took it (ids are not reused).
-            if (options.sameLibrary && sameId == liveCreatedAt.end())
+            if (!options.sameLibrary)
+                insert.bind(1); // the next free id: no archive id is kept
+            else if (sameId == liveCreatedAt.end())
                 insert.bind(1, archiveId);
             else
-                insert.bind(1);
+                insert.bind(1, ++nextId);
             insert.bind(2, ++position);
             insert.bind(3, archiveId);
             insert.exec();
