@@ -47,6 +47,23 @@ void Database::Transaction::commit()
     open_ = false;
 }
 
+Database::ReferenceChecks::ReferenceChecks(SQLite::Database& db, bool on) : db_(db), off_(!on)
+{
+    if (off_)
+        db_.exec("PRAGMA foreign_keys = OFF");
+}
+
+Database::ReferenceChecks::~ReferenceChecks()
+{
+    if (!off_)
+        return;
+    try {
+        db_.exec("PRAGMA foreign_keys = ON");
+    } catch (const SQLite::Exception&) {
+        // Outside a transaction the switch does not fail.
+    }
+}
+
 Database::Lease::Lease(Database& o) : owner(o)
 {
     {

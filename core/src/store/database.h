@@ -78,16 +78,7 @@ public:
     // returns, rolls back when it throws.
     template <class F> std::invoke_result_t<F&, SQLite::Database&> write(F&& work)
     {
-        std::lock_guard lock(writeMutex_);
-        Transaction tx(*writer_, "BEGIN IMMEDIATE");
-        if constexpr (std::is_void_v<std::invoke_result_t<F&, SQLite::Database&>>) {
-            work(*writer_);
-            tx.commit();
-        } else {
-            auto result = work(*writer_);
-            tx.commit();
-            return result;
-        }
+        return writeWith(true, std::forward<F>(work));
     }
 
     // A write of tens of megabytes at once (a bulk import): committed without SQLite's automatic
@@ -95,6 +86,26 @@ public:
     // hundred milliseconds at that size); the copy is made right after on a thread of its own, so
     // the caller answers first.
     template <class F> std::invoke_result_t<F&, SQLite::Database&> writeBulk(F&& work)
+    {
+        return bulkWriteWith(true, std::forward<F>(work));
+    }
+
+    // As writeBulk, with the writer's enforcement of the references between rows off for the
+    // length of the transaction: emptying a table is then one step instead of a delete per row,
+    // and rows go in without a look-up per reference. `work` answers for the references itself:
+    // it does what the ON DELETE actions would have done, and checks the rows it leaves (PRAGMA
+    // foreign_key_check) before it returns.
+    template <class F>
+    std::invoke_result_t<F&, SQLite::Database&> writeBulkUncheckedReferences(F&& work)
+    {
+        return bulkWriteWith(false, std::forward<F>(work));
+    }
+
+private:
+    explicit Database(std::filesystem::path file);
+
+    template <class F>
+    std::invoke_result_t<F&, SQLite::Database&> bulkWriteWith(bool checkReferences, F&& work)
     {
         setAutoCheckpoint(false);
         struct Resume
@@ -106,13 +117,41 @@ public:
                 db.checkpointSoon();
             }
         } resume{*this};
-        return write(std::forward<F>(work));
+        return writeWith(checkReferences, std::forward<F>(work));
     }
 
-private:
-    explicit Database(std::filesystem::path file);
+    template <class F>
+    std::invoke_result_t<F&, SQLite::Database&> writeWith(bool checkReferences, F&& work)
+    {
+        std::lock_guard lock(writeMutex_);
+        const ReferenceChecks checks(*writer_, checkReferences);
+        Transaction tx(*writer_, "BEGIN IMMEDIATE");
+        if constexpr (std::is_void_v<std::invoke_result_t<F&, SQLite::Database&>>) {
+            work(*writer_);
+            tx.commit();
+        } else {
+            auto result = work(*writer_);
+            tx.commit();
+            return result;
+        }
+    }
     void setAutoCheckpoint(bool on);
     void checkpointSoon();
+
+    // The connection's foreign key enforcement, off while it lives when `on` is false (outside a
+    // transaction only: SQLite ignores the switch inside one).
+    class ReferenceChecks
+    {
+    public:
+        ReferenceChecks(SQLite::Database& db, bool on);
+        ~ReferenceChecks();
+        ReferenceChecks(const ReferenceChecks&) = delete;
+        ReferenceChecks& operator=(const ReferenceChecks&) = delete;
+
+    private:
+        SQLite::Database& db_;
+        bool off_;
+    };
 
     // Rolls back unless committed.
     class Transaction
