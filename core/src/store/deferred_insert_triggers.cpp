@@ -30,13 +30,25 @@ void DeferredInsertTriggers::finish()
     const bool added =
         empty_ ? db_.execAndGet("SELECT EXISTS (SELECT 1 FROM " + quoted + ")").getInt() != 0
                : db_.execAndGet("SELECT ifnull(max(rowid), 0) FROM " + quoted).getInt64() > before_;
+    catchUp(added, empty_ ? "1" : quoted + ".rowid > " + std::to_string(before_));
+}
+
+void DeferredInsertTriggers::finishFor(const std::string& newRows)
+{
+    if (triggers_.empty())
+        return;
+    const auto quoted = quotedIdentifier(table_);
+    catchUp(db_.execAndGet("SELECT EXISTS (SELECT 1 FROM " + quoted + " WHERE " + newRows + ")")
+                    .getInt() != 0,
+            newRows);
+}
+
+void DeferredInsertTriggers::catchUp(bool added, const std::string& newRows)
+{
     for (const auto& t : triggers_) {
         if (!added)
             break;
-        SQLite::Statement catchUp(db_, t.statementFor(empty_ ? "1" : quoted + ".rowid > ?1"));
-        if (t.perRow && !empty_)
-            catchUp.bind(1, before_);
-        catchUp.exec();
+        db_.exec(t.statementFor(newRows));
     }
     for (const auto& t : triggers_)
         db_.exec(t.sql);

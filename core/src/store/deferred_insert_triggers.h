@@ -34,8 +34,14 @@ public:
     // Writes what the triggers would have written for the rows inserted since, then puts the
     // triggers back. A failure before this leaves the triggers to the transaction's rollback.
     void finish();
+    // As finish, for a caller that knows the new rows: those that meet `newRows` (SQL over the
+    // table's quoted name, e.g. "\"books\".rowid IN (SELECT ...)"), when they need not lie above
+    // the rowids that were there.
+    void finishFor(const std::string& newRows);
 
 private:
+    void catchUp(bool added, const std::string& newRows);
+
     SQLite::Database& db_;
     std::string table_;
     bool empty_ = false;

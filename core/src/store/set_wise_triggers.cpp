@@ -256,8 +256,8 @@ std::optional<std::vector<SetWiseTrigger>> setWiseTriggers(SQLite::Database& db,
         t.perRow = body->perRow;
         found.push_back(std::move(t));
     }
-    // Rows are put in order by their rowid.
-    if (!targets.empty() && withoutRowid(db, table))
+    // The new rows are told apart, and put in order, by their rowid.
+    if (!found.empty() && withoutRowid(db, table))
         return std::nullopt;
     return found;
 }

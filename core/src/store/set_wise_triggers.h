@@ -36,8 +36,8 @@ struct SetWiseTrigger
 // The AFTER triggers of `event` on `table`, restated. Only triggers of a shape that can be
 // restated are: a body of one statement, either an INSERT ... VALUES (...) of the row's columns,
 // an INSERT ... SELECT over one other table, or a statement that does not read the row. None
-// when the table has any other trigger of that event (nothing may then be set aside), or two
-// per-row ones writing one table (their rows would interleave otherwise).
+// when the table has any other trigger of that event (nothing may then be set aside), two
+// per-row ones writing one table (their rows would interleave otherwise), or no rowid.
 std::optional<std::vector<SetWiseTrigger>>
 setWiseTriggers(SQLite::Database& db, const std::string& table, RowEvent event);
 

@@ -207,23 +207,30 @@ TEST_F(LibraryMerge, MergingTheLibraryWithItselfAddsNothing)
 TEST_F(LibraryMerge, BooksWhoseIdsTheOlderLibraryGaveToOthersComeInUnderNewIds)
 {
     // The archive is the library as it was; the live one is an older copy of it (restored from
-    // an earlier archive) that has since given ids 3 and 4 to books of its own.
+    // an earlier archive) that has since lost Emma and given ids 3 and 4 to books of its own.
     sql(archive(), kOwnLibrary);
     sql(live(), R"SQL(
 INSERT INTO books (id, title, isbn, shelf_position, created_at, updated_at) VALUES
-    (1, 'Dune', '1', 1, 't1', 't1'), (2, 'Emma', '2', 2, 't2', 't2'),
-    (3, 'Walden', '7', 3, 't7', 't7'), (4, 'Ulysses', '8', 4, 't8', 't8');
+    (1, 'Dune', '1', 1, 't1', 't1'), (3, 'Walden', '7', 3, 't7', 't7'),
+    (4, 'Ulysses', '8', 4, 't8', 't8');
 INSERT INTO book_notes (book_id, content, created_at, updated_at) VALUES (3, 'Pond', 'n7', 'n7');
 )SQL");
+    const auto logged = rows(live(), "SELECT max(id) FROM operation_log").at(0);
 
     const auto result = mergeLibrary(live(), archive(), {true, false});
-    EXPECT_EQ(result.added.at("books"), 2);
-    // Persuasion keeps its free id 5; Solaris, whose id 3 is Walden's here, comes in above every
-    // id of both sides, and its note, lent copy and collection membership follow it.
+    EXPECT_EQ(result.added.at("books"), 3);
+    // Emma and Persuasion keep their free ids 2 and 5; Solaris, whose id 3 is Walden's here,
+    // comes in above every id of both sides, and its note, lent copy and collection membership
+    // follow it.
     EXPECT_THAT(rows(live(), kBooksWithTheirRows),
                 ElementsAre("1 Dune||||", "2 Emma||||", "3 Walden|Pond|||", "4 Ulysses||||",
                             "5 Persuasion|Letters|available|sea|",
                             "6 Solaris|Ocean|loaned to Ana|sea|fiction"));
+    // Each added book is in the log, also the one below the ids that were there.
+    EXPECT_THAT(rows(live(), "SELECT entity_id FROM operation_log WHERE entity_type = 'book' "
+                             "AND operation = 'INSERT' AND id > " +
+                                 logged + " ORDER BY entity_id"),
+                ElementsAre("2", "5", "6"));
 
     // And a second merge finds everything.
     const auto again = mergeLibrary(live(), archive(), {true, false});
