@@ -12,7 +12,7 @@
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/local_installation.h"
 #include "core/devices/sync_backfill.h"
-#include "ui/devices/pending_op_list_model.h"
+#include "ui/devices/sync_review/pending_op_list_model.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -13,8 +13,8 @@
 #include "quick_bench_main.h"
 
 #include "src/native/native_lib.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/route_page.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/frame/routing/route_page.h"
 #include "ui/profile/profile_controller.h"
 
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // environment names a platform), with the software renderer and the application's media backend,
 // inside a QApplication (the statistics' charts draw through Graphics View).
 
-#include "platform/media_backend.h"
+#include "platform/audio/media_backend.h"
 
 #include <benchmark/benchmark.h>
 

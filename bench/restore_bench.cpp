@@ -17,10 +17,10 @@
 #include "settings_backup_actions.h"
 #include "stall_meter.h"
 
+#include "services/backup/restore_service.h"
 #include "services/preference_store.h"
-#include "services/restore_service.h"
 #include "src/native/api/core_backup.h"
-#include "ui/backup/auto_backup_archive_list.h"
+#include "ui/backup/auto_backup/auto_backup_archive_list.h"
 #include "utils/secret_wipe.h"
 
 #include <QCoreApplication>

@@ -13,13 +13,13 @@
 #include "providers/flash_message_provider.h"
 #include "providers/notification_provider.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/ffi_service.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/preference_store.h"
-#include "ui/backup/backup_actions.h"
-#include "ui/backup/full_backup_form.h"
+#include "ui/backup/settings_group/backup_actions.h"
+#include "ui/backup/settings_group/full_backup_form.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 
 #include <QDateTime>
 #include <QUrl>

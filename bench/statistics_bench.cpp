@@ -14,7 +14,7 @@
 #include "stall_meter.h"
 #include "statistics_world.h"
 
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "src/native/native_lib.h"
 
 #include <QApplication>

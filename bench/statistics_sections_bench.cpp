@@ -12,7 +12,7 @@
 
 #include "statistics_world.h"
 
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "providers/statistics/catalogue_figures.h"
 #include "providers/statistics/reading_figures.h"
 #include "src/native/native_lib.h"

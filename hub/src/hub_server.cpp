@@ -77,6 +77,17 @@ std::string nodeIdOf(std::string_view path)
     return std::string(path.substr(0, path.find('/')));
 }
 
+// The creation the request on this thread was charged for, given back unless it succeeds. The
+// server handles a request from its routing to its answer on one thread.
+struct PendingCreation
+{
+    Creation kind;
+    // The library's node id for a registered library's creation, else the client's address.
+    std::string who;
+    bool registered = false;
+};
+thread_local std::optional<PendingCreation> pendingCreation;
+
 } // namespace
 
 HubServer::HubServer(HubServerOptions options)
@@ -125,6 +136,8 @@ void HubServer::installRoutes()
     server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         return limitCreations(req, res);
     });
+    server_->set_post_routing_handler(
+        [this](const httplib::Request&, httplib::Response& res) { settleCreation(res); });
     server_->Get("/api/health", [](const httplib::Request&, httplib::Response& res) {
         sendJson(res, 200, Json{{"status", "ok"}, {"service", "vellumora-hub"}});
     });
@@ -166,6 +179,12 @@ void HubServer::installRoutes()
 httplib::Server::HandlerResponse HubServer::limitCreations(const httplib::Request& req,
                                                            httplib::Response& res)
 {
+    if (pendingCreation) {
+        // A request on this thread that was charged and never answered did not create anything.
+        httplib::Response unanswered;
+        unanswered.status = 500;
+        settleCreation(unanswered);
+    }
     const auto kind = creationOf(req.method, req.path);
     if (!kind)
         return httplib::Server::HandlerResponse::Unhandled;
@@ -189,13 +208,37 @@ httplib::Server::HandlerResponse HubServer::limitCreations(const httplib::Reques
     }
     const auto wait = library ? limiter_.takeRegistered(*kind, *library, now)
                               : limiter_.take(*kind, req.remote_addr, now);
-    if (!wait)
+    if (!wait) {
+        // A recovery attempt guesses a secret: a wrong code spends it like a right one.
+        if (*kind != Creation::Recovery)
+            pendingCreation =
+                PendingCreation{*kind, library.value_or(req.remote_addr), library.has_value()};
         return httplib::Server::HandlerResponse::Unhandled;
+    }
     res.set_header("Retry-After", std::to_string(wait->count()));
     sendError(res, 429, "rate_limited",
               "too many requests of this kind; try again in " + std::to_string(wait->count()) +
                   " seconds");
     return httplib::Server::HandlerResponse::Handled;
+}
+
+void HubServer::settleCreation(const httplib::Response& res)
+{
+    if (!pendingCreation)
+        return;
+    const auto pending = std::move(*pendingCreation);
+    pendingCreation.reset();
+    if (res.status >= 200 && res.status <= 299)
+        return;
+    Clock::time_point now;
+    {
+        const auto lock = context_.database.lock();
+        now = context_.clock();
+    }
+    if (pending.registered)
+        limiter_.giveBackRegistered(pending.kind, pending.who, now);
+    else
+        limiter_.giveBack(pending.kind, pending.who, now);
 }
 
 int HubServer::bind(const std::string& host, int port)

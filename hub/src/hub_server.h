@@ -63,6 +63,8 @@ private:
     // Refuses a creating request beyond its limits with 429 and Retry-After.
     httplib::Server::HandlerResponse limitCreations(const httplib::Request& req,
                                                     httplib::Response& res);
+    // Gives the creation charged for this request back unless its answer says it was made.
+    void settleCreation(const httplib::Response& res);
     void log(const std::string& line) const;
 
     HubServerOptions options_;

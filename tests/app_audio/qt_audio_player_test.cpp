@@ -3,7 +3,7 @@
 // playing, plays to its end, and what reached the sink is not silence; addresses that answer
 // nothing fail to load.
 
-#include "platform/qt_audio_player.h"
+#include "platform/audio/qt_audio_player.h"
 
 #include "app/services/closed_port.h"
 #include "app/support/await_task.h"

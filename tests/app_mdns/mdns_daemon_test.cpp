@@ -1,6 +1,6 @@
 // Discovery against the real Avahi daemon that the mDNS fixture starts on a private system bus,
 // with other installations played by separate processes.
-#include "services/mdns_service.h"
+#include "services/peers/mdns_service.h"
 
 #include "app/support/build_paths.h"
 #include "fake_discovery_platform.h"

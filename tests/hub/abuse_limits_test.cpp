@@ -42,11 +42,11 @@ TEST_F(HubTest, AFloodOfMailboxesFromOneClientStopsAtItsBurstUntilTheBucketRefil
             retryAfter = reply->get_header_value("Retry-After");
         }
     }
-    EXPECT_EQ(created, 20);
-    // 20 an hour: one every three minutes.
-    EXPECT_EQ(retryAfter, "180");
+    EXPECT_EQ(created, 5);
+    // 10 an hour: one every six minutes.
+    EXPECT_EQ(retryAfter, "360");
 
-    setClock([start] { return start + 181s; });
+    setClock([start] { return start + 361s; });
     EXPECT_EQ(post("/api/relay/mailbox", Json::object()).status, 201);
     EXPECT_EQ(post("/api/relay/mailbox", Json::object()).status, 429);
     // Reading is never limited.
@@ -72,8 +72,12 @@ TEST_F(HubTest, EveryCreatingRouteHasItsLimit)
         {a.path() + "/recover", Json{{"recovery_code", "WRONGCODE123"}}, {}},
         {"/api/relay/mailbox", Json::object(), {}},
         {a.path() + "/following", Json{{"node_id", "lib-b"}}, a.token},
-        {a.path() + "/borrow-requests", Json{{"to_node_id", "lib-b"}}, a.token},
-        {"/api/feedback", Json{{"title", "Crash"}}, {}},
+        {a.path() + "/borrow-requests",
+         Json{{"lender_node_id", "lib-b"}, {"isbn", "9780000000001"}, {"book_title", "Dune"}},
+         a.token},
+        {"/api/feedback",
+         Json{{"type", "bug"}, {"title", "Crash"}, {"description", "At start"}},
+         {}},
     };
     for (const auto& route : routes) {
         // Node registrations already spent the two of their bucket above.
@@ -152,40 +156,94 @@ TEST(CreationLimiter, ClientsShareTheirNetworksAndTheOverallQuota)
     }
 }
 
-// 200 addresses in five networks open mailboxes and register libraries as fast as the hub lets
-// them: a library from elsewhere still registers and gets its mailbox.
-TEST_F(HubTest, TwoHundredAddressesLeaveRoomForNewLibraries)
+// 200 addresses in fifty networks open mailboxes and register libraries as fast as the hub lets
+// them: together they spend less than everybody shares, and a library from elsewhere still
+// registers and gets its mailbox.
+TEST_F(HubTest, FiftyNetworksFloodingLeaveRoomForNewLibraries)
 {
     const auto port = static_cast<std::uint16_t>(server->port());
-    int flooded = 0;
-    for (int network = 1; network <= 5; ++network) {
-        for (int host = 1; host <= 40; ++host) {
+    int mailboxes = 0;
+    int libraries = 0;
+    for (int network = 1; network <= 50; ++network) {
+        for (int host = 1; host <= 4; ++host) {
             const auto from = "127.0." + std::to_string(network) + "." + std::to_string(host);
-            for (int i = 0; i < 30; ++i) {
+            for (int i = 0; i < 10; ++i) {
                 const auto made =
                     vellumora::testing::postFrom(from, port, "/api/relay/mailbox", "{}");
                 ASSERT_NE(made.status, 0) << from;
                 if (made.status != 201)
                     break;
-                ++flooded;
+                ++mailboxes;
             }
-            for (int i = 0; i < 30; ++i) {
+            for (int i = 0; i < 10; ++i) {
                 const auto id = "flood-" + std::to_string(network) + "-" + std::to_string(host) +
                                 "-" + std::to_string(i);
                 const auto made = vellumora::testing::postFrom(from, port, "/api/directory/nodes",
                                                                nodeRecord(id, "Flood").dump());
                 if (made.status != 201)
                     break;
+                ++libraries;
             }
         }
     }
-    EXPECT_LE(flooded, 5 * 40) << "each network opens its share, not everybody's";
+    // Every network got its share, and no more.
+    EXPECT_GE(mailboxes, 50);
+    EXPECT_LE(mailboxes, 50 * 7);
+    EXPECT_GE(libraries, 50);
+    EXPECT_LE(libraries, 50 * 7);
 
-    const auto library = vellumora::testing::postFrom("127.0.9.1", port, "/api/directory/nodes",
+    const auto library = vellumora::testing::postFrom("127.0.99.1", port, "/api/directory/nodes",
                                                       nodeRecord("newcomer", "Newcomer").dump());
     EXPECT_EQ(library.status, 201);
-    EXPECT_EQ(vellumora::testing::postFrom("127.0.9.1", port, "/api/relay/mailbox", "{}").status,
+    EXPECT_EQ(vellumora::testing::postFrom("127.0.99.1", port, "/api/relay/mailbox", "{}").status,
               201);
+}
+
+// A refused registration costs nothing, however many are sent; a wrong recovery code is spent like
+// a right one, since those attempts guess a secret.
+TEST_F(HubTest, OnlyCreationsThatSucceedAreCharged)
+{
+    const auto port = static_cast<std::uint16_t>(server->port());
+    const auto from = std::string("127.0.7.1");
+    const auto taken = nodeRecord("taken", "Taken");
+    ASSERT_EQ(vellumora::testing::postFrom(from, port, "/api/directory/nodes", taken.dump()).status,
+              201);
+    auto nameless = nodeRecord("nameless", "");
+    const struct
+    {
+        const char* what;
+        std::string body;
+    } refusals[] = {
+        {"not JSON", "{"},
+        {"no name", nameless.dump()},
+        {"a taken node id", taken.dump()},
+    };
+    for (const auto& refusal : refusals) {
+        for (int i = 0; i < 30; ++i) {
+            const auto reply =
+                vellumora::testing::postFrom(from, port, "/api/directory/nodes", refusal.body);
+            ASSERT_NE(reply.status, 201) << refusal.what;
+            ASSERT_NE(reply.status, 429) << refusal.what << " after " << i;
+        }
+    }
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(
+            vellumora::testing::postFrom(from, port, "/api/directory/nodes",
+                                         nodeRecord("lib-" + std::to_string(i), "Library").dump())
+                .status,
+            201)
+            << i;
+
+    int wrongCodes = 0;
+    for (; wrongCodes < 30; ++wrongCodes) {
+        const auto reply =
+            vellumora::testing::postFrom(from, port, "/api/directory/nodes/taken/recover",
+                                         R"({"recovery_code":"WRONGCODE123"})");
+        if (reply.status == 429)
+            break;
+        ASSERT_EQ(reply.status, 401);
+    }
+    EXPECT_EQ(wrongCodes, 7);
 }
 
 TEST(HubTls, ServesHttpsWithItsCertificateAndNothingInClear)

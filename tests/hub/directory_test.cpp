@@ -382,6 +382,8 @@ TEST_F(HubTest, CredentialsNeverReachTheLog)
 
 TEST_F(HubTest, OverlappingRequestsFromManyClientsAreAllServed)
 {
+    // All of them from one address, which may register only a few libraries at once.
+    server->creationLimiter().setRules(vellumora::hub::CreationRules::unlimited());
     const auto hubNode = registerNode("lib-hub", "Hub library");
     constexpr int kClients = 8;
     std::vector<std::thread> threads;

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Vellumora.Ui
 
 // Answers the window's prompts: the dialogs and file pickers of the actions that outlive their
@@ -50,7 +49,7 @@ Item {
             case "saveFile":
                 saveDialog.title = args.title ?? ""
                 saveDialog.nameFilters = args.nameFilters
-                saveDialog.currentFile = args.currentFile
+                saveDialog.currentFile = args.currentFile ?? ""
                 saveDialog.open()
                 break
             case "openFile":
@@ -88,18 +87,17 @@ Item {
         id: restartRequired
         onFinished: (value) => layer.reply(value)
     }
-    FileDialog {
+    FilePickerDialog {
         id: saveDialog
         objectName: "windowSaveDialog"
-        fileMode: FileDialog.SaveFile
-        onAccepted: layer.reply(selectedFile)
-        onRejected: layer.reply(undefined)
+        mode: "save"
+        onPicked: file => layer.reply(file)
+        onCancelled: layer.reply(undefined)
     }
-    FileDialog {
+    FilePickerDialog {
         id: openDialog
         objectName: "windowOpenDialog"
-        fileMode: FileDialog.OpenFile
-        onAccepted: layer.reply(selectedFile)
-        onRejected: layer.reply(undefined)
+        onPicked: file => layer.reply(file)
+        onCancelled: layer.reply(undefined)
     }
 }

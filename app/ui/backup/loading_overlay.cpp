@@ -2,12 +2,15 @@
 
 namespace vellumora {
 
-void LoadingOverlay::show()
+quint64 LoadingOverlay::show(QString stopKey)
 {
     if (showing_)
-        return;
+        return run_;
     showing_ = true;
+    stopKey_ = std::move(stopKey);
+    ++run_;
     emit changed();
+    return run_;
 }
 
 void LoadingOverlay::hide()
@@ -16,6 +19,21 @@ void LoadingOverlay::hide()
         return;
     showing_ = false;
     emit changed();
+}
+
+void LoadingOverlay::hide(quint64 run)
+{
+    // A run the user stopped waiting for is over for the veil: another may show it now.
+    if (run == run_)
+        hide();
+}
+
+void LoadingOverlay::stopWaiting()
+{
+    if (!showing_)
+        return;
+    stoppedRun_ = run_;
+    hide();
 }
 
 } // namespace vellumora

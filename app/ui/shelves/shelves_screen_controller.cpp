@@ -4,9 +4,9 @@
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/snack_bar_host.h"
-#include "utils/detached.h"
-#include "utils/number_format.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "utils/async/detached.h"
+#include "utils/locale/number_format.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/tag.h"
+#include "models/books/tag.h"
 #include "ui/shelves/shelf_cards_model.h"
 #include "ui/shelves/shelf_screen_deps.h"
 

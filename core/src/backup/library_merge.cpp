@@ -3,9 +3,9 @@
 #include "core/backup/library_counts.h"
 #include "core/backup/sqlite_copy.h"
 #include "core/backup/table_merge.h"
-#include "core/store/deferred_insert_triggers.h"
-#include "core/store/sql_text.h"
-#include "core/store/text_fold.h"
+#include "core/store/sql/deferred_insert_triggers.h"
+#include "core/store/sql/sql_text.h"
+#include "core/store/sql/text_fold.h"
 
 #include <SQLiteCpp/Statement.h>
 

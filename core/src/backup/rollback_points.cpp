@@ -5,7 +5,7 @@
 #include "core/backup/sqlite_copy.h"
 #include "core/base/core_error.h"
 #include "core/store/schema_migrations.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <algorithm>
 #include <optional>

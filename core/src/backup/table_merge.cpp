@@ -1,7 +1,7 @@
 #include "core/backup/table_merge.h"
 
 #include "core/backup/library_counts.h"
-#include "core/store/sql_text.h"
+#include "core/store/sql/sql_text.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>

@@ -11,7 +11,7 @@
 #include "core/devices/sync_queue.h"
 #include "core/devices/sync_review.h"
 #include "core/devices/sync_signature.h"
-#include "core/store/text_limits.h"
+#include "core/store/sql/text_limits.h"
 #include "protocol/calls/device_calls.h"
 
 using namespace vellumora;

@@ -4,8 +4,8 @@
 #include "core/circulation/loan_reminders.h"
 #include "core/circulation/loan_settings.h"
 #include "core/core_context.h"
-#include "core/store/calendar_day.h"
-#include "core/store/loan_repository.h"
+#include "core/store/circulation/loan_repository.h"
+#include "core/store/statistics/calendar_day.h"
 #include "protocol/calls/loan_calls.h"
 
 using namespace vellumora;

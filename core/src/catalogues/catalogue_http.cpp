@@ -1,12 +1,15 @@
 #include "core/catalogues/catalogue_http.h"
 
-#include "core/base/httplib_config.h"
+#include "core/base/bounded_answer.h"
 
 #include <algorithm>
 
 namespace vellumora::core::catalogues {
 
 namespace {
+
+// As many redirects as a cover service chains (an image host, then its storage), and a few more.
+constexpr int kMaxRedirects = 5;
 
 // "https://host:port/prefix" → {"https://host:port", "/prefix"}; a base may carry a path so that
 // one test server can stand in for several services.
@@ -52,48 +55,57 @@ std::optional<std::string> CatalogueHttp::getBody(const std::string& base,
                                                   const std::string& target,
                                                   const std::string& accept) const
 {
-    const auto left = deadline_ - Clock::now();
-    if (left <= Clock::duration::zero() || base.empty())
+    if (base.empty())
         return std::nullopt;
-    const auto [origin, prefix] = splitBase(base);
-
-    try {
-        httplib::Client client(origin);
-        if (!client.is_valid())
+    auto [origin, path] = splitBase(base);
+    path += target;
+    // Redirects are followed here rather than by the HTTP library, so that every hop is read
+    // within the same deadline and size limit.
+    for (int hop = 0; hop <= kMaxRedirects; ++hop) {
+        const auto left = deadline_ - Clock::now();
+        if (left <= Clock::duration::zero())
             return std::nullopt;
-        client.enable_server_certificate_verification(true);
-        if (!settings_.caCertFile.empty())
-            client.set_ca_cert_path(settings_.caCertFile);
-        client.set_follow_location(true);
-        client.set_connection_timeout(atMost(settings_.connectTimeout, left));
-        client.set_read_timeout(atMost(settings_.readTimeout, left));
-        client.set_write_timeout(atMost(settings_.readTimeout, left));
+        try {
+            httplib::Client client(origin);
+            if (!client.is_valid())
+                return std::nullopt;
+            client.enable_server_certificate_verification(true);
+            if (!settings_.caCertFile.empty())
+                client.set_ca_cert_path(settings_.caCertFile);
+            client.set_follow_location(false);
+            client.set_connection_timeout(atMost(settings_.connectTimeout, left));
+            client.set_read_timeout(atMost(settings_.readTimeout, left));
+            client.set_write_timeout(atMost(settings_.readTimeout, left));
 
-        const httplib::Headers headers{{"Accept", accept},
-                                       {"User-Agent", "Vellumora/1.0 (library manager)"}};
-        int status = 0;
-        std::string body;
-        const auto deadline = deadline_;
-        const auto maxBytes = settings_.maxResponseBytes;
-        const auto result = client.Get(
-            prefix + target, headers,
-            [&status](const httplib::Response& response) {
-                status = response.status;
-                return response.status == 200;
-            },
-            [&body, deadline, maxBytes](const char* data, std::size_t length) {
-                // A trickling or endless answer is cut at the deadline or the size limit.
-                if (Clock::now() > deadline || body.size() + length > maxBytes)
-                    return false;
-                body.append(data, length);
-                return true;
-            });
-        if (!result || status != 200)
+            httplib::Request request;
+            request.method = "GET";
+            request.path = path;
+            request.headers = {{"Accept", accept},
+                               {"User-Agent", "Vellumora/1.0 (library manager)"}};
+            // Only a 200 answer's body is read.
+            request.response_handler = [](const httplib::Response& response) {
+                return response.status == 200 || (response.status >= 300 && response.status < 400);
+            };
+            auto answer = boundedSend(client, request, settings_.maxResponseBytes, deadline_);
+            if (!answer.ok())
+                return std::nullopt;
+            const auto status = answer.result->status;
+            if (status == 200)
+                return std::move(answer.body);
+            const auto location = answer.result->get_header_value("Location");
+            if (status < 300 || status >= 400 || location.empty())
+                return std::nullopt;
+            const auto next = absolute(origin, location);
+            if (!next.starts_with("http://") && !next.starts_with("https://"))
+                return std::nullopt;
+            const auto pathStart = next.find('/', next.find("://") + 3);
+            origin = next.substr(0, pathStart);
+            path = pathStart == std::string::npos ? "/" : next.substr(pathStart);
+        } catch (const std::exception&) {
             return std::nullopt;
-        return body;
-    } catch (const std::exception&) {
-        return std::nullopt;
+        }
     }
+    return std::nullopt;
 }
 
 std::string CatalogueHttp::encode(std::string_view value)

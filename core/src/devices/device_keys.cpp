@@ -3,7 +3,7 @@
 #include "core/base/core_error.h"
 #include "core/crypto/identity_vault.h"
 #include "core/crypto/sodium_support.h"
-#include "core/store/identity_repository.h"
+#include "core/store/library/identity_repository.h"
 
 #include <sodium.h>
 

@@ -158,8 +158,12 @@ DeviceSyncClient::Json DeviceSyncClient::exchange(const protocol::CoreLinkedDevi
         {SyncSignature::kNonceHeader, signedHeaders.nonce},
         {SyncSignature::kSignatureHeader, signedHeaders.signature},
     };
-    const auto answer = boundedPost(client, kSyncPath, headers, sealed,
-                                    SyncExchange::kSealedContentType, kMaxAnswerBytes);
+    const auto answer =
+        boundedPost(client, kSyncPath, headers, sealed, SyncExchange::kSealedContentType,
+                    kMaxAnswerBytes, answerDeadline(timeouts_.exchange));
+    if (answer.late)
+        throw DeviceSyncError(kBadGateway, "The device \"" + device.name + "\" at " + base +
+                                               " did not answer in time");
     if (answer.tooLarge)
         throw DeviceSyncError(kBadGateway, "The answer from " + base + " is larger than " +
                                                std::to_string(kMaxAnswerBytes) + " bytes");

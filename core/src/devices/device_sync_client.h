@@ -28,6 +28,8 @@ struct DeviceSyncTimeouts
 {
     std::chrono::milliseconds connect{5000};
     std::chrono::milliseconds read{10000};
+    // One exchange's whole answer, however it trickles in.
+    std::chrono::milliseconds exchange{20000};
     // A sync stops starting new batches after this long, so the application's request (30 s)
     // gets its answer; the next sync goes on where this one stopped.
     std::chrono::milliseconds budget{20000};

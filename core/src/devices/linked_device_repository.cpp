@@ -2,7 +2,7 @@
 
 #include "base/pairing_check_code.h"
 #include "core/base/core_error.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,8 +1,8 @@
 #include "core/devices/operation_applier.h"
 
 #include "core/base/core_error.h"
-#include "core/store/book_repository.h"
-#include "core/store/text_fold.h"
+#include "core/store/books/book_repository.h"
+#include "core/store/sql/text_fold.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <nlohmann/json.hpp>

@@ -2,7 +2,7 @@
 
 #include "core/crypto/sodium_support.h"
 #include "core/devices/linked_device_repository.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sodium.h>

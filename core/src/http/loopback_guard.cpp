@@ -50,6 +50,16 @@ bool portMatches(std::string_view text, std::uint16_t port)
     return value == port;
 }
 
+// A Referer of a page served by this server itself: "http://" and a loopback host with our port.
+bool isOwnReferer(std::string_view referer, std::uint16_t port)
+{
+    constexpr std::string_view kScheme = "http://";
+    if (referer.size() < kScheme.size() || !equalsIgnoringCase(referer.substr(0, 7), kScheme))
+        return false;
+    referer.remove_prefix(kScheme.size());
+    return LoopbackGuard::isLoopbackHost(referer.substr(0, referer.find_first_of("/?#")), port);
+}
+
 } // namespace
 
 bool LoopbackGuard::isLoopbackHost(std::string_view host, std::uint16_t port)
@@ -83,7 +93,16 @@ bool LoopbackGuard::isLoopbackHost(std::string_view host, std::uint16_t port)
 std::optional<std::string> LoopbackGuard::refusal(const httplib::Request& request,
                                                   std::uint16_t port)
 {
+    // A page's image or link sends no Origin with a GET, but a browser names the page's site and
+    // address: anything other than our own origin or the user's own typing is another site.
     if (request.has_header("Origin"))
+        return "Requests from web pages are not accepted";
+    if (request.has_header("Sec-Fetch-Site")) {
+        const auto site = request.get_header_value("Sec-Fetch-Site");
+        if (site != "same-origin" && site != "none")
+            return "Requests from web pages are not accepted";
+    }
+    if (request.has_header("Referer") && !isOwnReferer(request.get_header_value("Referer"), port))
         return "Requests from web pages are not accepted";
     if (!request.has_header("Host") || request.get_header_value_count("Host") != 1 ||
         !isLoopbackHost(request.get_header_value("Host"), port))

@@ -11,9 +11,10 @@ namespace vellumora::core::http {
 
 // Keeps the local API to this machine's own clients. Binding the loopback addresses stops other
 // machines; these checks stop web pages in the user's browser: a page that rebinds its own host
-// name to 127.0.0.1 still sends that name in Host, and any page's fetch carries an Origin header.
-// The application's clients address the server as localhost or a loopback address and send no
-// Origin.
+// name to 127.0.0.1 still sends that name in Host, any page's fetch carries an Origin header, and
+// a page's images and links (plain GETs) carry Sec-Fetch-Site or a Referer naming another site.
+// The application's clients address the server as localhost or a loopback address and send none
+// of these.
 class LoopbackGuard
 {
 public:

@@ -1,6 +1,6 @@
 #include "core/hub/hub_client.h"
 
-#include "core/base/httplib_config.h"
+#include "core/base/bounded_answer.h"
 #include "core/catalogues/catalogue_http.h"
 
 #include <mutex>
@@ -90,9 +90,8 @@ std::string HubClient::encode(std::string_view value)
 Json HubClient::send(const std::string& method, const std::string& target, const std::string* body,
                      const SecretText* token) const
 {
-    using Clock = std::chrono::steady_clock;
     const auto timeouts = HubTimeouts::current();
-    const auto deadline = Clock::now() + timeouts.total;
+    const auto deadline = answerDeadline(timeouts.total);
 
     httplib::Client client(origin_);
     if (!client.is_valid())
@@ -114,45 +113,34 @@ Json HubClient::send(const std::string& method, const std::string& target, const
         request.body = *body;
         request.headers.emplace("Content-Type", "application/json");
     }
-    int status = 0;
-    std::string answer;
-    bool late = false;
-    bool tooLarge = false;
-    request.response_handler = [&status](const httplib::Response& response) {
-        status = response.status;
-        return true;
-    };
-    request.content_receiver = [&](const char* data, std::size_t length, std::uint64_t,
-                                   std::uint64_t) {
-        // A trickling or endless answer is cut at the deadline or the size limit.
-        late = Clock::now() > deadline;
-        tooLarge = answer.size() + length > kMaxAnswerBytes;
-        if (late || tooLarge)
-            return false;
-        answer.append(data, length);
-        return true;
-    };
-
-    const auto result = client.send(request);
     // Bodies and headers may hold credentials (a write token, a recovery code).
-    for (auto& [name, value] : request.headers) {
-        if (name == "Authorization")
-            sodium_memzero(value.data(), value.size());
-    }
-    sodium_memzero(request.body.data(), request.body.size());
+    struct WipeRequest
+    {
+        httplib::Request& request;
+        ~WipeRequest()
+        {
+            for (auto& [name, value] : request.headers) {
+                if (name == "Authorization")
+                    sodium_memzero(value.data(), value.size());
+            }
+            sodium_memzero(request.body.data(), request.body.size());
+        }
+    } wipeRequest{request};
+    auto bounded = boundedSend(client, request, kMaxAnswerBytes, deadline);
     struct WipeAnswer
     {
         std::string& text;
         ~WipeAnswer() { sodium_memzero(text.data(), text.size()); }
-    } wipeAnswer{answer};
-    if (!result) {
-        if (late)
-            throw CoreError("The hub at " + origin_ + " did not answer in time");
-        if (tooLarge)
-            throw CoreError("The hub at " + origin_ + " answered more than the core reads");
+    } wipeAnswer{bounded.body};
+    if (bounded.late)
+        throw CoreError("The hub at " + origin_ + " did not answer in time");
+    if (bounded.tooLarge)
+        throw CoreError("The hub at " + origin_ + " answered more than the core reads");
+    if (!bounded.result)
         throw CoreError("Hub unreachable at " + origin_ + ": " +
-                        httplib::to_string(result.error()));
-    }
+                        httplib::to_string(bounded.result.error()));
+    const auto status = bounded.result->status;
+    const auto& answer = bounded.body;
     if (status < 200 || status > 299) {
         std::string code;
         const auto json = Json::parse(answer, nullptr, false);

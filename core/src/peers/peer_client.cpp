@@ -1,6 +1,6 @@
 #include "core/peers/peer_client.h"
 
-#include "core/base/httplib_config.h"
+#include "core/base/bounded_answer.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/sync_signature.h"
 #include "core/peers/peer_address.h"
@@ -28,9 +28,29 @@ std::unique_ptr<httplib::Client> clientFor(const std::string& origin,
     return client;
 }
 
+// The whole of an answer arrives within three silences of the time-out, a catalogue (up to
+// hundreds of megabytes) within five minutes, however the peer trickles it.
+AnswerClock::time_point deadlineFor(std::size_t maxBytes, std::chrono::milliseconds timeout)
+{
+    if (maxBytes > PeerClient::kMaxAnswerBytes)
+        return answerDeadline(std::chrono::minutes(5));
+    return answerDeadline(3 * timeout);
+}
+
 std::string errorText(httplib::Error error)
 {
     return "the peer could not be reached (" + httplib::to_string(error) + ")";
+}
+
+void throwIfCutOff(const BoundedAnswer& answer, std::size_t maxBytes)
+{
+    if (answer.tooLarge)
+        throw PeerCallError(0, "The peer's answer is larger than " + std::to_string(maxBytes) +
+                                   " bytes");
+    if (answer.late)
+        throw PeerCallError(0, "The peer did not answer in time");
+    if (!answer.result)
+        throw PeerCallError(0, errorText(answer.result.error()));
 }
 
 Json parseBody(const std::string& text)
@@ -65,35 +85,15 @@ std::string PeerClient::get(const std::string& path, std::size_t maxBytes, int& 
                             httplib::Headers* answerHeaders) const
 {
     auto client = clientFor(origin_, timeout_);
-    std::string body;
-    bool tooLarge = false;
-    const auto result = client->Get(
-        prefix_ + path, httplib::Headers{},
-        [&](const httplib::Response& response) {
-            // One allocation for an answer that says its size up front.
-            const auto length =
-                std::strtoull(response.get_header_value("Content-Length").c_str(), nullptr, 10);
-            if (length > 0 && length <= maxBytes)
-                body.reserve(length);
-            if (answerHeaders)
-                *answerHeaders = response.headers;
-            return true;
-        },
-        [&](const char* data, std::size_t length) {
-            if (body.size() + length > maxBytes) {
-                tooLarge = true;
-                return false;
-            }
-            body.append(data, length);
-            return true;
-        });
-    if (tooLarge)
-        throw PeerCallError(0, "The peer's answer is larger than " + std::to_string(maxBytes) +
-                                   " bytes");
-    if (!result)
-        throw PeerCallError(0, errorText(result.error()));
-    status = result->status;
-    return body;
+    httplib::Request request;
+    request.method = "GET";
+    request.path = prefix_ + path;
+    auto answer = boundedSend(*client, request, maxBytes, deadlineFor(maxBytes, timeout_));
+    throwIfCutOff(answer, maxBytes);
+    status = answer.result->status;
+    if (answerHeaders)
+        *answerHeaders = answer.result->headers;
+    return std::move(answer.body);
 }
 
 std::string PeerClient::verifyIdentity(const std::string& ed25519Hex) const
@@ -259,23 +259,13 @@ PeerAnswer PeerClient::signedCall(const devices::DeviceKeys& keys,
         request.headers.emplace("Content-Type", "application/json");
         request.body = text;
     }
-    // The answer is read up to maxAnswerBytes.
-    std::string answerBody;
-    bool tooLarge = false;
-    request.content_receiver = [&](const char* data, std::size_t length, std::uint64_t,
-                                   std::uint64_t) {
-        if (answerBody.size() + length > maxAnswerBytes) {
-            tooLarge = true;
-            return false;
-        }
-        answerBody.append(data, length);
-        return true;
-    };
-    const auto result = client->send(request);
-    if (tooLarge)
+    const auto answer =
+        boundedSend(*client, request, maxAnswerBytes, deadlineFor(maxAnswerBytes, timeout_));
+    if (answer.tooLarge)
         throw PeerAnswerTooLarge();
-    if (!result)
-        throw PeerCallError(0, errorText(result.error()));
+    throwIfCutOff(answer, maxAnswerBytes);
+    const auto& result = answer.result;
+    const auto& answerBody = answer.body;
     if (!SyncSignature::verifyResponse(
             *peerKey, headers.signature, result->status,
             result->get_header_value(SyncSignature::kTimestampHeader), answerBody,

@@ -9,7 +9,7 @@
 #include "core/gamification/gamification_json.h"
 #include "core/gamification/gamification_service.h"
 #include "core/gamification/gamification_settings.h"
-#include "core/http/book_json.h"
+#include "core/http/books/book_json.h"
 #include "core/http/request_body.h"
 #include "core/peers/catalog_journal.h"
 #include "core/peers/peer_address.h"
@@ -17,8 +17,8 @@
 #include "core/peers/peer_exchange.h"
 #include "core/peers/peer_pinning.h"
 #include "core/peers/peer_views.h"
-#include "core/store/book_extras.h"
-#include "core/store/book_repository.h"
+#include "core/store/books/book_extras.h"
+#include "core/store/books/book_repository.h"
 
 #include <atomic>
 #include <charconv>

@@ -1,11 +1,11 @@
 #include "core/peers/peer_requests.h"
 
 #include "core/base/core_error.h"
-#include "core/store/calendar_day.h"
-#include "core/store/contact_repository.h"
-#include "core/store/loan_repository.h"
-#include "core/store/record_errors.h"
-#include "core/store/sql_values.h"
+#include "core/store/circulation/contact_repository.h"
+#include "core/store/circulation/loan_repository.h"
+#include "core/store/sql/record_errors.h"
+#include "core/store/sql/sql_values.h"
+#include "core/store/statistics/calendar_day.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -4,7 +4,7 @@
 
 #include "core/base/core_error.h"
 #include "core/relay/credential_key_file.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

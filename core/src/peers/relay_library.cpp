@@ -1,5 +1,6 @@
 #include "core/peers/relay_library.h"
 
+#include "core/crypto/signed_message.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/sync_signature.h"
 #include "core/peers/catalog_journal.h"
@@ -32,46 +33,20 @@ constexpr std::int64_t kMaxRequestAgeSeconds = 600;
 constexpr auto kReadChunk = 8s;
 constexpr auto kProductionWait = 100s;
 
-std::string signedText(const std::string& type, const std::string& payload)
-{
-    return "vellumora-relay-library-v1\n" + type + "\n" + payload;
-}
+constexpr std::string_view kSignatureContext = "vellumora-relay-library-v1";
 
 std::string signedMessage(const devices::DeviceKeys& keys, const std::string& type,
                           const Json& payload)
 {
-    const auto text = payload.dump();
-    const auto signature = keys.sign(signedText(type, text));
-    return Json{{"type", type},
-                {"from", crypto::toHex(keys.ed25519().data(), 32)},
-                {"payload", text},
-                {"signature", crypto::toHex(signature.data(), signature.size())}}
-        .dump();
+    return crypto::SignedMessage::sign(
+        kSignatureContext, type, keys.ed25519(),
+        [&](std::string_view text) { return keys.sign(text); }, payload);
 }
 
-struct Opened
-{
-    std::string from;
-    Json payload;
-};
-
 // The payload of a message whose signature is its sender's; nothing for anything else.
-std::optional<Opened> open(const std::string& body, const std::string& type)
+std::optional<crypto::SignedMessage::Opened> open(const std::string& body, const std::string& type)
 {
-    const auto message = Json::parse(body, nullptr, false);
-    if (!message.is_object() || message.value("type", std::string()) != type)
-        return std::nullopt;
-    const auto from = message.value("from", std::string());
-    const auto payload = message.value("payload", std::string());
-    const auto key = crypto::fromHex(from, 32);
-    const auto signature = crypto::fromHex(message.value("signature", std::string()), 64);
-    if (!key || !signature ||
-        !devices::DeviceKeys::verify(*key, signedText(type, payload), *signature))
-        return std::nullopt;
-    auto parsed = Json::parse(payload, nullptr, false);
-    if (!parsed.is_object())
-        return std::nullopt;
-    return Opened{from, std::move(parsed)};
+    return crypto::SignedMessage::open(kSignatureContext, type, body);
 }
 
 std::string newRequestId()

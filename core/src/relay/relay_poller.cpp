@@ -8,7 +8,7 @@
 #include "core/relay/relay_inbox.h"
 #include "core/relay/relay_mailbox_store.h"
 #include "core/relay/relay_service.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 #include "protocol/calls/relay_calls.h"
 
 #include <algorithm>
@@ -271,12 +271,11 @@ bool RelayPoller::waitForMail(std::chrono::milliseconds wait)
     const auto prefix = pathStart == std::string::npos ? std::string() : url.substr(pathStart);
     // Only a sign that something is there: one message at most, read again by the plain read.
     httplib::Headers headers{{"Authorization", "Bearer " + mailbox->readToken.reveal()}};
-    const auto answer =
-        boundedGet(client,
-                   prefix + RelayClient::mailboxPath(mailbox->mailboxId) +
-                       "/messages?limit=1&after=" + std::to_string(mailbox->lastMessageId) +
-                       "&wait=" + std::to_string(seconds),
-                   headers, kMaxWaitAnswerBytes);
+    const auto answer = boundedGet(
+        client,
+        prefix + RelayClient::mailboxPath(mailbox->mailboxId) + "/messages?limit=1&after=" +
+            std::to_string(mailbox->lastMessageId) + "&wait=" + std::to_string(seconds),
+        headers, kMaxWaitAnswerBytes, answerDeadline(std::chrono::seconds(seconds + 15)));
     const auto& result = answer.result;
     for (auto& [name, value] : headers)
         sodium_memzero(value.data(), value.size());

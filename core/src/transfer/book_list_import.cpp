@@ -3,9 +3,9 @@
 #include "booklist/book_list_text.h"
 #include "booklist/csv_book_list.h"
 #include "booklist/sheet_book_list.h"
-#include "core/store/book_repository.h"
-#include "core/store/shelf_repository.h"
-#include "core/store/shelf_tree.h"
+#include "core/store/books/book_repository.h"
+#include "core/store/collections/shelf_repository.h"
+#include "core/store/collections/shelf_tree.h"
 
 #include <SQLiteCpp/Database.h>
 

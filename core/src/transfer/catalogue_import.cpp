@@ -1,8 +1,8 @@
 #include "core/transfer/catalogue_import.h"
 
 #include "core/crypto/sodium_support.h"
-#include "core/store/deferred_insert_triggers.h"
-#include "core/store/text_limits.h"
+#include "core/store/sql/deferred_insert_triggers.h"
+#include "core/store/sql/text_limits.h"
 #include "core/transfer/catalogue_document.h"
 #include "core/transfer/catalogue_tables.h"
 

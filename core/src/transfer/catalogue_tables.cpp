@@ -1,8 +1,8 @@
 #include "core/transfer/catalogue_tables.h"
 
-#include "core/store/book_repository.h"
-#include "core/store/set_wise_triggers.h"
-#include "core/store/sql_text.h"
+#include "core/store/books/book_repository.h"
+#include "core/store/sql/set_wise_triggers.h"
+#include "core/store/sql/sql_text.h"
 
 #include <SQLiteCpp/Statement.h>
 

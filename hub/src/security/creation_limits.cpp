@@ -51,6 +51,38 @@ void CreationLimiter::setRules(CreationRules rules)
     overall_.clear();
 }
 
+void CreationLimiter::giveBack(Creation kind, const std::string& clientAddress,
+                               Clock::time_point now)
+{
+    std::lock_guard lock(mutex_);
+    giveBackLocked(kind, clientKey(clientAddress), networkKey(clientAddress), now);
+}
+
+void CreationLimiter::giveBackRegistered(Creation kind, const std::string& nodeId,
+                                         Clock::time_point now)
+{
+    std::lock_guard lock(mutex_);
+    giveBackLocked(kind, "node " + nodeId, {}, now);
+}
+
+void CreationLimiter::giveBackLocked(Creation kind, const std::string& clientKey,
+                                     const std::string& networkKey, Clock::time_point now)
+{
+    const auto& rule = rules_.of(kind);
+    // A bucket forgotten meanwhile was full again: nothing to give back to it.
+    const auto restore = [&](Bucket& bucket, const CreationRate& rate) {
+        refill(bucket, rate, now, false);
+        bucket.tokens = std::min(rate.burst, bucket.tokens + 1);
+    };
+    if (const auto it = clients_.find({kind, clientKey}); it != clients_.end())
+        restore(it->second, rule.perClient);
+    if (const auto it = networks_.find({kind, networkKey});
+        !networkKey.empty() && it != networks_.end())
+        restore(it->second, rule.perNetwork);
+    if (const auto it = overall_.find(kind); it != overall_.end())
+        restore(it->second, rule.overall);
+}
+
 std::string CreationLimiter::clientKey(const std::string& address)
 {
     in6_addr v6{};

@@ -15,6 +15,8 @@ namespace vellumora::hub {
 // What a client may create on the hub. Each kind has a bucket per client, one per network and one
 // for everybody: a bucket holds `burst` creations and refills at `perHour`; a creation that finds
 // any of its buckets empty is refused with the time until it would pass, and takes from none.
+// Only creations that succeed are charged: a refused request (bad input, a taken name) gives its
+// creation back, except a recovery, whose attempts guess a secret.
 //
 // A client is an address (IPv4) or a /64 (IPv6); its network the /24 or the /48 around it, so that
 // a few machines with many addresses each cannot spend what everybody shares. Creations made by a
@@ -36,19 +38,22 @@ struct CreationRule
     CreationRate overall;
 };
 
+// No network (nor client, nor registered library) may take more than about 1/64 of what everybody
+// shares, in its burst or its refill, so that even 50 networks flooding at once leave room for
+// newcomers.
 struct CreationRules
 {
     // A library registers once and keeps one mailbox; a recovery is rare and guards a secret.
-    CreationRule node{{20, 20}, {40, 40}, {500, 2000}};
-    CreationRule recovery{{10, 10}, {20, 20}, {200, 1000}};
-    CreationRule mailbox{{20, 20}, {40, 40}, {500, 2000}};
+    CreationRule node{{5, 10}, {7, 30}, {500, 2000}};
+    CreationRule recovery{{7, 10}, {7, 15}, {500, 1000}};
+    CreationRule mailbox{{5, 10}, {7, 30}, {500, 2000}};
     // Follows and borrow requests come from registered libraries, in bursts of user actions.
-    CreationRule follow{{200, 1200}, {200, 1200}, {5000, 20000}};
-    CreationRule borrowRequest{{200, 1200}, {200, 1200}, {5000, 20000}};
+    CreationRule follow{{75, 300}, {75, 300}, {5000, 20000}};
+    CreationRule borrowRequest{{75, 300}, {75, 300}, {5000, 20000}};
     // Anyone may send a report, without registering: a few an hour per client.
-    CreationRule feedback{{5, 10}, {10, 20}, {500, 2000}};
+    CreationRule feedback{{5, 10}, {7, 30}, {500, 2000}};
     // Every opening of the invite sheet asks for a new short link.
-    CreationRule invite{{60, 240}, {120, 480}, {5000, 20000}};
+    CreationRule invite{{60, 240}, {75, 300}, {5000, 20000}};
 
     const CreationRule& of(Creation kind) const;
     // Rules no test or run ever meets.
@@ -70,6 +75,11 @@ public:
     // The same for a creation by the registered library `nodeId` (its token checked).
     std::optional<std::chrono::seconds> takeRegistered(Creation kind, const std::string& nodeId,
                                                        Clock::time_point now);
+
+    // Gives back a creation taken by take() or takeRegistered() that did not happen (the request
+    // was refused), to every bucket it was taken from.
+    void giveBack(Creation kind, const std::string& clientAddress, Clock::time_point now);
+    void giveBackRegistered(Creation kind, const std::string& nodeId, Clock::time_point now);
 
     // The part of an address that one client controls: an IPv4 address, or the /64 network of an
     // IPv6 address (a single host is usually given a whole /64).
@@ -95,6 +105,9 @@ private:
     std::optional<std::chrono::seconds> takeLocked(Creation kind, const std::string& clientKey,
                                                    const std::string& networkKey,
                                                    Clock::time_point now);
+
+    void giveBackLocked(Creation kind, const std::string& clientKey, const std::string& networkKey,
+                        Clock::time_point now);
 
     std::mutex mutex_;
     CreationRules rules_;

@@ -3,12 +3,12 @@
 // A real core and a real hub process for the directory provider, with libraries of other
 // installations registered on the hub directly over HTTP.
 
-#include "app/services/ffi_service_fixture.h"
+#include "app/services/bridge/ffi_service_fixture.h"
 #include "app/support/await_task.h"
 #include "app/support/hub_program.h"
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "providers/hub_directory_provider.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/env_config.h"
 #include "services/preference_store.h"
 

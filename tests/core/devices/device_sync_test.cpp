@@ -8,8 +8,8 @@
 #include "core/devices/sync_queue.h"
 #include "core/devices/sync_review.h"
 #include "core/devices/sync_signature.h"
-#include "core/store/book_repository.h"
-#include "core/store/note_repository.h"
+#include "core/store/books/book_repository.h"
+#include "core/store/books/note_repository.h"
 
 #include <gmock/gmock.h>
 

@@ -172,6 +172,15 @@ TEST(LocalServer, AnswersOnlyRequestsAddressedToALoopbackHostWithItsPortAndNoOri
         // Any fetch from a web page carries an Origin.
         {hostHeader("localhost:" + p) + "Origin: http://localhost:" + p + "\r\n", 403},
         {hostHeader("localhost:" + p) + "Origin: null\r\n", 403},
+        // A page's image or link sends no Origin with a GET, but tells where it comes from.
+        {hostHeader("localhost:" + p) + "Sec-Fetch-Site: cross-site\r\n", 403},
+        {hostHeader("localhost:" + p) + "Sec-Fetch-Site: same-site\r\n", 403},
+        {hostHeader("localhost:" + p) + "Sec-Fetch-Site: same-origin\r\n", 200},
+        {hostHeader("localhost:" + p) + "Sec-Fetch-Site: none\r\n", 200},
+        {hostHeader("localhost:" + p) + "Referer: https://attacker.example/page\r\n", 403},
+        {hostHeader("localhost:" + p) + "Referer: http://localhost:" + other + "/\r\n", 403},
+        {hostHeader("localhost:" + p) + "Referer: http://localhost:" + p + ".attacker/\r\n", 403},
+        {hostHeader("localhost:" + p) + "Referer: http://127.0.0.1:" + p + "/api?x\r\n", 200},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.headers);

@@ -5,6 +5,7 @@
 
 #include "core/core_context.h"
 #include "core/hub/hub_client.h"
+#include "support/scripted_answer_server.h"
 
 #include <gmock/gmock.h>
 #include <netinet/in.h>
@@ -104,6 +105,26 @@ TEST_F(HubUnreachable, SilentHub)
     const SilentListener silent;
     core.call<protocol::SetHubUrlFfi>("http://127.0.0.1:" + std::to_string(silent.port()));
     expectEveryCallFails("Hub unreachable");
+}
+
+// A hub that trickles its answer a byte every 100 ms (never silent for the 300 ms a read may wait)
+// is given up at the 2 s deadline; one that sends without end, at the size limit.
+TEST_F(HubUnreachable, TricklingOrEndlessHub)
+{
+    using vellumora::testing::ScriptedAnswerServer;
+    const struct
+    {
+        ScriptedAnswerServer::Script script;
+        const char* expected;
+    } cases[] = {
+        {ScriptedAnswerServer::trickled(std::chrono::milliseconds(100)), "did not answer in time"},
+        {ScriptedAnswerServer::endless(), "answered more than the core reads"},
+    };
+    for (const auto& c : cases) {
+        const ScriptedAnswerServer server(c.script);
+        core.call<protocol::SetHubUrlFfi>(server.url());
+        expectEveryCallFails(c.expected);
+    }
 }
 
 TEST_F(HubUnreachable, RegistrationSurvivesAHubThatIsDownWhenPurging)

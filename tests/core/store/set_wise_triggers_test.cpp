@@ -3,8 +3,8 @@
 // rows and the same schema as a plain DELETE or INSERT on a twin of the library.
 
 #include "core/store/database.h"
-#include "core/store/deferred_insert_triggers.h"
-#include "core/store/set_wise_triggers.h"
+#include "core/store/sql/deferred_insert_triggers.h"
+#include "core/store/sql/set_wise_triggers.h"
 #include "support/core_fixture.h"
 
 #include <SQLiteCpp/Statement.h>

@@ -5,10 +5,10 @@
 #include "app/support/fake_timers.h"
 #include "app/ui/backup/restore_fixture.h"
 
-#include "services/backup_scheduler_service.h"
-#include "ui/backup/auto_backup_activation_controller.h"
-#include "ui/backup/auto_backup_sheet_controller.h"
-#include "ui/elements/sheet_host.h"
+#include "services/backup/backup_scheduler_service.h"
+#include "ui/backup/auto_backup/auto_backup_activation_controller.h"
+#include "ui/backup/auto_backup/auto_backup_sheet_controller.h"
+#include "ui/elements/sheets/sheet_host.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 
 #include "app/ui/backup/backup_actions_fixture.h"
 
-#include "services/backup_scheduler_service.h"
+#include "services/backup/backup_scheduler_service.h"
 #include "src/native/api/core_backup.h"
 #include "src/native/api/core_system.h"
-#include "ui/backup/full_backup_form.h"
+#include "ui/backup/settings_group/full_backup_form.h"
 
 #include <QDir>
 
@@ -56,7 +56,9 @@ TEST_P(BackupActionsTest, FullBackupWithIdentityWritesTheArchiveThenThePreferenc
     EXPECT_TRUE(
         messages[0].startsWith(QStringLiteral("success: .vlbackup OK — 1 livres, 0 covers, ")))
         << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("KB. Identity: true.")));
+    // Where it went, too.
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("KB. Identity: true. Saved to ") + archive))
+        << messages[0].toStdString();
     const auto manifest = awaitTask(native::readManifestFfi(archive.toStdString()));
     EXPECT_TRUE(manifest.identityIncluded);
     EXPECT_EQ(manifest.unlockKind, "passphrase");
@@ -90,7 +92,9 @@ TEST_P(BackupActionsTest, FullBackupReportsSizeAndKeepsThePreferenceOnFailure)
         awaitTask(actions->runFullBackup());
         ASSERT_EQ(messages.size(), 1);
         EXPECT_EQ(messages[0], QStringLiteral("success: .vlbackup OK — 120 livres, 87 covers, ") +
-                                   QLatin1String(c.shown) + QStringLiteral(". Identity: false."));
+                                   QLatin1String(c.shown) +
+                                   QStringLiteral(". Identity: false. Saved to ") +
+                                   path(QStringLiteral("x.vlbackup")));
     }
 
     // The core refuses: a red message and no preference.
@@ -158,7 +162,8 @@ TEST_P(BackupActionsTest, JsonExportAndRestoreBringABookBack)
         return QUrl::fromLocalFile(file);
     };
     awaitTask(actions->exportCatalogJson());
-    EXPECT_EQ(messages, QStringList{"success: " + text("backup_export_success")});
+    EXPECT_EQ(messages,
+              QStringList{"success: " + text("backup_export_success") + ". Saved to " + file});
     EXPECT_TRUE(offered.value("currentFile")
                     .toUrl()
                     .toLocalFile()
@@ -226,6 +231,26 @@ TEST_P(BackupActionsTest, ExportThatFailsSavesNothing)
     EXPECT_FALSE(actions->loading()->showing());
     actions.reset();
     imports.reset();
+}
+
+TEST_P(BackupActionsTest, StoppingTheWaitForAnExportDropsIt)
+{
+    createBook("Dune");
+    answers["saveFile"] = [this](const QVariantMap&) -> std::optional<QVariant> {
+        return path(QStringLiteral("export.json"));
+    };
+    QCoro::Task<void> exporting = actions->exportCatalogJson();
+    ASSERT_TRUE(actions->loading()->showing());
+    EXPECT_EQ(actions->loading()->stopKey(), QStringLiteral("cancel"));
+    actions->loading()->stopWaiting();
+    EXPECT_FALSE(actions->loading()->showing());
+    // Another action shows the veil meanwhile: the dropped export leaves it to that one.
+    actions->loading()->show();
+    awaitTask(std::move(exporting));
+    EXPECT_FALSE(asked.contains(QStringLiteral("saveFile")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("export.json"))));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(actions->loading()->showing());
 }
 
 TEST_P(BackupActionsTest, BookListImportTellsTheCountOrTheRefusal)

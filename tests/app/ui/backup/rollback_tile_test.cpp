@@ -4,7 +4,7 @@
 
 #include "app/ui/backup/restore_fixture.h"
 
-#include "ui/backup/rollback_controller.h"
+#include "ui/backup/settings_group/rollback_controller.h"
 
 #include <QCoro/QCoroTimer>
 

@@ -10,10 +10,10 @@
 #include "app/ui/support/view_scene.h"
 
 #include "providers/theme_provider.h"
-#include "ui/devices/link_device_controller.h"
-#include "ui/devices/link_device_services.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/route_page.h"
+#include "ui/devices/link/link_device_controller.h"
+#include "ui/devices/link/link_device_services.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/frame/routing/route_page.h"
 
 #include <QCoro/QCoroTimer>
 #include <QQuickItem>

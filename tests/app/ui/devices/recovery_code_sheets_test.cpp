@@ -5,9 +5,9 @@
 #include "app/providers/hub_directory_support.h"
 
 #include "app/support/log_capture.h"
-#include "ui/devices/recovery_code_sheets.h"
-#include "ui/elements/sheet_host.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/devices/recovery/recovery_code_sheets.h"
+#include "ui/elements/sheets/sheet_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 
 #include <QCoro/QCoroTimer>
 

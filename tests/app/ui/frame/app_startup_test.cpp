@@ -1,11 +1,11 @@
 #include "app/services/app_services_fixture.h"
 
-#include "platform/keychain_secure_store.h"
+#include "platform/secure_store/keychain_secure_store.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
 #include "services/wizard_service.h"
-#include "ui/frame/app_startup.h"
+#include "ui/frame/startup/app_startup.h"
 
 #include <QTcpServer>
 

@@ -1,11 +1,11 @@
-#include "app/services/api_service_fixture.h"
+#include "app/services/api/api_service_fixture.h"
 
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/retry_interceptor.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/login_controller.h"
-#include "ui/frame/login_gate.h"
+#include "services/api/api_service.h"
+#include "services/http/retry_interceptor.h"
+#include "ui/frame/login/login_controller.h"
+#include "ui/frame/login/login_gate.h"
+#include "ui/frame/routing/app_router.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

@@ -4,7 +4,7 @@
 // hub's refusals are said; counts and actions follow what is listed.
 
 #include "app/providers/hub_directory_support.h"
-#include "app/services/two_libraries_fixture.h"
+#include "app/services/peers/two_libraries_fixture.h"
 #include "app/ui/loans/loans_screen_fixture.h"
 
 #include "data/repositories_impl/loan_repository_impl.h"

@@ -5,13 +5,13 @@
 #include "app/services/closed_port.h"
 #include "app/support/build_paths.h"
 #include "providers/theme_provider.h"
-#include "services/city_repository.h"
-#include "services/hub_city_data_source.h"
+#include "services/hub/city_repository.h"
+#include "services/hub/hub_city_data_source.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/network/city_picker_controller.h"
-#include "ui/network/country_picker_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/network/discover/discover_controller.h"
+#include "ui/network/location/city_picker_controller.h"
+#include "ui/network/location/country_picker_controller.h"
 
 #include "app/ui/support/view_scene.h"
 

@@ -8,8 +8,8 @@
 
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
-#include "services/city_repository.h"
-#include "ui/elements/snack_bar_host.h"
+#include "services/hub/city_repository.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/network/peer_library/peer_library_controller.h"
 
 namespace vellumora::testing {

@@ -6,12 +6,12 @@
 #include "app/providers/hub_directory_support.h"
 
 #include "app/support/log_capture.h"
-#include "platform/keychain_secure_store.h"
+#include "platform/secure_store/keychain_secure_store.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/devices/recovery_code_sheets.h"
-#include "ui/elements/sheet_host.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/settings/account_settings_controller.h"
+#include "ui/devices/recovery/recovery_code_sheets.h"
+#include "ui/elements/sheets/sheet_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/settings/account/account_settings_controller.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

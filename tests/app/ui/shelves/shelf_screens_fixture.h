@@ -10,9 +10,9 @@
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/app_router.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/frame/route_table.h"
+#include "ui/frame/routing/app_router.h"
 #include "ui/shelves/shelf_screen_deps.h"
 
 #include <QCoro/QCoroTimer>

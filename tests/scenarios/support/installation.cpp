@@ -1,0 +1,144 @@
+#include "support/installation.h"
+
+#include "support/build_tree.h"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace vellumora::scenarios {
+
+namespace {
+
+// "Library A" → "library-a": the identity's library UUID, readable in logs.
+std::string uuidFor(const std::string& name)
+{
+    std::string id;
+    for (const char c : name)
+        id.push_back(c == ' ' ? '-'
+                              : static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return id;
+}
+
+void require(const Reply& reply, const std::string& what)
+{
+    if (reply.status / 100 != 2)
+        throw std::runtime_error(what + " failed (" + std::to_string(reply.status) +
+                                 "): " + reply.body.dump());
+}
+
+} // namespace
+
+Installation::Installation(std::string name, const ScenarioHub& hub, InstallationOptions options)
+    : name_(std::move(name)), hub_(hub), options_(std::move(options))
+{
+    start();
+}
+
+Installation::~Installation() = default;
+
+std::string Installation::libraryUuid() const
+{
+    return uuidFor(name_);
+}
+
+void Installation::start()
+{
+    process_ = std::make_unique<ChildProcess>(
+        testing::buildDir() / "bin" / "vellumora-core",
+        std::vector<std::string>{"--db", (folder_.path() / "vellumora.db").string(), "--port", "0",
+                                 "--print-port", "--library-uuid", libraryUuid(), "--hub-url",
+                                 hub_.url()},
+        std::map<std::string, std::string>{{"VELLUMORA_ALLOW_LOOPBACK_PEERS", "1"},
+                                           {"SSL_CERT_FILE", hub_.certificate().string()}},
+        folder_.path() / "core.log");
+    const auto line =
+        process_->waitForLine([](const std::string& text) { return text.rfind("port=", 0) == 0; });
+    port_ = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
+
+    if (!setUp_) {
+        require(post("/api/setup", {{"library_name", name_}}), "the set-up of " + name_);
+        setUp_ = true;
+    }
+    if (options_.address) {
+        const auto listener = post("/api/devices/listener",
+                                   {{"address", *options_.address}, {"port", listenerPort_}});
+        require(listener, "the peer listener of " + name_);
+        listenerPort_ = listener.body["port"].get<std::uint16_t>();
+    }
+    if (options_.relay)
+        require(post("/api/peers/relay/setup", {{"relay_url", hub_.url()}}),
+                "the relay mailbox of " + name_);
+}
+
+Reply Installation::call(const std::string& method, const std::string& path, const Json& body,
+                         std::chrono::milliseconds timeout) const
+{
+    httplib::Client client("127.0.0.1", port_);
+    client.set_connection_timeout(std::chrono::seconds(5));
+    client.set_read_timeout(timeout);
+    httplib::Request request;
+    request.method = method;
+    request.path = path;
+    if (!body.is_null()) {
+        request.body = body.dump();
+        request.set_header("Content-Type", "application/json");
+    }
+    const auto result = client.send(request);
+    Reply reply;
+    if (!result)
+        return reply;
+    reply.status = result->status;
+    reply.body = Json::parse(result->body, nullptr, false);
+    if (reply.body.is_discarded())
+        reply.body = result->body;
+    return reply;
+}
+
+std::string Installation::url() const
+{
+    if (!options_.address)
+        return {};
+    return "http://" + *options_.address + ":" + std::to_string(listenerPort_);
+}
+
+Json Installation::config() const
+{
+    const auto reply = get("/api/config");
+    require(reply, "the configuration of " + name_);
+    return reply.body;
+}
+
+void Installation::setModules(const std::vector<std::string>& modules) const
+{
+    require(put("/api/profile", {{"enabled_modules", modules}}), "the module list of " + name_);
+}
+
+void Installation::crash()
+{
+    process_->kill();
+}
+
+void Installation::restart()
+{
+    if (process_->running())
+        process_->stop();
+    start();
+}
+
+bool Installation::running() const
+{
+    return process_ && process_->running();
+}
+
+std::string Installation::log() const
+{
+    std::ifstream file(folder_.path() / "core.log");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace vellumora::scenarios

@@ -1,0 +1,90 @@
+#pragma once
+
+// One installation of the product as a user would have it: its own headless core process
+// (bin/vellumora-core) with its own database and identity, its local API on 127.0.0.1, and its
+// peer listener (what other libraries reach) on a loopback address of its own (127.0.0.2, .3, …).
+
+#include "support/child_process.h"
+#include "support/scenario_hub.h"
+#include "support/scratch_folder.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellumora::scenarios {
+
+using Json = nlohmann::ordered_json;
+
+struct Reply
+{
+    int status = 0; // 0: no answer
+    Json body;
+};
+
+struct InstallationOptions
+{
+    // Where other libraries reach its peer listener; none: it has no listener (reached only
+    // through the relay, as behind a router).
+    std::optional<std::string> address;
+    // Set up a relay mailbox on the hub at start, as the application does with remote reach on.
+    bool relay = true;
+};
+
+class Installation
+{
+public:
+    Installation(std::string name, const ScenarioHub& hub, InstallationOptions options);
+    ~Installation();
+
+    const std::string& name() const { return name_; }
+    std::string libraryUuid() const;
+
+    // The local API, as the application calls it.
+    Reply call(const std::string& method, const std::string& path, const Json& body = nullptr,
+               std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+    Reply get(const std::string& path) const { return call("GET", path); }
+    Reply post(const std::string& path, const Json& body = Json::object()) const
+    {
+        return call("POST", path, body);
+    }
+    Reply put(const std::string& path, const Json& body) const { return call("PUT", path, body); }
+    Reply del(const std::string& path) const { return call("DELETE", path); }
+
+    // The address of its peer listener ("" without one).
+    std::string url() const;
+    // What it tells about itself (library UUID, keys, relay mailbox): what an invite carries.
+    Json config() const;
+
+    // The module list the settings page sends ("auto_approve_loans", "connection_validation" …).
+    void setModules(const std::vector<std::string>& modules) const;
+
+    // Ends the core at once (a crash or a power cut): nothing is flushed or said goodbye.
+    void crash();
+    // Starts the core again on the same database, with the listener on the same address and
+    // port and the relay set up again, as the application's next start does.
+    void restart();
+    bool running() const;
+
+    // The core's own log, for a failing scenario.
+    std::string log() const;
+
+private:
+    void start();
+
+    std::string name_;
+    const ScenarioHub& hub_;
+    InstallationOptions options_;
+    ScratchFolder folder_;
+    std::unique_ptr<ChildProcess> process_;
+    std::uint16_t port_ = 0;
+    std::uint16_t listenerPort_ = 0;
+    bool setUp_ = false;
+};
+
+} // namespace vellumora::scenarios
