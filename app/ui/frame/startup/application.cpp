@@ -5,6 +5,7 @@
 #include "ui/frame/app_root.h"
 #include "ui/frame/routing/deep_links.h"
 #include "ui/frame/startup/app_startup.h"
+#include "ui/frame/startup/library_import_probe.h"
 #include "ui/frame/startup/library_open_probe.h"
 #include "ui/frame/startup/library_scroll_probe.h"
 #include "utils/async/detached.h"
@@ -83,6 +84,18 @@ QCoro::Task<void> start(std::unique_ptr<AppRoot>& root, DeepLinkReceiver* receiv
         auto* probe = new LibraryScrollProbe(
             *root->window(), qEnvironmentVariableIntValue("VELLUMORA_LIBRARY_SCROLL_PROBE"),
             root.get());
+        QObject::connect(root.get(), &AppRoot::firstFrameDrawn, probe,
+                         [probe] { probe->firstFrameDrawn(); });
+    }
+    // For the import memory benchmark: the value names the book list file to import; the
+    // resident size is read VELLUMORA_LIBRARY_IMPORT_SETTLE_MS (60000 by default) after the
+    // library shows the books.
+    if (qEnvironmentVariableIsSet("VELLUMORA_LIBRARY_IMPORT_PROBE") && root->window()) {
+        const QByteArray settle = qgetenv("VELLUMORA_LIBRARY_IMPORT_SETTLE_MS");
+        auto* probe = new LibraryImportProbe(
+            *root->window(), root->state(), root->router(),
+            qEnvironmentVariable("VELLUMORA_LIBRARY_IMPORT_PROBE"),
+            settle.isEmpty() ? 60'000 : settle.toInt(), root.get());
         QObject::connect(root.get(), &AppRoot::firstFrameDrawn, probe,
                          [probe] { probe->firstFrameDrawn(); });
     }
