@@ -63,8 +63,8 @@ QString runApplication(const QProcessEnvironment& env)
 // The library file of the profile and its log files.
 std::vector<fs::path> libraryFiles(const LibraryProfile& profile)
 {
-    const fs::path db =
-        fs::path(profile.env.value("XDG_DATA_HOME").toStdString()) / "Vellumora/Vellumora/vellumora.db";
+    const fs::path db = fs::path(profile.env.value("XDG_DATA_HOME").toStdString()) /
+                        "Vellumora/Vellumora/vellumora.db";
     return {db, db.string() + "-wal", db.string() + "-shm"};
 }
 
@@ -90,8 +90,8 @@ const ImportProfile& importProfile()
 {
     static const ImportProfile made = [] {
         ImportProfile p;
-        p.profile = &vellumora::bench::libraryProfileFor(0, "VELLUMORA_LIBRARY_IMPORT_PROBE",
-                                                         QString::fromStdString(csvFile().string()));
+        p.profile = &vellumora::bench::libraryProfileFor(
+            0, "VELLUMORA_LIBRARY_IMPORT_PROBE", QString::fromStdString(csvFile().string()));
         QProcessEnvironment first = p.profile->env;
         first.remove("VELLUMORA_LIBRARY_IMPORT_PROBE");
         first.insert("VELLUMORA_EXIT_AFTER_FIRST_FRAME", "1");
@@ -125,10 +125,14 @@ Figures importOnce()
         throw std::runtime_error("the import was not shown");
     }
     const auto mib = [&](int i) { return m.captured(i).toDouble() / 1024; };
-    return {{"import_ms", m.captured(2).toDouble()}, {"shown_ms", m.captured(3).toDouble()},
-            {"before_MiB", mib(4)},                  {"imported_MiB", mib(5)},
-            {"shown_MiB", mib(6)},                   {"settled_MiB", mib(7)},
-            {"anon_MiB", mib(8)},                    {"peak_MiB", mib(9)}};
+    return {{"import_ms", m.captured(2).toDouble()},
+            {"shown_ms", m.captured(3).toDouble()},
+            {"before_MiB", mib(4)},
+            {"imported_MiB", mib(5)},
+            {"shown_MiB", mib(6)},
+            {"settled_MiB", mib(7)},
+            {"anon_MiB", mib(8)},
+            {"peak_MiB", mib(9)}};
 }
 
 vellumora::bench::FreshRuns g_importRuns;

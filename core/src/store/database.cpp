@@ -147,6 +147,12 @@ void Database::setAutoCheckpoint(bool on)
     }
 }
 
+void Database::releaseWriterCache()
+{
+    std::lock_guard lock(writeMutex_);
+    sqlite3_db_release_memory(writer_->getHandle());
+}
+
 void Database::checkpointSoon()
 {
     std::lock_guard lock(checkpointMutex_);

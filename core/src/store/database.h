@@ -84,7 +84,7 @@ public:
     // A write of tens of megabytes at once (a bulk import): committed without SQLite's automatic
     // checkpoint, which would copy the whole log into the database file there and then (several
     // hundred milliseconds at that size); the copy is made right after on a thread of its own, so
-    // the caller answers first.
+    // the caller answers first. The pages it cached are let go when it ends.
     template <class F> std::invoke_result_t<F&, SQLite::Database&> writeBulk(F&& work)
     {
         return bulkWriteWith(true, std::forward<F>(work));
@@ -114,6 +114,7 @@ private:
             ~Resume()
             {
                 db.setAutoCheckpoint(true);
+                db.releaseWriterCache();
                 db.checkpointSoon();
             }
         } resume{*this};
@@ -136,6 +137,8 @@ private:
         }
     }
     void setAutoCheckpoint(bool on);
+    // The pages the writer keeps cached, given back (a bulk write filled its cache).
+    void releaseWriterCache();
     void checkpointSoon();
 
     // The connection's foreign key enforcement, off while it lives when `on` is false (outside a
