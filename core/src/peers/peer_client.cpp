@@ -96,7 +96,25 @@ std::string PeerClient::get(const std::string& path, std::size_t maxBytes, int& 
     return std::move(answer.body);
 }
 
-std::string PeerClient::verifyIdentity(const std::string& ed25519Hex) const
+std::string PeerClient::detailsMessage(const std::string& challenge, const std::string& libraryUuid,
+                                       const std::string& name, const std::string& relayUrl,
+                                       const std::string& mailboxId,
+                                       const std::string& relayWriteTokenSha256)
+{
+    return "vellumora-peer-identity-details-v1\n" + challenge + "\n" + libraryUuid + "\n" + name +
+           "\n" + relayUrl + "\n" + mailboxId + "\n" + relayWriteTokenSha256;
+}
+
+std::string PeerClient::tokenDigest(const std::string& token)
+{
+    crypto::ensureSodium();
+    std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(token.data()),
+                       token.size());
+    return crypto::toHex(digest.data(), digest.size());
+}
+
+ProvenIdentity PeerClient::proveIdentity(const std::string& ed25519Hex) const
 {
     const auto key = crypto::fromHex(ed25519Hex, 32);
     if (!key)
@@ -112,13 +130,40 @@ std::string PeerClient::verifyIdentity(const std::string& ed25519Hex) const
         !body["signature"].is_string() || !body.contains("library_uuid") ||
         !body["library_uuid"].is_string())
         throw PeerCallError(status, "The peer did not answer the identity challenge");
+    ProvenIdentity proven;
+    proven.libraryUuid = body["library_uuid"].get<std::string>();
     const auto signature = crypto::fromHex(body["signature"].get<std::string>(), 64);
-    if (!signature ||
-        !devices::DeviceKeys::verify(
-            *key, challengeMessage(challenge, body["library_uuid"].get<std::string>()), *signature))
+    if (!signature || !devices::DeviceKeys::verify(
+                          *key, challengeMessage(challenge, proven.libraryUuid), *signature))
         throw PeerCallError(403, "The library at " + url_ +
                                      " is not the peer saved here (identity check failed)");
-    return body["library_uuid"].get<std::string>();
+
+    const auto detail = [&](const char* name) {
+        const auto it = body.find(name);
+        return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const auto detailsSignature = crypto::fromHex(detail("details_signature"), 64);
+    if (detailsSignature &&
+        devices::DeviceKeys::verify(*key,
+                                    detailsMessage(challenge, proven.libraryUuid, detail("name"),
+                                                   detail("relay_url"), detail("mailbox_id"),
+                                                   detail("relay_write_token_sha256")),
+                                    *detailsSignature)) {
+        const auto given = [](std::string value) {
+            return value.empty() ? std::nullopt : std::optional<std::string>(std::move(value));
+        };
+        proven.detailsSigned = true;
+        proven.name = given(detail("name"));
+        proven.relayUrl = given(detail("relay_url"));
+        proven.mailboxId = given(detail("mailbox_id"));
+        proven.relayWriteTokenSha256 = given(detail("relay_write_token_sha256"));
+    }
+    return proven;
+}
+
+std::string PeerClient::verifyIdentity(const std::string& ed25519Hex) const
+{
+    return proveIdentity(ed25519Hex).libraryUuid;
 }
 
 std::vector<RawCatalogBook> PeerClient::catalogue() const

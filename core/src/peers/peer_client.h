@@ -41,6 +41,19 @@ struct PeerAnswer
     Json body;
 };
 
+// What a library signed with its key to answer a fresh challenge of ours: its library UUID and,
+// from libraries that sign them, its name and relay mailbox (the write token as its SHA-256 in
+// hex, which gives nothing away). Details an older library does not sign are none.
+struct ProvenIdentity
+{
+    std::string libraryUuid;
+    bool detailsSigned = false;
+    std::optional<std::string> name;
+    std::optional<std::string> relayUrl;
+    std::optional<std::string> mailboxId;
+    std::optional<std::string> relayWriteTokenSha256;
+};
+
 // This core's calls to another library's peer listener, at an address PeerAddress accepts.
 // Answers are bounded in size and time; signed calls check that the answer is signed by the key
 // stored for the peer, whatever address answered.
@@ -59,7 +72,9 @@ public:
     const std::string& url() const { return url_; }
 
     // Proves that the library answering at this address holds `ed25519Hex`: it signs a fresh
-    // challenge. Answers the library UUID it signed with it; throws PeerCallError otherwise.
+    // challenge. Answers what it signed with it; throws PeerCallError otherwise.
+    ProvenIdentity proveIdentity(const std::string& ed25519Hex) const;
+    // The library UUID of proveIdentity.
     std::string verifyIdentity(const std::string& ed25519Hex) const;
     // The peer's public catalogue (its owned books that are not private): each book with a
     // numeric "id", as compact JSON text.
@@ -92,6 +107,13 @@ public:
     // The text a library signs to answer a challenge.
     static std::string challengeMessage(const std::string& challenge,
                                         const std::string& libraryUuid);
+    // The text it signs with its details ("" for a detail it has none of).
+    static std::string detailsMessage(const std::string& challenge, const std::string& libraryUuid,
+                                      const std::string& name, const std::string& relayUrl,
+                                      const std::string& mailboxId,
+                                      const std::string& relayWriteTokenSha256);
+    // SHA-256 of a write token in hex, as identity details carry it.
+    static std::string tokenDigest(const std::string& token);
 
 private:
     PeerAnswer signedCall(const devices::DeviceKeys& keys, const std::string& peerEd25519Hex,

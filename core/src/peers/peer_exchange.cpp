@@ -10,6 +10,7 @@
 #include "core/peers/peer_address.h"
 #include "core/peers/peer_catalog_store.h"
 #include "core/peers/peer_client.h"
+#include "core/peers/peer_loans.h"
 #include "core/peers/peer_pinning.h"
 #include "core/peers/peer_profile_store.h"
 #include "core/peers/relay_library.h"
@@ -327,16 +328,34 @@ std::pair<int, Json> PeerExchange::requestBook(const PeerRow& peer, const Reques
     PeerRequests requests(db());
     if (requests.pendingSent(peer.id, book))
         return {409, Json{{"error", "already_requested"}}};
-    requireReachable(peer);
+    const bool relayOnly = !peer.hasNetworkAddress();
+    if (relayOnly && !peer.hasRelayMailbox())
+        requireReachable(peer); // says why neither way is open
     const auto& keys = installation_.requireKeys();
     // The row exists first so that the lender can be given its id.
     const auto id = requests.recordSent(peer.id, std::nullopt, book, "pending");
     auto body = bookJson(book);
     body["request_id"] = id;
+    const auto throughRelay = [&] {
+        body["kind"] = "borrow_request";
+        const bool delivered = PeerLoans(installation_).send(peer, body);
+        return std::pair<int, Json>{200, Json{{"id", id},
+                                              {"status", "pending"},
+                                              {"delivered", delivered},
+                                              {"message", "Request sent to " + peerName(peer)}}};
+    };
+    if (relayOnly)
+        return throughRelay();
     PeerAnswer answer;
     try {
         answer = PeerClient(peer.url).signedPost(keys, *peer.ed25519PublicKey, "/api/peers/borrow",
                                                  body);
+    } catch (const PeerCallError& e) {
+        // Not reachable on the network just now: its relay mailbox takes the request.
+        if (e.status == 0 && peer.hasRelayMailbox())
+            return throughRelay();
+        requests.remove(RequestDirection::Outgoing, id);
+        throw;
     } catch (...) {
         requests.remove(RequestDirection::Outgoing, id);
         throw;
@@ -351,13 +370,16 @@ std::pair<int, Json> PeerExchange::requestBook(const PeerRow& peer, const Reques
     const auto remoteId = answer.body.value("id", std::int64_t{0});
     const auto status = answer.body.value("status", std::string("pending"));
     db().write([&](SQLite::Database& c) {
-        SQLite::Statement s(c, "UPDATE peer_borrow_requests SET remote_id = ?, status = ? "
-                               "WHERE id = ?");
+        SQLite::Statement s(c, "UPDATE peer_borrow_requests SET remote_id = ? WHERE id = ?");
         s.bind(1, remoteId);
-        s.bind(2, status);
-        s.bind(3, id);
+        s.bind(2, id);
         s.exec();
     });
+    // A lender that approves loans by itself answers with the loan.
+    if (status == "accepted")
+        PeerLoans(installation_).applyDecision(peer, id, answer.body);
+    else
+        requests.updateSent(id, status);
     PeerStore(db()).touch(peer.id);
     return {200,
             Json{{"id", id}, {"status", status}, {"message", "Request sent to " + peerName(peer)}}};
@@ -367,48 +389,56 @@ int PeerExchange::refreshSentRequests()
 {
     PeerRequests requests(db());
     PeerStore peers(db());
+    PeerLoans loans(installation_);
+    // Messages about loans that waited for a peer go first: the answers may depend on them.
+    loans.deliverWaiting();
     const auto waiting = requests.waitingSent();
     int changed = 0;
     for (std::size_t i = 0; i < waiting.size();) {
         const auto peerId = waiting[i].peerId;
         std::map<std::int64_t, std::int64_t> byRemote;
         Json ids = Json::array();
+        Json ownIds = Json::array();
         for (; i < waiting.size() && waiting[i].peerId == peerId; ++i) {
-            byRemote[waiting[i].remoteId] = waiting[i].id;
-            ids.push_back(waiting[i].remoteId);
+            ownIds.push_back(waiting[i].id);
+            if (waiting[i].remoteId) {
+                byRemote[*waiting[i].remoteId] = waiting[i].id;
+                ids.push_back(*waiting[i].remoteId);
+            }
         }
         const auto peer = peers.find(peerId);
         if (!peer || peer->status != "active")
             continue;
         try {
+            if (!peer->hasNetworkAddress() && peer->hasRelayMailbox()) {
+                // The lender answers through the relay, each decision a message of its own.
+                loans.send(*peer, Json{{"kind", "loan_status_query"}, {"request_ids", ownIds}});
+                continue;
+            }
             requireReachable(*peer);
             const auto answer = PeerClient(peer->url).signedPost(
                 installation_.requireKeys(), *peer->ed25519PublicKey, "/api/peers/borrow/status",
-                Json{{"ids", ids}});
+                Json{{"ids", ids}, {"request_ids", ownIds}});
             if (answer.status != 200 || !answer.body.contains("requests") ||
                 !answer.body["requests"].is_array())
                 continue;
             for (const auto& entry : answer.body["requests"]) {
-                if (!entry.is_object() || !entry.contains("id") ||
-                    !entry["id"].is_number_integer() || !entry.contains("status") ||
-                    !entry["status"].is_string())
+                if (!entry.is_object() || !entry.contains("status") || !entry["status"].is_string())
+                    continue;
+                // The lender names the request by this library's id, with what it decided.
+                if (entry.contains("request_id") && entry["request_id"].is_number_integer()) {
+                    if (loans.applyDecision(*peer, entry["request_id"].get<std::int64_t>(), entry))
+                        ++changed;
+                    continue;
+                }
+                if (!entry.contains("id") || !entry["id"].is_number_integer())
                     continue;
                 const auto local = byRemote.find(entry["id"].get<std::int64_t>());
                 if (local == byRemote.end())
                     continue;
                 const auto status = entry["status"].get<std::string>();
-                if (!requests.updateSent(local->second, status))
-                    continue;
-                ++changed;
-                if (status == "accepted" || status == "rejected") {
-                    const auto record = requests.find(RequestDirection::Outgoing, local->second);
-                    const auto title = record ? (*record)["book_title"].get<std::string>() : "";
-                    notify(db(), "borrow_" + status, "loans",
-                           peerName(*peer) + (status == "accepted" ? " accepted" : " declined") +
-                               " your request for " + title,
-                           std::nullopt, "peer_request", local->second,
-                           "borrow_" + status + ":" + std::to_string(local->second));
-                }
+                if (requests.updateSent(local->second, status))
+                    ++changed;
             }
         } catch (const std::exception& e) {
             std::clog << "Peer request refresh failed for peer " << peerId << ": " << e.what()
@@ -454,27 +484,43 @@ std::pair<int, Json> PeerExchange::receiveBorrowRequest(const PeerRow& caller, c
     const auto remote = body.find("request_id");
     if (remote == body.end() || !remote->is_number_integer())
         throw http::HttpFailure::badRequest("\"request_id\" must be a whole number");
+    PeerRequests requests(db());
+    std::int64_t id = 0;
     try {
-        const auto id = PeerRequests(db()).receive(caller.id, remote->get<std::int64_t>(), book);
-        notify(db(), "borrow_request", "loans", peerName(caller) + " asks to borrow " + book.title,
-               std::nullopt, "peer_request", id, "borrow_request:" + std::to_string(id));
-        return {200, Json{{"id", id}, {"status", "pending"}}};
+        id = requests.receive(caller.id, remote->get<std::int64_t>(), book);
     } catch (const PeerRequests::AlreadyRequested& e) {
         return {409, Json{{"error", e.what()}}};
     }
+    notify(db(), "borrow_request", "loans", peerName(caller) + " asks to borrow " + book.title,
+           std::nullopt, "peer_request", id, "borrow_request:" + std::to_string(id));
+    PeerLoans loans(installation_);
+    auto record = *requests.find(RequestDirection::Incoming, id);
+    if (record["status"] == "pending" && loans.decideByItself(id))
+        record = *requests.find(RequestDirection::Incoming, id);
+    auto answer = loans.decisionOf(record);
+    answer["id"] = id;
+    answer["status"] = record["status"];
+    return {200, answer};
 }
 
 Json PeerExchange::requestStatuses(const PeerRow& caller, const Json& body)
 {
+    // Asked by the borrower's own ids: the decisions with what the borrower needs of them.
+    auto answer = PeerLoans(installation_)
+                      .decisionsFor(caller, body.contains("request_ids") ? body["request_ids"]
+                                                                         : Json::array());
+    std::set<std::int64_t> answered;
+    for (const auto& entry : answer["requests"])
+        answered.insert(entry["id"].get<std::int64_t>());
     std::vector<std::int64_t> ids;
     if (body.contains("ids") && body["ids"].is_array())
         for (const auto& id : body["ids"])
-            if (id.is_number_integer() && ids.size() < 1000)
+            if (id.is_number_integer() && ids.size() < 1000 &&
+                !answered.contains(id.get<std::int64_t>()))
                 ids.push_back(id.get<std::int64_t>());
-    Json list = Json::array();
     for (const auto& [id, status] : PeerRequests(db()).statusesFor(caller.id, ids))
-        list.push_back(Json{{"id", id}, {"status", status}});
-    return Json{{"requests", list}};
+        answer["requests"].push_back(Json{{"id", id}, {"status", status}});
+    return answer;
 }
 
 std::pair<int, Json> PeerExchange::receiveLoanOffer(const PeerRow& caller, const Json& body)

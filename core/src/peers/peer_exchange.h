@@ -108,6 +108,8 @@ public:
     // "" when the relay took it, "404" (mailbox gone), "401" (token refused: marked invalid) or
     // the reason it could not be delivered.
     std::string attemptDeposit(std::int64_t peerId, const std::string& bytes);
+    // The name this library goes by with its peers.
+    std::string ownName() const;
 
 private:
     store::Database& db() const { return *installation_.database; }
@@ -118,7 +120,6 @@ private:
     bool pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor);
     // A "wishlist_match" notification for each wanted book (by ISBN) the peer's copy holds.
     void announceWishlistMatches(const PeerRow& peer);
-    std::string ownName() const;
     Json ownConfigForMessage() const;
 
     devices::LocalInstallation installation_;

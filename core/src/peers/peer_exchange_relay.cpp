@@ -13,6 +13,7 @@
 #include "core/peers/peer_address.h"
 #include "core/peers/peer_catalog_store.h"
 #include "core/peers/peer_client.h"
+#include "core/peers/peer_loans.h"
 #include "core/peers/peer_pinning.h"
 #include "core/peers/peer_profile_store.h"
 #include "core/peers/relay_library.h"
@@ -167,6 +168,7 @@ int PeerExchange::retryOutbox()
 void installPeerRelayHandlers()
 {
     RelayLibrary::installHandlers();
+    PeerLoans::installRelayHandler();
     relay::RelayInbox::setHandler("connection_request", [](const relay::InboxMessage& message) {
         const auto body = Json::parse(message.body, nullptr, false);
         try {

@@ -15,8 +15,10 @@
 #include "core/peers/peer_address.h"
 #include "core/peers/peer_client.h"
 #include "core/peers/peer_exchange.h"
+#include "core/peers/peer_loans.h"
 #include "core/peers/peer_pinning.h"
 #include "core/peers/peer_views.h"
+#include "core/relay/relay_mailbox_store.h"
 #include "core/store/books/book_extras.h"
 #include "core/store/books/book_repository.h"
 
@@ -175,10 +177,26 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
             const auto& keys = i.requireKeys();
             const auto uuid = keys.identity().libraryUuid;
             const auto signature = keys.sign(PeerClient::challengeMessage(challenge, uuid));
+            // With the details it signs, a library that saved this one can tell an invite
+            // carrying its current name and mailbox from one that only borrows its public keys.
+            const auto name = PeerExchange(i).ownName();
+            std::string relayUrl, mailboxId, tokenDigest;
+            if (const auto mailbox = relay::RelayMailboxStore(*i.database).load()) {
+                relayUrl = mailbox->relayUrl;
+                mailboxId = mailbox->mailboxId;
+                tokenDigest = PeerClient::tokenDigest(mailbox->writeToken.reveal());
+            }
+            const auto details = keys.sign(PeerClient::detailsMessage(
+                challenge, uuid, name, relayUrl, mailboxId, tokenDigest));
             replyJson(response, 200,
                       Json{{"library_uuid", uuid},
                            {"ed25519_public_key", crypto::toHex(keys.ed25519().data(), 32)},
-                           {"signature", crypto::toHex(signature.data(), signature.size())}});
+                           {"signature", crypto::toHex(signature.data(), signature.size())},
+                           {"name", name},
+                           {"relay_url", relayUrl},
+                           {"mailbox_id", mailboxId},
+                           {"relay_write_token_sha256", tokenDigest},
+                           {"details_signature", crypto::toHex(details.data(), details.size())}});
         });
     });
     server.Post("/api/peers/incoming", [this](const httplib::Request& request,
@@ -219,8 +237,9 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
     server.Get(kStandingPath, [this](const httplib::Request& request, httplib::Response& response) {
         signedRoute(request, response);
     });
-    for (const char* path : {"/api/peers/borrow", "/api/peers/borrow/status", "/api/peers/offer",
-                             "/api/peers/accepted", games::peer_game_scores::kPath})
+    for (const char* path :
+         {"/api/peers/borrow", "/api/peers/borrow/status", "/api/peers/offer",
+          "/api/peers/accepted", PeerLoans::kPath, games::peer_game_scores::kPath})
         server.Post(path, [this](const httplib::Request& request, httplib::Response& response) {
             signedRoute(request, response);
         });
@@ -283,6 +302,8 @@ void PeerListenerRoutes::signedRoute(const httplib::Request& request, httplib::R
                 body = exchange.requestStatuses(*caller, parsed);
             } else if (request.path == "/api/peers/offer") {
                 std::tie(status, body) = exchange.receiveLoanOffer(*caller, parsed);
+            } else if (request.path == PeerLoans::kPath) {
+                std::tie(status, body) = PeerLoans(installation).receive(*caller, parsed);
             } else {
                 exchange.receiveAcceptance(*caller);
                 body = {{"success", true}};

@@ -24,8 +24,10 @@ namespace vellumora::core::peers {
 //                                 {"operations", "latest_cursor", "has_more"}, 410 when the
 //                                 cursor is no longer known
 //   GET  /api/peers/identity?challenge=<32 hex digits>
-//                                 {"library_uuid", "ed25519_public_key", "signature"}: the
-//                                 library's signature of the challenge (PeerClient)
+//                                 {"library_uuid", "ed25519_public_key", "signature", "name",
+//                                 "relay_url", "mailbox_id", "relay_write_token_sha256",
+//                                 "details_signature"}: the library's signatures of the
+//                                 challenge, and of the challenge with its details (PeerClient)
 //   POST /api/peers/incoming      a connection request: adds a pending peer, never changes a
 //                                 saved one; answers this library's UUID, keys and relay mailbox;
 //                                 409 "peer_key_changed" when a saved library has the UUID with

@@ -4,7 +4,7 @@
 // (bin/vellumora-core) with its own database and identity, its local API on 127.0.0.1, and its
 // peer listener (what other libraries reach) on a loopback address of its own (127.0.0.2, .3, …).
 
-#include "support/child_process.h"
+#include "child_process.h"
 #include "support/scenario_hub.h"
 #include "support/scratch_folder.h"
 

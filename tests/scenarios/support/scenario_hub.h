@@ -3,7 +3,7 @@
 // The hub of this build (bin/vellumora-hub) serving HTTPS on a free loopback port with a
 // certificate made for the scenario, which the installations trust (SSL_CERT_FILE).
 
-#include "support/child_process.h"
+#include "child_process.h"
 #include "support/scratch_folder.h"
 
 #include <filesystem>

@@ -8,7 +8,6 @@
 #include "src/native/api/core_system.h"
 #include "src/native/native_errors.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <functional>

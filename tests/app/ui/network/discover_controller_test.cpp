@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -327,10 +328,9 @@ TEST_F(DiscoverUnlistedTest, SwitchesAlreadyOnAreNotWrittenAgain)
 {
     ASSERT_TRUE(settings_->peerOfflineCachingEnabled());
     ASSERT_TRUE(settings_->allowLibraryCaching());
-    int writes = 0;
-    QObject::connect(settings_.get(), &ThemeProvider::changed, [&] { ++writes; });
+    QSignalSpy writes(settings_.get(), &ThemeProvider::changed);
     awaitTask(discover().runPublish());
-    EXPECT_EQ(writes, 0) << "both switches were on";
+    EXPECT_EQ(writes.count(), 0) << "both switches were on";
     EXPECT_EQ(snackBars_.message(), "directory_publish_success");
 }
 

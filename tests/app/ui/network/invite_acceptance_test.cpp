@@ -273,7 +273,9 @@ TEST_P(InviteBetweenLibraries, ScanningTheCodeOfALibraryConnectsAndClosesThePage
 
     QVariant closedWith;
     bool closed = false;
-    QCoro::connect(router->push("/scan-qr"), router.get(), [&](const QVariant& value) {
+    // The router outlives this test's locals: the answer is taken only while they are there.
+    QObject scope;
+    QCoro::connect(router->push("/scan-qr"), &scope, [&](const QVariant& value) {
         closedWith = value;
         closed = true;
     });

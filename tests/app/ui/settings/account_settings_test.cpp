@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTimer>
 
 using namespace vellumora;
@@ -257,11 +258,10 @@ TEST_F(AccountSettings, TheRecoveryRowOpensTheSheetOfTheRegistration)
     EXPECT_FALSE(account->recoveryBusy());
 
     // Registered: the stored code, shown and copied.
-    int notified = 0;
-    QObject::connect(account.get(), &AccountSettingsController::changed, [&] { ++notified; });
+    QSignalSpy notified(account.get(), &AccountSettingsController::changed);
     awaitTask(provider().initAndSyncCatalog());
     ASSERT_TRUE(account->registered());
-    EXPECT_GT(notified, 0) << "the row follows the directory";
+    EXPECT_GT(notified.count(), 0) << "the row follows the directory";
     awaitTask(account->openRecoveryNow());
     auto* display = qobject_cast<RecoveryCodeDisplayController*>(sheets.controller());
     ASSERT_NE(display, nullptr);

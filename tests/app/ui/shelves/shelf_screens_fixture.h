@@ -34,8 +34,11 @@ public:
         ++loads;
         if (failLoad)
             throw std::runtime_error("Failed to load tags: offline");
+        // Nothing of this is read after the wait: a load a closed screen left running may end
+        // after the fixture has let this go.
+        const QList<Tag> added = extra;
         QList<Tag> tags = co_await real_.getTags();
-        tags.append(extra);
+        tags.append(added);
         co_return tags;
     }
     QCoro::Task<Tag> createTag(QString name, std::optional<std::int64_t> parentId) override

@@ -213,8 +213,10 @@ TEST(SpeechNote, DictationAppendsTheRecordedWordsToTheNote)
                                       RecordedMicrophone::factory(VELLUMORA_SPEECH_SAMPLE),
                                       SpeechDecoder::defaultModelDir());
     SnackBarHost snacks;
-    SpeechNoteButton button(recognizer, snacks, [] { return AppLocale{"en", ""}; });
+    // Before the button: a button still listening when it goes stops the recogniser, which may
+    // hand over a last phrase.
     QString note = QStringLiteral("Chapter 3:");
+    SpeechNoteButton button(recognizer, snacks, [] { return AppLocale{"en", ""}; });
     QObject::connect(&button, &SpeechNoteButton::recognised,
                      [&](const QString& words) { note = SpeechNoteButton::joined(note, words); });
 

@@ -4,6 +4,7 @@
 
 #include "app/support/still_camera.h"
 #include "app/ui/frame/app_scene_fixture.h"
+#include "support/scoped_connection.h"
 
 #include "services/catalogue/search_cache.h"
 #include "ui/catalogue/covers/camera_viewfinder.h"
@@ -137,10 +138,12 @@ TEST_F(AddBookScene, TheViewfinderWaitsForTheCameraAndCancelsWhenAsked)
     std::optional<QString> photo = QStringLiteral("unset");
     // No camera device: the camera never becomes ready.
     auto* shot = new CameraShot(QCameraDevice(), {300, 450}, 85, path("shots"));
-    QObject::connect(shot, &CameraShot::finished, [&](const CameraShot::Outcome& outcome) {
-        ++ends;
-        photo = outcome.path;
-    });
+    // The sheet owns the shot, which reports its end when it goes, maybe after this test.
+    const ScopedConnection noting =
+        connectInScope(shot, &CameraShot::finished, [&](const CameraShot::Outcome& outcome) {
+            ++ends;
+            photo = outcome.path;
+        });
     showCameraViewfinder(root_->state().sheets(), shot);
     ASSERT_TRUE(waitUntil([&] { return shown("cameraShotSheet") != nullptr; }));
     EXPECT_NE(shown("cameraShotLoading"), nullptr);
