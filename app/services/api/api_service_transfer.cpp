@@ -103,7 +103,8 @@ QCoro::Task<ApiResponse> ApiService::importBackup(QByteArray bytes)
     try {
         // A whole catalogue is tens of megabytes: checked on a worker, not the caller's thread.
         QFuture<QString> checking = QtConcurrent::run(jsonDocumentFault, bytes);
-        if (const QString fault = co_await checking; !fault.isEmpty())
+        const QString fault = co_await checking;
+        if (!fault.isEmpty())
             throw AppException(fault);
         HttpRequest request = HttpRequest::make("POST", path, HttpEncodedJson{std::move(bytes)});
         if (!useFfi_)
