@@ -17,9 +17,8 @@ protected:
     {
         for (auto* library : {&a, &b})
             ASSERT_EQ(library
-                          ->post("/api/hub/register",
-                                 {{"node_id", library->libraryUuid()},
-                                  {"display_name", library->name()}})
+                          ->post("/api/hub/register", {{"node_id", library->libraryUuid()},
+                                                       {"display_name", library->name()}})
                           .status,
                       200);
         ASSERT_EQ(b.post("/api/hub/follow", {{"node_id", "library-a"}}).status, 200);
@@ -29,13 +28,13 @@ protected:
     // B asks A for Dune; A's requests tab accepts it.
     void borrowDune()
     {
-        const auto asked = b.post("/api/hub/borrow-requests", {{"lender_node_id", "library-a"},
-                                                               {"isbn", "9780441013593"},
-                                                               {"book_title", "Dune"}});
+        const auto asked = b.post(
+            "/api/hub/borrow-requests",
+            {{"lender_node_id", "library-a"}, {"isbn", "9780441013593"}, {"book_title", "Dune"}});
         ASSERT_EQ(asked.status, 200) << asked.body.dump();
-        const auto accepted = a.post(
-            "/api/hub/borrow-requests/" + std::to_string(asked.body["id"].get<int>()) + "/resolve",
-            {{"decision", "accept"}});
+        const auto accepted = a.post("/api/hub/borrow-requests/" +
+                                         std::to_string(asked.body["id"].get<int>()) + "/resolve",
+                                     {{"decision", "accept"}});
         ASSERT_EQ(accepted.status, 200) << accepted.body.dump();
         // B's requests tab reads its list: the book is B's to hold.
         ASSERT_EQ(b.get("/api/hub/borrow-requests/outgoing").status, 200);
@@ -70,8 +69,7 @@ TEST_F(LendingThroughTheHub, ALoanClosesOnBothSidesWhetherTheLenderOrTheBorrower
     // Lent again; this time B hands it back, and A's loan closes at its next list.
     borrowDune();
     ASSERT_EQ(borrowedOn(b).size(), 1u);
-    const auto handedBack =
-        b.post("/api/peers/return_book", {{"copy_id", borrowedOn(b)[0]["id"]}});
+    const auto handedBack = b.post("/api/peers/return_book", {{"copy_id", borrowedOn(b)[0]["id"]}});
     ASSERT_EQ(handedBack.status, 200) << handedBack.body.dump();
     EXPECT_TRUE(borrowedOn(b).empty());
     a.get("/api/hub/borrow-requests/incoming");
@@ -84,12 +82,11 @@ TEST_F(LendingThroughTheHub, WithoutAnAvailableCopyNothingIsAccepted)
     const auto asked = b.post("/api/hub/borrow-requests",
                               {{"lender_node_id", "library-a"}, {"isbn", "9780156027601"}});
     ASSERT_EQ(asked.status, 200) << asked.body.dump();
-    const auto refused = a.post(
-        "/api/hub/borrow-requests/" + std::to_string(asked.body["id"].get<int>()) + "/resolve",
-        {{"decision", "accept"}});
+    const auto refused = a.post("/api/hub/borrow-requests/" +
+                                    std::to_string(asked.body["id"].get<int>()) + "/resolve",
+                                {{"decision", "accept"}});
     EXPECT_EQ(refused.status, 409);
-    EXPECT_EQ(a.get("/api/hub/borrow-requests/incoming").body["requests"][0]["status"],
-              "pending");
+    EXPECT_EQ(a.get("/api/hub/borrow-requests/incoming").body["requests"][0]["status"], "pending");
     EXPECT_TRUE(loansOn(a, "active").empty());
 }
 

@@ -101,9 +101,9 @@ protocol::CoreHubBorrowRequest HubLoans::accept(std::int64_t requestId)
             request = r;
     // Not ours or no longer pending: the hub says so in its own words.
     if (!request || request->value("status", std::string()) != "pending")
-        return HubJson::borrowRequest(session_.client().post(
-            path + "/" + std::to_string(requestId) + "/resolve", Json{{"decision", "accept"}},
-            &me.writeToken));
+        return HubJson::borrowRequest(
+            session_.client().post(path + "/" + std::to_string(requestId) + "/resolve",
+                                   Json{{"decision", "accept"}}, &me.writeToken));
 
     peers::RequestedBook book;
     book.isbn = textOf(*request, "isbn");
@@ -120,10 +120,9 @@ protocol::CoreHubBorrowRequest HubLoans::accept(std::int64_t requestId)
         throw peers::PeerRequests::NoAvailableCopy(); // lent meanwhile
     }
     try {
-        const auto answer = HubJson::borrowRequest(
-            session_.client().post(path + "/" + std::to_string(requestId) + "/resolve",
-                                   Json{{"decision", "accept"}, {"due_date", lent.dueDate}},
-                                   &me.writeToken));
+        const auto answer = HubJson::borrowRequest(session_.client().post(
+            path + "/" + std::to_string(requestId) + "/resolve",
+            Json{{"decision", "accept"}, {"due_date", lent.dueDate}}, &me.writeToken));
         db_.write([&](SQLite::Database& c) {
             SQLite::Statement s(c, "INSERT OR REPLACE INTO hub_loans (request_id, role, loan_id) "
                                    "VALUES (?, 'lender', ?)");
@@ -151,8 +150,7 @@ void HubLoans::follow(BorrowDirection direction, const Json& requests)
             if (direction == BorrowDirection::Outgoing) {
                 if (status == "accepted" && !link) {
                     const circulation::LentBook lent{r.value("book_title", std::string()),
-                                                     std::nullopt, textOf(r, "isbn"),
-                                                     std::nullopt};
+                                                     std::nullopt, textOf(r, "isbn"), std::nullopt};
                     const auto lender = textOf(r, "lender_display_name")
                                             .value_or(r.value("lender_node_id", std::string()));
                     auto due = textOf(r, "due_date");

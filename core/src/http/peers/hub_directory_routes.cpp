@@ -15,12 +15,12 @@
 
 #include "core/base/json_or_null.h"
 #include "core/base/json_reply.h"
+#include "core/http/request_body.h"
+#include "core/http/route_table.h"
 #include "core/hub/hub_borrow_requests.h"
 #include "core/hub/hub_client.h"
 #include "core/hub/hub_directory.h"
 #include "core/hub/hub_registration_service.h"
-#include "core/http/request_body.h"
-#include "core/http/route_table.h"
 #include "core/peers/peer_requests.h"
 
 using namespace vellumora::core;
@@ -75,57 +75,55 @@ template <class Work> void onHub(httplib::Response& response, Work work)
 
 VL_HTTP_ROUTES(hub_directory)
 {
-    routes.post("/api/hub/register", [](const httplib::Request& request,
-                                        httplib::Response& response) {
-        onHub(response, [&](hub::HubSession& session) {
-            const auto body = http::RequestBody::parse(request);
-            vellumora::protocol::CoreRegisterParams params;
-            params.nodeId = body.requiredText("node_id");
-            params.displayName = body.requiredText("display_name");
-            params.isListed = body.flag("is_listed").value_or(true);
-            params.requiresApproval = body.flag("requires_approval").value_or(false);
-            params.acceptFrom = body.text("accept_from").value_or("everyone");
-            params.allowBorrowing = body.flag("allow_borrowing").value_or(true);
-            const auto config = hub::HubRegistrationService(session).registerLibrary(params);
-            return Json{{"node_id", config.nodeId}};
+    routes.post(
+        "/api/hub/register", [](const httplib::Request& request, httplib::Response& response) {
+            onHub(response, [&](hub::HubSession& session) {
+                const auto body = http::RequestBody::parse(request);
+                vellumora::protocol::CoreRegisterParams params;
+                params.nodeId = body.requiredText("node_id");
+                params.displayName = body.requiredText("display_name");
+                params.isListed = body.flag("is_listed").value_or(true);
+                params.requiresApproval = body.flag("requires_approval").value_or(false);
+                params.acceptFrom = body.text("accept_from").value_or("everyone");
+                params.allowBorrowing = body.flag("allow_borrowing").value_or(true);
+                const auto config = hub::HubRegistrationService(session).registerLibrary(params);
+                return Json{{"node_id", config.nodeId}};
+            });
         });
-    });
-    routes.post("/api/hub/follow", [](const httplib::Request& request,
-                                      httplib::Response& response) {
-        onHub(response, [&](hub::HubSession& session) {
-            const auto follow = hub::HubDirectory(session).follow(
-                http::RequestBody::parse(request).requiredText("node_id"));
-            return Json{{"id", follow.id}, {"status", follow.status}};
-        });
-    });
-    routes.post("/api/hub/borrow-requests", [](const httplib::Request& request,
-                                               httplib::Response& response) {
-        onHub(response, [&](hub::HubSession& session) {
-            const auto body = http::RequestBody::parse(request);
-            return requestJson(hub::HubBorrowRequests(session).create(
-                body.requiredText("lender_node_id"), body.requiredText("isbn"),
-                body.text("book_title").value_or("")));
-        });
-    });
-    routes.get("/api/hub/borrow-requests/(incoming|outgoing)",
-               [](const httplib::Request& request, httplib::Response& response) {
-                   onHub(response, [&](hub::HubSession& session) {
-                       return listJson(hub::HubBorrowRequests(session).list(
-                           request.matches[1].str() == "incoming"
-                               ? hub::BorrowDirection::Incoming
-                               : hub::BorrowDirection::Outgoing));
-                   });
-               });
-    routes.post(R"(/api/hub/borrow-requests/(\d{1,18})/resolve)",
+    routes.post("/api/hub/follow",
                 [](const httplib::Request& request, httplib::Response& response) {
                     onHub(response, [&](hub::HubSession& session) {
-                        const auto decision =
-                            http::RequestBody::parse(request).requiredText("decision");
-                        if (decision != "accept" && decision != "reject")
-                            throw HttpFailure::badRequest(
-                                "\"decision\" must be \"accept\" or \"reject\"");
-                        return requestJson(hub::HubBorrowRequests(session).resolve(
-                            std::stoll(request.matches[1].str()), decision));
+                        const auto follow = hub::HubDirectory(session).follow(
+                            http::RequestBody::parse(request).requiredText("node_id"));
+                        return Json{{"id", follow.id}, {"status", follow.status}};
                     });
                 });
+    routes.post("/api/hub/borrow-requests",
+                [](const httplib::Request& request, httplib::Response& response) {
+                    onHub(response, [&](hub::HubSession& session) {
+                        const auto body = http::RequestBody::parse(request);
+                        return requestJson(hub::HubBorrowRequests(session).create(
+                            body.requiredText("lender_node_id"), body.requiredText("isbn"),
+                            body.text("book_title").value_or("")));
+                    });
+                });
+    routes.get("/api/hub/borrow-requests/(incoming|outgoing)", [](const httplib::Request& request,
+                                                                  httplib::Response& response) {
+        onHub(response, [&](hub::HubSession& session) {
+            return listJson(hub::HubBorrowRequests(session).list(
+                request.matches[1].str() == "incoming" ? hub::BorrowDirection::Incoming
+                                                       : hub::BorrowDirection::Outgoing));
+        });
+    });
+    routes.post(
+        R"(/api/hub/borrow-requests/(\d{1,18})/resolve)",
+        [](const httplib::Request& request, httplib::Response& response) {
+            onHub(response, [&](hub::HubSession& session) {
+                const auto decision = http::RequestBody::parse(request).requiredText("decision");
+                if (decision != "accept" && decision != "reject")
+                    throw HttpFailure::badRequest("\"decision\" must be \"accept\" or \"reject\"");
+                return requestJson(hub::HubBorrowRequests(session).resolve(
+                    std::stoll(request.matches[1].str()), decision));
+            });
+        });
 }
