@@ -20,7 +20,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30))
+bool waitFor(const std::function<bool()>& done,
+             std::chrono::seconds limit = std::chrono::seconds(30))
 {
     const auto deadline = Clock::now() + limit;
     while (!done()) {
@@ -39,16 +40,16 @@ Json copy(const Json& from, std::initializer_list<const char*> keys, Json into)
     return into;
 }
 
-constexpr std::initializer_list<const char*> kKeys = {
-    "library_uuid", "ed25519_public_key", "x25519_public_key",
-    "relay_url",    "mailbox_id",         "relay_write_token"};
+constexpr std::initializer_list<const char*> kKeys = {"library_uuid",      "ed25519_public_key",
+                                                      "x25519_public_key", "relay_url",
+                                                      "mailbox_id",        "relay_write_token"};
 
 // B connects to A as the invite acceptance screen does; answers B's id for A.
 std::int64_t connect(const Installation& b, const Installation& a, bool direct)
 {
     if (!direct) {
-        const auto saved =
-            b.post("/api/peers/connect", copy(a.config(), kKeys, {{"name", a.name()}, {"url", ""}}));
+        const auto saved = b.post("/api/peers/connect",
+                                  copy(a.config(), kKeys, {{"name", a.name()}, {"url", ""}}));
         const auto id = saved.body.value("id", std::int64_t{0});
         b.post("/api/peers/" + std::to_string(id) + "/connection_request");
         return id;
@@ -58,7 +59,8 @@ std::int64_t connect(const Installation& b, const Installation& a, bool direct)
         "/api/peers/incoming",
         copy(b.config(), kKeys, {{"name", b.name()}, {"url", b.url()}}).dump(), "application/json");
     const auto answered = Json::parse(answer->body);
-    return b.post("/api/peers/connect", copy(answered, kKeys, {{"name", a.name()}, {"url", a.url()}}))
+    return b
+        .post("/api/peers/connect", copy(answered, kKeys, {{"name", a.name()}, {"url", a.url()}}))
         .body.value("id", std::int64_t{0});
 }
 
@@ -74,9 +76,9 @@ void lendOneBookAtATime(benchmark::State& state, bool direct)
         const auto made = a.post("/api/books", {{"title", "Book " + std::to_string(i)},
                                                 {"isbn", "97800000" + std::to_string(10000 + i)},
                                                 {"owned", true}});
-        a.post("/api/copies", {{"book_id", made.body.contains("id") ? made.body["id"]
-                                                                    : made.body["book"]["id"]},
-                               {"status", "available"}});
+        a.post("/api/copies",
+               {{"book_id", made.body.contains("id") ? made.body["id"] : made.body["book"]["id"]},
+                {"status", "available"}});
     }
     const auto aOnB = connect(b, a, direct);
     if (!waitFor([&] {
@@ -96,7 +98,8 @@ void lendOneBookAtATime(benchmark::State& state, bool direct)
         const auto isbn = "97800000" + std::to_string(10000 + next);
         ++next;
         const auto started = Clock::now();
-        b.post("/api/peers/request", {{"peer_id", aOnB}, {"book_isbn", isbn}, {"book_title", title}});
+        b.post("/api/peers/request",
+               {{"peer_id", aOnB}, {"book_isbn", isbn}, {"book_title", title}});
         std::int64_t incoming = 0;
         waitFor([&] {
             for (const auto& r : a.get("/api/peers/requests").body)
