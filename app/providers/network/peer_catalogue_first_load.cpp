@@ -102,8 +102,9 @@ void PeerCatalogueSession::takeFirstPage(Page first)
 
 bool PeerCatalogueSession::morePages(const Page& page, std::size_t loaded) const
 {
-    // The core's proxy does not say "has more": the total the library announced does.
-    if (loaded >= std::size_t(page.total) + kPagingSlack)
+    // The core's proxy does not say "has more": the total the library announced does, within
+    // the bound of what one library may page in.
+    if (loaded >= std::size_t(page.total) + kPagingSlack || loaded >= deps_.maxPagedBooks)
         return false;
     return page.hasMore || (page.totalReported && std::size_t(*page.totalReported) > loaded);
 }

@@ -87,7 +87,8 @@ QCoro::Task<bool> PeerCatalogueSession::fullBackgroundRefresh()
             if (received == 0)
                 break;
             if (!morePages(*page, collected.size())) {
-                whole = !page->hasMore || collected.size() <= std::size_t(page->total);
+                whole = (!page->hasMore || collected.size() <= std::size_t(page->total)) &&
+                        collected.size() < deps_.maxPagedBooks;
                 break;
             }
         }

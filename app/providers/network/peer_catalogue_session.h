@@ -58,6 +58,10 @@ public:
     static constexpr std::array<int, 3> kPageRetryMs{1000, 2000, 4000};
     // Paging stops this many books past the total the library announced.
     static constexpr int kPagingSlack = 50;
+    // A whole catalogue read in one answer is bounded by its size; read page by page (the local
+    // network's pages, the relay's), at most this many books, whatever total the library
+    // announces: a 100k-book library with room to spare.
+    static constexpr std::size_t kMaxPagedBooks = 150'000;
     static constexpr int kRelayPageTries = 3;
 
     struct Args
@@ -97,6 +101,8 @@ public:
         bool subscribe = true;
         // The catalogues shown earlier in the run (a revisit shows them at once).
         PeerCatalogueMemory* memory = nullptr;
+        // The most books paged in from one library (kMaxPagedBooks; tests make it small).
+        std::size_t maxPagedBooks = kMaxPagedBooks;
     };
 
     PeerCatalogueSession(Args args, Deps deps, QObject* parent = nullptr);

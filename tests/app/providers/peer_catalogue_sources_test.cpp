@@ -262,6 +262,32 @@ TEST_P(PeerCatalogueSources, PagesThatAlwaysSayMoreStopPastTheTotal)
     EXPECT_EQ(library.pageRequests(4), 0);
 }
 
+TEST_P(PeerCatalogueSources, PagingStopsAtItsBoundWhateverTotalTheLibraryAnnounces)
+{
+    // A library that announces a million books and always has more.
+    StandInLibrary library([&](std::optional<int> page, httplib::Response& res) {
+        if (!page) {
+            res.status = 503;
+            return;
+        }
+        res.set_content(R"({"books":)" + StandInLibrary::books(*page * 20, 20) +
+                            R"(,"total":1000000,"has_more":true})",
+                        "application/json");
+    });
+    caching = false;
+    makeSession(
+        argsFor(savePeerAt(library.url()), library.url()),
+        [](PeerCatalogueSession::Deps& deps) { deps.maxPagedBooks = 100; }, &directClient());
+    startAndLoad();
+    ASSERT_TRUE(waitFor([&] { return library.pageRequests(StandInLibrary::kWhole) == 1; }));
+    pauseFor(200);
+    awaitTask(session->loadAllRemainingBooks(true));
+    EXPECT_EQ(session->books().size(), 100u);
+    EXPECT_FALSE(session->hasMore());
+    awaitTask(session->loadMoreBooks());
+    EXPECT_EQ(library.pageRequests(5), 0);
+}
+
 TEST_P(PeerCatalogueSources, RelayLibraryMovesToTheLocalNetworkOnlyWithItsUuidAndPinnedKey)
 {
     struct Case
