@@ -135,6 +135,7 @@ PeerCatalogueSession::requestRelayPage(std::optional<std::int64_t> cursor)
 QCoro::Task<void> PeerCatalogueSession::fetchRelayPages(ordered_json manifest)
 {
     QPointer self(this);
+    learnKeeping(manifest);
     const auto totalIt = manifest.find("total_books");
     const int total =
         totalIt != manifest.end() && totalIt->is_number() ? int(totalIt->get<double>()) : 0;

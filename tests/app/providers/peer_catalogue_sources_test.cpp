@@ -117,6 +117,34 @@ TEST_P(PeerCatalogueSources, StoredCopyShowsBeforeTheLibraryIsAskedThenTheLibrar
     EXPECT_TRUE(waitFor([&] { return storedTitles(urlB).size() == 3; }));
 }
 
+TEST_P(PeerCatalogueSources, ALibraryThatForbidsKeepingItsCatalogueIsShownButKeptNowhere)
+{
+    for (const char* title : {"Dune", "Emma", "Ulysses"})
+        addOnB(title);
+    // B's user switched "allow library caching" off, after A had kept a copy.
+    awaitTask(onB.put("/api/profile", nlohmann::ordered_json{{"enabled_modules", {"network"}}}));
+    const auto peerB = saveBOnLan();
+    storeCopy(peerB, 30);
+
+    makeSession(argsFor(peerB, urlB));
+    startAndLoad();
+    ASSERT_TRUE(waitFor([&] { return session->books().size() == 3; }));
+    EXPECT_TRUE(session->catalogueNotKept());
+    pauseFor(200);
+    EXPECT_FALSE(session->cacheSaveRunning());
+    EXPECT_TRUE(storedTitles(urlB).empty()) << "the copy kept before goes too";
+
+    // Opened again while B is out of reach: nothing to show, and the page knows why.
+    session.reset();
+    makeSession(argsFor(peerB, urlB), [](PeerCatalogueSession::Deps& deps) {
+        deps.probe = [](QString, int) -> QCoro::Task<bool> { co_return false; };
+    });
+    startAndLoad();
+    EXPECT_TRUE(session->books().empty());
+    EXPECT_FALSE(session->isOnline());
+    EXPECT_TRUE(session->catalogueNotKept());
+}
+
 TEST_P(PeerCatalogueSources, HubListStaysWhenTheLibraryCountsAsManyBooks)
 {
     struct Case
