@@ -523,20 +523,13 @@ BENCHMARK(BM_LentFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    native::NativeLib::instance().init();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const Figures& f = g_figures;
-    std::printf("\nkeystroke %.2f ms (target 4); month options %.2f ms (target 2); silent fetch "
-                "%.0f ms (target 300), longest stall %.1f ms (target 16), resets %d (target 0); "
-                "lent tab first frame %.0f ms (target 100)\n",
-                f.keystrokeMs, f.monthOptionsMs, f.fetchMs, f.fetchStallMs, f.fetchResets,
-                f.frameMs);
-    g_world.reset();
-    return 0;
+    return runCoreQuickBenchmarks(argc, argv, {}, [] {
+        const Figures& f = g_figures;
+        std::printf(
+            "\nkeystroke %.2f ms (target 4); month options %.2f ms (target 2); silent fetch "
+            "%.0f ms (target 300), longest stall %.1f ms (target 16), resets %d (target 0); "
+            "lent tab first frame %.0f ms (target 100)\n",
+            f.keystrokeMs, f.monthOptionsMs, f.fetchMs, f.fetchStallMs, f.fetchResets, f.frameMs);
+        g_world.reset();
+    });
 }

@@ -10,6 +10,7 @@
 
 #include "catalogue_fill.h"
 #include "no_settings_link.h"
+#include "quick_bench_main.h"
 #include "run_to_end.h"
 #include "stall_meter.h"
 
@@ -213,18 +214,5 @@ BENCHMARK(BM_FirstListing100kBooks)->UseManualTime()->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
-    try {
-        native::NativeLib::instance().init();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "core not loaded: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runCoreQuickBenchmarks(argc, argv, {});
 }

@@ -332,21 +332,8 @@ void printSummary()
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
-    try {
-        native::NativeLib::instance().init();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "core not loaded: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    sharedPage().reset();
-    printSummary();
-    return 0;
+    return runCoreQuickBenchmarks(argc, argv, {}, [] {
+        sharedPage().reset();
+        printSummary();
+    });
 }

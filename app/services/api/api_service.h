@@ -309,11 +309,12 @@ public:
     // A pairing code from the core's local server (127.0.0.1, then localhost); raises the second
     // failure.
     QCoro::Task<ApiResponse> generatePairingCode(QString address, QString secret, QString uuid);
-    // The offering installation's answer (its keys); raises every failure.
+    // The own core pairs with the offering installation at `baseUrl` with the typed code and
+    // links it unconfirmed as `offererName`: {"id", "name", "check_code", "offerer_ed25519",
+    // "offerer_x25519"}. Raises every failure (a refusal with the core's "error").
     static QCoro::Task<nlohmann::ordered_json> sendPairingCode(QString code, QString deviceName,
-                                                               QByteArray ed25519PublicKey,
-                                                               QString baseUrl,
-                                                               QByteArray x25519PublicKey);
+                                                               QString baseUrl, QString offererName,
+                                                               QString libraryUuid);
     // Every answer as it came (a refusal with its "error"); an HTTP error answers 500
     // {"error": "Connection failed: …"}; other errors raise.
     static QCoro::Task<ApiResponse> verifyRemotePairingCode(QString code, QString hostAndPort);

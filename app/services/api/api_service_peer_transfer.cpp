@@ -16,14 +16,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-ordered_json byteList(const QByteArray& bytes)
-{
-    ordered_json list = ordered_json::array();
-    for (const char b : bytes)
-        list.push_back(static_cast<int>(static_cast<unsigned char>(b)));
-    return list;
-}
-
 // Creates each map of `list` one after the other; a creation that raises or is refused is logged
 // and skipped, the others are counted.
 QCoro::Task<int> importEach(ordered_json list,
@@ -107,17 +99,20 @@ QCoro::Task<ApiResponse> ApiService::generatePairingCode(QString address, QStrin
 }
 
 QCoro::Task<ordered_json> ApiService::sendPairingCode(QString code, QString deviceName,
-                                                      QByteArray ed25519PublicKey, QString baseUrl,
-                                                      QByteArray x25519PublicKey)
+                                                      QString baseUrl, QString offererName,
+                                                      QString libraryUuid)
 {
-    ordered_json body{{"code", utf8(code)},
+    // The pairing itself (sealed, signed, the nonces) is the core's: it holds the keys.
+    ordered_json body{{"peer_url", utf8(baseUrl)},
+                      {"code", utf8(code)},
                       {"device_name", utf8(deviceName)},
-                      {"ed25519_public_key", byteList(ed25519PublicKey)},
-                      {"x25519_public_key", byteList(x25519PublicKey)}};
-    HttpRequest request = HttpRequest::make(
-        "POST", baseUrl + QStringLiteral("/api/devices/pair/accept"), std::move(body));
+                      {"name", utf8(offererName)},
+                      {"library_uuid", utf8(libraryUuid)}};
+    HttpRequest request =
+        HttpRequest::make("POST", QStringLiteral("/api/devices/pair/join"), std::move(body));
     request.maxResponseBytes = 64 * 1024;
-    const HttpResponse response = co_await HttpClient({}, 10s, 10s).send(std::move(request));
+    const HttpResponse response =
+        co_await localServerClient(LocalHost::Loopback, 5s, 45s).send(std::move(request));
     if (!response.data.is_object())
         throw std::runtime_error("The pairing answer is not a JSON object");
     co_return response.data;

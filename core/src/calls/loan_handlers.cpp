@@ -4,6 +4,7 @@
 #include "core/circulation/loan_reminders.h"
 #include "core/circulation/loan_settings.h"
 #include "core/core_context.h"
+#include "core/peers/peer_loans.h"
 #include "core/store/circulation/loan_repository.h"
 #include "core/store/statistics/calendar_day.h"
 #include "protocol/calls/loan_calls.h"
@@ -33,7 +34,11 @@ VL_CORE_CALLS(loans)
 
     registry.on<protocol::ReturnLoan>([](std::int32_t loanId) {
         auto db = CoreContext::instance().database();
-        return *LoanRepository(*db).markReturned(loanId, core::store::localToday()).returnDate;
+        auto returned =
+            *LoanRepository(*db).markReturned(loanId, core::store::localToday()).returnDate;
+        // A loan to a connected library closes its request there too.
+        core::peers::PeerLoans::afterLoanReturned(loanId);
+        return returned;
     });
 
     registry.on<protocol::CountReturnedLoans>([] {

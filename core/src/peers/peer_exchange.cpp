@@ -1,15 +1,19 @@
 #include "core/peers/peer_exchange.h"
 
+#include "core/account/network_switches.h"
 #include "core/account/profile_settings.h"
 #include "core/base/bounded_answer.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
+#include "core/devices/sync_signature.h"
 #include "core/http/request_body.h"
 #include "core/hub/hub_address.h"
+#include "core/peers/connection_proof.h"
 #include "core/peers/peer_address.h"
 #include "core/peers/peer_catalog_store.h"
 #include "core/peers/peer_client.h"
+#include "core/peers/peer_loans.h"
 #include "core/peers/peer_pinning.h"
 #include "core/peers/peer_profile_store.h"
 #include "core/peers/relay_library.h"
@@ -30,6 +34,8 @@ namespace vellumora::core::peers {
 namespace {
 
 constexpr std::size_t kMaxTextBytes = 4096;
+// The identity challenge of a library asking to connect waits this long for its answer.
+constexpr auto kKeyCheckTime = std::chrono::seconds(3);
 
 std::optional<std::string> optionalText(const Json& body, const char* key)
 {
@@ -140,6 +146,8 @@ ConnectionOffer ConnectionOffer::fromJson(const Json& body)
             offer.relayWriteToken = std::move(token);
         }
     }
+    offer.signedByItsKey =
+        offer.ed25519PublicKey && connection_proof::holds(body, devices::SyncSignature::unixNow());
     return offer;
 }
 
@@ -213,6 +221,15 @@ std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffe
         peer.relayWriteToken.emplace(*offer.relayWriteToken);
     peer.keyExchangeDone = offer.ed25519PublicKey && offer.x25519PublicKey;
     const auto now = std::chrono::system_clock::now();
+    if (!account::NetworkSwitches::read(db()).connectionValidation && keyProven(offer)) {
+        peer.status = "active";
+        peer.connectionStatus = "connected";
+        const auto id = peers.add(peer);
+        notify(db(), "peer_connected", "connections", offer.name + " connected to your library",
+               offer.url.empty() ? std::nullopt : std::optional(offer.url), "peer", id,
+               "peer_connected:" + std::to_string(id));
+        return id;
+    }
     const auto id =
         peers.addPending(peer, kMaxPendingPeers, store::utcText(now - kPendingPeerLifetime));
     if (!id)
@@ -225,6 +242,24 @@ std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffe
                "connection_request:" + offer.ed25519PublicKey.value_or(
                                            offer.libraryUuid.value_or(std::to_string(*id))));
     return id;
+}
+
+bool PeerExchange::keyProven(const ConnectionOffer& offer)
+{
+    if (!offer.ed25519PublicKey)
+        return false;
+    if (offer.signedByItsKey)
+        return true;
+    if (offer.url.empty())
+        return false;
+    try {
+        const auto uuid =
+            PeerClient(offer.url, kKeyCheckTime).verifyIdentity(*offer.ed25519PublicKey);
+        return !offer.libraryUuid || uuid == *offer.libraryUuid;
+    } catch (const std::exception& e) {
+        std::clog << "Connection request of " << offer.name << " waits: " << e.what() << std::endl;
+        return false;
+    }
 }
 
 void PeerExchange::receivePublicProfile(const PeerClient& client, std::int64_t peerId)
@@ -241,20 +276,36 @@ void PeerExchange::receivePublicProfile(const PeerClient& client, std::int64_t p
 
 std::size_t PeerExchange::pullCatalogue(const PeerRow& peer)
 {
+    return pullCatalogueOrRead(peer).count;
+}
+
+PeerExchange::PulledCatalogue PeerExchange::pullCatalogueOrRead(const PeerRow& peer)
+{
     requireReachable(peer);
     PeerClient client(peer.url, std::chrono::seconds(30));
     client.verifyIdentity(*peer.ed25519PublicKey);
     PeerCatalogStore copies(db());
+    PulledCatalogue pulled;
+    bool cachingAllowed = copies.cachingAllowed(peer.id).value_or(true);
     const auto cursor = copies.cursor(peer.id);
-    if (!cursor || !pullChanges(client, peer.id, *cursor)) {
+    if (!cachingAllowed || !cursor || !pullChanges(client, peer.id, *cursor, cachingAllowed)) {
         std::optional<std::int64_t> fullCursor;
-        const auto books = client.catalogue(fullCursor);
-        copies.receiveFullCopyText(peer.id, books, fullCursor);
+        auto books = client.catalogue(fullCursor, &cachingAllowed);
+        copies.setCachingAllowed(peer.id, cachingAllowed);
+        if (cachingAllowed) {
+            copies.receiveFullCopyText(peer.id, books, fullCursor);
+        } else {
+            pulled.count = books.size();
+            pulled.unstored = std::move(books);
+        }
     }
     PeerStore(db()).touch(peer.id);
     receivePublicProfile(client, peer.id);
-    announceWishlistMatches(peer);
-    return copies.bookCount(peer.id);
+    if (cachingAllowed) {
+        announceWishlistMatches(peer);
+        pulled.count = copies.bookCount(peer.id);
+    }
+    return pulled;
 }
 
 void PeerExchange::announceWishlistMatches(const PeerRow& peer)
@@ -297,7 +348,8 @@ void PeerExchange::announceWishlistMatches(const PeerRow& peer)
     }
 }
 
-bool PeerExchange::pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor)
+bool PeerExchange::pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor,
+                               bool& cachingAllowed)
 {
     // A peer that keeps saying "has more" without moving its cursor, or sends more than a whole
     // catalogue's worth of passes, gets a full fetch instead.
@@ -305,7 +357,10 @@ bool PeerExchange::pullChanges(const PeerClient& client, std::int64_t peerId, st
     PeerCatalogStore copies(db());
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         const auto delta = client.delta(cursor);
-        if (!delta || delta->latestCursor < cursor)
+        // A peer that no longer lets its catalogue be kept is read whole, and kept nowhere.
+        if (delta && !delta->cachingAllowed)
+            cachingAllowed = false;
+        if (!delta || !delta->cachingAllowed || delta->latestCursor < cursor)
             return false;
         if (delta->latestCursor == cursor) {
             if (delta->hasMore || !delta->operations.empty())
@@ -327,16 +382,34 @@ std::pair<int, Json> PeerExchange::requestBook(const PeerRow& peer, const Reques
     PeerRequests requests(db());
     if (requests.pendingSent(peer.id, book))
         return {409, Json{{"error", "already_requested"}}};
-    requireReachable(peer);
+    const bool relayOnly = !peer.hasNetworkAddress();
+    if (relayOnly && !peer.hasRelayMailbox())
+        requireReachable(peer); // says why neither way is open
     const auto& keys = installation_.requireKeys();
     // The row exists first so that the lender can be given its id.
     const auto id = requests.recordSent(peer.id, std::nullopt, book, "pending");
     auto body = bookJson(book);
     body["request_id"] = id;
+    const auto throughRelay = [&] {
+        body["kind"] = "borrow_request";
+        const bool delivered = PeerLoans(installation_).send(peer, body);
+        return std::pair<int, Json>{200, Json{{"id", id},
+                                              {"status", "pending"},
+                                              {"delivered", delivered},
+                                              {"message", "Request sent to " + peerName(peer)}}};
+    };
+    if (relayOnly)
+        return throughRelay();
     PeerAnswer answer;
     try {
         answer = PeerClient(peer.url).signedPost(keys, *peer.ed25519PublicKey, "/api/peers/borrow",
                                                  body);
+    } catch (const PeerCallError& e) {
+        // Not reachable on the network just now: its relay mailbox takes the request.
+        if (e.status == 0 && peer.hasRelayMailbox())
+            return throughRelay();
+        requests.remove(RequestDirection::Outgoing, id);
+        throw;
     } catch (...) {
         requests.remove(RequestDirection::Outgoing, id);
         throw;
@@ -351,13 +424,16 @@ std::pair<int, Json> PeerExchange::requestBook(const PeerRow& peer, const Reques
     const auto remoteId = answer.body.value("id", std::int64_t{0});
     const auto status = answer.body.value("status", std::string("pending"));
     db().write([&](SQLite::Database& c) {
-        SQLite::Statement s(c, "UPDATE peer_borrow_requests SET remote_id = ?, status = ? "
-                               "WHERE id = ?");
+        SQLite::Statement s(c, "UPDATE peer_borrow_requests SET remote_id = ? WHERE id = ?");
         s.bind(1, remoteId);
-        s.bind(2, status);
-        s.bind(3, id);
+        s.bind(2, id);
         s.exec();
     });
+    // A lender that approves loans by itself answers with the loan.
+    if (status == "accepted")
+        PeerLoans(installation_).applyDecision(peer, id, answer.body);
+    else
+        requests.updateSent(id, status);
     PeerStore(db()).touch(peer.id);
     return {200,
             Json{{"id", id}, {"status", status}, {"message", "Request sent to " + peerName(peer)}}};
@@ -367,48 +443,56 @@ int PeerExchange::refreshSentRequests()
 {
     PeerRequests requests(db());
     PeerStore peers(db());
+    PeerLoans loans(installation_);
+    // Messages about loans that waited for a peer go first: the answers may depend on them.
+    loans.deliverWaiting();
     const auto waiting = requests.waitingSent();
     int changed = 0;
     for (std::size_t i = 0; i < waiting.size();) {
         const auto peerId = waiting[i].peerId;
         std::map<std::int64_t, std::int64_t> byRemote;
         Json ids = Json::array();
+        Json ownIds = Json::array();
         for (; i < waiting.size() && waiting[i].peerId == peerId; ++i) {
-            byRemote[waiting[i].remoteId] = waiting[i].id;
-            ids.push_back(waiting[i].remoteId);
+            ownIds.push_back(waiting[i].id);
+            if (waiting[i].remoteId) {
+                byRemote[*waiting[i].remoteId] = waiting[i].id;
+                ids.push_back(*waiting[i].remoteId);
+            }
         }
         const auto peer = peers.find(peerId);
         if (!peer || peer->status != "active")
             continue;
         try {
+            if (!peer->hasNetworkAddress() && peer->hasRelayMailbox()) {
+                // The lender answers through the relay, each decision a message of its own.
+                loans.send(*peer, Json{{"kind", "loan_status_query"}, {"request_ids", ownIds}});
+                continue;
+            }
             requireReachable(*peer);
             const auto answer = PeerClient(peer->url).signedPost(
                 installation_.requireKeys(), *peer->ed25519PublicKey, "/api/peers/borrow/status",
-                Json{{"ids", ids}});
+                Json{{"ids", ids}, {"request_ids", ownIds}});
             if (answer.status != 200 || !answer.body.contains("requests") ||
                 !answer.body["requests"].is_array())
                 continue;
             for (const auto& entry : answer.body["requests"]) {
-                if (!entry.is_object() || !entry.contains("id") ||
-                    !entry["id"].is_number_integer() || !entry.contains("status") ||
-                    !entry["status"].is_string())
+                if (!entry.is_object() || !entry.contains("status") || !entry["status"].is_string())
+                    continue;
+                // The lender names the request by this library's id, with what it decided.
+                if (entry.contains("request_id") && entry["request_id"].is_number_integer()) {
+                    if (loans.applyDecision(*peer, entry["request_id"].get<std::int64_t>(), entry))
+                        ++changed;
+                    continue;
+                }
+                if (!entry.contains("id") || !entry["id"].is_number_integer())
                     continue;
                 const auto local = byRemote.find(entry["id"].get<std::int64_t>());
                 if (local == byRemote.end())
                     continue;
                 const auto status = entry["status"].get<std::string>();
-                if (!requests.updateSent(local->second, status))
-                    continue;
-                ++changed;
-                if (status == "accepted" || status == "rejected") {
-                    const auto record = requests.find(RequestDirection::Outgoing, local->second);
-                    const auto title = record ? (*record)["book_title"].get<std::string>() : "";
-                    notify(db(), "borrow_" + status, "loans",
-                           peerName(*peer) + (status == "accepted" ? " accepted" : " declined") +
-                               " your request for " + title,
-                           std::nullopt, "peer_request", local->second,
-                           "borrow_" + status + ":" + std::to_string(local->second));
-                }
+                if (requests.updateSent(local->second, status))
+                    ++changed;
             }
         } catch (const std::exception& e) {
             std::clog << "Peer request refresh failed for peer " << peerId << ": " << e.what()
@@ -454,27 +538,43 @@ std::pair<int, Json> PeerExchange::receiveBorrowRequest(const PeerRow& caller, c
     const auto remote = body.find("request_id");
     if (remote == body.end() || !remote->is_number_integer())
         throw http::HttpFailure::badRequest("\"request_id\" must be a whole number");
+    PeerRequests requests(db());
+    std::int64_t id = 0;
     try {
-        const auto id = PeerRequests(db()).receive(caller.id, remote->get<std::int64_t>(), book);
-        notify(db(), "borrow_request", "loans", peerName(caller) + " asks to borrow " + book.title,
-               std::nullopt, "peer_request", id, "borrow_request:" + std::to_string(id));
-        return {200, Json{{"id", id}, {"status", "pending"}}};
+        id = requests.receive(caller.id, remote->get<std::int64_t>(), book);
     } catch (const PeerRequests::AlreadyRequested& e) {
         return {409, Json{{"error", e.what()}}};
     }
+    notify(db(), "borrow_request", "loans", peerName(caller) + " asks to borrow " + book.title,
+           std::nullopt, "peer_request", id, "borrow_request:" + std::to_string(id));
+    PeerLoans loans(installation_);
+    auto record = *requests.find(RequestDirection::Incoming, id);
+    if (record["status"] == "pending" && loans.decideByItself(id))
+        record = *requests.find(RequestDirection::Incoming, id);
+    auto answer = loans.decisionOf(record);
+    answer["id"] = id;
+    answer["status"] = record["status"];
+    return {200, answer};
 }
 
 Json PeerExchange::requestStatuses(const PeerRow& caller, const Json& body)
 {
+    // Asked by the borrower's own ids: the decisions with what the borrower needs of them.
+    auto answer = PeerLoans(installation_)
+                      .decisionsFor(caller, body.contains("request_ids") ? body["request_ids"]
+                                                                         : Json::array());
+    std::set<std::int64_t> answered;
+    for (const auto& entry : answer["requests"])
+        answered.insert(entry["id"].get<std::int64_t>());
     std::vector<std::int64_t> ids;
     if (body.contains("ids") && body["ids"].is_array())
         for (const auto& id : body["ids"])
-            if (id.is_number_integer() && ids.size() < 1000)
+            if (id.is_number_integer() && ids.size() < 1000 &&
+                !answered.contains(id.get<std::int64_t>()))
                 ids.push_back(id.get<std::int64_t>());
-    Json list = Json::array();
     for (const auto& [id, status] : PeerRequests(db()).statusesFor(caller.id, ids))
-        list.push_back(Json{{"id", id}, {"status", status}});
-    return Json{{"requests", list}};
+        answer["requests"].push_back(Json{{"id", id}, {"status", status}});
+    return answer;
 }
 
 std::pair<int, Json> PeerExchange::receiveLoanOffer(const PeerRow& caller, const Json& body)

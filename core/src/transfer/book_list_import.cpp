@@ -246,6 +246,19 @@ void readWorkbookBooks(std::string_view content, WorkbookBookQueue& queue)
     }
 }
 
+// A shelf name as a report shows it: a name far beyond any real one is cut, so that the report
+// does not carry it whole.
+std::string shelfNameForReport(const std::string& name)
+{
+    constexpr std::size_t kShown = 80;
+    if (name.size() <= kShown)
+        return name;
+    auto end = kShown;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end; // not inside a character
+    return name.substr(0, end) + "…";
+}
+
 // Creates the shelves the workbook names that the library lacks, inside the caller's write;
 // answers how many were made. A shelf that cannot be made is undone alone and reported.
 int createShelvesIn(SQLite::Database& connection, const std::vector<std::string>& wanted,
@@ -263,7 +276,7 @@ int createShelvesIn(SQLite::Database& connection, const std::vector<std::string>
             ++created;
         } catch (const std::exception& e) {
             connection.exec("ROLLBACK TO workbook_shelf");
-            errors.push_back("shelf \"" + name + "\": " + e.what());
+            errors.push_back("shelf \"" + shelfNameForReport(name) + "\": " + e.what());
         }
         connection.exec("RELEASE workbook_shelf");
     }
@@ -330,7 +343,7 @@ BookListImport::Reply importSheet(store::Database& db, std::string_view content)
                     repository.create(name, std::nullopt);
                     ++shelvesCreated;
                 } catch (const std::exception& e) {
-                    errors.push_back("shelf \"" + name + "\": " + e.what());
+                    errors.push_back("shelf \"" + shelfNameForReport(name) + "\": " + e.what());
                 }
             }
         }

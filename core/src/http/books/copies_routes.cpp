@@ -5,6 +5,7 @@
 #include "core/base/json_reply.h"
 #include "core/http/record_request.h"
 #include "core/http/route_table.h"
+#include "core/peers/peer_loans.h"
 #include "core/store/books/copy_repository.h"
 
 using namespace vellumora::core;
@@ -148,15 +149,20 @@ void listBorrowed(const httplib::Request&, httplib::Response& response)
     });
 }
 
-// {"copy_id"}: a borrowed copy goes back to its lender and leaves this library.
+// {"copy_id"}: a borrowed copy goes back to its lender and leaves this library; a lender that
+// is a connected library is told ("notification_sent": whether it took the message now, else it
+// waits to be delivered).
 void returnBorrowed(const httplib::Request& request, httplib::Response& response)
 {
-    http::withDatabase(response, [&](store::Database& db) {
+    http::withDatabase(response, [&](store::Database&) {
         const auto id = http::requiredInt32(http::objectBody(request), "copy_id");
-        const auto returned = CopyRepository(db).giveBack(id);
-        http::replyJson(
-            response, 200,
-            {{"success", true}, {"message", "Book returned"}, {"copy", copyJson(returned)}});
+        const auto [returned, told] =
+            peers::PeerLoans(devices::LocalInstallation::current()).handBack(id);
+        http::replyJson(response, 200,
+                        {{"success", true},
+                         {"message", "Book returned"},
+                         {"copy", copyJson(returned)},
+                         {"notification_sent", told}});
     });
 }
 

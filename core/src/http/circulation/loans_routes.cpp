@@ -1,9 +1,13 @@
 // /api/loans: lending copies to contacts and their return.
+// /api/loans/settings: GET the loan settings, PUT any of "default_loan_duration_days",
+// "per_book_duration_enabled", "reminder_days_before_due" (the others keep their values).
 
 #include "core/base/json_reply.h"
+#include "core/circulation/loan_settings.h"
 #include "core/http/circulation/circulation_json.h"
 #include "core/http/record_request.h"
 #include "core/http/route_table.h"
+#include "core/peers/peer_loans.h"
 #include "core/store/circulation/loan_repository.h"
 #include "core/store/statistics/calendar_day.h"
 
@@ -48,9 +52,41 @@ void returnLoan(const httplib::Request& request, httplib::Response& response)
     http::withDatabase(response, [&](store::Database& db) {
         const auto id = http::pathId(request, 1, "Loan");
         const auto stored = store::LoanRepository(db).markReturned(id, store::localToday());
+        // A loan to a connected library closes its request there too.
+        peers::PeerLoans::afterLoanReturned(id);
         http::replyJson(
             response, 200,
             {{"loan", http::loanJson(stored)}, {"message", "Loan returned successfully"}});
+    });
+}
+
+ordered_json settingsJson(const vellumora::protocol::CoreLoanSettings& s)
+{
+    return {{"default_loan_duration_days", s.defaultLoanDurationDays},
+            {"per_book_duration_enabled", s.perBookDurationEnabled},
+            {"reminder_days_before_due", s.reminderDaysBeforeDue}};
+}
+
+void getSettings(const httplib::Request&, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        http::replyJson(response, 200, settingsJson(circulation::LoanSettings(db).get()));
+    });
+}
+
+void updateSettings(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto body = http::objectBody(request);
+        circulation::LoanSettings settings(db);
+        auto changed = settings.get();
+        changed.defaultLoanDurationDays = http::int32Field(body, "default_loan_duration_days")
+                                              .value_or(changed.defaultLoanDurationDays);
+        changed.perBookDurationEnabled = http::boolField(body, "per_book_duration_enabled")
+                                             .value_or(changed.perBookDurationEnabled);
+        changed.reminderDaysBeforeDue = http::int32Field(body, "reminder_days_before_due")
+                                            .value_or(changed.reminderDaysBeforeDue);
+        http::replyJson(response, 200, settingsJson(settings.update(changed)));
     });
 }
 
@@ -58,6 +94,8 @@ void returnLoan(const httplib::Request& request, httplib::Response& response)
 
 VL_HTTP_ROUTES(loans)
 {
+    routes.get("/api/loans/settings", getSettings);
+    routes.put("/api/loans/settings", updateSettings);
     routes.get("/api/loans", listLoans);
     routes.post("/api/loans", createLoan);
     routes.post(R"(/api/loans/(\d+)/return)", returnLoan);

@@ -3,9 +3,11 @@
 //   GET    /api/peers                          {"data": [peer record]}
 //   POST   /api/peers/connect                  saves a peer the user connected to (or updates
 //                                              the one with the same key or library UUID under
-//                                              the pinning rules of peers/peer_pinning.h); 409
-//                                              {"error": "peer_key_changed", "peer_id"} when a
-//                                              saved library has the UUID with another key
+//                                              the pinning rules of peers/peer_pinning.h: only
+//                                              once it signed a fresh challenge of ours, else 409
+//                                              and nothing changes); 409 {"error":
+//                                              "peer_key_changed", "peer_id"} when a saved
+//                                              library has the UUID with another key
 //   PUT    /api/peers/<id>/status              {"status"}; "active" accepts a pending request
 //   PUT    /api/peers/<id>/url                 {"url", "library_uuid"?}; a new address or UUID
 //                                              only after the identity challenge (403 otherwise)
@@ -18,7 +20,8 @@
 //                                              saved with that address
 //   GET    /api/peers/requests[/outgoing]      borrow requests received / sent (lists)
 //   POST   /api/peers/requests/outgoing/sync   asks the lenders how the sent requests stand
-//   PUT    /api/peers/requests/<id>            {"status"} on a received request
+//   PUT    /api/peers/requests/<id>            {"status", "loan_duration_days"?} on a received
+//                                              request; the borrower is told (PeerLoans)
 //   DELETE /api/peers/requests/<id>, /api/peers/requests/outgoing/<id>
 //   POST   /api/peers/request                  {"peer_id", "book_isbn", "book_title"}
 //   POST   /api/peers/request_by_url           {"peer_url", "book_isbn", "book_title"}; a peer
@@ -36,6 +39,7 @@
 #include "core/peers/peer_address.h"
 #include "core/peers/peer_client.h"
 #include "core/peers/peer_exchange.h"
+#include "core/peers/peer_loans.h"
 #include "core/peers/peer_pinning.h"
 #include "core/store/sql/record_errors.h"
 #include "core/store/sql/sql_values.h"
@@ -154,7 +158,8 @@ void connectPeer(const httplib::Request& request, httplib::Response& response)
             if (const auto known =
                     store.findByIdentity(offer.ed25519PublicKey, offer.libraryUuid)) {
                 id = known->id;
-                store.reconnect(id, peers::reconnection(*known, peer, peers::networkChallenge()));
+                store.reconnect(id, peers::reconnection(*known, peer, store.relayWriteToken(id),
+                                                        peers::networkChallenge()));
                 status = 200;
             } else {
                 id = store.add(peer);
@@ -317,10 +322,16 @@ void decideRequest(const httplib::Request& request, httplib::Response& response)
 {
     answerPeers(response, [&] {
         const auto id = pathNumber(request, "Request");
-        const auto status = http::RequestBody::parse(request).requiredText("status");
+        const auto body = http::RequestBody::parse(request);
+        const auto status = body.requiredText("status");
+        const auto days = body.integer("loan_duration_days");
         try {
             replyJson(response, 200,
-                      peers::PeerRequests(*CoreContext::instance().database()).decide(id, status));
+                      peers::PeerLoans(installation())
+                          .decide(id, status,
+                                  days ? std::optional<int>(static_cast<int>(
+                                             std::clamp<std::int64_t>(*days, -1, 1000)))
+                                       : std::nullopt));
         } catch (const store::MissingRecord& e) {
             throw HttpFailure::notFound(e.what());
         } catch (const peers::PeerRequests::NoAvailableCopy& e) {

@@ -2,6 +2,7 @@
 
 #include "core/store/sql/record_errors.h"
 #include "core/store/sql/sql_values.h"
+#include "core/store/sql/text_limits.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -92,6 +93,12 @@ void requireBookOfCopy(SQLite::Database& db, std::int32_t bookId)
 
 void checkFields(const BookCopy& copy)
 {
+    TextLimits::check("status", copy.status);
+    TextLimits::check("acquisition_date", copy.acquisitionDate);
+    TextLimits::check("notes", copy.notes);
+    TextLimits::check("lender_display_name", copy.lenderDisplayName);
+    TextLimits::check("borrow_due_date", copy.borrowDueDate);
+    TextLimits::check("borrow_source", copy.borrowSource);
     if (copy.status.find_first_not_of(" \t\r\n") == std::string::npos)
         throw CoreError("status must not be empty");
 }
@@ -151,20 +158,25 @@ BookCopy CopyRepository::get(std::int64_t id) const
 
 BookCopy CopyRepository::create(const BookCopy& copy, std::optional<std::int32_t> libraryId)
 {
+    return db_.write([&](SQLite::Database& db) { return createIn(db, copy, libraryId); });
+}
+
+BookCopy CopyRepository::createIn(SQLite::Database& db, const BookCopy& copy,
+                                  std::optional<std::int32_t> libraryId)
+{
     checkFields(copy);
-    return db_.write([&](SQLite::Database& db) {
-        requireBookOfCopy(db, copy.bookId);
-        const auto library = resolveLibrary(db, libraryId);
-        SQLite::Statement insert(
-            db, "INSERT INTO copies (book_id, library_id, acquisition_date, notes, status, "
-                "is_temporary, price, lender_display_name, lender_peer_id, borrow_due_date, "
-                "borrow_source, created_at, updated_at) "
-                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?12)");
-        bindFields(insert, copy, library);
-        insert.bind(12, utcNowText());
-        insert.exec();
-        return copyOrThrow(db, db.getLastInsertRowid());
-    });
+    requireBookOfCopy(db, copy.bookId);
+    const auto library = resolveLibrary(db, libraryId);
+    SQLite::Statement insert(db,
+                             "INSERT INTO copies (book_id, library_id, acquisition_date, notes, "
+                             "status, is_temporary, price, lender_display_name, "
+                             "lender_peer_id, borrow_due_date, borrow_source, created_at, "
+                             "updated_at) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?12)");
+    bindFields(insert, copy, library);
+    insert.bind(12, utcNowText());
+    insert.exec();
+    return copyOrThrow(db, db.getLastInsertRowid());
 }
 
 BookCopy CopyRepository::replace(std::int64_t id, const BookCopy& copy)

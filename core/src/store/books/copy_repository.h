@@ -66,6 +66,9 @@ public:
     // Stores a new copy; `id`, `createdAt` and `updatedAt` are the store's. A library id of none
     // asks for the set-up's library.
     BookCopy create(const BookCopy& copy, std::optional<std::int32_t> libraryId);
+    // The same inside a caller's write.
+    static BookCopy createIn(SQLite::Database& db, const BookCopy& copy,
+                             std::optional<std::int32_t> libraryId);
     // Replaces the stored copy's fields (its creation time stays).
     BookCopy replace(std::int64_t id, const BookCopy& copy);
     void remove(std::int64_t id);

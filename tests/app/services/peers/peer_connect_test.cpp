@@ -462,13 +462,15 @@ TEST_F(SyncServiceLimits, FiftyPeersNeverMoreThanFourSyncsInFlightAndOneRunAtATi
 
 TEST_P(PeerConnect, DirectCallsToAnotherInstallation)
 {
-    // Pairing with A's listener: the answer carries A's keys.
-    const auto offer = awaitTask(native::deviceGeneratePairingOffer("Office", "library-a"));
-    const QByteArray key(32, '\x07');
-    const ordered_json keys = awaitTask(ApiService::sendPairingCode(
-        QString::fromStdString(offer.code), QStringLiteral("Laptop"), key,
-        QStringLiteral("http://127.0.0.1:%1").arg(listenerA), key));
-    EXPECT_TRUE(keys.contains("offerer_ed25519")) << keys.dump();
+    // Pairing with B's offer: A's core links B, unconfirmed, with the check code of the pairing.
+    const HttpResponse offer =
+        awaitTask(onB.post("/api/devices/pairing/offer", ordered_json{{"device_name", "Office"}}));
+    const ordered_json joined = awaitTask(ApiService::sendPairingCode(
+        QString::fromStdString(offer.data["code"].get<std::string>()), QStringLiteral("Laptop"),
+        urlB, QStringLiteral("Office"), QStringLiteral("library-a")));
+    EXPECT_THAT(joined.value("check_code", std::string()),
+                ::testing::MatchesRegex("[0-9]{3} [0-9]{3}"))
+        << joined.dump();
 
     // B's listener serves its export only for a verified code's token: the copy fails and says
     // why.
