@@ -31,15 +31,15 @@ bool isPrivateV4(std::uint32_t address)
         const std::uint32_t mask = bits == 0 ? 0 : ~std::uint32_t(0) << (32 - bits);
         return (address & mask) == network;
     };
-    return in(0x00000000, 8) ||   // "this network", 0.0.0.0
-           in(0x0A000000, 8) ||   // 10/8
-           in(0x64400000, 10) ||  // 100.64/10, shared by carriers
-           in(0x7F000000, 8) ||   // loopback
-           in(0xA9FE0000, 16) ||  // link-local
-           in(0xAC100000, 12) ||  // 172.16/12
-           in(0xC0A80000, 16) ||  // 192.168/16
-           in(0xE0000000, 4) ||   // multicast
-           in(0xF0000000, 4);     // reserved, broadcast
+    return in(0x00000000, 8) ||  // "this network", 0.0.0.0
+           in(0x0A000000, 8) ||  // 10/8
+           in(0x64400000, 10) || // 100.64/10, shared by carriers
+           in(0x7F000000, 8) ||  // loopback
+           in(0xA9FE0000, 16) || // link-local
+           in(0xAC100000, 12) || // 172.16/12
+           in(0xC0A80000, 16) || // 192.168/16
+           in(0xE0000000, 4) ||  // multicast
+           in(0xF0000000, 4);    // reserved, broadcast
 }
 
 bool isPrivateV6(const in6_addr& address)
@@ -98,9 +98,10 @@ bool isOutsideAddress(std::string_view url, std::string_view trustedOrigin)
     if (inet_pton(AF_INET6, name.c_str(), &v6) == 1)
         return !isPrivateV6(v6);
     // A number that is not a dotted quad ("2130706433", "0x7f.1") reaches a machine all the same.
-    if (std::all_of(name.begin(), name.end(), [](char c) {
-            return std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'x';
-        }) &&
+    if (std::all_of(name.begin(), name.end(),
+                    [](char c) {
+                        return std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'x';
+                    }) &&
         std::isdigit(static_cast<unsigned char>(name.front())))
         return false;
     return true;
