@@ -172,16 +172,12 @@ TEST_P(ImportSharedList, LeavingThePageDoesNotCutTheImport)
 TEST_P(ImportSharedList, ThePageShowsTheSourcesThePreviewAndTheRedCard)
 {
     ViewScene scene(*settings);
-    RoutePage::Contents contents;
-    contents.screen = QStringLiteral("ImportSharedListScreen");
-    RoutePage routePage(contents);
     auto* controller = page().release();
-    routePage.setController(controller);
     QString error;
-    const auto window = scene.showPage("ImportSharedListScreen", &routePage,
-                                       QUrl::fromLocalFile(path("Scene.qml")), error);
-    ASSERT_TRUE(window) << error.toStdString();
-    QQuickItem* root = window->contentItem();
+    const auto shownScreen = scene.showScreen("ImportSharedListScreen", controller,
+                                              QUrl::fromLocalFile(path("Scene.qml")), error);
+    ASSERT_TRUE(shownScreen.window) << error.toStdString();
+    QQuickItem* root = shownScreen.window->contentItem();
     ASSERT_TRUE(ViewScene::findShown(root, "pasteFromClipboardButton"));
     EXPECT_FALSE(ViewScene::findShown(root, "importPreviewCard"));
 
@@ -207,16 +203,12 @@ TEST_P(ImportSharedList, ThePageShowsTheSourcesThePreviewAndTheRedCard)
 TEST_P(ImportSharedList, ALongTitleIsRefusedOrShortenedAtOnce)
 {
     ViewScene scene(*settings);
-    RoutePage::Contents contents;
-    contents.screen = QStringLiteral("ImportSharedListScreen");
-    RoutePage routePage(contents);
     auto* controller = page().release();
-    routePage.setController(controller);
     QString error;
-    const auto window = scene.showPage("ImportSharedListScreen", &routePage,
-                                       QUrl::fromLocalFile(path("Scene.qml")), error);
-    ASSERT_TRUE(window) << error.toStdString();
-    QQuickItem* root = window->contentItem();
+    const auto shownScreen = scene.showScreen("ImportSharedListScreen", controller,
+                                              QUrl::fromLocalFile(path("Scene.qml")), error);
+    ASSERT_TRUE(shownScreen.window) << error.toStdString();
+    QQuickItem* root = shownScreen.window->contentItem();
 
     const auto paste = [&](const QString& title) {
         clipboard = QStringLiteral("title: ") + title + QStringLiteral("\nbooks: []\n");
