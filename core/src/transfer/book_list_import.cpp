@@ -3,6 +3,7 @@
 #include "booklist/book_list_text.h"
 #include "booklist/csv_book_list.h"
 #include "booklist/sheet_book_list.h"
+#include "core/base/freed_memory.h"
 #include "core/store/books/book_repository.h"
 #include "core/store/collections/shelf_repository.h"
 #include "core/store/collections/shelf_tree.h"
@@ -388,7 +389,10 @@ BookListImport::Reply BookListImport::run(store::Database& db, std::string_view 
     const bool workbook = booklist::isWorkbookName(fileName);
     try {
         booklist::checkFileSize(content.size());
-        return workbook ? importSheet(db, content) : importCsv(db, content);
+        Reply reply = workbook ? importSheet(db, content) : importCsv(db, content);
+        // The rows, their books and the writer's caches are gone by now.
+        returnFreedMemory();
+        return reply;
     } catch (const booklist::BookListError& e) {
         const int status = booklist::refusalStatus(e.kind());
         if (e.kind() == booklist::BookListError::Kind::Rejected)
