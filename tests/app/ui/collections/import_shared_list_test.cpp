@@ -36,6 +36,8 @@ protected:
     }
     void TearDown() override
     {
+        shown_ = {};
+        scene_.reset();
         for (const char* name : {"VELLUMORA_OPENLIBRARY_URL", "VELLUMORA_GOOGLE_BOOKS_URL",
                                  "VELLUMORA_INVENTAIRE_URL", "VELLUMORA_BNF_URL"})
             qunsetenv(name);
@@ -67,6 +69,22 @@ protected:
     QString clipboard;
     int catalogueChanges = 0;
     QVariantList closedWith;
+
+    // The page's view over a controller of the fixture, which `controller` then points at.
+    QQuickItem* showPage(ImportSharedListController*& controller)
+    {
+        scene_ = std::make_unique<ViewScene>(*settings);
+        controller = page().release();
+        QString error;
+        shown_ = scene_->showScreen("ImportSharedListScreen", controller,
+                                    QUrl::fromLocalFile(path("Scene.qml")), error);
+        EXPECT_TRUE(shown_.window) << error.toStdString();
+        return shown_.window ? shown_.window->contentItem() : nullptr;
+    }
+
+private:
+    std::unique_ptr<ViewScene> scene_;
+    ViewScene::ShownScreen shown_;
 };
 
 } // namespace
@@ -171,13 +189,9 @@ TEST_P(ImportSharedList, LeavingThePageDoesNotCutTheImport)
 
 TEST_P(ImportSharedList, ThePageShowsTheSourcesThePreviewAndTheRedCard)
 {
-    ViewScene scene(*settings);
-    auto* controller = page().release();
-    QString error;
-    const auto shownScreen = scene.showScreen("ImportSharedListScreen", controller,
-                                              QUrl::fromLocalFile(path("Scene.qml")), error);
-    ASSERT_TRUE(shownScreen.window) << error.toStdString();
-    QQuickItem* root = shownScreen.window->contentItem();
+    ImportSharedListController* controller = nullptr;
+    QQuickItem* root = showPage(controller);
+    ASSERT_TRUE(root);
     ASSERT_TRUE(ViewScene::findShown(root, "pasteFromClipboardButton"));
     EXPECT_FALSE(ViewScene::findShown(root, "importPreviewCard"));
 
@@ -202,13 +216,9 @@ TEST_P(ImportSharedList, ThePageShowsTheSourcesThePreviewAndTheRedCard)
 // the limit the core would refuse it with; a title at that limit is shown in a few lines.
 TEST_P(ImportSharedList, ALongTitleIsRefusedOrShortenedAtOnce)
 {
-    ViewScene scene(*settings);
-    auto* controller = page().release();
-    QString error;
-    const auto shownScreen = scene.showScreen("ImportSharedListScreen", controller,
-                                              QUrl::fromLocalFile(path("Scene.qml")), error);
-    ASSERT_TRUE(shownScreen.window) << error.toStdString();
-    QQuickItem* root = shownScreen.window->contentItem();
+    ImportSharedListController* controller = nullptr;
+    QQuickItem* root = showPage(controller);
+    ASSERT_TRUE(root);
 
     const auto paste = [&](const QString& title) {
         clipboard = QStringLiteral("title: ") + title + QStringLiteral("\nbooks: []\n");
