@@ -128,8 +128,8 @@ TEST_P(PeerCatalogueSources, ALibraryThatForbidsKeepingItsCatalogueIsShownButKep
 
     makeSession(argsFor(peerB, urlB));
     startAndLoad();
-    ASSERT_TRUE(waitFor([&] { return session->books().size() == 3; }));
-    EXPECT_TRUE(session->catalogueNotKept());
+    EXPECT_TRUE(
+        waitFor([&] { return session->books().size() == 3 && session->catalogueNotKept(); }));
     pauseFor(200);
     EXPECT_FALSE(session->cacheSaveRunning());
     EXPECT_TRUE(storedTitles(urlB).empty()) << "the copy kept before goes too";
