@@ -28,9 +28,9 @@ protected:
         listenerC = listener.body["port"].get<std::uint16_t>();
         // Nobody validates connections by hand: a library that proves its key is active at once.
         const Json modules = {{"enabled_modules", {"network"}}};
-        for (const auto& set : {onA("PUT", "/api/profile", modules),
-                                onB("PUT", "/api/profile", modules),
-                                onC("PUT", "/api/profile", modules)})
+        for (const auto& set :
+             {onA("PUT", "/api/profile", modules), onB("PUT", "/api/profile", modules),
+              onC("PUT", "/api/profile", modules)})
             ASSERT_EQ(set.status, 200);
     }
     void TearDown() override
@@ -48,8 +48,7 @@ protected:
     // `from` introduces itself on the listener at `to` and saves it; answers `from`'s id for it.
     using Local = std::function<Answer(const std::string&, const std::string&, const Json&)>;
     std::int64_t connect(const Local& from, const std::string& fromName, const std::string& fromUrl,
-                         const std::string& toName, const std::string& toHost,
-                         std::uint16_t toPort)
+                         const std::string& toName, const std::string& toHost, std::uint16_t toPort)
     {
         const auto own = from("GET", "/api/config", nullptr).body;
         Json offer = {{"name", fromName}, {"url", fromUrl}};
@@ -57,8 +56,7 @@ protected:
             offer[key] = own[key];
         const auto handshake = call(toHost, toPort, "POST", "/api/peers/incoming", offer);
         EXPECT_EQ(handshake.body.value("status", ""), "active") << handshake.body.dump();
-        Json save = {{"name", toName},
-                     {"url", "http://" + toHost + ":" + std::to_string(toPort)}};
+        Json save = {{"name", toName}, {"url", "http://" + toHost + ":" + std::to_string(toPort)}};
         for (const char* key : {"library_uuid", "ed25519_public_key", "x25519_public_key"})
             save[key] = handshake.body[key];
         return from("POST", "/api/peers/connect", save).body.value("id", std::int64_t{0});
@@ -68,8 +66,8 @@ protected:
     int fromA(const std::string& url, const std::string& key, const Json& message)
     {
         const auto keys = core::devices::LocalInstallation::current().requireKeys();
-        return core::peers::PeerClient(url).signedPost(keys, key, core::peers::PeerLoans::kPath,
-                                                       message)
+        return core::peers::PeerClient(url)
+            .signedPost(keys, key, core::peers::PeerLoans::kPath, message)
             .status;
     }
 
