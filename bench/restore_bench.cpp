@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace vellumora;
@@ -198,8 +199,21 @@ void plainCopy(benchmark::State& state)
     fs::remove(target);
 }
 
-// After a replace restore of the archive without covers, the copy the core kept goes back.
-void rollBack(benchmark::State& state)
+// Drops the file's pages from the system's cache, as hours of other work do to a file nobody
+// read meanwhile (after a restore the application starts again on the new library).
+void forgetCachedPages(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// After a replace restore of the archive without covers, the copy the core kept goes back; its
+// pages still in the system's cache, or not.
+void rollBack(benchmark::State& state, bool cold)
 {
     const fs::path live = work() / "live.db";
     const fs::path covers = work() / "rollback-covers";
@@ -216,6 +230,8 @@ void rollBack(benchmark::State& state)
             break;
         }
         ::sync();
+        if (cold)
+            forgetCachedPages(point->path);
         state.ResumeTiming();
         stalling(
             [](RestoreService& s, QString path) -> QCoro::Task<bool> {
@@ -426,10 +442,13 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-    benchmark::RegisterBenchmark("RollBack/100000", rollBack)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    for (const bool cold : {false, true})
+        benchmark::RegisterBenchmark(cold ? "RollBack/100000/point-not-cached"
+                                          : "RollBack/100000/point-cached",
+                                     rollBack, cold)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     benchmark::RegisterBenchmark("SheetRefresh/11", sheetRefresh)->Unit(benchmark::kMillisecond);
     const std::pair<const char*, const char*> settingsActions[] = {
         {kJsonRestore, "catalogue JSON restore from the settings, 100k books"},
