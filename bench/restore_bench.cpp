@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -89,25 +90,22 @@ QCoro::Task<bool> writeArchive(std::string archive, std::string covers)
     co_return true;
 }
 
-// The two archives of the library: with its covers and without.
-struct Archives
+// The archives of the library, each made when a benchmark first needs it: with its covers
+// (gigabytes) and without.
+fs::path archiveOf(bool withCovers)
 {
-    fs::path withCovers;
-    fs::path withoutCovers;
-};
-const Archives& archives()
-{
-    static const Archives made = [] {
-        fs::create_directories(work());
-        copyLibrary(work() / "source.db");
-        openDatabase(work() / "source.db");
-        Archives a{work() / "covers.vlbackup", work() / "plain.vlbackup"};
-        fs::create_directories(work() / "no-covers");
-        runToEnd(writeArchive(a.withCovers.string(), (schedulerData() / "covers-100000").string()));
-        runToEnd(writeArchive(a.withoutCovers.string(), (work() / "no-covers").string()));
-        return a;
-    }();
-    return made;
+    static std::map<bool, fs::path> made;
+    if (const auto it = made.find(withCovers); it != made.end())
+        return it->second;
+    const fs::path source = work() / "source.db";
+    copyLibrary(source);
+    openDatabase(source);
+    fs::create_directories(work() / "no-covers");
+    const fs::path archive = work() / (withCovers ? "covers.vlbackup" : "plain.vlbackup");
+    runToEnd(writeArchive(archive.string(), withCovers
+                                                ? (schedulerData() / "covers-100000").string()
+                                                : (work() / "no-covers").string()));
+    return made[withCovers] = archive;
 }
 
 PreferenceStore& prefs()
@@ -138,7 +136,7 @@ std::unique_ptr<RestoreService> freshLibrary(const fs::path& live, const fs::pat
 
 void readManifest(benchmark::State& state)
 {
-    const std::string archive = archives().withCovers.string();
+    const std::string archive = archiveOf(true).string();
     for (auto _ : state)
         benchmark::DoNotOptimize(runInEventLoop(native::readManifestFfi(archive)));
 }
@@ -153,7 +151,7 @@ template <class T> T stalling(QCoro::Task<T> task, double& stallMs)
 
 void replaceRestore(benchmark::State& state)
 {
-    const fs::path archive = archives().withCovers;
+    const fs::path archive = archiveOf(true);
     const fs::path live = work() / "live.db";
     const fs::path covers = work() / "restored-covers";
     double stall = 0;
@@ -188,7 +186,7 @@ void replaceRestore(benchmark::State& state)
 
 void plainCopy(benchmark::State& state)
 {
-    const fs::path archive = archives().withCovers;
+    const fs::path archive = archiveOf(true);
     const fs::path target = work() / "copy.vlbackup";
     for (auto _ : state) {
         state.PauseTiming();
@@ -221,9 +219,8 @@ void rollBack(benchmark::State& state, bool cold)
     for (auto _ : state) {
         state.PauseTiming();
         auto service = freshLibrary(live, covers);
-        const RestoreOutcome outcome = runInEventLoop(
-            service->restore(QString::fromStdString(archives().withoutCovers.string()),
-                             QStringLiteral("replace"), false));
+        const RestoreOutcome outcome = runInEventLoop(service->restore(
+            QString::fromStdString(archiveOf(false).string()), QStringLiteral("replace"), false));
         const auto point = runInEventLoop(service->latestRollback());
         if (!outcome.summary || !point) {
             state.SkipWithError("no rollback point after the restore");
@@ -268,7 +265,7 @@ const fs::path& otherArchive()
 // The archive of the library itself (nothing to add), or of another one (every book added).
 void mergeRestore(benchmark::State& state, bool another)
 {
-    const fs::path archive = another ? otherArchive() : archives().withoutCovers;
+    const fs::path archive = another ? otherArchive() : archiveOf(false);
     const fs::path live = work() / "live.db";
     const fs::path covers = work() / "merge-covers";
     double stall = 0;
