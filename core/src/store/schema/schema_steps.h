@@ -43,5 +43,7 @@ std::string gameCoverStep();
 std::string peerLoansStep();
 // 22: the check code of a pairing and, until it is known, the nonces it is made from.
 std::string devicePairingCheckStep();
+// 23: loans made through the hub's borrow requests, on both sides.
+std::string hubLoansStep();
 
 } // namespace vellumora::core::store::schema
