@@ -218,7 +218,7 @@ TEST_P(BackupActionsTest, JsonExportAndRestoreBringABookBack)
     };
     messages.clear();
     awaitTask(actions->restoreCatalogJson());
-    EXPECT_EQ(messages, QStringList{QStringLiteral("error: Erreur de restauration : Exception: "
+    EXPECT_EQ(messages, QStringList{QStringLiteral("error: Restore error: Exception: "
                                                    "The file big.json is larger than 256 MiB")});
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Dune"), QStringLiteral("Emma")}));
 }
