@@ -43,5 +43,7 @@ std::string gameCoverStep();
 std::string peerLoansStep();
 // 22: the check code of a pairing and, until it is known, the nonces it is made from.
 std::string devicePairingCheckStep();
+// 23: pairings made to copy a library onto another installation, kept apart from linked devices.
+std::string deviceClonePairingStep();
 
 } // namespace vellumora::core::store::schema
