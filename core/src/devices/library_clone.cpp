@@ -84,9 +84,8 @@ std::pair<int, std::string> LibraryClone::serve(const protocol::CoreLinkedDevice
 {
     auto& db = *installation_.database;
     const auto& keys = installation_.requireKeys();
-    std::string plain =
-        OrderedJson{{"library_uuid", keys.identity().libraryUuid}}.dump() + "\n" +
-        transfer::CatalogueExport::write(db);
+    std::string plain = OrderedJson{{"library_uuid", keys.identity().libraryUuid}}.dump() + "\n" +
+                        transfer::CatalogueExport::write(db);
     auto sealed = keys.unlock().seal(caller.x25519PublicKey, plain);
     sodium_memzero(plain.data(), plain.size());
     // Served once: the pairing was for this copy.
@@ -125,39 +124,41 @@ std::string LibraryClone::fetch(std::int32_t deviceId, const std::optional<std::
         {SyncSignature::kNonceHeader, signedHeaders.nonce},
         {SyncSignature::kSignatureHeader, signedHeaders.signature},
     };
-    const auto answer = boundedPost(client, kPath, headers, body, PairingProtocol::kSealedContentType,
-                                    kMaxCopyBytes, answerDeadline(kCopyDeadline));
+    const auto answer =
+        boundedPost(client, kPath, headers, body, PairingProtocol::kSealedContentType,
+                    kMaxCopyBytes, answerDeadline(kCopyDeadline));
     if (answer.tooLarge)
         throw PairingError(kCloneBadGateway, "The copy from " + *base + " is larger than " +
-                                            std::to_string(kMaxCopyBytes) + " bytes");
+                                                 std::to_string(kMaxCopyBytes) + " bytes");
     if (answer.late)
         throw PairingError(kCloneBadGateway, "The copy from " + *base + " did not come in time");
     if (!answer.result)
-        throw PairingError(kCloneBadGateway, "\"" + device->name + "\" cannot be reached at " + *base +
-                                            ": " + httplib::to_string(answer.result.error()));
+        throw PairingError(kCloneBadGateway, "\"" + device->name + "\" cannot be reached at " +
+                                                 *base + ": " +
+                                                 httplib::to_string(answer.result.error()));
     const auto& response = *answer.result;
     if (!SyncSignature::verifyResponse(
             device->ed25519PublicKey, signedHeaders.signature, response.status,
             response.get_header_value(SyncSignature::kTimestampHeader), answer.body,
             response.get_header_value(SyncSignature::kSignatureHeader), kContext))
         throw PairingError(kCloneBadGateway, "The answer from " + *base +
-                                            " has a bad signature: it is not \"" + device->name +
-                                            "\"");
+                                                 " has a bad signature: it is not \"" +
+                                                 device->name + "\"");
     if (response.status != 200)
         throw PairingError(kCloneBadGateway, "\"" + device->name + "\" refused the copy (" +
-                                            std::to_string(response.status) +
-                                            "): " + cloneRefusalText(answer.body));
+                                                 std::to_string(response.status) +
+                                                 "): " + cloneRefusalText(answer.body));
     auto plain = unlocked.open(device->x25519PublicKey, answer.body);
     if (!plain)
         throw PairingError(kCloneBadGateway, "The copy from \"" + device->name +
-                                            "\" is not sealed for this installation");
+                                                 "\" is not sealed for this installation");
     const auto newline = plain->find('\n');
     const auto header = OrderedJson::parse(plain->substr(0, newline), nullptr, false);
     if (newline == std::string::npos || !header.is_object() || !header.contains("library_uuid") ||
         !header["library_uuid"].is_string() ||
         header["library_uuid"].get_ref<const std::string&>().empty())
-        throw PairingError(kCloneBadGateway, "The copy from \"" + device->name +
-                                            "\" does not name its library");
+        throw PairingError(kCloneBadGateway,
+                           "The copy from \"" + device->name + "\" does not name its library");
     const auto libraryUuid = header["library_uuid"].get<std::string>();
     HeldCopies::instance().hold(deviceId, {libraryUuid, plain->substr(newline + 1),
                                            std::chrono::steady_clock::now() + kStagedFor});
@@ -178,8 +179,8 @@ LibraryClone::Committed LibraryClone::commit(std::int32_t deviceId, const std::s
     Committed committed{libraryUuid};
     try {
         installation_.database->write([&](SQLite::Database& connection) {
-            const auto counts =
-                transfer::CatalogueImport::appendIn(connection, copy->document, {"books", "contacts"});
+            const auto counts = transfer::CatalogueImport::appendIn(connection, copy->document,
+                                                                    {"books", "contacts"});
             committed.books = counts.at("books");
             committed.contacts = counts.at("contacts");
             // The copy speaks for its library with keys of its own, made here: secret keys never

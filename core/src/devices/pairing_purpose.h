@@ -7,11 +7,7 @@ namespace vellumora::core::devices {
 
 // What a pairing is for: linking a device of the same library (it syncs from then on), or one
 // copy of this library onto another installation (it is served that copy once and goes away).
-enum class PairingPurpose
-{
-    link,
-    clone
-};
+enum class PairingPurpose { link, clone };
 
 inline const char* purposeText(PairingPurpose purpose)
 {

@@ -45,14 +45,13 @@ protected:
     // The source shows a code for a copy; this core pairs with it. The device id here.
     std::int32_t pairWithSource()
     {
-        const auto offer = core::devices::PairingOffers(*source.database)
-                               .create("Source PC", "library-source",
-                                       core::devices::SyncSignature::unixNow(),
-                                       PairingPurpose::clone);
-        const auto [status, joined] = postJson(localPort, "/api/devices/pair/join",
-                                               {{"peer_url", source.baseUrl()},
-                                                {"code", offer.code},
-                                                {"device_name", "Laptop"}});
+        const auto offer =
+            core::devices::PairingOffers(*source.database)
+                .create("Source PC", "library-source", core::devices::SyncSignature::unixNow(),
+                        PairingPurpose::clone);
+        const auto [status, joined] = postJson(
+            localPort, "/api/devices/pair/join",
+            {{"peer_url", source.baseUrl()}, {"code", offer.code}, {"device_name", "Laptop"}});
         EXPECT_EQ(status, 200) << joined.dump();
         EXPECT_EQ(joined.value("purpose", ""), "clone");
         return joined.value("id", 0);
@@ -89,15 +88,14 @@ protected:
              core.call<protocol::GetAllBooks>(protocol::Unset{}, std::nullopt, std::nullopt))
             titles.push_back(book.title);
         const auto config = nlohmann::json::parse(local.Get("/api/config")->body);
-        return {{"titles", titles},
-                {"contacts", nlohmann::json::parse(local.Get("/api/contacts")->body)["contacts"]},
-                {"keys", nlohmann::json::parse(core.call<protocol::GetPublicKeysFfi>())},
-                {"library_uuid", config["library_uuid"]},
-                {"identities", core::CoreContext::instance().database()->read(
-                                   [](SQLite::Database& db) {
-                                       return db.execAndGet("SELECT count(*) FROM identities")
-                                           .getInt();
-                                   })}};
+        return {
+            {"titles", titles},
+            {"contacts", nlohmann::json::parse(local.Get("/api/contacts")->body)["contacts"]},
+            {"keys", nlohmann::json::parse(core.call<protocol::GetPublicKeysFfi>())},
+            {"library_uuid", config["library_uuid"]},
+            {"identities", core::CoreContext::instance().database()->read([](SQLite::Database& db) {
+                 return db.execAndGet("SELECT count(*) FROM identities").getInt();
+             })}};
     }
 
     SecondInstallation source{"library-source"};
@@ -134,8 +132,7 @@ TEST_F(LibraryClone, TheCopyIsTakenWithTheLibrarysUuidAndKeysOfItsOwn)
     EXPECT_EQ(after["library_uuid"], "library-source");
     // Keys of its own: secret keys never travel.
     EXPECT_NE(after["keys"]["ed25519"], before["keys"]["ed25519"]);
-    EXPECT_NE(after["keys"]["ed25519"],
-              core::crypto::toHex(source.keys->ed25519().data(), 32));
+    EXPECT_NE(after["keys"]["ed25519"], core::crypto::toHex(source.keys->ed25519().data(), 32));
     EXPECT_TRUE(LinkedDeviceRepository(*core::CoreContext::instance().database())
                     .list({}, PairingPurpose::clone)
                     .empty());
