@@ -417,6 +417,12 @@ QCoro::Task<void> ThemeProvider::setNetworkDiscoveryEnabled(bool on,
         } catch (...) {
             log(QStringLiteral("Error stopping mDNS: ") + errorText(std::current_exception()));
         }
+        try {
+            co_await link_->releasePeerListener();
+        } catch (...) {
+            log(QStringLiteral("Error releasing the peer listener: ") +
+                errorText(std::current_exception()));
+        }
     }
 }
 
