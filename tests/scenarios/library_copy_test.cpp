@@ -16,10 +16,10 @@ protected:
     {
         addBookWithCopy(source, "The Quiet Orchard", "9780000000017");
         addBookWithCopy(source, "A Lantern for Winter", "9780000000024");
-        ASSERT_EQ(source.post("/api/contacts", {{"name", "Ada Lovelace"}, {"type", "borrower"}})
-                      .status /
-                      100,
-                  2);
+        ASSERT_EQ(
+            source.post("/api/contacts", {{"name", "Ada Lovelace"}, {"type", "borrower"}}).status /
+                100,
+            2);
         addBookWithCopy(target, "Already Here", "9780000000031");
     }
 
@@ -30,20 +30,21 @@ protected:
                                        {{"uuid", source.libraryUuid()}, {"device_name", "Desk"}});
         EXPECT_EQ(offer.status, 200) << offer.body.dump();
         code = offer.body.value("code", "");
-        const auto joined = target.post(
-            "/api/devices/pair/join",
-            {{"peer_url", proxy.url()}, {"code", code}, {"device_name", "Laptop"}});
+        const auto joined =
+            target.post("/api/devices/pair/join",
+                        {{"peer_url", proxy.url()}, {"code", code}, {"device_name", "Laptop"}});
         EXPECT_EQ(joined.status, 200) << joined.body.dump();
-        const auto onSource = source.get("/api/devices?purpose=clone").body.value("devices", Json::array());
+        const auto onSource =
+            source.get("/api/devices?purpose=clone").body.value("devices", Json::array());
         EXPECT_EQ(onSource.size(), 1u);
         if (onSource.empty())
             return 0;
         EXPECT_EQ(onSource[0]["check_code"], joined.body["check_code"]);
         const auto id = joined.body.value("id", std::int64_t{0});
-        EXPECT_EQ(source.post("/api/devices/" + std::to_string(onSource[0]["id"].get<int>()) +
-                              "/confirm")
-                      .status,
-                  200);
+        EXPECT_EQ(
+            source.post("/api/devices/" + std::to_string(onSource[0]["id"].get<int>()) + "/confirm")
+                .status,
+            200);
         EXPECT_EQ(target.post("/api/devices/" + std::to_string(id) + "/confirm").status, 200);
         return id;
     }
@@ -100,8 +101,9 @@ TEST_F(LibraryCopy, ACopyChangedOnTheWayIsRefusedAndLeavesTheTargetAsItWas)
     ASSERT_NE(id, 0);
     const auto fetched = target.post("/api/devices/clone/" + std::to_string(id) + "/fetch");
     EXPECT_EQ(fetched.status, 502) << fetched.body.dump();
-    EXPECT_EQ(target.post("/api/devices/clone/" + std::to_string(id) + "/commit",
-                          {{"library_uuid", source.libraryUuid()}})
+    EXPECT_EQ(target
+                  .post("/api/devices/clone/" + std::to_string(id) + "/commit",
+                        {{"library_uuid", source.libraryUuid()}})
                   .status,
               409)
         << "nothing is held to take";

@@ -31,8 +31,8 @@ QStringList findPeerUrls(const protocol::CoreLinkedDevice& device,
         }
         if (!pairing_keys::sameKey(announced, key))
             continue;
-        const QStringList addresses = peer.addresses.isEmpty() ? QStringList{peer.host}
-                                                               : peer.addresses;
+        const QStringList addresses =
+            peer.addresses.isEmpty() ? QStringList{peer.host} : peer.addresses;
         for (const QString& address : addresses) {
             const QString url = QStringLiteral("http://%1:%2").arg(address).arg(peer.port);
             if (!address.isEmpty() && !urls.contains(url))

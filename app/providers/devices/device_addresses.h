@@ -4,8 +4,8 @@
 #include "services/peers/mdns_service.h"
 
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 

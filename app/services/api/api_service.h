@@ -325,8 +325,7 @@ public:
     // in one transaction ({"library_uuid", "books", "contacts"}), or drops it. Each raises a
     // refusal with the core's "error".
     static QCoro::Task<QString> fetchLibraryCopy(int deviceId);
-    static QCoro::Task<nlohmann::ordered_json> commitLibraryCopy(int deviceId,
-                                                                 QString libraryUuid);
+    static QCoro::Task<nlohmann::ordered_json> commitLibraryCopy(int deviceId, QString libraryUuid);
     static QCoro::Task<void> discardLibraryCopy(int deviceId);
     // True when the peer took the push (200); never raises.
     QCoro::Task<bool> pushBackupToPeer(QString peerBaseUrl);

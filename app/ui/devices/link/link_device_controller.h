@@ -75,9 +75,8 @@ public:
         // "check_code"}).
         std::function<QCoro::Task<nlohmann::ordered_json>()> copyPairings;
         // The own core pairs with the installation at `baseUrl`: {"id", "name", "check_code"}.
-        std::function<QCoro::Task<nlohmann::ordered_json>(QString code, QString deviceName,
-                                                          QString baseUrl, QString name,
-                                                          QString libraryUuid)>
+        std::function<QCoro::Task<nlohmann::ordered_json>(
+            QString code, QString deviceName, QString baseUrl, QString name, QString libraryUuid)>
             pair;
         std::function<QCoro::Task<void>(int id)> confirmPairing;
         std::function<QCoro::Task<void>(int id)> removePairing;

@@ -83,10 +83,10 @@ QCoro::Task<void> LinkDeviceController::linkDevice()
     if (!self)
         co_return;
     const int id = joined.is_object() ? joined.value("id", 0) : 0;
-    const auto checkCode = joined.is_object() && joined.contains("check_code") &&
-                                   joined["check_code"].is_string()
-                               ? QString::fromStdString(joined["check_code"].get<std::string>())
-                               : QString();
+    const auto checkCode =
+        joined.is_object() && joined.contains("check_code") && joined["check_code"].is_string()
+            ? QString::fromStdString(joined["check_code"].get<std::string>())
+            : QString();
     if (failure || id == 0 || checkCode.isEmpty()) {
         // A refused or unreachable source: nothing changed here, and the page closes.
         const QString reason = failure ? joinFailureText(failure) : QStringLiteral("Status 200");
@@ -141,8 +141,7 @@ QCoro::Task<ordered_json> LinkDeviceController::takeOver(int id, QString uuid)
 
 QCoro::Task<void> LinkDeviceController::finishJoin(bool confirm)
 {
-    if (!joinCheck_ || stage_ != QLatin1String("check") ||
-        (confirm && joinCheck_->code.isEmpty()))
+    if (!joinCheck_ || stage_ != QLatin1String("check") || (confirm && joinCheck_->code.isEmpty()))
         co_return;
     QPointer<LinkDeviceController> self(this);
     const int id = joinCheck_->id;
@@ -196,12 +195,11 @@ QCoro::Task<void> LinkDeviceController::finishJoin(bool confirm)
         endLinking();
         co_return;
     }
-    deps_.snackBars.success(text("link_device_success") + QStringLiteral(" (") +
-                                QString::number(joinCount(taken, "books")) +
-                                QStringLiteral(" livres, ") +
-                                QString::number(joinCount(taken, "contacts")) +
-                                QStringLiteral(" contacts)"),
-                            kLinkSuccessMs);
+    deps_.snackBars.success(
+        text("link_device_success") + QStringLiteral(" (") +
+            QString::number(joinCount(taken, "books")) + QStringLiteral(" livres, ") +
+            QString::number(joinCount(taken, "contacts")) + QStringLiteral(" contacts)"),
+        kLinkSuccessMs);
     endLinking();
     back();
 }

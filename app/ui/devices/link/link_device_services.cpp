@@ -26,8 +26,9 @@ QCoro::Task<void> storeLinkedLibraryUuid(QString uuid)
 QCoro::Task<void> confirmCopyPairing(int id)
 {
     const HttpClient local = ApiService::localServerClient();
-    HttpRequest request = HttpRequest::make(
-        "POST", QStringLiteral("/api/devices/%1/confirm").arg(id), nlohmann::ordered_json::object());
+    HttpRequest request =
+        HttpRequest::make("POST", QStringLiteral("/api/devices/%1/confirm").arg(id),
+                          nlohmann::ordered_json::object());
     co_await local.send(std::move(request));
 }
 

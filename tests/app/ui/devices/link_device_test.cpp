@@ -271,7 +271,8 @@ TEST_P(LinkDevice, EveryStepThatFailsLeavesThisInstallationAsItWas)
         ASSERT_EQ(controller->stage(), "check") << failing;
         sourceConfirms();
         awaitTask(controller->finishJoin(true));
-        EXPECT_EQ(messages.last().toStdString(), std::string("error: link_device_error: ") + failing);
+        EXPECT_EQ(messages.last().toStdString(),
+                  std::string("error: link_device_error: ") + failing);
         unchanged(failing);
     }
     EXPECT_EQ(closed, 3);
@@ -292,19 +293,18 @@ TEST_P(LinkDevice, TheShareSideServesItsCopyOnlyOnceItsUserConfirmed)
     EXPECT_NE(listenerPort.toInt(), ApiService::httpPort()) << "never the local API's port";
 
     // B pairs with the code; within a tick the check code shows here.
-    const HttpResponse joined = awaitTask(sourceApi.post(
-        "/api/devices/pair/join",
-        ordered_json{{"peer_url", "http://127.0.0.1:" + listenerPort.toStdString()},
-                     {"code", controller->code().toStdString()},
-                     {"device_name", "Desk"}}));
+    const HttpResponse joined = awaitTask(
+        sourceApi.post("/api/devices/pair/join",
+                       ordered_json{{"peer_url", "http://127.0.0.1:" + listenerPort.toStdString()},
+                                    {"code", controller->code().toStdString()},
+                                    {"device_name", "Desk"}}));
     ASSERT_EQ(joined.statusCode, 200);
     const int onB = joined.data["id"].get<int>();
-    awaitTask(sourceApi.post(QStringLiteral("/api/devices/%1/confirm").arg(onB),
-                             ordered_json::object()));
+    awaitTask(
+        sourceApi.post(QStringLiteral("/api/devices/%1/confirm").arg(onB), ordered_json::object()));
     const auto fetch = [&] {
-        HttpRequest request =
-            HttpRequest::make("POST", QStringLiteral("/api/devices/clone/%1/fetch").arg(onB),
-                              ordered_json::object());
+        HttpRequest request = HttpRequest::make(
+            "POST", QStringLiteral("/api/devices/clone/%1/fetch").arg(onB), ordered_json::object());
         request.acceptStatus = [](int) { return true; };
         return awaitTask(sourceApi.send(std::move(request)));
     };
