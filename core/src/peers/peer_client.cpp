@@ -53,6 +53,12 @@ void throwIfCutOff(const BoundedAnswer& answer, std::size_t maxBytes)
         throw PeerCallError(0, errorText(answer.result.error()));
 }
 
+bool forbidsCaching(const httplib::Headers& headers)
+{
+    const auto it = headers.find(PeerClient::kCachingHeader);
+    return it != headers.end() && it->second == PeerClient::kCachingForbidden;
+}
+
 Json parseBody(const std::string& text)
 {
     auto json = Json::parse(text, nullptr, false);
@@ -172,11 +178,14 @@ std::vector<RawCatalogBook> PeerClient::catalogue() const
     return catalogue(cursor);
 }
 
-std::vector<RawCatalogBook> PeerClient::catalogue(std::optional<std::int64_t>& cursor) const
+std::vector<RawCatalogBook> PeerClient::catalogue(std::optional<std::int64_t>& cursor,
+                                                  bool* cachingAllowed) const
 {
     int status = 0;
     httplib::Headers headers;
     auto text = get("/api/books", kMaxCatalogueBytes, status, &headers);
+    if (cachingAllowed)
+        *cachingAllowed = !forbidsCaching(headers);
     cursor.reset();
     if (const auto it = headers.find("X-Catalog-Cursor"); it != headers.end()) {
         std::int64_t value = -1;
@@ -236,7 +245,9 @@ std::optional<Json> PeerClient::publicProfile() const
 std::optional<PeerClient::Delta> PeerClient::delta(std::int64_t since) const
 {
     int status = 0;
-    const auto text = get("/api/books?since=" + std::to_string(since), kMaxCatalogueBytes, status);
+    httplib::Headers headers;
+    const auto text =
+        get("/api/books?since=" + std::to_string(since), kMaxCatalogueBytes, status, &headers);
     if (status == 410)
         return std::nullopt;
     if (status != 200)
@@ -247,6 +258,7 @@ std::optional<PeerClient::Delta> PeerClient::delta(std::int64_t since) const
         !body["latest_cursor"].is_number_integer())
         throw PeerCallError(200, "The peer's catalogue changes are not readable");
     Delta delta;
+    delta.cachingAllowed = !forbidsCaching(headers);
     delta.latestCursor = body["latest_cursor"].get<std::int64_t>();
     delta.hasMore = body.value("has_more", false);
     const auto ops = body.find("operations");

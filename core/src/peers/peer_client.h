@@ -79,8 +79,14 @@ public:
     // The peer's public catalogue (its owned books that are not private): each book with a
     // numeric "id", as compact JSON text.
     std::vector<RawCatalogBook> catalogue() const;
-    // The same with the catalogue cursor the peer gave with it ("X-Catalog-Cursor").
-    std::vector<RawCatalogBook> catalogue(std::optional<std::int64_t>& cursor) const;
+    // The same with the catalogue cursor the peer gave with it ("X-Catalog-Cursor") and, when
+    // asked, whether the peer lets this library keep a copy ("X-Catalog-Caching").
+    std::vector<RawCatalogBook> catalogue(std::optional<std::int64_t>& cursor,
+                                          bool* cachingAllowed = nullptr) const;
+
+    // The header by which a library says that its catalogue must not be kept by others.
+    static constexpr const char* kCachingHeader = "X-Catalog-Caching";
+    static constexpr const char* kCachingForbidden = "forbidden";
 
     // The changes of the peer's catalogue after `since`; nothing when the peer no longer knows
     // that cursor (410). Throws PeerCallError for other failures.
@@ -89,6 +95,7 @@ public:
         std::vector<CatalogOperation> operations;
         std::int64_t latestCursor = 0;
         bool hasMore = false;
+        bool cachingAllowed = true;
     };
     std::optional<Delta> delta(std::int64_t since) const;
     // The peer's public profile (its name and avatar); none when the peer does not serve one

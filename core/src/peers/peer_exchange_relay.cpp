@@ -8,8 +8,10 @@
 #include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
+#include "core/devices/sync_signature.h"
 #include "core/http/request_body.h"
 #include "core/hub/hub_address.h"
+#include "core/peers/connection_proof.h"
 #include "core/peers/peer_address.h"
 #include "core/peers/peer_catalog_store.h"
 #include "core/peers/peer_client.h"
@@ -94,6 +96,9 @@ std::pair<int, Json> PeerExchange::depositConnectionRequest(const PeerRow& peer)
     for (const auto& [key, value] : config.items())
         if (!value.is_null())
             message[key] = value;
+    // Signed, so that a library that does not validate connections by hand can take it at once.
+    if (installation_.keys)
+        connection_proof::sign(message, *installation_.keys, devices::SyncSignature::unixNow());
     const auto bytes = message.dump();
     const auto outcome = attemptDeposit(peer.id, bytes);
     if (outcome.empty())

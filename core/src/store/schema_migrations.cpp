@@ -194,6 +194,7 @@ CREATE TABLE game_leaderboard_rows (
         "CREATE INDEX peer_catalogue_views_by_day ON peer_catalogue_views (day);",
         schema::peerLoansStep(),
         schema::devicePairingCheckStep(),
+        schema::hubLoansStep(),
         schema::deviceClonePairingStep(),
     };
     return list;

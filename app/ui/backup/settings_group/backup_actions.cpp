@@ -1,5 +1,6 @@
 #include "ui/backup/settings_group/backup_actions.h"
 
+#include "providers/book_refresh_notifier.h"
 #include "providers/theme_provider.h"
 #include "services/api/api_service.h"
 #include "services/app_exception.h"
@@ -325,6 +326,8 @@ QCoro::Task<void> BackupActions::restoreCatalogJson()
         if (!reply.hasStatus(200))
             throw AppException(
                 errorField(reply).value_or(QStringLiteral("Échec de la restauration")));
+        // The whole catalogue was replaced: the lists show it anew.
+        d_.bookRefresh.refresh();
         snackBars.success(QStringLiteral("Bibliothèque restaurée avec succès !"),
                           kRestoredMessageMs);
     } catch (...) {

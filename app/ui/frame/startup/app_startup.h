@@ -70,6 +70,10 @@ public:
         // the saved order of the library page. None: nothing read.
         std::function<QCoro::Task<BookCatalogue>(SortBy, SortDir)> readCatalogue =
             &readCoreCatalogue;
+        // Starts the core's peer listener, on the port it had last time when that one is free;
+        // answers the port it listens on, none when it could not start.
+        std::function<QCoro::Task<std::optional<int>>(int preferredPort)> startPeerListener =
+            &startCorePeerListener;
     };
 
     AppStartup(PreferenceStore& prefs, Options options);
@@ -81,6 +85,7 @@ public:
     // The core's whole catalogue, decoded on the catalogue thread; the order by `by` / `dir` is
     // then made at once on a worker, for the library page's first load (CatalogueOrderAhead).
     static QCoro::Task<BookCatalogue> readCoreCatalogue(SortBy by, SortDir dir);
+    static QCoro::Task<std::optional<int>> startCorePeerListener(int preferredPort);
 
 private:
     QCoro::Task<void> loadSettings(ThemeProvider& settings);
@@ -93,7 +98,7 @@ private:
         std::optional<QString> agreementKey;
     };
     QCoro::Task<Identity> initIdentity();
-    QCoro::Task<void> startDiscovery(ThemeProvider& settings, int port, Identity identity);
+    QCoro::Task<void> startDiscovery(ThemeProvider& settings, Identity identity);
     QCoro::Task<void> setUpRelay(int port);
 
     PreferenceStore& prefs_;

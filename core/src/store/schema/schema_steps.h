@@ -43,7 +43,9 @@ std::string gameCoverStep();
 std::string peerLoansStep();
 // 22: the check code of a pairing and, until it is known, the nonces it is made from.
 std::string devicePairingCheckStep();
-// 23: pairings made to copy a library onto another installation, kept apart from linked devices.
+// 23: loans made through the hub's borrow requests, on both sides.
+std::string hubLoansStep();
+// 24: pairings made to copy a library onto another installation, kept apart from linked devices.
 std::string deviceClonePairingStep();
 
 } // namespace vellumora::core::store::schema
