@@ -355,8 +355,10 @@ public:
     QCoro::Task<ApiResponse> syncPeer(QString peerUrl, bool skipLan = false);
     // Starts the core's peer listener (all interfaces) on `preferredPort`, or on any free port
     // when that one is taken; answers the port it listens on, none when it could not start.
-    // Start-up calls it while local-network discovery is on.
-    QCoro::Task<std::optional<int>> startPeerListener(int preferredPort);
+    // Start-up calls it while local-network discovery is on. With `discovery` false discovery
+    // does not hold it: the core runs it only while a linked device or a pairing needs it (none
+    // when nothing does).
+    QCoro::Task<std::optional<int>> startPeerListener(int preferredPort, bool discovery = true);
 
     // --- Peer catalogues (api_service_peer_catalogue.cpp) ---
     // A peer's public catalogue. Bridge mode asks the core's proxy search (which keeps the stored
