@@ -70,14 +70,6 @@ private:
     std::map<std::int32_t, HeldCopy> copies_;
 };
 
-std::string cloneRefusalText(const std::string& body)
-{
-    const auto json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_object() && json.contains("error") && json["error"].is_string())
-        return json["error"].get<std::string>();
-    return body.substr(0, 200);
-}
-
 } // namespace
 
 std::pair<int, std::string> LibraryClone::serve(const protocol::CoreLinkedDevice& caller) const
@@ -147,7 +139,7 @@ std::string LibraryClone::fetch(std::int32_t deviceId, const std::optional<std::
     if (response.status != 200)
         throw PairingError(kCloneBadGateway, "\"" + device->name + "\" refused the copy (" +
                                                  std::to_string(response.status) +
-                                                 "): " + cloneRefusalText(answer.body));
+                                                 "): " + refusalReason(answer.body));
     auto plain = unlocked.open(device->x25519PublicKey, answer.body);
     if (!plain)
         throw PairingError(kCloneBadGateway, "The copy from \"" + device->name +

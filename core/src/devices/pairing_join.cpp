@@ -27,14 +27,6 @@ constexpr int kJoinBadGateway = 502;
     throw PairingError(kJoinBadGateway, "The installation at " + base + " " + what);
 }
 
-std::string joinRefusalText(const std::string& body)
-{
-    const auto json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_object() && json.contains("error") && json["error"].is_string())
-        return json["error"].get<std::string>();
-    return body.substr(0, 200);
-}
-
 class PairingCalls
 {
 public:
@@ -70,10 +62,10 @@ public:
                                                     httplib::to_string(answer.result.error()));
         const int status = answer.result->status;
         if (status == 403)
-            throw PairingError(403, joinRefusalText(answer.body));
+            throw PairingError(403, refusalReason(answer.body));
         if (status != 200)
             notTheProtocol(base_, "refused the pairing (" + std::to_string(status) +
-                                      "): " + joinRefusalText(answer.body));
+                                      "): " + refusalReason(answer.body));
         auto json = OrderedJson::parse(answer.body, nullptr, false);
         if (!json.is_object())
             notTheProtocol(base_, "answered something that is not a JSON object");

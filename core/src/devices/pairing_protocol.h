@@ -62,6 +62,10 @@ struct PairingProtocol
                                                               const char* name, std::size_t size);
 };
 
+// The reason another installation gave when it refused a request: its "error" when the answer is
+// {"error": text}, else the start of what it answered.
+std::string refusalReason(const std::string& body);
+
 // A pairing that could not be made, with the HTTP status the local API answers for it.
 class PairingError : public CoreError
 {

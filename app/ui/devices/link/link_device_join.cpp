@@ -46,6 +46,18 @@ long long joinCount(const ordered_json& map, const char* key)
     return map[key].get<long long>();
 }
 
+// Drops a held copy and the pairing it came through; a failure is only logged.
+QCoro::Task<void> dropPairing(std::function<QCoro::Task<void>(int)> discard, int id)
+{
+    try {
+        QCoro::Task<void> dropping = discard(id);
+        co_await std::move(dropping);
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Link device: the pairing could not be dropped: ") +
+            QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace
 
 void LinkDeviceController::endLinking()
@@ -147,13 +159,8 @@ QCoro::Task<void> LinkDeviceController::finishJoin(bool confirm)
     const int id = joinCheck_->id;
     const auto discard = deps_.discardCopy;
     if (!confirm) {
-        try {
-            QCoro::Task<void> dropping = discard(id);
-            co_await std::move(dropping);
-        } catch (const std::exception& e) {
-            log(QStringLiteral("Link device: the pairing could not be dropped: ") +
-                QString::fromUtf8(e.what()));
-        }
+        QCoro::Task<void> dropping = dropPairing(discard, id);
+        co_await std::move(dropping);
         if (self)
             endLinking();
         co_return;
@@ -178,13 +185,8 @@ QCoro::Task<void> LinkDeviceController::finishJoin(bool confirm)
     }
     if (failure) {
         // Nothing of the copy stays: neither it nor the pairing it came through.
-        try {
-            QCoro::Task<void> dropping = discard(id);
-            co_await std::move(dropping);
-        } catch (const std::exception& e) {
-            log(QStringLiteral("Link device: the pairing could not be dropped: ") +
-                QString::fromUtf8(e.what()));
-        }
+        QCoro::Task<void> dropping = dropPairing(discard, id);
+        co_await std::move(dropping);
     }
     if (!self)
         co_return;
