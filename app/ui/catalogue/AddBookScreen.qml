@@ -107,6 +107,7 @@ Page {
                         anchors.fill: parent
                         visible: !screen.controller.fetchingDetails
                         ToolTip.text: Texts.tr("lookup_isbn", Texts.language)
+                        Accessible.name: Texts.tr("lookup_isbn", Texts.language)
                         ToolTip.visible: hovered
                         contentItem: MaterialIcon { name: "search"; color: Theme.primary }
                         onClicked: screen.controller.lookUpNow()
