@@ -42,6 +42,7 @@ HeaderGradient {
                 required property int index
                 required property string modelData
                 objectName: "sticky_tabs_tab_" + index
+                Accessible.name: modelData
                 Layout.fillHeight: true
                 Layout.fillWidth: true
                 onClicked: header.tabTapped(index)
