@@ -27,6 +27,21 @@ class WalkFailure(Exception):
     pass
 
 
+def screen_pixel(x, y):
+    """The colour (r, g, b) of the screen at (x, y), read from xwd's dump of the root window."""
+    import struct
+    dump = subprocess.run(["xwd", "-root", "-silent"], check=True, capture_output=True).stdout
+    header = struct.unpack(">25I", dump[:100])
+    size, depth, width, byte_order, bits_per_pixel, bytes_per_line = (
+        header[0], header[3], header[4], header[7], header[11], header[12])
+    colours = header[19]
+    if bits_per_pixel != 32 or depth < 24:
+        raise WalkFailure(f"cannot read a screen of {depth} bits in {bits_per_pixel}")
+    at = size + colours * 12 + y * bytes_per_line + x * 4
+    b0, b1, b2, b3 = dump[at:at + 4]
+    return (b2, b1, b0) if byte_order == 0 else (b1, b2, b3)
+
+
 class App:
     def __init__(self, program, log_path, env):
         self.log_path = log_path
@@ -225,7 +240,15 @@ class Walker:
     # --- acting -------------------------------------------------------------------------
 
     def centre(self, acc):
-        x, y, w, h = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        """The middle of a node once it stopped moving (pages slide in, groups unfold)."""
+        last = None
+        for _ in range(30):
+            extents = tuple(acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
+            if extents == last:
+                break
+            last = extents
+            time.sleep(0.1)
+        x, y, w, h = last
         return x + w // 2, y + h // 2
 
     def click(self, name=None, role=None, description=None, within=None, contains=False):
@@ -263,8 +286,23 @@ class Walker:
         field = self.wait(f"the field {field_name!r}",
                           lambda: self.find(field_name, role) or
                           self.find(role=role, description=field_name))
-        self.click(field)
-        self.type(text)
+        for _ in range(3):
+            self.click(field)
+            self.type(text)
+            if text in self.text_of(field):
+                return field
+            # Keys typed before the field had the focus went elsewhere: again, over what is there.
+            self.key("End")
+            for _ in range(len(self.text_of(field))):
+                self.key("BackSpace")
+        raise WalkFailure(f"the field {field_name!r} did not take {text!r}")
+
+    @staticmethod
+    def text_of(acc):
+        try:
+            return acc.queryText().getText(0, -1)
+        except Exception:
+            return ""
 
     # --- the journey --------------------------------------------------------------------
 

@@ -7,7 +7,7 @@ import os
 import sys
 import time
 
-from driver import App, WalkFailure, Walker
+from driver import App, WalkFailure, Walker, screen_pixel
 
 BOOKS_CSV = """Title,Author,ISBN
 Dune,Frank Herbert,9780441013593
@@ -65,6 +65,7 @@ def journey(ui, documents):
     ui.step("the catalogue exported to a file",
             lambda: exported.append(export_catalogue(ui, documents)))
     ui.step("the catalogue read back from that file", lambda: restore_catalogue(ui, exported[0]))
+    ui.step("another theme and another language", lambda: theme_and_language(ui))
 
 
 def tour(ui):
@@ -90,13 +91,13 @@ def add_by_hand(ui):
     ui.expect("The Left Hand of Darkness", contains=True)
 
 
-def settings_entry(ui, group, entry):
+def settings_entry(ui, group, entry, role="push button"):
     """The settings page's entry, its group opened first unless it is open already."""
     ui.click("Settings", "push button")
     ui.expect(group, "push button")
-    if ui.find(entry, "push button") is None:
+    if ui.find(entry, role) is None:
         ui.click(group, "push button")
-    return ui.seek(entry, "push button")
+    return ui.seek(entry, role)
 
 
 def confirm(ui, dialog):
@@ -198,8 +199,32 @@ def restore_catalogue(ui, exported):
     ui.click(os.path.basename(exported), "label", within=dialog)
     ui.click("Open", "push button", within=dialog)
     ui.gone("Import a catalogue file", "dialog")
+    ui.gone("Working…", seconds=60)
     ui.click("Library", "push button")
     ui.expect("Ulysses", "label")
+
+
+def theme_and_language(ui):
+    dark = settings_entry(ui, "Appearance", "Dark")
+    # The page's background, right of its column.
+    if brightness(screen_pixel(1260, 780)) < 0.6:
+        raise WalkFailure("the page is dark before the dark theme was chosen")
+    ui.click(dark)
+    ui.wait("the page to turn dark", lambda: brightness(screen_pixel(1260, 780)) < 0.3)
+
+    ui.click(settings_entry(ui, "Languages and location", "Interface language", "combo box"))
+    ui.click("Français", "label", within=ui.expect(role="dialog"))
+    ui.expect("Réglages", "push button")
+    ui.expect("Langue de l'interface", "combo box")
+    # And back, for the rest of the walk.
+    ui.click(ui.seek("Langue de l'interface", "combo box"))
+    ui.click("English", "label", within=ui.expect(role="dialog"))
+    ui.expect("Settings", "push button")
+
+
+def brightness(colour):
+    r, g, b = colour
+    return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255
 
 
 if __name__ == "__main__":
