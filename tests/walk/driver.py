@@ -114,6 +114,13 @@ def _showing(acc):
         return False
 
 
+def _enabled(acc):
+    try:
+        return acc.getState().contains(pyatspi.STATE_SENSITIVE)
+    except Exception:
+        return False
+
+
 def _children(acc):
     try:
         count = acc.childCount
@@ -141,8 +148,12 @@ def shown(root):
 
 def describe(acc):
     try:
-        return f"[{acc.getRoleName()}] {acc.name!r}" + (
-            f" ({acc.description!r})" if acc.description else "")
+        out = f"[{acc.getRoleName()}] {acc.name!r}"
+        if acc.description:
+            out += f" ({acc.description!r})"
+        if acc.getRoleName() in ("text", "password text"):
+            out += f" = {Walker.text_of(acc)!r}"
+        return out
     except Exception:
         return "[gone]"
 
@@ -233,6 +244,11 @@ class Walker:
                 direction = "b4c"
             time.sleep(0.1)
 
+    def closed(self, name=None, role="dialog", seconds=None):
+        """A dialog went, and its closing animation (whose dimmer still takes taps) ended."""
+        self.gone(name, role, seconds)
+        time.sleep(0.6)
+
     def gone(self, name=None, role=None, seconds=None):
         return self.wait(f"{role or 'anything'} {name!r} to go",
                          lambda: self.find(name, role) is None, seconds)
@@ -254,6 +270,7 @@ class Walker:
     def click(self, name=None, role=None, description=None, within=None, contains=False):
         acc = name if not isinstance(name, (str, type(None))) else self.expect(
             name, role, description, within, contains)
+        self.wait(f"{describe(acc)} to take taps", lambda: _enabled(acc))
         self.scroll_into_view(acc)
         x, y = self.centre(acc)
         pyatspi.Registry.generateMouseEvent(x, y, pyatspi.MOUSE_B1C)

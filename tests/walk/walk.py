@@ -7,6 +7,8 @@ import os
 import sys
 import time
 
+import pyatspi
+
 from driver import App, WalkFailure, Walker, screen_pixel
 
 BOOKS_CSV = """Title,Author,ISBN
@@ -19,12 +21,33 @@ Ulysses,James Joyce,9780199535675
 """
 
 
+def png(colour, size=120):
+    """A plain square picture of one colour, as a PNG file's bytes."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    row = b"\x00" + bytes(colour) * size
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(row * size)) + chunk(b"IEND", b""))
+
+
+COVERS = {"cover-red.png": (200, 40, 40), "cover-green.png": (40, 160, 60),
+          "cover-blue.png": (40, 70, 200)}
+
+
 def main():
     program, home = sys.argv[1], sys.argv[2]
     documents = os.path.join(home, "Documents")
     os.makedirs(documents, exist_ok=True)
     with open(os.path.join(documents, "books.csv"), "w", encoding="utf-8") as f:
         f.write(BOOKS_CSV)
+    for name, colour in COVERS.items():
+        with open(os.path.join(documents, name), "wb") as f:
+            f.write(png(colour))
 
     env = dict(os.environ)
     env.update({"HOME": home, "XDG_DATA_HOME": os.path.join(home, ".local/share"),
@@ -56,6 +79,7 @@ def journey(ui, documents):
     ui.step("a book added by hand", lambda: add_by_hand(ui))
     ui.step("a book list imported through the file dialog", lambda: import_list(ui))
     ui.step("a search", lambda: search(ui))
+    ui.step("covers for two imported books", lambda: covers(ui))
     ui.step("a book's page", lambda: open_book(ui))
     ui.step("the sales module switched on", lambda: sales_on(ui))
     ui.step("a copy with a price", lambda: copy_with_price(ui))
@@ -66,6 +90,9 @@ def journey(ui, documents):
             lambda: exported.append(export_catalogue(ui, documents)))
     ui.step("the catalogue read back from that file", lambda: restore_catalogue(ui, exported[0]))
     ui.step("another theme and another language", lambda: theme_and_language(ui))
+    ui.step("a round of hangman", lambda: hangman(ui))
+    ui.step("a round of memory", lambda: memory(ui))
+    ui.step("a round of the sliding puzzle", lambda: puzzle(ui))
 
 
 def tour(ui):
@@ -83,12 +110,23 @@ def add_by_hand(ui):
     ui.fill("Enter the book's title", "The Left Hand of Darkness")
     ui.fill("Type an author's name", "Ursula K. Le Guin")
     ui.key("Return")
+    choose_cover(ui, "cover-red.png")
+    ui.gone("No cover yet", "label")
     ui.click("Save book", "push button")
     # The new book's page.
     ui.expect("The Left Hand of Darkness", "label")
     ui.expect("Lend this book", "push button")
     ui.click("Back", "push button")
     ui.expect("The Left Hand of Darkness", contains=True)
+
+
+def choose_cover(ui, name):
+    """The form's cover from a picture file, through the file dialog."""
+    ui.click(ui.seek("Choose an image file", "push button"))
+    dialog = ui.expect("Choose an image file", "dialog")
+    ui.click(name, "label", within=dialog)
+    ui.click("Open", "push button", within=dialog)
+    ui.closed("Choose an image file")
 
 
 def settings_entry(ui, group, entry, role="push button"):
@@ -124,8 +162,20 @@ def search(ui):
     ui.gone("Middlemarch")
 
 
+def covers(ui):
+    for title, cover in (("Emma", "cover-green.png"), ("Kim", "cover-blue.png")):
+        ui.click("Library", "push button")
+        ui.click(ui.seek(title, "label"))
+        ui.click("Edit", "push button")
+        choose_cover(ui, cover)
+        ui.expect("Cover updated", contains=True)
+        ui.click("Save changes", "push button")
+        ui.expect("Copies", "push button")
+
+
 def open_book(ui):
-    ui.click("Persuasion", "label")
+    ui.click("Library", "push button")
+    ui.click(ui.seek("Persuasion", "label"))
     ui.expect("Copies", "push button")
     ui.expect("Jane Austen", "label")
 
@@ -198,7 +248,7 @@ def restore_catalogue(ui, exported):
     dialog = ui.expect("Import a catalogue file", "dialog")
     ui.click(os.path.basename(exported), "label", within=dialog)
     ui.click("Open", "push button", within=dialog)
-    ui.gone("Import a catalogue file", "dialog")
+    ui.closed("Import a catalogue file")
     ui.gone("Working…", seconds=60)
     ui.click("Library", "push button")
     ui.expect("Ulysses", "label")
@@ -220,6 +270,145 @@ def theme_and_language(ui):
     ui.click(ui.seek("Langue de l'interface", "combo box"))
     ui.click("English", "label", within=ui.expect(role="dialog"))
     ui.expect("Settings", "push button")
+
+
+def hangman(ui):
+    ui.click("Games", "push button")
+    ui.click("Hangman", contains=True)
+    ui.click("Easy", "check box")
+    ui.click("Start", "push button")
+    ui.expect("E", "push button")
+    # Letters from the most frequent on, until the round ends (found or not).
+    for letter in "EAIOTNSRHLDCUMPGBYFWKVJXQZ":
+        if ui.find("Play again", "push button"):
+            break
+        key = ui.find(letter, "push button")
+        if key is not None and key.getState().contains(pyatspi.STATE_SENSITIVE):
+            ui.click(key)
+    ui.seek("Play again", "push button")
+    ui.wait("the round's outcome", lambda: ui.find("Well done, you found it!") or
+            ui.find("Not this time"))
+    ui.click(ui.seek("Back to menu", "push button"))
+
+
+FACE_DOWN = "Face-down card"
+
+
+def memory(ui):
+    ui.click("Games", "push button")
+    ui.click("Memory", contains=True)
+    ui.click("Easy", "check box")
+    ui.click("Play", contains=True)
+    ui.expect(FACE_DOWN, "push button")
+    cards = ui.find_all(FACE_DOWN, "push button")
+    # Turned cards tell their book's title; two that differ turn back. What was seen is kept.
+    seen, done = {}, set()
+
+    def turn(index):
+        # A tap while the last pair still settles is not taken: the player taps again.
+        for _ in range(4):
+            ui.click(cards[index])
+            try:
+                return ui.wait("the card to turn", lambda: cards[index].name != FACE_DOWN and
+                               cards[index].name, seconds=1.5)
+            except WalkFailure:
+                continue
+        raise WalkFailure(f"card {index + 1} did not turn")
+
+    def unseen(*but):
+        return next(i for i in range(len(cards)) if i not in seen and i not in but)
+
+    for _ in range(2 * len(cards)):
+        if len(done) == len(cards):
+            break
+        known = [(i, j) for i in seen for j in seen
+                 if i < j and seen[i] == seen[j] and i not in done]
+        if known:
+            first, second = known[0]
+            turn(first)
+            turn(second)
+        else:
+            first = unseen()
+            seen[first] = turn(first)
+            second = next((i for i, t in seen.items()
+                           if t == seen[first] and i != first and i not in done), None)
+            if second is None:
+                second = unseen(first)
+            seen[second] = turn(second)
+        if seen[first] == seen[second]:
+            done.update((first, second))
+        else:
+            ui.wait("the two cards to turn back", lambda: cards[first].name == FACE_DOWN and
+                    cards[second].name == FACE_DOWN)
+    ui.seek("Play again", "push button")
+    ui.click("Back", "push button")
+
+
+def puzzle(ui):
+    ui.click("Games", "push button")
+    ui.click("Sliding puzzle", contains=True)
+    ui.click("Easy", "check box")
+    ui.click("Play", contains=True)
+    ui.expect("8", "push button")
+    tiles = {int(t.name): t for t in ui.find_all(role="push button")
+             if t.name.isdigit() and 1 <= int(t.name) <= 8}
+    if len(tiles) != 8:
+        raise WalkFailure(f"the board shows {len(tiles)} numbered tiles, not 8")
+    # Cells from where the tiles stand: every column and row holds at least two of them.
+    places = {n: ui.centre(t) for n, t in tiles.items()}
+    xs = sorted({x for x, _ in places.values()})
+    ys = sorted({y for _, y in places.values()})
+    if len(xs) != 3 or len(ys) != 3:
+        raise WalkFailure(f"the tiles stand in {len(xs)} columns and {len(ys)} rows")
+    board = [0] * 9
+    for n, (x, y) in places.items():
+        board[ys.index(y) * 3 + xs.index(x)] = n
+    def slid(number, before):
+        try:
+            return ui.centre(tiles[number]) != before
+        except Exception:
+            return True  # the board went: the last move solved it
+
+    for number in solve_puzzle(tuple(board)):
+        before = ui.centre(tiles[number])
+        ui.click(tiles[number])
+        ui.wait(f"tile {number} to slide", lambda: slid(number, before))
+    ui.seek("Play again", "push button")
+    ui.click("Back", "push button")
+
+
+def solve_puzzle(board):
+    """The tiles to move, in order, from `board` (row-major, 0 the gap) to 1 … 8 and the gap
+    last: A* over the boards, with the tiles' distances from home as its estimate."""
+    import heapq
+    goal = (1, 2, 3, 4, 5, 6, 7, 8, 0)
+
+    def estimate(b):
+        return sum(abs(i // 3 - (v - 1) // 3) + abs(i % 3 - (v - 1) % 3)
+                   for i, v in enumerate(b) if v)
+    frontier = [(estimate(board), 0, board)]
+    came = {board: None}
+    cost = {board: 0}
+    while frontier:
+        _, steps, b = heapq.heappop(frontier)
+        if b == goal:
+            moves = []
+            while came[b] is not None:
+                b, moved = came[b]
+                moves.append(moved)
+            return moves[::-1]
+        gap = b.index(0)
+        for near in (gap - 3, gap + 3, gap - 1 if gap % 3 else -1, gap + 1 if gap % 3 < 2 else -1):
+            if not 0 <= near < 9:
+                continue
+            nb = list(b)
+            nb[gap], nb[near] = nb[near], 0
+            nb = tuple(nb)
+            if nb not in cost or steps + 1 < cost[nb]:
+                cost[nb] = steps + 1
+                came[nb] = (b, b[near])
+                heapq.heappush(frontier, (steps + 1 + estimate(nb), steps + 1, nb))
+    raise WalkFailure(f"the board {board} cannot be solved")
 
 
 def brightness(colour):
