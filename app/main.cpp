@@ -1,5 +1,5 @@
-#include "platform/media_backend.h"
-#include "ui/frame/application.h"
+#include "platform/audio/media_backend.h"
+#include "ui/frame/startup/application.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 

@@ -10,8 +10,8 @@
 // the first frame lands, so the catalogue is never loaded. library_open_bench measures the path
 // of a user past the tour, up to the painted library grid.
 
+#include "app_process_main.h"
 #include "catalogue_fill.h"
-#include "fresh_process.h"
 #include "support/build_tree.h"
 
 #include <QCoreApplication>
@@ -96,38 +96,12 @@ vellumora::bench::Figures startOnce(const Profile& profile)
     return start;
 }
 
-vellumora::bench::FreshRuns g_starts;
-
-void BM_ColdStartToFirstFrame(benchmark::State& state)
-{
-    Profile& profile = profileFor(int(state.range(0)));
-    try {
-        startOnce(profile); // first launch: set-up, not measured
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
-    g_starts.runEach(
-        state, std::to_string(state.range(0)), [&] { return startOnce(profile); }, "wall_ms");
-}
-
 } // namespace
-
-BENCHMARK(BM_ColdStartToFirstFrame)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Iterations(vellumora::bench::freshRuns())
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (const int books : {10'000, 100'000})
-        g_starts.print(std::to_string(books),
-                       std::to_string(books) + " books, new profile to the tour's first frame");
-    benchmark::Shutdown();
-    return 0;
+    return vellumora::bench::runAppStartsPerSize(
+        argc, argv, "BM_ColdStartToFirstFrame",
+        [](int books) { return startOnce(profileFor(books)); }, "wall_ms",
+        "new profile to the tour's first frame");
 }

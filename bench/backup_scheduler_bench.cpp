@@ -11,14 +11,14 @@
 #include "fresh_process.h"
 #include "open_library.h"
 
-#include "models/tag.h"
+#include "models/books/tag.h"
 
 #include "platform/timer_scheduler.h"
-#include "services/backup_rotation_policy.h"
-#include "services/backup_scheduler_service.h"
-#include "services/book_batch_delete.h"
+#include "services/backup/backup_rotation_policy.h"
+#include "services/backup/backup_scheduler_service.h"
+#include "services/catalogue/book_batch_delete.h"
 #include "services/preference_store.h"
-#include "utils/cover_source.h"
+#include "utils/covers/cover_source.h"
 
 #include <QElapsedTimer>
 #include <QTimeZone>

@@ -3,8 +3,8 @@
 // the local API's book list: the bulk path (simdjson reader, streaming writer) and, for
 // comparison, the single-object path (nlohmann tree + Book::fromJson / Book::toJson). One
 // iteration is the whole list, so the time column is the cost per list.
-#include "models/book.h"
-#include "models/book_list_json.h"
+#include "models/book_list/book_list_json.h"
+#include "models/books/book.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

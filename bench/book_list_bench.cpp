@@ -4,19 +4,19 @@
 // rows on a resize, and the first frame of the cover grid once the books arrive, alone and with
 // the recently added strip above it (software rendering, offscreen). "bytes_per_book" is what the
 // list holds beside the books themselves.
-#include "models/book.h"
-#include "models/book_list_builder.h"
-#include "models/book_list_index.h"
+#include "models/book_list/book_list_builder.h"
+#include "models/book_list/book_list_index.h"
+#include "models/books/book.h"
 #include "no_settings_link.h"
 #include "providers/carousel_selection.h"
 #include "providers/theme_provider.h"
 #include "quick_bench_main.h"
 #include "services/preference_store.h"
-#include "ui/catalogue/library_book_model.h"
-#include "ui/catalogue/shelf_rows_model.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/catalogue/list/library_book_model.h"
+#include "ui/catalogue/list/shelf_rows_model.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/frame/texts.h"
-#include "ui/home/recently_added_carousel_controller.h"
+#include "ui/home/dashboard/recently_added_carousel_controller.h"
 #include "ui/theme/theme.h"
 
 #include <QDateTime>

@@ -13,10 +13,10 @@
 #include "run_to_end.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
-#include "platform/in_memory_secure_store.h"
-#include "services/api_service.h"
+#include "platform/secure_store/in_memory_secure_store.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
-#include "services/ffi_service.h"
+#include "services/bridge/ffi_service.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
 

@@ -5,9 +5,9 @@
 
 #include "qt_bench_main.h"
 #include "run_to_end.h"
-#include "services/city_file.h"
-#include "services/city_repository.h"
-#include "services/hub_city_data_source.h"
+#include "services/hub/city_file.h"
+#include "services/hub/city_repository.h"
+#include "services/hub/hub_city_data_source.h"
 
 #include <benchmark/benchmark.h>
 

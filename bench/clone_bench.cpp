@@ -8,17 +8,17 @@
 // own keys and the try of a sync with the source).
 
 #include "catalogue_fill.h"
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "qt_bench_main.h"
 #include "run_to_end.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
-#include "services/ffi_service.h"
+#include "services/bridge/ffi_service.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
-#include "ui/devices/link_device_controller.h"
-#include "ui/devices/link_device_services.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/devices/link/link_device_controller.h"
+#include "ui/devices/link/link_device_services.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -18,25 +18,26 @@
 // one the application loads (VELLUMORA_CORE_DIR names its folder).
 
 #include "app/ui/support/view_scene.h"
-#include "catalogue_fill.h"
+#include "collection_bench_library.h"
 #include "no_settings_link.h"
+#include "quick_bench_main.h"
 #include "run_to_end.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/collection_repository_impl.h"
 #include "data/repositories_impl/tag_repository_impl.h"
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/sort_preference_provider.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/ffi_service.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/preference_store.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
-#include "ui/catalogue/book_list_controller.h"
-#include "ui/collections/collection_list_controller.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/catalogue/list/book_list_controller.h"
+#include "ui/collections/list/collection_list_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/theme/theme.h"
 
 #include <QElapsedTimer>
@@ -121,35 +122,18 @@ bool everyFanPainted(QQuickItem* item)
     return std::all_of(children.begin(), children.end(), everyFanPainted);
 }
 
-class World
+class World : public bench::CollectionBenchLibrary
 {
 public:
     World()
-        : prefs_(dir_.filePath("preferences.json")),
-          settings_(prefs_, AppLocale{"en", "US"}, std::make_unique<bench::NoSettingsLink>()),
+        : CollectionBenchLibrary("vellumora-groups-bench", kCatalogue, addCollections),
           sort_(prefs_)
     {
-        const auto folder = std::filesystem::temp_directory_path() / "vellumora-groups-bench";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        const auto file = folder / "library.db";
-        bench::fillCatalogue(file, kCatalogue);
-        addCollections(file);
-        runToEnd(native::initBackend(file.string()));
-        const int port = runToEnd(FfiService::instance().startServer(0)).value_or(0);
-        ApiService::setHttpPort(port);
-        api_ = std::make_unique<ApiService>(AuthService(),
-                                            QString::fromLatin1(ApiService::kFfiBaseUrl), true);
-        runToEnd(api_->setup(QStringLiteral("Bench library")));
-        settings_.loadSettings();
         runToEnd([](ThemeProvider& s) -> QCoro::Task<bool> {
             co_await s.setCollectionsEnabled(true);
             co_return true;
         }(settings_));
-        books_ = std::make_unique<BookRepositoryImpl>(*api_);
         tags_ = std::make_unique<TagRepositoryImpl>(*api_);
-        collections_ = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
-        Theme::loadFonts();
         scene_ = std::make_unique<testing::ViewScene>(settings_);
     }
     ~World()
@@ -246,16 +230,9 @@ public:
     double lastFansMs() const { return lastFansMs_; }
 
 private:
-    QTemporaryDir dir_;
-    PreferenceStore prefs_;
-    ThemeProvider settings_;
     SortPreferenceProvider sort_;
     BookRefreshNotifier notifier_;
-    SnackBarHost snacks_;
-    std::unique_ptr<ApiService> api_;
-    std::unique_ptr<BookRepository> books_;
     std::unique_ptr<TagRepository> tags_;
-    std::unique_ptr<CollectionRepository> collections_;
     std::unique_ptr<testing::ViewScene> scene_;
     std::unique_ptr<BookListController> list_;
     std::unique_ptr<CollectionListController> tab_;
@@ -480,51 +457,40 @@ void sheetOpen(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication app(argc, argv);
-    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
-    try {
-        native::NativeLib::instance().init();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "core not loaded: %s\n", e.what());
-        return 1;
-    }
-    auto reg = [](const char* name, auto fn, int iterations) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(iterations);
-    };
-    reg("Memberships", memberships, 10);
-    reg("MembershipsLoop", membershipsLoop, 3);
-    reg("Summaries", summaries, 10);
-    reg("SummariesLoop", summariesLoop, 3);
-    reg("Regroup", regroup, 20);
-    reg("GroupedFirstFrame", groupedFirstFrame, 5);
-    reg("TabFirstFrame", tabFirstFrame, 5);
-    reg("SheetOpen", sheetOpen, 5);
-    reg("CoverGridFirstFrame", coverGridFirstFrame, 5); // last: it leaves the grouped view
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf(
-        "\n%d books, %d collections of %d and one of %d:\n"
-        "  memberships %.1f ms (target 60; the loop %.1f ms)\n"
-        "  summaries %.1f ms (target 60; the loop %.1f ms)\n"
-        "  regroup %.2f ms (target 10)\n"
-        "  grouped grid first frame %.1f ms (target 150; the plain grid of covers %.1f ms), its "
-        "fans painted %.1f ms\n"
-        "  tab first frame %.1f ms (target 150), its fans painted %.1f ms\n"
-        "  %d-book sheet open %.1f ms (target 100), %d covers asked for by the sheet\n",
-        kCatalogue, kCollections, kMembers, kBigGroup, g_figures.membershipsMs,
-        g_figures.membershipsLoopMs, g_figures.summariesMs, g_figures.summariesLoopMs,
-        g_figures.regroupMs, g_figures.groupedFrameMs, g_figures.coverGridFrameMs,
-        g_figures.groupedFansMs, g_figures.tabFrameMs, g_figures.tabFansMs, kBigGroup,
-        g_figures.sheetMs, g_figures.sheetCovers);
-    std::fflush(stdout);
-    worldSlot().reset();
-    benchmark::Shutdown();
-    return 0;
+    return runCoreQuickBenchmarks(
+        argc, argv,
+        [] {
+            QQuickStyle::setStyle(QStringLiteral("Material"));
+            const auto reg = [](const char* name, auto fn, int iterations) {
+                registerTimed(name, fn, iterations);
+            };
+            reg("Memberships", memberships, 10);
+            reg("MembershipsLoop", membershipsLoop, 3);
+            reg("Summaries", summaries, 10);
+            reg("SummariesLoop", summariesLoop, 3);
+            reg("Regroup", regroup, 20);
+            reg("GroupedFirstFrame", groupedFirstFrame, 5);
+            reg("TabFirstFrame", tabFirstFrame, 5);
+            reg("SheetOpen", sheetOpen, 5);
+            reg("CoverGridFirstFrame", coverGridFirstFrame, 5); // last: it leaves the grouped view
+        },
+        [] {
+            std::printf(
+                "\n%d books, %d collections of %d and one of %d:\n"
+                "  memberships %.1f ms (target 60; the loop %.1f ms)\n"
+                "  summaries %.1f ms (target 60; the loop %.1f ms)\n"
+                "  regroup %.2f ms (target 10)\n"
+                "  grouped grid first frame %.1f ms (target 150; the plain grid of covers %.1f "
+                "ms), its "
+                "fans painted %.1f ms\n"
+                "  tab first frame %.1f ms (target 150), its fans painted %.1f ms\n"
+                "  %d-book sheet open %.1f ms (target 100), %d covers asked for by the sheet\n",
+                kCatalogue, kCollections, kMembers, kBigGroup, g_figures.membershipsMs,
+                g_figures.membershipsLoopMs, g_figures.summariesMs, g_figures.summariesLoopMs,
+                g_figures.regroupMs, g_figures.groupedFrameMs, g_figures.coverGridFrameMs,
+                g_figures.groupedFansMs, g_figures.tabFrameMs, g_figures.tabFansMs, kBigGroup,
+                g_figures.sheetMs, g_figures.sheetCovers);
+            std::fflush(stdout);
+            worldSlot().reset();
+        });
 }

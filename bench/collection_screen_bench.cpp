@@ -12,26 +12,27 @@
 // one the application loads (VELLUMORA_CORE_DIR names its folder).
 
 #include "app/ui/support/view_scene.h"
-#include "catalogue_fill.h"
+#include "collection_bench_library.h"
 #include "no_settings_link.h"
+#include "quick_bench_main.h"
 #include "run_to_end.h"
 #include "stall_meter.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/collection_repository_impl.h"
 #include "data/repositories_impl/copy_repository_impl.h"
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/ffi_service.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/preference_store.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
-#include "ui/collections/collection_detail_controller.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/route_page.h"
+#include "ui/collections/detail/collection_detail_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/frame/routing/route_page.h"
 #include "ui/theme/theme.h"
-#include "utils/detached.h"
+#include "utils/async/detached.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -114,30 +115,16 @@ int addBooks(const std::filesystem::path& file, int count)
     });
 }
 
-class World
+class World : public bench::CollectionBenchLibrary
 {
 public:
     World()
-        : prefs_(dir_.filePath("preferences.json")),
-          settings_(prefs_, AppLocale{"en", "US"}, std::make_unique<bench::NoSettingsLink>())
+        : CollectionBenchLibrary("vellumora-collection-bench", kCatalogue,
+                                 [](const std::filesystem::path& file) {
+                                     addCollection(file, kCollectionId, 1, kMembers);
+                                 })
     {
-        const auto folder = std::filesystem::temp_directory_path() / "vellumora-collection-bench";
-        std::filesystem::remove_all(folder); // the deletions changed the last one
-        std::filesystem::create_directories(folder);
-        file_ = folder / "library.db";
-        bench::fillCatalogue(file_, kCatalogue);
-        addCollection(file_, kCollectionId, 1, kMembers);
-        runToEnd(native::initBackend(file_.string()));
-        const int port = runToEnd(FfiService::instance().startServer(0)).value_or(0);
-        ApiService::setHttpPort(port);
-        api_ = std::make_unique<ApiService>(AuthService(),
-                                            QString::fromLatin1(ApiService::kFfiBaseUrl), true);
-        runToEnd(api_->setup(QStringLiteral("Bench library")));
-        settings_.loadSettings();
-        books_ = std::make_unique<BookRepositoryImpl>(*api_);
         copies_ = std::make_unique<CopyRepositoryImpl>(*api_);
-        collections_ = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
-        Theme::loadFonts();
         scene_ = std::make_unique<testing::ViewScene>(settings_);
     }
     ~World()
@@ -212,15 +199,7 @@ public:
     }
 
 private:
-    QTemporaryDir dir_;
-    std::filesystem::path file_;
-    PreferenceStore prefs_;
-    ThemeProvider settings_;
-    SnackBarHost snacks_;
-    std::unique_ptr<ApiService> api_;
-    std::unique_ptr<BookRepository> books_;
     std::unique_ptr<CopyRepository> copies_;
-    std::unique_ptr<CollectionRepository> collections_;
     std::unique_ptr<testing::ViewScene> scene_;
     std::unique_ptr<RoutePage> page_;
     std::unique_ptr<QQuickWindow> window_;
@@ -358,38 +337,27 @@ void deleteWithBooks(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    // The application's style: the views' controls are its types.
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication app(argc, argv);
-    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
-    try {
-        native::NativeLib::instance().init();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "core not loaded: %s\n", e.what());
-        return 1;
-    }
-    auto reg = [](const char* name, auto fn, int iterations) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(iterations);
-    };
-    reg("Load", load, 5);
-    reg("FirstFrame", firstFrame, 3);
-    reg("Toggle", toggle, 10);
-    reg("DeleteWithBooks", deleteWithBooks, 3);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%d members of %d books: load %.1f ms (target 100); first frame %.1f ms "
+    return runCoreQuickBenchmarks(
+        argc, argv,
+        [] {
+            // The application's style: the views' controls are its types.
+            QQuickStyle::setStyle(QStringLiteral("Material"));
+            const auto reg = [](const char* name, auto fn, int iterations) {
+                registerTimed(name, fn, iterations);
+            };
+            reg("Load", load, 5);
+            reg("FirstFrame", firstFrame, 3);
+            reg("Toggle", toggle, 10);
+            reg("DeleteWithBooks", deleteWithBooks, 3);
+        },
+        [] {
+            std::printf(
+                "\n%d members of %d books: load %.1f ms (target 100); first frame %.1f ms "
                 "(target 150); toggle %.1f ms (target 30); delete with books %.0f ms (target "
                 "2000), longest stall %.1f ms (target 16)\n",
                 kMembers, kCatalogue, g_figures.loadMs, g_figures.frameMs, g_figures.toggleMs,
                 g_figures.deleteMs, g_figures.deleteStallMs);
-    std::fflush(stdout);
-    worldSlot().reset();
-    benchmark::Shutdown();
-    return 0;
+            std::fflush(stdout);
+            worldSlot().reset();
+        });
 }

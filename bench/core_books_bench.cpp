@@ -6,7 +6,7 @@
 
 #include "catalogue_fill.h"
 #include "core/core_context.h"
-#include "core/store/book_repository.h"
+#include "core/store/books/book_repository.h"
 #include "protocol/calls/book_calls.h"
 #include "protocol/calls/system_calls.h"
 #include "support/core_harness.h"

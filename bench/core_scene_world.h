@@ -10,8 +10,8 @@
 #include "run_to_end.h"
 
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/ffi_service.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
 #include "src/native/api/core_system.h"

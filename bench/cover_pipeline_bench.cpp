@@ -3,12 +3,12 @@
 // pipeline (decode upright, fit within 300 x 450, JPEG at the first quality under 50 KiB), the
 // header backdrop of a stored cover (blur and veil), and the longest stretch the event loop is
 // held while a whole cover is stored and its backdrop made on the thread pool.
-#include "platform/camera.h"
-#include "platform/image_file_picker.h"
-#include "services/cover_camera_helper.h"
-#include "services/cover_header_blur.h"
-#include "services/cover_image_pipeline.h"
-#include "utils/cover_source.h"
+#include "platform/camera/camera.h"
+#include "platform/camera/image_file_picker.h"
+#include "services/covers/cover_camera_helper.h"
+#include "services/covers/cover_header_blur.h"
+#include "services/covers/cover_image_pipeline.h"
+#include "utils/covers/cover_source.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -12,10 +12,10 @@
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "services/app_assets.h"
-#include "services/curated_lists_service.h"
+#include "services/import_export/curated_lists_service.h"
 #include "services/translation_service.h"
-#include "ui/collections/import_curated_list_controller.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/collections/import/import_curated_list_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 
 #include <QCoreApplication>
 #include <QDir>

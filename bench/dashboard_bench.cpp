@@ -4,12 +4,12 @@
 // of those lists beyond the shared catalogue list, the recently-added strip's selection, and
 // cleaning a 20 KB quotation page (its text content, then the cleaning rules).
 
-#include "models/book.h"
+#include "models/books/book.h"
 #include "providers/carousel_selection.h"
-#include "services/quote_service.h"
-#include "ui/home/dashboard_books.h"
-#include "utils/date_format.h"
-#include "utils/html_text.h"
+#include "services/quotes/quote_service.h"
+#include "ui/home/dashboard/dashboard_books.h"
+#include "utils/locale/date_format.h"
+#include "utils/text/html_text.h"
 
 #include <QCoreApplication>
 

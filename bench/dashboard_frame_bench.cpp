@@ -17,7 +17,7 @@
 #include "data/repositories_impl/loan_repository_impl.h"
 #include "platform/timer_scheduler.h"
 #include "src/native/native_lib.h"
-#include "ui/home/dashboard_controller.h"
+#include "ui/home/dashboard/dashboard_controller.h"
 
 #include <QElapsedTimer>
 #include <QQuickWindow>

@@ -5,7 +5,7 @@
 
 #include "core/gamification/gamification_service.h"
 #include "core/store/database.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>

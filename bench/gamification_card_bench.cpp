@@ -11,10 +11,10 @@
 #include "providers/theme_provider.h"
 #include "quick_bench_main.h"
 #include "services/preference_store.h"
-#include "ui/gamification/avatar_customizer_controller.h"
-#include "ui/gamification/avatar_options.h"
-#include "ui/gamification/badge_image_provider.h"
-#include "ui/gamification/summary_card_controller.h"
+#include "ui/gamification/avatar/avatar_customizer_controller.h"
+#include "ui/gamification/avatar/avatar_options.h"
+#include "ui/gamification/badges/badge_image_provider.h"
+#include "ui/gamification/progress/summary_card_controller.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -7,8 +7,8 @@
 #include "providers/hub_directory_provider.h"
 #include "qt_bench_main.h"
 #include "run_to_end.h"
-#include "services/api_service.h"
-#include "services/ffi_service.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/preference_store.h"
 
 #include <benchmark/benchmark.h>

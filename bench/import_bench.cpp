@@ -5,10 +5,10 @@
 // the bridge, on a fresh database; counters give rows per second.
 
 #include "../tests/fixtures/book_lists/xlsx_writer.h"
-#include "platform/in_memory_secure_store.h"
-#include "services/api_service.h"
+#include "platform/secure_store/in_memory_secure_store.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
-#include "services/ffi_service.h"
+#include "services/bridge/ffi_service.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
 

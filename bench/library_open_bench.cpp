@@ -1,9 +1,9 @@
 // links: native_lib_app_obj Qt6::Core
 // The library page as a user meets it: the application of this build started as a fresh process
-// on a profile past the onboarding tour, with 10k and 100k books that have cover addresses, until
-// the cover grid has painted titles and the interface thread is idle. (app_start_bench measures
-// the other path, a fresh profile that lands on the tour, to its first frame.) The application's
-// probe (VELLUMORA_LIBRARY_OPEN_PROBE) reports, from the start of the process:
+// on a profile past the onboarding tour, with 10k, 100k and 500k books that have cover addresses,
+// until the cover grid has painted titles and the interface thread is idle. (app_start_bench
+// measures the other path, a fresh profile that lands on the tour, to its first frame.) The
+// application's probe (VELLUMORA_LIBRARY_OPEN_PROBE) reports, from the start of the process:
 //   first_frame_ms  its first frame
 //   grid_ms         the first frame with tiles in the cover grid
 //   view_ms         the first frame with a tile in every cell the grid shows (its first view is
@@ -18,7 +18,7 @@
 // VELLUMORA_FRESH_RUNS measured starts (5 by default); the summary gives min / median / max and
 // the load average.
 
-#include "fresh_process.h"
+#include "app_process_main.h"
 #include "library_profile.h"
 
 #include <QCoreApplication>
@@ -61,39 +61,11 @@ Figures openOnce(const LibraryProfile& profile)
             {"steady_MiB", m.captured(8).toDouble() / 1024}};
 }
 
-vellumora::bench::FreshRuns g_openRuns;
-
-void BM_LibraryOpen(benchmark::State& state)
-{
-    const int books = int(state.range(0));
-    LibraryProfile& profile = openProfileFor(books);
-    try {
-        openOnce(profile); // first launch: set-up, not measured
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
-    g_openRuns.runEach(
-        state, std::to_string(books), [&] { return openOnce(profile); }, "grid_ms");
-}
-
 } // namespace
-
-BENCHMARK(BM_LibraryOpen)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Iterations(vellumora::bench::freshRuns())
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (const int books : {10'000, 100'000})
-        g_openRuns.print(std::to_string(books),
-                         std::to_string(books) + " books, library page past the tour");
-    benchmark::Shutdown();
-    return 0;
+    return vellumora::bench::runAppStartsPerSize(
+        argc, argv, "BM_LibraryOpen", [](int books) { return openOnce(openProfileFor(books)); },
+        "grid_ms", "library page past the tour");
 }

@@ -5,7 +5,7 @@
 
 #include "run_to_end.h"
 
-#include "services/http_client.h"
+#include "services/http/http_client.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -23,25 +23,25 @@
 
 #include "data/repositories_impl/loan_repository_impl.h"
 #include "hub/hub_server.h"
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "platform/timer_scheduler.h"
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/env_config.h"
-#include "services/ffi_service.h"
 #include "services/preference_store.h"
 #include "src/native/api/core_loans.h"
 #include "src/native/api/core_relay.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/route_page.h"
-#include "ui/loans/borrowed_copy_model.h"
-#include "ui/loans/lent_loan_model.h"
-#include "ui/loans/loan_rows_model.h"
-#include "ui/loans/loans_controller.h"
-#include "utils/date_display.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/frame/routing/route_page.h"
+#include "ui/loans/lists/borrowed_copy_model.h"
+#include "ui/loans/lists/lent_loan_model.h"
+#include "ui/loans/lists/loan_rows_model.h"
+#include "ui/loans/lists/loans_controller.h"
+#include "utils/locale/date_display.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -523,20 +523,13 @@ BENCHMARK(BM_LentFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    native::NativeLib::instance().init();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const Figures& f = g_figures;
-    std::printf("\nkeystroke %.2f ms (target 4); month options %.2f ms (target 2); silent fetch "
-                "%.0f ms (target 300), longest stall %.1f ms (target 16), resets %d (target 0); "
-                "lent tab first frame %.0f ms (target 100)\n",
-                f.keystrokeMs, f.monthOptionsMs, f.fetchMs, f.fetchStallMs, f.fetchResets,
-                f.frameMs);
-    g_world.reset();
-    return 0;
+    return runCoreQuickBenchmarks(argc, argv, {}, [] {
+        const Figures& f = g_figures;
+        std::printf(
+            "\nkeystroke %.2f ms (target 4); month options %.2f ms (target 2); silent fetch "
+            "%.0f ms (target 300), longest stall %.1f ms (target 16), resets %d (target 0); "
+            "lent tab first frame %.0f ms (target 100)\n",
+            f.keystrokeMs, f.monthOptionsMs, f.fetchMs, f.fetchStallMs, f.fetchResets, f.frameMs);
+        g_world.reset();
+    });
 }

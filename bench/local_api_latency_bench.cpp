@@ -17,7 +17,7 @@
 
 #include "core/core_context.h"
 #include "core/http/local_server.h"
-#include "services/http_client.h"
+#include "services/http/http_client.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

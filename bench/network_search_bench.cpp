@@ -20,18 +20,18 @@
 #include "run_to_end.h"
 #include "stall_meter.h"
 
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "platform/timer_scheduler.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
-#include "services/ffi_service.h"
-#include "services/http_client.h"
+#include "services/bridge/ffi_service.h"
+#include "services/http/http_client.h"
 #include "src/native/api/core_books.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/network/search/network_search_controller.h"
-#include "utils/scheduled_wait.h"
+#include "utils/async/scheduled_wait.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

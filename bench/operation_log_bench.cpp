@@ -4,8 +4,8 @@
 // the card model of one page of 50.
 
 #include "core/store/database.h"
-#include "core/store/operation_log_repository.h"
-#include "ui/devices/operation_log_list_model.h"
+#include "core/store/library/operation_log_repository.h"
+#include "ui/devices/operation_log/operation_log_list_model.h"
 
 #include "qt_bench_main.h"
 

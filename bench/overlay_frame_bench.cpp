@@ -11,13 +11,13 @@
 #include "providers/theme_provider.h"
 #include "quick_bench_main.h"
 #include "services/preference_store.h"
-#include "ui/gamification/badge_unlock_overlay.h"
-#include "ui/gamification/book_complete_overlay.h"
-#include "ui/gamification/celebration_service.h"
-#include "ui/gamification/goal_reached_overlay.h"
-#include "ui/gamification/level_up_overlay.h"
-#include "ui/gamification/overlay_host.h"
-#include "ui/gamification/particle_field.h"
+#include "ui/gamification/animation/particle_field.h"
+#include "ui/gamification/celebrations/celebration_service.h"
+#include "ui/gamification/celebrations/overlay_host.h"
+#include "ui/gamification/overlays/badge_unlock_overlay.h"
+#include "ui/gamification/overlays/book_complete_overlay.h"
+#include "ui/gamification/overlays/goal_reached_overlay.h"
+#include "ui/gamification/overlays/level_up_overlay.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>

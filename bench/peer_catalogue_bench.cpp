@@ -11,9 +11,9 @@
 //   - an idle event loop's longest pause, the floor of the stall figures on a busy machine.
 
 #include "catalogue_fill.h"
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "run_to_end.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
 
 #include <QCoreApplication>

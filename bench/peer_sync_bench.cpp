@@ -9,10 +9,10 @@
 #include "catalogue_fill.h"
 #include "core/core_context.h"
 #include "core/peers/peer_exchange.h"
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "run_to_end.h"
 #include "services/auth_service.h"
-#include "services/sync_service.h"
+#include "services/peers/sync_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

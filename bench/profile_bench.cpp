@@ -13,8 +13,8 @@
 #include "quick_bench_main.h"
 
 #include "src/native/native_lib.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/route_page.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/frame/routing/route_page.h"
 #include "ui/profile/profile_controller.h"
 
 #include <QElapsedTimer>
@@ -152,27 +152,24 @@ void cardDrop(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    native::NativeLib::instance().init();
-    benchmark::RegisterBenchmark("WarmOpenToFrame", warmOpen)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(10);
-    benchmark::RegisterBenchmark("ColdOpenToFrame", coldOpen)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(10);
-    benchmark::RegisterBenchmark("StatusCallAlone", statusCall)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("AchievementCheckAlone", achievementCheck)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("CountBooks", countBooks)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("CardDropWithWrite", cardDrop)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    sharedProfilePage().reset();
-    return 0;
+    return runCoreQuickBenchmarks(
+        argc, argv,
+        [] {
+            benchmark::RegisterBenchmark("WarmOpenToFrame", warmOpen)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(10);
+            benchmark::RegisterBenchmark("ColdOpenToFrame", coldOpen)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(10);
+            benchmark::RegisterBenchmark("StatusCallAlone", statusCall)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("AchievementCheckAlone", achievementCheck)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("CountBooks", countBooks)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("CardDropWithWrite", cardDrop)
+                ->Unit(benchmark::kMillisecond);
+        },
+        [] { sharedProfilePage().reset(); });
 }

@@ -7,9 +7,9 @@
 #include "open_library.h"
 #include "run_to_end.h"
 
-#include "services/collection_export_service.h"
-#include "services/collection_import_service.h"
-#include "services/reading_list_reader.h"
+#include "services/import_export/collection_export_service.h"
+#include "services/import_export/collection_import_service.h"
+#include "services/import_export/reading_list_reader.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

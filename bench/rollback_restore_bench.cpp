@@ -10,12 +10,12 @@
 #include "stall_meter.h"
 
 #include "providers/theme_provider.h"
+#include "services/backup/restore_service.h"
 #include "services/preference_store.h"
-#include "services/restore_service.h"
 #include "src/native/api/core_backup.h"
-#include "ui/backup/rollback_controller.h"
+#include "ui/backup/settings_group/rollback_controller.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/secret_wipe.h"
 
 #include <QCoreApplication>

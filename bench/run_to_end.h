@@ -4,7 +4,7 @@
 // call) to its end on the current thread's event loop, for benchmark programs that have no
 // running loop of their own.
 
-#include "services/http_client.h"
+#include "services/http/http_client.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -12,12 +12,12 @@
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/copy_repository_impl.h"
-#include "platform/in_memory_secure_store.h"
-#include "services/api_service.h"
+#include "platform/secure_store/in_memory_secure_store.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
 #include "src/native/native_lib.h"
 #include "ui/acquisition/scan_screen_controller.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -10,26 +10,27 @@
 
 #include "catalogue_fill.h"
 #include "no_settings_link.h"
+#include "quick_bench_main.h"
 #include "run_to_end.h"
 #include "stall_meter.h"
 
 #include "hub/hub_server.h"
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/cover_disk_cache.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
+#include "services/covers/cover_disk_cache.h"
+#include "services/covers/peer_book_cover_cache_manager.h"
 #include "services/env_config.h"
-#include "services/ffi_service.h"
-#include "services/peer_book_cover_cache_manager.h"
 #include "services/preference_store.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/network/country_picker_controller.h"
-#include "ui/settings/directory_settings_controller.h"
-#include "ui/settings/network_settings_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/network/location/country_picker_controller.h"
+#include "ui/settings/network/directory_settings_controller.h"
+#include "ui/settings/network/network_settings_controller.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -213,18 +214,5 @@ BENCHMARK(BM_FirstListing100kBooks)->UseManualTime()->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
-    try {
-        native::NativeLib::instance().init();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "core not loaded: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runCoreQuickBenchmarks(argc, argv, {});
 }

@@ -12,23 +12,23 @@
 #include "quick_bench_main.h"
 #include "run_to_end.h"
 
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "platform/url_launcher.h"
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/city_repository.h"
-#include "services/ffi_service.h"
-#include "services/hub_city_data_source.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
+#include "services/hub/city_repository.h"
+#include "services/hub/hub_city_data_source.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/route_page.h"
-#include "ui/settings/loan_settings_editor.h"
-#include "ui/settings/search_sources_editor.h"
-#include "ui/settings/settings_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/frame/routing/route_page.h"
+#include "ui/settings/modules/loan_settings_editor.h"
+#include "ui/settings/modules/search_sources_editor.h"
+#include "ui/settings/page/settings_controller.h"
 #include "ui/theme/theme.h"
 
 #include <QElapsedTimer>
@@ -332,21 +332,8 @@ void printSummary()
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
-    try {
-        native::NativeLib::instance().init();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "core not loaded: %s\n", e.what());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    sharedPage().reset();
-    printSummary();
-    return 0;
+    return runCoreQuickBenchmarks(argc, argv, {}, [] {
+        sharedPage().reset();
+        printSummary();
+    });
 }

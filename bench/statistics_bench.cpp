@@ -11,10 +11,11 @@
 // is the one the application loads (VELLUMORA_CORE_DIR names its folder).
 
 #include "catalogue_fill.h"
+#include "quick_bench_main.h"
 #include "stall_meter.h"
 #include "statistics_world.h"
 
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "src/native/native_lib.h"
 
 #include <QApplication>
@@ -212,37 +213,26 @@ void pageOverTab(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QApplication app(argc, argv);
-    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
-    try {
-        native::NativeLib::instance().init();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "core not loaded: %s\n", e.what());
-        return 1;
-    }
-    for (const int count : {10'000, 100'000}) {
-        auto reg = [count](const char* name, auto fn) {
-            benchmark::RegisterBenchmark(name, fn)
-                ->Arg(count)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Iterations(3);
-        };
-        reg("CatalogueRead", catalogueRead);
-        reg("PageLoad", [](benchmark::State& s) { load(s, Scope::Page); });
-        reg("TabLoad", [](benchmark::State& s) { load(s, Scope::Tab); });
-        reg("SnapshotBuild", snapshot);
-        reg("ApplyAndFirstFrame", applyAndFrame);
-        reg("PageOverTab", pageOverTab);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    g_world.reset();
-    for (const auto& [count, f] : g_figures) {
-        std::printf("\n%d books: catalogue read %.0f ms (longest stall %.1f ms); page load %.0f ms "
+    return runCoreQuickBenchmarks(
+        argc, argv,
+        [] {
+            for (const int count : {10'000, 100'000}) {
+                auto reg = [count](const char* name, auto fn) {
+                    registerTimed(name, fn, 3)->Arg(count);
+                };
+                reg("CatalogueRead", catalogueRead);
+                reg("PageLoad", [](benchmark::State& s) { load(s, Scope::Page); });
+                reg("TabLoad", [](benchmark::State& s) { load(s, Scope::Tab); });
+                reg("SnapshotBuild", snapshot);
+                reg("ApplyAndFirstFrame", applyAndFrame);
+                reg("PageOverTab", pageOverTab);
+            }
+        },
+        [] {
+            g_world.reset();
+            for (const auto& [count, f] : g_figures) {
+                std::printf(
+                    "\n%d books: catalogue read %.0f ms (longest stall %.1f ms); page load %.0f ms "
                     "(read + %.0f, target "
                     "+150); tab load %.0f ms (read + %.0f, target +300); longest stall page %.1f "
                     "/ tab %.1f ms (target 16); snapshot %.1f ms (target 60); apply %.2f ms "
@@ -251,7 +241,6 @@ int main(int argc, char** argv)
                     count, f.readMs, f.readStallMs, f.pageMs, f.pageMs - f.readMs, f.tabMs,
                     f.tabMs - f.readMs, f.pageStallMs, f.tabStallMs, f.snapshotMs, f.applyMs,
                     f.frameMs, f.pageOverTabMiB);
-    }
-    benchmark::Shutdown();
-    return 0;
+            }
+        });
 }

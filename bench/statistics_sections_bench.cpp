@@ -10,9 +10,10 @@
 // The tab's controller runs over the core of this build on an empty library (VELLUMORA_CORE_DIR
 // names its folder); the figures it shows are handed to it.
 
+#include "quick_bench_main.h"
 #include "statistics_world.h"
 
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "providers/statistics/catalogue_figures.h"
 #include "providers/statistics/reading_figures.h"
 #include "src/native/native_lib.h"
@@ -287,49 +288,37 @@ void chartUpdate(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QApplication app(argc, argv); // the charts draw through Graphics View
-    AuthService::setStorage(std::make_shared<InMemorySecureStore>());
-    try {
-        native::NativeLib::instance().init();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "core not loaded: %s\n", e.what());
-        return 1;
-    }
-    g_tab = std::make_unique<TabWindow>();
-    for (const int count : {10'000, 100'000}) {
-        auto reg = [count](const char* name, auto fn, int iterations) {
-            benchmark::RegisterBenchmark(name, fn)
-                ->Arg(count)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Iterations(iterations);
-        };
-        reg("Statuses", statuses, 20);
-        reg("TopAuthors", authors, 20);
-        reg("Decades", decades, 20);
-        reg("Shelves", shelves, 20);
-        reg("Collections", collections, 20);
-        reg("ReadingFigures", reading, 20);
-        reg("Streak", streak, 20);
-        reg("DateRollover", rollover, 20);
-        reg("WholeSnapshot", snapshot, 5);
-        reg("TabFirstFrame", firstFrame, 5);
-        reg("ChartUpdate", chartUpdate, 10);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    g_tab.reset();
-    for (const auto& [count, f] : g_sections) {
-        std::printf("\n%d books: statuses %.2f, top authors %.2f, decades %.2f, shelves %.2f, "
+    return runCoreQuickBenchmarks(
+        argc, argv,
+        [] {
+            g_tab = std::make_unique<TabWindow>();
+            for (const int count : {10'000, 100'000}) {
+                auto reg = [count](const char* name, auto fn, int iterations) {
+                    registerTimed(name, fn, iterations)->Arg(count);
+                };
+                reg("Statuses", statuses, 20);
+                reg("TopAuthors", authors, 20);
+                reg("Decades", decades, 20);
+                reg("Shelves", shelves, 20);
+                reg("Collections", collections, 20);
+                reg("ReadingFigures", reading, 20);
+                reg("Streak", streak, 20);
+                reg("DateRollover", rollover, 20);
+                reg("WholeSnapshot", snapshot, 5);
+                reg("TabFirstFrame", firstFrame, 5);
+                reg("ChartUpdate", chartUpdate, 10);
+            }
+        },
+        [] {
+            g_tab.reset();
+            for (const auto& [count, f] : g_sections) {
+                std::printf(
+                    "\n%d books: statuses %.2f, top authors %.2f, decades %.2f, shelves %.2f, "
                     "collections %.2f, reading figures %.2f ms (targets 15 each); streak %.2f ms "
                     "(target 10); date rollover %.2f ms (target 20); whole snapshot %.1f ms; tab's "
                     "first frame %.1f ms (target 150); chart update %.1f ms (target 30)\n",
                     count, f.statuses, f.authors, f.decades, f.shelves, f.collections, f.reading,
                     f.streak, f.rollover, f.snapshot, f.firstFrame, f.update);
-    }
-    benchmark::Shutdown();
-    return 0;
+            }
+        });
 }

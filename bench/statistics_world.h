@@ -16,11 +16,11 @@
 #include "data/repositories_impl/loan_repository_impl.h"
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/ffi_service.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/preference_store.h"
 #include "src/native/api/core_system.h"
-#include "ui/home/statistics_controller.h"
+#include "ui/home/statistics/statistics_controller.h"
 #include "ui/theme/theme.h"
 
 #include <QElapsedTimer>

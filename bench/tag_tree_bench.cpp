@@ -1,7 +1,7 @@
 // links: vellumora_ui
 // The shelf trees at 1,000 and 5,000 shelves: the manager's expanded tree with the counts of
 // everything below each shelf, the picker's tree, its search filter, and the counts alone.
-#include "models/tag.h"
+#include "models/books/tag.h"
 #include "ui/shelves/shelf_tree_rows_model.h"
 #include "ui/shelves/tag_tree_model.h"
 

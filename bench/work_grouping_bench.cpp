@@ -2,7 +2,7 @@
 // Grouping the online search's results into works, as the search screen does on the interface
 // thread when a search returns: 50, 200 and 1,000 results from several catalogues, with the
 // repeats, variant titles and both author spellings real answers carry.
-#include "ui/catalogue/external_search_grouping.h"
+#include "ui/catalogue/search/external_search_grouping.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
 #include "models/quote.h"
 
-#include "utils/json_object_reader.h"
-#include "utils/json_values.h"
+#include "utils/json/json_object_reader.h"
+#include "utils/json/json_values.h"
 
 namespace vellumora {
 

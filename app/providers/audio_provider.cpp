@@ -1,8 +1,8 @@
 #include "providers/audio_provider.h"
 
 #include "providers/theme_provider.h"
-#include "services/audiobook_service.h"
-#include "utils/detached.h"
+#include "services/audiobooks/audiobook_service.h"
+#include "utils/async/detached.h"
 
 #include <QDebug>
 #include <QPointer>

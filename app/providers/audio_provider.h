@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/audio_resource.h"
-#include "platform/connectivity.h"
+#include "models/books/audio_resource.h"
+#include "platform/connectivity/connectivity.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

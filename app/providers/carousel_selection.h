@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/book.h"
+#include "models/books/book.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,12 +1,12 @@
 #include "providers/core_settings_link.h"
 
-#include "services/api_request_error.h"
-#include "services/api_service.h"
+#include "services/api/api_request_error.h"
+#include "services/api/api_service.h"
 #include "services/app_exception.h"
 #include "services/auth_service.h"
-#include "services/ffi_service.h"
-#include "services/mdns_service.h"
-#include "services/peer_book_cover_cache_manager.h"
+#include "services/bridge/ffi_service.h"
+#include "services/covers/peer_book_cover_cache_manager.h"
+#include "services/peers/mdns_service.h"
 #include "src/native/api/core_system.h"
 #include "src/native/native_lib.h"
 

@@ -1,7 +1,7 @@
 #include "providers/hub_catalog_sync.h"
 
 #include "providers/hub_directory_provider.h"
-#include "utils/detached.h"
+#include "utils/async/detached.h"
 
 namespace vellumora {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "models/avatar_config.h"
-#include "models/city_record.h"
-#include "models/directory_config.h"
-#include "models/hub_follow.h"
-#include "models/hub_profile.h"
+#include "models/gamification/avatar_config.h"
+#include "models/network/city_record.h"
+#include "models/network/directory_config.h"
+#include "models/network/hub_follow.h"
+#include "models/network/hub_profile.h"
 #include "protocol/records/hub_records.h"
 #include "protocol/records/relay_records.h"
 #include "services/auth_service.h"
@@ -266,6 +266,8 @@ private:
     void notify() { emit changed(); }
 
     // Registration helpers.
+    // Whether a failure text says the hub refused this library's write token.
+    static bool isRefusedToken(const QString& text);
     QCoro::Task<protocol::CoreRegisterParams> buildParams(HubRegistration registration);
     void resetAfterSuccess(const protocol::CoreDirectoryConfig& config, bool tokenBackedUp);
     QCoro::Task<bool> backupWriteToken();

@@ -3,9 +3,9 @@
 
 #include "providers/hub_directory_provider.h"
 
-#include "services/ffi_service.h"
+#include "services/bridge/ffi_service.h"
+#include "utils/async/detached.h"
 #include "utils/debug_log.h"
-#include "utils/detached.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -6,7 +6,7 @@
 
 #include "platform/url_launcher.h"
 
-#include "services/ffi_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/preference_store.h"
 #include "utils/debug_log.h"
 

@@ -1,10 +1,10 @@
 #include "providers/notification_provider.h"
 
 #include "providers/relay_nudge_subscription.h"
-#include "services/ffi_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/preference_store.h"
+#include "utils/async/detached.h"
 #include "utils/debug_log.h"
-#include "utils/detached.h"
 
 #include <QDebug>
 #include <QPointer>

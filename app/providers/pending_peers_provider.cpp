@@ -1,10 +1,10 @@
 #include "providers/pending_peers_provider.h"
 
 #include "providers/relay_nudge_subscription.h"
-#include "services/api_service.h"
-#include "services/http_client.h"
+#include "services/api/api_service.h"
+#include "services/http/http_client.h"
+#include "utils/async/detached.h"
 #include "utils/debug_log.h"
-#include "utils/detached.h"
 
 #include <QDebug>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "providers/relay_nudge_subscription.h"
 
-#include "services/ffi_service_policy.h"
+#include "services/bridge/ffi_service_policy.h"
 #include "src/native/api/core_relay.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/avatar_config.h"
-#include "utils/language_tags.h"
+#include "models/gamification/avatar_config.h"
+#include "utils/locale/language_tags.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

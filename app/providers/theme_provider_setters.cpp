@@ -4,8 +4,8 @@
 
 #include "providers/settings_link.h"
 #include "providers/theme_provider_keys.h"
-#include "services/api_service.h"
-#include "services/ffi_service_policy.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service_policy.h"
 #include "services/preference_store.h"
 #include "utils/debug_log.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/language_tags.h"
+#include "utils/locale/language_tags.h"
 
 #include <QColor>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "rules/book_url_helper.h"
 
-#include "platform/connectivity.h"
+#include "platform/connectivity/connectivity.h"
 
 namespace vellumora {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "models/book.h"
-#include "models/collection.h"
-#include "models/collection_members.h"
+#include "models/books/book.h"
+#include "models/collections/collection.h"
+#include "models/collections/collection_members.h"
 
 #include <QList>
 #include <QStringList>

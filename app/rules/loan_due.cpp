@@ -1,6 +1,6 @@
 #include "rules/loan_due.h"
 
-#include "utils/date_format.h"
+#include "utils/locale/date_format.h"
 
 namespace vellumora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/loan.h"
+#include "models/contacts/loan.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/copy.h"
+#include "models/books/copy.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
 #include "services/auth_service.h"
 
-#include "platform/keychain_secure_store.h"
+#include "platform/secure_store/keychain_secure_store.h"
 #include "services/preference_store.h"
-#include "utils/off_loop.h"
+#include "utils/async/off_loop.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>

@@ -4,8 +4,8 @@
 #include "core/hub/follow_events.h"
 #include "core/hub/hub_address.h"
 #include "core/peers/peer_exchange.h"
+#include "core/store/library/settings_repository.h"
 #include "core/store/schema_migrations.h"
-#include "core/store/settings_repository.h"
 
 #include <thread>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/record.h"
+#include "protocol/records/collection_records.h"
 
 namespace vellumora::protocol {
 
@@ -9,8 +10,5 @@ namespace vellumora::protocol {
 // those ratings.
 VL_RECORD(CoreShelfRatingSum, (std::string, name), (std::int64_t, ratedCount),
           (std::int64_t, ratingSum))
-
-// The member book ids of one collection, in the order they joined it.
-VL_RECORD(CoreCollectionMembers, (std::string, collectionId), (std::vector<std::int32_t>, bookIds))
 
 } // namespace vellumora::protocol

@@ -3,17 +3,17 @@
 // playing, plays to its end, and what reached the sink is not silence; addresses that answer
 // nothing fail to load.
 
-#include "platform/qt_audio_player.h"
+#include "platform/audio/qt_audio_player.h"
 
 #include "app/services/closed_port.h"
 #include "app/support/await_task.h"
 #include "app/support/tone_wav.h"
 #include "app/support/wait_until.h"
+#include "support/test_process.h"
 
 #include <QAudioDevice>
 #include <QElapsedTimer>
 #include <QMediaDevices>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -84,7 +84,7 @@ TEST_F(QtAudioPlayerTest, PlaysAServedToneToItsEnd)
 
     // Played from the start, the position moves at real speed and the end arrives; the sink's
     // monitor hears the tone.
-    QProcess recorder;
+    TestProcess recorder;
     recorder.start(QStringLiteral("parec"),
                    {QStringLiteral("-d"), QStringLiteral("vellumora_null.monitor"),
                     QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
@@ -101,8 +101,7 @@ TEST_F(QtAudioPlayerTest, PlaysAServedToneToItsEnd)
     EXPECT_GE(clock.elapsed(), 800); // not faster than real time
     waitUntil([&] { return player.processing() == AudioPlayer::Processing::completed; }, 8000);
     EXPECT_EQ(player.processing(), AudioPlayer::Processing::completed);
-    recorder.terminate();
-    recorder.waitForFinished(3000);
+    recorder.stop(std::chrono::seconds(3));
     const QByteArray heard = recorder.readAllStandardOutput();
     int loudest = 0;
     for (qsizetype i = 0; i + 1 < heard.size(); i += 2) {

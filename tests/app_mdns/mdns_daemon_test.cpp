@@ -1,6 +1,6 @@
 // Discovery against the real Avahi daemon that the mDNS fixture starts on a private system bus,
 // with other installations played by separate processes.
-#include "services/mdns_service.h"
+#include "services/peers/mdns_service.h"
 
 #include "app/support/build_paths.h"
 #include "fake_discovery_platform.h"
@@ -9,11 +9,11 @@
 #include "services/app_services_fixture.h"
 #include "services/preference_store.h"
 #include "support/await_task.h"
+#include "support/test_process.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -83,18 +83,10 @@ public:
         return found;
     }
 
-    void terminate()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-        process_.waitForFinished(5000);
-    }
+    void terminate() { process_.stop(std::chrono::seconds(5)); }
 
 private:
-    QProcess process_;
+    vellumora::testing::TestProcess process_;
     QByteArrayList lines_;
 };
 

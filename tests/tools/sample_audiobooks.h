@@ -10,9 +10,9 @@
 #include "app/support/fake_audio_player.h"
 #include "app/support/fake_connectivity.h"
 
-#include "platform/connectivity.h"
+#include "platform/connectivity/connectivity.h"
 #include "providers/theme_provider.h"
-#include "ui/frame/app_state.h"
+#include "ui/frame/state/app_state.h"
 
 #include <memory>
 #include <string>

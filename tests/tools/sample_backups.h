@@ -7,12 +7,12 @@
 // "--hold-restore" makes every restore wait for ever (the progress step). Test tooling only.
 
 #include "services/auth_service.h"
-#include "services/backup_scheduler_service.h"
-#include "services/restore_service.h"
+#include "services/backup/backup_scheduler_service.h"
+#include "services/backup/restore_service.h"
 #include "src/native/api/core_backup.h"
 #include "src/native/api/core_system.h"
-#include "ui/frame/app_state.h"
-#include "utils/cover_source.h"
+#include "ui/frame/state/app_state.h"
+#include "utils/covers/cover_source.h"
 #include "utils/secret_wipe.h"
 
 #include <QCoro/QCoroTimer>

@@ -4,10 +4,10 @@
 // publisher, shelves, a rating, a reading status, two copies with prices and one of them lent
 // to a contact with notes. Test tooling only.
 
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
-#include "services/cover_image_pipeline.h"
-#include "utils/cover_source.h"
+#include "services/covers/cover_image_pipeline.h"
+#include "utils/covers/cover_source.h"
 
 #include <QDate>
 #include <QDir>

@@ -6,7 +6,7 @@
 // starts before the core is loaded and lives for the whole run.
 
 #include "app/support/outside_catalogues.h"
-#include "models/avatar_config.h"
+#include "models/gamification/avatar_config.h"
 
 #include <QBuffer>
 #include <QByteArray>

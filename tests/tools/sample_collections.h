@@ -7,10 +7,10 @@
 // and one whose books have no stored cover (the coloured placeholder). Test tooling only.
 
 #include "data/repositories_impl/collection_repository_impl.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
-#include "services/ffi_service.h"
-#include "ui/frame/app_state.h"
+#include "services/bridge/ffi_service.h"
+#include "ui/frame/state/app_state.h"
 
 #include <QRegularExpression>
 

@@ -5,9 +5,9 @@
 // what the contact routes are handed. Test tooling only.
 
 #include "data/repositories/contact_repository.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
-#include "ui/frame/app_state.h"
+#include "ui/frame/state/app_state.h"
 
 #include <QRegularExpression>
 

@@ -7,8 +7,8 @@
 
 #include "app/services/fake_discovery_platform.h"
 
-#include "services/mdns_service.h"
-#include "ui/frame/platform_initializer.h"
+#include "services/peers/mdns_service.h"
+#include "ui/frame/startup/platform_initializer.h"
 
 #include <QDateTime>
 #include <QTimer>

@@ -7,7 +7,7 @@
 #include "providers/games/hangman_provider.h"
 #include "providers/games/memory_game_provider.h"
 #include "providers/games/sliding_puzzle_provider.h"
-#include "ui/frame/app_state.h"
+#include "ui/frame/state/app_state.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDateTime>

@@ -6,9 +6,9 @@
 // to connect. The core only makes requests on real exchanges, so those rows go straight into the
 // library file. Test tooling only.
 
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
-#include "ui/frame/platform_initializer.h"
+#include "ui/frame/startup/platform_initializer.h"
 
 #include <QDate>
 #include <QDateTime>

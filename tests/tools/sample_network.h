@@ -10,12 +10,12 @@
 
 #include "providers/hub_directory_provider.h"
 #include "providers/pending_peers_provider.h"
-#include "services/api_response.h"
+#include "services/api/api_response.h"
 #include "services/env_config.h"
-#include "services/http_client.h"
-#include "services/mdns_service.h"
+#include "services/http/http_client.h"
+#include "services/peers/mdns_service.h"
 #include "src/native/api/core_system.h"
-#include "ui/frame/app_state.h"
+#include "ui/frame/state/app_state.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDateTime>

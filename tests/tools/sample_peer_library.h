@@ -7,10 +7,10 @@
 
 #include "app/support/core_program.h"
 
-#include "models/library_relation.h"
-#include "services/api_service.h"
-#include "services/http_client.h"
-#include "ui/frame/app_state.h"
+#include "models/network/library_relation.h"
+#include "services/api/api_service.h"
+#include "services/http/http_client.h"
+#include "ui/frame/state/app_state.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -6,7 +6,7 @@
 // sales and the synchronisation activity. Test tooling only.
 
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
 
 #include <QDate>

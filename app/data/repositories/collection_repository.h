@@ -1,10 +1,10 @@
 #pragma once
 
-#include "models/collection.h"
-#include "models/collection_book.h"
-#include "models/collection_deletion_preview.h"
-#include "models/collection_members.h"
-#include "models/collection_summary.h"
+#include "models/collections/collection.h"
+#include "models/collections/collection_book.h"
+#include "models/collections/collection_deletion_preview.h"
+#include "models/collections/collection_members.h"
+#include "models/collections/collection_summary.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

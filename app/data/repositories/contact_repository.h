@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/contact.h"
+#include "models/contacts/contact.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

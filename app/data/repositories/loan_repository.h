@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/copy.h"
-#include "models/loan.h"
+#include "models/books/copy.h"
+#include "models/contacts/loan.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -2,8 +2,8 @@
 
 #include "data/repositories_impl/repository_replies.h"
 #include "providers/book_refresh_notifier.h"
-#include "services/api_service.h"
-#include "utils/detached.h"
+#include "services/api/api_service.h"
+#include "utils/async/detached.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/repositories/book_repository.h"
-#include "models/book_catalogue.h"
+#include "models/books/book_catalogue.h"
 
 #include <QPointer>
 

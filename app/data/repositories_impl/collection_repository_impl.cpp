@@ -1,6 +1,6 @@
 #include "data/repositories_impl/collection_repository_impl.h"
 
-#include "services/ffi_service.h"
+#include "services/bridge/ffi_service.h"
 
 namespace vellumora {
 

@@ -1,7 +1,7 @@
 #include "data/repositories_impl/contact_repository_impl.h"
 
 #include "data/repositories_impl/repository_replies.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 
 namespace vellumora {
 

@@ -1,9 +1,9 @@
 #include "data/repositories_impl/loan_repository_impl.h"
 
 #include "data/repositories_impl/repository_replies.h"
-#include "services/api_service.h"
-#include "utils/json_object_reader.h"
-#include "utils/off_loop.h"
+#include "services/api/api_service.h"
+#include "utils/async/off_loop.h"
+#include "utils/json/json_object_reader.h"
 
 namespace vellumora {
 

@@ -2,7 +2,7 @@
 
 // How the repositories over ApiService read its replies; not for other callers.
 
-#include "services/api_response.h"
+#include "services/api/api_response.h"
 #include "services/app_exception.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "data/repositories_impl/tag_repository_impl.h"
 
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 
 namespace vellumora {
 

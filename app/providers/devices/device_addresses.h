@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/records/device_records.h"
-#include "services/mdns_service.h"
+#include "services/peers/mdns_service.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "providers/devices/device_sync_provider.h"
 
-#include "services/api_request_error.h"
-#include "services/api_service.h"
+#include "services/api/api_request_error.h"
+#include "services/api/api_service.h"
 #include "src/native/api/core_devices.h"
 #include "utils/debug_log.h"
 #include "utils/log_redaction.h"

@@ -1,6 +1,6 @@
 #include "providers/devices/device_sync_texts.h"
 
-#include "utils/date_format.h"
+#include "utils/locale/date_format.h"
 
 namespace vellumora::device_sync_texts {
 

@@ -1,9 +1,9 @@
 #include "providers/devices/operation_log_provider.h"
 
-#include "services/ffi_service_policy.h"
+#include "services/bridge/ffi_service_policy.h"
 #include "src/native/api/core_operation_log.h"
+#include "utils/async/detached.h"
 #include "utils/debug_log.h"
-#include "utils/detached.h"
 
 #include <QPointer>
 

@@ -4,7 +4,7 @@
 // worker from a thousand rows up, so a push reload of a board of ten thousand never holds up the
 // page) and the local top scores.
 
-#include "models/game_leaderboard_entry.h"
+#include "models/games/game_leaderboard_entry.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>

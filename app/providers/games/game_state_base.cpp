@@ -1,9 +1,9 @@
 #include "providers/games/game_state_base.h"
 
-#include "services/ffi_service_policy.h"
+#include "services/bridge/ffi_service_policy.h"
 #include "src/native/api/core_gamification.h"
-#include "utils/detached.h"
-#include "utils/scheduled_wait.h"
+#include "utils/async/detached.h"
+#include "utils/async/scheduled_wait.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/game_leaderboard_entry.h"
+#include "models/games/game_leaderboard_entry.h"
 #include "platform/timer_scheduler.h"
 #include "protocol/records/gamification_records.h"
 #include "src/native/core_stream.h"

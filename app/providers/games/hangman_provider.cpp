@@ -2,9 +2,9 @@
 
 #include "providers/games/game_core_rows.h"
 #include "services/app_exception.h"
-#include "services/ffi_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/preference_store.h"
-#include "utils/detached.h"
+#include "utils/async/detached.h"
 
 #include <QPointer>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/hangman_game.h"
+#include "models/games/hangman_game.h"
 #include "providers/games/game_state.h"
 
 #include <QList>

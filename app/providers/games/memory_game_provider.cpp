@@ -2,8 +2,8 @@
 
 #include "providers/games/game_core_rows.h"
 #include "services/app_exception.h"
-#include "services/ffi_service.h"
-#include "utils/detached.h"
+#include "services/bridge/ffi_service.h"
+#include "utils/async/detached.h"
 
 #include <QHash>
 #include <QPointer>

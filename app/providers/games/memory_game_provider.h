@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/memory_game.h"
+#include "models/games/memory_game.h"
 #include "providers/games/game_state.h"
 
 #include <QList>

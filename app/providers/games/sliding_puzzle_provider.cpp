@@ -1,8 +1,8 @@
 #include "providers/games/sliding_puzzle_provider.h"
 
 #include "providers/games/game_core_rows.h"
-#include "services/ffi_service.h"
-#include "utils/detached.h"
+#include "services/bridge/ffi_service.h"
+#include "utils/async/detached.h"
 
 #include <QPointer>
 

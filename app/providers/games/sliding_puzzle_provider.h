@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/sliding_puzzle.h"
+#include "models/games/sliding_puzzle.h"
 #include "providers/games/game_state.h"
 
 #include <QList>

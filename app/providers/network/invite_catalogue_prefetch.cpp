@@ -1,7 +1,7 @@
 #include "providers/network/invite_catalogue_prefetch.h"
 
-#include "models/book.h"
-#include "services/api_service.h"
+#include "models/books/book.h"
+#include "services/api/api_service.h"
 
 #include <QCoro/QCoroTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "providers/network/invite_payload.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 
 #include <QString>
 

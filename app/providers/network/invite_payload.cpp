@@ -1,7 +1,7 @@
 #include "providers/network/invite_payload.h"
 
-#include "services/api_request_error.h"
-#include "services/http_client.h"
+#include "services/api/api_request_error.h"
+#include "services/http/http_client.h"
 #include "utils/debug_log.h"
 #include "utils/log_redaction.h"
 

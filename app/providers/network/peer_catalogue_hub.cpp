@@ -4,10 +4,10 @@
 #include "providers/network/peer_catalogue_session.h"
 
 #include "providers/network/peer_hub_merge.h"
-#include "services/ffi_service.h"
-#include "services/ffi_service_policy.h"
+#include "services/bridge/ffi_service.h"
+#include "services/bridge/ffi_service_policy.h"
+#include "utils/async/off_loop.h"
 #include "utils/debug_log.h"
-#include "utils/off_loop.h"
 
 namespace vellumora {
 

@@ -6,11 +6,11 @@
 #include "providers/network/peer_catalogue_session.h"
 
 #include "providers/network/relation_merger.h"
-#include "services/api_request_error.h"
-#include "services/api_service.h"
-#include "services/ffi_service_policy.h"
+#include "services/api/api_request_error.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service_policy.h"
+#include "utils/async/detached.h"
 #include "utils/debug_log.h"
-#include "utils/detached.h"
 #include "utils/log_redaction.h"
 
 namespace vellumora {

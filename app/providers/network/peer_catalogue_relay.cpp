@@ -5,12 +5,12 @@
 #include "providers/network/peer_catalogue_session.h"
 
 #include "platform/timer_scheduler.h"
-#include "services/api_service.h"
-#include "services/ffi_service_policy.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service_policy.h"
 #include "services/preference_store.h"
 #include "src/native/api/core_relay.h"
+#include "utils/async/detached.h"
 #include "utils/debug_log.h"
-#include "utils/detached.h"
 
 namespace vellumora {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "models/network_member.h"
-#include "models/peer_book_table.h"
-#include "platform/connectivity.h"
+#include "models/network/network_member.h"
+#include "models/network/peer_book_table.h"
+#include "platform/connectivity/connectivity.h"
 #include "protocol/records/hub_records.h"
 #include "protocol/records/relay_records.h"
-#include "services/api_response.h"
-#include "services/mdns_service.h"
+#include "services/api/api_response.h"
+#include "services/peers/mdns_service.h"
 #include "src/native/core_stream.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "providers/network/peer_hub_merge.h"
 
-#include "utils/cover_url_resolver.h"
+#include "utils/covers/cover_url_resolver.h"
 
 #include <QString>
 

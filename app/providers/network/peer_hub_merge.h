@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/peer_book_table.h"
+#include "models/network/peer_book_table.h"
 #include "protocol/records/hub_records.h"
 
 #include <optional>

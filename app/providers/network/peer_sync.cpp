@@ -1,6 +1,6 @@
 #include "providers/network/peer_sync.h"
 
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 
 namespace vellumora {
 

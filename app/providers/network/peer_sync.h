@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/api_response.h"
+#include "services/api/api_response.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/avatar_config.h"
-#include "models/library_relation.h"
+#include "models/gamification/avatar_config.h"
+#include "models/network/library_relation.h"
 
 #include <QColor>
 #include <QString>

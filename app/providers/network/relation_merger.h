@@ -1,11 +1,11 @@
 #pragma once
 
-#include "models/avatar_config.h"
-#include "models/contact.h"
-#include "models/hub_follow.h"
-#include "models/library_relation.h"
-#include "models/network_member.h"
-#include "services/mdns_service.h"
+#include "models/contacts/contact.h"
+#include "models/gamification/avatar_config.h"
+#include "models/network/hub_follow.h"
+#include "models/network/library_relation.h"
+#include "models/network/network_member.h"
+#include "services/peers/mdns_service.h"
 
 #include <QHash>
 #include <QList>

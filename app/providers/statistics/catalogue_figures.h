@@ -1,8 +1,8 @@
 #pragma once
 
-#include "models/book.h"
-#include "models/collection.h"
-#include "models/tag.h"
+#include "models/books/book.h"
+#include "models/books/tag.h"
+#include "models/collections/collection.h"
 
 #include <QHash>
 #include <QList>

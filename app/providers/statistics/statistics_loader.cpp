@@ -6,9 +6,9 @@
 #include "data/repositories/loan_repository.h"
 #include "data/repositories/tag_repository.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/ffi_service_policy.h"
-#include "services/statistics_reads.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service_policy.h"
+#include "services/catalogue/statistics_reads.h"
 #include "src/native/api/core_operation_log.h"
 
 #include <QDebug>

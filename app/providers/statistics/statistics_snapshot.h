@@ -1,15 +1,15 @@
 #pragma once
 
-#include "models/book.h"
-#include "models/collection.h"
-#include "models/contact.h"
-#include "models/loan.h"
-#include "models/tag.h"
+#include "models/books/book.h"
+#include "models/books/tag.h"
+#include "models/collections/collection.h"
+#include "models/contacts/contact.h"
+#include "models/contacts/loan.h"
 #include "protocol/records/operation_log_records.h"
 #include "providers/statistics/catalogue_figures.h"
 #include "providers/statistics/reading_figures.h"
 #include "rules/loan_statistics.h"
-#include "services/statistics_reads.h"
+#include "services/catalogue/statistics_reads.h"
 
 #include <QHash>
 #include <QList>

@@ -9,7 +9,7 @@
 #include "protocol/record.h"
 #include "src/native/call_frame.h"
 #include "src/native/native_lib.h"
-#include "utils/side_by_side.h"
+#include "utils/async/side_by_side.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>

@@ -2,7 +2,7 @@
 
 #include "protocol/call.h"
 #include "src/native/call_frame.h"
-#include "utils/detached.h"
+#include "utils/async/detached.h"
 
 #include <deque>
 #include <exception>

@@ -2,11 +2,11 @@
 
 #include "data/repositories/book_repository.h"
 #include "data/repositories/copy_repository.h"
-#include "services/ffi_service_policy.h"
-#include "ui/elements/snack_bar_host.h"
-#include "utils/cover_url_resolver.h"
-#include "utils/detached.h"
-#include "utils/isbn_validator.h"
+#include "services/bridge/ffi_service_policy.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "utils/async/detached.h"
+#include "utils/covers/cover_url_resolver.h"
+#include "utils/text/isbn_validator.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>

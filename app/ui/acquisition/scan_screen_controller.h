@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/book.h"
+#include "models/books/book.h"
 #include "ui/catalogue/view_prompts.h"
 
 #include <QCoro/QCoroTask>

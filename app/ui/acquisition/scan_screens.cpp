@@ -5,12 +5,12 @@
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
 #include "rules/book_url_helper.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/translation_service.h"
 #include "ui/acquisition/scan_screen_controller.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
-#include "utils/detached.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
+#include "utils/async/detached.h"
 
 #include <QPointer>
 

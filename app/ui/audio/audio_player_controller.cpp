@@ -2,7 +2,7 @@
 
 #include "platform/url_launcher.h"
 #include "ui/catalogue/view_prompts.h"
-#include "utils/detached.h"
+#include "utils/async/detached.h"
 
 #include <QDebug>
 #include <QVariantMap>

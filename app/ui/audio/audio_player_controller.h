@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/audio_resource.h"
-#include "platform/audio_player.h"
+#include "models/books/audio_resource.h"
+#include "platform/audio/audio_player.h"
 
 #include <QObject>
 #include <QPointer>

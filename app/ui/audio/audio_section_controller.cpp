@@ -3,8 +3,8 @@
 #include "platform/url_launcher.h"
 #include "providers/audio_provider.h"
 #include "ui/audio/audio_player_controller.h"
-#include "ui/elements/snack_bar_host.h"
-#include "utils/detached.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "utils/async/detached.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,17 +1,17 @@
 #include "ui/backup/backup_screens.h"
 
 #include "providers/theme_provider.h"
-#include "services/backup_scheduler_service.h"
-#include "services/restore_service.h"
-#include "ui/backup/auto_backup_sheet_controller.h"
-#include "ui/backup/auto_backup_status.h"
-#include "ui/backup/backup_group_controller.h"
-#include "ui/backup/backup_restore_wizard_controller.h"
-#include "ui/backup/rollback_controller.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
-#include "ui/frame/route_page.h"
-#include "utils/detached.h"
+#include "services/backup/backup_scheduler_service.h"
+#include "services/backup/restore_service.h"
+#include "ui/backup/auto_backup/auto_backup_sheet_controller.h"
+#include "ui/backup/auto_backup/auto_backup_status.h"
+#include "ui/backup/settings_group/backup_group_controller.h"
+#include "ui/backup/settings_group/rollback_controller.h"
+#include "ui/backup/wizard/backup_restore_wizard_controller.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/routing/route_page.h"
+#include "ui/frame/state/app_state.h"
+#include "utils/async/detached.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -47,23 +47,24 @@ void registerBackupScreens(ScreenRegistry& screens, AppState& state,
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    screens.add(QStringLiteral("MigrationWizardScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/backup/MigrationWizardScreen.qml")),
-                [s, r](const RoutePage::Contents&) -> QObject* {
-                    return new MigrationWizardController(s->importActions(), pusher(r));
-                });
-    screens.add(QStringLiteral("BackupRestoreWizardScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/backup/BackupRestoreWizardScreen.qml")),
-                [s, r](const RoutePage::Contents& contents) -> QObject* {
-                    RestoreWizardDeps deps{s->restoreService(), s->windowPrompts(), s->snackBars(),
-                                           s->settings(), [r] {
-                                               if (AppRouter* nav = r->get())
-                                                   nav->pop();
-                                           }};
-                    return new BackupRestoreWizardController(
-                        std::move(deps),
-                        contents.args.value(QStringLiteral("archivePath")).toString());
-                });
+    screens.add(
+        QStringLiteral("MigrationWizardScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/backup/wizard/MigrationWizardScreen.qml")),
+        [s, r](const RoutePage::Contents&) -> QObject* {
+            return new MigrationWizardController(s->importActions(), pusher(r));
+        });
+    screens.add(
+        QStringLiteral("BackupRestoreWizardScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/backup/wizard/BackupRestoreWizardScreen.qml")),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            RestoreWizardDeps deps{s->restoreService(), s->windowPrompts(), s->snackBars(),
+                                   s->settings(), [r] {
+                                       if (AppRouter* nav = r->get())
+                                           nav->pop();
+                                   }};
+            return new BackupRestoreWizardController(
+                std::move(deps), contents.args.value(QStringLiteral("archivePath")).toString());
+        });
 }
 
 AutoBackupSheetDeps autoBackupSheetDeps(AppState& state,

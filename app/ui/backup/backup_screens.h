@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/backup/auto_backup_sheet_controller.h"
+#include "ui/backup/auto_backup/auto_backup_sheet_controller.h"
 
 #include <QString>
 

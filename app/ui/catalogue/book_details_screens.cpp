@@ -4,18 +4,18 @@
 #include "providers/audio_provider.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/cover_header_blur.h"
+#include "services/api/api_service.h"
+#include "services/covers/cover_header_blur.h"
 #include "services/translation_service.h"
 #include "ui/audio/audio_section_controller.h"
-#include "ui/catalogue/book_details_controller.h"
 #include "ui/catalogue/book_notes_screens.h"
-#include "ui/catalogue/cover_style.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
-#include "ui/gamification/book_celebrations.h"
+#include "ui/catalogue/covers/cover_style.h"
+#include "ui/catalogue/details/book_details_controller.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
+#include "ui/gamification/celebrations/book_celebrations.h"
 #include "ui/gamification/gamification_screens.h"
-#include "ui/loans/loan_dialog_controller.h"
+#include "ui/loans/lists/loan_dialog_controller.h"
 
 namespace vellumora {
 
@@ -34,7 +34,7 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
     screens.add(
-        QStringLiteral("BookDetailsScreen"), catalogueView("BookDetailsScreen.qml"),
+        QStringLiteral("BookDetailsScreen"), catalogueView("details/BookDetailsScreen.qml"),
         [s, r](const RoutePage::Contents& contents) -> QObject* {
             auto* celebrations = makeBookCelebrations(*s, contents.inShell);
             static CoverHeaderBlur backdrops;

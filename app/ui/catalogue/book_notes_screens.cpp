@@ -1,10 +1,10 @@
 #include "ui/catalogue/book_notes_screens.h"
 
 #include "providers/theme_provider.h"
-#include "ui/catalogue/book_notes_page.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
-#include "utils/detached.h"
+#include "ui/catalogue/copies_notes/book_notes_page.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
+#include "utils/async/detached.h"
 
 #include <QPointer>
 
@@ -28,12 +28,13 @@ void registerBookNotesScreens(ScreenRegistry& screens, AppState& state,
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    screens.add(QStringLiteral("BookNotesScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/BookNotesScreen.qml")),
-                [s, r](const RoutePage::Contents& contents) -> QObject* {
-                    return makeBookNotesPage(
-                        *s, r->get(), contents.args.value(QStringLiteral("bookId")).toLongLong());
-                });
+    screens.add(
+        QStringLiteral("BookNotesScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/copies_notes/BookNotesScreen.qml")),
+        [s, r](const RoutePage::Contents& contents) -> QObject* {
+            return makeBookNotesPage(*s, r->get(),
+                                     contents.args.value(QStringLiteral("bookId")).toLongLong());
+        });
 }
 
 } // namespace vellumora

@@ -1,21 +1,21 @@
 #include "ui/catalogue/catalogue_add_screens.h"
 
-#include "platform/camera.h"
-#include "platform/image_file_picker.h"
+#include "platform/camera/camera.h"
+#include "platform/camera/image_file_picker.h"
 #include "platform/timer_scheduler.h"
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/cover_camera_helper.h"
-#include "services/search_cache.h"
-#include "services/sync_service.h"
-#include "ui/catalogue/add_book_controller.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
-#include "ui/gamification/book_celebrations.h"
+#include "services/api/api_service.h"
+#include "services/catalogue/search_cache.h"
+#include "services/covers/cover_camera_helper.h"
+#include "services/peers/sync_service.h"
+#include "ui/catalogue/forms/add_book_controller.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
+#include "ui/gamification/celebrations/book_celebrations.h"
 #include "ui/gamification/gamification_screens.h"
-#include "utils/detached.h"
+#include "utils/async/detached.h"
 
 namespace vellumora {
 
@@ -68,7 +68,7 @@ void registerAddBookScreens(ScreenRegistry& screens, AppState& state,
     const std::unique_ptr<AppRouter>* r = &router;
     screens.add(
         QStringLiteral("AddBookScreen"),
-        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/AddBookScreen.qml")),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/forms/AddBookScreen.qml")),
         [s, r](const RoutePage::Contents& contents) -> QObject* {
             QPointer<AppRouter> nav = r->get();
             auto* celebrations = makeBookCelebrations(*s, contents.inShell);

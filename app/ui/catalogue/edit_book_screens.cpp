@@ -1,18 +1,18 @@
 #include "ui/catalogue/edit_book_screens.h"
 
-#include "platform/camera.h"
-#include "platform/image_file_picker.h"
+#include "platform/camera/camera.h"
+#include "platform/camera/image_file_picker.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/cover_camera_helper.h"
-#include "ui/catalogue/book_copies_controller.h"
-#include "ui/catalogue/book_details_controller.h"
-#include "ui/catalogue/cover_style.h"
-#include "ui/catalogue/edit_book_controller.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
-#include "ui/gamification/book_celebrations.h"
+#include "services/api/api_service.h"
+#include "services/covers/cover_camera_helper.h"
+#include "ui/catalogue/copies_notes/book_copies_controller.h"
+#include "ui/catalogue/covers/cover_style.h"
+#include "ui/catalogue/details/book_details_controller.h"
+#include "ui/catalogue/forms/edit_book_controller.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
+#include "ui/gamification/celebrations/book_celebrations.h"
 #include "ui/gamification/gamification_screens.h"
 
 namespace vellumora {
@@ -44,7 +44,7 @@ void registerEditBookScreens(ScreenRegistry& screens, AppState& state,
     const std::unique_ptr<AppRouter>* r = &router;
     screens.add(
         QStringLiteral("EditBookScreen"),
-        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/EditBookScreen.qml")),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/forms/EditBookScreen.qml")),
         [s, r](const RoutePage::Contents& contents) -> QObject* {
             QPointer<AppRouter> nav = r->get();
             const QVariant bookArg = contents.args.value(QStringLiteral("book"));
@@ -86,16 +86,17 @@ void registerEditBookScreens(ScreenRegistry& screens, AppState& state,
             controller->start();
             return controller;
         });
-    screens.add(QStringLiteral("BookCopiesScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/BookCopiesScreen.qml")),
-                [s](const RoutePage::Contents& contents) -> QObject* {
-                    auto* controller = new BookCopiesController(
-                        s->copies(), s->settings(), s->snackBars(),
-                        contents.args.value(QStringLiteral("bookId")).toLongLong(),
-                        contents.args.value(QStringLiteral("bookTitle")).toString());
-                    controller->start();
-                    return controller;
-                });
+    screens.add(
+        QStringLiteral("BookCopiesScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/copies_notes/BookCopiesScreen.qml")),
+        [s](const RoutePage::Contents& contents) -> QObject* {
+            auto* controller = new BookCopiesController(
+                s->copies(), s->settings(), s->snackBars(),
+                contents.args.value(QStringLiteral("bookId")).toLongLong(),
+                contents.args.value(QStringLiteral("bookTitle")).toString());
+            controller->start();
+            return controller;
+        });
 }
 
 } // namespace vellumora

@@ -3,11 +3,11 @@
 #include "providers/flash_message_provider.h"
 #include "providers/hub_catalog_sync.h"
 #include "rules/book_url_helper.h"
-#include "services/api_service.h"
-#include "ui/catalogue/external_search_controller.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
-#include "ui/gamification/book_celebrations.h"
+#include "services/api/api_service.h"
+#include "ui/catalogue/search/external_search_controller.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
+#include "ui/gamification/celebrations/book_celebrations.h"
 #include "ui/gamification/gamification_screens.h"
 
 #include <QUrlQuery>
@@ -33,7 +33,7 @@ void registerExternalSearchScreens(ScreenRegistry& screens, AppState& state,
     const std::unique_ptr<AppRouter>* r = &router;
     screens.add(
         QStringLiteral("ExternalSearchScreen"),
-        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/ExternalSearchScreen.qml")),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/search/ExternalSearchScreen.qml")),
         [s, r](const RoutePage::Contents& contents) -> QObject* {
             QPointer<AppRouter> nav = r->get();
             auto* celebrations = makeBookCelebrations(*s, contents.inShell);

@@ -1,15 +1,15 @@
 #include "ui/catalogue/library_screens.h"
 
-#include "services/api_service.h"
-#include "services/cover_image_loader.h"
-#include "services/sync_service.h"
-#include "ui/catalogue/library_controller.h"
+#include "services/api/api_service.h"
+#include "services/covers/cover_image_loader.h"
+#include "services/peers/sync_service.h"
+#include "ui/catalogue/list/library_controller.h"
 #include "ui/collections/collection_screens.h"
-#include "ui/frame/app_lifecycle.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/startup/app_lifecycle.h"
+#include "ui/frame/state/app_state.h"
 #include "ui/shelves/shelves_screens.h"
-#include "utils/detached.h"
+#include "utils/async/detached.h"
 
 #include <QUrlQuery>
 
@@ -37,7 +37,7 @@ void registerLibraryScreens(ScreenRegistry& screens, AppState& state,
     const std::unique_ptr<AppRouter>* r = &router;
     screens.add(
         QStringLiteral("LibraryScreen"),
-        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/LibraryScreen.qml")),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/catalogue/list/LibraryScreen.qml")),
         [s, r](const RoutePage::Contents& contents) -> QObject* {
             const QUrl location(contents.location);
             const QVariant tag = contents.args.value(QStringLiteral("tag"));

@@ -4,17 +4,17 @@
 #include "providers/book_refresh_notifier.h"
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
-#include "services/collection_export_service.h"
-#include "services/curated_lists_service.h"
+#include "services/import_export/collection_export_service.h"
+#include "services/import_export/curated_lists_service.h"
 #include "services/translation_service.h"
-#include "ui/catalogue/library_controller.h"
-#include "ui/collections/collection_detail_controller.h"
-#include "ui/collections/collection_list_controller.h"
-#include "ui/collections/import_curated_list_controller.h"
-#include "ui/collections/import_shared_list_controller.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
-#include "utils/language_tags.h"
+#include "ui/catalogue/list/library_controller.h"
+#include "ui/collections/detail/collection_detail_controller.h"
+#include "ui/collections/import/import_curated_list_controller.h"
+#include "ui/collections/import/import_shared_list_controller.h"
+#include "ui/collections/list/collection_list_controller.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
+#include "utils/locale/language_tags.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -112,7 +112,7 @@ void registerCollectionScreens(ScreenRegistry& screens, AppState& state,
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
     screens.add(QStringLiteral("ImportSharedListScreen"),
-                collectionView("ImportSharedListScreen.qml"),
+                collectionView("import/ImportSharedListScreen.qml"),
                 [s, r](const RoutePage::Contents&) -> QObject* {
                     QPointer<AppRouter> nav = r->get();
                     ThemeProvider* settings = &s->settings();
@@ -131,39 +131,40 @@ void registerCollectionScreens(ScreenRegistry& screens, AppState& state,
                         },
                     });
                 });
-    screens.add(
-        QStringLiteral("ImportCuratedListScreen"), collectionView("ImportCuratedListScreen.qml"),
-        [s, r](const RoutePage::Contents&) -> QObject* {
-            QPointer<AppRouter> nav = r->get();
-            ThemeProvider* settings = &s->settings();
-            auto* controller = new ImportCuratedListController({
-                s->api(),
-                s->snackBars(),
-                CuratedListsService::instance(),
-                [settings](const QString& key, const TranslationParams& params) {
-                    return TranslationService::translate(settings->locale(), key, params);
-                },
-                [settings] { return settings->locale().languageCode; },
-                [settings] {
-                    QSet<QString> codes{normalizeLanguageCode(settings->locale().languageCode)};
-                    for (const QString& code : settings->userLanguages())
-                        codes.insert(normalizeLanguageCode(code));
-                    return codes;
-                },
-                [s] { catalogueChanged(s); },
-                [nav](QVariant result) {
-                    if (nav)
-                        nav->pop(result);
-                },
-                [](const QString& line) { qDebug().noquote() << line; },
-            });
-            QObject::connect(settings, &ThemeProvider::changed, controller,
-                             &ImportCuratedListController::languagesChanged);
-            controller->start();
-            return controller;
-        });
+    screens.add(QStringLiteral("ImportCuratedListScreen"),
+                collectionView("import/ImportCuratedListScreen.qml"),
+                [s, r](const RoutePage::Contents&) -> QObject* {
+                    QPointer<AppRouter> nav = r->get();
+                    ThemeProvider* settings = &s->settings();
+                    auto* controller = new ImportCuratedListController({
+                        s->api(),
+                        s->snackBars(),
+                        CuratedListsService::instance(),
+                        [settings](const QString& key, const TranslationParams& params) {
+                            return TranslationService::translate(settings->locale(), key, params);
+                        },
+                        [settings] { return settings->locale().languageCode; },
+                        [settings] {
+                            QSet<QString> codes{
+                                normalizeLanguageCode(settings->locale().languageCode)};
+                            for (const QString& code : settings->userLanguages())
+                                codes.insert(normalizeLanguageCode(code));
+                            return codes;
+                        },
+                        [s] { catalogueChanged(s); },
+                        [nav](QVariant result) {
+                            if (nav)
+                                nav->pop(result);
+                        },
+                        [](const QString& line) { qDebug().noquote() << line; },
+                    });
+                    QObject::connect(settings, &ThemeProvider::changed, controller,
+                                     &ImportCuratedListController::languagesChanged);
+                    controller->start();
+                    return controller;
+                });
     screens.add(QStringLiteral("CollectionDetailScreen"),
-                collectionView("CollectionDetailScreen.qml"),
+                collectionView("detail/CollectionDetailScreen.qml"),
                 [s, r](const RoutePage::Contents& contents) -> QObject* {
                     const QVariant arg = contents.args.value(QStringLiteral("collection"));
                     if (arg.metaType() != QMetaType::fromType<Collection>())

@@ -5,22 +5,22 @@
 #include "providers/devices/operation_log_provider.h"
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
-#include "services/ffi_service.h"
-#include "services/mdns_service.h"
+#include "services/bridge/ffi_service.h"
+#include "services/peers/mdns_service.h"
 #include "services/translation_service.h"
 #include "src/native/api/core_devices.h"
 #include "src/native/api/core_system.h"
-#include "ui/devices/device_pairing_controller.h"
-#include "ui/devices/identity_recovery_controller.h"
-#include "ui/devices/link_device_controller.h"
-#include "ui/devices/link_device_services.h"
-#include "ui/devices/operation_log_controller.h"
-#include "ui/devices/sync_review_controller.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
-#include "utils/detached.h"
+#include "ui/devices/link/link_device_controller.h"
+#include "ui/devices/link/link_device_services.h"
+#include "ui/devices/operation_log/operation_log_controller.h"
+#include "ui/devices/pairing/device_pairing_controller.h"
+#include "ui/devices/recovery/identity_recovery_controller.h"
+#include "ui/devices/sync_review/sync_review_controller.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
+#include "utils/async/detached.h"
 
 #include <QClipboard>
 #include <QCoro/QCoroTimer>
@@ -68,42 +68,42 @@ void registerDeviceScreens(ScreenRegistry& screens, AppState& state,
     auto translate = [s](const QString& key) {
         return TranslationService::translate(s->settings().locale(), key);
     };
-    screens.add(QStringLiteral("DevicePairingScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/DevicePairingScreen.qml")),
-                [s, r, translate](const RoutePage::Contents&) -> QObject* {
-                    QPointer<AppRouter> nav = r->get();
-                    return new DevicePairingController(DevicePairingController::Deps{
-                        .provider = s->deviceSync(),
-                        .settings = s->settings(),
-                        .snackBars = s->snackBars(),
-                        .timers = TimerScheduler::system(),
-                        .device = DeviceInfo::system(),
-                        .libraryUuid = pairingLibraryUuid,
-                        .publicKeys = [] { return FfiService::instance().getPublicKeys(); },
-                        .sendPairingCode = ApiService::sendPairingCode,
-                        .registerLinked = native::deviceRegisterLinked,
-                        .startDiscovery = [] { return MdnsService::startDiscovery(); },
-                        .discovered = [] { return MdnsService::peers(); },
-                        .isAnnouncing = [] { return MdnsService::isAnnouncing(); },
-                        .wait = waitFor,
-                        .now = [] { return QDateTime::currentDateTimeUtc(); },
-                        .go =
-                            [nav](QString location) {
-                                if (nav)
-                                    runDetached(nav->go(std::move(location)));
-                            },
-                        .copy = [](QString text) { QGuiApplication::clipboard()->setText(text); },
-                        .translate = translate,
-                    });
-                });
-    screens.add(QStringLiteral("SyncReviewScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/SyncReviewScreen.qml")),
-                [s, translate](const RoutePage::Contents&) -> QObject* {
-                    return new SyncReviewController(s->deviceSync(), s->snackBars(), translate);
-                });
+    screens.add(
+        QStringLiteral("DevicePairingScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/pairing/DevicePairingScreen.qml")),
+        [s, r, translate](const RoutePage::Contents&) -> QObject* {
+            QPointer<AppRouter> nav = r->get();
+            return new DevicePairingController(DevicePairingController::Deps{
+                .provider = s->deviceSync(),
+                .settings = s->settings(),
+                .snackBars = s->snackBars(),
+                .timers = TimerScheduler::system(),
+                .device = DeviceInfo::system(),
+                .libraryUuid = pairingLibraryUuid,
+                .sendPairingCode = ApiService::sendPairingCode,
+                .startDiscovery = [] { return MdnsService::startDiscovery(); },
+                .discovered = [] { return MdnsService::peers(); },
+                .isAnnouncing = [] { return MdnsService::isAnnouncing(); },
+                .wait = waitFor,
+                .now = [] { return QDateTime::currentDateTimeUtc(); },
+                .go =
+                    [nav](QString location) {
+                        if (nav)
+                            runDetached(nav->go(std::move(location)));
+                    },
+                .copy = [](QString text) { QGuiApplication::clipboard()->setText(text); },
+                .translate = translate,
+            });
+        });
+    screens.add(
+        QStringLiteral("SyncReviewScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/sync_review/SyncReviewScreen.qml")),
+        [s, translate](const RoutePage::Contents&) -> QObject* {
+            return new SyncReviewController(s->deviceSync(), s->snackBars(), translate);
+        });
     screens.add(
         QStringLiteral("IdentityRecoveryDialog"),
-        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/IdentityRecoveryDialog.qml")),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/recovery/IdentityRecoveryDialog.qml")),
         [s, r, translate](const RoutePage::Contents& contents) -> QObject* {
             QPointer<AppRouter> nav = r->get();
             ApiService* api = &s->api();
@@ -133,7 +133,7 @@ void registerDeviceScreens(ScreenRegistry& screens, AppState& state,
             });
         });
     screens.add(QStringLiteral("LinkDeviceScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/LinkDeviceScreen.qml")),
+                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/link/LinkDeviceScreen.qml")),
                 [s, r, translate](const RoutePage::Contents&) -> QObject* {
                     QPointer<AppRouter> nav = r->get();
                     return new LinkDeviceController(
@@ -146,12 +146,13 @@ void registerDeviceScreens(ScreenRegistry& screens, AppState& state,
                                 runDetached(nav->go(QStringLiteral("/profile")));
                         }));
                 });
-    screens.add(QStringLiteral("OperationLogScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/OperationLogScreen.qml")),
-                [s, translate](const RoutePage::Contents&) -> QObject* {
-                    return new OperationLogController(s->operationLog(), TimerScheduler::system(),
-                                                      translate);
-                });
+    screens.add(
+        QStringLiteral("OperationLogScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/devices/operation_log/OperationLogScreen.qml")),
+        [s, translate](const RoutePage::Contents&) -> QObject* {
+            return new OperationLogController(s->operationLog(), TimerScheduler::system(),
+                                              translate);
+        });
 }
 
 } // namespace vellumora

@@ -4,16 +4,16 @@
 #include "providers/hub_catalog_sync.h"
 #include "providers/network/invite_link.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/avatar_sync_service.h"
-#include "services/backup_scheduler_service.h"
-#include "services/cover_image_loader.h"
+#include "services/api/api_service.h"
+#include "services/backup/backup_scheduler_service.h"
+#include "services/covers/cover_image_loader.h"
+#include "services/peers/avatar_sync_service.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
 #include "ui/acquisition/scan_screens.h"
-#include "ui/backup/backup_actions.h"
 #include "ui/backup/backup_screens.h"
-#include "ui/backup/import_actions.h"
+#include "ui/backup/settings_group/backup_actions.h"
+#include "ui/backup/settings_group/import_actions.h"
 #include "ui/catalogue/book_details_screens.h"
 #include "ui/catalogue/book_notes_screens.h"
 #include "ui/catalogue/catalogue_add_screens.h"
@@ -23,16 +23,16 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/collections/collection_screens.h"
 #include "ui/devices/device_screens.h"
-#include "ui/elements/file_share_sheet_controller.h"
-#include "ui/elements/sheet_host.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/app_lifecycle.h"
-#include "ui/frame/incubation_pacer.h"
-#include "ui/frame/login_controller.h"
+#include "ui/elements/sheets/file_share_sheet_controller.h"
+#include "ui/elements/sheets/sheet_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/frame/login/login_controller.h"
+#include "ui/frame/startup/app_lifecycle.h"
+#include "ui/frame/startup/incubation_pacer.h"
 #include "ui/frame/texts.h"
 #include "ui/games/games_screens.h"
-#include "ui/gamification/badge_image_provider.h"
-#include "ui/gamification/celebration_service.h"
+#include "ui/gamification/badges/badge_image_provider.h"
+#include "ui/gamification/celebrations/celebration_service.h"
 #include "ui/gamification/gamification_screens.h"
 #include "ui/home/home_screens.h"
 #include "ui/loans/loans_screens.h"
@@ -43,14 +43,14 @@
 #include "ui/network/search/network_search_screens.h"
 #include "ui/profile/profile_screens.h"
 #include "ui/settings/settings_screens.h"
-#include "ui/shell/flash_bar_controller.h"
-#include "ui/shell/shell_controller.h"
+#include "ui/shell/flash/flash_bar_controller.h"
+#include "ui/shell/navigation/shell_controller.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/shelves/shelves_screens.h"
-#include "ui/theme/locale_binding.h"
+#include "ui/theme/text/locale_binding.h"
 #include "ui/theme/theme.h"
+#include "utils/async/detached.h"
 #include "utils/debug_log.h"
-#include "utils/detached.h"
 
 #include <QDebug>
 #include <QQmlApplicationEngine>
@@ -137,7 +137,7 @@ AppRoot::~AppRoot()
 
 void AppRoot::registerScreens(ScreenRegistry& screens)
 {
-    screens.add(QStringLiteral("LoginScreen"), ScreenRegistry::frameView("LoginScreen.qml"),
+    screens.add(QStringLiteral("LoginScreen"), ScreenRegistry::frameView("login/LoginScreen.qml"),
                 [this](const RoutePage::Contents&) -> QObject* {
                     return new LoginController(state_->settings(), state_->api(), *gate_, *router_);
                 });

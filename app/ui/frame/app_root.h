@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_startup.h"
-#include "ui/frame/app_state.h"
-#include "ui/frame/deep_links.h"
-#include "ui/frame/login_gate.h"
+#include "ui/frame/login/login_gate.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/routing/deep_links.h"
+#include "ui/frame/startup/app_startup.h"
+#include "ui/frame/state/app_state.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "ui/frame/route_table.h"
 
-#include "models/book.h"
-#include "models/contact.h"
-#include "models/library_relation.h"
+#include "models/books/book.h"
+#include "models/contacts/contact.h"
+#include "models/network/library_relation.h"
 #include "providers/network/invite_link.h"
 #include "providers/theme_provider.h"
 

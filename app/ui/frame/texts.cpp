@@ -2,7 +2,7 @@
 
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
-#include "utils/number_format.h"
+#include "utils/locale/number_format.h"
 
 #include <QJSEngine>
 

@@ -6,14 +6,14 @@
 #include "providers/games/sliding_puzzle_provider.h"
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
-#include "ui/games/games_hub_controller.h"
-#include "ui/games/hangman_controller.h"
-#include "ui/games/leaderboard_sheet_controller.h"
-#include "ui/games/memory_game_controller.h"
-#include "ui/games/sliding_puzzle_controller.h"
-#include "utils/detached.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
+#include "ui/games/games_hub/games_hub_controller.h"
+#include "ui/games/hangman/hangman_controller.h"
+#include "ui/games/leaderboard/leaderboard_sheet_controller.h"
+#include "ui/games/memory/memory_game_controller.h"
+#include "ui/games/puzzle/sliding_puzzle_controller.h"
+#include "utils/async/detached.h"
 
 namespace vellumora {
 
@@ -79,7 +79,7 @@ void registerGamesScreens(ScreenRegistry& screens, AppState& state,
         if (AppRouter* nav = r->get())
             nav->navigate(location);
     };
-    screens.add(QStringLiteral("GamesHubScreen"), gamesView("GamesHubScreen.qml"),
+    screens.add(QStringLiteral("GamesHubScreen"), gamesView("games_hub/GamesHubScreen.qml"),
                 [s, r, go](const RoutePage::Contents&) -> QObject* {
                     return new GamesHubController(
                         s->settings(),
@@ -89,7 +89,7 @@ void registerGamesScreens(ScreenRegistry& screens, AppState& state,
                         },
                         go);
                 });
-    screens.add(QStringLiteral("HangmanScreen"), gamesView("HangmanScreen.qml"),
+    screens.add(QStringLiteral("HangmanScreen"), gamesView("hangman/HangmanScreen.qml"),
                 [s, go](const RoutePage::Contents& contents) -> QObject* {
                     HangmanProvider* game = &s->hangman();
                     return new HangmanController(HangmanController::Deps{
@@ -108,13 +108,13 @@ void registerGamesScreens(ScreenRegistry& screens, AppState& state,
                             },
                     });
                 });
-    screens.add(QStringLiteral("MemoryGameScreen"), gamesView("MemoryGameScreen.qml"),
+    screens.add(QStringLiteral("MemoryGameScreen"), gamesView("memory/MemoryGameScreen.qml"),
                 [s, go](const RoutePage::Contents& contents) -> QObject* {
                     MemoryGameProvider& game = s->memoryGame();
                     return new MemoryGameController(
                         game, gameScreenDeps(*s, contents, go, game, GameKind::memory));
                 });
-    screens.add(QStringLiteral("SlidingPuzzleScreen"), gamesView("SlidingPuzzleScreen.qml"),
+    screens.add(QStringLiteral("SlidingPuzzleScreen"), gamesView("puzzle/SlidingPuzzleScreen.qml"),
                 [s, go](const RoutePage::Contents& contents) -> QObject* {
                     SlidingPuzzleProvider& game = s->slidingPuzzle();
                     return new SlidingPuzzleController(

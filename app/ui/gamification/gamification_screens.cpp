@@ -3,11 +3,11 @@
 #include "platform/timer_scheduler.h"
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
-#include "ui/gamification/animations_test_controller.h"
-#include "ui/gamification/book_celebrations.h"
-#include "ui/gamification/celebration_service.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
+#include "ui/gamification/celebrations/animations_test_controller.h"
+#include "ui/gamification/celebrations/book_celebrations.h"
+#include "ui/gamification/celebrations/celebration_service.h"
 
 namespace vellumora {
 
@@ -31,7 +31,8 @@ void registerGamificationScreens(ScreenRegistry& screens, AppState& state)
 {
     AppState* s = &state;
     screens.add(QStringLiteral("AnimationsTestScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/gamification/AnimationsTestScreen.qml")),
+                QUrl(QStringLiteral(
+                    "qrc:/Vellumora/Ui/ui/gamification/celebrations/AnimationsTestScreen.qml")),
                 [s](const RoutePage::Contents& contents) -> QObject* {
                     return new AnimationsTestController(
                         s->celebrations(), TimerScheduler::system(), translatorOf(*s),

@@ -1,18 +1,18 @@
 #include "ui/home/home_screens.h"
 
 #include "platform/timer_scheduler.h"
-#include "services/backup_reminder_service.h"
-#include "services/backup_scheduler_service.h"
-#include "services/http_client.h"
-#include "services/quote_service.h"
-#include "ui/backup/backup_actions.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
-#include "ui/gamification/celebration_service.h"
-#include "ui/gamification/streak_celebration.h"
-#include "ui/home/dashboard_controller.h"
-#include "ui/home/statistics_controller.h"
-#include "utils/detached.h"
+#include "services/backup/backup_reminder_service.h"
+#include "services/backup/backup_scheduler_service.h"
+#include "services/http/http_client.h"
+#include "services/quotes/quote_service.h"
+#include "ui/backup/settings_group/backup_actions.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
+#include "ui/gamification/celebrations/celebration_service.h"
+#include "ui/gamification/celebrations/streak_celebration.h"
+#include "ui/home/dashboard/dashboard_controller.h"
+#include "ui/home/statistics/statistics_controller.h"
+#include "utils/async/detached.h"
 
 #include <QCoreApplication>
 
@@ -93,12 +93,12 @@ void registerHomeScreens(ScreenRegistry& screens, AppState& state,
             std::move(environment));
     };
     screens.add(QStringLiteral("StatisticsScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/home/StatisticsScreen.qml")),
+                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/home/statistics/StatisticsScreen.qml")),
                 [statistics](const RoutePage::Contents&) -> QObject* {
                     return statistics(StatisticsController::Scope::Page);
                 });
     screens.add(QStringLiteral("DashboardScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/home/DashboardScreen.qml")),
+                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/home/dashboard/DashboardScreen.qml")),
                 [s, r, statistics](const RoutePage::Contents& contents) -> QObject* {
                     const qint64 tab = contents.args.value(QStringLiteral("tab")).toLongLong();
                     return new DashboardController(

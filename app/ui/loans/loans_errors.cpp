@@ -1,9 +1,9 @@
 #include "ui/loans/loans_errors.h"
 
-#include "services/api_request_error.h"
-#include "services/api_response.h"
+#include "services/api/api_request_error.h"
+#include "services/api/api_response.h"
 #include "services/app_exception.h"
-#include "services/ffi_service_policy.h"
+#include "services/bridge/ffi_service_policy.h"
 
 #include <optional>
 

@@ -4,16 +4,16 @@
 #include "providers/relay_nudge_subscription.h"
 #include "providers/theme_provider.h"
 #include "services/auth_service.h"
-#include "services/ffi_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/translation_service.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
-#include "ui/loans/add_contact_controller.h"
-#include "ui/loans/borrow_book_controller.h"
-#include "ui/loans/contact_details_controller.h"
-#include "ui/loans/loans_controller.h"
-#include "ui/loans/record_sale_controller.h"
-#include "utils/detached.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
+#include "ui/loans/borrow_sale/borrow_book_controller.h"
+#include "ui/loans/borrow_sale/record_sale_controller.h"
+#include "ui/loans/contacts/add_contact_controller.h"
+#include "ui/loans/contacts/contact_details_controller.h"
+#include "ui/loans/lists/loans_controller.h"
+#include "utils/async/detached.h"
 
 namespace vellumora {
 
@@ -69,7 +69,7 @@ void registerLoansScreens(ScreenRegistry& screens, AppState& state,
             nav->pop(result);
     };
 
-    screens.add(QStringLiteral("LoansScreen"), loansView("LoansScreen.qml"),
+    screens.add(QStringLiteral("LoansScreen"), loansView("lists/LoansScreen.qml"),
                 [s, r, translate](const RoutePage::Contents& contents) -> QObject* {
                     QPointer<AppRouter> nav = r->get();
                     LoansController::Deps deps{
@@ -93,7 +93,7 @@ void registerLoansScreens(ScreenRegistry& screens, AppState& state,
                                                textArgOf(contents, "status"));
                 });
 
-    screens.add(QStringLiteral("AddContactScreen"), loansView("AddContactScreen.qml"),
+    screens.add(QStringLiteral("AddContactScreen"), loansView("contacts/AddContactScreen.qml"),
                 [s, translate, closer](const RoutePage::Contents& contents) -> QObject* {
                     return new AddContactController(
                         AddContactController::Deps{s->contacts(), libraryId, s->snackBars(),
@@ -101,7 +101,8 @@ void registerLoansScreens(ScreenRegistry& screens, AppState& state,
                         argOf<Contact>(contents, "contact"));
                 });
 
-    screens.add(QStringLiteral("ContactDetailsScreen"), loansView("ContactDetailsScreen.qml"),
+    screens.add(QStringLiteral("ContactDetailsScreen"),
+                loansView("contacts/ContactDetailsScreen.qml"),
                 [s, r, translate, closer](const RoutePage::Contents& contents) -> QObject* {
                     const auto contact = argOf<Contact>(contents, "contact");
                     if (!contact)
@@ -117,7 +118,7 @@ void registerLoansScreens(ScreenRegistry& screens, AppState& state,
                         *contact);
                 });
 
-    screens.add(QStringLiteral("BorrowBookScreen"), loansView("BorrowBookScreen.qml"),
+    screens.add(QStringLiteral("BorrowBookScreen"), loansView("borrow_sale/BorrowBookScreen.qml"),
                 [s, r, translate, closer](const RoutePage::Contents& contents) -> QObject* {
                     const auto contact = argOf<Contact>(contents, "contact");
                     if (!contact)
@@ -134,7 +135,7 @@ void registerLoansScreens(ScreenRegistry& screens, AppState& state,
                         *contact);
                 });
 
-    screens.add(QStringLiteral("RecordSaleScreen"), loansView("RecordSaleScreen.qml"),
+    screens.add(QStringLiteral("RecordSaleScreen"), loansView("borrow_sale/RecordSaleScreen.qml"),
                 [s, r, translate, closer](const RoutePage::Contents& contents) -> QObject* {
                     const auto copy = argOf<Copy>(contents, "copy");
                     if (!copy)

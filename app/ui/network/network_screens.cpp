@@ -3,23 +3,23 @@
 #include "platform/timer_scheduler.h"
 #include "platform/url_launcher.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
-#include "services/city_repository.h"
-#include "services/ffi_service.h"
-#include "services/mdns_service.h"
+#include "services/bridge/ffi_service.h"
+#include "services/hub/city_repository.h"
+#include "services/peers/mdns_service.h"
 #include "services/translation_service.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
 #include "ui/network/catalog/library_catalog_controller.h"
+#include "ui/network/connections/network_screen_controller.h"
+#include "ui/network/connections/search_peer_controller.h"
 #include "ui/network/discover/discover_controller.h"
-#include "ui/network/invite_share_sheet.h"
-#include "ui/network/network_screen_controller.h"
+#include "ui/network/invites/invite_share_sheet.h"
 #include "ui/network/peer_details/peer_detail_controller.h"
 #include "ui/network/peer_library/peer_library_controller.h"
 #include "ui/network/peer_library/peer_library_screens.h"
-#include "ui/network/search_peer_controller.h"
-#include "utils/detached.h"
+#include "utils/async/detached.h"
 
 #include <stdexcept>
 
@@ -96,7 +96,7 @@ void registerNetworkScreens(ScreenRegistry& screens, AppState& state,
     const std::unique_ptr<AppRouter>* r = &router;
     screens.add(
         QStringLiteral("NetworkScreen"),
-        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/NetworkScreen.qml")),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/connections/NetworkScreen.qml")),
         [s, r](const RoutePage::Contents& contents) -> QObject* {
             QPointer<AppRouter> nav = r->get();
             auto* discover = makeDiscoverController(*s, nav, nullptr);
@@ -156,7 +156,7 @@ void registerNetworkScreens(ScreenRegistry& screens, AppState& state,
         });
     screens.add(
         QStringLiteral("SearchPeerScreen"),
-        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/SearchPeerScreen.qml")),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/connections/SearchPeerScreen.qml")),
         [s, r](const RoutePage::Contents&) -> QObject* {
             QPointer<AppRouter> nav = r->get();
             ApiService* api = &s->api();

@@ -1,10 +1,10 @@
 #include "ui/network/notifications_screens.h"
 
-#include "services/api_service.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
-#include "ui/network/notifications_controller.h"
-#include "utils/detached.h"
+#include "services/api/api_service.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
+#include "ui/network/notifications/notifications_controller.h"
+#include "utils/async/detached.h"
 
 namespace vellumora {
 
@@ -13,16 +13,17 @@ void registerNotificationsScreens(ScreenRegistry& screens, AppState& state,
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    screens.add(QStringLiteral("NotificationsScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/NotificationsScreen.qml")),
-                [s, r](const RoutePage::Contents&) -> QObject* {
-                    ApiService* api = &s->api();
-                    return new NotificationsController(
-                        s->notifications(), s->settings(), [api] { return api->getPeers(); },
-                        [r](const QString& location, const QVariant& extra) {
-                            runDetached((*r)->push(location, extra));
-                        });
+    screens.add(
+        QStringLiteral("NotificationsScreen"),
+        QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/network/notifications/NotificationsScreen.qml")),
+        [s, r](const RoutePage::Contents&) -> QObject* {
+            ApiService* api = &s->api();
+            return new NotificationsController(
+                s->notifications(), s->settings(), [api] { return api->getPeers(); },
+                [r](const QString& location, const QVariant& extra) {
+                    runDetached((*r)->push(location, extra));
                 });
+        });
 }
 
 } // namespace vellumora

@@ -4,12 +4,12 @@
 #include "ui/profile/profile_controller.h"
 
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/app_exception.h"
-#include "services/ffi_service_policy.h"
+#include "services/bridge/ffi_service_policy.h"
 #include "services/preference_store.h"
-#include "ui/elements/snack_bar_host.h"
-#include "utils/detached.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "utils/async/detached.h"
 
 #include <QPointer>
 

@@ -1,18 +1,18 @@
 #include "ui/profile/profile_controller.h"
 
-#include "models/gamification_status.h"
+#include "models/gamification/gamification_status.h"
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/app_exception.h"
-#include "services/ffi_service.h"
-#include "services/ffi_service_policy.h"
+#include "services/bridge/ffi_service.h"
+#include "services/bridge/ffi_service_policy.h"
 #include "services/preference_store.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/gamification/avatar_customizer_controller.h"
-#include "ui/gamification/summary_card_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/gamification/avatar/avatar_customizer_controller.h"
+#include "ui/gamification/progress/summary_card_controller.h"
 #include "ui/network/leaderboard/leaderboard_card_model.h"
-#include "utils/detached.h"
+#include "utils/async/detached.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "models/avatar_config.h"
-#include "models/leaderboard_entry.h"
+#include "models/gamification/avatar_config.h"
+#include "models/network/leaderboard_entry.h"
 #include "services/translation_service.h"
-#include "ui/home/section_layout_model.h"
+#include "ui/home/dashboard/section_layout_model.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>

@@ -2,12 +2,12 @@
 
 #include "providers/core_settings_link.h"
 #include "providers/theme_provider.h"
-#include "services/ffi_service.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
-#include "ui/network/invite_share_sheet.h"
+#include "services/bridge/ffi_service.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
+#include "ui/network/invites/invite_share_sheet.h"
 #include "ui/profile/profile_controller.h"
-#include "utils/detached.h"
+#include "utils/async/detached.h"
 
 #include <QDebug>
 

@@ -1,16 +1,16 @@
 #include "ui/settings/settings_screens.h"
 
 #include "platform/url_launcher.h"
-#include "services/city_repository.h"
-#include "services/ffi_service.h"
-#include "ui/backup/backup_group_controller.h"
+#include "services/bridge/ffi_service.h"
+#include "services/hub/city_repository.h"
 #include "ui/backup/backup_screens.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_startup.h"
-#include "ui/frame/app_state.h"
-#include "ui/frame/route_page.h"
-#include "ui/settings/settings_controller.h"
-#include "utils/detached.h"
+#include "ui/backup/settings_group/backup_group_controller.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/routing/route_page.h"
+#include "ui/frame/startup/app_startup.h"
+#include "ui/frame/state/app_state.h"
+#include "ui/settings/page/settings_controller.h"
+#include "utils/async/detached.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -42,7 +42,7 @@ void registerSettingsScreens(ScreenRegistry& screens, AppState& state,
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
     screens.add(QStringLiteral("SettingsScreen"),
-                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/settings/SettingsScreen.qml")),
+                QUrl(QStringLiteral("qrc:/Vellumora/Ui/ui/settings/page/SettingsScreen.qml")),
                 [s, r](const RoutePage::Contents& contents) -> QObject* {
                     SettingsController::Services services{
                         s->settings(),

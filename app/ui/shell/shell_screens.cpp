@@ -1,27 +1,27 @@
 #include "ui/shell/shell_screens.h"
 
-#include "ui/network/invite_share_sheet.h"
+#include "ui/network/invites/invite_share_sheet.h"
 
 #include "platform/share_sheet.h"
 #include "platform/url_launcher.h"
 #include "providers/flash_message_provider.h"
 #include "providers/hub_directory_provider.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/env_config.h"
-#include "services/ffi_service.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_startup.h"
-#include "ui/frame/app_state.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/startup/app_startup.h"
+#include "ui/frame/state/app_state.h"
 #include "ui/games/games_screens.h"
-#include "ui/gamification/celebration_service.h"
-#include "ui/network/invite_share_sheet.h"
-#include "ui/shell/feedback_controller.h"
-#include "ui/shell/help_controller.h"
-#include "ui/shell/onboarding_tour_controller.h"
-#include "ui/shell/quick_actions_controller.h"
-#include "ui/shell/shell_controller.h"
-#include "ui/shell/web_view_controller.h"
-#include "utils/detached.h"
+#include "ui/gamification/celebrations/celebration_service.h"
+#include "ui/network/invites/invite_share_sheet.h"
+#include "ui/shell/feedback/feedback_controller.h"
+#include "ui/shell/help/help_controller.h"
+#include "ui/shell/help/web_view_controller.h"
+#include "ui/shell/navigation/shell_controller.h"
+#include "ui/shell/quick_actions/quick_actions_controller.h"
+#include "ui/shell/tour/onboarding_tour_controller.h"
+#include "utils/async/detached.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -50,24 +50,24 @@ void registerShellScreens(ScreenRegistry& screens, AppState& state,
 {
     AppState* s = &state;
     const std::unique_ptr<AppRouter>* r = &router;
-    screens.add(QStringLiteral("OnboardingTourScreen"), shellView("OnboardingTourScreen.qml"),
+    screens.add(QStringLiteral("OnboardingTourScreen"), shellView("tour/OnboardingTourScreen.qml"),
                 [s, r](const RoutePage::Contents&) -> QObject* {
                     return new OnboardingTourController(s->prefs(), s->settings(), **r);
                 });
-    screens.add(QStringLiteral("FeedbackScreen"), shellView("FeedbackScreen.qml"),
+    screens.add(QStringLiteral("FeedbackScreen"), shellView("feedback/FeedbackScreen.qml"),
                 [s, r](const RoutePage::Contents&) -> QObject* {
                     return new FeedbackController(
                         hubClient(), ApiService::hubUrl(), QCoreApplication::applicationVersion(),
                         s->settings(), s->snackBars(), ShareSheet::instance(), **r);
                 });
-    screens.add(QStringLiteral("WebViewScreen"), shellView("WebViewScreen.qml"),
+    screens.add(QStringLiteral("WebViewScreen"), shellView("help/WebViewScreen.qml"),
                 [s](const RoutePage::Contents& contents) -> QObject* {
                     return new WebViewController(
                         contents.args.value(QStringLiteral("url")).toString(),
                         contents.args.value(QStringLiteral("title")).toString(),
                         UrlLauncher::instance(), s->settings(), s->snackBars());
                 });
-    screens.add(QStringLiteral("HelpScreen"), shellView("HelpScreen.qml"),
+    screens.add(QStringLiteral("HelpScreen"), shellView("help/HelpScreen.qml"),
                 [s, r](const RoutePage::Contents& contents) -> QObject* {
                     const QVariant topic = contents.args.value(QStringLiteral("topic"));
                     return new HelpController(

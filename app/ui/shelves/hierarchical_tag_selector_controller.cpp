@@ -2,7 +2,7 @@
 
 #include "data/repositories/tag_repository.h"
 #include "ui/shelves/shelf_picker_controller.h"
-#include "utils/detached.h"
+#include "utils/async/detached.h"
 
 #include <QCoro/QCoroSignal>
 

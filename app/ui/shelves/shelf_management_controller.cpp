@@ -4,14 +4,23 @@
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/snack_bar_host.h"
-#include "utils/detached.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "utils/async/detached.h"
 
 #include <QPointer>
 
 #include <stdexcept>
 
 namespace vellumora {
+
+namespace {
+
+QCoro::Task<void> awaitTag(QCoro::Task<Tag> call)
+{
+    co_await std::move(call);
+}
+
+} // namespace
 
 ShelfManagementController::ShelfManagementController(ShelfScreenDeps deps, QObject* parent)
     : QObject(parent), d_(std::move(deps)), prompts_(new ViewPrompts(this))
@@ -23,7 +32,7 @@ ShelfManagementController::~ShelfManagementController() = default;
 
 QString ShelfManagementController::text(const char* key) const
 {
-    return TranslationService::translate(d_.settings.locale(), QString::fromLatin1(key));
+    return d_.text(key);
 }
 
 QString ShelfManagementController::state() const
@@ -37,8 +46,7 @@ QString ShelfManagementController::state() const
 
 QString ShelfManagementController::nameError(const QString& name) const
 {
-    const QString key = shelf_form::nameErrorKey(name);
-    return key.isEmpty() ? QString() : TranslationService::translate(d_.settings.locale(), key);
+    return d_.nameError(name);
 }
 
 void ShelfManagementController::reload()
@@ -92,22 +100,26 @@ void ShelfManagementController::createAtRoot()
     runDetached(createShelf(std::nullopt));
 }
 
-void ShelfManagementController::showActions(int row)
+void ShelfManagementController::onShelfAt(int row,
+                                          QCoro::Task<void> (ShelfManagementController::*step)(Tag))
 {
     if (const auto shelf = shelfAt(row))
-        runDetached(actionsFor(*shelf));
+        runDetached((this->*step)(*shelf));
+}
+
+void ShelfManagementController::showActions(int row)
+{
+    onShelfAt(row, &ShelfManagementController::actionsFor);
 }
 
 void ShelfManagementController::edit(int row)
 {
-    if (const auto shelf = shelfAt(row))
-        runDetached(renameShelf(*shelf));
+    onShelfAt(row, &ShelfManagementController::renameShelf);
 }
 
 void ShelfManagementController::move(int row)
 {
-    if (const auto shelf = shelfAt(row))
-        runDetached(moveShelf(*shelf));
+    onShelfAt(row, &ShelfManagementController::moveShelf);
 }
 
 void ShelfManagementController::addChild(int row)
@@ -118,8 +130,7 @@ void ShelfManagementController::addChild(int row)
 
 void ShelfManagementController::remove(int row)
 {
-    if (const auto shelf = shelfAt(row))
-        runDetached(deleteShelf(*shelf));
+    onShelfAt(row, &ShelfManagementController::deleteShelf);
 }
 
 QString ShelfManagementController::kind(Prompt prompt)
@@ -251,20 +262,9 @@ QCoro::Task<void> ShelfManagementController::createShelf(std::optional<Tag> pare
     const QString name = shelf_form::nameOf(*answer);
     if (name.isEmpty())
         co_return;
-    QString failure;
-    try {
-        co_await d_.tags.createTag(name, parent ? std::optional(parent->id()) : std::nullopt);
-    } catch (const std::exception& e) {
-        failure = QString::fromStdString(e.what());
-    }
-    if (!self)
-        co_return;
-    if (!failure.isEmpty()) {
-        d_.snackBars.error(failure);
-        co_return;
-    }
-    succeed(Change::Created);
-    co_await load();
+    const std::optional<std::int64_t> parentId =
+        parent ? std::optional(parent->id()) : std::nullopt;
+    co_await writeThenReload(Change::Created, awaitTag(d_.tags.createTag(name, parentId)));
 }
 
 QCoro::Task<void> ShelfManagementController::renameShelf(Tag shelf)
@@ -306,35 +306,27 @@ QCoro::Task<void> ShelfManagementController::moveShelf(Tag shelf)
 QCoro::Task<void> ShelfManagementController::updateShelf(std::int64_t id, QString name,
                                                          std::optional<std::int64_t> parentId)
 {
-    QPointer self(this);
-    QString failure;
-    try {
-        if (id >= 0) {
-            co_await d_.tags.updateTag(id, name, parentId);
-        } else {
-            // A name-only entry has no record to change: it becomes a shelf of its present name
-            // under the chosen parent, then takes the new name.
-            std::optional<Tag> entry;
-            for (const Tag& t : tags())
-                if (t.id() == id)
-                    entry = t;
-            if (!entry)
-                throw std::runtime_error(notListed());
-            const Tag created = co_await d_.tags.createTag(entry->name(), parentId);
-            if (name != entry->name())
-                co_await d_.tags.updateTag(created.id(), name, parentId);
-        }
-    } catch (const std::exception& e) {
-        failure = QString::fromStdString(e.what());
-    }
-    if (!self)
-        co_return;
-    if (!failure.isEmpty()) {
-        d_.snackBars.error(failure);
+    co_await writeThenReload(Change::Updated, writeShelf(id, std::move(name), parentId));
+}
+
+QCoro::Task<void> ShelfManagementController::writeShelf(std::int64_t id, QString name,
+                                                        std::optional<std::int64_t> parentId)
+{
+    if (id >= 0) {
+        co_await d_.tags.updateTag(id, name, parentId);
         co_return;
     }
-    succeed(Change::Updated);
-    co_await load();
+    // A name-only entry has no record to change: it becomes a shelf of its present name
+    // under the chosen parent, then takes the new name.
+    std::optional<Tag> entry;
+    for (const Tag& t : tags())
+        if (t.id() == id)
+            entry = t;
+    if (!entry)
+        throw std::runtime_error(notListed());
+    const Tag created = co_await d_.tags.createTag(entry->name(), parentId);
+    if (name != entry->name())
+        co_await d_.tags.updateTag(created.id(), name, parentId);
 }
 
 QList<std::int64_t> ShelfManagementController::deletionOrder(const Tag& shelf) const
@@ -376,14 +368,25 @@ QCoro::Task<void> ShelfManagementController::deleteShelf(Tag shelf)
     }
     // The order is taken from the shelves as loaded; nothing is reloaded between the calls, and
     // the first failure stops the rest.
-    const QList<std::int64_t> order = deletionOrder(shelf);
+    co_await writeThenReload(Change::Deleted, deleteInOrder(deletionOrder(shelf)));
+}
+
+QCoro::Task<void> ShelfManagementController::deleteInOrder(QList<std::int64_t> order)
+{
+    QPointer self(this);
+    for (const std::int64_t id : order) {
+        co_await d_.tags.deleteTag(id);
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<void> ShelfManagementController::writeThenReload(Change change, QCoro::Task<void> write)
+{
+    QPointer self(this);
     QString failure;
     try {
-        for (const std::int64_t id : order) {
-            co_await d_.tags.deleteTag(id);
-            if (!self)
-                co_return;
-        }
+        co_await std::move(write);
     } catch (const std::exception& e) {
         failure = QString::fromStdString(e.what());
     }
@@ -393,7 +396,7 @@ QCoro::Task<void> ShelfManagementController::deleteShelf(Tag shelf)
         d_.snackBars.error(failure);
         co_return;
     }
-    succeed(Change::Deleted);
+    succeed(change);
     co_await load();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/tag.h"
+#include "models/books/tag.h"
 #include "ui/shelves/shelf_screen_deps.h"
 #include "ui/shelves/shelf_tree_rows_model.h"
 
@@ -68,6 +68,8 @@ signals:
 private:
     QString text(const char* key) const;
     std::optional<Tag> shelfAt(int row) const;
+    // Runs `step` on the shelf of `row`, when there is one.
+    void onShelfAt(int row, QCoro::Task<void> (ShelfManagementController::*step)(Tag));
     bool hasChildren(const Tag& shelf) const;
     // The shelves a deletion of `shelf` removes, deepest first; name-only entries and what lies
     // below them are left alone.
@@ -76,6 +78,13 @@ private:
     // Built outside the coroutines: GCC 12 mis-compiles some literals inside them.
     enum class Prompt { Form, Actions, Move, Delete };
     enum class Change { Created, Updated, Deleted };
+    // Awaits `write` (started by the caller); its failure is said, its success too and the
+    // shelves are read again.
+    QCoro::Task<void> writeThenReload(Change change, QCoro::Task<void> write);
+    QCoro::Task<void> writeShelf(std::int64_t id, QString name,
+                                 std::optional<std::int64_t> parentId);
+    // Deletes the shelves in `order`, the first failure stopping the rest.
+    QCoro::Task<void> deleteInOrder(QList<std::int64_t> order);
     static QString kind(Prompt prompt);
     static std::string notListed();
     QVariantMap createArgs(const std::optional<Tag>& parent) const;

@@ -1,8 +1,8 @@
 #include "ui/shelves/shelf_picker_controller.h"
 
 #include "data/repositories/tag_repository.h"
-#include "ui/elements/snack_bar_host.h"
-#include "utils/detached.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "utils/async/detached.h"
 
 #include <QPointer>
 

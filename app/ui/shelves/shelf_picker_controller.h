@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/tag.h"
+#include "models/books/tag.h"
 #include "ui/shelves/tag_tree_model.h"
 
 #include <QCoro/QCoroTask>

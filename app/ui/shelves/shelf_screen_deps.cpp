@@ -1,5 +1,23 @@
 #include "ui/shelves/shelf_screen_deps.h"
 
+#include "providers/theme_provider.h"
+#include "services/translation_service.h"
+
+namespace vellumora {
+
+QString ShelfScreenDeps::text(const char* key) const
+{
+    return TranslationService::translate(settings.locale(), QString::fromLatin1(key));
+}
+
+QString ShelfScreenDeps::nameError(const QString& name) const
+{
+    const QString key = shelf_form::nameErrorKey(name);
+    return key.isEmpty() ? QString() : TranslationService::translate(settings.locale(), key);
+}
+
+} // namespace vellumora
+
 namespace vellumora::shelf_form {
 
 QString nameErrorKey(const QString& name)

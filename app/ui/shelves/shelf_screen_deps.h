@@ -31,6 +31,11 @@ struct ShelfScreenDeps
     SnackBarHost& snackBars;
     std::function<bool()> hierarchical;
     Navigation navigation;
+
+    // A text of the interface in the language of the settings.
+    QString text(const char* key) const;
+    // The translated error a name gets in the shelf dialogs, "" when it is fine.
+    QString nameError(const QString& name) const;
 };
 
 // The name checks and answers of the shelf dialogs, shared by the shelves tab and the manager.

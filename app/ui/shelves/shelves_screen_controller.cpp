@@ -4,9 +4,9 @@
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/snack_bar_host.h"
-#include "utils/detached.h"
-#include "utils/number_format.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "utils/async/detached.h"
+#include "utils/locale/number_format.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -55,7 +55,7 @@ ShelvesScreenController::~ShelvesScreenController() = default;
 
 QString ShelvesScreenController::text(const char* key) const
 {
-    return TranslationService::translate(d_.settings.locale(), QString::fromLatin1(key));
+    return d_.text(key);
 }
 
 QString ShelvesScreenController::state() const
@@ -273,8 +273,7 @@ QCoro::Task<void> ShelvesScreenController::scanIntoShelf(Tag shelf)
 
 QString ShelvesScreenController::nameError(const QString& name) const
 {
-    const QString key = shelf_form::nameErrorKey(name);
-    return key.isEmpty() ? QString() : TranslationService::translate(d_.settings.locale(), key);
+    return d_.nameError(name);
 }
 
 QVariantList ShelvesScreenController::parentOptions(const QList<Tag>& shelves)
@@ -354,22 +353,10 @@ QCoro::Task<void> ShelvesScreenController::createShelf()
     const std::optional<QVariant> answer = co_await prompts_->ask(formKind(), args);
     if (!self || !answer)
         co_return;
-    const QString name = shelf_form::nameOf(*answer);
-    if (name.isEmpty())
-        co_return;
-    const std::optional<std::int64_t> parentId = chosenParent(*answer, choices, choose, preset);
-    QString failure;
-    try {
-        co_await d_.tags.createTag(name, parentId);
-    } catch (const std::exception& e) {
-        failure = errorTextOf(e);
-    }
-    if (!self)
-        co_return;
-    if (!failure.isEmpty())
-        fail(failure);
-    else
-        succeed(Change::Created, QString());
+    const auto create = [this](QString name, std::optional<std::int64_t> parentId) {
+        return d_.tags.createTag(std::move(name), parentId);
+    };
+    co_await saveForm(*answer, choices, choose, preset, Change::Created, create);
 }
 
 void ShelvesScreenController::edit(int row)
@@ -402,14 +389,25 @@ QCoro::Task<void> ShelvesScreenController::editShelf(Tag shelf)
     const std::optional<QVariant> answer = co_await prompts_->ask(formKind(), args);
     if (!self || !answer)
         co_return;
-    const QString name = shelf_form::nameOf(*answer);
+    const auto update = [this, id = shelf.id()](QString name,
+                                                std::optional<std::int64_t> parentId) {
+        return d_.tags.updateTag(id, std::move(name), parentId);
+    };
+    co_await saveForm(*answer, choices, choose, currentParent, Change::Updated, update);
+}
+
+QCoro::Task<void> ShelvesScreenController::saveForm(
+    QVariant answer, QList<Tag> choices, bool choose, std::optional<Tag> preset, Change change,
+    std::function<QCoro::Task<Tag>(QString name, std::optional<std::int64_t> parentId)> write)
+{
+    QPointer self(this);
+    const QString name = shelf_form::nameOf(answer);
     if (name.isEmpty())
         co_return;
-    const std::optional<std::int64_t> parentId =
-        chosenParent(*answer, choices, choose, currentParent);
+    const std::optional<std::int64_t> parentId = chosenParent(answer, choices, choose, preset);
     QString failure;
     try {
-        co_await d_.tags.updateTag(shelf.id(), name, parentId);
+        co_await write(name, parentId);
     } catch (const std::exception& e) {
         failure = errorTextOf(e);
     }
@@ -418,7 +416,7 @@ QCoro::Task<void> ShelvesScreenController::editShelf(Tag shelf)
     if (!failure.isEmpty())
         fail(failure);
     else
-        succeed(Change::Updated, QString());
+        succeed(change, QString());
 }
 
 void ShelvesScreenController::remove(int row)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/tag.h"
+#include "models/books/tag.h"
 #include "ui/shelves/shelf_cards_model.h"
 #include "ui/shelves/shelf_screen_deps.h"
 
@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 namespace vellumora {
@@ -95,6 +96,11 @@ private:
     enum class Change { Created, Updated, Deleted };
     // The green message of a change ("%s" becomes the shelf's name), then a reload.
     void succeed(Change change, const QString& name);
+    // Writes what a shelf form answered through `write` (nothing for a blank name) and says how
+    // it went; `preset` is the parent the form offered first.
+    QCoro::Task<void> saveForm(
+        QVariant answer, QList<Tag> choices, bool choose, std::optional<Tag> preset, Change change,
+        std::function<QCoro::Task<Tag>(QString name, std::optional<std::int64_t> parentId)> write);
     // Built outside the coroutines: GCC 12 mis-compiles some literals inside them.
     static QString formKind();
     static QString deleteKind();

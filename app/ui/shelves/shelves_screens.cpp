@@ -1,9 +1,9 @@
 #include "ui/shelves/shelves_screens.h"
 
-#include "ui/catalogue/library_controller.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_startup.h"
-#include "ui/frame/app_state.h"
+#include "ui/catalogue/list/library_controller.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/startup/app_startup.h"
+#include "ui/frame/state/app_state.h"
 #include "ui/shelves/shelf_management_controller.h"
 #include "ui/shelves/shelves_screen_controller.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/tag.h"
+#include "models/books/tag.h"
 
 #include <QAbstractListModel>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/theme/color_scheme.h"
+#include "ui/theme/palettes/color_scheme.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 
 #include "providers/theme_provider.h"
 #include "ui/theme/app_design.h"
-#include "ui/theme/gradient_image_provider.h"
-#include "ui/theme/shadow_image_provider.h"
+#include "ui/theme/images/gradient_image_provider.h"
+#include "ui/theme/images/shadow_image_provider.h"
 #include "ui/theme/theme_registry.h"
 
 #include <QFontDatabase>

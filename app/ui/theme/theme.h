@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/theme/theme_text_roles.h"
+#include "ui/theme/text/theme_text_roles.h"
 #include "ui/theme/theme_values.h"
 
 #include <QColor>

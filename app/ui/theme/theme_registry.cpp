@@ -1,8 +1,8 @@
 #include "ui/theme/theme_registry.h"
 
-#include "ui/theme/dark_theme.h"
-#include "ui/theme/default_theme.h"
-#include "ui/theme/minimal_theme.h"
+#include "ui/theme/palettes/dark_theme.h"
+#include "ui/theme/palettes/default_theme.h"
+#include "ui/theme/palettes/minimal_theme.h"
 
 #include <QDebug>
 

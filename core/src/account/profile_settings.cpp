@@ -1,7 +1,7 @@
 #include "core/account/profile_settings.h"
 
 #include "core/account/sealed_settings.h"
-#include "core/store/search_settings.h"
+#include "core/store/library/search_settings.h"
 
 namespace vellumora::core::account {
 

@@ -7,7 +7,7 @@
 #include "core/backup/library_files.h"
 #include "core/backup/sqlite_copy.h"
 #include "core/crypto/secret_bytes.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <future>
 

@@ -7,10 +7,10 @@
 #include "core/core_context.h"
 #include "core/hub/hub_session.h"
 #include "core/peers/peer_views.h"
-#include "core/store/book_lookups.h"
-#include "core/store/book_repository.h"
-#include "core/store/library_data.h"
-#include "core/store/whole_catalogue.h"
+#include "core/store/books/book_lookups.h"
+#include "core/store/books/book_repository.h"
+#include "core/store/books/whole_catalogue.h"
+#include "core/store/library/library_data.h"
 #include "protocol/calls/book_calls.h"
 
 #include <cstring>

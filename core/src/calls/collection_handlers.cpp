@@ -2,7 +2,7 @@
 
 #include "core/abi/call_registry.h"
 #include "core/core_context.h"
-#include "core/store/collection_repository.h"
+#include "core/store/collections/collection_repository.h"
 #include "protocol/calls/collection_calls.h"
 
 using namespace vellumora;

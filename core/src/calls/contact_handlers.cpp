@@ -3,7 +3,7 @@
 #include "core/abi/call_registry.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
-#include "core/store/contact_repository.h"
+#include "core/store/circulation/contact_repository.h"
 #include "protocol/calls/contact_calls.h"
 
 using namespace vellumora;

@@ -4,7 +4,7 @@
 #include "core/abi/call_registry.h"
 #include "core/catalogues/book_catalogues.h"
 #include "core/core_context.h"
-#include "core/store/missing_covers.h"
+#include "core/store/books/missing_covers.h"
 #include "protocol/calls/book_calls.h"
 
 #include <atomic>

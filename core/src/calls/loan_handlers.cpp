@@ -4,8 +4,9 @@
 #include "core/circulation/loan_reminders.h"
 #include "core/circulation/loan_settings.h"
 #include "core/core_context.h"
-#include "core/store/calendar_day.h"
-#include "core/store/loan_repository.h"
+#include "core/peers/peer_loans.h"
+#include "core/store/circulation/loan_repository.h"
+#include "core/store/statistics/calendar_day.h"
 #include "protocol/calls/loan_calls.h"
 
 using namespace vellumora;
@@ -33,7 +34,11 @@ VL_CORE_CALLS(loans)
 
     registry.on<protocol::ReturnLoan>([](std::int32_t loanId) {
         auto db = CoreContext::instance().database();
-        return *LoanRepository(*db).markReturned(loanId, core::store::localToday()).returnDate;
+        auto returned =
+            *LoanRepository(*db).markReturned(loanId, core::store::localToday()).returnDate;
+        // A loan to a connected library closes its request there too.
+        core::peers::PeerLoans::afterLoanReturned(loanId);
+        return returned;
     });
 
     registry.on<protocol::CountReturnedLoans>([] {

@@ -3,7 +3,7 @@
 #include "core/abi/call_registry.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
-#include "core/store/note_repository.h"
+#include "core/store/books/note_repository.h"
 #include "protocol/calls/note_calls.h"
 
 using namespace vellumora;

@@ -4,7 +4,7 @@
 
 #include "core/abi/call_registry.h"
 #include "core/calls/with_store.h"
-#include "core/store/notification_repository.h"
+#include "core/store/library/notification_repository.h"
 #include "protocol/calls/notification_calls.h"
 
 using namespace vellumora;

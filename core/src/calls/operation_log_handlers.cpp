@@ -2,7 +2,7 @@
 
 #include "core/abi/call_registry.h"
 #include "core/core_context.h"
-#include "core/store/operation_log_repository.h"
+#include "core/store/library/operation_log_repository.h"
 #include "protocol/calls/operation_log_calls.h"
 
 using namespace vellumora;

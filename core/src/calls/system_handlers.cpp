@@ -5,7 +5,7 @@
 #include "core/account/profile_settings.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
-#include "core/store/library_data.h"
+#include "core/store/library/library_data.h"
 #include "protocol/calls/system_calls.h"
 
 using namespace vellumora;

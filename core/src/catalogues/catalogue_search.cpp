@@ -6,7 +6,7 @@
 #include "core/catalogues/google_books_client.h"
 #include "core/catalogues/inventaire_client.h"
 #include "core/catalogues/open_library_client.h"
-#include "core/store/text_fold.h"
+#include "core/store/sql/text_fold.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "core/account/profile_settings.h"
 #include "core/core_context.h"
-#include "core/store/search_settings.h"
+#include "core/store/library/search_settings.h"
 
 #include <sodium.h>
 

@@ -2,8 +2,8 @@
 
 #include "booklist/csv_book_list.h"
 #include "core/base/core_error.h"
-#include "core/store/isbn_text.h"
-#include "core/store/text_fold.h"
+#include "core/store/books/isbn_text.h"
+#include "core/store/sql/text_fold.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,11 +2,11 @@
 
 #include "core/base/core_error.h"
 #include "core/catalogues/book_catalogues.h"
-#include "core/store/book_repository.h"
-#include "core/store/collection_repository.h"
-#include "core/store/copy_repository.h"
-#include "core/store/isbn_text.h"
-#include "core/store/text_fold.h"
+#include "core/store/books/book_repository.h"
+#include "core/store/books/copy_repository.h"
+#include "core/store/books/isbn_text.h"
+#include "core/store/collections/collection_repository.h"
+#include "core/store/sql/text_fold.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,9 +1,9 @@
 #include "core/circulation/loan_reminders.h"
 
 #include "core/circulation/loan_settings.h"
-#include "core/store/calendar_day.h"
-#include "core/store/loan_repository.h"
-#include "core/store/notification_repository.h"
+#include "core/store/circulation/loan_repository.h"
+#include "core/store/library/notification_repository.h"
+#include "core/store/statistics/calendar_day.h"
 
 #include <array>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "core/circulation/loan_settings.h"
 
 #include "core/base/core_error.h"
-#include "core/store/settings_repository.h"
+#include "core/store/library/settings_repository.h"
 
 #include <nlohmann/json.hpp>
 

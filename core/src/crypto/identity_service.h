@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/crypto/identity_vault.h"
-#include "core/store/identity_repository.h"
+#include "core/store/library/identity_repository.h"
 
 #include <array>
 #include <cstdint>

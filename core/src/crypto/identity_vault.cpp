@@ -3,7 +3,7 @@
 #include "base/secret_file.h"
 #include "core/base/core_error.h"
 #include "core/crypto/sodium_support.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <sodium.h>
 

@@ -6,7 +6,8 @@
 #include "core/devices/clone_codes.h"
 #include "core/devices/device_key_json.h"
 #include "core/devices/linked_device_repository.h"
-#include "core/devices/pairing_offers.h"
+#include "core/devices/pairing_protocol.h"
+#include "core/devices/peer_listener_demand.h"
 #include "core/devices/sync_exchange.h"
 #include "core/devices/sync_signature.h"
 #include "core/transfer/catalogue_export.h"
@@ -36,9 +37,21 @@ std::string trimmed(const std::string& text)
 
 void DevicePeerRoutes::installOn(httplib::Server& server)
 {
-    server.Post("/api/devices/pair/accept",
+    server.Get(
+        PairingProtocol::kHelloPath, [this](const httplib::Request&, httplib::Response& response) {
+            pairingStep(response, [](const PairingResponder& pairing) { return pairing.hello(); });
+        });
+    server.Post(PairingProtocol::kAcceptPath,
                 [this](const httplib::Request& request, httplib::Response& response) {
-                    acceptPairing(request, response);
+                    pairingStep(response, [&](const PairingResponder& pairing) {
+                        return pairing.accept(request.body, SyncSignature::unixNow());
+                    });
+                });
+    server.Post(PairingProtocol::kRevealPath,
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    pairingStep(response, [&](const PairingResponder& pairing) {
+                        return pairing.reveal(request.body);
+                    });
                 });
     server.Post("/api/devices/sync",
                 [this](const httplib::Request& request, httplib::Response& response) {
@@ -82,37 +95,15 @@ void DevicePeerRoutes::exportForClone(const httplib::Request& request,
                          "application/json");
 }
 
-void DevicePeerRoutes::acceptPairing(const httplib::Request& request,
-                                     httplib::Response& response) const
+void DevicePeerRoutes::pairingStep(httplib::Response& response, const PairingStep& step) const
 {
-    // The body is checked whole before the code is looked at, so a malformed request never uses
-    // up an attempt, and a well-formed one learns nothing but "refused".
-    const auto body = nlohmann::json::parse(request.body, nullptr, false);
-    if (!body.is_object() || !body.contains("code") || !body["code"].is_string())
-        return replyError(response, 400, "\"code\" must be a text");
-    if (!body.contains("device_name") || !body["device_name"].is_string())
-        return replyError(response, 400, "\"device_name\" must be a text");
-    const auto ed25519 = keyFromJson(body, "ed25519_public_key");
-    const auto x25519 = keyFromJson(body, "x25519_public_key");
-    if (!ed25519 || !x25519)
-        return replyError(response, 400,
-                          "\"ed25519_public_key\" and \"x25519_public_key\" must be lists of 32 "
-                          "byte values");
-
     const auto installation = provider_();
     if (!installation.keys)
         return replyError(response, 503, "This installation has no identity yet");
-    std::string name = trimmed(body["device_name"].get<std::string>());
-    if (name.empty())
-        name = "Unknown Device";
-    const auto redeemed = PairingOffers(*installation.database)
-                              .redeem(trimmed(body["code"].get<std::string>()), name, *ed25519,
-                                      *x25519, SyncSignature::unixNow());
-    if (!redeemed)
-        return replyError(response, 403, "Invalid or expired pairing code");
-    replyJson(response, 200,
-              OrderedJson{{"offerer_ed25519", keyToJson(installation.keys->ed25519())},
-                          {"offerer_x25519", keyToJson(installation.keys->x25519())}});
+    const auto answer = step(PairingResponder(installation));
+    replyJson(response, answer.status, answer.body);
+    // An offer used or void, a pairing settled or dropped: the listener may be needed no more.
+    PeerListenerDemand::instance().reconcileSoon();
 }
 
 void DevicePeerRoutes::sync(const httplib::Request& request, httplib::Response& response)

@@ -2,8 +2,10 @@
 
 #include "core/base/httplib_config.h"
 #include "core/devices/local_installation.h"
+#include "core/devices/pairing_responder.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,11 +14,10 @@ namespace vellumora::core::devices {
 
 // The only routes other installations reach on the device listener:
 //
-//   POST /api/devices/pair/accept  {"code", "device_name", "ed25519_public_key",
-//                                   "x25519_public_key"} (keys as lists of 32 byte values)
-//       links the caller, unconfirmed, when the code is that of a live pairing offer, and answers
-//       this installation's keys {"offerer_ed25519", "offerer_x25519"}; 403 for any code that is
-//       not (wrong, expired, used or void: one answer for all).
+//   GET  /api/devices/pair/hello, POST /api/devices/pair/accept, POST /api/devices/pair/reveal
+//                                  the offering side of a pairing (devices/pairing_protocol.h):
+//                                  a device that used a live offer is linked unconfirmed with the
+//                                  check code of both keys and both nonces.
 //   POST /api/devices/sync         a sync exchange (devices/sync_exchange.h), sealed for us and
 //                                  signed by a confirmed linked device
 //                                  (devices/sync_signature.h); the answer is sealed for it and
@@ -33,7 +34,8 @@ public:
 
     void installOn(httplib::Server& server);
 
-    void acceptPairing(const httplib::Request& request, httplib::Response& response) const;
+    using PairingStep = std::function<PairingResponder::Answer(const PairingResponder&)>;
+    void pairingStep(httplib::Response& response, const PairingStep& step) const;
     void sync(const httplib::Request& request, httplib::Response& response);
     void verifyCloneCode(const httplib::Request& request, httplib::Response& response) const;
     void exportForClone(const httplib::Request& request, httplib::Response& response) const;

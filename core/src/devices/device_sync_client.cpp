@@ -55,7 +55,7 @@ std::optional<std::string> DeviceSyncClient::baseUrl(const std::string& url)
 }
 
 protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std::string& direction,
-                                                const std::optional<std::string>& peerUrl)
+                                                const std::vector<std::string>& peerUrls)
 {
     const bool push = direction == "push" || direction == "both";
     const bool pull = direction == "pull" || direction == "both";
@@ -74,27 +74,41 @@ protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std
                                        "\" is not confirmed yet: compare the check code on both "
                                        "screens and confirm it");
 
-    std::optional<std::string> base;
-    if (peerUrl) {
-        base = baseUrl(*peerUrl);
+    std::vector<std::string> candidates;
+    for (const auto& url : peerUrls) {
+        const auto base = baseUrl(url);
         if (!base)
             throw DeviceSyncError(400, "peer_url must be an http address with a host and a port: " +
-                                           *peerUrl);
-    } else if (device->lastAddress) {
-        base = device->lastAddress;
-    } else {
+                                           url);
+        if (std::find(candidates.begin(), candidates.end(), *base) == candidates.end())
+            candidates.push_back(*base);
+    }
+    if (device->lastAddress &&
+        std::find(candidates.begin(), candidates.end(), *device->lastAddress) == candidates.end())
+        candidates.push_back(*device->lastAddress);
+    if (candidates.empty())
         throw DeviceSyncError(400, "No address is known for the device \"" + device->name +
                                        "\": give peer_url");
-    }
 
     SyncQueue queue(db);
     protocol::CoreSyncResult result;
     const auto deadline = std::chrono::steady_clock::now() + timeouts_.budget;
     const auto inTime = [&] { return std::chrono::steady_clock::now() < deadline; };
+    std::optional<std::string> base;
     try {
-        // An empty exchange first: nothing of the library leaves before the device at this
-        // address proved who it is.
-        exchange(*device, *base, Json::object());
+        // An empty exchange first at each address in turn: nothing of the library leaves before
+        // the device at an address proved who it is. Another installation may announce the
+        // device's key, and an address may be stale: the next one is tried.
+        for (const auto& candidate : candidates) {
+            try {
+                exchange(*device, candidate, Json::object());
+                base = candidate;
+                break;
+            } catch (const DeviceSyncError&) {
+                if (&candidate == &candidates.back())
+                    throw;
+            }
+        }
         if (push) {
             while (inTime()) {
                 const auto operations = queue.outgoing(deviceId, SyncExchange::kBatchSize);

@@ -2,7 +2,7 @@
 
 #include "base/pairing_check_code.h"
 #include "core/base/core_error.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -13,7 +13,8 @@ namespace vellumora::core::devices {
 namespace {
 
 constexpr const char* kColumns = "id, name, ed25519_public, x25519_public, last_address, "
-                                 "last_sync_error, last_synced_at, paired_at, confirmed";
+                                 "last_sync_error, last_synced_at, paired_at, confirmed, "
+                                 "check_code";
 // The devices still in place at ?1 (Unix seconds).
 constexpr const char* kLive = "(confirmed = 1 OR confirm_by > ?1)";
 
@@ -44,6 +45,7 @@ protocol::CoreLinkedDevice readDevice(const SQLite::Statement& stmt)
     device.lastSyncedAt = store::columnText(stmt, 6);
     device.pairedAt = store::columnText(stmt, 7);
     device.confirmed = stmt.getColumn(8).getInt() != 0;
+    device.checkCode = store::columnText(stmt, 9);
     return device;
 }
 
@@ -98,48 +100,102 @@ LinkedDeviceRepository::findByKey(std::span<const std::uint8_t> ed25519,
 
 std::int32_t LinkedDeviceRepository::link(const std::string& name,
                                           std::span<const std::uint8_t> ed25519,
-                                          std::span<const std::uint8_t> x25519)
+                                          std::span<const std::uint8_t> x25519,
+                                          const std::optional<std::string>& checkCode)
 {
-    return db_.write([&](SQLite::Database& db) { return link(db, name, ed25519, x25519); });
+    return db_.write(
+        [&](SQLite::Database& db) { return link(db, name, ed25519, x25519, checkCode); });
 }
 
 std::int32_t LinkedDeviceRepository::link(SQLite::Database& db, const std::string& name,
                                           std::span<const std::uint8_t> ed25519,
                                           std::span<const std::uint8_t> x25519,
-                                          std::optional<std::int64_t> confirmBy)
+                                          const std::optional<std::string>& checkCode)
 {
     if (ed25519.size() != kKeySize || x25519.size() != kKeySize)
         throw CoreError("A linked device needs 32-byte Ed25519 and X25519 public keys");
+    const auto now = nowOr({});
     SQLite::Statement drop(db, "DELETE FROM linked_devices WHERE confirmed = 0 AND "
                                "confirm_by <= ?");
-    drop.bind(1, nowOr({}));
+    drop.bind(1, now);
     drop.exec();
     // A device paired again goes back to unconfirmed: its new keys are not checked yet.
     SQLite::Statement upsert(
         db, "INSERT INTO linked_devices (name, ed25519_public, x25519_public, paired_at, "
-            "confirmed, confirm_by) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+            "confirmed, confirm_by, check_code) VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6) "
             "ON CONFLICT (ed25519_public) DO UPDATE SET name = excluded.name, "
             "x25519_public = excluded.x25519_public, paired_at = excluded.paired_at, "
-            "confirmed = excluded.confirmed, confirm_by = excluded.confirm_by RETURNING id");
+            "confirmed = 0, confirm_by = excluded.confirm_by, check_code = excluded.check_code, "
+            "pairing_commitment = NULL, pairing_nonce = NULL RETURNING id");
     upsert.bind(1, name);
     bindKey(upsert, 2, ed25519);
     bindKey(upsert, 3, x25519);
     upsert.bind(4, store::utcNowText());
-    upsert.bind(5, confirmBy ? 0 : 1);
-    store::bindOptional(upsert, 6, confirmBy);
+    upsert.bind(5, now + kUnconfirmedSeconds);
+    store::bindOptional(upsert, 6, checkCode);
     upsert.executeStep();
     return upsert.getColumn(0).getInt();
 }
 
-bool LinkedDeviceRepository::confirm(std::int32_t id, std::optional<std::int64_t> now)
+void LinkedDeviceRepository::awaitReveal(SQLite::Database& db, std::int32_t id,
+                                         std::span<const std::uint8_t> commitment,
+                                         std::span<const std::uint8_t> nonce)
+{
+    SQLite::Statement stmt(db, "UPDATE linked_devices SET pairing_commitment = ?1, "
+                               "pairing_nonce = ?2, check_code = NULL WHERE id = ?3");
+    bindKey(stmt, 1, commitment);
+    bindKey(stmt, 2, nonce);
+    stmt.bind(3, id);
+    stmt.exec();
+}
+
+std::optional<LinkedDeviceRepository::PendingPairing>
+LinkedDeviceRepository::pendingPairing(SQLite::Database& db, std::span<const std::uint8_t> ed25519)
+{
+    SQLite::Statement stmt(db, "SELECT id, ed25519_public, x25519_public, pairing_commitment, "
+                               "pairing_nonce FROM linked_devices WHERE confirmed = 0 AND "
+                               "confirm_by > ?1 AND pairing_commitment IS NOT NULL AND "
+                               "pairing_nonce IS NOT NULL");
+    stmt.bind(1, nowOr({}));
+    std::optional<PendingPairing> match;
+    while (stmt.executeStep()) {
+        PendingPairing pending{stmt.getColumn(0).getInt(), blob(stmt.getColumn(1)),
+                               blob(stmt.getColumn(2)), blob(stmt.getColumn(3)),
+                               blob(stmt.getColumn(4))};
+        if (base::sameKey(pending.ed25519, ed25519) && !match)
+            match = std::move(pending);
+    }
+    return match;
+}
+
+void LinkedDeviceRepository::settle(SQLite::Database& db, std::int32_t id,
+                                    const std::string& checkCode)
+{
+    SQLite::Statement stmt(db, "UPDATE linked_devices SET check_code = ?1, "
+                               "pairing_commitment = NULL, pairing_nonce = NULL WHERE id = ?2");
+    stmt.bind(1, checkCode);
+    stmt.bind(2, id);
+    stmt.exec();
+}
+
+LinkedDeviceRepository::Confirmation
+LinkedDeviceRepository::confirm(std::int32_t id, std::optional<std::int64_t> now)
 {
     return db_.write([id, at = nowOr(now)](SQLite::Database& db) {
-        SQLite::Statement stmt(db, std::string("UPDATE linked_devices SET confirmed = 1, "
-                                               "confirm_by = NULL WHERE ") +
+        SQLite::Statement find(db, std::string("SELECT check_code IS NOT NULL OR confirmed = 1 "
+                                               "FROM linked_devices WHERE ") +
                                        kLive + " AND id = ?2");
-        stmt.bind(1, at);
-        stmt.bind(2, id);
-        return stmt.exec() > 0;
+        find.bind(1, at);
+        find.bind(2, id);
+        if (!find.executeStep())
+            return Confirmation::notFound;
+        if (find.getColumn(0).getInt() == 0)
+            return Confirmation::noCheckCode;
+        SQLite::Statement stmt(db, "UPDATE linked_devices SET confirmed = 1, confirm_by = NULL "
+                                   "WHERE id = ?");
+        stmt.bind(1, id);
+        stmt.exec();
+        return Confirmation::confirmed;
     });
 }
 

@@ -13,14 +13,27 @@ namespace vellumora::core::devices {
 
 // The installations linked with this one, known by their Ed25519 signing keys.
 //
-// A device that used one of our pairing offers is linked unconfirmed: it is listed, but no sync
-// runs with it until the user confirmed the check code, and it is gone (as if never linked) once
-// kUnconfirmedSeconds have passed. Reads leave expired devices out; writes drop them.
+// Every device is linked unconfirmed: it is listed, but no sync runs with it until the user
+// confirmed the check code of its pairing, and it is gone (as if never linked) once
+// kUnconfirmedSeconds have passed. A device without a check code (its pairing has not settled
+// one) cannot be confirmed. Reads leave expired devices out; writes drop them.
 class LinkedDeviceRepository
 {
 public:
     static constexpr std::size_t kKeySize = 32;
     static constexpr std::int64_t kUnconfirmedSeconds = 600;
+
+    // What the offering side keeps of a pairing until the joining device revealed its nonce.
+    struct PendingPairing
+    {
+        std::int32_t deviceId = 0;
+        std::vector<std::uint8_t> ed25519;
+        std::vector<std::uint8_t> x25519;
+        std::vector<std::uint8_t> commitment;
+        std::vector<std::uint8_t> nonce; // ours
+    };
+
+    enum class Confirmation { confirmed, notFound, noCheckCode };
 
     explicit LinkedDeviceRepository(store::Database& db) : db_(db) {}
 
@@ -32,21 +45,33 @@ public:
     std::optional<protocol::CoreLinkedDevice> findByKey(std::span<const std::uint8_t> ed25519,
                                                         std::optional<std::int64_t> now = {}) const;
 
-    // Links a device confirmed, or renames, re-keys (X25519) and confirms the one that already
-    // has this signing key, keeping what was synced with it. Answers its id. Keys must be 32
-    // bytes each.
+    // Links a device unconfirmed with the check code of its pairing (none: it can never be
+    // confirmed), or renames, re-keys (X25519) and puts back unconfirmed the one that already has
+    // this signing key, keeping what was synced with it. Answers its id. Keys must be 32 bytes
+    // each.
     std::int32_t link(const std::string& name, std::span<const std::uint8_t> ed25519,
-                      std::span<const std::uint8_t> x25519);
-    // The same inside a caller's write transaction; with `confirmBy` the device is linked (or
-    // put back) unconfirmed until then.
+                      std::span<const std::uint8_t> x25519,
+                      const std::optional<std::string>& checkCode = {});
+    // The same inside a caller's write transaction.
     static std::int32_t link(SQLite::Database& connection, const std::string& name,
                              std::span<const std::uint8_t> ed25519,
                              std::span<const std::uint8_t> x25519,
-                             std::optional<std::int64_t> confirmBy = {});
+                             const std::optional<std::string>& checkCode = {});
 
-    // The user confirmed the device's check code. False when there is no such device (or it
-    // expired); true for one confirmed already.
-    bool confirm(std::int32_t id, std::optional<std::int64_t> now = {});
+    // The offering side of a pairing: the device waits for its nonce, of which it sent
+    // `commitment`; `nonce` is the one we answered.
+    static void awaitReveal(SQLite::Database& connection, std::int32_t id,
+                            std::span<const std::uint8_t> commitment,
+                            std::span<const std::uint8_t> nonce);
+    // The live unconfirmed device with this signing key whose nonce is awaited.
+    static std::optional<PendingPairing> pendingPairing(SQLite::Database& connection,
+                                                        std::span<const std::uint8_t> ed25519);
+    // The pairing settled `checkCode`: the nonces are dropped.
+    static void settle(SQLite::Database& connection, std::int32_t id, const std::string& checkCode);
+
+    // The user confirmed the device's check code. notFound when there is no such device (or it
+    // expired); confirmed also for one confirmed already.
+    Confirmation confirm(std::int32_t id, std::optional<std::int64_t> now = {});
     // Drops the unconfirmed devices whose time is up; answers how many.
     std::size_t dropExpired(std::optional<std::int64_t> now = {});
 

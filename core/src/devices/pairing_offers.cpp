@@ -1,8 +1,9 @@
 #include "core/devices/pairing_offers.h"
 
+#include "base/pairing_check_code.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/linked_device_repository.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sodium.h>
@@ -95,11 +96,10 @@ PairingOfferMade PairingOffers::create(const std::string& deviceName,
     return offer;
 }
 
-std::optional<PairingRedeemed> PairingOffers::redeem(std::string_view code,
-                                                     const std::string& deviceName,
-                                                     std::span<const std::uint8_t> ed25519,
-                                                     std::span<const std::uint8_t> x25519,
-                                                     std::int64_t now)
+std::optional<PairingRedeemed>
+PairingOffers::redeem(std::string_view code, const std::string& deviceName,
+                      std::span<const std::uint8_t> ed25519, std::span<const std::uint8_t> x25519,
+                      std::span<const std::uint8_t> commitment, std::int64_t now)
 {
     crypto::ensureSodium();
     return db_.write([&](SQLite::Database& db) -> std::optional<PairingRedeemed> {
@@ -122,17 +122,25 @@ std::optional<PairingRedeemed> PairingOffers::redeem(std::string_view code,
             fail.exec();
             return std::nullopt;
         }
-        // The joining device stays unconfirmed until the user compared the check code here.
-        const auto deviceId = LinkedDeviceRepository::link(
-            db, deviceName, ed25519, x25519, now + LinkedDeviceRepository::kUnconfirmedSeconds);
+        // The joining device stays unconfirmed until it revealed its nonce and the user compared
+        // the check code here.
+        const auto deviceId = LinkedDeviceRepository::link(db, deviceName, ed25519, x25519);
+        std::vector<std::uint8_t> nonce(base::kPairingNonceSize);
+        randombytes_buf(nonce.data(), nonce.size());
+        LinkedDeviceRepository::awaitReveal(db, deviceId, commitment, nonce);
         SQLite::Statement use(db, "UPDATE pairing_offers SET used_at = ?, used_by_device = ? "
                                   "WHERE id = ?");
         use.bind(1, store::utcNowText());
         use.bind(2, deviceId);
         use.bind(3, match->id);
         use.exec();
-        return PairingRedeemed{deviceId, match->deviceName, match->libraryUuid};
+        return PairingRedeemed{deviceId, match->deviceName, match->libraryUuid, std::move(nonce)};
     });
+}
+
+bool PairingOffers::anyLive(std::int64_t now) const
+{
+    return db_.read([now](SQLite::Database& db) { return !liveOffers(db, now).empty(); });
 }
 
 } // namespace vellumora::core::devices

@@ -1,7 +1,7 @@
 #include "core/devices/sync_backfill.h"
 
 #include "core/devices/synced_tables.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/base/core_error.h"
 #include "core/devices/operation_applier.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,6 +1,6 @@
 #include "core/games/game_books.h"
 
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <algorithm>
 

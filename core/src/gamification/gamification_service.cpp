@@ -7,7 +7,7 @@
 #include "core/gamification/peer_standing_client.h"
 #include "core/gamification/progress_counts.h"
 #include "core/gamification/progress_rules.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 #include "protocol/calls/gamification_calls.h"
 
 #include <SQLiteCpp/Statement.h>

@@ -4,7 +4,7 @@
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/http/request_body.h"
-#include "core/store/record_errors.h"
+#include "core/store/sql/record_errors.h"
 
 namespace vellumora::core::http {
 

@@ -1,8 +1,8 @@
 #include "core/http/record_request.h"
 
 #include "core/http/failure_reply.h"
-#include "core/store/record_errors.h"
-#include "core/store/text_limits.h"
+#include "core/store/sql/record_errors.h"
+#include "core/store/sql/text_limits.h"
 
 #include <charconv>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include "core/base/core_error.h"
 #include "core/http/failure_reply.h"
-#include "core/store/text_limits.h"
+#include "core/store/sql/text_limits.h"
 
 #include <cmath>
 #include <cstdint>

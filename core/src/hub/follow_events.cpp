@@ -2,7 +2,7 @@
 
 #include "core/devices/local_installation.h"
 #include "core/relay/relay_inbox.h"
-#include "core/store/notification_repository.h"
+#include "core/store/library/notification_repository.h"
 
 #include <nlohmann/json.hpp>
 

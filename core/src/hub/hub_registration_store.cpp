@@ -1,6 +1,6 @@
 #include "core/hub/hub_registration_store.h"
 
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -1,8 +1,8 @@
 #include "core/peers/catalog_journal.h"
 
-#include "core/http/book_json.h"
-#include "core/store/book_extras.h"
-#include "core/store/book_repository.h"
+#include "core/http/books/book_json.h"
+#include "core/store/books/book_extras.h"
+#include "core/store/books/book_repository.h"
 
 #include <SQLiteCpp/Statement.h>
 

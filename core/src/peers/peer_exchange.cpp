@@ -1,23 +1,27 @@
 #include "core/peers/peer_exchange.h"
 
+#include "core/account/network_switches.h"
 #include "core/account/profile_settings.h"
 #include "core/base/bounded_answer.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
+#include "core/devices/sync_signature.h"
 #include "core/http/request_body.h"
 #include "core/hub/hub_address.h"
+#include "core/peers/connection_proof.h"
 #include "core/peers/peer_address.h"
 #include "core/peers/peer_catalog_store.h"
 #include "core/peers/peer_client.h"
+#include "core/peers/peer_loans.h"
 #include "core/peers/peer_pinning.h"
 #include "core/peers/peer_profile_store.h"
 #include "core/peers/relay_library.h"
 #include "core/relay/relay_inbox.h"
 #include "core/relay/relay_mailbox_store.h"
-#include "core/store/library_repository.h"
-#include "core/store/notification_repository.h"
-#include "core/store/sql_values.h"
+#include "core/store/library/library_repository.h"
+#include "core/store/library/notification_repository.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -30,11 +34,8 @@ namespace vellumora::core::peers {
 namespace {
 
 constexpr std::size_t kMaxTextBytes = 4096;
-// Deposits the relay did not take are tried again after these waits, then given up.
-constexpr std::array<int, 5> kOutboxRetrySeconds = {30, 120, 600, 1800, 3600};
-// A relay answers a deposit with a few bytes of JSON, at once.
-constexpr std::size_t kMaxRelayDepositAnswerBytes = 64u * 1024u;
-constexpr auto kRelayDepositTime = std::chrono::seconds(30);
+// The identity challenge of a library asking to connect waits this long for its answer.
+constexpr auto kKeyCheckTime = std::chrono::seconds(3);
 
 std::optional<std::string> optionalText(const Json& body, const char* key)
 {
@@ -145,6 +146,8 @@ ConnectionOffer ConnectionOffer::fromJson(const Json& body)
             offer.relayWriteToken = std::move(token);
         }
     }
+    offer.signedByItsKey =
+        offer.ed25519PublicKey && connection_proof::holds(body, devices::SyncSignature::unixNow());
     return offer;
 }
 
@@ -218,6 +221,15 @@ std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffe
         peer.relayWriteToken.emplace(*offer.relayWriteToken);
     peer.keyExchangeDone = offer.ed25519PublicKey && offer.x25519PublicKey;
     const auto now = std::chrono::system_clock::now();
+    if (!account::NetworkSwitches::read(db()).connectionValidation && keyProven(offer)) {
+        peer.status = "active";
+        peer.connectionStatus = "connected";
+        const auto id = peers.add(peer);
+        notify(db(), "peer_connected", "connections", offer.name + " connected to your library",
+               offer.url.empty() ? std::nullopt : std::optional(offer.url), "peer", id,
+               "peer_connected:" + std::to_string(id));
+        return id;
+    }
     const auto id =
         peers.addPending(peer, kMaxPendingPeers, store::utcText(now - kPendingPeerLifetime));
     if (!id)
@@ -230,6 +242,24 @@ std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffe
                "connection_request:" + offer.ed25519PublicKey.value_or(
                                            offer.libraryUuid.value_or(std::to_string(*id))));
     return id;
+}
+
+bool PeerExchange::keyProven(const ConnectionOffer& offer)
+{
+    if (!offer.ed25519PublicKey)
+        return false;
+    if (offer.signedByItsKey)
+        return true;
+    if (offer.url.empty())
+        return false;
+    try {
+        const auto uuid =
+            PeerClient(offer.url, kKeyCheckTime).verifyIdentity(*offer.ed25519PublicKey);
+        return !offer.libraryUuid || uuid == *offer.libraryUuid;
+    } catch (const std::exception& e) {
+        std::clog << "Connection request of " << offer.name << " waits: " << e.what() << std::endl;
+        return false;
+    }
 }
 
 void PeerExchange::receivePublicProfile(const PeerClient& client, std::int64_t peerId)
@@ -246,20 +276,36 @@ void PeerExchange::receivePublicProfile(const PeerClient& client, std::int64_t p
 
 std::size_t PeerExchange::pullCatalogue(const PeerRow& peer)
 {
+    return pullCatalogueOrRead(peer).count;
+}
+
+PeerExchange::PulledCatalogue PeerExchange::pullCatalogueOrRead(const PeerRow& peer)
+{
     requireReachable(peer);
     PeerClient client(peer.url, std::chrono::seconds(30));
     client.verifyIdentity(*peer.ed25519PublicKey);
     PeerCatalogStore copies(db());
+    PulledCatalogue pulled;
+    bool cachingAllowed = copies.cachingAllowed(peer.id).value_or(true);
     const auto cursor = copies.cursor(peer.id);
-    if (!cursor || !pullChanges(client, peer.id, *cursor)) {
+    if (!cachingAllowed || !cursor || !pullChanges(client, peer.id, *cursor, cachingAllowed)) {
         std::optional<std::int64_t> fullCursor;
-        const auto books = client.catalogue(fullCursor);
-        copies.receiveFullCopyText(peer.id, books, fullCursor);
+        auto books = client.catalogue(fullCursor, &cachingAllowed);
+        copies.setCachingAllowed(peer.id, cachingAllowed);
+        if (cachingAllowed) {
+            copies.receiveFullCopyText(peer.id, books, fullCursor);
+        } else {
+            pulled.count = books.size();
+            pulled.unstored = std::move(books);
+        }
     }
     PeerStore(db()).touch(peer.id);
     receivePublicProfile(client, peer.id);
-    announceWishlistMatches(peer);
-    return copies.bookCount(peer.id);
+    if (cachingAllowed) {
+        announceWishlistMatches(peer);
+        pulled.count = copies.bookCount(peer.id);
+    }
+    return pulled;
 }
 
 void PeerExchange::announceWishlistMatches(const PeerRow& peer)
@@ -302,7 +348,8 @@ void PeerExchange::announceWishlistMatches(const PeerRow& peer)
     }
 }
 
-bool PeerExchange::pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor)
+bool PeerExchange::pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor,
+                               bool& cachingAllowed)
 {
     // A peer that keeps saying "has more" without moving its cursor, or sends more than a whole
     // catalogue's worth of passes, gets a full fetch instead.
@@ -310,7 +357,10 @@ bool PeerExchange::pullChanges(const PeerClient& client, std::int64_t peerId, st
     PeerCatalogStore copies(db());
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         const auto delta = client.delta(cursor);
-        if (!delta || delta->latestCursor < cursor)
+        // A peer that no longer lets its catalogue be kept is read whole, and kept nowhere.
+        if (delta && !delta->cachingAllowed)
+            cachingAllowed = false;
+        if (!delta || !delta->cachingAllowed || delta->latestCursor < cursor)
             return false;
         if (delta->latestCursor == cursor) {
             if (delta->hasMore || !delta->operations.empty())
@@ -332,16 +382,34 @@ std::pair<int, Json> PeerExchange::requestBook(const PeerRow& peer, const Reques
     PeerRequests requests(db());
     if (requests.pendingSent(peer.id, book))
         return {409, Json{{"error", "already_requested"}}};
-    requireReachable(peer);
+    const bool relayOnly = !peer.hasNetworkAddress();
+    if (relayOnly && !peer.hasRelayMailbox())
+        requireReachable(peer); // says why neither way is open
     const auto& keys = installation_.requireKeys();
     // The row exists first so that the lender can be given its id.
     const auto id = requests.recordSent(peer.id, std::nullopt, book, "pending");
     auto body = bookJson(book);
     body["request_id"] = id;
+    const auto throughRelay = [&] {
+        body["kind"] = "borrow_request";
+        const bool delivered = PeerLoans(installation_).send(peer, body);
+        return std::pair<int, Json>{200, Json{{"id", id},
+                                              {"status", "pending"},
+                                              {"delivered", delivered},
+                                              {"message", "Request sent to " + peerName(peer)}}};
+    };
+    if (relayOnly)
+        return throughRelay();
     PeerAnswer answer;
     try {
         answer = PeerClient(peer.url).signedPost(keys, *peer.ed25519PublicKey, "/api/peers/borrow",
                                                  body);
+    } catch (const PeerCallError& e) {
+        // Not reachable on the network just now: its relay mailbox takes the request.
+        if (e.status == 0 && peer.hasRelayMailbox())
+            return throughRelay();
+        requests.remove(RequestDirection::Outgoing, id);
+        throw;
     } catch (...) {
         requests.remove(RequestDirection::Outgoing, id);
         throw;
@@ -356,13 +424,16 @@ std::pair<int, Json> PeerExchange::requestBook(const PeerRow& peer, const Reques
     const auto remoteId = answer.body.value("id", std::int64_t{0});
     const auto status = answer.body.value("status", std::string("pending"));
     db().write([&](SQLite::Database& c) {
-        SQLite::Statement s(c, "UPDATE peer_borrow_requests SET remote_id = ?, status = ? "
-                               "WHERE id = ?");
+        SQLite::Statement s(c, "UPDATE peer_borrow_requests SET remote_id = ? WHERE id = ?");
         s.bind(1, remoteId);
-        s.bind(2, status);
-        s.bind(3, id);
+        s.bind(2, id);
         s.exec();
     });
+    // A lender that approves loans by itself answers with the loan.
+    if (status == "accepted")
+        PeerLoans(installation_).applyDecision(peer, id, answer.body);
+    else
+        requests.updateSent(id, status);
     PeerStore(db()).touch(peer.id);
     return {200,
             Json{{"id", id}, {"status", status}, {"message", "Request sent to " + peerName(peer)}}};
@@ -372,48 +443,56 @@ int PeerExchange::refreshSentRequests()
 {
     PeerRequests requests(db());
     PeerStore peers(db());
+    PeerLoans loans(installation_);
+    // Messages about loans that waited for a peer go first: the answers may depend on them.
+    loans.deliverWaiting();
     const auto waiting = requests.waitingSent();
     int changed = 0;
     for (std::size_t i = 0; i < waiting.size();) {
         const auto peerId = waiting[i].peerId;
         std::map<std::int64_t, std::int64_t> byRemote;
         Json ids = Json::array();
+        Json ownIds = Json::array();
         for (; i < waiting.size() && waiting[i].peerId == peerId; ++i) {
-            byRemote[waiting[i].remoteId] = waiting[i].id;
-            ids.push_back(waiting[i].remoteId);
+            ownIds.push_back(waiting[i].id);
+            if (waiting[i].remoteId) {
+                byRemote[*waiting[i].remoteId] = waiting[i].id;
+                ids.push_back(*waiting[i].remoteId);
+            }
         }
         const auto peer = peers.find(peerId);
         if (!peer || peer->status != "active")
             continue;
         try {
+            if (!peer->hasNetworkAddress() && peer->hasRelayMailbox()) {
+                // The lender answers through the relay, each decision a message of its own.
+                loans.send(*peer, Json{{"kind", "loan_status_query"}, {"request_ids", ownIds}});
+                continue;
+            }
             requireReachable(*peer);
             const auto answer = PeerClient(peer->url).signedPost(
                 installation_.requireKeys(), *peer->ed25519PublicKey, "/api/peers/borrow/status",
-                Json{{"ids", ids}});
+                Json{{"ids", ids}, {"request_ids", ownIds}});
             if (answer.status != 200 || !answer.body.contains("requests") ||
                 !answer.body["requests"].is_array())
                 continue;
             for (const auto& entry : answer.body["requests"]) {
-                if (!entry.is_object() || !entry.contains("id") ||
-                    !entry["id"].is_number_integer() || !entry.contains("status") ||
-                    !entry["status"].is_string())
+                if (!entry.is_object() || !entry.contains("status") || !entry["status"].is_string())
+                    continue;
+                // The lender names the request by this library's id, with what it decided.
+                if (entry.contains("request_id") && entry["request_id"].is_number_integer()) {
+                    if (loans.applyDecision(*peer, entry["request_id"].get<std::int64_t>(), entry))
+                        ++changed;
+                    continue;
+                }
+                if (!entry.contains("id") || !entry["id"].is_number_integer())
                     continue;
                 const auto local = byRemote.find(entry["id"].get<std::int64_t>());
                 if (local == byRemote.end())
                     continue;
                 const auto status = entry["status"].get<std::string>();
-                if (!requests.updateSent(local->second, status))
-                    continue;
-                ++changed;
-                if (status == "accepted" || status == "rejected") {
-                    const auto record = requests.find(RequestDirection::Outgoing, local->second);
-                    const auto title = record ? (*record)["book_title"].get<std::string>() : "";
-                    notify(db(), "borrow_" + status, "loans",
-                           peerName(*peer) + (status == "accepted" ? " accepted" : " declined") +
-                               " your request for " + title,
-                           std::nullopt, "peer_request", local->second,
-                           "borrow_" + status + ":" + std::to_string(local->second));
-                }
+                if (requests.updateSent(local->second, status))
+                    ++changed;
             }
         } catch (const std::exception& e) {
             std::clog << "Peer request refresh failed for peer " << peerId << ": " << e.what()
@@ -459,27 +538,43 @@ std::pair<int, Json> PeerExchange::receiveBorrowRequest(const PeerRow& caller, c
     const auto remote = body.find("request_id");
     if (remote == body.end() || !remote->is_number_integer())
         throw http::HttpFailure::badRequest("\"request_id\" must be a whole number");
+    PeerRequests requests(db());
+    std::int64_t id = 0;
     try {
-        const auto id = PeerRequests(db()).receive(caller.id, remote->get<std::int64_t>(), book);
-        notify(db(), "borrow_request", "loans", peerName(caller) + " asks to borrow " + book.title,
-               std::nullopt, "peer_request", id, "borrow_request:" + std::to_string(id));
-        return {200, Json{{"id", id}, {"status", "pending"}}};
+        id = requests.receive(caller.id, remote->get<std::int64_t>(), book);
     } catch (const PeerRequests::AlreadyRequested& e) {
         return {409, Json{{"error", e.what()}}};
     }
+    notify(db(), "borrow_request", "loans", peerName(caller) + " asks to borrow " + book.title,
+           std::nullopt, "peer_request", id, "borrow_request:" + std::to_string(id));
+    PeerLoans loans(installation_);
+    auto record = *requests.find(RequestDirection::Incoming, id);
+    if (record["status"] == "pending" && loans.decideByItself(id))
+        record = *requests.find(RequestDirection::Incoming, id);
+    auto answer = loans.decisionOf(record);
+    answer["id"] = id;
+    answer["status"] = record["status"];
+    return {200, answer};
 }
 
 Json PeerExchange::requestStatuses(const PeerRow& caller, const Json& body)
 {
+    // Asked by the borrower's own ids: the decisions with what the borrower needs of them.
+    auto answer = PeerLoans(installation_)
+                      .decisionsFor(caller, body.contains("request_ids") ? body["request_ids"]
+                                                                         : Json::array());
+    std::set<std::int64_t> answered;
+    for (const auto& entry : answer["requests"])
+        answered.insert(entry["id"].get<std::int64_t>());
     std::vector<std::int64_t> ids;
     if (body.contains("ids") && body["ids"].is_array())
         for (const auto& id : body["ids"])
-            if (id.is_number_integer() && ids.size() < 1000)
+            if (id.is_number_integer() && ids.size() < 1000 &&
+                !answered.contains(id.get<std::int64_t>()))
                 ids.push_back(id.get<std::int64_t>());
-    Json list = Json::array();
     for (const auto& [id, status] : PeerRequests(db()).statusesFor(caller.id, ids))
-        list.push_back(Json{{"id", id}, {"status", status}});
-    return Json{{"requests", list}};
+        answer["requests"].push_back(Json{{"id", id}, {"status", status}});
+    return answer;
 }
 
 std::pair<int, Json> PeerExchange::receiveLoanOffer(const PeerRow& caller, const Json& body)
@@ -497,151 +592,6 @@ void PeerExchange::receiveAcceptance(const PeerRow& caller)
     notify(db(), "connection_accepted", "connections",
            peerName(caller) + " accepted your connection", std::nullopt, "peer", caller.id,
            "connection_accepted:" + std::to_string(caller.id));
-}
-
-// One delivery into the peer's mailbox: "" when the relay took it, "404" or "401" when it refused
-// for good, another text for a failure worth another try.
-std::string PeerExchange::attemptDeposit(std::int64_t peerId, const std::string& bytes)
-{
-    PeerStore peers(db());
-    const auto peer = peers.find(peerId);
-    // The token is opened only for the relay and mailbox it was stored with.
-    const auto token = peer ? peers.relayWriteToken(peerId) : std::nullopt;
-    if (!peer || !peer->relayUrl || !peer->mailboxId || !token)
-        return "404";
-    // Neither the peer's write token nor this library's own (in a connection request) travels in
-    // clear to another machine.
-    const auto relayUrl = hub::acceptableRelayAddress(*peer->relayUrl);
-    if (!relayUrl)
-        return "the peer's relay address is neither https nor on this machine";
-    httplib::Client client(*relayUrl);
-    client.set_connection_timeout(std::chrono::seconds(10));
-    client.set_read_timeout(std::chrono::seconds(15));
-    client.set_follow_location(false);
-    httplib::Headers headers{{"Authorization", "Bearer " + token->reveal()}};
-    // The relay is the peer's choice: only its status matters, and its answer is read no further
-    // than a relay's short reply.
-    const auto answer = boundedPost(
-        client, "/api/relay/mailbox/" + hub::HubClient::encode(*peer->mailboxId) + "/messages",
-        headers, bytes, "application/octet-stream", kMaxRelayDepositAnswerBytes,
-        answerDeadline(kRelayDepositTime));
-    for (auto& [name, value] : headers)
-        sodium_memzero(value.data(), value.size());
-    if (answer.late)
-        return "the relay did not answer in time";
-    if (answer.tooLarge)
-        return "the relay's answer is larger than a relay's";
-    const auto& result = answer.result;
-    if (!result)
-        return "relay unreachable";
-    if (result->status >= 200 && result->status < 300)
-        return "";
-    if (result->status == 401)
-        peers.markRelayTokenInvalid(peerId);
-    if (result->status == 404 || result->status == 401)
-        return std::to_string(result->status);
-    return "relay answered " + std::to_string(result->status);
-}
-
-std::pair<int, Json> PeerExchange::depositConnectionRequest(const PeerRow& peer)
-{
-    if (!peer.relayUrl || !peer.mailboxId)
-        return {400, Json{{"error", "This peer has no relay mailbox"}}};
-    Json message = {{"type", "connection_request"}, {"name", ownName()}, {"url", ""}};
-    const auto config = ownConfigForMessage();
-    for (const auto& [key, value] : config.items())
-        if (!value.is_null())
-            message[key] = value;
-    const auto bytes = message.dump();
-    const auto outcome = attemptDeposit(peer.id, bytes);
-    if (outcome.empty())
-        return {200, Json{{"delivered", true}}};
-    if (outcome == "404")
-        return {404, Json{{"error", "peer_relay_mailbox_expired"}}};
-    if (outcome == "401")
-        return {401, Json{{"error", "The peer's relay refused its write token"}}};
-    db().write([&](SQLite::Database& c) {
-        SQLite::Statement s(c, "INSERT INTO peer_relay_outbox (peer_id, body, attempts, "
-                               "next_attempt_at, last_error, created_at) "
-                               "VALUES (?, ?, 1, ?, ?, ?)");
-        const auto now = std::chrono::system_clock::now();
-        s.bind(1, peer.id);
-        s.bind(2, bytes.data(), static_cast<int>(bytes.size()));
-        s.bind(3, store::utcText(now + std::chrono::seconds(kOutboxRetrySeconds[0])));
-        s.bind(4, outcome);
-        s.bind(5, store::utcText(now));
-        s.exec();
-    });
-    return {202, Json{{"delivered", false}, {"pending", true}, {"error", outcome}}};
-}
-
-int PeerExchange::retryOutbox()
-{
-    struct Entry
-    {
-        std::int64_t id;
-        std::int64_t peerId;
-        std::string body;
-        int attempts;
-    };
-    const auto due = db().read([&](SQLite::Database& c) {
-        SQLite::Statement s(c, "SELECT id, peer_id, body, attempts FROM peer_relay_outbox "
-                               "WHERE next_attempt_at <= ? ORDER BY id");
-        s.bind(1, store::utcNowText());
-        std::vector<Entry> out;
-        while (s.executeStep())
-            out.push_back({s.getColumn(0).getInt64(), s.getColumn(1).getInt64(),
-                           std::string(static_cast<const char*>(s.getColumn(2).getBlob()),
-                                       static_cast<std::size_t>(s.getColumn(2).getBytes())),
-                           s.getColumn(3).getInt()});
-        return out;
-    });
-    int delivered = 0;
-    for (const auto& entry : due) {
-        const auto outcome = attemptDeposit(entry.peerId, entry.body);
-        const bool done = outcome.empty() || outcome == "404" || outcome == "401" ||
-                          entry.attempts >= static_cast<int>(kOutboxRetrySeconds.size());
-        db().write([&](SQLite::Database& c) {
-            if (done) {
-                SQLite::Statement s(c, "DELETE FROM peer_relay_outbox WHERE id = ?");
-                s.bind(1, entry.id);
-                s.exec();
-                return;
-            }
-            const auto wait = kOutboxRetrySeconds[static_cast<std::size_t>(entry.attempts)];
-            SQLite::Statement s(c, "UPDATE peer_relay_outbox SET attempts = attempts + 1, "
-                                   "last_error = ?, next_attempt_at = ? WHERE id = ?");
-            s.bind(1, outcome);
-            s.bind(2,
-                   store::utcText(std::chrono::system_clock::now() + std::chrono::seconds(wait)));
-            s.bind(3, entry.id);
-            s.exec();
-        });
-        if (outcome.empty())
-            ++delivered;
-    }
-    return delivered;
-}
-
-void installPeerRelayHandlers()
-{
-    RelayLibrary::installHandlers();
-    relay::RelayInbox::setHandler("connection_request", [](const relay::InboxMessage& message) {
-        const auto body = Json::parse(message.body, nullptr, false);
-        try {
-            const auto offer = ConnectionOffer::fromJson(body);
-            PeerExchange(devices::LocalInstallation::current()).receiveConnection(offer);
-        } catch (const http::HttpFailure& e) {
-            std::clog << "Relay connection request dropped: " << e.what() << std::endl;
-        } catch (const PeerKeyChanged&) {
-            std::clog << "Relay connection request dropped: a saved library has its UUID with "
-                         "another key"
-                      << std::endl;
-        } catch (const TooManyPendingPeers& e) {
-            std::clog << "Relay connection request dropped: " << e.what() << std::endl;
-        }
-        return true;
-    });
 }
 
 } // namespace vellumora::core::peers

@@ -1,5 +1,6 @@
 #include "core/peers/peer_listener_routes.h"
 
+#include "core/account/network_switches.h"
 #include "core/base/core_error.h"
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
@@ -9,16 +10,18 @@
 #include "core/gamification/gamification_json.h"
 #include "core/gamification/gamification_service.h"
 #include "core/gamification/gamification_settings.h"
-#include "core/http/book_json.h"
+#include "core/http/books/book_json.h"
 #include "core/http/request_body.h"
 #include "core/peers/catalog_journal.h"
 #include "core/peers/peer_address.h"
 #include "core/peers/peer_client.h"
 #include "core/peers/peer_exchange.h"
+#include "core/peers/peer_loans.h"
 #include "core/peers/peer_pinning.h"
 #include "core/peers/peer_views.h"
-#include "core/store/book_extras.h"
-#include "core/store/book_repository.h"
+#include "core/relay/relay_mailbox_store.h"
+#include "core/store/books/book_extras.h"
+#include "core/store/books/book_repository.h"
 
 #include <atomic>
 #include <charconv>
@@ -85,6 +88,10 @@ void publicCatalogue(store::Database& db, const httplib::Request& request,
 {
     const auto limit = wholeParam(request, "limit");
     const auto page = wholeParam(request, "page");
+    // Whether other libraries may keep a copy ("allow_library_caching"), on every answer.
+    const bool cachingAllowed = account::NetworkSwitches::read(db).allowLibraryCaching;
+    response.set_header(PeerClient::kCachingHeader,
+                        cachingAllowed ? "allowed" : PeerClient::kCachingForbidden);
     if (const auto since = wholeParam(request, "since")) {
         const auto delta =
             db.read([&](SQLite::Database& c) { return CatalogJournal::deltaSince(c, *since); });
@@ -127,7 +134,8 @@ void publicCatalogue(store::Database& db, const httplib::Request& request,
         response.status = 304;
         return;
     }
-    body += "],\"total\":" + std::to_string(count) + "}";
+    body += "],\"total\":" + std::to_string(count) +
+            ",\"allow_caching\":" + (cachingAllowed ? "true" : "false") + "}";
     response.status = 200;
     response.set_content(std::move(body), "application/json");
 }
@@ -175,10 +183,26 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
             const auto& keys = i.requireKeys();
             const auto uuid = keys.identity().libraryUuid;
             const auto signature = keys.sign(PeerClient::challengeMessage(challenge, uuid));
+            // With the details it signs, a library that saved this one can tell an invite
+            // carrying its current name and mailbox from one that only borrows its public keys.
+            const auto name = PeerExchange(i).ownName();
+            std::string relayUrl, mailboxId, tokenDigest;
+            if (const auto mailbox = relay::RelayMailboxStore(*i.database).load()) {
+                relayUrl = mailbox->relayUrl;
+                mailboxId = mailbox->mailboxId;
+                tokenDigest = PeerClient::tokenDigest(mailbox->writeToken.reveal());
+            }
+            const auto details = keys.sign(PeerClient::detailsMessage(
+                challenge, uuid, name, relayUrl, mailboxId, tokenDigest));
             replyJson(response, 200,
                       Json{{"library_uuid", uuid},
                            {"ed25519_public_key", crypto::toHex(keys.ed25519().data(), 32)},
-                           {"signature", crypto::toHex(signature.data(), signature.size())}});
+                           {"signature", crypto::toHex(signature.data(), signature.size())},
+                           {"name", name},
+                           {"relay_url", relayUrl},
+                           {"mailbox_id", mailboxId},
+                           {"relay_write_token_sha256", tokenDigest},
+                           {"details_signature", crypto::toHex(details.data(), details.size())}});
         });
     });
     server.Post("/api/peers/incoming", [this](const httplib::Request& request,
@@ -188,15 +212,22 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
         withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
             const auto offer = ConnectionOffer::fromJson(Json::parse(request.body, nullptr, false));
             PeerExchange exchange(i);
+            std::optional<std::int64_t> added;
             try {
-                exchange.receiveConnection(offer);
+                added = exchange.receiveConnection(offer);
             } catch (const PeerKeyChanged&) {
                 // The caller learns that it is refused, never which saved peer it collides with.
                 return replyError(response, 409, PeerKeyChanged::kError);
             } catch (const TooManyPendingPeers& e) {
                 return tooMany(response, kFullRetryAfter, e.what());
             }
-            replyJson(response, 200, exchange.ownHandshakeAnswer());
+            auto answer = exchange.ownHandshakeAnswer();
+            // Taken at once: the caller's key was proven and nobody validates connections here.
+            if (added)
+                if (const auto peer = PeerStore(*i.database).find(*added);
+                    peer && peer->status == "active")
+                    answer["status"] = "active";
+            replyJson(response, 200, answer);
         });
     });
     server.Post("/api/peers/sync_by_url", [this](const httplib::Request& request,
@@ -219,8 +250,9 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
     server.Get(kStandingPath, [this](const httplib::Request& request, httplib::Response& response) {
         signedRoute(request, response);
     });
-    for (const char* path : {"/api/peers/borrow", "/api/peers/borrow/status", "/api/peers/offer",
-                             "/api/peers/accepted", games::peer_game_scores::kPath})
+    for (const char* path :
+         {"/api/peers/borrow", "/api/peers/borrow/status", "/api/peers/offer",
+          "/api/peers/accepted", PeerLoans::kPath, games::peer_game_scores::kPath})
         server.Post(path, [this](const httplib::Request& request, httplib::Response& response) {
             signedRoute(request, response);
         });
@@ -283,11 +315,16 @@ void PeerListenerRoutes::signedRoute(const httplib::Request& request, httplib::R
                 body = exchange.requestStatuses(*caller, parsed);
             } else if (request.path == "/api/peers/offer") {
                 std::tie(status, body) = exchange.receiveLoanOffer(*caller, parsed);
+            } else if (request.path == PeerLoans::kPath) {
+                std::tie(status, body) = PeerLoans(installation).receive(*caller, parsed);
             } else {
                 exchange.receiveAcceptance(*caller);
                 body = {{"success", true}};
             }
             PeerStore(*installation.database).touch(caller->id);
+            // The peer is back: loan messages that waited for it go now.
+            if (request.path != PeerLoans::kPath)
+                PeerLoans(installation).deliverWaiting(caller->id);
         } catch (const http::HttpFailure& e) {
             status = e.status;
             body = {{"error", e.what()}};

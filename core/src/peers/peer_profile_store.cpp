@@ -3,7 +3,7 @@
 #include "core/base/core_error.h"
 #include "core/peers/peer_events.h"
 #include "core/peers/peer_store.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

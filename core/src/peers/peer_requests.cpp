@@ -1,11 +1,12 @@
 #include "core/peers/peer_requests.h"
 
 #include "core/base/core_error.h"
-#include "core/store/calendar_day.h"
-#include "core/store/contact_repository.h"
-#include "core/store/loan_repository.h"
-#include "core/store/record_errors.h"
-#include "core/store/sql_values.h"
+#include "core/circulation/library_loans.h"
+#include "core/circulation/loan_settings.h"
+#include "core/store/circulation/loan_repository.h"
+#include "core/store/sql/record_errors.h"
+#include "core/store/sql/sql_values.h"
+#include "core/store/statistics/calendar_day.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -20,7 +21,8 @@ const char* directionText(RequestDirection direction)
 
 #define VL_REQUEST_SELECT                                                                          \
     "SELECT r.id, r.status, r.book_isbn, r.book_title, r.book_id, r.peer_id, p.name, p.url, "      \
-    "b.cover_url, r.created_at, r.updated_at FROM peer_borrow_requests r "                         \
+    "b.cover_url, r.created_at, r.updated_at, r.due_date, r.remote_id, r.loan_id, r.copy_id "      \
+    "FROM peer_borrow_requests r "                                                                 \
     "JOIN peers p ON p.id = r.peer_id "                                                            \
     "LEFT JOIN books b ON b.id = r.book_id AND r.direction = 'incoming' "
 
@@ -29,18 +31,24 @@ Json readRecord(const SQLite::Statement& s)
     const auto text = [&](int i) {
         return s.getColumn(i).isNull() ? Json(nullptr) : Json(s.getColumn(i).getString());
     };
-    return Json{
-        {"id", s.getColumn(0).getInt64()},
-        {"status", s.getColumn(1).getString()},
-        {"book_isbn", text(2)},
-        {"book_title", s.getColumn(3).getString()},
-        {"book_id", s.getColumn(4).isNull() ? Json(nullptr) : Json(s.getColumn(4).getInt64())},
-        {"peer_id", s.getColumn(5).getInt64()},
-        {"peer_name", s.getColumn(6).getString()},
-        {"peer_url", s.getColumn(7).getString()},
-        {"cover_url", text(8)},
-        {"created_at", s.getColumn(9).getString()},
-        {"updated_at", s.getColumn(10).getString()}};
+    const auto number = [&](int i) {
+        return s.getColumn(i).isNull() ? Json(nullptr) : Json(s.getColumn(i).getInt64());
+    };
+    return Json{{"id", s.getColumn(0).getInt64()},
+                {"status", s.getColumn(1).getString()},
+                {"book_isbn", text(2)},
+                {"book_title", s.getColumn(3).getString()},
+                {"book_id", number(4)},
+                {"peer_id", s.getColumn(5).getInt64()},
+                {"peer_name", s.getColumn(6).getString()},
+                {"peer_url", s.getColumn(7).getString()},
+                {"cover_url", text(8)},
+                {"created_at", s.getColumn(9).getString()},
+                {"updated_at", s.getColumn(10).getString()},
+                {"due_date", text(11)},
+                {"remote_id", number(12)},
+                {"loan_id", number(13)},
+                {"copy_id", number(14)}};
 }
 
 bool knownStatus(const std::string& status)
@@ -58,6 +66,13 @@ std::int64_t PeerRequests::receive(std::int64_t peerId, std::int64_t remoteId,
                                    const RequestedBook& book)
 {
     return db_.write([&](SQLite::Database& c) {
+        // The same request delivered again (a retried message, a second channel).
+        SQLite::Statement known(c, "SELECT id FROM peer_borrow_requests WHERE peer_id = ? AND "
+                                   "direction = 'incoming' AND remote_id = ?");
+        known.bind(1, peerId);
+        known.bind(2, remoteId);
+        if (known.executeStep())
+            return known.getColumn(0).getInt64();
         SQLite::Statement same(c, "SELECT 1 FROM peer_borrow_requests WHERE " VL_SAME_BOOK
                                   " AND peer_id = ?3 AND direction = 'incoming' AND "
                                   "status = 'pending'");
@@ -144,6 +159,39 @@ std::optional<Json> PeerRequests::find(RequestDirection direction, std::int64_t 
     });
 }
 
+std::optional<Json> PeerRequests::findReceived(std::int64_t peerId, std::int64_t remoteId) const
+{
+    return db_.read([&](SQLite::Database& c) -> std::optional<Json> {
+        SQLite::Statement s(c, VL_REQUEST_SELECT "WHERE r.direction = 'incoming' AND "
+                                                 "r.peer_id = ? AND r.remote_id = ?");
+        s.bind(1, peerId);
+        s.bind(2, remoteId);
+        if (!s.executeStep())
+            return std::nullopt;
+        return readRecord(s);
+    });
+}
+
+std::optional<Json> PeerRequests::findSent(std::int64_t peerId, std::int64_t id) const
+{
+    auto record = find(RequestDirection::Outgoing, id);
+    if (!record || (*record)["peer_id"].get<std::int64_t>() != peerId)
+        return std::nullopt;
+    return record;
+}
+
+std::optional<Json> PeerRequests::findByLoan(std::int64_t loanId) const
+{
+    return db_.read([&](SQLite::Database& c) -> std::optional<Json> {
+        SQLite::Statement s(c, VL_REQUEST_SELECT "WHERE r.direction = 'incoming' AND "
+                                                 "r.loan_id = ? AND r.status = 'accepted'");
+        s.bind(1, loanId);
+        if (!s.executeStep())
+            return std::nullopt;
+        return readRecord(s);
+    });
+}
+
 std::optional<std::int64_t> PeerRequests::availableCopy(const RequestedBook& book) const
 {
     return db_.read([&](SQLite::Database& c) -> std::optional<std::int64_t> {
@@ -161,16 +209,27 @@ std::optional<std::int64_t> PeerRequests::availableCopy(const RequestedBook& boo
     });
 }
 
-Json PeerRequests::decide(std::int64_t id, const std::string& status)
+Json PeerRequests::decide(std::int64_t id, const std::string& status,
+                          std::optional<int> durationDays)
 {
     if (!knownStatus(status))
         throw CoreError("Unknown request status \"" + status + "\"");
     const auto record = find(RequestDirection::Incoming, id);
     if (!record)
         throw store::MissingRecord("Request " + std::to_string(id) + " not found");
+    const auto before = (*record)["status"].get<std::string>();
 
     std::optional<std::int64_t> loanId;
-    if (status == "accepted" && (*record)["status"] != "accepted") {
+    std::optional<std::string> dueDate;
+    if (status == "accepted" && before != "accepted") {
+        const auto settings = circulation::LoanSettings(db_).get();
+        int days = settings.defaultLoanDurationDays;
+        if (durationDays && settings.perBookDurationEnabled) {
+            if (*durationDays < circulation::LoanSettings::kMinDuration ||
+                *durationDays > circulation::LoanSettings::kMaxDuration)
+                throw CoreError("A loan lasts 1 to 365 days");
+            days = *durationDays;
+        }
         RequestedBook book;
         if (!(*record)["book_id"].is_null())
             book.bookId = (*record)["book_id"].get<std::int64_t>();
@@ -179,44 +238,33 @@ Json PeerRequests::decide(std::int64_t id, const std::string& status)
         const auto copy = availableCopy(book);
         if (!copy)
             throw NoAvailableCopy();
-        // The borrower is recorded as a contact of the library kind, named as the peer.
-        const auto peerName = (*record)["peer_name"].get<std::string>();
-        const auto contactId = db_.read([&](SQLite::Database& c) -> std::optional<std::int32_t> {
-            SQLite::Statement s(c, "SELECT id FROM contacts WHERE contact_type = 'library' AND "
-                                   "name = ? AND is_active = 1 ORDER BY id LIMIT 1");
-            s.bind(1, peerName);
-            if (!s.executeStep())
-                return std::nullopt;
-            return s.getColumn(0).getInt();
-        });
-        std::int32_t contact = 0;
-        if (contactId) {
-            contact = *contactId;
-        } else {
-            protocol::CoreContact made;
-            made.contactType = "library";
-            made.name = peerName;
-            made.isActive = true;
-            contact = *store::ContactRepository(db_).create(made).id;
-        }
-        store::NewLoan loan;
-        loan.copyId = static_cast<std::int32_t>(*copy);
-        loan.contactId = contact;
-        loan.loanDate = store::localToday();
-        loan.dueDate = store::addDays(loan.loanDate, kLoanDays);
         try {
-            loanId = store::LoanRepository(db_).create(loan).id;
+            const auto lent = circulation::lendToLibrary(
+                db_, (*record)["peer_name"].get<std::string>(), *copy, days);
+            loanId = lent.loanId;
+            dueDate = lent.dueDate;
         } catch (const store::RecordConflict&) {
             throw NoAvailableCopy(); // lent meanwhile
+        }
+    } else if (before == "accepted" && status != "accepted" && !(*record)["loan_id"].is_null()) {
+        // The book is back (or the loan was called off): its loan closes and the copy is
+        // available again. A loan already returned from the loans screen stays as it is.
+        const auto loan = static_cast<std::int32_t>((*record)["loan_id"].get<std::int64_t>());
+        try {
+            store::LoanRepository(db_).markReturned(loan, store::localToday());
+        } catch (const store::RecordConflict&) {
+        } catch (const store::MissingRecord&) {
         }
     }
     db_.write([&](SQLite::Database& c) {
         SQLite::Statement s(c, "UPDATE peer_borrow_requests SET status = ?, updated_at = ?, "
-                               "loan_id = COALESCE(?, loan_id) WHERE id = ?");
+                               "loan_id = COALESCE(?, loan_id), due_date = COALESCE(?, due_date) "
+                               "WHERE id = ?");
         s.bind(1, status);
         s.bind(2, store::utcNowText());
         store::bindOptional(s, 3, loanId);
-        s.bind(4, id);
+        store::bindOptional(s, 4, dueDate);
+        s.bind(5, id);
         s.exec();
     });
     return *find(RequestDirection::Incoming, id);
@@ -255,11 +303,13 @@ std::vector<PeerRequests::Waiting> PeerRequests::waitingSent() const
     return db_.read([&](SQLite::Database& c) {
         SQLite::Statement s(c, "SELECT id, peer_id, remote_id FROM peer_borrow_requests WHERE "
                                "direction = 'outgoing' AND status IN ('pending', 'accepted') "
-                               "AND remote_id IS NOT NULL ORDER BY peer_id, id");
+                               "ORDER BY peer_id, id");
         std::vector<Waiting> out;
         while (s.executeStep())
-            out.push_back(
-                {s.getColumn(0).getInt64(), s.getColumn(1).getInt64(), s.getColumn(2).getInt64()});
+            out.push_back({s.getColumn(0).getInt64(), s.getColumn(1).getInt64(),
+                           s.getColumn(2).isNull()
+                               ? std::nullopt
+                               : std::optional<std::int64_t>(s.getColumn(2).getInt64())});
         return out;
     });
 }
@@ -276,6 +326,27 @@ bool PeerRequests::updateSent(std::int64_t id, const std::string& status)
         s.bind(3, id);
         s.bind(4, status);
         return s.exec() > 0;
+    });
+}
+
+std::int64_t PeerRequests::countClosed(RequestDirection direction) const
+{
+    return db_.read([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "SELECT count(*) FROM peer_borrow_requests WHERE direction = ? AND "
+                               "status NOT IN ('pending', 'accepted')");
+        s.bind(1, directionText(direction));
+        s.executeStep();
+        return s.getColumn(0).getInt64();
+    });
+}
+
+std::uint64_t PeerRequests::deleteClosed(RequestDirection direction)
+{
+    return db_.write([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "DELETE FROM peer_borrow_requests WHERE direction = ? AND "
+                               "status NOT IN ('pending', 'accepted')");
+        s.bind(1, directionText(direction));
+        return static_cast<std::uint64_t>(s.exec());
     });
 }
 

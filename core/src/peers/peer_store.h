@@ -53,6 +53,17 @@ struct PeerRow
     bool autoApprove = false;
     std::string createdAt;
     std::string updatedAt;
+
+    // Signed calls reach it at an address on the network.
+    bool hasNetworkAddress() const
+    {
+        return !url.empty() && url.rfind("relay://", 0) != 0 && ed25519PublicKey.has_value();
+    }
+    // Signed messages reach it through its relay mailbox.
+    bool hasRelayMailbox() const
+    {
+        return relayUrl && mailboxId && hasRelayWriteToken && ed25519PublicKey;
+    }
 };
 
 // The saved peers (table peers). Relay write tokens are sealed with the credential key file and

@@ -1,6 +1,6 @@
 #include "core/peers/peer_views.h"
 
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

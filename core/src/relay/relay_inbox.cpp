@@ -1,7 +1,7 @@
 #include "core/relay/relay_inbox.h"
 
 #include "core/relay/relay_mailbox_store.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <nlohmann/json.hpp>

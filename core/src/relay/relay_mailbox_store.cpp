@@ -1,7 +1,7 @@
 #include "core/relay/relay_mailbox_store.h"
 
 #include "core/relay/credential_key_file.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -4,11 +4,12 @@
 #include "core/base/stream_sinks.h"
 #include "core/core_context.h"
 #include "core/peers/peer_exchange.h"
+#include "core/peers/peer_loans.h"
 #include "core/relay/relay_client.h"
 #include "core/relay/relay_inbox.h"
 #include "core/relay/relay_mailbox_store.h"
 #include "core/relay/relay_service.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 #include "protocol/calls/relay_calls.h"
 
 #include <algorithm>
@@ -298,7 +299,9 @@ PollOutcome RelayPoller::pollOnce(std::chrono::seconds wait)
     }
     // Deposits into peers' mailboxes that a relay did not take are tried again on each round.
     try {
-        peers::PeerExchange(devices::LocalInstallation::current()).retryOutbox();
+        const auto installation = devices::LocalInstallation::current();
+        peers::PeerExchange(installation).retryOutbox();
+        peers::PeerLoans(installation).deliverWaiting();
     } catch (const std::exception&) {
     }
     RelayMailboxStore mailboxes(*db);

@@ -192,6 +192,9 @@ CREATE TABLE game_leaderboard_rows (
         "CREATE TABLE peer_catalogue_views (peer_id INTEGER NOT NULL, day TEXT NOT NULL, "
         "PRIMARY KEY (peer_id, day)) WITHOUT ROWID; "
         "CREATE INDEX peer_catalogue_views_by_day ON peer_catalogue_views (day);",
+        schema::peerLoansStep(),
+        schema::devicePairingCheckStep(),
+        schema::hubLoansStep(),
     };
     return list;
 }

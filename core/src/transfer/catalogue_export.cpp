@@ -2,7 +2,7 @@
 
 #include "core/crypto/sodium_support.h"
 #include "core/store/schema_migrations.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 #include "core/transfer/catalogue_document.h"
 #include "core/transfer/catalogue_tables.h"
 #include "core/transfer/json_text.h"

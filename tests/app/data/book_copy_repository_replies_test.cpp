@@ -1,7 +1,7 @@
 // How the book and copy repositories read the answers of ApiService: the statuses they accept,
 // where the book or copy sits in the body, and the errors for anything else.
 
-#include "app/services/api_service_fixture.h"
+#include "app/services/api/api_service_fixture.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/copy_repository_impl.h"

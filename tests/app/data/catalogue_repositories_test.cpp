@@ -1,11 +1,11 @@
 // The book, copy and shelf repositories in both modes against the real core.
 
-#include "app/services/api_core_fixture.h"
+#include "app/services/api/api_core_fixture.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/copy_repository_impl.h"
 #include "data/repositories_impl/tag_repository_impl.h"
-#include "models/book_text_store.h"
+#include "models/book_list/book_text_store.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

@@ -9,7 +9,7 @@
 #include "data/repositories_impl/loan_repository_impl.h"
 #include "services/app_exception.h"
 #include "src/native/native_errors.h"
-#include "utils/json_errors.h"
+#include "utils/json/json_errors.h"
 
 #include <algorithm>
 

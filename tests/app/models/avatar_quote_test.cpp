@@ -1,7 +1,7 @@
-#include "models/avatar_config.h"
+#include "models/gamification/avatar_config.h"
 #include "models/quote.h"
 
-#include "utils/json_errors.h"
+#include "utils/json/json_errors.h"
 
 #include "json_test_support.h"
 

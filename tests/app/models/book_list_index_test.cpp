@@ -1,6 +1,6 @@
-#include "models/book_list_builder.h"
-#include "models/book_list_index.h"
-#include "models/book_list_model.h"
+#include "models/book_list/book_list_builder.h"
+#include "models/book_list/book_list_index.h"
+#include "models/book_list/book_list_model.h"
 #include "support/sample_book.h"
 
 #include <QSignalSpy>

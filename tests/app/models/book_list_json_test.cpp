@@ -1,6 +1,6 @@
-#include "models/book_list_json.h"
+#include "models/book_list/book_list_json.h"
 
-#include "utils/json_errors.h"
+#include "utils/json/json_errors.h"
 
 #include "json_test_support.h"
 

@@ -1,9 +1,9 @@
-#include "models/book.h"
+#include "models/books/book.h"
 
-#include "models/book_list_builder.h"
-#include "models/book_text_store.h"
+#include "models/book_list/book_list_builder.h"
+#include "models/book_list/book_text_store.h"
 
-#include "utils/json_errors.h"
+#include "utils/json/json_errors.h"
 
 #include "json_test_support.h"
 

@@ -1,10 +1,10 @@
-#include "models/book_note.h"
-#include "models/collection.h"
-#include "models/copy.h"
-#include "models/tag.h"
+#include "models/books/book_note.h"
+#include "models/books/copy.h"
+#include "models/books/tag.h"
+#include "models/collections/collection.h"
 
 #include "protocol/records/note_records.h"
-#include "utils/json_errors.h"
+#include "utils/json/json_errors.h"
 
 #include "json_test_support.h"
 

@@ -1,6 +1,6 @@
-#include "models/contact_list_json.h"
+#include "models/contacts/contact_list_json.h"
 
-#include "utils/json_errors.h"
+#include "utils/json/json_errors.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

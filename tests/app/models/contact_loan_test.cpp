@@ -1,8 +1,8 @@
-#include "models/borrowed_copy_display.h"
-#include "models/contact.h"
-#include "models/loan.h"
+#include "models/contacts/borrowed_copy_display.h"
+#include "models/contacts/contact.h"
+#include "models/contacts/loan.h"
 
-#include "utils/json_errors.h"
+#include "utils/json/json_errors.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

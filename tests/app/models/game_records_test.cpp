@@ -1,6 +1,6 @@
 // The game records' texts and the rank of a new score among the top scores.
 
-#include "models/hangman_game.h"
+#include "models/games/hangman_game.h"
 #include "providers/games/game_state.h"
 
 #include <gtest/gtest.h>

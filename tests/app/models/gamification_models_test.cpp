@@ -1,7 +1,7 @@
-#include "models/gamification_status.h"
-#include "models/leaderboard_entry.h"
+#include "models/gamification/gamification_status.h"
+#include "models/network/leaderboard_entry.h"
 
-#include "utils/json_errors.h"
+#include "utils/json/json_errors.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

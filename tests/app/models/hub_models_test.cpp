@@ -1,5 +1,5 @@
-#include "models/directory_config.h"
-#include "models/hub_profile.h"
+#include "models/network/directory_config.h"
+#include "models/network/hub_profile.h"
 
 #include "protocol/records/hub_records.h"
 

@@ -1,9 +1,9 @@
-#include "models/hub_follow.h"
-#include "models/library_relation.h"
-#include "models/network_member.h"
+#include "models/network/hub_follow.h"
+#include "models/network/library_relation.h"
+#include "models/network/network_member.h"
 
 #include "protocol/records/hub_records.h"
-#include "utils/json_errors.h"
+#include "utils/json/json_errors.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

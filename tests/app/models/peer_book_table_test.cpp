@@ -1,9 +1,9 @@
 // The facts a peer library page reads of each book without decoding it again, the table that
 // grows by chunks, and the hub's copy merged into the books on screen.
 
-#include "models/peer_book_table.h"
+#include "models/network/peer_book_table.h"
 #include "providers/network/peer_hub_merge.h"
-#include "utils/cover_url_resolver.h"
+#include "utils/covers/cover_url_resolver.h"
 
 #include <gmock/gmock.h>
 

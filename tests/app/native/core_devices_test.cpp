@@ -1,6 +1,6 @@
 // The device call functions against the real core of this build, and the sync answer's counts.
 
-#include "app/services/ffi_service_fixture.h"
+#include "app/services/bridge/ffi_service_fixture.h"
 #include "src/native/api/core_devices.h"
 #include "src/native/native_errors.h"
 

@@ -1,7 +1,7 @@
 // The operation log call functions against the real core of this build: what the log viewer and
 // the statistics screens read after the library changed.
 
-#include "services/ffi_service_fixture.h"
+#include "services/bridge/ffi_service_fixture.h"
 #include "src/native/api/core_books.h"
 #include "src/native/api/core_operation_log.h"
 #include "src/native/native_errors.h"

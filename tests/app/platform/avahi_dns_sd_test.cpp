@@ -1,7 +1,7 @@
 // Without a reachable daemon the discovery service fails at once and says why, instead of
 // waiting or announcing into nothing. (Announcing and browsing against a running daemon are the
 // mDNS daemon tests.)
-#include "services/mdns_service.h"
+#include "services/peers/mdns_service.h"
 
 #include "services/app_services_fixture.h"
 #include "support/await_task.h"

@@ -1,15 +1,15 @@
 // Cover photos: the camera seam with a still picture in place of a camera, the shot's picture
 // file, and the real camera path on a machine without one.
 
-#include "app/services/cover_image_fixtures.h"
+#include "app/services/covers/cover_image_fixtures.h"
 #include "support/await_task.h"
 #include "support/still_camera.h"
 
-#include "platform/camera_shot.h"
-#include "platform/image_file_picker.h"
-#include "platform/multimedia_camera.h"
-#include "services/cover_camera_helper.h"
-#include "utils/cover_source.h"
+#include "platform/camera/camera_shot.h"
+#include "platform/camera/image_file_picker.h"
+#include "platform/camera/multimedia_camera.h"
+#include "services/covers/cover_camera_helper.h"
+#include "utils/covers/cover_source.h"
 
 #include <QCameraDevice>
 #include <QImageReader>

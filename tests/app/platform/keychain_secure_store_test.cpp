@@ -1,6 +1,6 @@
 #include "app/services/app_services_fixture.h"
 
-#include "platform/keychain_secure_store.h"
+#include "platform/secure_store/keychain_secure_store.h"
 
 #include <QCoro/QCoroTask>
 

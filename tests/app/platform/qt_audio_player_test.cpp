@@ -2,7 +2,7 @@
 // none): it makes no audio output and a load reports that, instead of bringing the process down
 // once it plays.
 
-#include "platform/qt_audio_player.h"
+#include "platform/audio/qt_audio_player.h"
 
 #include "support/await_task.h"
 

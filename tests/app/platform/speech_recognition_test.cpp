@@ -4,9 +4,9 @@
 #include "app/support/await_task.h"
 #include "app/support/recorded_microphone.h"
 
-#include "platform/audio_source_microphone.h"
-#include "platform/pocketsphinx_recognizer.h"
-#include "platform/speech_decoder.h"
+#include "platform/audio/audio_source_microphone.h"
+#include "platform/speech/pocketsphinx_recognizer.h"
+#include "platform/speech/speech_decoder.h"
 
 #include <QAudioDevice>
 #include <QFile>

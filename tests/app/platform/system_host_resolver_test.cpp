@@ -1,6 +1,6 @@
 // The system resolver behind host-name look-ups of found services: answers come back as
 // addresses, and a name that does not resolve fails instead of answering nothing.
-#include "platform/system_host_resolver.h"
+#include "platform/discovery/system_host_resolver.h"
 
 #include "support/await_task.h"
 

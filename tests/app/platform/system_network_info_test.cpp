@@ -1,6 +1,6 @@
 // The machine's own interfaces as the discovery service sees them: never loopback, never a
 // link-local or scoped address (those mean nothing to another machine).
-#include "platform/system_network_info.h"
+#include "platform/connectivity/system_network_info.h"
 
 #include <QHostAddress>
 

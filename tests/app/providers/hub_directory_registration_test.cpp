@@ -2,6 +2,7 @@
 // the debounced catalogue push, and what happens when the hub refuses the stored credentials.
 
 #include "hub_directory_support.h"
+#include "support/scoped_connection.h"
 
 #include <QElapsedTimer>
 
@@ -89,8 +90,9 @@ TEST_F(HubProviderDebounceTest, ABurstOfChangeMarksLeadsToOnePushAfterTheLast)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
     QList<qint64> pushes;
-    QObject::connect(&provider(), &HubDirectoryProvider::catalogPushed, &provider(),
-                     [&](int) { pushes.append(clock.elapsed()); });
+    const ScopedConnection noting =
+        connectInScope(&provider(), &HubDirectoryProvider::catalogPushed,
+                       [&](int) { pushes.append(clock.elapsed()); });
     qint64 lastMark = 0;
     for (int i = 0; i < 3; ++i) {
         provider().markCatalogDirty();

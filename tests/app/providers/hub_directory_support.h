@@ -3,12 +3,12 @@
 // A real core and a real hub process for the directory provider, with libraries of other
 // installations registered on the hub directly over HTTP.
 
-#include "app/services/ffi_service_fixture.h"
+#include "app/services/bridge/ffi_service_fixture.h"
 #include "app/support/await_task.h"
 #include "app/support/hub_program.h"
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "providers/hub_directory_provider.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/env_config.h"
 #include "services/preference_store.h"
 
@@ -142,7 +142,9 @@ protected:
     }
 
     // 44 other libraries, named after ours in the hub's order: 40 in France (11 of them in Lyon),
-    // 4 in Belgium. Registered from three loopback addresses.
+    // 4 in Belgium. Registered five at a time from nine loopback networks of their own, as the
+    // hub lets one client register only a few libraries (address indexes 20 to 28: the tests'
+    // own others keep the lower ones).
     std::vector<OtherLibrary> fortyFourOthers()
     {
         std::vector<OtherLibrary> out;
@@ -152,7 +154,7 @@ protected:
                 {"location_country", i < 40 ? "FR" : "BE"}};
             if (i < 11)
                 fields["location_city_id"] = kLyon;
-            out.push_back(other("relais-" + std::to_string(i), i / 15, fields));
+            out.push_back(other("relais-" + std::to_string(i), 20 + i / 5, fields));
         }
         return out;
     }

@@ -2,11 +2,11 @@
 // the relay values of the configuration, and when no invite can be made. The local API is a
 // scripted loopback server, the network information a fake.
 
-#include "app/services/api_service_fixture.h"
+#include "app/services/api/api_service_fixture.h"
 
-#include "platform/peer_network.h"
+#include "platform/discovery/peer_network.h"
 #include "providers/network/invite_data.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 
 #include <gmock/gmock.h>
 

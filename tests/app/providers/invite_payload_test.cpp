@@ -2,7 +2,7 @@
 // texts, and short links against the real hub and against scripted pages.
 
 #include "app/models/json_test_support.h"
-#include "app/services/api_service_fixture.h"
+#include "app/services/api/api_service_fixture.h"
 #include "app/services/closed_port.h"
 #include "app/support/hub_program.h"
 

@@ -5,13 +5,13 @@
 // vellumora-hub process carries the relay mailboxes. Libraries that misbehave are loopback
 // stand-ins; timers are the test's own, and so is the clock they share.
 
-#include "app/services/two_libraries_fixture.h"
+#include "app/services/peers/two_libraries_fixture.h"
 #include "app/support/fake_timers.h"
 #include "app/support/log_capture.h"
 #include "app/support/wait_until.h"
 
 #include "providers/network/peer_catalogue_session.h"
-#include "services/peer_catalog_cache.h"
+#include "services/peers/peer_catalog_cache.h"
 #include "services/preference_store.h"
 
 #include <httplib.h>

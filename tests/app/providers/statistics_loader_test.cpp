@@ -4,7 +4,7 @@
 
 #include "app/support/log_capture.h"
 #include "app/support/statistics_services_fixture.h"
-#include "services/ffi_service.h"
+#include "services/bridge/ffi_service.h"
 #include "src/native/api/core_system.h"
 
 using namespace vellumora;

@@ -1,11 +1,11 @@
-#include "app/services/api_core_fixture.h"
-#include "app/services/api_service_fixture.h"
+#include "app/services/api/api_core_fixture.h"
+#include "app/services/api/api_service_fixture.h"
 #include "app/services/app_services_fixture.h"
 
 #include "providers/core_settings_link.h"
 #include "providers/settings_link.h"
 #include "providers/theme_provider.h"
-#include "services/api_request_error.h"
+#include "services/api/api_request_error.h"
 #include "services/app_exception.h"
 
 #include <QSignalSpy>

@@ -3,13 +3,13 @@
 
 #include "app/services/app_services_fixture.h"
 
-#include "platform/connectivity.h"
+#include "platform/connectivity/connectivity.h"
 #include "rules/book_sort.h"
 #include "rules/book_status.h"
 #include "rules/book_url_helper.h"
 #include "rules/loan_statistics.h"
 #include "rules/reading_statistics.h"
-#include "utils/isbn_validator.h"
+#include "utils/text/isbn_validator.h"
 
 #include <QDir>
 #include <QFile>

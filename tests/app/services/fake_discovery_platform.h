@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/dns_sd.h"
-#include "platform/host_resolver.h"
-#include "platform/network_info.h"
+#include "platform/connectivity/network_info.h"
+#include "platform/discovery/dns_sd.h"
+#include "platform/discovery/host_resolver.h"
 
 #include <QMap>
 

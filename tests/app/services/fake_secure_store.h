@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 
 #include <QCoro/QCoroTimer>
 #include <QSet>

@@ -8,7 +8,7 @@
 // and checks.
 
 #include "app/native/bridge_fixture.h"
-#include "app/services/api_service_fixture.h"
+#include "app/services/api/api_service_fixture.h"
 #include "app/support/core_program.h"
 
 #include "src/native/api/core_system.h"

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "app/support/build_paths.h"
+#include "support/test_process.h"
 
-#include <QProcess>
 #include <QStringList>
 
 #include <stdexcept>
 
 namespace vellumora::testing {
 
-// bin/vellumora-core of this build on its own database, on a free port, stopped with SIGTERM.
+// bin/vellumora-core of this build on its own database, on a free port, stopped with SIGTERM
+// (and with the test process, however that ends).
 class CoreProgram
 {
 public:
@@ -30,19 +31,14 @@ public:
             throw std::runtime_error("vellumora-core printed no port: " + line.toStdString());
         port_ = line.mid(5).toInt();
     }
-    ~CoreProgram()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-    }
+    ~CoreProgram() { process_.stop(); }
     CoreProgram(const CoreProgram&) = delete;
     CoreProgram& operator=(const CoreProgram&) = delete;
 
     int port() const { return port_; }
 
 private:
-    QProcess process_;
+    TestProcess process_;
     int port_ = 0;
 };
 

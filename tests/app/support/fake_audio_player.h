@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/audio_player.h"
+#include "platform/audio/audio_player.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>

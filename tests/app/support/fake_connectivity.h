@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/connectivity.h"
+#include "platform/connectivity/connectivity.h"
 
 #include <QList>
 

@@ -5,14 +5,14 @@
 // core and records what the state sent; a test may script a deal, slow the finish down, script
 // the rebuilds of the network board or make the reset fail.
 
-#include "app/services/ffi_service_fixture.h"
+#include "app/services/bridge/ffi_service_fixture.h"
 #include "app/support/fake_timers.h"
 #include "app/support/wait_until.h"
 
 #include "providers/games/hangman_provider.h"
 #include "services/preference_store.h"
 #include "src/native/api/core_gamification.h"
-#include "utils/scheduled_wait.h"
+#include "utils/async/scheduled_wait.h"
 
 #include <QTemporaryDir>
 

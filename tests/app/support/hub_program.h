@@ -1,13 +1,13 @@
 #pragma once
 
 // bin/vellumora-hub of this build on its own database in a temporary folder, on a free loopback
-// port, stopped when this goes away.
+// port, stopped when this goes away (and with the test process, however that ends).
 
 #include "app/support/build_paths.h"
+#include "support/test_process.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -47,19 +47,11 @@ public:
     HubProgram& operator=(const HubProgram&) = delete;
 
     const QString& url() const { return url_; }
-    void stop()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-        process_.waitForFinished(5000);
-    }
+    void stop() { process_.stop(std::chrono::seconds(5)); }
 
 private:
     QTemporaryDir dir_;
-    QProcess process_;
+    TestProcess process_;
     QString url_;
 };
 

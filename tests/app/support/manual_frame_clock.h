@@ -2,7 +2,7 @@
 
 // A frame clock the test moves itself: every advance is one frame.
 
-#include "ui/gamification/frame_clock.h"
+#include "ui/gamification/animation/frame_clock.h"
 
 #include <algorithm>
 

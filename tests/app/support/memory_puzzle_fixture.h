@@ -4,7 +4,7 @@
 // timers and a game clock the test moves. The facade passes every call to the core and records
 // the finishes; a test may script the next deck or board.
 
-#include "app/services/ffi_service_fixture.h"
+#include "app/services/bridge/ffi_service_fixture.h"
 #include "app/support/fake_timers.h"
 #include "app/support/wait_until.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/peer_network.h"
+#include "platform/discovery/peer_network.h"
 
 namespace vellumora::testing {
 

@@ -6,17 +6,17 @@
 // in one place, so that no test sees what an earlier one left behind and a new piece of such state
 // needs one line here.
 
-#include "models/avatar_config.h"
-#include "platform/connectivity.h"
-#include "platform/peer_network.h"
+#include "models/gamification/avatar_config.h"
+#include "platform/connectivity/connectivity.h"
+#include "platform/discovery/peer_network.h"
 #include "platform/share_sheet.h"
 #include "platform/url_launcher.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/env_config.h"
-#include "services/ffi_service.h"
+#include "services/http/retry_interceptor.h"
 #include "services/preference_store.h"
-#include "services/retry_interceptor.h"
 #include "services/translation_service.h"
 
 namespace vellumora::testing {

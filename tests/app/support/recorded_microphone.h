@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/microphone.h"
+#include "platform/audio/microphone.h"
 
 #include <QFile>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/camera.h"
+#include "platform/camera/camera.h"
 
 #include <stdexcept>
 

@@ -4,7 +4,7 @@
 // the core and fixtures of this build and the media backend, each only where the caller's
 // environment has none.
 
-#include "platform/media_backend.h"
+#include "platform/audio/media_backend.h"
 #include "support/build_tree.h"
 
 #include <QByteArray>

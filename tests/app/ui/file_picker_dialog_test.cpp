@@ -5,7 +5,7 @@
 #include "app/ui/support/view_scene.h"
 
 #include "services/preference_store.h"
-#include "ui/elements/dialog_support.h"
+#include "ui/elements/sheets/dialog_support.h"
 
 #include <QDir>
 #include <QLibraryInfo>

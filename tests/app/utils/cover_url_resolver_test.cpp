@@ -1,4 +1,4 @@
-#include "utils/cover_url_resolver.h"
+#include "utils/covers/cover_url_resolver.h"
 
 #include <gtest/gtest.h>
 

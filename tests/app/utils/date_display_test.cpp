@@ -1,4 +1,4 @@
-#include "utils/date_display.h"
+#include "utils/locale/date_display.h"
 
 #include <gtest/gtest.h>
 

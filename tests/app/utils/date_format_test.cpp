@@ -1,4 +1,4 @@
-#include "utils/date_format.h"
+#include "utils/locale/date_format.h"
 
 #include <gtest/gtest.h>
 

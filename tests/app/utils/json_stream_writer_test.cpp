@@ -1,4 +1,4 @@
-#include "utils/json_stream_writer.h"
+#include "utils/json/json_stream_writer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

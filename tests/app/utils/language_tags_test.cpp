@@ -1,4 +1,4 @@
-#include "utils/language_tags.h"
+#include "utils/locale/language_tags.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Counts and amounts in each interface language: the group and decimal separators are the
 // language's own; small numbers are written alike everywhere.
 
-#include "utils/number_format.h"
+#include "utils/locale/number_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Work handed off the event loop comes back to it with its value or its error.
 
 #include "support/await_task.h"
-#include "utils/off_loop.h"
+#include "utils/async/off_loop.h"
 
 #include <QCoro/QCoroTimer>
 #include <QThread>

@@ -6,7 +6,7 @@
 
 #include "core/base/core_error.h"
 #include "core/core_context.h"
-#include "core/store/book_repository.h"
+#include "core/store/books/book_repository.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 #include "support/core_fixture.h"
 
 #include "core/core_context.h"
-#include "core/store/whole_catalogue.h"
+#include "core/store/books/whole_catalogue.h"
 #include "protocol/calls/system_calls.h"
 
 #include <gmock/gmock.h>

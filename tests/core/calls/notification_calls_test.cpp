@@ -5,8 +5,8 @@
 
 #include "core/base/core_error.h"
 #include "core/core_context.h"
-#include "core/store/notification_repository.h"
-#include "core/store/sql_values.h"
+#include "core/store/library/notification_repository.h"
+#include "core/store/sql/sql_values.h"
 #include "protocol/calls/notification_calls.h"
 
 #include <gmock/gmock.h>

@@ -2,7 +2,7 @@
 
 #include "core/account/profile_settings.h"
 #include "core/core_context.h"
-#include "core/store/settings_repository.h"
+#include "core/store/library/settings_repository.h"
 
 #include <SQLiteCpp/Database.h>
 #include <gmock/gmock.h>

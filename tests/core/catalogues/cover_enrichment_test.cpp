@@ -3,7 +3,7 @@
 #include "core/base/httplib_config.h"
 #include "core/catalogues/catalogue_settings.h"
 #include "core/catalogues/search_sources.h"
-#include "core/store/missing_covers.h"
+#include "core/store/books/missing_covers.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -2,7 +2,7 @@
 
 #include "core/core_context.h"
 #include "core/http/local_server.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -4,7 +4,7 @@
 #include "circulation/circulation_fixture.h"
 
 #include "core/core_context.h"
-#include "core/store/calendar_day.h"
+#include "core/store/statistics/calendar_day.h"
 #include "protocol/calls/notification_calls.h"
 
 #include <SQLiteCpp/Statement.h>

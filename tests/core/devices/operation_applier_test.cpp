@@ -4,8 +4,8 @@
 #include "core/devices/operation_applier.h"
 #include "core/devices/sync_queue.h"
 #include "core/devices/sync_review.h"
+#include "core/store/collections/shelf_repository.h"
 #include "core/store/schema_sql.h"
-#include "core/store/shelf_repository.h"
 #include "support/core_fixture.h"
 
 #include <SQLiteCpp/Statement.h>

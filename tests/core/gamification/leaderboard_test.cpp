@@ -7,7 +7,7 @@
 #include "core/base/httplib_config.h"
 #include "core/core_context.h"
 #include "core/http/local_server.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 #include "protocol/calls/gamification_calls.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,8 @@
 // The headless core as a process of its own: it serves the local API on the database it was given
-// and stops cleanly on SIGINT or SIGTERM.
+// and stops cleanly on SIGINT or SIGTERM, and it never outlives the test that started it.
 
 #include "core/base/httplib_config.h"
+#include "support/child_process.h"
 #include "support/core_fixture.h"
 #include "support/core_process.h"
 
@@ -9,6 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 
 using namespace vellumora::testing;
 
@@ -50,4 +54,29 @@ TEST(CoreProgram, RefusesMissingOrBadArguments)
          })
         EXPECT_EQ(runCoreProgram(args), 2) << ::testing::PrintToString(args);
     EXPECT_FALSE(std::filesystem::exists(db));
+}
+
+TEST(CoreProgram, EndsWithATestProcessThatDiesWithoutCleaningUp)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The dying child runs this test again from its start: it writes where its parent reads.
+    constexpr const char* kPidFile = "VELLUMORA_CORE_PROGRAM_PID_FILE";
+    std::optional<TempDir> dir;
+    if (!std::getenv(kPidFile)) {
+        dir.emplace();
+        ::setenv(kPidFile, (dir->path() / "pid").c_str(), 1);
+    }
+    const std::filesystem::path pidFile = std::getenv(kPidFile);
+    EXPECT_DEATH(
+        {
+            auto process = CoreProcess::onDatabase(pidFile.parent_path() / "vellumora.db");
+            std::ofstream(pidFile) << process.pid() << '\n';
+            std::abort(); // no destructor runs
+        },
+        "");
+    ::unsetenv(kPidFile);
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0) << "the core did not start";
+    EXPECT_TRUE(processGoneWithin(pid, std::chrono::seconds(5)));
 }

@@ -3,7 +3,7 @@
 #include "core/base/core_error.h"
 #include "core/http/record_request.h"
 #include "core/http/request_body.h"
-#include "core/store/record_errors.h"
+#include "core/store/sql/record_errors.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

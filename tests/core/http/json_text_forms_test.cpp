@@ -2,8 +2,8 @@
 // as the same object.
 
 #include "circulation/circulation_fixture.h"
-#include "core/http/book_json.h"
-#include "core/http/circulation_json.h"
+#include "core/http/books/book_json.h"
+#include "core/http/circulation/circulation_json.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "core/catalogues/search_sources.h"
 #include "core/core_context.h"
 #include "core/gamification/gamification_settings.h"
-#include "core/store/search_settings.h"
-#include "core/store/settings_repository.h"
+#include "core/store/library/search_settings.h"
+#include "core/store/library/settings_repository.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 #include "http/local_api_fixture.h"
 
 #include "core/core_context.h"
-#include "core/store/calendar_day.h"
+#include "core/store/statistics/calendar_day.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -169,9 +169,10 @@ TEST_F(PeerNetwork, BorrowRequestRoundTripLendsTheCopy)
     const auto copies = onB("GET", "/api/books/" + std::to_string(dune) + "/copies").body;
     EXPECT_EQ(copies["copies"][0]["status"], "loaned") << copies.dump();
 
+    // B told A at once; asking again changes nothing.
     const auto refreshed = onA("POST", "/api/peers/requests/outgoing/sync");
     ASSERT_EQ(refreshed.status, 200) << refreshed.body.dump();
-    EXPECT_EQ(refreshed.body["updated"], 1);
+    EXPECT_EQ(refreshed.body["updated"], 0);
     const auto outgoing = onA("GET", "/api/peers/requests/outgoing").body;
     std::vector<std::string> statuses;
     for (const auto& r : outgoing)
@@ -248,8 +249,7 @@ TEST_F(PeerNetwork, RelayConnectionRequestReachesTheMailboxOrReportsItGone)
                             {"mailbox_id", b["mailbox_id"]},
                             {"relay_write_token", b["relay_write_token"]}});
     ASSERT_EQ(saved.status, 201) << saved.body.dump();
-    const auto path =
-        "/api/peers/" + std::to_string(saved.body["id"].get<int>()) + "/connection_request";
+    auto path = "/api/peers/" + std::to_string(saved.body["id"].get<int>()) + "/connection_request";
 
     const auto delivered = onA("POST", path);
     ASSERT_EQ(delivered.status, 200) << delivered.body.dump();
@@ -266,17 +266,27 @@ TEST_F(PeerNetwork, RelayConnectionRequestReachesTheMailboxOrReportsItGone)
     EXPECT_EQ(gone.status, 404);
     EXPECT_EQ(gone.body["error"], "peer_relay_mailbox_expired");
 
-    // B's new mailbox with a token that is not its own: refused, and the token is marked.
+    // B's new mailbox: an offer for a peer reached through the relay only cannot be proved (it
+    // has no address to sign a challenge at), so it changes nothing.
     ASSERT_EQ(onB("POST", "/api/peers/relay/setup", {{"relay_url", hubUrl()}}).status, 200);
     const auto renewed = onB("GET", "/api/config").body;
-    const auto wrong = onA("POST", "/api/peers/connect",
-                           {{"name", "Library B"},
-                            {"url", ""},
-                            {"ed25519_public_key", b["ed25519_public_key"]},
-                            {"relay_url", renewed["relay_url"]},
-                            {"mailbox_id", renewed["mailbox_id"]},
-                            {"relay_write_token", "not-the-token"}});
-    ASSERT_EQ(wrong.status, 200) << wrong.body.dump();
+    const Json renewedOffer = {{"name", "Library B"},
+                               {"url", ""},
+                               {"ed25519_public_key", b["ed25519_public_key"]},
+                               {"relay_url", renewed["relay_url"]},
+                               {"mailbox_id", renewed["mailbox_id"]},
+                               {"relay_write_token", "not-the-token"}};
+    const auto unproven = onA("POST", "/api/peers/connect", renewedOffer);
+    EXPECT_EQ(unproven.status, 409) << unproven.body.dump();
+    EXPECT_EQ(onA("GET", "/api/peers").body["data"][0]["mailbox_id"], b["mailbox_id"]);
+
+    // Saved again by its user with a token that is not its own: refused, and the token is
+    // marked.
+    ASSERT_EQ(onA("DELETE", "/api/peers/" + std::to_string(saved.body["id"].get<int>())).status,
+              200);
+    const auto resaved = onA("POST", "/api/peers/connect", renewedOffer);
+    ASSERT_EQ(resaved.status, 201) << resaved.body.dump();
+    path = "/api/peers/" + std::to_string(resaved.body["id"].get<int>()) + "/connection_request";
     EXPECT_EQ(onA("POST", path).status, 401);
     EXPECT_TRUE(
         onA("GET", "/api/peers").body["data"][0]["relay_write_token_invalid_at"].is_string());

@@ -5,7 +5,7 @@
 #include "peers/peer_network_fixture.h"
 
 #include "core/peers/peer_views.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 #include "protocol/calls/book_calls.h"
 
 #include <SQLiteCpp/Statement.h>

@@ -1,4 +1,4 @@
-#include "core/store/list_order.h"
+#include "core/store/sql/list_order.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "store/operation_log_fixture.h"
 
 #include "core/core_context.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 
 #include <SQLiteCpp/Statement.h>
 

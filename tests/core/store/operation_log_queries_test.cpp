@@ -4,7 +4,7 @@
 #include "store/operation_log_fixture.h"
 
 #include "core/core_context.h"
-#include "core/store/sql_values.h"
+#include "core/store/sql/sql_values.h"
 #include "protocol/call_args.h"
 
 #include <gmock/gmock.h>

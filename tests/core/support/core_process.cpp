@@ -1,11 +1,12 @@
 #include "support/core_process.h"
 
 #include "support/build_tree.h"
+#include "support/child_process.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -27,24 +28,30 @@ pid_t spawn(const std::vector<std::string>& args, int* outputFd)
     argv.push_back(nullptr);
 
     int pipeFds[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outputFd) {
-        if (::pipe(pipeFds) != 0)
-            throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    if (outputFd && ::pipe2(pipeFds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    // Between fork and exec the child makes only async-signal-safe calls: the test process runs
+    // threads of its own.
+    const pid_t testProcess = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        tieChildToTestProcess(testProcess);
+        if (outputFd && ::dup2(pipeFds[1], STDOUT_FILENO) < 0)
+            ::_exit(127);
+        ::execve(program.c_str(), argv.data(), environ);
+        ::_exit(127);
     }
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (outputFd) {
+    if (outputFd)
         ::close(pipeFds[1]);
-        *outputFd = pipeFds[0];
-    }
-    if (rc != 0)
+    if (pid < 0) {
+        if (outputFd)
+            ::close(pipeFds[0]);
         throw std::runtime_error("cannot start " + program);
+    }
+    if (outputFd)
+        *outputFd = pipeFds[0];
+    // Also from this side, so that a stop right after the start reaches the group.
+    ::setpgid(pid, pid);
     return pid;
 }
 
@@ -115,23 +122,27 @@ int CoreProcess::stop(int signal, std::chrono::milliseconds timeout)
 {
     if (pid_ <= 0)
         return -1;
-    ::kill(pid_, signal);
+    signalProcessGroup(pid_, signal);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
+    bool ended = false;
     while (true) {
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-        if (done == pid_)
+        // Noticed without reaping it: until it is reaped, its id (and so its group's) cannot be
+        // taken by another program, and what it left in its group is still ours to end.
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid_) {
+            ended = true;
             break;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            pid_ = -1;
-            return -1;
         }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    signalProcessGroup(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
     pid_ = -1;
-    return exitCode(status);
+    return ended ? exitCode(status) : -1;
 }
 
 int runCoreProgram(const std::vector<std::string>& args)

@@ -4,7 +4,7 @@
 
 #include "fixtures/book_lists/xlsx_writer.h"
 
-#include "core/store/book_repository.h"
+#include "core/store/books/book_repository.h"
 #include "core/store/database.h"
 #include "core/transfer/book_list_import.h"
 

@@ -2,10 +2,10 @@
 
 #include "protocol/records/book_records.h"
 #include "providers/hub_directory_provider.h"
-#include "services/ffi_service.h"
-#include "services/ffi_service_policy.h"
-#include "ui/elements/snack_bar_host.h"
-#include "utils/detached.h"
+#include "services/bridge/ffi_service.h"
+#include "services/bridge/ffi_service_policy.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "utils/async/detached.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "ui/network/catalog/hub_catalog_model.h"
 
-#include "utils/text_hash.h"
+#include "utils/text/text_hash.h"
 
 namespace vellumora {
 

@@ -1,6 +1,6 @@
 #include "ui/network/catalog/hub_catalog_rows.h"
 
-#include "utils/isbn_validator.h"
+#include "utils/text/isbn_validator.h"
 
 #include <QSet>
 

@@ -5,12 +5,12 @@
 #include "providers/hub_directory_provider.h"
 #include "providers/network/contact_unsealer.h"
 #include "providers/network/safe_website_url.h"
-#include "services/api_service.h"
-#include "services/ffi_service.h"
-#include "services/ffi_service_policy.h"
-#include "ui/elements/snack_bar_host.h"
-#include "utils/detached.h"
-#include "utils/isbn_validator.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
+#include "services/bridge/ffi_service_policy.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "utils/async/detached.h"
+#include "utils/text/isbn_validator.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>

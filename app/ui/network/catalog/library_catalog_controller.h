@@ -1,9 +1,9 @@
 #pragma once
 
-#include "models/hub_profile.h"
+#include "models/network/hub_profile.h"
 #include "ui/network/catalog/hub_book_sheet_controller.h"
 #include "ui/network/catalog/hub_catalog_model.h"
-#include "ui/network/location_label_controller.h"
+#include "ui/network/location/location_label_controller.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,14 +1,14 @@
 #include "ui/network/discover/discover_controller.h"
 
-#include "models/city_record.h"
+#include "models/network/city_record.h"
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
-#include "services/city_repository.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/network/city_picker_controller.h"
-#include "ui/network/country_picker_controller.h"
-#include "ui/settings/confirm_destructive.h"
-#include "utils/detached.h"
+#include "services/hub/city_repository.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/network/location/city_picker_controller.h"
+#include "ui/network/location/country_picker_controller.h"
+#include "ui/settings/page/confirm_destructive.h"
+#include "utils/async/detached.h"
 
 #include <QUrl>
 

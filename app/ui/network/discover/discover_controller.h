@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/network/city_picker_controller.h"
-#include "ui/network/country_picker_controller.h"
 #include "ui/network/discover/directory_rows_model.h"
+#include "ui/network/location/city_picker_controller.h"
+#include "ui/network/location/country_picker_controller.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

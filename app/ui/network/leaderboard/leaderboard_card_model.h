@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/leaderboard_entry.h"
+#include "models/network/leaderboard_entry.h"
 
 #include <QDateTime>
 #include <QList>

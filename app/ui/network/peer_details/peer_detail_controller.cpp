@@ -5,12 +5,12 @@
 #include "providers/network/contact_unsealer.h"
 #include "providers/network/peer_sync.h"
 #include "providers/network/relation_card.h"
-#include "services/api_service.h"
-#include "services/ffi_service.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/network/peer_library/peer_library_texts.h"
-#include "utils/detached.h"
+#include "utils/async/detached.h"
 
 #include <QClipboard>
 #include <QDateTime>

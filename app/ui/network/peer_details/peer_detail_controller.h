@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/hub_profile.h"
-#include "models/library_relation.h"
+#include "models/network/hub_profile.h"
+#include "models/network/library_relation.h"
 #include "protocol/records/hub_records.h"
 
 #include <QColor>

@@ -1,9 +1,9 @@
 #include "ui/network/peer_library/peer_book_list_model.h"
 
 #include "providers/network/peer_borrow_state.h"
-#include "utils/cover_url_resolver.h"
-#include "utils/detached.h"
-#include "utils/off_loop.h"
+#include "utils/async/detached.h"
+#include "utils/async/off_loop.h"
+#include "utils/covers/cover_url_resolver.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/peer_book_table.h"
-#include "ui/catalogue/shelf_books.h"
+#include "models/network/peer_book_table.h"
+#include "ui/catalogue/list/shelf_books.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>

@@ -4,8 +4,8 @@
 #include "ui/network/peer_library/peer_library_controller.h"
 
 #include "providers/carousel_selection.h"
-#include "utils/cover_url_resolver.h"
-#include "utils/detached.h"
+#include "utils/async/detached.h"
+#include "utils/covers/cover_url_resolver.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>

@@ -6,12 +6,12 @@
 
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
-#include "ui/catalogue/status_badge_info.h"
+#include "ui/catalogue/list/status_badge_info.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/network/location_label_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/network/location/location_label_controller.h"
 #include "ui/network/peer_library/peer_library_texts.h"
-#include "utils/detached.h"
+#include "utils/async/detached.h"
 
 namespace vellumora {
 

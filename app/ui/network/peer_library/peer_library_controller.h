@@ -1,11 +1,11 @@
 #pragma once
 
-#include "models/hub_profile.h"
+#include "models/network/hub_profile.h"
 #include "providers/network/peer_borrow_state.h"
 #include "providers/network/peer_catalogue_session.h"
-#include "services/api_response.h"
-#include "ui/catalogue/shelf_rows_model.h"
-#include "ui/home/recently_added_carousel_controller.h"
+#include "services/api/api_response.h"
+#include "ui/catalogue/list/shelf_rows_model.h"
+#include "ui/home/dashboard/recently_added_carousel_controller.h"
 #include "ui/network/peer_library/peer_book_list_model.h"
 
 #include <QCoro/QCoroTask>

@@ -3,10 +3,10 @@
 #include "platform/timer_scheduler.h"
 #include "providers/network/peer_catalogue_memory.h"
 #include "providers/theme_provider.h"
-#include "services/city_repository.h"
+#include "services/hub/city_repository.h"
 #include "services/preference_store.h"
 #include "services/translation_service.h"
-#include "ui/frame/app_state.h"
+#include "ui/frame/state/app_state.h"
 #include "ui/network/peer_library/peer_library_controller.h"
 
 namespace vellumora {

@@ -1,14 +1,14 @@
 #include "ui/network/search/network_search_controller.h"
 
 #include "rules/peer_status.h"
-#include "services/ffi_service_policy.h"
-#include "services/peer_book_list.h"
-#include "services/peer_catalog_cache.h"
-#include "ui/elements/snack_bar_host.h"
+#include "services/bridge/ffi_service_policy.h"
+#include "services/peers/peer_book_list.h"
+#include "services/peers/peer_catalog_cache.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "utils/async/detached.h"
+#include "utils/async/off_loop.h"
+#include "utils/async/scheduled_wait.h"
 #include "utils/debug_log.h"
-#include "utils/detached.h"
-#include "utils/off_loop.h"
-#include "utils/scheduled_wait.h"
 
 #include <QThreadPool>
 

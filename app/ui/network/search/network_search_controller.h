@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/api_response.h"
-#include "services/network_search_matching.h"
+#include "services/api/api_response.h"
+#include "services/peers/network_search_matching.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>

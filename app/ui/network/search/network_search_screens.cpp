@@ -2,10 +2,10 @@
 
 #include "platform/timer_scheduler.h"
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/translation_service.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/app_state.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/frame/state/app_state.h"
 #include "ui/network/search/network_search_controller.h"
 
 namespace vellumora {

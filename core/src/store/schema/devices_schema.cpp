@@ -108,4 +108,18 @@ ALTER TABLE linked_devices ADD COLUMN confirm_by INTEGER;
 )SQL";
 }
 
+// A pairing is settled by a check code over both installations' keys and two nonces, each fresh
+// for that pairing. While a joining device's nonce is not revealed yet, the offering side keeps the
+// device's commitment to it and its own nonce; once revealed, the check code that both screens
+// show. A device is confirmed only with a check code. Unconfirmed devices of before this step have
+// none: they go away by themselves when their time is up.
+std::string devicePairingCheckStep()
+{
+    return R"SQL(
+ALTER TABLE linked_devices ADD COLUMN check_code TEXT;
+ALTER TABLE linked_devices ADD COLUMN pairing_commitment BLOB;
+ALTER TABLE linked_devices ADD COLUMN pairing_nonce BLOB;
+)SQL";
+}
+
 } // namespace vellumora::core::store::schema

@@ -37,5 +37,13 @@ std::string collectionOrderStep();
 // 18 (the peer each cached leaderboard row came from) is written in place in schema_migrations.
 // 19: an index of the books with a cover, which the memory game and the puzzle are dealt from.
 std::string gameCoverStep();
+// 20 (views of the own catalogue by connected libraries) is written in place in schema_migrations.
+// 21: loans between connected libraries on both sides, and the messages about them waiting for
+// delivery.
+std::string peerLoansStep();
+// 22: the check code of a pairing and, until it is known, the nonces it is made from.
+std::string devicePairingCheckStep();
+// 23: loans made through the hub's borrow requests, on both sides.
+std::string hubLoansStep();
 
 } // namespace vellumora::core::store::schema

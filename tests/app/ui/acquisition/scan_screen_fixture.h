@@ -3,7 +3,7 @@
 // The ISBN capture screen's controller over the real core, with a loopback catalogue that
 // answers the look-ups, and the steps a user takes on it.
 
-#include "app/ui/catalogue/add_book_fixture.h"
+#include "app/ui/catalogue/forms/add_book_fixture.h"
 
 #include "ui/acquisition/scan_screen_controller.h"
 

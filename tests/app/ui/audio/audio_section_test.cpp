@@ -9,7 +9,7 @@
 #include "app/support/fake_audio_player.h"
 #include "app/support/recording_url_launcher.h"
 #include "ui/audio/audio_player_controller.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

@@ -8,12 +8,12 @@
 #include "app/support/fake_connectivity.h"
 #include "app/support/recording_url_launcher.h"
 #include "app/support/wait_until.h"
-#include "app/ui/catalogue/book_details_fixture.h"
+#include "app/ui/catalogue/details/book_details_fixture.h"
 #include "app/ui/support/view_scene.h"
 
 #include "providers/audio_provider.h"
 #include "ui/audio/audio_section_controller.h"
-#include "ui/frame/route_page.h"
+#include "ui/frame/routing/route_page.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -2,10 +2,10 @@
 // time and hours-left texts of the archive sheet.
 
 #include "providers/theme_provider.h"
-#include "services/backup_scheduler_service.h"
+#include "services/backup/backup_scheduler_service.h"
 #include "services/preference_store.h"
-#include "ui/backup/auto_backup_archive_list.h"
-#include "ui/backup/auto_backup_status.h"
+#include "ui/backup/auto_backup/auto_backup_archive_list.h"
+#include "ui/backup/auto_backup/auto_backup_status.h"
 
 #include <QDir>
 #include <QFile>

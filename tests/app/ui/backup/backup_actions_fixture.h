@@ -13,10 +13,10 @@
 #include "providers/notification_provider.h"
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
-#include "ui/backup/backup_actions.h"
-#include "ui/backup/import_actions.h"
+#include "ui/backup/settings_group/backup_actions.h"
+#include "ui/backup/settings_group/import_actions.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>

@@ -3,10 +3,10 @@
 
 #include "app/ui/backup/backup_actions_fixture.h"
 
-#include "services/backup_scheduler_service.h"
+#include "services/backup/backup_scheduler_service.h"
 #include "src/native/api/core_backup.h"
 #include "src/native/api/core_system.h"
-#include "ui/backup/full_backup_form.h"
+#include "ui/backup/settings_group/full_backup_form.h"
 
 #include <QDir>
 
@@ -186,10 +186,12 @@ TEST_P(BackupActionsTest, JsonExportAndRestoreBringABookBack)
         return QUrl::fromLocalFile(file);
     };
     messages.clear();
+    const int refreshesBefore = refreshes;
     awaitTask(actions->restoreCatalogJson());
     EXPECT_EQ(messages,
               QStringList{QStringLiteral("success: Bibliothèque restaurée avec succès !")});
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Dune"), QStringLiteral("Emma")}));
+    EXPECT_EQ(refreshes, refreshesBefore + 1) << "the lists show the restored catalogue";
 
     // A file that is no UTF-8 JSON.
     answers["openFile"] = [&](const QVariantMap&) -> std::optional<QVariant> {
@@ -202,6 +204,7 @@ TEST_P(BackupActionsTest, JsonExportAndRestoreBringABookBack)
         QStringLiteral("error: Erreur de restauration : Exception: Failed to parse backup file: ")))
         << messages[0].toStdString();
     EXPECT_FALSE(actions->loading()->showing());
+    EXPECT_EQ(refreshes, refreshesBefore + 1);
 }
 
 TEST_P(BackupActionsTest, ExportThatFailsSavesNothing)

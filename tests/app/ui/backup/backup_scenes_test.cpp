@@ -1,9 +1,9 @@
 // The settings' backup group, its dialogs and the migration wizard in the real root, offscreen.
 
-#include "app/services/api_service_fixture.h"
+#include "app/services/api/api_service_fixture.h"
 #include "app/ui/frame/app_scene_fixture.h"
 
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

@@ -8,11 +8,11 @@
 #include "app/support/wait_until.h"
 #include "app/ui/backup/backup_actions_fixture.h"
 
-#include "services/backup_prefs_whitelist.h"
-#include "services/restore_service.h"
+#include "services/backup/backup_prefs_whitelist.h"
+#include "services/backup/restore_service.h"
 #include "src/native/api/core_backup.h"
 #include "src/native/api/core_system.h"
-#include "ui/backup/backup_restore_wizard_controller.h"
+#include "ui/backup/wizard/backup_restore_wizard_controller.h"
 #include "utils/secret_wipe.h"
 
 #include <algorithm>

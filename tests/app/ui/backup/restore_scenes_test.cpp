@@ -4,11 +4,11 @@
 #include "app/support/wait_until.h"
 #include "app/ui/frame/app_scene_fixture.h"
 
-#include "services/backup_scheduler_service.h"
+#include "services/backup/backup_scheduler_service.h"
+#include "services/backup/restore_service.h"
 #include "services/preference_store.h"
-#include "services/restore_service.h"
-#include "ui/elements/sheet_host.h"
-#include "ui/frame/app_state.h"
+#include "ui/elements/sheets/sheet_host.h"
+#include "ui/frame/state/app_state.h"
 
 #include <QTest>
 

@@ -11,8 +11,8 @@
 #include "data/repositories_impl/copy_repository_impl.h"
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
-#include "ui/collections/collection_detail_controller.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/collections/detail/collection_detail_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 
 #include <QTimer>
 
@@ -165,6 +165,11 @@ protected:
     ShareSheet::Outcome shareOutcome = ShareSheet::Outcome::Saved;
     bool shareFailure = false;
     int catalogueChanges = 0;
+};
+
+// The collection page's tests, in both client modes (instantiated with them once).
+class CollectionDetail : public CollectionDetailTest
+{
 };
 
 } // namespace vellumora::testing

@@ -4,7 +4,7 @@
 #include "app/ui/collections/collection_detail_fixture.h"
 #include "app/ui/support/view_scene.h"
 
-#include "ui/frame/route_page.h"
+#include "ui/frame/routing/route_page.h"
 
 #include <QCoro/QCoroTimer>
 #include <QQuickItem>

@@ -9,7 +9,7 @@
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "providers/book_refresh_notifier.h"
 #include "providers/sort_preference_provider.h"
-#include "ui/catalogue/book_list_controller.h"
+#include "ui/catalogue/list/book_list_controller.h"
 
 namespace vellumora::testing {
 

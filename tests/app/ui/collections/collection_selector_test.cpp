@@ -1,9 +1,9 @@
 // The collections field of the book forms over the real core: proposals while typing, adding by
 // name (existing, new, already chosen), removing, and what it reports to its form.
 
-#include "app/ui/catalogue/add_book_fixture.h"
+#include "app/ui/catalogue/forms/add_book_fixture.h"
 
-#include "ui/collections/collection_selector_controller.h"
+#include "ui/collections/list/collection_selector_controller.h"
 
 #include <QSignalSpy>
 

@@ -7,7 +7,7 @@
 #include "app/ui/collections/collection_detail_fixture.h"
 
 #include "providers/book_refresh_notifier.h"
-#include "ui/collections/collection_list_controller.h"
+#include "ui/collections/list/collection_list_controller.h"
 
 namespace vellumora::testing {
 

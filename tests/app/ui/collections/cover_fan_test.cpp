@@ -2,7 +2,7 @@
 // ones behind, their peeking edges, the front one's shadow, the loading box of a cover not yet
 // there, rounded corners), at the screen's pixel ratio.
 
-#include "ui/collections/cover_fan_item.h"
+#include "ui/collections/list/cover_fan_item.h"
 
 #include <QImage>
 

@@ -4,8 +4,8 @@
 #include "app/support/await_task.h"
 
 #include "platform/share_sheet.h"
-#include "ui/elements/file_share_sheet_controller.h"
-#include "ui/elements/sheet_host.h"
+#include "ui/elements/sheets/file_share_sheet_controller.h"
+#include "ui/elements/sheets/sheet_host.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

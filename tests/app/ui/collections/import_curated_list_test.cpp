@@ -3,12 +3,12 @@
 // dialog's cancel, and the page offscreen at both widths.
 
 #include "app/support/echo_translation.h"
-#include "app/ui/catalogue/add_book_fixture.h"
+#include "app/ui/catalogue/forms/add_book_fixture.h"
 #include "app/ui/support/view_scene.h"
 
-#include "services/curated_lists_service.h"
-#include "ui/collections/import_curated_list_controller.h"
-#include "ui/frame/route_page.h"
+#include "services/import_export/curated_lists_service.h"
+#include "ui/collections/import/import_curated_list_controller.h"
+#include "ui/frame/routing/route_page.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

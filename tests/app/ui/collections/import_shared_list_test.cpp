@@ -3,12 +3,12 @@
 // messages, and the page offscreen.
 
 #include "app/support/echo_translation.h"
-#include "app/ui/catalogue/add_book_fixture.h"
+#include "app/ui/catalogue/forms/add_book_fixture.h"
 #include "app/ui/support/view_scene.h"
 
-#include "services/collection_import_service.h"
-#include "ui/collections/import_shared_list_controller.h"
-#include "ui/frame/route_page.h"
+#include "services/import_export/collection_import_service.h"
+#include "ui/collections/import/import_shared_list_controller.h"
+#include "ui/frame/routing/route_page.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

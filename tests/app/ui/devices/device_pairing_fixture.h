@@ -13,14 +13,14 @@
 #include "platform/device_info.h"
 #include "providers/devices/device_sync_provider.h"
 #include "providers/theme_provider.h"
-#include "services/mdns_service.h"
+#include "services/peers/mdns_service.h"
 #include "src/native/api/core_devices.h"
 #include "src/native/api/core_system.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/devices/device_pairing_controller.h"
-#include "ui/devices/sync_review_controller.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/route_page.h"
+#include "ui/devices/pairing/device_pairing_controller.h"
+#include "ui/devices/sync_review/sync_review_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/frame/routing/route_page.h"
 
 #include <QCoro/QCoroTimer>
 #include <QQuickItem>
@@ -144,9 +144,7 @@ protected:
             .timers = timers,
             .device = device,
             .libraryUuid = []() -> QCoro::Task<QString> { co_return QStringLiteral("library-1"); },
-            .publicKeys = [] { return FfiService::instance().getPublicKeys(); },
             .sendPairingCode = ApiService::sendPairingCode,
-            .registerLinked = native::deviceRegisterLinked,
             .startDiscovery = []() -> QCoro::Task<bool> { co_return true; },
             .discovered = [this] { return discovered; },
             .isAnnouncing = [] { return true; },

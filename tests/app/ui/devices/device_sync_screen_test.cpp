@@ -167,7 +167,8 @@ TEST_P(DeviceSyncScreen, TheCardsMenuSheetAndRemoval)
     QVariantMap lastArgs;
     QVariant answer;
     const PromptAnswer answering = [&](const QString&, const QVariantMap&) { return answer; };
-    answerPromptsOf(controller->prompts(), answering, asked, lastArgs);
+    const ScopedConnection answeringPrompts =
+        answerPromptsOf(controller->prompts(), answering, asked, lastArgs);
     LogCapture log;
 
     // The sync menu: a pull leaves the other side's book here for review.

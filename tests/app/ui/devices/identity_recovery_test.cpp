@@ -9,8 +9,8 @@
 #include "src/native/api/core_devices.h"
 #include "src/native/api/core_system.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/devices/identity_recovery_controller.h"
-#include "ui/frame/route_page.h"
+#include "ui/devices/recovery/identity_recovery_controller.h"
+#include "ui/frame/routing/route_page.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>

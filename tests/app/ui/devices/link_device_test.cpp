@@ -8,12 +8,13 @@
 #include "app/support/log_capture.h"
 #include "app/ui/support/snack_messages.h"
 #include "app/ui/support/view_scene.h"
+#include "support/scoped_connection.h"
 
 #include "providers/theme_provider.h"
-#include "ui/devices/link_device_controller.h"
-#include "ui/devices/link_device_services.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/route_page.h"
+#include "ui/devices/link/link_device_controller.h"
+#include "ui/devices/link/link_device_services.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/frame/routing/route_page.h"
 
 #include <QCoro/QCoroTimer>
 #include <QQuickItem>
@@ -143,10 +144,11 @@ TEST_P(LinkDevice, CopiesTheOtherInstallationThenTakesItsUuid)
     ASSERT_EQ(code.size(), 6);
 
     QStringList stages;
-    QObject::connect(controller.get(), &LinkDeviceController::changed, [&] {
-        if (!controller->stage().isEmpty() && !stages.endsWith(controller->stage()))
-            stages.append(controller->stage());
-    });
+    const ScopedConnection noting =
+        connectInScope(controller.get(), &LinkDeviceController::changed, [&] {
+            if (!controller->stage().isEmpty() && !stages.endsWith(controller->stage()))
+                stages.append(controller->stage());
+        });
     link(QStringLiteral("  ") + code + QStringLiteral(" "), QStringLiteral(" ") + sourceAddress);
     EXPECT_EQ(messages, QStringList{"success: link_device_success (120 livres, 3 contacts)"});
     EXPECT_EQ(stages, (QStringList{"verify", "copy", "finish"}));

@@ -7,9 +7,9 @@
 
 #include "providers/devices/operation_log_provider.h"
 #include "providers/theme_provider.h"
-#include "ui/devices/operation_log_controller.h"
-#include "ui/devices/operation_log_format.h"
-#include "ui/frame/route_page.h"
+#include "ui/devices/operation_log/operation_log_controller.h"
+#include "ui/devices/operation_log/operation_log_format.h"
+#include "ui/frame/routing/route_page.h"
 
 #include <QCoro/QCoroTimer>
 #include <QQuickItem>

@@ -5,9 +5,10 @@
 #include "app/providers/hub_directory_support.h"
 
 #include "app/support/log_capture.h"
-#include "ui/devices/recovery_code_sheets.h"
-#include "ui/elements/sheet_host.h"
-#include "ui/elements/snack_bar_host.h"
+#include "support/scoped_connection.h"
+#include "ui/devices/recovery/recovery_code_sheets.h"
+#include "ui/elements/sheets/sheet_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -115,8 +116,8 @@ TEST_F(RecoverySheets, TheTypedCodeTakesTheRegistrationBack)
     auto* input = qobject_cast<RecoveryCodeInputController*>(sheets.controller());
     ASSERT_NE(input, nullptr);
     QList<int> focused;
-    QObject::connect(input, &RecoveryCodeInputController::focusGroup,
-                     [&](int index) { focused.append(index); });
+    const ScopedConnection noting = connectInScope(input, &RecoveryCodeInputController::focusGroup,
+                                                   [&](int index) { focused.append(index); });
 
     // Eleven characters: the error, and nothing asked of the store or the hub.
     input->setGroup(0, plain.mid(0, 4).toLower());

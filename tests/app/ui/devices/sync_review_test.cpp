@@ -31,7 +31,7 @@ protected:
     SyncReviewController& review(DeviceSyncProvider& over)
     {
         reviewPage = std::make_unique<SyncReviewController>(over, snackBars, deviceTestText);
-        answerPromptsOf(reviewPage->prompts(), answering, asked, lastArgs);
+        answeringPrompts = answerPromptsOf(reviewPage->prompts(), answering, asked, lastArgs);
         return *reviewPage;
     }
     void TearDown() override
@@ -46,6 +46,7 @@ protected:
     PromptAnswer answering = [this](const QString&, const QVariantMap&) { return answer; };
     QStringList asked;
     QVariantMap lastArgs;
+    ScopedConnection answeringPrompts;
 };
 
 TEST_P(SyncReview, OneDecisionRemovesItsCardAndApprovingAddsTheBook)

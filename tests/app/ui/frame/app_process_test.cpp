@@ -1,7 +1,7 @@
 #include "app/support/build_paths.h"
 #include "app/ui/frame/frame_fixture.h"
+#include "support/test_process.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace vellumora;
@@ -10,7 +10,8 @@ using namespace vellumora::testing;
 namespace {
 
 // The application of this build as a process, with a profile of its own, a reachable credential
-// store (scripts/keyring-session) and the offscreen platform.
+// store (scripts/keyring-session) and the offscreen platform. The session script ends what it
+// started when it is asked to, so that is what it is sent when the test ends first.
 class AppProcess : public ::testing::Test
 {
 protected:
@@ -30,7 +31,7 @@ protected:
     // Runs the application until its first frame; answers its log.
     QString runToFirstFrame(const QString& coreDir, const QStringList& args = {})
     {
-        QProcess app;
+        TestProcess app(SIGTERM);
         QProcessEnvironment env = environment(coreDir);
         env.insert("VELLUMORA_EXIT_AFTER_FIRST_FRAME", "1");
         app.setProcessEnvironment(env);
@@ -70,7 +71,7 @@ TEST_F(AppProcess, AFreshProfileLogsInOnceAndARestartFindsTheSession)
 
 TEST_F(AppProcess, ASecondLaunchHandsItsInviteToTheRunningWindow)
 {
-    QProcess running;
+    TestProcess running(SIGTERM);
     running.setProcessEnvironment(environment(coreDir()));
     running.setProcessChannelMode(QProcess::MergedChannels);
     running.start(keyringSession(), {application()});
@@ -85,7 +86,7 @@ TEST_F(AppProcess, ASecondLaunchHandsItsInviteToTheRunningWindow)
         FrameTest::base64Url({{"v", 4}, {"n", "Shelf of Ada"}, {"wt", "tok-secret"}}, false);
     const QString link = "vellumora://invite?d=" + d;
     for (int launch = 0; launch < 2; ++launch) {
-        QProcess second;
+        TestProcess second(SIGTERM);
         second.setProcessEnvironment(environment(coreDir()));
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.start(keyringSession(), {application(), link});
@@ -98,8 +99,7 @@ TEST_F(AppProcess, ASecondLaunchHandsItsInviteToTheRunningWindow)
         running.waitForReadyRead(100);
         log += QString::fromUtf8(running.readAll());
     }
-    running.terminate();
-    running.waitForFinished(10000);
+    running.stop();
     log += QString::fromUtf8(running.readAll());
     EXPECT_TRUE(log.contains("Deep link: parsed invite for \"Shelf of Ada\"")) << log.toStdString();
     EXPECT_TRUE(log.contains("Deep link: skipped (duplicate)")) << log.toStdString();

@@ -3,10 +3,10 @@
 #include "app/ui/frame/frame_fixture.h"
 #include "app/ui/support/view_scene.h"
 
-#include "services/retry_interceptor.h"
+#include "services/http/retry_interceptor.h"
 #include "services/wizard_service.h"
-#include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
+#include "ui/frame/startup/app_lifecycle.h"
 
 #include <QCoro/QCoroTimer>
 #include <QQmlApplicationEngine>

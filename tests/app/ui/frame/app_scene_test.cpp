@@ -1,8 +1,8 @@
 #include "app/ui/frame/app_scene_fixture.h"
 
 #include "app/services/closed_port.h"
-#include "services/api_service.h"
-#include "utils/detached.h"
+#include "services/api/api_service.h"
+#include "utils/async/detached.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

@@ -1,7 +1,7 @@
 #include "app/ui/frame/frame_fixture.h"
 
 #include "providers/network/invite_link.h"
-#include "ui/frame/deep_links.h"
+#include "ui/frame/routing/deep_links.h"
 
 #include <QCoro/QCoroTimer>
 #include <QUuid>

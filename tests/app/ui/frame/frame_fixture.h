@@ -3,11 +3,11 @@
 #include "app/services/app_services_fixture.h"
 #include "app/services/fake_secure_store.h"
 
-#include "models/avatar_config.h"
+#include "models/gamification/avatar_config.h"
 #include "providers/theme_provider.h"
 #include "services/auth_service.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/login_gate.h"
+#include "ui/frame/login/login_gate.h"
+#include "ui/frame/routing/app_router.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

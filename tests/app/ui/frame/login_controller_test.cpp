@@ -1,11 +1,12 @@
-#include "app/services/api_service_fixture.h"
+#include "app/services/api/api_service_fixture.h"
 
 #include "providers/theme_provider.h"
-#include "services/api_service.h"
-#include "services/retry_interceptor.h"
-#include "ui/frame/app_router.h"
-#include "ui/frame/login_controller.h"
-#include "ui/frame/login_gate.h"
+#include "services/api/api_service.h"
+#include "services/http/retry_interceptor.h"
+#include "support/scoped_connection.h"
+#include "ui/frame/login/login_controller.h"
+#include "ui/frame/login/login_gate.h"
+#include "ui/frame/routing/app_router.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -158,8 +159,9 @@ TEST_F(LoginControllerTest, TheServerSheetLogsOutThenTakesOnlyAUsableAddress)
     build(server.base());
     store->put(AuthService::kAuthToken, "server-token");
     QStringList notices;
-    QObject::connect(controller_.get(), &LoginController::serverChanged,
-                     [&](const QString& notice) { notices << notice; });
+    const ScopedConnection noting =
+        connectInScope(controller_.get(), &LoginController::serverChanged,
+                       [&](const QString& notice) { notices << notice; });
 
     EXPECT_FALSE(awaitTask(controller_->changeServer("not a url")));
     EXPECT_EQ(store->peek(AuthService::kAuthToken), std::nullopt) << "logged out before the test";

@@ -1,6 +1,6 @@
 #include "app/services/app_services_fixture.h"
 
-#include "ui/frame/platform_initializer.h"
+#include "ui/frame/startup/platform_initializer.h"
 
 #include <QDir>
 #include <QFile>

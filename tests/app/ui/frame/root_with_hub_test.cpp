@@ -5,12 +5,12 @@
 #include "app/providers/hub_directory_support.h"
 #include "app/support/process_state.h"
 
-#include "models/avatar_config.h"
+#include "models/gamification/avatar_config.h"
 #include "services/translation_service.h"
 #include "services/wizard_service.h"
-#include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
-#include "ui/shell/shell_controller.h"
+#include "ui/frame/startup/app_lifecycle.h"
+#include "ui/shell/navigation/shell_controller.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

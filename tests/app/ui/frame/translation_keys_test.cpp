@@ -1,10 +1,10 @@
 #include "rules/book_status.h"
 #include "services/translation_service.h"
 #include "ui/games/games_screens.h"
-#include "ui/gamification/avatar_customizer_controller.h"
-#include "ui/gamification/gamification_tables.h"
-#include "ui/shell/help_registry.h"
-#include "ui/shell/quick_action_registry.h"
+#include "ui/gamification/avatar/avatar_customizer_controller.h"
+#include "ui/gamification/progress/gamification_tables.h"
+#include "ui/shell/help/help_registry.h"
+#include "ui/shell/quick_actions/quick_action_registry.h"
 
 #include "app/support/build_paths.h"
 

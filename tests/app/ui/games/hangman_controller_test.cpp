@@ -3,7 +3,7 @@
 
 #include "hangman_screen_fixture.h"
 
-#include "ui/games/hangman_keyboard_model.h"
+#include "ui/games/hangman/hangman_keyboard_model.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

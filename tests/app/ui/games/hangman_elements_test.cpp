@@ -1,9 +1,9 @@
 // The hangman screen's elements without a window: the keyboard's key sizes and key states, the
 // word's lines, and the two drawings stage by stage.
 
-#include "ui/games/hangman_drawing.h"
-#include "ui/games/hangman_keyboard_model.h"
-#include "ui/games/hangman_word_layout.h"
+#include "ui/games/hangman/hangman_drawing.h"
+#include "ui/games/hangman/hangman_keyboard_model.h"
+#include "ui/games/hangman/hangman_word_layout.h"
 
 #include <QFont>
 #include <QImage>

@@ -9,10 +9,10 @@
 #include "app/ui/support/view_scene.h"
 
 #include "providers/theme_provider.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/route_page.h"
-#include "ui/games/hangman_controller.h"
-#include "ui/games/leaderboard_sheet_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/frame/routing/route_page.h"
+#include "ui/games/hangman/hangman_controller.h"
+#include "ui/games/leaderboard/leaderboard_sheet_controller.h"
 
 #include <QQuickWindow>
 

@@ -4,7 +4,7 @@
 
 #include "hangman_screen_fixture.h"
 
-#include "ui/games/games_hub_controller.h"
+#include "ui/games/games_hub/games_hub_controller.h"
 
 #include <QQuickItem>
 #include <QTest>

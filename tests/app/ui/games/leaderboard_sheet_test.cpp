@@ -4,7 +4,7 @@
 
 #include "hangman_screen_fixture.h"
 
-#include "ui/games/leaderboard_rows_model.h"
+#include "ui/games/leaderboard/leaderboard_rows_model.h"
 
 #include <QSignalSpy>
 

@@ -7,13 +7,13 @@
 #include "app/ui/support/view_scene.h"
 
 #include "providers/theme_provider.h"
-#include "services/cover_image_loader.h"
+#include "services/covers/cover_image_loader.h"
 #include "services/preference_store.h"
-#include "ui/frame/route_page.h"
+#include "ui/frame/routing/route_page.h"
 #include "ui/games/games_screens.h"
-#include "ui/games/memory_game_controller.h"
-#include "ui/games/sliding_puzzle_controller.h"
-#include "utils/cover_source.h"
+#include "ui/games/memory/memory_game_controller.h"
+#include "ui/games/puzzle/sliding_puzzle_controller.h"
+#include "utils/covers/cover_source.h"
 
 #include <QImage>
 #include <QQuickItem>

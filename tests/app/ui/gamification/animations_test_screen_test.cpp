@@ -5,13 +5,13 @@
 #include "app/ui/frame/app_scene_fixture.h"
 #include "app/ui/gamification/celebration_fixture.h"
 
-#include "ui/gamification/achievement_pop_overlay.h"
-#include "ui/gamification/animations_test_controller.h"
-#include "ui/gamification/badge_unlock_overlay.h"
-#include "ui/gamification/book_complete_overlay.h"
-#include "ui/gamification/goal_reached_overlay.h"
-#include "ui/gamification/level_up_overlay.h"
-#include "ui/gamification/plus_one_overlay.h"
+#include "ui/gamification/celebrations/animations_test_controller.h"
+#include "ui/gamification/overlays/achievement_pop_overlay.h"
+#include "ui/gamification/overlays/badge_unlock_overlay.h"
+#include "ui/gamification/overlays/book_complete_overlay.h"
+#include "ui/gamification/overlays/goal_reached_overlay.h"
+#include "ui/gamification/overlays/level_up_overlay.h"
+#include "ui/gamification/overlays/plus_one_overlay.h"
 
 #include <gtest/gtest.h>
 

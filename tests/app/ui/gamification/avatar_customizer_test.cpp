@@ -6,8 +6,8 @@
 #include "app/support/fake_timers.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
-#include "ui/gamification/avatar_customizer_controller.h"
-#include "ui/gamification/avatar_options.h"
+#include "ui/gamification/avatar/avatar_customizer_controller.h"
+#include "ui/gamification/avatar/avatar_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The easing curves against values computed on their own (bisection on the Bézier polynomial,
 // the closed forms of elastic-out and bounce-out), and sequences of weighted segments.
 
-#include "ui/gamification/easing.h"
+#include "ui/gamification/animation/easing.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "app/support/fake_timers.h"
 #include "app/support/manual_frame_clock.h"
 
-#include "ui/gamification/celebration_overlay.h"
-#include "ui/gamification/celebration_service.h"
-#include "ui/gamification/overlay_host.h"
+#include "ui/gamification/celebrations/celebration_service.h"
+#include "ui/gamification/celebrations/overlay_host.h"
+#include "ui/gamification/overlays/celebration_overlay.h"
 
 #include <memory>
 

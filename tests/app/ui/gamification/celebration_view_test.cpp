@@ -6,7 +6,7 @@
 #include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
-#include "ui/gamification/particle_field.h"
+#include "ui/gamification/animation/particle_field.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>

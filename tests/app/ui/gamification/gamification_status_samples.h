@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/gamification_status.h"
+#include "models/gamification/gamification_status.h"
 
 #include <nlohmann/json.hpp>
 

@@ -9,9 +9,9 @@
 #include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
-#include "ui/gamification/avatar_customizer_controller.h"
-#include "ui/gamification/avatar_options.h"
-#include "ui/gamification/summary_card_controller.h"
+#include "ui/gamification/avatar/avatar_customizer_controller.h"
+#include "ui/gamification/avatar/avatar_options.h"
+#include "ui/gamification/progress/summary_card_controller.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>

@@ -3,10 +3,10 @@
 
 #include "app/ui/gamification/celebration_fixture.h"
 
-#include "ui/gamification/badge_unlock_overlay.h"
-#include "ui/gamification/book_celebrations.h"
-#include "ui/gamification/level_up_overlay.h"
-#include "ui/gamification/milestone_celebration.h"
+#include "ui/gamification/celebrations/book_celebrations.h"
+#include "ui/gamification/celebrations/milestone_celebration.h"
+#include "ui/gamification/overlays/badge_unlock_overlay.h"
+#include "ui/gamification/overlays/level_up_overlay.h"
 
 #include <QCoreApplication>
 

@@ -5,10 +5,10 @@
 #include "app/ui/gamification/celebration_fixture.h"
 
 #include "services/preference_store.h"
-#include "ui/elements/sheet_host.h"
-#include "ui/gamification/streak_celebration.h"
-#include "ui/gamification/streak_sheet_controller.h"
-#include "ui/gamification/streak_toast_overlay.h"
+#include "ui/elements/sheets/sheet_host.h"
+#include "ui/gamification/celebrations/streak_celebration.h"
+#include "ui/gamification/overlays/streak_toast_overlay.h"
+#include "ui/gamification/progress/streak_sheet_controller.h"
 
 #include <gtest/gtest.h>
 

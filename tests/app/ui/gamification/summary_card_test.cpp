@@ -6,9 +6,9 @@
 #include "app/ui/gamification/gamification_status_samples.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
-#include "ui/gamification/badge_image_provider.h"
-#include "ui/gamification/gamification_tables.h"
-#include "ui/gamification/summary_card_controller.h"
+#include "ui/gamification/badges/badge_image_provider.h"
+#include "ui/gamification/progress/gamification_tables.h"
+#include "ui/gamification/progress/summary_card_controller.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The ring's slices set from the controller's figures: new figures with as many slices update the
 // shown slices in place; a different number replaces them; every slice takes its figure's values.
 
-#include "ui/home/chart_style.h"
+#include "ui/home/statistics/chart_style.h"
 
 #include <QPieSeries>
 #include <QPieSlice>

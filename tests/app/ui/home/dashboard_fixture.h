@@ -7,7 +7,7 @@
 #include "app/support/fake_timers.h"
 #include "app/support/statistics_services_fixture.h"
 
-#include "ui/home/dashboard_controller.h"
+#include "ui/home/dashboard/dashboard_controller.h"
 
 #include <QElapsedTimer>
 

@@ -6,9 +6,9 @@
 #include "app/ui/home/dashboard_fixture.h"
 #include "app/ui/support/view_scene.h"
 
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/route_page.h"
-#include "ui/home/recently_added_carousel_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/frame/routing/route_page.h"
+#include "ui/home/dashboard/recently_added_carousel_controller.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -7,8 +7,8 @@
 #include "providers/theme_provider.h"
 #include "services/preference_store.h"
 #include "support/await_task.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/home/recently_added_carousel_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/home/dashboard/recently_added_carousel_controller.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

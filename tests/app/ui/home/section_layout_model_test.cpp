@@ -3,7 +3,7 @@
 
 #include "app/services/app_services_fixture.h"
 
-#include "ui/home/section_layout_model.h"
+#include "ui/home/dashboard/section_layout_model.h"
 
 #include <QSignalSpy>
 

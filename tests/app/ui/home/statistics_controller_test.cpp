@@ -4,7 +4,7 @@
 #include "app/ui/home/statistics_fixture.h"
 
 #include "services/preference_store.h"
-#include "ui/home/section_layout_model.h"
+#include "ui/home/dashboard/section_layout_model.h"
 
 #include <QJsonDocument>
 #include <QLocale>

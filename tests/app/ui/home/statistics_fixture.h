@@ -5,7 +5,7 @@
 
 #include "app/support/statistics_services_fixture.h"
 
-#include "ui/home/statistics_controller.h"
+#include "ui/home/statistics/statistics_controller.h"
 
 #include <QElapsedTimer>
 

@@ -7,7 +7,7 @@
 #include "app/ui/home/statistics_tab_window.h"
 #include "app/ui/support/view_scene.h"
 
-#include "ui/frame/route_page.h"
+#include "ui/frame/routing/route_page.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

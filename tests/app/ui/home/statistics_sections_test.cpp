@@ -7,8 +7,8 @@
 #include "app/ui/home/statistics_fixture.h"
 
 #include "services/preference_store.h"
-#include "ui/home/collection_progress_model.h"
-#include "ui/home/section_layout_model.h"
+#include "ui/home/dashboard/collection_progress_model.h"
+#include "ui/home/dashboard/section_layout_model.h"
 
 #include <QSignalSpy>
 

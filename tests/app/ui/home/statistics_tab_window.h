@@ -2,7 +2,7 @@
 
 // The dashboard's statistics tab alone in a window, for the view tests and the benchmark.
 
-#include "ui/home/statistics_controller.h"
+#include "ui/home/statistics/statistics_controller.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

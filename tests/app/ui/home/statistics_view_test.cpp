@@ -3,7 +3,7 @@
 
 #include "app/ui/home/statistics_scene_fixture.h"
 
-#include "ui/home/section_layout_model.h"
+#include "ui/home/dashboard/section_layout_model.h"
 
 #include <QTest>
 

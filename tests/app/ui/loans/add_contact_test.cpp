@@ -3,7 +3,7 @@
 
 #include "app/ui/loans/loans_fixture.h"
 
-#include "ui/loans/add_contact_controller.h"
+#include "ui/loans/contacts/add_contact_controller.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

@@ -5,8 +5,8 @@
 #include "app/support/outside_catalogues.h"
 #include "app/ui/loans/loans_fixture.h"
 
-#include "ui/loans/borrow_book_controller.h"
-#include "ui/loans/contact_details_controller.h"
+#include "ui/loans/borrow_sale/borrow_book_controller.h"
+#include "ui/loans/contacts/contact_details_controller.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

@@ -1,10 +1,10 @@
 // The loan dialog's candidates (borrower contacts, then connected libraries) over scripted peer
 // lists, and lending through it from a book's page over the real core.
 
-#include "app/ui/catalogue/book_details_fixture.h"
+#include "app/ui/catalogue/details/book_details_fixture.h"
 
 #include "services/app_exception.h"
-#include "ui/loans/loan_dialog_controller.h"
+#include "ui/loans/lists/loan_dialog_controller.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

@@ -5,6 +5,7 @@
 // are kept. Texts stay keys (no translation tables). `showPage` draws a page offscreen.
 
 #include "app/data/core_modes_fixture.h"
+#include "app/ui/support/prompt_answers.h"
 #include "app/ui/support/view_scene.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
@@ -13,8 +14,8 @@
 #include "data/repositories_impl/loan_repository_impl.h"
 #include "providers/theme_provider.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/route_page.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/frame/routing/route_page.h"
 
 #include <QCoro/QCoroTimer>
 #include <QQuickItem>
@@ -23,30 +24,6 @@
 #include <functional>
 
 namespace vellumora::testing {
-
-using PromptAnswer = std::function<QVariant(const QString& kind, const QVariantMap& args)>;
-
-// Answers every question of `prompts` with what `answer` gives at the time (none: dismissed),
-// noting the kinds asked and the last question's arguments.
-inline void answerPromptsOf(ViewPrompts* prompts, const PromptAnswer& answer, QStringList& asked,
-                            QVariantMap& lastArgs)
-{
-    QObject::connect(prompts, &ViewPrompts::requested,
-                     [&, prompts](int serial, const QString& kind, const QVariantMap& args) {
-                         asked.append(kind);
-                         lastArgs = args;
-                         const QVariant value = answer ? answer(kind, args) : QVariant();
-                         QMetaObject::invokeMethod(
-                             prompts,
-                             [=] {
-                                 if (value.isValid())
-                                     prompts->answer(serial, value);
-                                 else
-                                     prompts->dismiss(serial);
-                             },
-                             Qt::QueuedConnection);
-                     });
-}
 
 class LoansTest : public CoreModesTest
 {
@@ -119,7 +96,10 @@ protected:
     }
 
     // Answers every question of `prompts` with what `answer` gives (none: dismissed).
-    void answerPrompts(ViewPrompts* prompts) { answerPromptsOf(prompts, answer, asked, lastArgs); }
+    void answerPrompts(ViewPrompts* prompts)
+    {
+        answering.push_back(answerPromptsOf(prompts, answer, asked, lastArgs));
+    }
 
     // Draws `screenType` over a page that owns `controller`.
     void showPage(const char* screenType, QObject* controller)
@@ -179,6 +159,7 @@ protected:
     QVariant pushResult;
     QVariantMap lastArgs;
     PromptAnswer answer;
+    std::vector<ScopedConnection> answering;
     int lastSerial = 0;
 
     std::unique_ptr<ViewScene> scene;

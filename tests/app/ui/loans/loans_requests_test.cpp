@@ -4,8 +4,9 @@
 // hub's refusals are said; counts and actions follow what is listed.
 
 #include "app/providers/hub_directory_support.h"
-#include "app/services/two_libraries_fixture.h"
+#include "app/services/peers/two_libraries_fixture.h"
 #include "app/ui/loans/loans_screen_fixture.h"
+#include "support/scoped_connection.h"
 
 #include "data/repositories_impl/loan_repository_impl.h"
 
@@ -50,7 +51,7 @@ public:
                                    {},
                                    true};
         screen = std::make_unique<LoansController>(std::move(deps), std::nullopt, std::nullopt);
-        answerPromptsOf(screen->prompts(), answer, asked, lastArgs);
+        answering = answerPromptsOf(screen->prompts(), answer, asked, lastArgs);
         settle();
     }
     ~LoansHarness() { screen.reset(); }
@@ -83,6 +84,7 @@ public:
     QStringList messages, pushed, asked;
     QVariantMap lastArgs;
     PromptAnswer answer;
+    ScopedConnection answering;
 
 private:
     ThemeProvider settings_;
@@ -260,10 +262,11 @@ TEST_F(LoansHubRequests, HubAndPeerRequestsShareTheTabAndTheHubsRefusalsAreSaid)
     const QString key = h.received(2, "key").toString();
     const std::int64_t hubId = h.received(2, "requestId").toLongLong();
     int busyRows = 0;
-    QObject::connect(h.screen->received(), &QAbstractItemModel::dataChanged, [&] {
-        if (h.screen->received()->count() > 2 && h.received(2, "busy").toBool())
-            ++busyRows;
-    });
+    const ScopedConnection noting =
+        connectInScope(h.screen->received(), &QAbstractItemModel::dataChanged, [&] {
+            if (h.screen->received()->count() > 2 && h.received(2, "busy").toBool())
+                ++busyRows;
+        });
     h.answer = [](const QString&, const QVariantMap& args) {
         QStringList offered;
         for (const QVariant& entry : args.value("entries").toList())

@@ -1,13 +1,13 @@
 // The rules of the loans screen without a core: which tabs exist and which opens, what each
 // filter keeps, which requests are recent enough to list, and what a failed action says.
 
-#include "services/api_request_error.h"
+#include "services/api/api_request_error.h"
 #include "services/app_exception.h"
-#include "ui/loans/borrowed_copy_model.h"
-#include "ui/loans/lent_loan_model.h"
-#include "ui/loans/loan_requests.h"
+#include "ui/loans/lists/borrowed_copy_model.h"
+#include "ui/loans/lists/lent_loan_model.h"
+#include "ui/loans/lists/loan_requests.h"
+#include "ui/loans/lists/loans_tabs.h"
 #include "ui/loans/loans_errors.h"
-#include "ui/loans/loans_tabs.h"
 
 #include <gtest/gtest.h>
 

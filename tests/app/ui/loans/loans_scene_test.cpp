@@ -4,11 +4,11 @@
 
 #include "app/ui/loans/loans_fixture.h"
 
-#include "ui/loans/add_contact_controller.h"
-#include "ui/loans/borrow_book_controller.h"
-#include "ui/loans/contact_details_controller.h"
-#include "ui/loans/loan_dialog_controller.h"
-#include "ui/loans/record_sale_controller.h"
+#include "ui/loans/borrow_sale/borrow_book_controller.h"
+#include "ui/loans/borrow_sale/record_sale_controller.h"
+#include "ui/loans/contacts/add_contact_controller.h"
+#include "ui/loans/contacts/contact_details_controller.h"
+#include "ui/loans/lists/loan_dialog_controller.h"
 
 #include <QQmlComponent>
 

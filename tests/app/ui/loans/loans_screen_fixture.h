@@ -8,11 +8,11 @@
 #include "app/ui/loans/loans_fixture.h"
 
 #include "providers/hub_directory_provider.h"
-#include "services/ffi_service.h"
-#include "ui/loans/borrowed_copy_model.h"
-#include "ui/loans/lent_loan_model.h"
-#include "ui/loans/loan_rows_model.h"
-#include "ui/loans/loans_controller.h"
+#include "services/bridge/ffi_service.h"
+#include "ui/loans/lists/borrowed_copy_model.h"
+#include "ui/loans/lists/lent_loan_model.h"
+#include "ui/loans/lists/loan_rows_model.h"
+#include "ui/loans/lists/loans_controller.h"
 
 #include <sqlite3.h>
 

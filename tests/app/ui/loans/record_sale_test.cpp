@@ -1,11 +1,11 @@
 // Recording a sale: reading the typed price, the prefilled price and its hint, the buyer and the
 // day stored by the real core, and the book page's choice of the copy to sell.
 
-#include "app/ui/catalogue/book_details_fixture.h"
+#include "app/ui/catalogue/details/book_details_fixture.h"
 #include "app/ui/loans/loans_fixture.h"
 
-#include "ui/loans/person_list_model.h"
-#include "ui/loans/record_sale_controller.h"
+#include "ui/loans/borrow_sale/person_list_model.h"
+#include "ui/loans/borrow_sale/record_sale_controller.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

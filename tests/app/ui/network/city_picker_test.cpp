@@ -7,11 +7,11 @@
 #include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
 #include "providers/theme_provider.h"
-#include "services/city_repository.h"
-#include "services/hub_city_data_source.h"
+#include "services/hub/city_repository.h"
+#include "services/hub/hub_city_data_source.h"
 #include "ui/frame/texts.h"
-#include "ui/network/city_picker_controller.h"
-#include "ui/network/location_label_controller.h"
+#include "ui/network/location/city_picker_controller.h"
+#include "ui/network/location/location_label_controller.h"
 #include "ui/theme/theme.h"
 
 #include <QCoro/QCoroTimer>
@@ -219,12 +219,12 @@ TEST_F(CityPickerSheetTest, ATappedRowEndsThePickerWithItsCity)
     root_->setProperty("picker", QVariant::fromValue<QObject*>(nullptr));
 }
 
-#include "platform/in_memory_secure_store.h"
+#include "platform/secure_store/in_memory_secure_store.h"
 #include "providers/hub_directory_provider.h"
-#include "services/api_service.h"
-#include "services/ffi_service.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/network/location_screen_controller.h"
+#include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/network/location/location_screen_controller.h"
 
 namespace {
 

@@ -5,18 +5,19 @@
 #include "app/services/closed_port.h"
 #include "app/support/build_paths.h"
 #include "providers/theme_provider.h"
-#include "services/city_repository.h"
-#include "services/hub_city_data_source.h"
+#include "services/hub/city_repository.h"
+#include "services/hub/hub_city_data_source.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/network/city_picker_controller.h"
-#include "ui/network/country_picker_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/network/discover/discover_controller.h"
+#include "ui/network/location/city_picker_controller.h"
+#include "ui/network/location/country_picker_controller.h"
 
 #include "app/ui/support/view_scene.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -327,10 +328,9 @@ TEST_F(DiscoverUnlistedTest, SwitchesAlreadyOnAreNotWrittenAgain)
 {
     ASSERT_TRUE(settings_->peerOfflineCachingEnabled());
     ASSERT_TRUE(settings_->allowLibraryCaching());
-    int writes = 0;
-    QObject::connect(settings_.get(), &ThemeProvider::changed, [&] { ++writes; });
+    QSignalSpy writes(settings_.get(), &ThemeProvider::changed);
     awaitTask(discover().runPublish());
-    EXPECT_EQ(writes, 0) << "both switches were on";
+    EXPECT_EQ(writes.count(), 0) << "both switches were on";
     EXPECT_EQ(snackBars_.message(), "directory_publish_success");
 }
 

@@ -3,18 +3,18 @@
 // invite, an invite without address or relay, and a refused connection stay on the page. The
 // scanner connects from B's code the same way and closes its page with true.
 
-#include "app/services/two_libraries_fixture.h"
+#include "app/services/peers/two_libraries_fixture.h"
 
-#include "platform/qr_scanner.h"
+#include "platform/camera/qr_scanner.h"
 #include "platform/timer_scheduler.h"
 #include "providers/network/invite_catalogue_prefetch.h"
 #include "providers/theme_provider.h"
-#include "services/peer_catalog_cache.h"
+#include "services/peers/peer_catalog_cache.h"
 #include "services/translation_service.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/app_router.h"
-#include "ui/network/invite_acceptance_controller.h"
-#include "ui/network/qr_scan_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/network/invites/invite_acceptance_controller.h"
+#include "ui/network/invites/qr_scan_controller.h"
 #include "utils/qr_code.h"
 
 #include <QTest>
@@ -273,7 +273,9 @@ TEST_P(InviteBetweenLibraries, ScanningTheCodeOfALibraryConnectsAndClosesThePage
 
     QVariant closedWith;
     bool closed = false;
-    QCoro::connect(router->push("/scan-qr"), router.get(), [&](const QVariant& value) {
+    // The router outlives this test's locals: the answer is taken only while they are there.
+    QObject scope;
+    QCoro::connect(router->push("/scan-qr"), &scope, [&](const QVariant& value) {
         closedWith = value;
         closed = true;
     });

@@ -4,9 +4,9 @@
 #include "app/ui/frame/frame_fixture.h"
 
 #include "platform/share_sheet.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/network/invite_link_controller.h"
-#include "ui/network/invite_share_sheet.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/network/invites/invite_link_controller.h"
+#include "ui/network/invites/invite_share_sheet.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

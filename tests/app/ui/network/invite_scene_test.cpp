@@ -3,9 +3,9 @@
 
 #include "app/ui/frame/app_scene_fixture.h"
 
-#include "ui/elements/sheet_host.h"
-#include "ui/frame/app_state.h"
-#include "ui/network/invite_share_sheet.h"
+#include "ui/elements/sheets/sheet_host.h"
+#include "ui/frame/state/app_state.h"
+#include "ui/network/invites/invite_share_sheet.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

@@ -6,17 +6,17 @@
 // snack-bar messages are kept as "kind: message".
 
 #include "app/services/fake_discovery_platform.h"
-#include "app/services/two_libraries_fixture.h"
+#include "app/services/peers/two_libraries_fixture.h"
 #include "app/support/fake_timers.h"
 
 #include "data/repositories_impl/contact_repository_impl.h"
 #include "providers/hub_directory_provider.h"
 #include "providers/pending_peers_provider.h"
 #include "providers/theme_provider.h"
-#include "services/mdns_service.h"
-#include "services/sync_service.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/network/network_screen_controller.h"
+#include "services/peers/mdns_service.h"
+#include "services/peers/sync_service.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/network/connections/network_screen_controller.h"
 
 #include <QElapsedTimer>
 #include <QTest>

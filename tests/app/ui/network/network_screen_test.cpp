@@ -4,7 +4,7 @@
 
 #include "network_screen_fixture.h"
 
-#include "ui/catalogue/view_prompts.h"
+#include "app/ui/support/prompt_answers.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -17,21 +17,7 @@ protected:
     // Every question of the page's prompts is answered with `answer` (none: dismissed).
     void answerPrompts(ViewPrompts* prompts)
     {
-        QObject::connect(prompts, &ViewPrompts::requested,
-                         [this, prompts](int serial, const QString& kind, const QVariantMap& args) {
-                             asked.append(kind);
-                             askedArgs = args;
-                             const QVariant value = answer ? answer(kind, args) : QVariant();
-                             QMetaObject::invokeMethod(
-                                 prompts,
-                                 [=] {
-                                     if (value.isValid())
-                                         prompts->answer(serial, value);
-                                     else
-                                         prompts->dismiss(serial);
-                                 },
-                                 Qt::QueuedConnection);
-                         });
+        answering.push_back(answerPromptsOf(prompts, answer, asked, askedArgs));
     }
     void addSampleNetwork()
     {
@@ -44,9 +30,10 @@ protected:
                                                      {"library_uuid", "my-library-uuid"}}));
         announce("Books at home", "127.0.0.9", 8000, "home-uuid");
     }
-    std::function<QVariant(const QString&, const QVariantMap&)> answer;
+    PromptAnswer answer;
     QStringList asked;
     QVariantMap askedArgs;
+    std::vector<ScopedConnection> answering;
 };
 
 INSTANTIATE_TEST_SUITE_P(Bridge, NetworkScreen, ::testing::Values(true));

@@ -3,12 +3,12 @@
 // list, and the libraries are loopback stubs (one that answers late, one still pending, ten that
 // count how many of them are asked at once).
 
-#include "app/services/two_libraries_fixture.h"
+#include "app/services/peers/two_libraries_fixture.h"
 #include "app/support/fake_timers.h"
 #include "app/support/wait_until.h"
-#include "utils/scheduled_wait.h"
+#include "utils/async/scheduled_wait.h"
 
-#include "ui/elements/snack_bar_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/network/search/network_search_controller.h"
 
 #include <gmock/gmock.h>

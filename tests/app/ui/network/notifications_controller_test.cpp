@@ -1,12 +1,12 @@
 // The notification centre's controller over the real NotificationProvider, with the core's
 // notification store scripted behind the facade.
 
-#include "app/services/api_service_fixture.h"
+#include "app/services/api/api_service_fixture.h"
 #include "app/ui/shell/scripted_notifications.h"
 
 #include "providers/theme_provider.h"
-#include "ui/network/notification_center_texts.h"
-#include "ui/network/notifications_controller.h"
+#include "ui/network/notifications/notification_center_texts.h"
+#include "ui/network/notifications/notifications_controller.h"
 
 #include <gmock/gmock.h>
 

@@ -5,7 +5,7 @@
 #include "app/ui/frame/app_scene_fixture.h"
 #include "app/ui/shell/scripted_notifications.h"
 
-#include "ui/network/notifications_controller.h"
+#include "ui/network/notifications/notifications_controller.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

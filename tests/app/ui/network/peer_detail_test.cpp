@@ -9,12 +9,14 @@
 #include "app/support/avatar_image_service.h"
 #include "app/support/own_address.h"
 #include "app/ui/support/view_scene.h"
+#include "support/scoped_connection.h"
 
 #include "ui/catalogue/view_prompts.h"
 #include "ui/network/peer_details/peer_detail_controller.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -109,12 +111,10 @@ protected:
     }
     void editCaption(QVariant answer)
     {
-        bool settled = false;
-        QObject::connect(details.get(), &PeerDetailController::captionSettled,
-                         [&] { settled = true; });
+        QSignalSpy settled(details.get(), &PeerDetailController::captionSettled);
         answerNext("caption", std::move(answer));
         awaitTask(details->editCaptionFlow());
-        ASSERT_TRUE(settled);
+        ASSERT_EQ(settled.count(), 1);
     }
 
     AvatarImageService avatars;
@@ -267,11 +267,9 @@ TEST_P(PeerDetails, TheHubIsAskedOnlyWithItsDirectoryOnAndItsAvatarOutlivesACapt
         };
     };
     auto openAndWait = [&] {
-        bool loaded = false;
-        QObject::connect(details.get(), &PeerDetailController::hubInfoLoaded,
-                         [&] { loaded = true; });
+        QSignalSpy loaded(details.get(), &PeerDetailController::hubInfoLoaded);
         details->open();
-        ASSERT_TRUE(waitFor([&] { return loaded; }));
+        ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
     };
 
     ASSERT_FALSE(directory->hubEnabled());
@@ -319,14 +317,15 @@ TEST_P(PeerDetails, DeletingAsksFirstAndTheCardLeavesTheList)
     openScreen();
     ASSERT_NE(row("relation", uuidB), nullptr);
     bool offered = false;
-    QObject::connect(network().prompts(), &ViewPrompts::requested,
-                     [&](int serial, const QString& kind, const QVariantMap& args) {
-                         if (kind != "relationActions")
-                             return network().prompts()->dismiss(serial);
-                         for (const QVariant& entry : args.value("entries").toList())
-                             offered |= entry.toMap().value("id") == "view_profile";
-                         network().prompts()->answer(serial, QStringLiteral("view_profile"));
-                     });
+    const ScopedConnection answering =
+        connectInScope(network().prompts(), &ViewPrompts::requested,
+                       [&](int serial, const QString& kind, const QVariantMap& args) {
+                           if (kind != "relationActions")
+                               return network().prompts()->dismiss(serial);
+                           for (const QVariant& entry : args.value("entries").toList())
+                               offered |= entry.toMap().value("id") == "view_profile";
+                           network().prompts()->answer(serial, QStringLiteral("view_profile"));
+                       });
     awaitTask(network().showRelationActions(uuidB));
     EXPECT_TRUE(offered);
     ASSERT_FALSE(pushed.isEmpty());
@@ -373,14 +372,13 @@ TEST_P(PeerDetails, ThePageShowsTheLibraryAndOutsideTextsStayPlain)
     contents.screen = QStringLiteral("PeerDetailScreen");
     routePage = std::make_unique<RoutePage>(contents);
     PeerDetailController* page = details.release();
-    bool loaded = false;
-    QObject::connect(page, &PeerDetailController::hubInfoLoaded, [&] { loaded = true; });
+    QSignalSpy loaded(page, &PeerDetailController::hubInfoLoaded);
     routePage->setController(page);
     QString error;
     window = scene->showPage("PeerDetailScreen", routePage.get(),
                              QUrl::fromLocalFile(path("Scene.qml")), error);
     ASSERT_TRUE(window) << error.toStdString();
-    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
     QTest::qWait(100);
     auto shown = [&](const char* name) {
         return ViewScene::findShown(window->contentItem(), name);

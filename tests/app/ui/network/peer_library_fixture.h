@@ -8,9 +8,11 @@
 
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
-#include "services/city_repository.h"
-#include "ui/elements/snack_bar_host.h"
+#include "services/hub/city_repository.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/network/peer_library/peer_library_controller.h"
+
+#include <QSignalSpy>
 
 namespace vellumora::testing {
 
@@ -63,13 +65,11 @@ protected:
     // Opens the page and waits for the first load and the request sets.
     void openAndLoad()
     {
-        bool loaded = false;
-        bool side = false;
-        QObject::connect(&page->session(), &PeerCatalogueSession::firstLoadFinished,
-                         [&] { loaded = true; });
-        QObject::connect(page.get(), &PeerLibraryController::sideLoaded, [&] { side = true; });
+        QSignalSpy loaded(&page->session(), &PeerCatalogueSession::firstLoadFinished);
+        QSignalSpy side(page.get(), &PeerLibraryController::sideLoaded);
         page->open();
-        ASSERT_TRUE(waitFor([&] { return loaded && side; }, 20000)) << "no first load";
+        ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty() && !side.isEmpty(); }, 20000))
+            << "no first load";
     }
     // The shown row with that title, or -1.
     int rowOf(const QString& title)

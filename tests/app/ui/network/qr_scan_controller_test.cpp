@@ -2,15 +2,15 @@
 // made) on a fake clock and a fake scanner, and what it does with detected codes: unrelated codes
 // are ignored, a failing invite or an unresolvable short link says so and scans again.
 
-#include "app/services/api_service_fixture.h"
+#include "app/services/api/api_service_fixture.h"
 #include "app/ui/frame/frame_fixture.h"
 #include "support/fake_timers.h"
 
-#include "platform/qr_scanner.h"
+#include "platform/camera/qr_scanner.h"
 #include "platform/timer_scheduler.h"
-#include "services/api_service.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/network/qr_scan_controller.h"
+#include "services/api/api_service.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/network/invites/qr_scan_controller.h"
 
 #include <QCoro/QCoroSignal>
 #include <QTest>

@@ -3,7 +3,7 @@
 
 #include "app/ui/frame/app_scene_fixture.h"
 
-#include "ui/network/search_peer_controller.h"
+#include "ui/network/connections/search_peer_controller.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

@@ -1,10 +1,10 @@
 // The hub's library search: what a search shows and keeps, the cards by state, and a connection
 // request — refused by a scripted answer, accepted by a real second library.
 
-#include "app/services/two_libraries_fixture.h"
+#include "app/services/peers/two_libraries_fixture.h"
 
-#include "ui/elements/snack_bar_host.h"
-#include "ui/network/search_peer_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/network/connections/search_peer_controller.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTest>

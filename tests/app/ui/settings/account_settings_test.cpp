@@ -6,15 +6,16 @@
 #include "app/providers/hub_directory_support.h"
 
 #include "app/support/log_capture.h"
-#include "platform/keychain_secure_store.h"
+#include "platform/secure_store/keychain_secure_store.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/devices/recovery_code_sheets.h"
-#include "ui/elements/sheet_host.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/settings/account_settings_controller.h"
+#include "ui/devices/recovery/recovery_code_sheets.h"
+#include "ui/elements/sheets/sheet_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/settings/account/account_settings_controller.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTimer>
 
 using namespace vellumora;
@@ -257,11 +258,10 @@ TEST_F(AccountSettings, TheRecoveryRowOpensTheSheetOfTheRegistration)
     EXPECT_FALSE(account->recoveryBusy());
 
     // Registered: the stored code, shown and copied.
-    int notified = 0;
-    QObject::connect(account.get(), &AccountSettingsController::changed, [&] { ++notified; });
+    QSignalSpy notified(account.get(), &AccountSettingsController::changed);
     awaitTask(provider().initAndSyncCatalog());
     ASSERT_TRUE(account->registered());
-    EXPECT_GT(notified, 0) << "the row follows the directory";
+    EXPECT_GT(notified.count(), 0) << "the row follows the directory";
     awaitTask(account->openRecoveryNow());
     auto* display = qobject_cast<RecoveryCodeDisplayController*>(sheets.controller());
     ASSERT_NE(display, nullptr);

@@ -5,7 +5,7 @@
 #include "app/ui/settings/settings_groups_fixture.h"
 
 #include "src/native/api/core_system.h"
-#include "ui/settings/directory_settings_controller.h"
+#include "ui/settings/network/directory_settings_controller.h"
 
 #include <QSignalSpy>
 

@@ -4,10 +4,10 @@
 
 #include "app/ui/settings/settings_groups_fixture.h"
 
-#include "ui/network/country_picker_controller.h"
-#include "ui/network/location_screen_controller.h"
-#include "ui/settings/language_settings_controller.h"
-#include "utils/country_list.h"
+#include "ui/network/location/country_picker_controller.h"
+#include "ui/network/location/location_screen_controller.h"
+#include "ui/settings/appearance/language_settings_controller.h"
+#include "utils/locale/country_list.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

@@ -4,9 +4,9 @@
 
 #include "app/ui/settings/settings_groups_fixture.h"
 
-#include "app/services/api_service_fixture.h"
-#include "services/peer_book_cover_cache_manager.h"
-#include "ui/settings/network_settings_controller.h"
+#include "app/services/api/api_service_fixture.h"
+#include "services/covers/peer_book_cover_cache_manager.h"
+#include "ui/settings/network/network_settings_controller.h"
 
 #include <QDir>
 #include <QThread>

@@ -9,14 +9,14 @@
 
 #include "app/services/closed_port.h"
 #include "providers/hub_directory_provider.h"
-#include "services/city_repository.h"
-#include "services/ffi_service.h"
-#include "services/hub_city_data_source.h"
+#include "services/bridge/ffi_service.h"
+#include "services/hub/city_repository.h"
+#include "services/hub/hub_city_data_source.h"
 #include "services/translation_service.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/settings/loan_settings_editor.h"
-#include "ui/settings/search_sources_editor.h"
-#include "ui/settings/settings_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/settings/modules/loan_settings_editor.h"
+#include "ui/settings/modules/search_sources_editor.h"
+#include "ui/settings/page/settings_controller.h"
 
 #include <QCoro/QCoroTimer>
 #include <QRegularExpression>

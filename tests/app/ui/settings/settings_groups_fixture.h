@@ -10,11 +10,11 @@
 #include "app/support/build_paths.h"
 #include "app/ui/theme/quiet_settings_link.h"
 #include "providers/theme_provider.h"
-#include "services/city_repository.h"
-#include "services/hub_city_data_source.h"
+#include "services/hub/city_repository.h"
+#include "services/hub/hub_city_data_source.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 
 #include <QFile>
 #include <QTest>

@@ -6,7 +6,7 @@
 
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

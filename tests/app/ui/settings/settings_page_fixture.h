@@ -4,19 +4,19 @@
 // a test says otherwise), an API client in HTTP mode towards a loopback stand-in the test scripts,
 // and a facade without a core.
 
-#include "app/services/api_service_fixture.h"
+#include "app/services/api/api_service_fixture.h"
 #include "app/support/recording_url_launcher.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
 #include "app/services/closed_port.h"
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
-#include "services/city_repository.h"
-#include "services/hub_city_data_source.h"
+#include "services/hub/city_repository.h"
+#include "services/hub/hub_city_data_source.h"
 #include "services/translation_service.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/settings/module_rows_model.h"
-#include "ui/settings/settings_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/settings/modules/module_rows_model.h"
+#include "ui/settings/page/settings_controller.h"
 
 #include <QTest>
 

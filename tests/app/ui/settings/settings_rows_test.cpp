@@ -3,7 +3,7 @@
 
 #include "app/ui/settings/settings_page_fixture.h"
 
-#include "ui/settings/settings_appearance.h"
+#include "ui/settings/appearance/settings_appearance.h"
 
 #include <QCoro/QCoroTimer>
 

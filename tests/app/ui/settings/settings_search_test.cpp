@@ -3,9 +3,9 @@
 
 #include "app/ui/settings/settings_page_fixture.h"
 
-#include "ui/settings/loan_settings_editor.h"
-#include "ui/settings/module_rows.h"
-#include "ui/settings/settings_search_index.h"
+#include "ui/settings/modules/loan_settings_editor.h"
+#include "ui/settings/modules/module_rows.h"
+#include "ui/settings/page/settings_search_index.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

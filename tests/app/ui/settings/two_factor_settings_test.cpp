@@ -4,15 +4,15 @@
 // turns two-factor on for the page's next load. The secret never reaches the log.
 
 #include "app/providers/hub_directory_support.h"
-#include "app/services/api_service_fixture.h"
+#include "app/services/api/api_service_fixture.h"
 
 #include "app/support/log_capture.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/sheet_host.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/network/qr_code_item.h"
-#include "ui/settings/account_settings_controller.h"
+#include "ui/elements/sheets/sheet_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/network/invites/qr_code_item.h"
+#include "ui/settings/account/account_settings_controller.h"
 #include "utils/qr_code.h"
 
 #include <QDateTime>

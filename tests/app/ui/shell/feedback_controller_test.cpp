@@ -7,8 +7,8 @@
 
 #include "platform/share_sheet.h"
 #include "services/wizard_service.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/shell/feedback_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/shell/feedback/feedback_controller.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -6,8 +6,8 @@
 
 #include "providers/flash_message_provider.h"
 #include "providers/pending_peers_provider.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/shell/flash_bar_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/shell/flash/flash_bar_controller.h"
 
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>

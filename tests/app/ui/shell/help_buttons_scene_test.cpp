@@ -5,7 +5,7 @@
 
 #include "app/ui/frame/app_scene_fixture.h"
 
-#include "ui/shell/help_registry.h"
+#include "ui/shell/help/help_registry.h"
 
 #include <iostream>
 

@@ -3,8 +3,8 @@
 #include "app/ui/frame/frame_fixture.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
-#include "ui/shell/help_controller.h"
-#include "ui/shell/help_registry.h"
+#include "ui/shell/help/help_controller.h"
+#include "ui/shell/help/help_registry.h"
 
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>

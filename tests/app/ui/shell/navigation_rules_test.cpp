@@ -1,7 +1,7 @@
 #include "services/translation_service.h"
-#include "ui/shell/navigation_destinations.h"
-#include "ui/shell/notification_texts.h"
-#include "utils/language_tags.h"
+#include "ui/shell/navigation/navigation_destinations.h"
+#include "ui/shell/navigation/notification_texts.h"
+#include "utils/locale/language_tags.h"
 
 #include "app/support/build_paths.h"
 

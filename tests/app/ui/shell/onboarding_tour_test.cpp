@@ -3,7 +3,7 @@
 
 #include "app/ui/frame/app_scene_fixture.h"
 
-#include "ui/shell/onboarding_tour_controller.h"
+#include "ui/shell/tour/onboarding_tour_controller.h"
 
 #include <QSignalSpy>
 #include <QTest>

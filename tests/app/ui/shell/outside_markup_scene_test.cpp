@@ -1,13 +1,13 @@
 // Titles, authors and peer names that look like markup, in the real scene: the library grid, the
 // bell's popover and a new peer's flash show them as typed, and nothing they name is fetched.
 
-#include "app/services/api_service_fixture.h"
+#include "app/services/api/api_service_fixture.h"
 #include "app/ui/frame/app_scene_fixture.h"
 #include "app/ui/shell/scripted_notifications.h"
 
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
-#include "ui/catalogue/library_controller.h"
+#include "ui/catalogue/list/library_controller.h"
 
 #include <atomic>
 

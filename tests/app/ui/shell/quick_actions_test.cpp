@@ -1,14 +1,14 @@
 // The quick actions: the registry's search, the sheet's flows through the real router, the
 // configurable tiles' stored choices, and the shelf dialogs against the real core.
 
-#include "app/services/api_core_fixture.h"
+#include "app/services/api/api_core_fixture.h"
 
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "providers/theme_provider.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/app_router.h"
-#include "ui/shell/quick_action_registry.h"
-#include "ui/shell/quick_actions_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/frame/routing/app_router.h"
+#include "ui/shell/quick_actions/quick_action_registry.h"
+#include "ui/shell/quick_actions/quick_actions_controller.h"
 
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>

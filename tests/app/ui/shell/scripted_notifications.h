@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/ffi_service.h"
+#include "services/bridge/ffi_service.h"
 
 #include <algorithm>
 #include <optional>

@@ -5,7 +5,7 @@
 
 #include "providers/flash_message_provider.h"
 #include "providers/theme_provider.h"
-#include "ui/frame/app_state.h"
+#include "ui/frame/state/app_state.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

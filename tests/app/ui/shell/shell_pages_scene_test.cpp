@@ -3,8 +3,8 @@
 
 #include "app/ui/frame/app_scene_fixture.h"
 
-#include "ui/shell/feedback_controller.h"
-#include "utils/detached.h"
+#include "ui/shell/feedback/feedback_controller.h"
+#include "utils/async/detached.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

@@ -2,9 +2,9 @@
 #include "app/ui/shell/scripted_notifications.h"
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
-#include "services/ffi_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/preference_store.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -4,14 +4,14 @@
 #include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
-#include "models/avatar_config.h"
+#include "models/gamification/avatar_config.h"
 #include "providers/notification_provider.h"
 #include "providers/pending_peers_provider.h"
-#include "services/ffi_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/wizard_service.h"
-#include "ui/frame/app_lifecycle.h"
 #include "ui/frame/app_root.h"
-#include "ui/shell/shell_controller.h"
+#include "ui/frame/startup/app_lifecycle.h"
+#include "ui/shell/navigation/shell_controller.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

@@ -4,8 +4,8 @@
 #include "app/support/recording_url_launcher.h"
 #include "app/ui/frame/frame_fixture.h"
 
-#include "ui/elements/snack_bar_host.h"
-#include "ui/shell/web_view_controller.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "ui/shell/help/web_view_controller.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

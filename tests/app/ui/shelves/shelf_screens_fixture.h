@@ -10,9 +10,9 @@
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/view_prompts.h"
-#include "ui/elements/snack_bar_host.h"
-#include "ui/frame/app_router.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/frame/route_table.h"
+#include "ui/frame/routing/app_router.h"
 #include "ui/shelves/shelf_screen_deps.h"
 
 #include <QCoro/QCoroTimer>
@@ -34,8 +34,11 @@ public:
         ++loads;
         if (failLoad)
             throw std::runtime_error("Failed to load tags: offline");
+        // Nothing of this is read after the wait: a load a closed screen left running may end
+        // after the fixture has let this go.
+        const QList<Tag> added = extra;
         QList<Tag> tags = co_await real_.getTags();
-        tags.append(extra);
+        tags.append(added);
         co_return tags;
     }
     QCoro::Task<Tag> createTag(QString name, std::optional<std::int64_t> parentId) override

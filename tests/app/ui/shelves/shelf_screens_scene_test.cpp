@@ -1,11 +1,11 @@
 // The shelf screens in the real root: the library's shelves tab on "/shelves" and the shelf
 // manager pushed on "/shelves-management", over a loopback server that answers the shelf list.
 
-#include "app/services/api_service_fixture.h"
+#include "app/services/api/api_service_fixture.h"
 #include "app/ui/frame/app_scene_fixture.h"
 
-#include "services/api_service.h"
-#include "ui/catalogue/library_controller.h"
+#include "services/api/api_service.h"
+#include "ui/catalogue/list/library_controller.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;

@@ -5,7 +5,7 @@
 #include "app/ui/shelves/shelf_screens_fixture.h"
 #include "app/ui/support/view_scene.h"
 
-#include "ui/frame/route_page.h"
+#include "ui/frame/routing/route_page.h"
 #include "ui/shelves/shelf_management_controller.h"
 #include "ui/shelves/shelves_screen_controller.h"
 

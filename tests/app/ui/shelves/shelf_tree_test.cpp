@@ -4,7 +4,7 @@
 #include "app/data/core_modes_fixture.h"
 
 #include "data/repositories_impl/tag_repository_impl.h"
-#include "ui/elements/snack_bar_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/shelves/hierarchical_tag_selector_controller.h"
 #include "ui/shelves/shelf_picker_controller.h"
 #include "ui/shelves/tag_tree_model.h"

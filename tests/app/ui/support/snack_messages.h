@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/elements/snack_bar_host.h"
+#include "ui/elements/sheets/snack_bar_host.h"
 
 #include <QStringList>
 

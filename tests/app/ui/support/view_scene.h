@@ -1,9 +1,9 @@
 #pragma once
 
 #include "providers/theme_provider.h"
-#include "ui/frame/route_page.h"
+#include "ui/frame/routing/route_page.h"
 #include "ui/frame/texts.h"
-#include "ui/gamification/badge_image_provider.h"
+#include "ui/gamification/badges/badge_image_provider.h"
 #include "ui/theme/theme.h"
 
 #include <QQmlComponent>

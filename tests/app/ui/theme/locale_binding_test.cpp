@@ -2,7 +2,7 @@
 #include "app/ui/theme/quiet_settings_link.h"
 
 #include "providers/theme_provider.h"
-#include "ui/theme/locale_binding.h"
+#include "ui/theme/text/locale_binding.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -3,8 +3,8 @@
 
 #include "providers/theme_provider.h"
 #include "ui/frame/texts.h"
-#include "ui/theme/gradient_image_provider.h"
-#include "ui/theme/shadow_image_provider.h"
+#include "ui/theme/images/gradient_image_provider.h"
+#include "ui/theme/images/shadow_image_provider.h"
 #include "ui/theme/theme.h"
 
 #include <QImage>

@@ -1,10 +1,10 @@
 #include "app/services/app_services_fixture.h"
 
-#include "models/book.h"
+#include "models/books/book.h"
 #include "ui/theme/app_design.h"
-#include "ui/theme/book_color_seed.h"
-#include "ui/theme/color_scheme.h"
-#include "ui/theme/default_theme.h"
+#include "ui/theme/palettes/book_color_seed.h"
+#include "ui/theme/palettes/color_scheme.h"
+#include "ui/theme/palettes/default_theme.h"
 #include "ui/theme/theme_registry.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "models/books/book.h"
+#include "services/peers/peer_book_list.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellumora {
+
+// What the peer library's views and rules read of one book without decoding it again: where its
+// keys lie in the key pool (the lower-cased title, author and ISBN, joined by a separator no
+// typed text holds), the surname within the author key, ownership, the available copies, when it
+// was added and its colour seed.
+struct PeerBookFacts
+{
+    static constexpr std::int32_t kCopiesAbsent = std::numeric_limits<std::int32_t>::min();
+    static constexpr std::int32_t kNoDate = std::numeric_limits<std::int32_t>::min();
+
+    std::uint32_t keys = 0;
+    std::uint16_t titleLength = 0;
+    std::uint16_t authorLength = 0;
+    std::uint16_t isbnLength = 0;
+    std::uint16_t surnameStart = 0; // within the author key
+    std::uint16_t surnameLength = 0;
+    bool owned = true;
+    // The ISBN as sent differs from its lower-cased key and follows it in the pool.
+    bool isbnCased = false;
+    std::int32_t availableCopies = kCopiesAbsent;
+    std::int32_t addedMinutes = kNoDate; // minutes since 1970 (UTC)
+    std::int64_t seed = 0;
+};
+
+// Books of a peer's catalogue read once, off the event loop: the books that read as books (an
+// element without a text title is left out), their facts and their key pool. A const chunk may be
+// read from any thread.
+class PeerBookChunk
+{
+public:
+    // Separates the title, author and ISBN keys in the pool.
+    static constexpr char kKeySeparator = '\x1f';
+
+    static PeerBookChunk fromList(const PeerBookList& list);
+    // From decoded book maps (relay pages, manifests' previews).
+    static PeerBookChunk fromJson(const nlohmann::ordered_json& books);
+
+    std::size_t size() const { return facts_.size(); }
+    bool empty() const { return facts_.empty(); }
+    // Elements of the source lists, those left out included (a relay fetch counts them).
+    std::size_t received() const { return received_; }
+
+    // Appends `other` (its cost is that of `other`).
+    void append(PeerBookChunk other);
+    // Room for `books` books whose keys take `keyBytes`, before appending them one by one.
+    void reserve(std::size_t books, std::size_t keyBytes);
+    std::size_t keyBytes() const { return pool_.size(); }
+    // Keeps the texts of `other` alive as long as this chunk, for appendFrom.
+    void shareTextsOf(const PeerBookChunk& other);
+    // Appends book `i` of `other` with its facts; its texts must be shared first.
+    void appendFrom(const PeerBookChunk& other, std::size_t i);
+
+    const PeerBookList& books() const { return books_; }
+    const PeerBookFacts& facts(std::size_t i) const { return facts_[i]; }
+    std::string_view text(std::size_t i) const { return books_[i].json; }
+    std::optional<std::int64_t> id(std::size_t i) const;
+    std::string_view titleKey(std::size_t i) const;
+    std::string_view authorKey(std::size_t i) const;
+    std::string_view surnameKey(std::size_t i) const;
+    std::string_view isbnKey(std::size_t i) const;
+    // The ISBN as sent ("" for none).
+    std::string_view isbn(std::size_t i) const;
+    // Title and author keys, separated: what the shown list's search looks in.
+    std::string_view titleAuthorKey(std::size_t i) const;
+    // Title, author and ISBN keys, separated: what typed search looks in.
+    std::string_view searchKey(std::size_t i) const;
+    bool isNew(std::size_t i, const QDateTime& now) const;
+    // The same at `nowMinutes` since 1970 (UTC), for many books at one time.
+    bool isNewAt(std::size_t i, std::int64_t nowMinutes) const;
+
+    // The book decoded; none when its text does not read as a book.
+    std::optional<Book> book(std::size_t i) const;
+
+    // The same books (texts and order) as `other`.
+    bool sameBooks(const PeerBookChunk& other) const;
+    // Every book, as a list other threads may read.
+    std::shared_ptr<const PeerBookList> snapshot() const;
+    // Bytes held beside the books' texts: the entries, facts and keys.
+    std::size_t bytesBeyondTexts() const;
+
+private:
+    PeerBookList books_;
+    std::vector<PeerBookFacts> facts_;
+    std::string pool_;
+    std::size_t received_ = 0;
+};
+
+// The books a peer library screen holds, in the order received: filled from chunks, grown by
+// appending one, replaced whole. Used on the event loop; copies may go to other threads.
+class PeerBookTable : public PeerBookChunk
+{
+public:
+    void replace(PeerBookChunk chunk) { PeerBookChunk::operator=(std::move(chunk)); }
+    void clear() { replace(PeerBookChunk{}); }
+};
+
+// The texts of one book the hub merge compares and keeps; none when the text is no book.
+struct PeerBookTexts
+{
+    std::string title;
+    std::optional<std::string> author;
+    std::optional<std::string> isbn;
+    std::optional<std::string> coverUrl;
+};
+std::optional<PeerBookTexts> readPeerBookTexts(std::string_view json);
+
+// The sort of typed search: by surname, then the whole author key, then the title key, comparing
+// bytes (the code points' order).
+bool peerBookSortsBefore(const PeerBookChunk& table, std::size_t a, std::size_t b);
+
+// Minutes since 1970 of an ISO-8601 date or date-time ("2024-05-01", "2024-05-01T10:00:00Z",
+// with an offset or fraction); none for anything else. A time without an offset counts as UTC.
+std::optional<std::int32_t> isoMinutes(std::string_view text);
+
+} // namespace vellumora

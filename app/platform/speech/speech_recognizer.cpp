@@ -1,0 +1,11 @@
+#include "platform/speech/speech_recognizer.h"
+
+namespace vellumora {
+
+UnavailableSpeechRecognizer& UnavailableSpeechRecognizer::instance()
+{
+    static UnavailableSpeechRecognizer none;
+    return none;
+}
+
+} // namespace vellumora

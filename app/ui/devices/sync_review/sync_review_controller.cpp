@@ -1,0 +1,154 @@
+#include "ui/devices/sync_review/sync_review_controller.h"
+
+#include "providers/devices/device_sync_provider.h"
+#include "providers/devices/device_sync_texts.h"
+#include "ui/catalogue/view_prompts.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "utils/async/detached.h"
+
+namespace vellumora {
+
+SyncReviewController::SyncReviewController(DeviceSyncProvider& provider, SnackBarHost& snackBars,
+                                           Translate translate, QObject* parent)
+    : QObject(parent), provider_(&provider), snackBars_(snackBars),
+      translate_(std::move(translate)), prompts_(new ViewPrompts(this))
+{
+    connect(&provider, &DeviceSyncProvider::changed, this, &SyncReviewController::rebuild);
+    rebuild();
+}
+
+QString SyncReviewController::text(const char* key) const
+{
+    return translate_(QString::fromLatin1(key));
+}
+
+void SyncReviewController::rebuild()
+{
+    if (provider_)
+        operations_.setOperations(provider_->pendingReview(), text("sync_review_from"));
+    emit changed();
+}
+
+void SyncReviewController::open()
+{
+    if (opened_)
+        return;
+    opened_ = true;
+    refresh();
+}
+
+void SyncReviewController::refresh()
+{
+    if (provider_)
+        runDetached(provider_->loadPendingReview());
+}
+
+bool SyncReviewController::isLoading() const
+{
+    return provider_ && provider_->isLoading();
+}
+
+bool SyncReviewController::isEmpty() const
+{
+    return !provider_ || provider_->pendingReview().empty();
+}
+
+QString SyncReviewController::bannerText() const
+{
+    return device_sync_texts::withCount(text("sync_review_banner"),
+                                        provider_ ? provider_->pendingReviewCount() : 0);
+}
+
+void SyncReviewController::showDecided(bool approve, int count)
+{
+    const QString message = device_sync_texts::withCount(
+        approve ? text("sync_review_approved") : text("sync_review_rejected"), count);
+    if (approve)
+        snackBars_.success(message);
+    else
+        snackBars_.info(message);
+}
+
+void SyncReviewController::showFailure()
+{
+    snackBars_.error(text("pairing_error") + QStringLiteral(": ") +
+                     (provider_ ? provider_->error().value_or(QString()) : QString()));
+}
+
+void SyncReviewController::approve(int opId)
+{
+    runDetached(decideOne(opId, true));
+}
+
+void SyncReviewController::reject(int opId)
+{
+    runDetached(decideOne(opId, false));
+}
+
+QCoro::Task<void> SyncReviewController::decideOne(int opId, bool approve)
+{
+    if (!provider_)
+        co_return;
+    QPointer self(this);
+    QCoro::Task<std::optional<int>> decision =
+        approve ? provider_->approveOps({opId}) : provider_->rejectOps({opId});
+    const auto count = co_await std::move(decision);
+    // A failed decision keeps its card; the provider logged why.
+    if (!self || !count || *count <= 0)
+        co_return;
+    showDecided(approve, *count);
+}
+
+void SyncReviewController::approveAll()
+{
+    runDetached(decideAll(true));
+}
+
+void SyncReviewController::rejectAll()
+{
+    runDetached(decideAll(false));
+}
+
+QCoro::Task<void> SyncReviewController::decideAll(bool approve)
+{
+    if (!provider_)
+        co_return;
+    QPointer self(this);
+    QCoro::Task<std::optional<int>> decision =
+        approve ? provider_->approveAll() : provider_->rejectAll();
+    const auto count = co_await std::move(decision);
+    if (!self)
+        co_return;
+    if (!count) {
+        // The list stays; a failure is not reported as "0 approved".
+        showFailure();
+        co_return;
+    }
+    showDecided(approve, *count);
+}
+
+void SyncReviewController::resetAll()
+{
+    runDetached(askReset());
+}
+
+QCoro::Task<void> SyncReviewController::askReset()
+{
+    QPointer self(this);
+    const QVariantMap question{{QStringLiteral("title"), text("sync_reset_all")},
+                               {QStringLiteral("message"), text("sync_reset_confirm")},
+                               {QStringLiteral("confirm"), text("delete")}};
+    const auto answer = co_await prompts_->ask(QStringLiteral("confirmReset"), question);
+    if (!self || !answer || !answer->toBool() || !provider_)
+        co_return;
+    const auto count = co_await provider_->resetOperationLog();
+    if (!self)
+        co_return;
+    if (!count) {
+        showFailure();
+        co_return;
+    }
+    snackBars_.info(QStringLiteral("Reset %1 operations").arg(*count));
+}
+
+} // namespace vellumora

@@ -1,0 +1,280 @@
+#include "ui/frame/login/login_controller.h"
+
+#include "providers/theme_provider.h"
+#include "services/api/api_request_error.h"
+#include "services/api/api_service.h"
+#include "services/translation_service.h"
+#include "ui/frame/login/login_gate.h"
+#include "ui/frame/routing/app_router.h"
+#include "utils/async/detached.h"
+
+#include <QDebug>
+#include <QUrl>
+
+namespace vellumora {
+
+LoginController::LoginController(ThemeProvider& settings, ApiService& api, LoginGate& gate,
+                                 AppRouter& router, QObject* parent)
+    : QObject(parent), settings_(settings), api_(api), gate_(&gate), router_(&router)
+{
+    // Working through the core there is no server to sign in to: only the local form is shown.
+    localPasswordMode_ = api_.useFfi();
+    connect(&gate, &LoginGate::storeErrorChanged, this, &LoginController::changed);
+}
+
+QString LoginController::text(const char* key) const
+{
+    return TranslationService::translate(settings_.locale(), QString::fromLatin1(key));
+}
+
+QString LoginController::storeError() const
+{
+    if (!gate_ || gate_->storeError().isEmpty())
+        return {};
+    return TranslationService::translate(settings_.locale(), QStringLiteral("login_store_error")) +
+           '\n' + gate_->storeError();
+}
+
+QString LoginController::subtitle() const
+{
+    return localPasswordMode_
+               ? TranslationService::translate(settings_.locale(),
+                                               QStringLiteral("login_local_password_subtitle"))
+               : TranslationService::translate(settings_.locale(),
+                                               QStringLiteral("login_subtitle"));
+}
+
+void LoginController::set(bool loading, QString error)
+{
+    loading_ = loading;
+    error_ = std::move(error);
+    emit changed();
+}
+
+QCoro::Task<void> LoginController::checkLocalPassword()
+{
+    QPointer self(this);
+    try {
+        const bool passwordSet = co_await auth_.hasPasswordSet();
+        if (!self)
+            co_return;
+        // A set password always asks for the local form, also when working over HTTP: the
+        // router accepts only the local login's session while a password is set.
+        if (passwordSet && !localPasswordMode_) {
+            localPasswordMode_ = true;
+            emit changed();
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        localPasswordMode_ = true;
+        set(false, QString::fromStdString(e.what()));
+    }
+}
+
+QCoro::Task<void> LoginController::login(QString username, QString password)
+{
+    if (localPasswordMode_) {
+        co_await loginLocal(std::move(password));
+        co_return;
+    }
+    if (username.isEmpty() || password.isEmpty()) {
+        set(false, QStringLiteral("Please fill in all fields"));
+        co_return;
+    }
+    set(true, {});
+    QPointer self(this);
+    try {
+        const ApiResponse reply = co_await api_.login(username, password);
+        if (!self)
+            co_return;
+        if (reply.hasStatus(200)) {
+            const auto token = reply.data.is_object() && reply.data.contains("token") &&
+                                       reply.data["token"].is_string()
+                                   ? QString::fromStdString(reply.data["token"].get<std::string>())
+                                   : QString();
+            co_await onLoginSuccess(token, username);
+            co_return;
+        }
+        set(false, QStringLiteral("Invalid credentials"));
+    } catch (const ApiRequestError& e) {
+        if (!self)
+            co_return;
+        const auto& response = e.response();
+        if (response && response->statusCode == 403 && response->data.is_object() &&
+            response->data.value("error", std::string()) == "mfa_required") {
+            mfaUsername_ = username;
+            mfaPassword_ = password;
+            mfaRequired_ = true;
+            mfaError_.clear();
+            set(false, {});
+            co_return;
+        }
+        set(false, QStringLiteral("Login failed: ") + e.message());
+    } catch (const std::exception& e) {
+        if (self)
+            set(false, QStringLiteral("Login failed: ") + QString::fromStdString(e.what()));
+    }
+}
+
+QCoro::Task<void> LoginController::loginLocal(QString password)
+{
+    if (password.isEmpty()) {
+        set(false, text("password_required"));
+        co_return;
+    }
+    set(true, {});
+    QPointer self(this);
+    try {
+        const bool correct = co_await auth_.verifyPassword(password);
+        if (!self)
+            co_return;
+        if (!correct) {
+            set(false, text("password_incorrect"));
+            co_return;
+        }
+        const auto username = co_await auth_.getUsername();
+        co_await auth_.saveToken(AuthService::newLocalSessionToken());
+        co_await auth_.saveUsername(username.value_or(QStringLiteral("admin")));
+        if (self && router_)
+            co_await router_->go(QStringLiteral("/books"));
+    } catch (const std::exception& e) {
+        // The store failed: say so and stop loading; nobody is logged in.
+        if (self)
+            set(false, text("login_store_error") + '\n' + QString::fromStdString(e.what()));
+    }
+}
+
+QCoro::Task<void> LoginController::verifyMfa(QString code)
+{
+    mfaError_.clear();
+    emit changed();
+    code = code.trimmed();
+    if (code.size() != 6) {
+        mfaError_ = QStringLiteral("Invalid code length");
+        emit changed();
+        co_return;
+    }
+    QPointer self(this);
+    try {
+        const ApiResponse reply = co_await api_.loginMfa(mfaUsername_, mfaPassword_, code);
+        if (!self)
+            co_return;
+        if (reply.hasStatus(200)) {
+            mfaRequired_ = false;
+            emit changed();
+            const QString token =
+                reply.data.is_object() && reply.data.contains("token") &&
+                        reply.data["token"].is_string()
+                    ? QString::fromStdString(reply.data["token"].get<std::string>())
+                    : QString();
+            runDetached(onLoginSuccess(token, mfaUsername_));
+            co_return;
+        }
+        mfaError_ = QStringLiteral("Invalid code");
+    } catch (const std::exception&) {
+        if (!self)
+            co_return;
+        mfaError_ = QStringLiteral("Verification failed");
+    }
+    emit changed();
+}
+
+QCoro::Task<void> LoginController::onLoginSuccess(QString token, QString username)
+{
+    QPointer self(this);
+    co_await auth_.saveToken(token);
+    co_await auth_.saveUsername(username);
+    try {
+        const ApiResponse me = co_await api_.getMe();
+        if (me.hasStatus(200) && me.data.is_object()) {
+            if (me.data.contains("user_id") && me.data["user_id"].is_number_integer())
+                co_await auth_.saveUserId(me.data["user_id"].get<qint64>());
+            if (me.data.contains("library_id") && me.data["library_id"].is_number_integer())
+                co_await auth_.saveLibraryId(me.data["library_id"].get<qint64>());
+        }
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Failed to fetch user context: " + QString::fromStdString(e.what());
+    }
+    if (self && router_)
+        co_await router_->go(QStringLiteral("/books"));
+}
+
+QString LoginController::serverUrl() const
+{
+    return api_.baseUrl();
+}
+
+QCoro::Task<bool> LoginController::changeServer(QString url)
+{
+    QPointer self(this);
+    serverError_.clear();
+    try {
+        co_await auth_.logout();
+    } catch (const std::exception& e) {
+        if (self) {
+            serverError_ = QString::fromStdString(e.what());
+            emit changed();
+        }
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    const QUrl parsed(url, QUrl::StrictMode);
+    const bool acceptable =
+        url.isEmpty() ||
+        (parsed.isValid() && !parsed.host().isEmpty() &&
+         (parsed.scheme() == QLatin1String("http") || parsed.scheme() == QLatin1String("https")));
+    if (!acceptable) {
+        serverError_ = text("server_url_invalid");
+        emit changed();
+        co_return false;
+    }
+    api_.setBaseUrl(url);
+    emit changed();
+    emit serverChanged(text("server_changed") + ' ' + url);
+    co_return true;
+}
+
+void LoginController::saveServer(const QString& url)
+{
+    runDetached(changeServer(url));
+}
+
+void LoginController::newServerSetup()
+{
+    if (router_)
+        router_->navigate(QStringLiteral("/books"));
+}
+
+void LoginController::start()
+{
+    runDetached(checkLocalPassword());
+}
+
+void LoginController::submit(const QString& username, const QString& password)
+{
+    runDetached(login(username, password));
+}
+
+void LoginController::submitMfa(const QString& code)
+{
+    runDetached(verifyMfa(code));
+}
+
+void LoginController::cancelMfa()
+{
+    mfaRequired_ = false;
+    mfaPassword_.clear();
+    emit changed();
+}
+
+void LoginController::retry()
+{
+    if (gate_ && !gate_->storeError().isEmpty())
+        set(false, {});
+    if (router_)
+        router_->refresh();
+}
+
+} // namespace vellumora

@@ -1,0 +1,191 @@
+// What the statistics views show of the reading dates: the insight cards, the personal records,
+// the monthly chart and the yearly goal.
+
+#include "ui/home/statistics/statistics_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vellumora {
+
+namespace {
+
+QString readingCount(std::int64_t value)
+{
+    return QString::number(value);
+}
+
+struct InsightCard
+{
+    const char* icon;
+    std::optional<std::int64_t> value;
+    const char* labelKey;
+    const char* suffixKey;
+    const char* accent;
+    // Its "%1" is replaced by `descriptionValue`.
+    const char* descriptionKey;
+    QString descriptionValue;
+};
+
+} // namespace
+
+QVariantList StatisticsController::insights() const
+{
+    QVariantList out;
+    if (!snapshot_ || !dated_)
+        return out;
+    const ReadingFigures& r = snapshot_->reading;
+    const DatedReadingFigures& d = *dated_;
+    auto cardOf = [&](const QString& id) -> std::optional<InsightCard> {
+        if (id == QLatin1String("avg_reading_time"))
+            return InsightCard{"timer",
+                               r.averageDays > 0
+                                   ? std::optional<std::int64_t>(std::llround(r.averageDays))
+                                   : std::nullopt,
+                               "avg_reading_time",
+                               "days",
+                               "#0EA5E9",
+                               "avg_reading_time_desc",
+                               readingCount(r.timedBooks)};
+        if (id == QLatin1String("total_pages"))
+            return InsightCard{"menu_book",
+                               r.pagesRead >= 1 ? std::optional(r.pagesRead) : std::nullopt,
+                               "total_pages_read",
+                               "pages_suffix",
+                               "#8B5CF6",
+                               "total_pages_read_desc",
+                               {}};
+        if (id == QLatin1String("books_finished_year"))
+            return InsightCard{"calendar_today",
+                               d.finishedThisYear >= 1 ? std::optional(d.finishedThisYear)
+                                                       : std::nullopt,
+                               "books_finished_year",
+                               "books_suffix",
+                               "#F97316",
+                               "books_finished_year_desc",
+                               QString::number(d.year)};
+        if (id == QLatin1String("days_since_last"))
+            return InsightCard{"schedule",
+                               d.daysSinceLast,
+                               "days_since_last",
+                               "days_ago_suffix",
+                               "#14B8A6",
+                               "days_since_last_desc",
+                               {}};
+        return std::nullopt;
+    };
+    const QStringList ids = insightLayout_ ? insightLayout_->visibleIds() : insightIds();
+    for (const QString& id : ids) {
+        const std::optional<InsightCard> card = cardOf(id);
+        if (!card) {
+            out.append(QVariantMap{{"id", id}, {"empty", true}});
+            continue;
+        }
+        QString description;
+        if (card->value)
+            description =
+                text(card->descriptionKey).replace(QStringLiteral("%1"), card->descriptionValue);
+        out.append(QVariantMap{{"id", id},
+                               {"empty", false},
+                               {"icon", QString::fromLatin1(card->icon)},
+                               {"value", card->value ? readingCount(*card->value) : QString()},
+                               {"label", text(card->labelKey)},
+                               {"suffix", text(card->suffixKey)},
+                               {"accent", QString::fromLatin1(card->accent)},
+                               {"description", description},
+                               {"noData", text("insight_no_data")}});
+    }
+    return out;
+}
+
+QVariantMap StatisticsController::records() const
+{
+    if (!snapshot_ || !dated_)
+        return {};
+    const std::optional<FastestRead>& fastest = snapshot_->reading.fastest;
+    const int streak = dated_->streak;
+    auto card = [this](const char* id, const char* icon, const QString& value, const char* label,
+                       const char* suffix, const char* accent, const char* description) {
+        return QVariantMap{{"id", QString::fromLatin1(id)},
+                           {"empty", false},
+                           {"icon", QString::fromLatin1(icon)},
+                           {"value", value},
+                           {"label", text(label)},
+                           {"suffix", text(suffix)},
+                           {"accent", QString::fromLatin1(accent)},
+                           {"description", value.isEmpty() ? QString() : text(description)},
+                           {"noData", text("insight_no_data")}};
+    };
+    QVariantMap mention;
+    if (fastest)
+        mention = {
+            {"title", fastest->title},
+            {"bookId", fastest->bookId ? double(*fastest->bookId) : -1.0},
+            {"linked", fastest->bookId.has_value()},
+            {"label", text("fastest_book") + QStringLiteral(": ")},
+            {"a11y", text("stat_a11y_view_book").replace(QStringLiteral("%1"), fastest->title)}};
+    return {
+        {"cards", QVariantList{card("fastest_read", "speed",
+                                    fastest ? readingCount(fastest->days) : QString(),
+                                    "fastest_read", "days", "#10B981", "fastest_read_desc"),
+                               card("reading_streak", "local_fire_department",
+                                    streak > 0 ? readingCount(streak) : QString(), "reading_streak",
+                                    "reading_streak_suffix", "#EF4444", "reading_streak_desc")}},
+        {"mention", mention}};
+}
+
+QVariantMap StatisticsController::monthly() const
+{
+    if (!dated_)
+        return {};
+    QVariantList earlier;
+    QVariantList current;
+    QStringList labels;
+    QStringList tips;
+    QStringList spoken;
+    std::int64_t most = 0;
+    const QString books = text("books");
+    const qsizetype last = dated_->months.size() - 1;
+    for (qsizetype i = 0; i <= last; ++i) {
+        const MonthCount& month = dated_->months[i];
+        earlier.append(i == last ? 0.0 : double(month.count));
+        current.append(i == last ? double(month.count) : 0.0);
+        labels << month.name;
+        tips << month.name + QStringLiteral(": ") + readingCount(month.count) + ' ' + books;
+        if (month.count > 0)
+            spoken << month.name + QStringLiteral(": ") + readingCount(month.count);
+        most = std::max(most, month.count);
+    }
+    return {{"earlier", earlier},
+            {"current", current},
+            {"labels", labels},
+            {"tips", tips},
+            {"max", double(most + 1)},
+            {"a11y", text("stat_a11y_monthly_progress_chart") + QStringLiteral(": ") +
+                         spoken.join(QStringLiteral(", "))}};
+}
+
+QVariantMap StatisticsController::yearlyGoal() const
+{
+    const std::int64_t goal = snapshot_ ? snapshot_->goalYearly : 12;
+    const std::int64_t progress = snapshot_ ? snapshot_->goalProgress : 0;
+    const double fraction = goal >= 1 ? std::clamp(double(progress) / double(goal), 0.0, 1.0) : 0.0;
+    const std::int64_t percent = std::int64_t(fraction * 100.0);
+    const bool completed = goal > 0 && progress >= goal;
+    const QString counts = readingCount(progress) + QStringLiteral(" / ") + readingCount(goal);
+    const std::int64_t remaining = goal - progress;
+    QString remainingText;
+    if (!completed && goal > 0 && remaining >= 1)
+        remainingText = readingCount(remaining) + ' ' + text(remaining == 1 ? "book" : "books") +
+                        ' ' + text("remaining_to_goal");
+    return {{"year", dated_ ? dated_->year : now().date().year()},
+            {"fraction", fraction},
+            {"percent", readingCount(percent) + QLatin1Char('%')},
+            {"completed", completed},
+            {"countLine", counts + ' ' + text("books")},
+            {"remaining", remainingText},
+            {"a11y", text("stat_a11y_yearly_goal_progress") + QStringLiteral(": ") + counts +
+                         QStringLiteral(", ") + readingCount(percent) + QLatin1Char('%')}};
+}
+
+} // namespace vellumora

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "utils/locale/language_tags.h"
+
+#include <QLocale>
+#include <QString>
+
+namespace vellumora {
+
+// Numbers as the interface language writes them: "100,000" in English, "100 000" in French,
+// "12,50" for a French price. Years and identifiers are not numbers of this kind.
+class NumberFormat
+{
+public:
+    // The toolkit's locale of an interface language ("pt-BR" gives Portuguese of Brazil).
+    static QLocale localeOf(const AppLocale& locale);
+
+    static QString count(qint64 value, const AppLocale& locale);
+    // With exactly `decimals` digits after the separator.
+    static QString decimal(double value, int decimals, const AppLocale& locale);
+};
+
+} // namespace vellumora

@@ -1,0 +1,21 @@
+#include "core/devices/pairing_protocol.h"
+
+#include "core/crypto/sodium_support.h"
+
+namespace vellumora::core::devices {
+
+std::string PairingProtocol::hex(std::span<const std::uint8_t> bytes)
+{
+    return crypto::toHex(bytes.data(), bytes.size());
+}
+
+std::optional<std::vector<std::uint8_t>>
+PairingProtocol::hexMember(const nlohmann::ordered_json& payload, const char* name,
+                           std::size_t size)
+{
+    if (!payload.is_object() || !payload.contains(name) || !payload[name].is_string())
+        return std::nullopt;
+    return crypto::fromHex(payload[name].get_ref<const std::string&>(), size);
+}
+
+} // namespace vellumora::core::devices

@@ -1,0 +1,307 @@
+// /api/books: the catalogue's books in the book form of the local API, as the application's HTTP
+// mode reads and writes them (and its port probe, GET /api/books?limit=1).
+
+#include "core/base/core_error.h"
+#include "core/base/json_reply.h"
+#include "core/core_context.h"
+#include "core/http/books/book_body.h"
+#include "core/http/books/book_json.h"
+#include "core/http/record_request.h"
+#include "core/http/route_table.h"
+#include "core/store/books/book_extras.h"
+#include "core/store/books/book_lookups.h"
+#include "core/store/books/book_repository.h"
+#include "core/store/sql/list_order.h"
+#include "core/store/sql/record_errors.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <charconv>
+#include <cstdint>
+
+using namespace vellumora::core;
+using nlohmann::ordered_json;
+using store::BookExtras;
+using store::BookRepository;
+
+namespace {
+
+// "limit": a whole number of books, 0 or more.
+std::optional<std::int64_t> parseLimit(const std::string& text)
+{
+    std::int64_t value = -1;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+store::MissingRecord missingBookRecord(std::int32_t id)
+{
+    return store::MissingRecord("Book " + std::to_string(id) + " not found");
+}
+
+// The stored book in the book form, read in the writer's or reader's own transaction.
+ordered_json bookJson(SQLite::Database& connection, std::int32_t id)
+{
+    const auto book = BookRepository::findIn(connection, id);
+    if (!book)
+        throw missingBookRecord(id);
+    return http::BookJson::fromCore(*book, BookExtras::of(connection, id));
+}
+
+void listBooks(const httplib::Request& request, httplib::Response& response)
+{
+    store::BookQuery query;
+    if (request.has_param("title"))
+        query.title = request.get_param_value("title");
+    if (request.has_param("tag"))
+        query.tag = request.get_param_value("tag");
+    if (request.has_param("limit")) {
+        query.limit = parseLimit(request.get_param_value("limit"));
+        if (!query.limit)
+            return http::replyError(response, 400, "limit must be a whole number of 0 or more");
+    }
+
+    http::withDatabase(response, [&](store::Database& db) {
+        // Written book by book as JSON text: a whole catalogue as one JSON tree would cost its
+        // size again.
+        std::string body = R"({"books":[)";
+        db.read([&](SQLite::Database& connection) {
+            if (query.limit) {
+                // A page: the position index and the page's own extras, never the whole table.
+                BookRepository::forEachIn(
+                    connection, query, {}, [&](const vellumora::protocol::CoreBook& book) {
+                        http::BookJson::append(body, book, BookExtras::of(connection, *book.id));
+                        body.push_back(',');
+                    });
+                return;
+            }
+            const auto extras = BookExtras::all(connection);
+            const BookExtras none;
+            const auto append = [&](const vellumora::protocol::CoreBook& book) {
+                const auto it = extras.find(*book.id);
+                http::BookJson::append(body, book, it == extras.end() ? none : it->second);
+                body.push_back(',');
+            };
+            if (query.title || query.tag) {
+                BookRepository::forEachIn(connection, query, {}, append);
+                return;
+            }
+            // The whole catalogue: one pass over the table, put in list order afterwards. Books
+            // average under 1 KiB in this form; room that is never written costs no memory.
+            body.reserve(static_cast<std::size_t>(BookRepository::countIn(connection)) * 1024 + 16);
+            store::ListOrder order;
+            BookRepository::forEachStoredIn(connection,
+                                            [&](const vellumora::protocol::CoreBook& b) {
+                                                order.add(b, body.size());
+                                                append(b);
+                                            });
+            order.apply(reinterpret_cast<std::uint8_t*>(body.data()), body.size());
+        });
+        // Each book was followed by a comma; the last one closes the list instead.
+        if (body.back() == ',')
+            body.pop_back();
+        body += "]}";
+        response.status = 200;
+        response.set_content(std::move(body), "application/json");
+    });
+}
+
+void getBook(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto id = http::pathId(request, 1, "Book");
+        http::replyJson(response, 200, db.read([&](SQLite::Database& connection) {
+            return bookJson(connection, id);
+        }));
+    });
+}
+
+void createBook(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto body = http::BookBody::forCreate(http::objectBody(request));
+        const auto json = db.write([&](SQLite::Database& connection) {
+            const auto stored = BookRepository::createIn(connection, body.book);
+            if (body.language)
+                BookExtras::setLanguage(connection, *stored.id, *body.language);
+            return bookJson(connection, *stored.id);
+        });
+        http::replyJson(response, 201, json);
+    });
+}
+
+// The keys the body holds replace the stored ones; the others stay.
+void updateBook(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto id = http::pathId(request, 1, "Book");
+        const auto body = http::objectBody(request);
+        const auto json = db.write([&](SQLite::Database& connection) {
+            const auto stored = BookRepository::findIn(connection, id);
+            if (!stored)
+                throw missingBookRecord(id);
+            const auto change = http::BookBody::forUpdate(body, *stored);
+            BookRepository::updateIn(connection, id, change.book);
+            if (change.language)
+                BookExtras::setLanguage(connection, id, *change.language);
+            return bookJson(connection, id);
+        });
+        http::replyJson(response, 200, json);
+    });
+}
+
+void deleteBook(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto id = http::pathId(request, 1, "Book");
+        if (!BookRepository(db).remove(id))
+            throw missingBookRecord(id);
+        http::replyJson(response, 200, {{"message", "Book deleted successfully"}});
+    });
+}
+
+// The "book_ids" list of a body: ids of books, each within the id range.
+std::vector<std::int32_t> bookIdList(const ordered_json& body)
+{
+    const auto it = body.find("book_ids");
+    if (it == body.end() || !it->is_array())
+        throw http::BadRequest("book_ids must be a list of book ids");
+    std::vector<std::int32_t> ids;
+    ids.reserve(it->size());
+    for (const auto& item : *it) {
+        const bool inRange = item.is_number_unsigned()
+                                 ? item.get<std::uint64_t>() <= INT32_MAX
+                                 : item.is_number_integer() && item.get<std::int64_t>() >= 0 &&
+                                       item.get<std::int64_t>() <= INT32_MAX;
+        if (!inRange)
+            throw http::BadRequest("book_ids must be a list of book ids");
+        ids.push_back(item.get<std::int32_t>());
+    }
+    return ids;
+}
+
+// {"book_ids": [ids in the new order]}: those books first, the others after them.
+void reorderBooks(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        BookRepository(db).reorder(bookIdList(http::objectBody(request)));
+        http::replyJson(response, 200, {{"success", true}});
+    });
+}
+
+struct RemovedInOrder
+{
+    std::int64_t deleted = 0;
+    std::optional<std::string> failure;
+};
+
+// One transaction; stops at the first book that is missing or cannot be deleted and keeps the
+// deletions before it. Each deletion is logged like a single one (the table's triggers).
+RemovedInOrder removeInOrder(store::Database& db, const std::vector<std::int32_t>& ids)
+{
+    return db.write([&ids](SQLite::Database& connection) {
+        RemovedInOrder result;
+        SQLite::Statement del(connection, "DELETE FROM books WHERE id = ?");
+        for (const auto id : ids) {
+            try {
+                del.bind(1, id);
+                const int changed = del.exec();
+                del.reset();
+                if (changed == 0) {
+                    result.failure = "Book " + std::to_string(id) + " not found";
+                    break;
+                }
+            } catch (const std::exception& e) {
+                result.failure = "Book " + std::to_string(id) + ": " + e.what();
+                break;
+            }
+            ++result.deleted;
+        }
+        return result;
+    });
+}
+
+// {"book_ids": [ids]}: deletes them in that order in one transaction, stopping at the first that
+// cannot be deleted. Answers {"deleted": n, "error": message or null}.
+void deleteBooksInOrder(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto ids = bookIdList(http::objectBody(request));
+        const auto removed = removeInOrder(db, ids);
+        http::replyJson(
+            response, 200,
+            {{"deleted", removed.deleted},
+             {"error", removed.failure ? ordered_json(*removed.failure) : ordered_json(nullptr)}});
+    });
+}
+
+// The first book in list order with this ISBN (compared as digits and capital X), or 404.
+void findBookByIsbn(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const std::string key = store::BookLookups::isbnKey(request.matches[1].str());
+        const auto json = db.read([&](SQLite::Database& connection) -> std::optional<ordered_json> {
+            const auto id = store::BookLookups::firstWithIsbn(connection, key);
+            if (!id)
+                return std::nullopt;
+            return bookJson(connection, *id);
+        });
+        if (!json) {
+            http::replyError(response, 404, "No book with this ISBN");
+            return;
+        }
+        http::replyJson(response, 200, {{"book", *json}});
+    });
+}
+
+// {"isbns": [texts]}: which of them some book has, compared as digits and capital X. Answers
+// {"isbns": [the held keys, reduced, each once, in the order asked]}.
+void findCataloguedIsbns(const httplib::Request& request, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const ordered_json body = http::objectBody(request);
+        const auto it = body.find("isbns");
+        if (it == body.end() || !it->is_array())
+            throw http::BadRequest("isbns must be a list of texts");
+        std::vector<std::string> keys;
+        keys.reserve(it->size());
+        for (const auto& item : *it) {
+            if (!item.is_string())
+                throw http::BadRequest("isbns must be a list of texts");
+            keys.push_back(store::BookLookups::isbnKey(item.get<std::string>()));
+        }
+        const auto held = db.read([&](SQLite::Database& connection) {
+            return store::BookLookups::cataloguedKeys(connection, keys);
+        });
+        http::replyJson(response, 200, {{"isbns", held}});
+    });
+}
+
+// Every distinct author text of the catalogue, as stored.
+void listAuthors(const httplib::Request&, httplib::Response& response)
+{
+    http::withDatabase(response, [&](store::Database& db) {
+        const auto texts = db.read([](SQLite::Database& connection) {
+            return store::BookLookups::distinctAuthors(connection);
+        });
+        http::replyJson(response, 200, {{"authors", texts}});
+    });
+}
+
+} // namespace
+
+VL_HTTP_ROUTES(books)
+{
+    routes.get("/api/books", listBooks);
+    routes.post("/api/books", createBook);
+    routes.patch("/api/books/reorder", reorderBooks);
+    routes.post("/api/books/delete-in-order", deleteBooksInOrder);
+    routes.get(R"(/api/books/isbn/([0-9X]{10}|[0-9X]{13}))", findBookByIsbn);
+    routes.get("/api/books/authors", listAuthors);
+    routes.post("/api/books/isbns/catalogued", findCataloguedIsbns);
+    routes.get(R"(/api/books/(\d+))", getBook);
+    routes.put(R"(/api/books/(\d+))", updateBook);
+    routes.del(R"(/api/books/(\d+))", deleteBook);
+}

@@ -1,0 +1,188 @@
+#include "core/store/collections/shelf_repository.h"
+
+#include "core/base/core_error.h"
+#include "core/store/books/book_repository.h"
+#include "core/store/collections/shelf_tree.h"
+#include "core/store/sql/sql_values.h"
+#include "core/store/sql/text_fold.h"
+#include "core/store/sql/text_limits.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <unordered_map>
+
+namespace vellumora::core::store {
+
+using protocol::CoreTag;
+
+namespace {
+
+std::int64_t booksOnShelf(SQLite::Database& db, const ShelfTree& tree, std::int32_t id)
+{
+    // A book holds a subject at most once, so each key's books are counted off the index of
+    // keys; a book holding an earlier key as well is left to that key. One query of all keys
+    // with DISTINCT sorted every book id, about 35 ms per shelf holding 100k books.
+    const std::vector<std::string> keys = tree.membershipKeys(id);
+    std::int64_t books = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::string sql = "SELECT COUNT(*) FROM book_subjects s WHERE s.subject_key = ?1";
+        for (std::size_t earlier = 0; earlier < i; ++earlier)
+            sql += " AND NOT EXISTS (SELECT 1 FROM book_subjects o WHERE o.book_id = s.book_id "
+                   "AND o.subject_key = ?" +
+                   std::to_string(earlier + 2) + ")";
+        SQLite::Statement query(db, sql);
+        query.bind(1, keys[i]);
+        for (std::size_t earlier = 0; earlier < i; ++earlier)
+            query.bind(static_cast<int>(earlier + 2), keys[earlier]);
+        query.executeStep();
+        books += query.getColumn(0).getInt64();
+    }
+    return books;
+}
+
+CoreTag toRecord(SQLite::Database& db, const ShelfTree& tree, std::int32_t id)
+{
+    const auto* shelf = tree.find(id);
+    return CoreTag{shelf->id, shelf->name, shelf->parentId, booksOnShelf(db, tree, id)};
+}
+
+void checkName(const std::string& name)
+{
+    TextLimits::check("name", name);
+    if (name.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw CoreError("A shelf name must not be empty");
+    if (name.find(" > ") != std::string::npos)
+        throw CoreError("A shelf name cannot contain \" > \", which separates shelves in a path");
+}
+
+// Checks the parent and that no sibling already bears the name; `self` is the shelf being
+// changed, if any.
+void checkPlace(SQLite::Database& db, const ShelfTree& tree, const std::string& name,
+                std::optional<std::int32_t> parentId, std::optional<std::int32_t> self)
+{
+    if (parentId && !tree.find(*parentId))
+        throw CoreError("Parent shelf " + std::to_string(*parentId) + " not found");
+    if (parentId && self && tree.isSelfOrAncestor(*self, *parentId))
+        throw CoreError("A shelf cannot be moved under itself or one of its sub-shelves");
+    SQLite::Statement sibling(db, "SELECT 1 FROM tags WHERE ifnull(parent_id, 0) = ifnull(?1, 0) "
+                                  "AND name_key = ?2 AND id IS NOT ?3");
+    bindOptional(sibling, 1, parentId);
+    sibling.bind(2, foldCase(name));
+    bindOptional(sibling, 3, self);
+    if (sibling.executeStep())
+        throw CoreError("A shelf named \"" + name + "\" already exists there");
+}
+
+// Binds ?1 name, ?2 its folded form, ?3 parent, ?4 the time of the change.
+void bindShelf(SQLite::Statement& stmt, const std::string& name,
+               std::optional<std::int32_t> parentId)
+{
+    stmt.bind(1, name);
+    stmt.bind(2, foldCase(name));
+    bindOptional(stmt, 3, parentId);
+    stmt.bind(4, utcNowText());
+}
+
+} // namespace
+
+std::vector<CoreTag> ShelfRepository::list() const
+{
+    return db_.read([](SQLite::Database& db) {
+        const auto tree = ShelfTree::load(db);
+        std::vector<CoreTag> tags;
+        tags.reserve(tree.shelves().size());
+        for (const auto& shelf : tree.shelves())
+            tags.push_back(toRecord(db, tree, shelf.id));
+        return tags;
+    });
+}
+
+CoreTag ShelfRepository::create(const std::string& name, std::optional<std::int32_t> parentId)
+{
+    return db_.write([&](SQLite::Database& db) { return createIn(db, name, parentId); });
+}
+
+CoreTag ShelfRepository::createIn(SQLite::Database& db, const std::string& name,
+                                  std::optional<std::int32_t> parentId)
+{
+    checkName(name);
+    checkPlace(db, ShelfTree::load(db), name, parentId, std::nullopt);
+    SQLite::Statement insert(db, "INSERT INTO tags (name, name_key, parent_id, created_at, "
+                                 "updated_at) VALUES (?1, ?2, ?3, ?4, ?4)");
+    bindShelf(insert, name, parentId);
+    insert.exec();
+    const auto id = static_cast<std::int32_t>(db.getLastInsertRowid());
+    return toRecord(db, ShelfTree::load(db), id);
+}
+
+std::optional<CoreTag> ShelfRepository::update(std::int32_t id, const std::string& name,
+                                               std::optional<std::int32_t> parentId)
+{
+    checkName(name);
+    return db_.write([&](SQLite::Database& db) -> std::optional<CoreTag> {
+        const auto before = ShelfTree::load(db);
+        const auto* shelf = before.find(id);
+        if (!shelf)
+            return std::nullopt;
+        checkPlace(db, before, name, parentId, id);
+        const std::string oldName = shelf->name;
+        const auto subtree = before.subtree(id);
+        std::unordered_map<std::int32_t, std::string> oldPaths;
+        for (const auto member : subtree)
+            oldPaths[member] = before.fullPath(member);
+
+        SQLite::Statement change(db, "UPDATE tags SET name = ?1, name_key = ?2, parent_id = ?3, "
+                                     "updated_at = ?4 WHERE id = ?5");
+        bindShelf(change, name, parentId);
+        change.bind(5, id);
+        change.exec();
+
+        const auto after = ShelfTree::load(db);
+        // Old folded subject → the text that replaces it.
+        std::unordered_map<std::string, std::string> replacements;
+        for (const auto member : subtree) {
+            const std::string& oldPath = oldPaths[member];
+            // A root shelf's path is its bare name, which the name rule below handles.
+            if (oldPath != (member == id ? oldName : after.find(member)->name))
+                replacements[foldCase(oldPath)] = after.fullPath(member);
+        }
+        if (oldName != name && after.countNamed(foldCase(oldName), {id}) == 0)
+            replacements[foldCase(oldName)] = name;
+
+        std::vector<std::string> keys;
+        for (const auto& [key, replacement] : replacements)
+            keys.push_back(key);
+        BookRepository::rewriteSubjects(db, keys, [&](const std::string&, const std::string& key) {
+            return std::optional<std::string>(replacements.at(key));
+        });
+        return toRecord(db, after, id);
+    });
+}
+
+bool ShelfRepository::remove(std::int32_t id)
+{
+    return db_.write([id](SQLite::Database& db) {
+        const auto tree = ShelfTree::load(db);
+        if (!tree.find(id))
+            return false;
+        const auto subtree = tree.subtree(id);
+        std::vector<std::string> dropped;
+        for (const auto member : subtree) {
+            // A root shelf's path is its bare name: only the name rule applies to it.
+            if (tree.find(member)->parentId)
+                dropped.push_back(foldCase(tree.fullPath(member)));
+            const auto nameKey = foldCase(tree.find(member)->name);
+            if (tree.countNamed(nameKey, subtree) == 0)
+                dropped.push_back(nameKey);
+        }
+        SQLite::Statement del(db, "DELETE FROM tags WHERE id = ?");
+        del.bind(1, id);
+        del.exec();
+        BookRepository::rewriteSubjects(db, dropped, [](const std::string&, const std::string&) {
+            return std::optional<std::string>();
+        });
+        return true;
+    });
+}
+
+} // namespace vellumora::core::store

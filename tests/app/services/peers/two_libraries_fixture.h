@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/services/api/api_core_fixture.h"
+#include "app/support/hub_program.h"
+#include "app/support/own_address.h"
+
+#include "src/native/api/core_relay.h"
+
+namespace vellumora::testing {
+
+// A and B for real: A is the application with its core loaded through the bridge (local API and
+// peer listener on 127.0.0.1), B a vellumora-core process with its peer listener on 127.0.0.2,
+// and a vellumora-hub process carries the relay mailboxes.
+class TwoLibraries : public ApiCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1");
+        ApiCoreTest::SetUp();
+        PeerNetwork::replaceInstanceForTests(std::make_unique<OwnAddress>());
+        PreferenceStore::instance().setString(QStringLiteral("libraryName"),
+                                              QStringLiteral("Library A"));
+        hub = std::make_unique<HubProgram>();
+        awaitTask(native::setHubUrlFfi(hub->url().toStdString()));
+        awaitTask(native::initIdentityFfi("library-a"));
+        awaitTask(server.post("/api/setup", nlohmann::ordered_json{{"library_name", "Library A"}}));
+        awaitTask(server.post("/api/devices/listener",
+                              nlohmann::ordered_json{{"address", "127.0.0.1"}, {"port", 0}}));
+
+        bDatabase = path(QStringLiteral("b.db"));
+        b = std::make_unique<CoreProgram>(
+            bDatabase, QStringList{"--library-uuid", "library-b", "--hub-url", hub->url()});
+        onB = HttpClient(QStringLiteral("http://127.0.0.1:%1").arg(b->port()));
+        awaitTask(onB.post("/api/setup", nlohmann::ordered_json{{"library_name", "Library B"}}));
+        const HttpResponse listener =
+            awaitTask(onB.post("/api/devices/listener",
+                               nlohmann::ordered_json{{"address", "127.0.0.2"}, {"port", 0}}));
+        urlB = QStringLiteral("http://127.0.0.2:%1").arg(listener.data["port"].get<int>());
+    }
+
+    void TearDown() override
+    {
+        onB = HttpClient();
+        api.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        b.reset();
+        hub.reset();
+        PeerNetwork::replaceInstanceForTests(nullptr);
+        ApiCoreTest::TearDown();
+        qunsetenv("VELLUMORA_ALLOW_LOOPBACK_PEERS");
+        qunsetenv("VELLUMORA_RELAY_REPLY_WAIT_MS");
+    }
+
+    std::int64_t addOnB(const std::string& title, bool isPrivate = false)
+    {
+        const HttpResponse created = awaitTask(onB.post(
+            "/api/books",
+            nlohmann::ordered_json{{"title", title}, {"owned", true}, {"private", isPrivate}}));
+        return created.data.contains("id") ? created.data["id"].get<std::int64_t>()
+                                           : created.data["book"]["id"].get<std::int64_t>();
+    }
+
+    // A and B connected both ways through the relay, B reached by relay only; answers B's id in
+    // A's peer list.
+    std::int64_t connectByRelayOnly()
+    {
+        EXPECT_TRUE(awaitTask(api->setupRelay(hub->url())).isSuccess());
+        EXPECT_TRUE(
+            awaitTask(onB.post("/api/peers/relay/setup",
+                               nlohmann::ordered_json{{"relay_url", hub->url().toStdString()}}))
+                .isSuccess());
+        const nlohmann::ordered_json configB = awaitTask(onB.get("/api/config")).data;
+        ApiService::PeerConnection c;
+        c.name = QStringLiteral("Library B");
+        c.ed25519PublicKey = QString::fromStdString(configB["ed25519_public_key"]);
+        c.relayUrl = QString::fromStdString(configB["relay_url"]);
+        c.mailboxId = QString::fromStdString(configB["mailbox_id"]);
+        c.relayWriteToken = QString::fromStdString(configB["relay_write_token"]);
+        const ApiResponse connected = awaitTask(api->connectPeer(c));
+        EXPECT_EQ(connected.statusCode, 201) << connected.data.dump();
+        // B reads the request and accepts A.
+        awaitTask(onB.post("/api/relay/poll_now"));
+        const auto theirs = awaitTask(onB.get("/api/peers")).data["data"];
+        EXPECT_EQ(theirs.size(), 1u);
+        awaitTask(onB.put(QStringLiteral("/api/peers/%1/status").arg(theirs[0]["id"].get<int>()),
+                          nlohmann::ordered_json{{"status", "active"}}));
+        return connected.data["id"].get<std::int64_t>();
+    }
+
+    std::unique_ptr<HubProgram> hub;
+    std::unique_ptr<CoreProgram> b;
+    QString bDatabase;
+    HttpClient onB;
+    QString urlB;
+};
+
+} // namespace vellumora::testing
