@@ -3,6 +3,7 @@
 #include "services/api/api_service.h"
 #include "services/covers/book_cover_cache_manager.h"
 #include "services/covers/peer_book_cover_cache_manager.h"
+#include "services/http/reply_bounds.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -92,6 +93,8 @@ struct CoverImageLoader::Download
     QPointer<QNetworkReply> reply;
     QStringList keys;
     bool peer = false;
+    // What arrived so far, taken as it comes so that the reply never holds more than a little.
+    QByteArray bytes;
 };
 
 CoverImageLoader& CoverImageLoader::instance()
@@ -270,6 +273,20 @@ CoverImageLoader::Download& CoverImageLoader::startDownload(const QString& addre
     QNetworkRequest request{QUrl(address)};
     QNetworkReply* reply = network_->get(request);
     reply->setProperty("coverAddress", address);
+    // Cut beyond a cover's size or time: the reply then ends with an error, and nothing of it
+    // is kept. The bytes are taken as they come, and the reply reads no further ahead than its
+    // small buffer, so that an endless answer is stopped near the limit.
+    const auto* bounds = new ReplyBounds(reply, kMaxCoverBytes, kDownloadTime);
+    reply->setReadBufferSize(kReadAheadBytes);
+    connect(reply, &QNetworkReply::readyRead, this, [reply, bounds, d = download] {
+        if (bounds->cut())
+            return;
+        d->bytes += reply->readAll();
+        if (d->bytes.size() > kMaxCoverBytes) {
+            d->bytes.clear();
+            reply->abort();
+        }
+    });
     download->reply = reply;
     ++downloadsStarted_;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloaded(reply); });
@@ -312,7 +329,7 @@ void CoverImageLoader::onDownloaded(QNetworkReply* reply)
             finish(key, {}, false);
         return;
     }
-    const QByteArray bytes = reply->readAll();
+    const QByteArray bytes = download->bytes + reply->readAll();
     std::shared_ptr<CoverDiskCache> peerCache;
     if (download->peer)
         peerCache = PeerBookCoverCacheManager::instance();

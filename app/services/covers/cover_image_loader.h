@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,10 +20,10 @@ namespace vellumora {
 
 // Loads cover images for the views: a file of the covers folder, or a network address through
 // the own or the peer disk cache. Images are decoded on worker threads at the width asked for,
-// decoded images are kept in a memory cache bounded in bytes, identical addresses share one
-// download, and a request whose every asker went away is dropped (its download aborted, its
-// decoding skipped). A network image that cannot be loaded is evicted once from its disk cache.
-// Lives on the interface thread; one per process.
+// decoded images are kept in a memory cache bounded in bytes, a download is cut beyond a cover's
+// size or time, identical addresses share one download, and a request whose every asker went away
+// is dropped (its download aborted, its decoding skipped). A network image that cannot be loaded is
+// evicted once from its disk cache. Lives on the interface thread; one per process.
 class CoverImageLoader : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,10 @@ class CoverImageLoader : public QObject
 public:
     static constexpr qint64 kMemoryCacheBytes = 78643200; // 75 MiB
     static constexpr qint64 kDecodeNowPixels = 16 * 1000 * 1000;
+    // A network image beyond this size or still arriving after this time is given up.
+    static constexpr qint64 kMaxCoverBytes = 10 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds kDownloadTime{30000};
+    static constexpr qint64 kReadAheadBytes = 256 * 1024;
 
     // Held by whoever waits for an image; dropping it withdraws the request.
     class Ticket;

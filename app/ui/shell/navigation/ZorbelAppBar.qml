@@ -156,7 +156,6 @@ Item {
             objectName: "barScanButton"
             visible: bar.showScanAndSearch
             ToolTip.text: Texts.tr("scan_isbn", Texts.language)
-            Accessible.name: Texts.tr("scan_isbn", Texts.language)
             ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "qr_code_scanner"; color: "white" }
             onClicked: bar.controller.scanFromBar()
@@ -165,7 +164,6 @@ Item {
             objectName: "barSearchOnlineButton"
             visible: bar.showScanAndSearch
             ToolTip.text: Texts.tr("search_online", Texts.language)
-            Accessible.name: Texts.tr("search_online", Texts.language)
             ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "travel_explore"; color: "white" }
             onClicked: bar.controller.searchOnlineFromBar()
@@ -185,7 +183,6 @@ Item {
         ToolButton {
             objectName: "settingsButton"
             ToolTip.text: Texts.tr("tooltip_open_settings", Texts.language)
-            Accessible.name: Texts.tr("tooltip_open_settings", Texts.language)
             ToolTip.visible: hovered
             ToolTip.delay: 600
             contentItem: MaterialIcon { name: "settings"; color: "white" }
@@ -206,32 +203,32 @@ Item {
                 border.width: 2
                 border.color: Qt.rgba(1, 1, 1, 0.5)
                 clip: true
-                // Our own pictures come from an image provider; an avatar of the image service
-                // goes through the cover loader, like every image from outside.
+                // The mascot is our own picture; the image service's comes through the cover
+                // loader.
                 Image {
                     id: picture
                     objectName: "avatarPicture"
-                    readonly property bool ready: status === Image.Ready
                     anchors.fill: parent
                     anchors.margins: 2
-                    source: bar.controller.avatarUrl.startsWith("image://")
-                            ? bar.controller.avatarUrl : ""
+                    source: bar.controller.avatarIsMascot ? bar.controller.avatarUrl : ""
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
-                    visible: ready
+                    visible: status === Image.Ready
                 }
                 CoverImage {
                     id: servicePicture
                     objectName: "avatarServicePicture"
                     anchors.fill: parent
                     anchors.margins: 2
+                    coverUrl: bar.controller.avatarIsMascot ? "" : bar.controller.avatarUrl
                     radius: width / 2
-                    coverUrl: picture.source.toString().length > 0 ? "" : bar.controller.avatarUrl
-                    visible: status === CoverImage.Ready
+                    fit: "cover"
+                    visible: !bar.controller.avatarIsMascot
                 }
                 MaterialIcon {
                     anchors.centerIn: parent
-                    visible: !picture.ready && servicePicture.status !== CoverImage.Ready
+                    visible: picture.status !== Image.Ready
+                             && servicePicture.status !== CoverImage.Ready
                     name: bar.controller.avatarIsMascot ? "face" : "person"
                     size: 22
                     color: bar.controller.avatarIsMascot ? "#7c4a03" : "#9e9e9e"
@@ -245,7 +242,6 @@ Item {
         ToolButton {
             objectName: "drawerMenuButton"
             ToolTip.text: Texts.tr("tooltip_open_menu", Texts.language)
-            Accessible.name: Texts.tr("tooltip_open_menu", Texts.language)
             ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "menu"; color: "white" }
             onClicked: bar.controller.drawerRequested()
@@ -256,7 +252,6 @@ Item {
         ToolButton {
             objectName: "barBackButton"
             ToolTip.text: Texts.tr("back", Texts.language)
-            Accessible.name: Texts.tr("back", Texts.language)
             ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
             onClicked: bar.router.pop()

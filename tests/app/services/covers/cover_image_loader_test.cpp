@@ -4,6 +4,7 @@
 #include "services/covers/cover_disk_cache.h"
 #include "services/covers/cover_image_loader.h"
 #include "services/covers/peer_book_cover_cache_manager.h"
+#include "support/scripted_answer_server.h"
 #include "utils/covers/cover_source.h"
 
 #include <QBuffer>
@@ -230,6 +231,31 @@ TEST_F(CoverImageLoaderTest, ARequestNobodyWaitsForAnyMoreIsDropped)
     QCoreApplication::processEvents();
     EXPECT_FALSE(answered);
     EXPECT_TRUE(ownEvicted_.isEmpty()) << "a withdrawn request is no failure";
+}
+
+// An image beyond a cover's size, announced or sent without end, is given up: nothing is decoded
+// or kept, and the download stops near the limit.
+TEST_F(CoverImageLoaderTest, AnImageBeyondTheLimitIsGivenUp)
+{
+    using vellumora::testing::ScriptedAnswerServer;
+    for (const auto& script :
+         {ScriptedAnswerServer::sized(CoverImageLoader::kMaxCoverBytes + 1, "image/png"),
+          ScriptedAnswerServer::endless("image/png")}) {
+        const ScriptedAnswerServer huge(script);
+        const QString address = QString::fromStdString(huge.url()) + "/cover.png";
+        bool answered = false;
+        QImage got(1, 1, QImage::Format_RGB32);
+        auto ticket = loader_.request({CoverSource::Kind::Network, address}, 100, false,
+                                      [&](const QImage& i) {
+                                          answered = true;
+                                          got = i;
+                                      });
+        ASSERT_TRUE(waitFor([&] { return answered; }));
+        EXPECT_TRUE(got.isNull());
+        EXPECT_LT(huge.sent(), std::size_t(2 * CoverImageLoader::kMaxCoverBytes));
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_FALSE(BookCoverCacheManager::instance().freshFile(address));
+    }
 }
 
 TEST_F(CoverImageLoaderTest, FilesOfTheCoversFolderAreDecodedAndOthersRefused)

@@ -205,6 +205,21 @@ TEST_P(BackupActionsTest, JsonExportAndRestoreBringABookBack)
         << messages[0].toStdString();
     EXPECT_FALSE(actions->loading()->showing());
     EXPECT_EQ(refreshes, refreshesBefore + 1);
+
+    // A file beyond what the core takes is refused by its size, never read.
+    const QString big = path(QStringLiteral("big.json"));
+    QFile sparse(big);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize((qint64(256) << 20) + 1));
+    sparse.close();
+    answers["openFile"] = [&](const QVariantMap&) -> std::optional<QVariant> {
+        return QUrl::fromLocalFile(big);
+    };
+    messages.clear();
+    awaitTask(actions->restoreCatalogJson());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("error: Erreur de restauration : Exception: "
+                                                   "The file big.json is larger than 256 MiB")});
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Dune"), QStringLiteral("Emma")}));
 }
 
 TEST_P(BackupActionsTest, ExportThatFailsSavesNothing)
