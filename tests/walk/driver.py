@@ -267,14 +267,26 @@ class Walker:
         x, y, w, h = last
         return x + w // 2, y + h // 2
 
-    def click(self, name=None, role=None, description=None, within=None, contains=False):
+    def click(self, name=None, role=None, description=None, within=None, contains=False,
+              until=None):
+        """Clicks a node; with `until`, waits for what the click should bring and taps once more
+        when it does not come (a tap during a page's slide is lost), saying so in the output."""
         acc = name if not isinstance(name, (str, type(None))) else self.expect(
             name, role, description, within, contains)
         self.wait(f"{describe(acc)} to take taps", lambda: _enabled(acc))
-        self.scroll_into_view(acc)
-        x, y = self.centre(acc)
-        pyatspi.Registry.generateMouseEvent(x, y, pyatspi.MOUSE_B1C)
-        time.sleep(0.25)
+        for attempt in range(3 if until else 1):
+            self.scroll_into_view(acc)
+            x, y = self.centre(acc)
+            pyatspi.Registry.generateMouseEvent(x, y, pyatspi.MOUSE_B1C)
+            time.sleep(0.25)
+            if until is None:
+                return acc
+            try:
+                return self.wait(f"what {describe(acc)} brings", until, seconds=5)
+            except WalkFailure:
+                if attempt == 2:
+                    raise
+                print(f"   (tapped {describe(acc)} again: nothing came of the tap)", flush=True)
         return acc
 
     def scroll_into_view(self, acc, height=800):

@@ -112,9 +112,9 @@ def add_by_hand(ui):
     ui.key("Return")
     choose_cover(ui, "cover-red.png")
     ui.gone("No cover yet", "label")
-    ui.click("Save book", "push button")
     # The new book's page.
-    ui.expect("The Left Hand of Darkness", "label")
+    ui.click("Save book", "push button",
+             until=lambda: ui.find("The Left Hand of Darkness", "label"))
     ui.expect("Lend this book", "push button")
     ui.click("Back", "push button")
     ui.expect("The Left Hand of Darkness", contains=True)
@@ -122,8 +122,8 @@ def add_by_hand(ui):
 
 def choose_cover(ui, name):
     """The form's cover from a picture file, through the file dialog."""
-    ui.click(ui.seek("Choose an image file", "push button"))
-    dialog = ui.expect("Choose an image file", "dialog")
+    dialog = ui.click(ui.seek("Choose an image file", "push button"),
+                      until=lambda: ui.find("Choose an image file", "dialog"))
     ui.click(name, "label", within=dialog)
     ui.click("Open", "push button", within=dialog)
     ui.closed("Choose an image file")
@@ -147,8 +147,8 @@ def confirm(ui, dialog):
 
 
 def import_list(ui):
-    ui.click(settings_entry(ui, "Content", "Import a book list"))
-    dialog = ui.expect("Import a book list", "dialog")
+    dialog = ui.click(settings_entry(ui, "Content", "Import a book list"),
+                      until=lambda: ui.find("Import a book list", "dialog"))
     ui.click("books.csv", "label", within=dialog)
     ui.click("Open", "push button", within=dialog)
     ui.expect("6 books imported", contains=True)
@@ -209,8 +209,7 @@ def add_contact(ui):
 def lend_and_return(ui):
     ui.click("Library", "push button")
     ui.click("Persuasion", "label")
-    ui.click("Lend this book", "push button")
-    dialog = ui.expect(role="dialog")
+    dialog = ui.click("Lend this book", "push button", until=lambda: ui.find(role="dialog"))
     ui.click("Borrower", "combo box", within=dialog)
     ui.click("Margaret Dashwood", contains=True)
     ui.click("Lend", "push button", within=ui.expect(role="dialog"))
@@ -223,8 +222,8 @@ def lend_and_return(ui):
 
 
 def export_catalogue(ui, documents):
-    ui.click(settings_entry(ui, "Backup and data", "Export the catalogue"))
-    dialog = ui.expect("Save the catalogue", "dialog")
+    dialog = ui.click(settings_entry(ui, "Backup and data", "Export the catalogue"),
+                      until=lambda: ui.find("Save the catalogue", "dialog"))
     ui.click("Save", "push button", within=dialog)
     saved = ui.expect("Saved to " + documents, contains=True)
     path = saved.name.split("Saved to ", 1)[1].strip()
@@ -242,9 +241,9 @@ def restore_catalogue(ui, exported):
     ui.expect("Middlemarch", "label")
     ui.gone("Ulysses")
 
-    ui.click(settings_entry(ui, "Backup and data", "Import a catalogue file"))
     # Asked first whether the library may be overwritten.
-    confirm(ui, ui.expect(role="dialog"))
+    confirm(ui, ui.click(settings_entry(ui, "Backup and data", "Import a catalogue file"),
+                         until=lambda: ui.find(role="dialog")))
     dialog = ui.expect("Import a catalogue file", "dialog")
     ui.click(os.path.basename(exported), "label", within=dialog)
     ui.click("Open", "push button", within=dialog)
