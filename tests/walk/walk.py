@@ -1,7 +1,9 @@
 """A newcomer's first hour with the built application, in a real window: the tour, the empty
-library, a book added by hand, a book list imported through the file dialog, a search, a book's
-page, a copy with a price, a loan and its return, the catalogue exported to a file and read back,
-another theme and language, and a round of each game. Run by tests/walk/run."""
+library, a book added by hand with a picture for its cover, a book list imported through the file
+dialog, a search, pictures for two imported books, a book's page, a copy with a price, a borrower,
+a loan and its return, the catalogue exported to a file and read back, the dark theme and another
+language, and a round of each game. The pictures, the list and the file dialogs' folder are in
+the fresh profile's documents folder. Run by tests/walk/run."""
 
 import os
 import sys
@@ -54,14 +56,15 @@ def main():
                 "XDG_CONFIG_HOME": os.path.join(home, ".config"),
                 "XDG_CACHE_HOME": os.path.join(home, ".cache"),
                 "QT_QPA_PLATFORM": "xcb", "QT_ACCESSIBILITY": "1",
-                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "LANG": "en_GB.UTF-8",
-                "LC_ALL": "en_GB.UTF-8"})
+                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "LANG": "en_GB.UTF-8"})
     app = App(program, os.path.join(home, "vellumora.log"), env)
     ui = Walker(app)
     started = time.monotonic()
     try:
+        ui.wait("the application on the accessibility bus (at-spi2-core installed?)",
+                app.root, seconds=60)
         journey(ui, documents)
-    except (WalkFailure, Exception) as error:
+    except Exception as error:
         print(f"The walk failed: {error}", flush=True)
         app.stop()
         return 1
@@ -185,8 +188,10 @@ def sales_on(ui):
 
 
 def copy_with_price(ui):
+    # An imported book has no copy yet (the list import records none): one is added here, with
+    # its price, before the book can be lent.
     ui.click("Library", "push button")
-    ui.click("Persuasion", "label")
+    ui.click(ui.seek("Persuasion", "label"))
     ui.click("Copies", "push button")
     ui.click("Add a copy", "push button")
     ui.fill("Price", "12.50")
@@ -208,7 +213,7 @@ def add_contact(ui):
 
 def lend_and_return(ui):
     ui.click("Library", "push button")
-    ui.click("Persuasion", "label")
+    ui.click(ui.seek("Persuasion", "label"))
     dialog = ui.click("Lend this book", "push button", until=lambda: ui.find(role="dialog"))
     ui.click("Borrower", "combo box", within=dialog)
     ui.click("Margaret Dashwood", contains=True)
@@ -235,7 +240,7 @@ def export_catalogue(ui, documents):
 def restore_catalogue(ui, exported):
     # A book deleted after the export comes back with it.
     ui.click("Library", "push button")
-    ui.click("Ulysses", "label")
+    ui.click(ui.seek("Ulysses", "label"))
     ui.click("Delete", "push button")
     confirm(ui, ui.expect("Delete this book?", "dialog"))
     ui.expect("Middlemarch", "label")
