@@ -67,5 +67,5 @@ int main(int argc, char** argv)
 {
     return vellumora::bench::runAppStartsPerSize(
         argc, argv, "BM_LibraryOpen", [](int books) { return openOnce(openProfileFor(books)); },
-        "grid_ms", "library page past the tour");
+        "grid_ms", "library page past the tour", {10'000, 100'000, 500'000});
 }

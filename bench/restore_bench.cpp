@@ -32,7 +32,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace vellumora;
@@ -88,25 +90,22 @@ QCoro::Task<bool> writeArchive(std::string archive, std::string covers)
     co_return true;
 }
 
-// The two archives of the library: with its covers and without.
-struct Archives
+// The archives of the library, each made when a benchmark first needs it: with its covers
+// (gigabytes) and without.
+fs::path archiveOf(bool withCovers)
 {
-    fs::path withCovers;
-    fs::path withoutCovers;
-};
-const Archives& archives()
-{
-    static const Archives made = [] {
-        fs::create_directories(work());
-        copyLibrary(work() / "source.db");
-        openDatabase(work() / "source.db");
-        Archives a{work() / "covers.vlbackup", work() / "plain.vlbackup"};
-        fs::create_directories(work() / "no-covers");
-        runToEnd(writeArchive(a.withCovers.string(), (schedulerData() / "covers-100000").string()));
-        runToEnd(writeArchive(a.withoutCovers.string(), (work() / "no-covers").string()));
-        return a;
-    }();
-    return made;
+    static std::map<bool, fs::path> made;
+    if (const auto it = made.find(withCovers); it != made.end())
+        return it->second;
+    const fs::path source = work() / "source.db";
+    copyLibrary(source);
+    openDatabase(source);
+    fs::create_directories(work() / "no-covers");
+    const fs::path archive = work() / (withCovers ? "covers.vlbackup" : "plain.vlbackup");
+    runToEnd(writeArchive(archive.string(), withCovers
+                                                ? (schedulerData() / "covers-100000").string()
+                                                : (work() / "no-covers").string()));
+    return made[withCovers] = archive;
 }
 
 PreferenceStore& prefs()
@@ -137,7 +136,7 @@ std::unique_ptr<RestoreService> freshLibrary(const fs::path& live, const fs::pat
 
 void readManifest(benchmark::State& state)
 {
-    const std::string archive = archives().withCovers.string();
+    const std::string archive = archiveOf(true).string();
     for (auto _ : state)
         benchmark::DoNotOptimize(runInEventLoop(native::readManifestFfi(archive)));
 }
@@ -152,7 +151,7 @@ template <class T> T stalling(QCoro::Task<T> task, double& stallMs)
 
 void replaceRestore(benchmark::State& state)
 {
-    const fs::path archive = archives().withCovers;
+    const fs::path archive = archiveOf(true);
     const fs::path live = work() / "live.db";
     const fs::path covers = work() / "restored-covers";
     double stall = 0;
@@ -187,7 +186,7 @@ void replaceRestore(benchmark::State& state)
 
 void plainCopy(benchmark::State& state)
 {
-    const fs::path archive = archives().withCovers;
+    const fs::path archive = archiveOf(true);
     const fs::path target = work() / "copy.vlbackup";
     for (auto _ : state) {
         state.PauseTiming();
@@ -198,8 +197,21 @@ void plainCopy(benchmark::State& state)
     fs::remove(target);
 }
 
-// After a replace restore of the archive without covers, the copy the core kept goes back.
-void rollBack(benchmark::State& state)
+// Drops the file's pages from the system's cache, as hours of other work do to a file nobody
+// read meanwhile (after a restore the application starts again on the new library).
+void forgetCachedPages(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// After a replace restore of the archive without covers, the copy the core kept goes back; its
+// pages still in the system's cache, or not.
+void rollBack(benchmark::State& state, bool cold)
 {
     const fs::path live = work() / "live.db";
     const fs::path covers = work() / "rollback-covers";
@@ -207,15 +219,16 @@ void rollBack(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto service = freshLibrary(live, covers);
-        const RestoreOutcome outcome = runInEventLoop(
-            service->restore(QString::fromStdString(archives().withoutCovers.string()),
-                             QStringLiteral("replace"), false));
+        const RestoreOutcome outcome = runInEventLoop(service->restore(
+            QString::fromStdString(archiveOf(false).string()), QStringLiteral("replace"), false));
         const auto point = runInEventLoop(service->latestRollback());
         if (!outcome.summary || !point) {
             state.SkipWithError("no rollback point after the restore");
             break;
         }
         ::sync();
+        if (cold)
+            forgetCachedPages(point->path);
         state.ResumeTiming();
         stalling(
             [](RestoreService& s, QString path) -> QCoro::Task<bool> {
@@ -252,7 +265,7 @@ const fs::path& otherArchive()
 // The archive of the library itself (nothing to add), or of another one (every book added).
 void mergeRestore(benchmark::State& state, bool another)
 {
-    const fs::path archive = another ? otherArchive() : archives().withoutCovers;
+    const fs::path archive = another ? otherArchive() : archiveOf(false);
     const fs::path live = work() / "live.db";
     const fs::path covers = work() / "merge-covers";
     double stall = 0;
@@ -426,10 +439,13 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-    benchmark::RegisterBenchmark("RollBack/100000", rollBack)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    for (const bool cold : {false, true})
+        benchmark::RegisterBenchmark(cold ? "RollBack/100000/point-not-cached"
+                                          : "RollBack/100000/point-cached",
+                                     rollBack, cold)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     benchmark::RegisterBenchmark("SheetRefresh/11", sheetRefresh)->Unit(benchmark::kMillisecond);
     const std::pair<const char*, const char*> settingsActions[] = {
         {kJsonRestore, "catalogue JSON restore from the settings, 100k books"},

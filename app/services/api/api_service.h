@@ -376,6 +376,8 @@ public:
                                      std::shared_ptr<const PeerBookList> books);
     // Asks the core to drop stale stored copies; never fails.
     QCoro::Task<void> cleanupStalePeerBooksCache();
+    // The peer said its catalogue must not be kept: the core drops its copy and keeps none.
+    QCoro::Task<void> forgetPeerBooks(std::int64_t peerId);
     // The catalogue cache of this client.
     PeerCatalogCache& peerCatalogCache() { return *peerCatalogs_; }
 

@@ -14,8 +14,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vellumora {
@@ -95,6 +97,8 @@ struct CoverImageLoader::Download
     bool peer = false;
     // What arrived so far, taken as it comes so that the reply never holds more than a little.
     QByteArray bytes;
+    // Times the server was too busy to answer.
+    int busyRetries = 0;
 };
 
 CoverImageLoader& CoverImageLoader::instance()
@@ -270,6 +274,12 @@ CoverImageLoader::Download& CoverImageLoader::startDownload(const QString& addre
         return *download;
     download = std::make_shared<Download>();
     download->peer = peer;
+    send(address, download);
+    return *download;
+}
+
+void CoverImageLoader::send(const QString& address, const std::shared_ptr<Download>& download)
+{
     QNetworkRequest request{QUrl(address)};
     QNetworkReply* reply = network_->get(request);
     reply->setProperty("coverAddress", address);
@@ -278,6 +288,7 @@ CoverImageLoader::Download& CoverImageLoader::startDownload(const QString& addre
     // small buffer, so that an endless answer is stopped near the limit.
     const auto* bounds = new ReplyBounds(reply, kMaxCoverBytes, kDownloadTime);
     reply->setReadBufferSize(kReadAheadBytes);
+    download->bytes.clear();
     connect(reply, &QNetworkReply::readyRead, this, [reply, bounds, d = download] {
         if (bounds->cut())
             return;
@@ -290,7 +301,29 @@ CoverImageLoader::Download& CoverImageLoader::startDownload(const QString& addre
     download->reply = reply;
     ++downloadsStarted_;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloaded(reply); });
-    return *download;
+}
+
+bool CoverImageLoader::retryWhenBusy(const QString& address,
+                                     const std::shared_ptr<Download>& download,
+                                     QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 503 || download->busyRetries >= kBusyRetries)
+        return false;
+    // The local server fetches only a few peers' covers at once and turns the others away for
+    // a moment: asked again after the wait it names (a few seconds at most).
+    ++download->busyRetries;
+    download->reply = nullptr;
+    download->bytes.clear();
+    const int seconds = std::clamp(reply->rawHeader("Retry-After").toInt(), 1, 5);
+    QTimer::singleShot(std::chrono::seconds(seconds), this,
+                       [this, address, weak = std::weak_ptr<Download>(download)] {
+                           const auto again = weak.lock();
+                           if (!again || downloads_.value(address) != again)
+                               return; // withdrawn meanwhile
+                           send(address, again);
+                       });
+    return true;
 }
 
 void CoverImageLoader::prefetch(const CoverSource& source, bool usePeerCache)
@@ -317,6 +350,8 @@ void CoverImageLoader::onDownloaded(QNetworkReply* reply)
     const auto download = downloads_.value(address);
     if (!download || download->reply != reply)
         return; // withdrawn
+    if (retryWhenBusy(address, download, reply))
+        return;
     downloads_.remove(address);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString finalAddress = reply->url().toString();

@@ -257,14 +257,18 @@ std::optional<std::string> restoreFromRollbackPoint(const fs::path& rollback,
     removeLeftovers(liveDb.parent_path(), stagedPrefix);
     const auto staged = liveDb.parent_path() / (stagedPrefix + randomHex(8) + ".db");
     RemoveOnExit removeStaged(staged);
-    {
-        // Nothing vouches for a file that waited on the disk: check it before it goes in.
-        auto point = openConnection(rollback, Access::ReadOnly);
-        checkIntegrity(point, "The rollback point");
+    try {
+        snapshotDatabase(rollback, staged);
+    } catch (const std::exception& e) {
+        throw CoreError(std::string("The rollback point is not a sound database: ") + e.what());
     }
-    snapshotDatabase(rollback, staged);
     {
         auto db = openConnection(staged, Access::Scratch);
+        // Nothing vouches for a file that waited on the disk: its copy is checked before it goes
+        // in. The copy reads the point from start to end once; checked first, the point was read
+        // in the order of its trees, page by page from the disk when the system no longer held it
+        // (three quarters of a rollback's time).
+        checkIntegrity(db, "The rollback point");
         store::migrateSchema(db);
         // The data changes under the automatic backup's feet: make sure it sees a change.
         auto live = openConnection(liveDb, Access::ReadOnly);

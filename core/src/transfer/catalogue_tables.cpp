@@ -7,6 +7,8 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <map>
+#include <unordered_map>
 
 namespace vellumora::core::transfer {
 
@@ -118,17 +120,30 @@ void CatalogueTables::clearIn(SQLite::Database& db)
 void CatalogueTables::rebuildDerived(SQLite::Database& db)
 {
     db.exec("DELETE FROM book_subjects");
+    // Books share a few shelf lists: each is read once, and each key's books go in with one
+    // statement (the ids as a JSON array) rather than a statement per book and key.
+    std::unordered_map<std::string, std::vector<std::string>> keysOfList;
+    std::map<std::string, std::string> idsOfKey;
     SQLite::Statement books(db, "SELECT id, subjects FROM books WHERE subjects IS NOT NULL");
-    SQLite::Statement insert(
-        db, "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) VALUES (?, ?)");
     while (books.executeStep()) {
-        const auto id = books.getColumn(0).getInt64();
-        for (const auto& key : store::BookRepository::subjectKeys(books.getColumn(1).getString())) {
-            insert.bind(1, id);
-            insert.bind(2, key);
-            insert.exec();
-            insert.reset();
+        const std::string list = books.getColumn(1).getString();
+        auto known = keysOfList.find(list);
+        if (known == keysOfList.end())
+            known = keysOfList.emplace(list, store::BookRepository::subjectKeys(list)).first;
+        const std::string id = std::to_string(books.getColumn(0).getInt64());
+        for (const auto& key : known->second) {
+            std::string& ids = idsOfKey[key];
+            ids.append(ids.empty() ? "[" : ",").append(id);
         }
+    }
+    SQLite::Statement insert(db, "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) "
+                                 "SELECT value, ?2 FROM json_each(?1)");
+    for (auto& [key, ids] : idsOfKey) {
+        ids += ']';
+        insert.bind(1, ids);
+        insert.bind(2, key);
+        insert.exec();
+        insert.reset();
     }
 }
 

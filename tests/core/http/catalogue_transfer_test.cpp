@@ -165,6 +165,10 @@ TEST_F(CatalogueTransfer, ImportLogsWhatItReplacesAndLeavesNothingPointingAtTheO
     faulty["tables"]["copies"]["rows"][0][1] = 999999;
     ASSERT_EQ(send("POST", "/api/import", faulty.dump()).status, 400);
     EXPECT_EQ(query(schemaRows), schema);
+    // And the library's writes check references again: a deleted book takes its notes along.
+    const auto noted = query("SELECT book_id FROM book_notes").at(0);
+    exec("DELETE FROM books WHERE id = " + noted);
+    EXPECT_THAT(query("SELECT id FROM book_notes WHERE book_id = " + noted), ::testing::IsEmpty());
 }
 
 TEST_F(CatalogueTransfer, AppendAddsTheBooksAndContactsWithNewIdsAllOrNone)
