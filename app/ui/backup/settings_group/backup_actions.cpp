@@ -95,9 +95,9 @@ QString chosenFilePath(const QVariant& answer)
     return answer.toString();
 }
 
-QVariantMap openFileArgs(const QString& filter)
+QVariantMap openFileArgs(const QString& filter, const QString& title)
 {
-    return {{QStringLiteral("nameFilters"), QStringList{filter}}};
+    return {{QStringLiteral("nameFilters"), QStringList{filter}}, {QStringLiteral("title"), title}};
 }
 
 std::optional<QString> errorField(const ApiResponse& reply)
@@ -313,8 +313,9 @@ QCoro::Task<void> BackupActions::restoreCatalogJson()
     const auto confirmed = co_await d_.prompts.ask(QStringLiteral("confirm"), confirmation);
     if (!self || !confirmed || !confirmed->toBool())
         co_return;
-    const auto chosen = co_await d_.prompts.ask(QStringLiteral("openFile"),
-                                                openFileArgs(QStringLiteral("JSON (*.json)")));
+    const auto chosen = co_await d_.prompts.ask(
+        QStringLiteral("openFile"),
+        openFileArgs(QStringLiteral("JSON (*.json)"), text("backup_restore_title")));
     if (!self || !chosen || chosenFilePath(*chosen).isEmpty())
         co_return;
 
