@@ -144,6 +144,22 @@ ConnectionOffer ConnectionOffer::fromJson(const Json& body)
     return offer;
 }
 
+NewPeer ConnectionOffer::toNewPeer() const
+{
+    NewPeer peer;
+    peer.name = name;
+    peer.url = url;
+    peer.libraryUuid = libraryUuid;
+    peer.ed25519PublicKey = ed25519PublicKey;
+    peer.x25519PublicKey = x25519PublicKey;
+    peer.relayUrl = relayUrl;
+    peer.mailboxId = mailboxId;
+    if (relayWriteToken)
+        peer.relayWriteToken.emplace(*relayWriteToken);
+    peer.keyExchangeDone = ed25519PublicKey && x25519PublicKey;
+    return peer;
+}
+
 std::string PeerExchange::ownName() const
 {
     if (const auto name = CoreContext::instance().libraryName())
@@ -200,19 +216,9 @@ std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffe
     if (installation_.keys &&
         offer.ed25519PublicKey == crypto::toHex(installation_.keys->ed25519().data(), 32))
         return std::nullopt; // ourselves
-    NewPeer peer;
-    peer.name = offer.name;
-    peer.url = offer.url;
+    NewPeer peer = offer.toNewPeer();
     peer.status = "pending";
     peer.connectionStatus = "pending";
-    peer.libraryUuid = offer.libraryUuid;
-    peer.ed25519PublicKey = offer.ed25519PublicKey;
-    peer.x25519PublicKey = offer.x25519PublicKey;
-    peer.relayUrl = offer.relayUrl;
-    peer.mailboxId = offer.mailboxId;
-    if (offer.relayWriteToken)
-        peer.relayWriteToken.emplace(*offer.relayWriteToken);
-    peer.keyExchangeDone = offer.ed25519PublicKey && offer.x25519PublicKey;
     const auto now = std::chrono::system_clock::now();
     const auto id =
         peers.addPending(peer, kMaxPendingPeers, store::utcText(now - kPendingPeerLifetime));

@@ -6,6 +6,7 @@
 
 #include "app/data/core_modes_fixture.h"
 #include "app/support/log_capture.h"
+#include "app/support/wait_until.h"
 #include "app/ui/support/snack_messages.h"
 #include "app/ui/support/view_scene.h"
 #include "support/scoped_connection.h"
@@ -115,12 +116,7 @@ protected:
         return static_cast<int>(contacts.data["contacts"].size());
     }
 
-    static void settle(int ms = 100)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 100) { vellumora::testing::pauseFor(ms); }
 
     std::unique_ptr<CoreProgram> source;
     HttpClient sourceApi;
