@@ -2,43 +2,66 @@
 
 #include <sodium.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
+#include <string_view>
 
 namespace vellumora::base {
 
 namespace {
 
-constexpr std::size_t kKeySize = 32;
-constexpr std::string_view kContext = "vellumora-pairing-check-v1";
+constexpr std::string_view kCommitmentContext = "vellumora-pairing-commitment-v1";
+constexpr std::string_view kCodeContext = "vellumora-pairing-check-v2";
+
+bool sized(Bytes key, std::size_t size)
+{
+    return key.size() == size;
+}
+
+void add(crypto_generichash_state& state, Bytes bytes)
+{
+    crypto_generichash_update(&state, bytes.data(), bytes.size());
+}
+
+void add(crypto_generichash_state& state, std::string_view text)
+{
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(text.data()),
+                              text.size());
+}
 
 } // namespace
 
-std::string pairingCheckCode(std::span<const std::uint8_t> ed25519A,
-                             std::span<const std::uint8_t> x25519A,
-                             std::span<const std::uint8_t> ed25519B,
-                             std::span<const std::uint8_t> x25519B)
+std::optional<std::array<std::uint8_t, 32>> pairingCommitment(Bytes ed25519, Bytes x25519,
+                                                              Bytes nonce)
 {
-    for (const auto key : {ed25519A, x25519A, ed25519B, x25519B})
-        if (key.size() != kKeySize)
+    if (!sized(ed25519, kPairingKeySize) || !sized(x25519, kPairingKeySize) ||
+        !sized(nonce, kPairingNonceSize) || sodium_init() < 0)
+        return std::nullopt;
+    std::array<std::uint8_t, 32> commitment{};
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, commitment.size());
+    add(state, kCommitmentContext);
+    add(state, ed25519);
+    add(state, x25519);
+    add(state, nonce);
+    crypto_generichash_final(&state, commitment.data(), commitment.size());
+    return commitment;
+}
+
+std::string pairingCheckCode(const PairingJoiner& joiner, const PairingOfferer& offerer)
+{
+    for (const auto key : {joiner.ed25519, joiner.x25519, offerer.ed25519, offerer.x25519})
+        if (!sized(key, kPairingKeySize))
             return {};
-    if (sodium_init() < 0)
+    if (!sized(joiner.nonce, kPairingNonceSize) || !sized(offerer.nonce, kPairingNonceSize) ||
+        sodium_init() < 0)
         return {};
-    const bool aFirst =
-        std::lexicographical_compare(ed25519A.begin(), ed25519A.end(), ed25519B.begin(),
-                                     ed25519B.end()) ||
-        std::equal(ed25519A.begin(), ed25519A.end(), ed25519B.begin(), ed25519B.end());
-    const auto first = aFirst ? std::array{ed25519A, x25519A} : std::array{ed25519B, x25519B};
-    const auto second = aFirst ? std::array{ed25519B, x25519B} : std::array{ed25519A, x25519A};
 
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
-    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(kContext.data()),
-                              kContext.size());
-    for (const auto& pair : {first, second})
-        for (const auto key : pair)
-            crypto_generichash_update(&state, key.data(), key.size());
+    add(state, kCodeContext);
+    for (const auto part : {joiner.ed25519, joiner.x25519, offerer.ed25519, offerer.x25519,
+                            joiner.nonce, offerer.nonce})
+        add(state, part);
     std::array<std::uint8_t, crypto_generichash_BYTES> digest{};
     crypto_generichash_final(&state, digest.data(), digest.size());
 
@@ -51,7 +74,7 @@ std::string pairingCheckCode(std::span<const std::uint8_t> ed25519A,
     return text;
 }
 
-bool sameKey(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
+bool sameKey(Bytes a, Bytes b)
 {
     return a.size() == b.size() && (a.empty() || sodium_memcmp(a.data(), b.data(), a.size()) == 0);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The main function of the programs that start the application of this build as fresh processes
-// over a profile per catalogue size (10k and 100k books).
+// over a profile per catalogue size (10k and 100k books unless told).
 
 #include "fresh_process.h"
 
@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vellumora::bench {
 
@@ -20,7 +21,8 @@ namespace vellumora::bench {
 // "<books> books, " + `what`.
 inline int runAppStartsPerSize(int argc, char** argv, const char* name,
                                const std::function<Figures(int books)>& once, const char* timed,
-                               const std::string& what)
+                               const std::string& what,
+                               const std::vector<int>& sizes = {10'000, 100'000})
 {
     QCoreApplication app(argc, argv);
     FreshRuns runs;
@@ -37,14 +39,13 @@ inline int runAppStartsPerSize(int argc, char** argv, const char* name,
                                          state, std::to_string(books), [&] { return once(books); },
                                          timed);
                                  })
-        ->Arg(10'000)
-        ->Arg(100'000)
+        ->ArgsProduct({std::vector<std::int64_t>(sizes.begin(), sizes.end())})
         ->Iterations(freshRuns())
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const int books : {10'000, 100'000})
+    for (const int books : sizes)
         runs.print(std::to_string(books), std::to_string(books) + " books, " + what);
     benchmark::Shutdown();
     return 0;

@@ -8,7 +8,7 @@
 //   rss_before  resident MiB before the load, rss_peak the highest resident size of the process,
 //   rss_held    resident MiB with the list loaded, rss_after once the list and the repository that
 //               shares it are gone and the freed memory handed back as the next load does
-// Both modes on the same library of 10k and 100k books; the summary at the end gives min /
+// Both modes on the same library of 10k, 100k and 500k books; the summary at the end gives min /
 // median / max of the fresh processes (VELLUMORA_FRESH_RUNS, 5 by default) and the load average.
 
 #include "catalogue_fill.h"
@@ -108,6 +108,9 @@ std::string library(int count)
 
 bench::FreshRuns g_runs;
 
+// How each figure grows with the library.
+constexpr int kSizes[] = {10'000, 100'000, 500'000};
+
 std::string key(bool bridge, int count)
 {
     return std::string(bridge ? "bridge" : "http") + "/" + std::to_string(count);
@@ -134,7 +137,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    for (const int count : {10'000, 100'000})
+    for (const int count : kSizes)
         for (const bool bridge : {true, false})
             benchmark::RegisterBenchmark(bridge ? "FirstLoadBridgeMode" : "FirstLoadHttpMode",
                                          FirstLoad, bridge)
@@ -144,7 +147,7 @@ int main(int argc, char** argv)
                 ->UseManualTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const int count : {10'000, 100'000})
+    for (const int count : kSizes)
         for (const bool bridge : {true, false})
             g_runs.print(key(bridge, count), std::to_string(count) + " books, " +
                                                  (bridge ? "bridge" : "HTTP") +

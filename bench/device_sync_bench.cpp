@@ -32,6 +32,17 @@ namespace {
 
 constexpr int kOperations = 10'000;
 
+// A device paired and confirmed on this side, as after its check code was compared.
+std::int32_t linkConfirmed(core::store::Database& db, const std::string& name,
+                           std::span<const std::uint8_t> ed25519,
+                           std::span<const std::uint8_t> x25519)
+{
+    core::devices::LinkedDeviceRepository devices(db);
+    const auto id = devices.link(name, ed25519, x25519, std::string("000 000"));
+    devices.confirm(id);
+    return id;
+}
+
 std::filesystem::path benchDir(const char* name)
 {
     const auto dir = std::filesystem::temp_directory_path() / name;
@@ -51,7 +62,7 @@ public:
         const auto file = dir / "office.db";
         {
             auto db = core::store::Database::open(file);
-            core::devices::LinkedDeviceRepository(*db).link("Laptop", laptopEd25519, laptopX25519);
+            linkConfirmed(*db, "Laptop", laptopEd25519, laptopX25519);
         }
         bench::fillCatalogue(file, kOperations);
         process_.setProgram(QCoreApplication::applicationDirPath() +
@@ -113,8 +124,7 @@ void PushAndPullOf10kOperations(benchmark::State& state)
     core::CoreContext::instance().initIdentity("bench-library", created);
     const auto laptop = core::devices::LocalInstallation::current();
     OfficeProcess office(dir, laptop.keys->ed25519(), laptop.keys->x25519());
-    const auto device = core::devices::LinkedDeviceRepository(*laptop.database)
-                            .link("Office", office.ed25519, office.x25519);
+    const auto device = linkConfirmed(*laptop.database, "Office", office.ed25519, office.x25519);
     core::devices::SyncBackfill(*laptop.database).run();
 
     double pushMs = 0, pullMs = 0;

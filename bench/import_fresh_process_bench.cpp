@@ -6,7 +6,8 @@
 // library and into a library that already holds 100k books. Beside it, SQLite's own speed on the
 // CSV rows: one prepared INSERT into the books table of a fresh library (its indexes and triggers
 // included) in one transaction, from the parsed rows. The summary gives min / median / max of
-// the fresh processes (VELLUMORA_FRESH_RUNS, 5 by default) and the load average.
+// the fresh processes (VELLUMORA_FRESH_RUNS, 5 by default) and the load average. How the CSV
+// import into an empty library in bridge mode grows with the list: 10k, 100k and 500k rows.
 
 #include "../tests/fixtures/book_lists/xlsx_writer.h"
 #include "catalogue_fill.h"
@@ -49,13 +50,13 @@ const fs::path& folder()
     return dir;
 }
 
-std::string csvFile()
+std::string csvFile(int rows = kRows)
 {
-    const auto file = folder() / "books.csv";
+    const auto file = folder() / ("books-" + std::to_string(rows) + ".csv");
     if (!fs::exists(file)) {
         std::ofstream out(file);
         out << "Title,Author,ISBN,Publisher,Year\n";
-        for (int i = 0; i < kRows; ++i)
+        for (int i = 0; i < rows; ++i)
             out << "\"Book " << i << ", volume 1\",Author " << i % 500 << ",=\"978"
                 << 1000000000 + i << "\",Publisher " << i % 40 << "," << 1950 + i % 70 << "\n";
     }
@@ -105,7 +106,7 @@ std::string readAll(const std::string& file)
     return text.str();
 }
 
-// The fresh process: `--fresh-process <bridge|http> <library> <list file>`.
+// The fresh process: `--fresh-process <bridge|http> <library> <list file> <rows>`.
 int importOnce(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -122,8 +123,9 @@ int importOnce(int argc, char** argv)
     const double start = bench::monotonicMs();
     const ApiResponse reply = runInEventLoop(api.importBooks(QString::fromStdString(argv[4])));
     const double ms = bench::monotonicMs() - start;
+    const int rows = std::atoi(argv[5]);
     const int expected =
-        booklist::isWorkbookName(argv[4]) ? kRows - kRows / 10 : kRows; // wishes are skipped
+        booklist::isWorkbookName(argv[4]) ? rows - rows / 10 : rows; // wishes are skipped
     if (!reply.hasStatus(200) || reply.data.value("imported", 0) < expected) {
         std::fprintf(stderr, "import failed: %s\n", reply.data.dump().c_str());
         return 3;
@@ -192,18 +194,24 @@ int sqliteOnce(char** argv)
 
 bench::FreshRuns g_runs;
 
-// `what`: "<csv|xlsx>/<bridge|http>/<empty|100k>", or "sqlite".
-void ImportList(benchmark::State& state, const std::string& what)
+std::string key(const std::string& what, int rows)
+{
+    return rows == kRows ? what : what + "/" + std::to_string(rows);
+}
+
+// `what`: "<csv|xlsx>/<bridge|http>/<empty|100k>", or "sqlite"; lists of `rows` rows (CSV only
+// for other sizes than kRows).
+void ImportList(benchmark::State& state, const std::string& what, int rows)
 {
     const bool sqlite = what == "sqlite";
     const bool xlsx = what.starts_with("xlsx");
     const std::string mode = what.find("/bridge/") != std::string::npos ? "bridge" : "http";
     g_runs.run(
-        state, what,
+        state, key(what, rows),
         [&] {
-            return std::vector<std::string>{sqlite ? "sqlite" : mode,
-                                            target(what.ends_with("100k")),
-                                            xlsx ? xlsxFile() : csvFile()};
+            return std::vector<std::string>{
+                sqlite ? "sqlite" : mode, target(what.ends_with("100k")),
+                xlsx ? xlsxFile() : csvFile(rows), std::to_string(rows)};
         },
         "import_ms");
 }
@@ -213,7 +221,7 @@ void ImportList(benchmark::State& state, const std::string& what)
 int main(int argc, char** argv)
 {
     if (bench::isFreshProcess(argc, argv)) {
-        if (argc < 5)
+        if (argc < 6)
             return 2;
         try {
             return std::string(argv[2]) == "sqlite" ? sqliteOnce(argv) : importOnce(argc, argv);
@@ -229,7 +237,16 @@ int main(int argc, char** argv)
                 kinds.push_back(std::string(list) + "/" + mode + "/" + into);
     kinds.push_back("sqlite");
     for (const auto& what : kinds)
-        benchmark::RegisterBenchmark(("ImportList100k/" + what).c_str(), ImportList, what)
+        benchmark::RegisterBenchmark(("ImportList100k/" + what).c_str(), ImportList, what, kRows)
+            ->Iterations(bench::freshRuns())
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+    const std::string scaled = "csv/bridge/empty";
+    constexpr int kOtherSizes[] = {10'000, 500'000};
+    for (const int rows : kOtherSizes)
+        benchmark::RegisterBenchmark(
+            ("ImportList" + std::to_string(rows / 1000) + "k/" + scaled).c_str(), ImportList,
+            scaled, rows)
             ->Iterations(bench::freshRuns())
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime();
@@ -239,6 +256,8 @@ int main(int argc, char** argv)
         g_runs.print(what, what == "sqlite"
                                ? "CSV of 100k rows, one prepared INSERT in plain SQLite"
                                : what + ", 100k rows");
+    for (const int rows : kOtherSizes)
+        g_runs.print(key(scaled, rows), scaled + ", " + std::to_string(rows / 1000) + "k rows");
     fs::remove_all(folder());
     benchmark::Shutdown();
     return 0;

@@ -1,9 +1,9 @@
 // links: native_lib_app_obj Qt6::Core
 // The library page as a user meets it: the application of this build started as a fresh process
-// on a profile past the onboarding tour, with 10k and 100k books that have cover addresses, until
-// the cover grid has painted titles and the interface thread is idle. (app_start_bench measures
-// the other path, a fresh profile that lands on the tour, to its first frame.) The application's
-// probe (VELLUMORA_LIBRARY_OPEN_PROBE) reports, from the start of the process:
+// on a profile past the onboarding tour, with 10k, 100k and 500k books that have cover addresses,
+// until the cover grid has painted titles and the interface thread is idle. (app_start_bench
+// measures the other path, a fresh profile that lands on the tour, to its first frame.) The
+// application's probe (VELLUMORA_LIBRARY_OPEN_PROBE) reports, from the start of the process:
 //   first_frame_ms  its first frame
 //   grid_ms         the first frame with tiles in the cover grid
 //   view_ms         the first frame with a tile in every cell the grid shows (its first view is
@@ -67,5 +67,5 @@ int main(int argc, char** argv)
 {
     return vellumora::bench::runAppStartsPerSize(
         argc, argv, "BM_LibraryOpen", [](int books) { return openOnce(openProfileFor(books)); },
-        "grid_ms", "library page past the tour");
+        "grid_ms", "library page past the tour", {10'000, 100'000, 500'000});
 }

@@ -4,11 +4,17 @@
 // (~3.5 GB) beside a plain copy of the archive's bytes, with the resident memory it added and
 // the event loop's longest stall; a merge of the archive without covers into a 100k library; the
 // rollback of the database the core kept; and the archive sheet's refresh (11 archives and the
-// rollback points). The library and covers are those of backup_scheduler_bench (made there
-// once); everything made here is removed at the end.
+// rollback points). From the settings, each in a fresh process as a user meets it: the catalogue's
+// JSON restore (the confirmation and the file answered, until its message shows) and the full
+// backup without covers (the form and the file answered), with the longest stall and the peak of
+// resident memory; min / median / max of the processes (VELLUMORA_FRESH_RUNS, 5 by default) and
+// the load average are printed at the end. The library and covers are those of
+// backup_scheduler_bench (made there once); the disk is flushed before each timed run, so that one
+// run's writes are not paid by the next; everything made here is removed at the end.
 
 #include "fresh_process.h"
 #include "open_library.h"
+#include "settings_backup_actions.h"
 #include "stall_meter.h"
 
 #include "services/backup/restore_service.h"
@@ -19,12 +25,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <SQLiteCpp/Database.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace vellumora;
 namespace fs = std::filesystem;
@@ -44,7 +55,11 @@ const fs::path& schedulerData()
 }
 const fs::path& work()
 {
-    static const fs::path dir = dataRoot() / "vellumora-restore-bench";
+    static const fs::path dir = [] {
+        fs::path made = dataRoot() / "vellumora-restore-bench";
+        fs::create_directories(made);
+        return made;
+    }();
     return dir;
 }
 
@@ -75,25 +90,22 @@ QCoro::Task<bool> writeArchive(std::string archive, std::string covers)
     co_return true;
 }
 
-// The two archives of the library: with its covers and without.
-struct Archives
+// The archives of the library, each made when a benchmark first needs it: with its covers
+// (gigabytes) and without.
+fs::path archiveOf(bool withCovers)
 {
-    fs::path withCovers;
-    fs::path withoutCovers;
-};
-const Archives& archives()
-{
-    static const Archives made = [] {
-        fs::create_directories(work());
-        copyLibrary(work() / "source.db");
-        openDatabase(work() / "source.db");
-        Archives a{work() / "covers.vlbackup", work() / "plain.vlbackup"};
-        fs::create_directories(work() / "no-covers");
-        runToEnd(writeArchive(a.withCovers.string(), (schedulerData() / "covers-100000").string()));
-        runToEnd(writeArchive(a.withoutCovers.string(), (work() / "no-covers").string()));
-        return a;
-    }();
-    return made;
+    static std::map<bool, fs::path> made;
+    if (const auto it = made.find(withCovers); it != made.end())
+        return it->second;
+    const fs::path source = work() / "source.db";
+    copyLibrary(source);
+    openDatabase(source);
+    fs::create_directories(work() / "no-covers");
+    const fs::path archive = work() / (withCovers ? "covers.vlbackup" : "plain.vlbackup");
+    runToEnd(writeArchive(archive.string(), withCovers
+                                                ? (schedulerData() / "covers-100000").string()
+                                                : (work() / "no-covers").string()));
+    return made[withCovers] = archive;
 }
 
 PreferenceStore& prefs()
@@ -124,7 +136,7 @@ std::unique_ptr<RestoreService> freshLibrary(const fs::path& live, const fs::pat
 
 void readManifest(benchmark::State& state)
 {
-    const std::string archive = archives().withCovers.string();
+    const std::string archive = archiveOf(true).string();
     for (auto _ : state)
         benchmark::DoNotOptimize(runInEventLoop(native::readManifestFfi(archive)));
 }
@@ -139,7 +151,7 @@ template <class T> T stalling(QCoro::Task<T> task, double& stallMs)
 
 void replaceRestore(benchmark::State& state)
 {
-    const fs::path archive = archives().withCovers;
+    const fs::path archive = archiveOf(true);
     const fs::path live = work() / "live.db";
     const fs::path covers = work() / "restored-covers";
     double stall = 0;
@@ -150,6 +162,7 @@ void replaceRestore(benchmark::State& state)
         fs::create_directories(covers);
         auto service = freshLibrary(live, covers);
         const double before = bench::statusMiB("VmRSS");
+        ::sync();
         state.ResumeTiming();
         const RestoreOutcome outcome =
             stalling(service->restore(QString::fromStdString(archive.string()),
@@ -173,7 +186,7 @@ void replaceRestore(benchmark::State& state)
 
 void plainCopy(benchmark::State& state)
 {
-    const fs::path archive = archives().withCovers;
+    const fs::path archive = archiveOf(true);
     const fs::path target = work() / "copy.vlbackup";
     for (auto _ : state) {
         state.PauseTiming();
@@ -184,8 +197,21 @@ void plainCopy(benchmark::State& state)
     fs::remove(target);
 }
 
-// After a replace restore of the archive without covers, the copy the core kept goes back.
-void rollBack(benchmark::State& state)
+// Drops the file's pages from the system's cache, as hours of other work do to a file nobody
+// read meanwhile (after a restore the application starts again on the new library).
+void forgetCachedPages(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// After a replace restore of the archive without covers, the copy the core kept goes back; its
+// pages still in the system's cache, or not.
+void rollBack(benchmark::State& state, bool cold)
 {
     const fs::path live = work() / "live.db";
     const fs::path covers = work() / "rollback-covers";
@@ -193,14 +219,16 @@ void rollBack(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto service = freshLibrary(live, covers);
-        const RestoreOutcome outcome = runInEventLoop(
-            service->restore(QString::fromStdString(archives().withoutCovers.string()),
-                             QStringLiteral("replace"), false));
+        const RestoreOutcome outcome = runInEventLoop(service->restore(
+            QString::fromStdString(archiveOf(false).string()), QStringLiteral("replace"), false));
         const auto point = runInEventLoop(service->latestRollback());
         if (!outcome.summary || !point) {
             state.SkipWithError("no rollback point after the restore");
             break;
         }
+        ::sync();
+        if (cold)
+            forgetCachedPages(point->path);
         state.ResumeTiming();
         stalling(
             [](RestoreService& s, QString path) -> QCoro::Task<bool> {
@@ -211,19 +239,44 @@ void rollBack(benchmark::State& state)
     }
     fs::remove_all(covers);
     state.counters["stall_ms"] = stall;
+    state.counters["load_avg"] = bench::loadAverage();
 }
 
-void mergeRestore(benchmark::State& state)
+// The archive of another library of 100k books (every book new here): the library with other
+// titles and ISBNs.
+const fs::path& otherArchive()
 {
+    static const fs::path made = [] {
+        const fs::path other = work() / "other.db";
+        copyLibrary(other);
+        {
+            SQLite::Database db(other.string(), SQLite::OPEN_READWRITE);
+            db.exec("UPDATE books SET title = title || ', second series', isbn = '979' || "
+                    "substr(isbn, 4)");
+        }
+        openDatabase(other);
+        const fs::path archive = work() / "other.vlbackup";
+        runToEnd(writeArchive(archive.string(), (work() / "no-covers").string()));
+        return archive;
+    }();
+    return made;
+}
+
+// The archive of the library itself (nothing to add), or of another one (every book added).
+void mergeRestore(benchmark::State& state, bool another)
+{
+    const fs::path archive = another ? otherArchive() : archiveOf(false);
     const fs::path live = work() / "live.db";
     const fs::path covers = work() / "merge-covers";
     double stall = 0;
+    std::int64_t books = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto service = freshLibrary(live, covers);
+        ::sync();
         state.ResumeTiming();
         const RestoreOutcome outcome =
-            stalling(service->restore(QString::fromStdString(archives().withoutCovers.string()),
+            stalling(service->restore(QString::fromStdString(archive.string()),
                                       QStringLiteral("merge"), false),
                      stall);
         if (!outcome.summary) {
@@ -233,9 +286,12 @@ void mergeRestore(benchmark::State& state)
             state.SkipWithError(why.c_str());
             break;
         }
+        books = outcome.summary->booksAfter;
     }
     fs::remove_all(covers);
     state.counters["stall_ms"] = stall;
+    state.counters["books_after"] = double(books);
+    state.counters["load_avg"] = bench::loadAverage();
 }
 
 // What the archive sheet does when it opens: list the folder, ask for the rollback points.
@@ -257,10 +313,104 @@ void sheetRefresh(benchmark::State& state)
     }
 }
 
+// ---- from the settings, in fresh processes -------------------------------------------------
+
+constexpr const char* kJsonRestore = "json-restore";
+constexpr const char* kFullBackup = "full-backup";
+
+// The catalogue JSON of the library, written once by the settings' export.
+const fs::path& catalogueJson()
+{
+    static const fs::path made = [] {
+        const fs::path file = work() / "catalogue.json";
+        const fs::path library = work() / "exported.db";
+        copyLibrary(library);
+        openDatabase(library);
+        bench::SettingsBackupActions settings(prefs(), QString());
+        settings.answers["saveFile"] =
+            bench::SettingsBackupActions::file(QString::fromStdString(file.string()));
+        runInEventLoop([](BackupActions& actions) -> QCoro::Task<bool> {
+            co_await actions.exportCatalogJson();
+            co_return true;
+        }(settings.actions()));
+        return file;
+    }();
+    return made;
+}
+
+// The fresh process: `--fresh-process <json-restore|full-backup> <library> <file>`: the library
+// opened, then the settings' action timed until its message shows.
+int settingsActionOnce(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!bench::loadCore())
+        return 2;
+    const std::string what = argv[2];
+    runToEnd(native::initBackend(argv[3]));
+    fs::create_directories(work() / "no-covers");
+    bench::SettingsBackupActions settings(prefs(),
+                                          QString::fromStdString((work() / "no-covers").string()));
+    const QString file = QString::fromStdString(argv[4]);
+    settings.answers["confirm"] = bench::SettingsBackupActions::yes();
+    settings.answers["openFile"] = bench::SettingsBackupActions::file(file);
+    settings.answers["saveFile"] = bench::SettingsBackupActions::file(file);
+    settings.answers["fullBackup"] = bench::SettingsBackupActions::fullBackupForm(kSecret);
+    const double start = bench::monotonicMs();
+    double stall = 0;
+    stalling(
+        [](BackupActions& actions, bool restore) -> QCoro::Task<bool> {
+            if (restore)
+                co_await actions.restoreCatalogJson();
+            else
+                co_await actions.runFullBackup();
+            co_return true;
+        }(settings.actions(), what == kJsonRestore),
+        stall);
+    const double ms = bench::monotonicMs() - start;
+    if (!settings.lastMessage.startsWith(QStringLiteral("success"))) {
+        std::fprintf(stderr, "%s failed: %s\n", what.c_str(),
+                     settings.lastMessage.toUtf8().constData());
+        return 3;
+    }
+    bench::report("ms", ms);
+    bench::report("stall_ms", stall);
+    bench::report("rss_peak_MiB", bench::statusMiB("VmHWM"));
+    return 0;
+}
+
+bench::FreshRuns g_settingsRuns;
+
+void fromTheSettings(benchmark::State& state, std::string what)
+{
+    const bool restore = what == kJsonRestore;
+    const fs::path file = restore ? catalogueJson() : work() / "settings.vlbackup";
+    const fs::path live = work() / "settings-live.db";
+    g_settingsRuns.runEach(
+        state, what,
+        [&] {
+            copyLibrary(live);
+            if (!restore)
+                fs::remove(file);
+            ::sync();
+            return bench::runFresh({what, live.string(), file.string()});
+        },
+        "ms");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (bench::isFreshProcess(argc, argv)) {
+        if (argc < 5)
+            return 2;
+        try {
+            return settingsActionOnce(argc, argv);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "the fresh process failed: %s\n", e.what());
+            return 1;
+        }
+    }
     QCoreApplication app(argc, argv);
     if (!bench::loadCore())
         return 1;
@@ -282,17 +432,34 @@ int main(int argc, char** argv)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("MergeRestore/100000", mergeRestore)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("RollBack/100000", rollBack)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    for (const bool another : {false, true})
+        benchmark::RegisterBenchmark(another ? "MergeRestore/100000/another-library"
+                                             : "MergeRestore/100000/same-library",
+                                     mergeRestore, another)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    for (const bool cold : {false, true})
+        benchmark::RegisterBenchmark(cold ? "RollBack/100000/point-not-cached"
+                                          : "RollBack/100000/point-cached",
+                                     rollBack, cold)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     benchmark::RegisterBenchmark("SheetRefresh/11", sheetRefresh)->Unit(benchmark::kMillisecond);
+    const std::pair<const char*, const char*> settingsActions[] = {
+        {kJsonRestore, "catalogue JSON restore from the settings, 100k books"},
+        {kFullBackup, "full backup from the settings, 100k books, no covers"}};
+    for (const auto& [what, title] : settingsActions)
+        benchmark::RegisterBenchmark((std::string("FromTheSettings/") + what + "/100000").c_str(),
+                                     fromTheSettings, std::string(what))
+            ->Iterations(bench::freshRuns())
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    for (const auto& [what, title] : settingsActions)
+        g_settingsRuns.print(what, title);
     benchmark::Shutdown();
     fs::remove_all(work());
     return 0;

@@ -20,8 +20,10 @@ struct RestoreBackupFfi
            std::string /*coversDir*/>
 {
 };
-struct RestoreFromRollbackFfi : Call<CallId::restoreFromRollbackFfi, Unit,
-                                     std::string /*rollbackPath*/, std::string /*liveDbPath*/>
+// Answers the library UUID the application held when the point was made (none when unknown).
+struct RestoreFromRollbackFfi
+    : Call<CallId::restoreFromRollbackFfi, std::optional<std::string> /*libraryUuid*/,
+           std::string /*rollbackPath*/, std::string /*liveDbPath*/>
 {
 };
 struct WriteBackupFfi

@@ -17,13 +17,14 @@ struct DeviceListLinked : Call<CallId::deviceListLinked, std::vector<CoreLinkedD
 struct DeviceRemoveLinked : Call<CallId::deviceRemoveLinked, Unit, std::int32_t /*deviceId*/>
 {
 };
-// The joining side, once its user confirmed the check code: links the offering installation,
-// confirmed; answers its id.
+// Links an installation known by its keys alone, unconfirmed and without a check code: no sync
+// runs with it until it is paired (the local API's POST /api/devices/pair/join); answers its id.
 struct DeviceRegisterLinked : Call<CallId::deviceRegisterLinked, std::int32_t, std::string /*name*/,
                                    Bytes /*ed25519PublicKey*/, Bytes /*x25519PublicKey*/>
 {
 };
-// The offering side, once its user confirmed the check code of a device that used its offer.
+// Either side, once its user compared the check code of the pairing on both screens. Fails for
+// a device without a check code.
 struct DeviceConfirmLinked : Call<CallId::deviceConfirmLinked, Unit, std::int32_t /*deviceId*/>
 {
 };

@@ -12,11 +12,14 @@ VL_RECORD(CorePairingOffer, (std::string, code), (std::uint64_t, expiresAt))
 // at which the device last answered a sync with a valid signature; `lastSyncError` the reason the
 // last sync with it failed (none after a success). A device that used one of our pairing offers
 // stays unconfirmed until the user compared the check code and confirmed it: no sync runs with it
-// before, and it goes away by itself after a while.
+// before, and it goes away by itself after a while. `checkCode` is the code of the pairing
+// ("123 456"), none while the pairing has not settled it (a device without one cannot be
+// confirmed).
 VL_RECORD(CoreLinkedDevice, (std::int32_t, id), (std::string, name), (Bytes, ed25519PublicKey),
           (Bytes, x25519PublicKey), (std::optional<std::string>, lastAddress),
           (std::optional<std::string>, lastSyncError), (std::optional<std::string>, lastSyncedAt),
-          (std::optional<std::string>, pairedAt), (bool, confirmed))
+          (std::optional<std::string>, pairedAt), (bool, confirmed),
+          (std::optional<std::string>, checkCode))
 
 // An operation received from a linked device, waiting for the user's decision. `source` is
 // "device:" followed by the sending device's name.

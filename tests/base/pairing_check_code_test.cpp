@@ -5,58 +5,85 @@
 #include <array>
 #include <set>
 
-using vellumora::base::pairingCheckCode;
-using vellumora::base::sameKey;
+using namespace vellumora::base;
 
 namespace {
 
-using Key = std::array<std::uint8_t, 32>;
+using Block = std::array<std::uint8_t, 32>;
 
-Key keyOf(std::uint8_t first, std::uint8_t fill = 0x11)
+Block blockOf(std::uint8_t first, std::uint8_t fill = 0x11)
 {
-    Key key;
-    key.fill(fill);
-    key[0] = first;
-    return key;
+    Block block;
+    block.fill(fill);
+    block[0] = first;
+    return block;
 }
+
+struct Pairing
+{
+    Block joinerEd = blockOf(0x01), joinerX = blockOf(0x02), joinerNonce = blockOf(0x03);
+    Block offererEd = blockOf(0xf0), offererX = blockOf(0xf1), offererNonce = blockOf(0xf2);
+
+    std::string code() const
+    {
+        return pairingCheckCode({joinerEd, joinerX, joinerNonce},
+                                {offererEd, offererX, offererNonce});
+    }
+};
 
 } // namespace
 
-TEST(PairingCheckCode, BothSidesReadTheSameSixDigitsInTwoGroups)
+TEST(PairingCheckCode, SixDigitsInTwoGroupsThatEveryKeyAndNonceChanges)
 {
-    const Key edA = keyOf(0x01), xA = keyOf(0x02), edB = keyOf(0xf0), xB = keyOf(0x03);
-    const auto code = pairingCheckCode(edA, xA, edB, xB);
+    const Pairing pairing;
+    const auto code = pairing.code();
     EXPECT_THAT(code, ::testing::MatchesRegex("[0-9]{3} [0-9]{3}"));
-    EXPECT_EQ(pairingCheckCode(edB, xB, edA, xA), code) << "whichever side is own";
-}
+    EXPECT_EQ(pairing.code(), code);
 
-TEST(PairingCheckCode, AnyKeySwappedInBetweenChangesTheCode)
-{
-    const Key edA = keyOf(0x01), xA = keyOf(0x02), edB = keyOf(0xf0), xB = keyOf(0x03);
-    const auto code = pairingCheckCode(edA, xA, edB, xB);
-    // A relay in the middle that replaced one agreement key (to read the sealed sync) or one
-    // signing key shows up as another code; and keys swapped between the two halves do too.
-    const Key other = keyOf(0x7f, 0x22);
+    // Something in between that answered either side with a key or a nonce of its own shows up
+    // as another code; so do the two sides' parts swapped.
     std::set<std::string> codes = {code};
-    for (const auto& changed :
-         {pairingCheckCode(other, xA, edB, xB), pairingCheckCode(edA, other, edB, xB),
-          pairingCheckCode(edA, xA, other, xB), pairingCheckCode(edA, xA, edB, other),
-          pairingCheckCode(edA, xB, edB, xA)})
-        codes.insert(changed);
-    EXPECT_EQ(codes.size(), 6u);
+    for (Block Pairing::*part : {&Pairing::joinerEd, &Pairing::joinerX, &Pairing::joinerNonce,
+                                 &Pairing::offererEd, &Pairing::offererX, &Pairing::offererNonce}) {
+        Pairing changed = pairing;
+        (changed.*part)[5] ^= 0x40;
+        codes.insert(changed.code());
+    }
+    Pairing swapped = pairing;
+    std::swap(swapped.joinerNonce, swapped.offererNonce);
+    codes.insert(swapped.code());
+    EXPECT_EQ(codes.size(), 8u);
 }
 
-TEST(PairingCheckCode, KeysOfTheWrongSizeGiveNoCode)
+TEST(PairingCheckCode, TheCommitmentBindsTheJoiningKeysToItsNonce)
 {
-    const Key key = keyOf(1);
-    const std::array<std::uint8_t, 31> shortKey{};
-    EXPECT_EQ(pairingCheckCode(key, key, key, shortKey), "");
-    EXPECT_EQ(pairingCheckCode({}, key, key, key), "");
+    const Pairing pairing;
+    const auto commitment =
+        pairingCommitment(pairing.joinerEd, pairing.joinerX, pairing.joinerNonce);
+    ASSERT_TRUE(commitment);
+    EXPECT_EQ(pairingCommitment(pairing.joinerEd, pairing.joinerX, pairing.joinerNonce),
+              commitment);
+    for (const auto& other :
+         {pairingCommitment(pairing.joinerEd, pairing.joinerX, pairing.offererNonce),
+          pairingCommitment(pairing.offererEd, pairing.joinerX, pairing.joinerNonce),
+          pairingCommitment(pairing.joinerEd, pairing.offererX, pairing.joinerNonce)})
+        EXPECT_NE(other, commitment);
+}
+
+TEST(PairingCheckCode, PartsOfTheWrongSizeGiveNothing)
+{
+    const Block block = blockOf(1);
+    const std::array<std::uint8_t, 31> shortBlock{};
+    EXPECT_EQ(pairingCheckCode({block, block, block}, {block, shortBlock, block}), "");
+    EXPECT_EQ(pairingCheckCode({block, block, shortBlock}, {block, block, block}), "");
+    EXPECT_EQ(pairingCheckCode({{}, block, block}, {block, block, block}), "");
+    EXPECT_FALSE(pairingCommitment(block, block, shortBlock));
+    EXPECT_FALSE(pairingCommitment(block, {}, block));
 }
 
 TEST(PairingCheckCode, SameKeyComparesWholeKeys)
 {
-    const Key a = keyOf(1), b = keyOf(1), c = keyOf(1, 0x12);
+    const Block a = blockOf(1), b = blockOf(1), c = blockOf(1, 0x12);
     EXPECT_TRUE(sameKey(a, b));
     EXPECT_FALSE(sameKey(a, c));
     EXPECT_FALSE(sameKey(a, std::span<const std::uint8_t>(b).first(31)));

@@ -112,29 +112,57 @@ TEST_F(BorrowTest, OnlyTheRightSideActsOnARequest)
 
 TEST_F(BorrowTest, ClosedCountsAndDeletionsCoverTheSameRequests)
 {
-    const auto accepted = create("9780000000001");
+    const auto lent = create("9780000000001");
+    const auto returned = create("9780000000005");
     const auto rejected = create("9780000000002");
     const auto cancelled = create("9780000000003");
     create("9780000000004");
-    act(b, accepted, "resolve", Json{{"decision", "accept"}});
+    act(b, lent, "resolve", Json{{"decision", "accept"}});
+    act(b, returned, "resolve", Json{{"decision", "accept"}});
+    act(a, returned, "return");
     act(b, rejected, "resolve", Json{{"decision", "reject"}});
     act(a, cancelled, "cancel");
 
+    // A book still lent is no closed request: its loan goes on until the book is back.
     EXPECT_EQ(list(b, "incoming", "closed").body.at("requests").size(), 3u);
-    EXPECT_EQ(list(b, "incoming", "open").body.at("requests").size(), 1u);
+    EXPECT_EQ(list(b, "incoming", "open").body.at("requests").size(), 2u);
     EXPECT_EQ(list(a, "outgoing", "closed").body.at("requests").size(), 2u);
     EXPECT_EQ(list(a, "outgoing", "later").status, 400);
 
     const auto lenderCleared = del(b.path() + "/borrow-requests/incoming/closed", b.token);
     ASSERT_EQ(lenderCleared.status, 200);
     EXPECT_EQ(lenderCleared.body.at("deleted"), 3);
-    EXPECT_EQ(statuses(list(b, "incoming").body), std::vector<std::string>{"pending"});
+    EXPECT_THAT(statuses(list(b, "incoming").body),
+                ::testing::UnorderedElementsAre("pending", "accepted"));
     // Clearing one side leaves the other side's view alone.
     EXPECT_EQ(list(a, "outgoing", "closed").body.at("requests").size(), 2u);
 
     EXPECT_EQ(del(a.path() + "/borrow-requests/outgoing/closed", a.token).body.at("deleted"), 2);
     EXPECT_EQ(del(a.path() + "/borrow-requests/outgoing/closed", a.token).body.at("deleted"), 0);
-    EXPECT_EQ(statuses(list(a, "outgoing").body), std::vector<std::string>{"pending"});
+    EXPECT_THAT(statuses(list(a, "outgoing").body),
+                ::testing::UnorderedElementsAre("pending", "accepted"));
+}
+
+TEST_F(BorrowTest, AnAcceptedRequestIsALoanUntilEitherSideSaysTheBookIsBack)
+{
+    const auto lent = create("9780000000001");
+    EXPECT_EQ(act(a, lent, "return").status, 409) << "nothing is lent before the lender accepts";
+    EXPECT_EQ(
+        act(b, lent, "resolve", Json{{"decision", "accept"}, {"due_date", "2027-02-30"}}).status,
+        400);
+    const auto accepted =
+        act(b, lent, "resolve", Json{{"decision", "accept"}, {"due_date", "2027-01-15"}});
+    ASSERT_EQ(accepted.status, 200) << accepted.raw;
+    EXPECT_EQ(list(a, "outgoing").body.at("requests")[0].at("due_date"), "2027-01-15");
+
+    const auto c = registerNode("lib-c", "Cabinet");
+    EXPECT_EQ(act(c, lent, "return").status, 404) << "only the two libraries of the loan";
+    const auto back = act(b, lent, "return");
+    ASSERT_EQ(back.status, 200) << back.raw;
+    EXPECT_EQ(back.body.at("status"), "returned");
+    EXPECT_FALSE(back.body.at("returned_at").is_null());
+    EXPECT_EQ(act(a, lent, "return").status, 200) << "said twice, by the other side: no change";
+    EXPECT_EQ(statuses(list(a, "outgoing").body), std::vector<std::string>{"returned"});
 }
 
 TEST_F(BorrowTest, RequestsNeedALenderThatLends)

@@ -3,6 +3,8 @@
 
 #include "support/library_network.h"
 
+#include <httplib.h>
+
 #include <ctime>
 
 namespace vellumora::scenarios {
@@ -91,9 +93,11 @@ TEST_F(LendingBetweenLibraries, ALoanApprovedByItselfIsHandedBackByTheBorrower)
 {
     const auto dune = addBookWithCopy(a, "Dune", "9780441013593");
     ASSERT_EQ(a.post("/api/books", {{"title", "Solaris"}, {"isbn", "9780156027601"}}).status, 201);
-    a.setModules({"network", "connection_validation", "auto_approve_loans"});
+    // Without validation B is active on A as soon as it proved its key: nobody approves it.
+    a.setModules({"network", "auto_approve_loans"});
     const auto aOnB = connectOverNetwork(b, a);
-    approveConnection(a, "Library B");
+    EXPECT_EQ(peerNamed(a, "Library B").value("status", ""), "active");
+    EXPECT_EQ(peerNamed(a, "Library B").value("connection_status", ""), "connected");
 
     // Accepted at once, for the default 21 days; the answer already carries the loan.
     const auto asked = ask(aOnB, "Dune", "9780441013593");
@@ -115,6 +119,26 @@ TEST_F(LendingBetweenLibraries, ALoanApprovedByItselfIsHandedBackByTheBorrower)
     EXPECT_EQ(copiesOf(a, dune)[0]["status"], "available");
     EXPECT_EQ(requestFor(a, "incoming", "Dune")["status"], "returned");
     EXPECT_EQ(requestFor(b, "outgoing", "Dune")["status"], "returned");
+}
+
+TEST_F(LendingBetweenLibraries, WithoutValidationOnlyALibraryThatProvesItsKeyIsTakenAtOnce)
+{
+    a.setModules({"network"});
+    auto& c = add("Library C", {.address = "127.0.0.4"});
+    // C offers B's key with its own address: it cannot answer the challenge for that key.
+    Json offer{{"name", "Library B"}, {"url", c.url()}};
+    for (const char* key : {"library_uuid", "ed25519_public_key", "x25519_public_key"})
+        offer[key] = b.config()[key];
+    httplib::Client listener(a.url());
+    const auto answer = listener.Post("/api/peers/incoming", offer.dump(), "application/json");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(Json::parse(answer->body).value("status", ""), "pending");
+    EXPECT_EQ(peerNamed(a, "Library B").value("connection_status", ""), "pending");
+
+    // C's own request through A's relay mailbox carries C's signature: C is active at once.
+    connectThroughRelay(c, a);
+    EXPECT_TRUE(eventually(
+        [&] { return peerNamed(a, "Library C").value("connection_status", "") == "connected"; }));
 }
 
 } // namespace

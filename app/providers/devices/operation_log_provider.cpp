@@ -110,6 +110,9 @@ QCoro::Task<void> OperationLogProvider::loadEntries()
     try {
         auto page = calls_.list(type, operation, status, search, std::uint64_t(page_), kPageSize);
         entries = co_await std::move(page);
+        // The provider may have gone while the page was read: its calls went with it.
+        if (!self)
+            co_return;
         auto count = calls_.count(type, operation, status, search);
         matching = co_await std::move(count);
     } catch (...) {

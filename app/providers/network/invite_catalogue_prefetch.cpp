@@ -1,6 +1,7 @@
 #include "providers/network/invite_catalogue_prefetch.h"
 
 #include "models/books/book.h"
+#include "providers/network/peer_catalogue_session.h"
 #include "services/api/api_service.h"
 
 #include <QCoro/QCoroTimer>
@@ -33,6 +34,10 @@ QCoro::Task<void> prefetchPeerCatalogue(ApiService& api, std::int64_t peerId,
         if (total == manifest->end() || !total->is_number_integer() ||
             total->get<std::int64_t>() <= 0)
             co_return;
+        // A library that does not let its catalogue be kept gets nothing kept here.
+        if (const auto keeping = manifest->find("allow_caching");
+            keeping != manifest->end() && keeping->is_boolean() && !keeping->get<bool>())
+            co_return;
 
         QList<Book> books;
         std::optional<std::int64_t> cursor;
@@ -44,6 +49,9 @@ QCoro::Task<void> prefetchPeerCatalogue(ApiService& api, std::int64_t peerId,
             if (const auto list = page->find("books"); list != page->end() && list->is_array())
                 for (const auto& book : *list)
                     books.append(Book::fromJson(book));
+            // Past the bound of what one library may page in the fetch is cut, and not kept.
+            if (std::size_t(books.size()) >= PeerCatalogueSession::kMaxPagedBooks)
+                co_return;
             const auto next = page->find("next_cursor");
             if (next == page->end() || !next->is_number_integer())
                 break;

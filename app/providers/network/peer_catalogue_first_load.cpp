@@ -24,6 +24,23 @@ using nlohmann::ordered_json;
 
 namespace {
 
+// An answer that says the library's catalogue must not be kept: the core's ("caching_allowed"),
+// the library's own body ("allow_caching") or header ("X-Catalog-Caching").
+bool keepingRefused(const ordered_json& answer,
+                    const QList<std::pair<QByteArray, QByteArray>>& headers)
+{
+    if (answer.is_object())
+        for (const char* key : {"caching_allowed", "allow_caching"}) {
+            const auto it = answer.find(key);
+            if (it != answer.end() && it->is_boolean() && !it->get<bool>())
+                return true;
+        }
+    for (const auto& [name, value] : headers)
+        if (name.compare("x-catalog-caching", Qt::CaseInsensitive) == 0 && value == "forbidden")
+            return true;
+    return false;
+}
+
 std::optional<QString> textOf(const ordered_json& map, const char* key)
 {
     if (!map.is_object())
@@ -60,6 +77,7 @@ QCoro::Task<PeerCatalogueSession::Page> PeerCatalogueSession::pageOf(ApiResponse
         page.totalReported = int(count);
     }
     page.total = page.totalReported.value_or(int(count));
+    page.notKept = keepingRefused(rest, answer.headers);
     QCoro::Task<PeerBookChunk> decoding = chunkOf(std::move(list));
     page.books = co_await std::move(decoding);
     co_return page;
@@ -90,8 +108,23 @@ QCoro::Task<PeerCatalogueSession::Page> PeerCatalogueSession::firstPage(QString 
     co_return whole;
 }
 
+void PeerCatalogueSession::learnKeeping(const ordered_json& answer,
+                                        const QList<std::pair<QByteArray, QByteArray>>& headers)
+{
+    if (catalogueNotKept_ || !keepingRefused(answer, headers))
+        return;
+    catalogueNotKept_ = true;
+    log(QStringLiteral("PeerBookList: the library does not let its catalogue be kept"));
+    // What was kept of it before goes (the core drops it itself when it read the catalogue).
+    if (args_.peerId > 0 && !deps_.api.useFfi())
+        runDetached(deps_.api.forgetPeerBooks(args_.peerId));
+    emit changed();
+}
+
 void PeerCatalogueSession::takeFirstPage(Page first)
 {
+    if (first.notKept)
+        learnKeeping(ordered_json{{"caching_allowed", false}});
     const std::size_t received = first.books.size();
     showBooks(std::move(first.books));
     totalBooks_ = first.total;
@@ -102,8 +135,9 @@ void PeerCatalogueSession::takeFirstPage(Page first)
 
 bool PeerCatalogueSession::morePages(const Page& page, std::size_t loaded) const
 {
-    // The core's proxy does not say "has more": the total the library announced does.
-    if (loaded >= std::size_t(page.total) + kPagingSlack)
+    // The core's proxy does not say "has more": the total the library announced does, within
+    // the bound of what one library may page in.
+    if (loaded >= std::size_t(page.total) + kPagingSlack || loaded >= deps_.maxPagedBooks)
         return false;
     return page.hasMore || (page.totalReported && std::size_t(*page.totalReported) > loaded);
 }
@@ -142,6 +176,7 @@ void PeerCatalogueSession::finishFirstLoad()
 QCoro::Task<PeerBookChunk> PeerCatalogueSession::readStoredCopy(std::optional<QString>& lastSynced)
 {
     ApiResponse cached = co_await deps_.api.getCachedPeerBooks(savedUrl_);
+    learnKeeping(cached.data);
     lastSynced = textOf(cached.data, "last_synced");
     QCoro::Task<PeerBookChunk> decoding = chunkOf(PeerCatalogCache::booksOf(cached));
     co_return co_await std::move(decoding);

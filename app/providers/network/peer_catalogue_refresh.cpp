@@ -34,6 +34,8 @@ QCoro::Task<bool> PeerCatalogueSession::refreshWholeByDelta()
         Page whole = co_await std::move(reading);
         if (!self)
             co_return false;
+        if (whole.notKept)
+            learnKeeping(ordered_json{{"caching_allowed", false}});
         if (whole.books.empty() && whole.total != 0)
             co_return false;
         if (turn.latest()) {
@@ -87,7 +89,8 @@ QCoro::Task<bool> PeerCatalogueSession::fullBackgroundRefresh()
             if (received == 0)
                 break;
             if (!morePages(*page, collected.size())) {
-                whole = !page->hasMore || collected.size() <= std::size_t(page->total);
+                whole = (!page->hasMore || collected.size() <= std::size_t(page->total)) &&
+                        collected.size() < deps_.maxPagedBooks;
                 break;
             }
         }
@@ -124,6 +127,10 @@ PeerCatalogueSession::fetchPageWithTries(QString url, int number)
     for (int attempt = 0; attempt < kPageTries; ++attempt) {
         try {
             Page page = co_await fetchPage(deps_.api, url, number);
+            if (!self)
+                co_return std::nullopt;
+            if (page.notKept)
+                learnKeeping(ordered_json{{"caching_allowed", false}});
             co_return page;
         } catch (...) {
             log(QStringLiteral("Load more books failed: ") +

@@ -135,6 +135,7 @@ PeerCatalogueSession::requestRelayPage(std::optional<std::int64_t> cursor)
 QCoro::Task<void> PeerCatalogueSession::fetchRelayPages(ordered_json manifest)
 {
     QPointer self(this);
+    learnKeeping(manifest);
     const auto totalIt = manifest.find("total_books");
     const int total =
         totalIt != manifest.end() && totalIt->is_number() ? int(totalIt->get<double>()) : 0;
@@ -187,7 +188,9 @@ QCoro::Task<void> PeerCatalogueSession::fetchRelayPages(ordered_json manifest)
             break;
         const std::size_t received = chunk.received();
         collected += received;
-        complete = total >= 1 && collected >= std::size_t(total);
+        // As many books as one library may page in: what came is shown, not kept as whole.
+        const bool bounded = collected >= deps_.maxPagedBooks;
+        complete = !bounded && total >= 1 && collected >= std::size_t(total);
         // The first page replaces what was on screen (preview, stored copy or hub list).
         if (first)
             showBooks(std::move(chunk));
@@ -206,7 +209,7 @@ QCoro::Task<void> PeerCatalogueSession::fetchRelayPages(ordered_json manifest)
         if (complete)
             break;
         const auto next = page->find("next_cursor");
-        if (received == 0 || next == page->end() || !next->is_number_integer())
+        if (bounded || received == 0 || next == page->end() || !next->is_number_integer())
             break;
         cursor = next->get<std::int64_t>();
     }

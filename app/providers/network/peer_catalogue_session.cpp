@@ -87,6 +87,8 @@ QString PeerCatalogueSession::nowText() const
 
 bool PeerCatalogueSession::offlineCachingEnabled() const
 {
+    if (catalogueNotKept_)
+        return false;
     try {
         return deps_.offlineCaching ? deps_.offlineCaching() : true;
     } catch (...) {

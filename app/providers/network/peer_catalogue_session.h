@@ -58,6 +58,10 @@ public:
     static constexpr std::array<int, 3> kPageRetryMs{1000, 2000, 4000};
     // Paging stops this many books past the total the library announced.
     static constexpr int kPagingSlack = 50;
+    // A whole catalogue read in one answer is bounded by its size; read page by page (the local
+    // network's pages, the relay's), at most this many books, whatever total the library
+    // announces: a 100k-book library with room to spare.
+    static constexpr std::size_t kMaxPagedBooks = 150'000;
     static constexpr int kRelayPageTries = 3;
 
     struct Args
@@ -97,6 +101,8 @@ public:
         bool subscribe = true;
         // The catalogues shown earlier in the run (a revisit shows them at once).
         PeerCatalogueMemory* memory = nullptr;
+        // The most books paged in from one library (kMaxPagedBooks; tests make it small).
+        std::size_t maxPagedBooks = kMaxPagedBooks;
     };
 
     PeerCatalogueSession(Args args, Deps deps, QObject* parent = nullptr);
@@ -129,6 +135,9 @@ public:
     std::optional<QString> effectiveNodeId() const;
     bool isLoading() const { return isLoading_; }
     bool isOnline() const { return isOnline_; }
+    // The library said that its catalogue must not be kept ("allow_library_caching" off there):
+    // nothing of it is stored here, and the page says why when the library is out of reach.
+    bool catalogueNotKept() const { return catalogueNotKept_; }
     const std::optional<QString>& lastSynced() const { return lastSynced_; }
     bool isSyncing() const { return isSyncing_; }
     bool isRefreshingInBackground() const { return isRefreshingInBackground_; }
@@ -225,12 +234,17 @@ private:
         bool hasMore = false;
         int total = 0;
         std::optional<int> totalReported;
+        // The answer says that the library's catalogue must not be kept.
+        bool notKept = false;
     };
     static QCoro::Task<Page> pageOf(ApiResponse answer);
     static QCoro::Task<Page> fetchPage(ApiService& api, QString url, int page);
     QCoro::Task<std::optional<Page>> fetchPageWithTries(QString url, int page);
     // Page 0, or the whole catalogue of an installation that is not saved.
     QCoro::Task<Page> firstPage(QString url);
+    // What an answer of the library or the core says about keeping the catalogue.
+    void learnKeeping(const nlohmann::ordered_json& answer,
+                      const QList<std::pair<QByteArray, QByteArray>>& headers = {});
     // More pages after `loaded` books: the library says so, or its total is not reached, and the
     // bound past the total is not passed.
     bool morePages(const Page& page, std::size_t loaded) const;
@@ -292,6 +306,7 @@ private:
 
     bool isLoading_ = true;
     bool isOnline_ = true;
+    bool catalogueNotKept_ = false;
     std::optional<QString> lastSynced_;
     bool isSyncing_ = false;
     bool isRefreshingInBackground_ = false;

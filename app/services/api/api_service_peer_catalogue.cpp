@@ -499,6 +499,19 @@ QCoro::Task<void> ApiService::cachePeerBooks(std::int64_t peerId,
     std::rethrow_exception(failure);
 }
 
+QCoro::Task<void> ApiService::forgetPeerBooks(std::int64_t peerId)
+{
+    HttpRequest request = HttpRequest::make(
+        "POST", QStringLiteral("/api/peers/%1/cache_books").arg(peerId),
+        ordered_json{{"books", ordered_json::array()}, {"caching_allowed", false}});
+    try {
+        co_await localServerClient(LocalHost::Localhost, 10s, 30s).send(std::move(request));
+    } catch (...) {
+        log(QStringLiteral("Error dropping a peer's stored books: ") +
+            errorText(std::current_exception()));
+    }
+}
+
 QCoro::Task<void> ApiService::cleanupStalePeerBooksCache()
 {
     try {

@@ -5,6 +5,9 @@
 #include "services/api/api_service_support.h"
 #include "services/app_exception.h"
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <simdjson.h>
 
 namespace vellumora {
@@ -14,17 +17,18 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// Checks that the bytes are UTF-8 text holding one JSON document, without building it: the
-// server reads the document, so it travels as it came. Throws AppException otherwise.
-void checkJsonDocument(const QByteArray& bytes)
+// Why the bytes are not UTF-8 text holding one JSON document (empty when they are), found
+// without building the document: the server reads it, so it travels as it came.
+QString jsonDocumentFault(const QByteArray& bytes)
 {
     if (!simdjson::validate_utf8(bytes.constData(), static_cast<std::size_t>(bytes.size())))
-        throw AppException(QStringLiteral("The file is not valid UTF-8 text"));
+        return QStringLiteral("The file is not valid UTF-8 text");
     simdjson::dom::parser parser;
     const simdjson::padded_string padded(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (const auto error = parser.parse(padded).error())
-        throw AppException(QStringLiteral("The file is not valid JSON: ") +
-                           QString::fromUtf8(simdjson::error_message(error)));
+        return QStringLiteral("The file is not valid JSON: ") +
+               QString::fromUtf8(simdjson::error_message(error));
+    return {};
 }
 
 ordered_json saleBody(std::int64_t copyId, double salePrice,
@@ -97,7 +101,11 @@ QCoro::Task<ApiResponse> ApiService::importBackup(QByteArray bytes)
 {
     const QString path = QStringLiteral("/api/import");
     try {
-        checkJsonDocument(bytes);
+        // A whole catalogue is tens of megabytes: checked on a worker, not the caller's thread.
+        QFuture<QString> checking = QtConcurrent::run(jsonDocumentFault, bytes);
+        const QString fault = co_await checking;
+        if (!fault.isEmpty())
+            throw AppException(fault);
         HttpRequest request = HttpRequest::make("POST", path, HttpEncodedJson{std::move(bytes)});
         if (!useFfi_)
             co_return co_await sendMain(std::move(request));

@@ -3,6 +3,8 @@
 #include "services/audiobooks/audiobook_matching.h"
 #include "services/audiobooks/audiobook_parsers.h"
 
+#include "base/outside_address.h"
+
 #include <QDebug>
 #include <QSet>
 
@@ -55,6 +57,28 @@ bool hasAudiobookQueryParameter(const Query& query, const QString& key)
     return std::any_of(query.begin(), query.end(), [&](const auto& p) { return p.first == key; });
 }
 
+// An address from a service's answer that may be played or fetched: a public one, or one on the
+// service's own host (base/outside_address.h).
+bool mayFetchFromAnswer(const QString& url, AudioSource source)
+{
+    return base::isOutsideAddress(url.toStdString(),
+                                  AudioServiceHosts::baseUrl(source).toStdString());
+}
+
+// The resource without the addresses its answer may not send this machine to: a feed or stream
+// elsewhere is dropped, a chapter elsewhere cannot be played on its own.
+AudioResource keptToOutsideAddresses(AudioResource resource)
+{
+    for (std::optional<QString>* address : {&resource.streamUrl, &resource.rssUrl})
+        if (*address && !(*address)->isEmpty() && !mayFetchFromAnswer(**address, resource.source))
+            address->reset();
+    if (resource.chapters)
+        for (AudioChapter& chapter : *resource.chapters)
+            if (!chapter.url.isEmpty() && !mayFetchFromAnswer(chapter.url, resource.source))
+                chapter.url.clear();
+    return resource;
+}
+
 bool languagesAskFrench(const QStringList& languages)
 {
     for (const QString& language : languages) {
@@ -104,6 +128,7 @@ QCoro::Task<HttpResponse> AudiobookService::fetch(QString url, Query query, qint
     request.queryParameters = std::move(query);
     request.responseType = HttpResponseType::Bytes;
     request.maxResponseBytes = maxBytes;
+    request.totalTimeout = kTotalTimeout;
     request.maxRedirects = kMaxRedirects;
     request.acceptStatus = [](int) { return true; };
     co_return co_await client_.send(std::move(request));
@@ -288,11 +313,13 @@ QCoro::Task<AudioResourcePtr> AudiobookService::searchLibriVox(std::int64_t book
                 response.bytes, bookId, title, language, now());
             if (!found)
                 continue;
+            *found = keptToOutsideAddresses(std::move(*found));
             if (found->rssUrl && !found->rssUrl->isEmpty()) {
                 QList<AudioChapter> chapters = co_await fetchLibriVoxChapters(*found->rssUrl);
-                if (!chapters.isEmpty())
-                    found->streamUrl = chapters.first().url;
                 found->chapters = std::move(chapters);
+                *found = keptToOutsideAddresses(std::move(*found));
+                if (found->hasChapters() && !found->chapters->first().url.isEmpty())
+                    found->streamUrl = found->chapters->first().url;
             }
             co_return std::make_shared<const AudioResource>(std::move(*found));
         } catch (const std::exception&) {
@@ -343,7 +370,7 @@ AudiobookService::searchLitteratureAudio(std::int64_t bookId, QString title,
     if (!post)
         co_return AudioResourcePtr{};
     co_return std::make_shared<const AudioResource>(
-        AudiobookParsers::litteratureResource(*post, bookId, title, now()));
+        keptToOutsideAddresses(AudiobookParsers::litteratureResource(*post, bookId, title, now())));
 }
 
 QCoro::Task<AudioResourcePtr> AudiobookService::searchInternetArchive(std::int64_t bookId,
@@ -384,7 +411,7 @@ QCoro::Task<AudioResourcePtr> AudiobookService::searchInternetArchive(std::int64
         AudiobookParsers::parseArchiveResponse(response.bytes, bookId, title, now());
     if (!found)
         co_return AudioResourcePtr{};
-    co_return std::make_shared<const AudioResource>(std::move(*found));
+    co_return std::make_shared<const AudioResource>(keptToOutsideAddresses(std::move(*found)));
 }
 
 } // namespace vellumora

@@ -35,6 +35,8 @@ public:
 
     static constexpr std::chrono::milliseconds kConnectTimeout{10'000};
     static constexpr std::chrono::milliseconds kReceiveTimeout{15'000};
+    // One answer whole, however it trickles in.
+    static constexpr std::chrono::milliseconds kTotalTimeout{60'000};
     static constexpr qint64 kMaxJsonBytes = 2 * 1024 * 1024;
     static constexpr qint64 kMaxFeedBytes = 5 * 1024 * 1024;
     static constexpr int kMaxRedirects = 5;

@@ -2,6 +2,7 @@
 
 #include "platform/timer_scheduler.h"
 #include "services/backup/backup_prefs_whitelist.h"
+#include "services/backup/backup_retry_policy.h"
 #include "services/backup/backup_rotation_policy.h"
 #include "services/bridge/ffi_service_policy.h"
 #include "services/preference_store.h"
@@ -65,6 +66,8 @@ QString backupRunOutcomeName(BackupRunOutcome outcome)
         return QStringLiteral("disabled");
     case BackupRunOutcome::noSecret:
         return QStringLiteral("noSecret");
+    case BackupRunOutcome::backingOff:
+        return QStringLiteral("backingOff");
     case BackupRunOutcome::failed:
         break;
     }
@@ -239,16 +242,38 @@ void BackupSchedulerService::snoozeCloneExportNudge()
 
 void BackupSchedulerService::markArchivesCleared()
 {
-    prefs_.remove(kLastTsKey);
-    prefs_.remove(kLastWatermarkKey);
-    prefs_.remove(kFailuresKey);
+    for (const char* key : {kLastTsKey, kLastWatermarkKey, kFailuresKey, kLastFailureTsKey,
+                            kFailureWatermarkKey, kFailureFreeBytesKey, kFailureCauseKey})
+        prefs_.remove(key);
     emit changed();
 }
 
-void BackupSchedulerService::bumpFailureCount()
+std::optional<qint64> BackupSchedulerService::freeBytes() const
+{
+    if (!parts_.volume || !parts_.backupsDir)
+        return std::nullopt;
+    QString dir = parts_.backupsDir();
+    // Before the first run the folder may not exist yet: its volume is its parent's.
+    while (!dir.isEmpty() && !QFileInfo(dir).isDir() && QFileInfo(dir).dir().path() != dir)
+        dir = QFileInfo(dir).dir().path();
+    const auto volume = parts_.volume(dir);
+    return volume ? std::optional(volume->available) : std::nullopt;
+}
+
+void BackupSchedulerService::recordFailure(const QString& cause)
 {
     try {
-        prefs_.setInt(kFailuresKey, consecutiveFailures() + 1);
+        std::vector<std::pair<QString, PreferenceValue>> values{
+            {kFailuresKey, qint64(consecutiveFailures() + 1)},
+            {kLastFailureTsKey, parts_.clock().toUTC().toString(Qt::ISODate)},
+            {kFailureCauseKey, cause}};
+        if (runWatermark_)
+            values.emplace_back(kFailureWatermarkKey, *runWatermark_);
+        if (const auto free = freeBytes())
+            values.emplace_back(kFailureFreeBytesKey, *free);
+        prefs_.setAll(values);
+        if (!runWatermark_)
+            prefs_.remove(kFailureWatermarkKey);
     } catch (const std::exception& e) {
         log(QStringLiteral("BackupScheduler run failed: ") + QString::fromUtf8(e.what()));
     }
@@ -257,7 +282,22 @@ void BackupSchedulerService::bumpFailureCount()
 void BackupSchedulerService::countFailure(const QString& prefix, std::exception_ptr error)
 {
     log(prefix + ffi_policy::errorText(std::move(error)));
-    bumpFailureCount();
+    recordFailure();
+}
+
+bool BackupSchedulerService::mayRetry(const std::optional<QString>& watermark) const
+{
+    BackupFailureMark failure;
+    if (const auto at = readTime(kLastFailureTsKey))
+        failure.at = *at;
+    try {
+        failure.watermark = prefs_.getString(kFailureWatermarkKey);
+        failure.freeBytes = prefs_.getInt(kFailureFreeBytesKey);
+    } catch (const PreferenceTypeError&) {
+        return true;
+    }
+    return BackupRetryPolicy::mayRetry(failure, consecutiveFailures(), parts_.clock(), watermark,
+                                       freeBytes());
 }
 
 BackupRunOutcome BackupSchedulerService::finish(BackupRunOutcome outcome)
@@ -341,6 +381,7 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::runOnce(bool force)
     QPointer self(this);
     if (!force && !isEnabled())
         co_return finish(BackupRunOutcome::disabled);
+    runWatermark_.reset();
 
     std::optional<QString> watermark;
     std::exception_ptr failure;
@@ -357,6 +398,10 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::runOnce(bool force)
     }
     if (!watermark)
         co_return finish(BackupRunOutcome::skippedUnchanged);
+    // Only the user's own request goes past the back-off of a failed run.
+    if (!force && !mayRetry(watermark))
+        co_return finish(BackupRunOutcome::backingOff);
+    runWatermark_ = watermark;
     if (!force) {
         std::optional<QString> stored;
         try {
@@ -381,7 +426,7 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::runOnce(bool force)
         co_return finish(BackupRunOutcome::failed);
     }
     if (!secret || secret->isEmpty()) {
-        bumpFailureCount();
+        recordFailure();
         co_return finish(BackupRunOutcome::noSecret);
     }
     const BackupRunOutcome outcome = co_await writeArchive(*watermark, mode, std::move(*secret));
@@ -415,8 +460,9 @@ QCoro::Task<bool> BackupSchedulerService::hasRoomFor(QString dir)
         estimate = co_await sizing;
     }
     estimate = std::max<qint64>(estimate, 0);
-    const qint64 left = volume->available - estimate;
-    if (left >= kMinFreeBytes && left >= volume->total / 10)
+    // A fixed margin beside the archive: a share of the disk would refuse a large, fairly full
+    // disk where the archive fits easily.
+    if (volume->available - estimate >= kMinFreeBytes)
         co_return true;
     log(QStringLiteral("BackupScheduler run skipped: not enough free space (archive about %1 "
                        "bytes, %2 of %3 bytes free)")
@@ -443,8 +489,15 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::writeArchive(QString water
             co_return BackupRunOutcome::failed;
         }
         if (!room) {
-            bumpFailureCount();
-            emit lowDiskSpace();
+            // Told once for a series of runs that found no room.
+            bool told = false;
+            try {
+                told = prefs_.getString(kFailureCauseKey) == QStringLiteral("space");
+            } catch (const PreferenceTypeError&) {
+            }
+            recordFailure(QStringLiteral("space"));
+            if (!told)
+                emit lowDiskSpace();
             wipeText(secretText);
             co_return BackupRunOutcome::failed;
         }
@@ -479,6 +532,9 @@ QCoro::Task<BackupRunOutcome> BackupSchedulerService::writeArchive(QString water
         prefs_.setAll({{kLastWatermarkKey, watermark},
                        {kLastTsKey, now.toString(Qt::ISODate)},
                        {kFailuresKey, qint64(0)}});
+        for (const char* key :
+             {kLastFailureTsKey, kFailureWatermarkKey, kFailureFreeBytesKey, kFailureCauseKey})
+            prefs_.remove(key);
         applyRotation(dir);
         co_return BackupRunOutcome::ok;
     } catch (...) {

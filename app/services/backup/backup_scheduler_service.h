@@ -18,7 +18,9 @@ namespace vellumora {
 class PreferenceStore;
 class TimerScheduler;
 
-enum class BackupRunOutcome { ok, skippedUnchanged, disabled, noSecret, failed };
+// backingOff: the last run failed, and neither its back-off has passed nor has anything it failed
+// on changed (backup_retry_policy.h).
+enum class BackupRunOutcome { ok, skippedUnchanged, disabled, noSecret, failed, backingOff };
 QString backupRunOutcomeName(BackupRunOutcome outcome);
 
 // What a run hands its runner. The secret is the UTF-8 of the stored secret in one buffer, which
@@ -71,11 +73,16 @@ public:
     static constexpr const char* kLastTsKey = "auto_backup_last_ts";
     static constexpr const char* kLastWatermarkKey = "auto_backup_last_watermark";
     static constexpr const char* kFailuresKey = "auto_backup_consecutive_failures";
+    // What the last failed run saw (BackupFailureMark), and why it failed ("space" when the
+    // volume had no room): the next unforced run waits for its back-off or a change.
+    static constexpr const char* kLastFailureTsKey = "auto_backup_last_failure_ts";
+    static constexpr const char* kFailureWatermarkKey = "auto_backup_failure_watermark";
+    static constexpr const char* kFailureFreeBytesKey = "auto_backup_failure_free_bytes";
+    static constexpr const char* kFailureCauseKey = "auto_backup_failure_cause";
     static constexpr const char* kNudgeSnoozedKey = "auto_backup_clone_nudge_snoozed_at";
     static constexpr const char* kFullExportKey = "last_full_export_with_identity_at";
     static constexpr qint64 kPeriodSeconds = 86400;
-    // A run is skipped when the archive would leave less than this free on the volume, or less
-    // than a tenth of it.
+    // A run is skipped when the archive would leave less than this free on the volume.
     static constexpr qint64 kMinFreeBytes = qint64(1) << 30;
 
     BackupSchedulerService(AuthService auth, PreferenceStore& prefs, BackupSchedulerParts parts,
@@ -122,7 +129,8 @@ public:
 signals:
     void changed();
     void runFinished(vellumora::BackupRunOutcome outcome);
-    // The free space would not hold the archive: the run was skipped.
+    // The free space would not hold the archive: the run was skipped. Told once for a series of
+    // runs that failed for room.
     void lowDiskSpace();
 
 private:
@@ -131,9 +139,12 @@ private:
     QCoro::Task<std::optional<QString>> resolveSecret(const QString& mode);
     QCoro::Task<bool> hasRoomFor(QString dir);
     void applyRotation(const QString& dir);
-    void bumpFailureCount();
+    // Counts a failed run and keeps what it saw, for the back-off of the next one.
+    void recordFailure(const QString& cause = {});
     // Logs the failure after `prefix` and counts it.
     void countFailure(const QString& prefix, std::exception_ptr error);
+    std::optional<qint64> freeBytes() const;
+    bool mayRetry(const std::optional<QString>& watermark) const;
     BackupRunOutcome finish(BackupRunOutcome outcome);
     void startTimer();
     void stopTimer();
@@ -146,6 +157,8 @@ private:
     bool initialized_ = false;
     bool running_ = false;
     bool runningForced_ = false;
+    // The watermark the run under way saw, for its failure mark.
+    std::optional<QString> runWatermark_;
 };
 
 } // namespace vellumora

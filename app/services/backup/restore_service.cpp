@@ -266,7 +266,17 @@ QCoro::Task<void> RestoreService::rollBack(QString rollbackPath)
     if (parts_.liveDatabasePath.isEmpty())
         throw std::runtime_error("The library's database is not open");
     const QString live = parts_.liveDatabasePath;
-    co_await parts_.rollBack(std::move(rollbackPath), live);
+    const std::optional<std::string> uuid = co_await parts_.rollBack(std::move(rollbackPath), live);
+    // The copy is in place: the identity it was made under goes back with it, or the next start
+    // would meet another library's UUID beside this library's keys.
+    if (uuid) {
+        try {
+            co_await auth_.setLibraryUuidDualWrite(QString::fromStdString(*uuid));
+        } catch (...) {
+            log(QStringLiteral("RestoreService identity put back failed: ") +
+                ffi_policy::errorText(std::current_exception()));
+        }
+    }
     // The copy is in place under the running application: it ends, whoever is still watching.
     if (self)
         exitForRestart();

@@ -37,7 +37,10 @@ struct RestoreServiceParts
     std::function<QCoro::Task<protocol::CoreRestoreSummary>(const RestoreCall&)> restore;
     std::function<QCoro::Task<std::vector<protocol::CoreRollbackInfo>>(QString liveDatabasePath)>
         listRollbacks;
-    std::function<QCoro::Task<void>(QString rollbackPath, QString liveDatabasePath)> rollBack;
+    // Answers the library UUID kept with the point (none when it kept none).
+    std::function<QCoro::Task<std::optional<std::string>>(QString rollbackPath,
+                                                          QString liveDatabasePath)>
+        rollBack;
     // The database file the core opened at start: a restore or rollback replaces this one.
     QString liveDatabasePath;
     QString coversDir;
@@ -113,7 +116,8 @@ public:
     // The newest database copy the core can put back (only those of the last day), or none;
     // never raises.
     QCoro::Task<std::optional<protocol::CoreRollbackInfo>> latestRollback();
-    // Puts the copy back in place of the live database, then ends the application (code 0),
+    // Puts the copy back in place of the live database, with the library UUID the application held
+    // then (a restore may have taken another library's), then ends the application (code 0),
     // whoever asked and whatever they show. Raises the core's failure (nothing ends then).
     QCoro::Task<void> rollBack(QString rollbackPath);
 

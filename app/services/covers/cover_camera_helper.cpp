@@ -4,6 +4,7 @@
 #include "platform/camera/image_file_picker.h"
 #include "services/covers/cover_image_pipeline.h"
 #include "utils/covers/cover_source.h"
+#include "utils/files/picked_file.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
@@ -31,11 +32,9 @@ std::pair<QString, std::exception_ptr> storeCover(const QString& source, const Q
     try {
         if (!QDir().mkpath(folder))
             throw std::runtime_error("Could not create the covers folder " + folder.toStdString());
-        QFile in(source);
-        if (!in.open(QIODevice::ReadOnly))
-            throw std::runtime_error("Could not read " + source.toStdString() + ": " +
-                                     in.errorString().toStdString());
-        const QByteArray jpeg = CoverImagePipeline::process(in.readAll());
+        // A picture far beyond any photo is refused before it is read.
+        const QByteArray jpeg =
+            CoverImagePipeline::process(PickedFile::read(source, PickedFile::kMaxCoverImageBytes));
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size() || !out.flush())
             throw std::runtime_error("Could not write " + target.toStdString() + ": " +

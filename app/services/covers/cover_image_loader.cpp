@@ -3,6 +3,7 @@
 #include "services/api/api_service.h"
 #include "services/covers/book_cover_cache_manager.h"
 #include "services/covers/peer_book_cover_cache_manager.h"
+#include "services/http/reply_bounds.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -13,8 +14,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vellumora {
@@ -92,6 +95,10 @@ struct CoverImageLoader::Download
     QPointer<QNetworkReply> reply;
     QStringList keys;
     bool peer = false;
+    // What arrived so far, taken as it comes so that the reply never holds more than a little.
+    QByteArray bytes;
+    // Times the server was too busy to answer.
+    int busyRetries = 0;
 };
 
 CoverImageLoader& CoverImageLoader::instance()
@@ -267,13 +274,56 @@ CoverImageLoader::Download& CoverImageLoader::startDownload(const QString& addre
         return *download;
     download = std::make_shared<Download>();
     download->peer = peer;
+    send(address, download);
+    return *download;
+}
+
+void CoverImageLoader::send(const QString& address, const std::shared_ptr<Download>& download)
+{
     QNetworkRequest request{QUrl(address)};
     QNetworkReply* reply = network_->get(request);
     reply->setProperty("coverAddress", address);
+    // Cut beyond a cover's size or time: the reply then ends with an error, and nothing of it
+    // is kept. The bytes are taken as they come, and the reply reads no further ahead than its
+    // small buffer, so that an endless answer is stopped near the limit.
+    const auto* bounds = new ReplyBounds(reply, kMaxCoverBytes, kDownloadTime);
+    reply->setReadBufferSize(kReadAheadBytes);
+    download->bytes.clear();
+    connect(reply, &QNetworkReply::readyRead, this, [reply, bounds, d = download] {
+        if (bounds->cut())
+            return;
+        d->bytes += reply->readAll();
+        if (d->bytes.size() > kMaxCoverBytes) {
+            d->bytes.clear();
+            reply->abort();
+        }
+    });
     download->reply = reply;
     ++downloadsStarted_;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onDownloaded(reply); });
-    return *download;
+}
+
+bool CoverImageLoader::retryWhenBusy(const QString& address,
+                                     const std::shared_ptr<Download>& download,
+                                     QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 503 || download->busyRetries >= kBusyRetries)
+        return false;
+    // The local server fetches only a few peers' covers at once and turns the others away for
+    // a moment: asked again after the wait it names (a few seconds at most).
+    ++download->busyRetries;
+    download->reply = nullptr;
+    download->bytes.clear();
+    const int seconds = std::clamp(reply->rawHeader("Retry-After").toInt(), 1, 5);
+    QTimer::singleShot(std::chrono::seconds(seconds), this,
+                       [this, address, weak = std::weak_ptr<Download>(download)] {
+                           const auto again = weak.lock();
+                           if (!again || downloads_.value(address) != again)
+                               return; // withdrawn meanwhile
+                           send(address, again);
+                       });
+    return true;
 }
 
 void CoverImageLoader::prefetch(const CoverSource& source, bool usePeerCache)
@@ -300,6 +350,8 @@ void CoverImageLoader::onDownloaded(QNetworkReply* reply)
     const auto download = downloads_.value(address);
     if (!download || download->reply != reply)
         return; // withdrawn
+    if (retryWhenBusy(address, download, reply))
+        return;
     downloads_.remove(address);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString finalAddress = reply->url().toString();
@@ -312,7 +364,7 @@ void CoverImageLoader::onDownloaded(QNetworkReply* reply)
             finish(key, {}, false);
         return;
     }
-    const QByteArray bytes = reply->readAll();
+    const QByteArray bytes = download->bytes + reply->readAll();
     std::shared_ptr<CoverDiskCache> peerCache;
     if (download->peer)
         peerCache = PeerBookCoverCacheManager::instance();

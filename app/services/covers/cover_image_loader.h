@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,10 +20,11 @@ namespace vellumora {
 
 // Loads cover images for the views: a file of the covers folder, or a network address through
 // the own or the peer disk cache. Images are decoded on worker threads at the width asked for,
-// decoded images are kept in a memory cache bounded in bytes, identical addresses share one
-// download, and a request whose every asker went away is dropped (its download aborted, its
-// decoding skipped). A network image that cannot be loaded is evicted once from its disk cache.
-// Lives on the interface thread; one per process.
+// decoded images are kept in a memory cache bounded in bytes, a download is cut beyond a cover's
+// size or time and asked again when the server is busy, identical addresses share one download, and
+// a request whose every asker went away is dropped (its download aborted, its decoding skipped). A
+// network image that cannot be loaded is evicted once from its disk cache. Lives on the interface
+// thread; one per process.
 class CoverImageLoader : public QObject
 {
     Q_OBJECT
@@ -30,6 +32,11 @@ class CoverImageLoader : public QObject
 public:
     static constexpr qint64 kMemoryCacheBytes = 78643200; // 75 MiB
     static constexpr qint64 kDecodeNowPixels = 16 * 1000 * 1000;
+    // A network image beyond this size or still arriving after this time is given up.
+    static constexpr qint64 kMaxCoverBytes = 10 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds kDownloadTime{30000};
+    static constexpr qint64 kReadAheadBytes = 256 * 1024;
+    static constexpr int kBusyRetries = 3;
 
     // Held by whoever waits for an image; dropping it withdraws the request.
     class Ticket;
@@ -79,6 +86,11 @@ private:
     void decodeLater(const QString& key, QString file, QByteArray bytes, bool fromDisk);
     void download(const QString& key);
     Download& startDownload(const QString& address, bool peer);
+    void send(const QString& address, const std::shared_ptr<Download>& download);
+    // Asks again later when the server answered it is busy (503); false when it did not, or was
+    // asked often enough.
+    bool retryWhenBusy(const QString& address, const std::shared_ptr<Download>& download,
+                       QNetworkReply* reply);
     void onDownloaded(QNetworkReply* reply);
     void finish(const QString& key, const QImage& image, bool failed);
     void ticketDropped(const QString& key);

@@ -1,6 +1,7 @@
 #include "services/http/http_transports.h"
 
 #include "services/http/loopback_http.h"
+#include "services/http/reply_bounds.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QHttpMultiPart>
@@ -236,25 +237,13 @@ exchangeOnNetwork(QNetworkAccessManager& network, const HttpRequest& request, co
     const std::unique_ptr<QNetworkReply, DeleteObjectLater> reply(sent);
 
     ReplyWatch watch(reply.get(), connectTimeout, receiveTimeout, request.totalTimeout);
-    bool tooLarge = false;
-    QMetaObject::Connection capWatch;
-    if (request.maxResponseBytes) {
-        const qint64 cap = *request.maxResponseBytes;
-        QNetworkReply* raw = reply.get();
-        capWatch = QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
-                                    [raw, cap, &tooLarge](qint64 received, qint64 total) {
-                                        if (!tooLarge && (received > cap || total > cap)) {
-                                            tooLarge = true;
-                                            raw->abort();
-                                        }
-                                    });
-    }
+    // The time limits are the watch's, which tells them apart; the size is the bounds'.
+    const auto* bounds = new ReplyBounds(reply.get(), request.maxResponseBytes, std::nullopt);
     BodyCollector collector(reply.get(), request.maxResponseBytes);
     co_await reply.get();
-    QObject::disconnect(capWatch);
     HttpExchanged exchanged;
-    exchanged.body = collector.finish();
-    exchanged.tooLarge = tooLarge;
+    exchanged.tooLarge = bounds->tooLarge();
+    exchanged.body = exchanged.tooLarge ? QByteArray() : collector.finish();
     exchanged.fired = watch.fired();
     exchanged.total = watch.total();
     exchanged.connected = watch.connected();

@@ -1,5 +1,7 @@
 #include "services/import_export/reading_list_reader.h"
 
+#include "protocol/text_limits.h"
+
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -206,6 +208,59 @@ Node parseDocument(const QString& text)
     return builder.seen ? std::move(builder.root) : Node{};
 }
 
+// A list's texts are kept to the limits the core stores texts to, so that no preview lays out a
+// text the import would be refused, and a megabyte title is refused at once: long texts for the
+// descriptions and notes, the plain limit for everything else (keys included).
+std::size_t textLimitOf(const std::string& key)
+{
+    using Limits = protocol::StoredTextLimits;
+    return key == "description" || key == "note" || key == "notes" ? Limits::kMaxLongTextBytes
+                                                                   : Limits::kMaxTextBytes;
+}
+
+void checkTextsWithin(const Node& node, std::size_t limit, const QString& what)
+{
+    if (node.isScalar()) {
+        if (node.value.size() > limit)
+            throw ListFormatError(
+                QStringLiteral("%1 is longer than %2 bytes").arg(what).arg(limit));
+        return;
+    }
+    const bool map = node.kind == Node::Kind::Map;
+    for (std::size_t i = 0; i < node.items.size(); ++i)
+        checkTextsWithin(node.items[i],
+                         map && i % 2 == 0 ? protocol::StoredTextLimits::kMaxTextBytes : limit,
+                         what);
+}
+
+// Each value is held to the limit of the key it stands under: a list's own keys, or a book's.
+void checkTextLimits(const Node& root)
+{
+    if (root.kind != Node::Kind::Map)
+        return checkTextsWithin(root, protocol::StoredTextLimits::kMaxTextBytes,
+                                QStringLiteral("A text of the list"));
+    for (std::size_t i = 0; i + 1 < root.items.size(); i += 2) {
+        const Node& key = root.items[i];
+        const Node& value = root.items[i + 1];
+        checkTextsWithin(key, protocol::StoredTextLimits::kMaxTextBytes,
+                         QStringLiteral("A key of the list"));
+        if (key.isText() && key.value == "books" && value.kind == Node::Kind::Sequence) {
+            for (const Node& book : value.items) {
+                if (book.kind != Node::Kind::Map) {
+                    checkTextsWithin(book, protocol::StoredTextLimits::kMaxTextBytes,
+                                     QStringLiteral("A book's ISBN"));
+                    continue;
+                }
+                for (std::size_t j = 0; j + 1 < book.items.size(); j += 2)
+                    checkTextsWithin(book.items[j + 1], textLimitOf(book.items[j].value),
+                                     QStringLiteral("A book's ") + book.items[j].text());
+            }
+            continue;
+        }
+        checkTextsWithin(value, textLimitOf(key.value), QStringLiteral("The list's ") + key.text());
+    }
+}
+
 // The document of the text, read once for the validation, the preview and the import of the same
 // text: the last one read is kept (per thread), with its failure.
 std::shared_ptr<const Node> load(const QString& text)
@@ -224,7 +279,9 @@ std::shared_ptr<const Node> load(const QString& text)
     }
     last = Last{text, nullptr, std::nullopt};
     try {
-        last.root = std::make_shared<const Node>(parseDocument(text));
+        auto root = std::make_shared<const Node>(parseDocument(text));
+        checkTextLimits(*root);
+        last.root = std::move(root);
     } catch (const ListFormatError& e) {
         last.error = e.message();
         throw;

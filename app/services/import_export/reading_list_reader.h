@@ -14,8 +14,10 @@ namespace vellumora {
 //
 // Lists come from strangers, so the text is bounded before anything is built from it: at most
 // 1 MiB, no anchors or aliases, no tags beyond the core schema, at most 50,000 nodes nested at
-// most 64 deep, at most 5,000 books. Plain scalars are typed by the YAML 1.2 core schema (an
-// unquoted 9782070368228 is an integer, `yes` is a text); quoted ones are texts.
+// most 64 deep, at most 5,000 books, and every text within the limits the core stores texts to
+// (protocol/text_limits.h: descriptions and notes are long texts). Plain scalars are typed by the
+// YAML 1.2 core schema (an unquoted 9782070368228 is an integer, `yes` is a text); quoted ones are
+// texts.
 class ReadingListReader
 {
 public:

@@ -5,6 +5,7 @@
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
 #include "services/api/api_service.h"
+#include "services/bridge/ffi_service.h"
 #include "services/covers/cover_header_blur.h"
 #include "services/translation_service.h"
 #include "ui/audio/audio_section_controller.h"
@@ -81,8 +82,9 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
                 [] { return QDateTime::currentDateTime(); },
                 [](QString address, QString key) { return backdrops.backdropFor(address, key); },
                 [s, api] {
-                    return new LoanDialogController(s->contacts(),
-                                                    [api] { return api->getPeers(); });
+                    return new LoanDialogController(
+                        s->contacts(), [api] { return api->getPeers(); },
+                        [] { return FfiService::instance().getLoanSettings(); });
                 }};
             const qint64 id = contents.args.value(QStringLiteral("id")).toLongLong();
             auto* controller = new BookDetailsController(std::move(deps), id, std::move(book));

@@ -2,6 +2,8 @@
 
 #include "utils/service_address.h"
 
+#include "base/outside_address.h"
+
 #include <QUrl>
 
 namespace vellumora {
@@ -49,6 +51,10 @@ std::optional<QString> CoverUrlResolver::resolveForPeer(std::optional<std::int64
         return std::nullopt;
     }
     if (isServableRemotely(*storedUrl)) {
+        // A peer's record may not send this machine into its own network: its own covers come
+        // through the local server's proxy, others are on public hosts.
+        if (!base::isOutsideAddress(storedUrl->toStdString()))
+            return std::nullopt;
         return storedUrl;
     }
     if (storedUrl->startsWith(QStringLiteral("/api")) && bookId) {

@@ -17,7 +17,8 @@ public:
                                                   bool large = false);
 
     // A "/api…" path of the peer becomes a path on this installation's own local API that
-    // serves the peer's cover; a peer's file path has no address here.
+    // serves the peer's cover; an http(s) address stays when it names a public host (never this
+    // machine's own network); a peer's file path has no address here.
     static std::optional<QString> resolveForPeer(std::optional<std::int64_t> bookId,
                                                  const std::optional<QString>& storedUrl,
                                                  const QString& peerUrl);

@@ -158,9 +158,11 @@ void prepareReplacement(const fs::path& staged, const fs::path& liveDb, bool arc
 class PendingRollback
 {
 public:
-    explicit PendingRollback(const fs::path& liveDb)
-        : liveDb_(liveDb),
-          point_(std::async(std::launch::async, [liveDb] { return makeRollbackPoint(liveDb); }))
+    PendingRollback(const fs::path& liveDb, const std::optional<std::string>& libraryUuid)
+        : liveDb_(liveDb), libraryUuid_(libraryUuid),
+          point_(std::async(std::launch::async, [liveDb, libraryUuid] {
+              return makeRollbackPoint(liveDb, libraryUuid);
+          }))
     {
     }
     ~PendingRollback()
@@ -184,7 +186,7 @@ public:
         try {
             if (changedSince(point, liveDb_)) {
                 discardRollbackPoint(point);
-                point = makeRollbackPoint(liveDb_);
+                point = makeRollbackPoint(liveDb_, libraryUuid_);
             }
         } catch (...) {
             discardRollbackPoint(point);
@@ -195,6 +197,7 @@ public:
 
 private:
     fs::path liveDb_;
+    std::optional<std::string> libraryUuid_;
     std::future<fs::path> point_;
 };
 
@@ -257,7 +260,7 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
     // decrypted. A replace keeps the live file itself (below).
     std::optional<PendingRollback> pendingRollback;
     if (!replace)
-        pendingRollback.emplace(liveDb);
+        pendingRollback.emplace(liveDb, request.currentLibraryUuid);
 
     // 1. Everything decrypted and checked before the library is touched.
     Staged staged = unpack(request, stagingDir, covers);
@@ -282,7 +285,7 @@ protocol::CoreRestoreSummary restoreBackup(const RestoreRequest& request)
         // It becomes the live file by a rename: its bytes must be on the disk first.
         syncFile(staged.database);
         // The key file of the point is taken now, before the archive's key may replace it.
-        reservation.emplace(liveDb);
+        reservation.emplace(liveDb, request.currentLibraryUuid);
     }
 
     const bool sameLibrary = request.currentLibraryUuid.has_value() &&

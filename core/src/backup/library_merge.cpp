@@ -3,6 +3,8 @@
 #include "core/backup/library_counts.h"
 #include "core/backup/sqlite_copy.h"
 #include "core/backup/table_merge.h"
+#include "core/store/sql/deferred_insert_triggers.h"
+#include "core/store/sql/sql_text.h"
 #include "core/store/sql/text_fold.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -52,6 +54,9 @@ std::vector<std::string> bookColumnNamesOf(SQLite::Database& db, const std::stri
 void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& ids,
                 MergeResult& result)
 {
+    // The added books are logged and journalled as their triggers would, for all of them at once
+    // (a same-library book that keeps its id may lie below the ids already there).
+    store::DeferredInsertTriggers deferred(db, "books");
     std::unordered_map<std::string, std::int64_t> liveByKey;
     std::unordered_map<std::int64_t, std::string> liveCreatedAt;
     {
@@ -63,18 +68,24 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
         }
     }
 
-    std::string columns;
-    for (const auto& column : bookColumnNamesOf(db, "main", "books"))
-        if (column != "id" && column != "shelf_position")
-            columns += (columns.empty() ? "" : ", ") + column;
-    SQLite::Statement insert(db, "INSERT INTO main.books (id, " + columns +
-                                     ", shelf_position) SELECT ?1, " + columns +
-                                     ", ?2 FROM archive.books WHERE id = ?3");
-    SQLite::Statement mapRow(db, "INSERT INTO temp.merge_books (archive_id, live_id, added) "
-                                 "VALUES (?, ?, ?)");
+    SQLite::Statement mapRow(db, "INSERT INTO temp.merge_books (archive_id, live_id, added, "
+                                 "position) VALUES (?, ?, ?, ?)");
     std::int64_t position =
         db.execAndGet("SELECT ifnull(max(shelf_position), 0) FROM main.books").getInt64();
+    // An added book takes the next id the library would give. In a same-library merge a book
+    // keeps its id when the library does not use it, and one whose id the library gave to
+    // another book (a library restored from an older archive reuses ids) takes an id above every
+    // id of both sides: the next free one could be the one a book later in the archive keeps.
+    std::int64_t nextId =
+        db
+            .execAndGet(store::sqlText(
+                {"SELECT max(ifnull((SELECT max(id) FROM main.books), 0), ",
+                 options.sameLibrary ? "ifnull((SELECT max(id) FROM archive.books), 0), " : "",
+                 "ifnull((SELECT max(seq) FROM main.sqlite_sequence WHERE name = "
+                 "'books'), 0))"}))
+            .getInt64();
 
+    // Which book of the archive is which of the library's, and the id and place of each added.
     SQLite::Statement archive(db, "SELECT id, isbn, title, author, created_at FROM archive.books "
                                   "ORDER BY shelf_position, id");
     while (archive.executeStep()) {
@@ -89,16 +100,7 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
                    found != liveByKey.end()) {
             liveId = found->second;
         } else {
-            // A same-library book keeps its id when nothing took it (ids are not reused).
-            if (options.sameLibrary && sameId == liveCreatedAt.end())
-                insert.bind(1, archiveId);
-            else
-                insert.bind(1);
-            insert.bind(2, ++position);
-            insert.bind(3, archiveId);
-            insert.exec();
-            insert.reset();
-            liveId = db.getLastInsertRowid();
+            liveId = options.sameLibrary && sameId == liveCreatedAt.end() ? archiveId : ++nextId;
             added = true;
             ++result.added["books"];
         }
@@ -106,9 +108,30 @@ void mergeBooks(SQLite::Database& db, const MergeOptions& options, MergedIds& id
         mapRow.bind(1, archiveId);
         mapRow.bind(2, liveId);
         mapRow.bind(3, added ? 1 : 0);
+        if (added)
+            mapRow.bind(4, ++position);
+        else
+            mapRow.bind(4);
         mapRow.exec();
         mapRow.reset();
     }
+
+    // The added books in one statement, in the archive's order: a statement per book opened
+    // every index of the table for each (most of a large merge's time).
+    std::string columns, archiveColumns;
+    for (const auto& column : bookColumnNamesOf(db, "main", "books")) {
+        if (column == "id" || column == "shelf_position")
+            continue;
+        const auto name = store::quotedIdentifier(column);
+        columns.append(", ").append(name);
+        archiveColumns.append(", a.").append(name);
+    }
+    db.exec(store::sqlText({"INSERT INTO main.books (id", columns,
+                            ", shelf_position) SELECT m.live_id", archiveColumns,
+                            ", m.position FROM temp.merge_books m JOIN archive.books a ON a.id = "
+                            "m.archive_id WHERE m.added = 1 ORDER BY m.position"}));
+
+    deferred.finishFor("\"books\".rowid IN (SELECT live_id FROM temp.merge_books WHERE added = 1)");
 
     // The subjects index follows books.subjects: only an added book brings its own.
     db.exec("INSERT OR IGNORE INTO main.book_subjects (book_id, subject_key) "
@@ -212,18 +235,25 @@ MergeResult mergeLibrary(const std::filesystem::path& liveDb,
 {
     auto db = openWithAttached(liveDb, Access::ReadWrite, archiveDb, "archive");
     db.exec("CREATE TEMP TABLE merge_books (archive_id INTEGER PRIMARY KEY, live_id INTEGER NOT "
-            "NULL, added INTEGER NOT NULL)");
+            "NULL, added INTEGER NOT NULL, position INTEGER)");
     db.exec("BEGIN IMMEDIATE");
     MergeResult result;
     MergedIds ids;
     try {
+        // The log's own trigger (the linked devices' outboxes) follows the log rows that the
+        // tables' triggers write for the added rows: it catches up last.
+        store::DeferredInsertTriggers deferredLog(db, "operation_log");
         mergeBooks(db, options, ids, result);
         mergeShelves(db, ids, result);
         if (options.addIdentity &&
             db.execAndGet("SELECT COUNT(*) FROM main.identities").getInt64() == 0)
             db.exec("INSERT INTO main.identities SELECT * FROM archive.identities");
-        for (const auto& rule : rules)
+        for (const auto& rule : rules) {
+            store::DeferredInsertTriggers deferred(db, rule.table);
             mergeTable(db, rule, ids, result);
+            deferred.finish();
+        }
+        deferredLog.finish();
         db.exec("COMMIT");
     } catch (...) {
         db.exec("ROLLBACK");

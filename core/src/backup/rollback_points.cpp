@@ -19,6 +19,9 @@ namespace {
 
 constexpr const char* kMarker = ".rollback-";
 constexpr const char* kKeySuffix = ".identity-key";
+constexpr const char* kUuidSuffix = ".library-uuid";
+// A library UUID is 36 characters; anything much longer in its file is not one.
+constexpr std::size_t kMaxUuidFileBytes = 128;
 constexpr std::size_t kStampSize = 19; // YYYYMMDDTHHMMSSmmmZ
 
 std::string stampOf(system_clock::time_point time)
@@ -74,11 +77,19 @@ fs::path keyFileOf(const fs::path& point)
     return key;
 }
 
+fs::path uuidFileOf(const fs::path& point)
+{
+    auto file = point;
+    file += kUuidSuffix;
+    return file;
+}
+
 void removePoint(const fs::path& point)
 {
     std::error_code ignored;
     fs::remove(point, ignored);
     fs::remove(keyFileOf(point), ignored);
+    fs::remove(uuidFileOf(point), ignored);
 }
 
 // Every point of `liveDb`, newest first, after deleting those past the window or beyond the
@@ -127,15 +138,34 @@ fs::path freshPointPath(const fs::path& liveDb)
     return target;
 }
 
-void copyKeyFile(const fs::path& liveDb, const fs::path& point)
+// The identity of the moment beside the point: the key file, and the library UUID the
+// application holds.
+void keepIdentityOf(const fs::path& liveDb, const fs::path& point,
+                    const std::optional<std::string>& libraryUuid)
 {
     if (const auto key = readSecretFile(identityKeyFileFor(liveDb)))
         writeFileAtomically(keyFileOf(point), key->data(), key->size());
+    if (libraryUuid && !libraryUuid->empty() && libraryUuid->size() <= kMaxUuidFileBytes)
+        writeFileAtomically(uuidFileOf(point),
+                            reinterpret_cast<const std::uint8_t*>(libraryUuid->data()),
+                            libraryUuid->size());
+}
+
+std::optional<std::string> keptLibraryUuid(const fs::path& point)
+{
+    std::error_code error;
+    const auto size = fs::file_size(uuidFileOf(point), error);
+    if (error || size == 0 || size > kMaxUuidFileBytes)
+        return std::nullopt;
+    const auto bytes = readSecretFile(uuidFileOf(point));
+    if (!bytes)
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
 
 } // namespace
 
-fs::path makeRollbackPoint(const fs::path& liveDb)
+fs::path makeRollbackPoint(const fs::path& liveDb, const std::optional<std::string>& libraryUuid)
 {
     const auto target = freshPointPath(liveDb);
     const auto part = partPathFor(target);
@@ -144,7 +174,7 @@ fs::path makeRollbackPoint(const fs::path& liveDb)
     // anything.
     snapshotDatabase(liveDb, part);
     syncFile(part);
-    copyKeyFile(liveDb, target);
+    keepIdentityOf(liveDb, target, libraryUuid);
     fs::rename(part, target);
     removePart.release();
     syncFolder(target.parent_path());
@@ -156,10 +186,12 @@ void discardRollbackPoint(const fs::path& point) noexcept
     removePoint(point);
 }
 
-RollbackReservation::RollbackReservation(const fs::path& liveDb) : point_(freshPointPath(liveDb))
+RollbackReservation::RollbackReservation(const fs::path& liveDb,
+                                         const std::optional<std::string>& libraryUuid)
+    : point_(freshPointPath(liveDb))
 {
     try {
-        copyKeyFile(liveDb, point_);
+        keepIdentityOf(liveDb, point_, libraryUuid);
     } catch (...) {
         removePoint(point_);
         throw;
@@ -210,8 +242,9 @@ std::vector<protocol::CoreRollbackInfo> listRollbackPoints(const fs::path& liveD
     return list;
 }
 
-void restoreFromRollbackPoint(const fs::path& rollback, const fs::path& liveDb,
-                              const LiveDatabaseGate& gate)
+std::optional<std::string> restoreFromRollbackPoint(const fs::path& rollback,
+                                                    const fs::path& liveDb,
+                                                    const LiveDatabaseGate& gate)
 {
     if (!stampOfPoint(liveDb, rollback))
         throw CoreError("Not a rollback point of " + liveDb.string() + ": " + rollback.string());
@@ -224,14 +257,18 @@ void restoreFromRollbackPoint(const fs::path& rollback, const fs::path& liveDb,
     removeLeftovers(liveDb.parent_path(), stagedPrefix);
     const auto staged = liveDb.parent_path() / (stagedPrefix + randomHex(8) + ".db");
     RemoveOnExit removeStaged(staged);
-    {
-        // Nothing vouches for a file that waited on the disk: check it before it goes in.
-        auto point = openConnection(rollback, Access::ReadOnly);
-        checkIntegrity(point, "The rollback point");
+    try {
+        snapshotDatabase(rollback, staged);
+    } catch (const std::exception& e) {
+        throw CoreError(std::string("The rollback point is not a sound database: ") + e.what());
     }
-    snapshotDatabase(rollback, staged);
     {
         auto db = openConnection(staged, Access::Scratch);
+        // Nothing vouches for a file that waited on the disk: its copy is checked before it goes
+        // in. The copy reads the point from start to end once; checked first, the point was read
+        // in the order of its trees, page by page from the disk when the system no longer held it
+        // (three quarters of a rollback's time).
+        checkIntegrity(db, "The rollback point");
         store::migrateSchema(db);
         // The data changes under the automatic backup's feet: make sure it sees a change.
         auto live = openConnection(liveDb, Access::ReadOnly);
@@ -260,6 +297,7 @@ void restoreFromRollbackPoint(const fs::path& rollback, const fs::path& liveDb,
         throw;
     }
     removeStaged.release(); // it is the live file now
+    return keptLibraryUuid(rollback);
 }
 
 } // namespace vellumora::core::backup

@@ -3,7 +3,8 @@
 // Rollback points: whole copies of the live database kept beside it, made before a restore
 // replaces or merges anything. They are named "<database file>.rollback-<UTC stamp>" (stamp
 // YYYYMMDDTHHMMSSmmmZ; the identity key file of that moment, when there is one, lies beside it
-// with ".identity-key" added) and are kept for 24 hours: older ones are deleted when points are
+// with ".identity-key" added, and the library UUID the application held then, when it was given,
+// with ".library-uuid" added) and are kept for 24 hours: older ones are deleted when points are
 // listed or after a restore, and at most three recent ones are kept.
 
 #include "core/backup/live_swap.h"
@@ -11,6 +12,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace vellumora::core::backup {
@@ -21,7 +24,8 @@ inline constexpr std::size_t kMaxRollbackPoints = 3;
 // Copies the live database (a consistent snapshot) and its identity key file to a new rollback
 // point, checks the copy, puts it on the disk and answers its path. Throws when the copy cannot
 // be made or checked: nothing destructive may follow then.
-std::filesystem::path makeRollbackPoint(const std::filesystem::path& liveDb);
+std::filesystem::path makeRollbackPoint(const std::filesystem::path& liveDb,
+                                        const std::optional<std::string>& libraryUuid = {});
 
 // Deletes a point that is not needed after all (the restore it was made for failed).
 void discardRollbackPoint(const std::filesystem::path& point) noexcept;
@@ -33,7 +37,8 @@ void discardRollbackPoint(const std::filesystem::path& point) noexcept;
 class RollbackReservation
 {
 public:
-    explicit RollbackReservation(const std::filesystem::path& liveDb);
+    explicit RollbackReservation(const std::filesystem::path& liveDb,
+                                 const std::optional<std::string>& libraryUuid = {});
     ~RollbackReservation();
     RollbackReservation(const RollbackReservation&) = delete;
     RollbackReservation& operator=(const RollbackReservation&) = delete;
@@ -58,10 +63,12 @@ std::vector<protocol::CoreRollbackInfo> listRollbackPoints(const std::filesystem
 
 // Puts a copy of a rollback point of `liveDb` in place of the live file, behind `gate` (the core
 // sees it as soon as it reopens the database). Only a rollback point of this database is accepted,
-// and only after it checked sound; the point itself stays as it is.
-void restoreFromRollbackPoint(const std::filesystem::path& rollback,
-                              const std::filesystem::path& liveDb,
-                              const LiveDatabaseGate& gate = {});
+// and only after it checked sound; the point itself stays as it is. Answers the library UUID kept
+// with the point, which the application must hold again (a restore may have taken another
+// library's identity): none when the point kept none.
+std::optional<std::string> restoreFromRollbackPoint(const std::filesystem::path& rollback,
+                                                    const std::filesystem::path& liveDb,
+                                                    const LiveDatabaseGate& gate = {});
 
 // The rollback point name of `liveDb` for `time`.
 std::filesystem::path rollbackPathFor(const std::filesystem::path& liveDb,

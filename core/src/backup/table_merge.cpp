@@ -1,6 +1,7 @@
 #include "core/backup/table_merge.h"
 
 #include "core/backup/library_counts.h"
+#include "core/store/sql/sql_text.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -12,16 +13,8 @@ namespace vellumora::core::backup {
 
 namespace {
 
-// Names come from the rules and from the schema itself, never from outside input; quoted all the
-// same.
-std::string quoted(const std::string& name)
-{
-    std::string out = "\"";
-    for (const char c : name)
-        out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
+// The names, each put in `each` at its '@' and quoted (they come from the rules and the schema
+// itself, never from outside input; quoted all the same).
 std::string joined(const std::vector<std::string>& names, const std::string& each,
                    const std::string& separator)
 {
@@ -30,7 +23,7 @@ std::string joined(const std::vector<std::string>& names, const std::string& eac
         if (!out.empty())
             out += separator;
         std::string item = each;
-        item.replace(item.find('@'), 1, quoted(name));
+        item.replace(item.find('@'), 1, store::quotedIdentifier(name));
         out += item;
     }
     return out;
@@ -106,7 +99,8 @@ std::vector<Column> columnsOf(SQLite::Database& db, const std::string& schema,
                               const std::string& table)
 {
     std::vector<Column> columns;
-    SQLite::Statement info(db, "PRAGMA " + schema + ".table_info(" + quoted(table) + ")");
+    SQLite::Statement info(db, "PRAGMA " + schema + ".table_info(" +
+                                   store::quotedIdentifier(table) + ")");
     while (info.executeStep())
         columns.push_back({info.getColumn(1).getString(), info.getColumn(2).getString(),
                            info.getColumn(5).getInt()});
@@ -225,8 +219,8 @@ void mergeTable(SQLite::Database& db, const MergeRule& rule, MergedIds& ids, Mer
         return;
     }
 
-    const std::string table = quoted(rule.table);
-    const std::string identity = shape.identity ? quoted(*shape.identity) : "NULL";
+    const std::string table = store::quotedIdentifier(rule.table);
+    const std::string identity = shape.identity ? store::quotedIdentifier(*shape.identity) : "NULL";
     SQLite::Statement rows(db, "SELECT " + identity + ", " + joined(shape.copied, "@", ", ") +
                                    " FROM archive." + table +
                                    (shape.ordered ? " ORDER BY rowid" : ""));

@@ -115,6 +115,6 @@ VL_CORE_CALLS(backup)
             const auto rollback = backup::normalisedPath(rollbackPath, "rollback point");
             const auto liveDb = backup::normalisedPath(liveDbPath, "live database");
             std::lock_guard lock(backupMutex());
-            backup::restoreFromRollbackPoint(rollback, liveDb, coreGate());
+            return backup::restoreFromRollbackPoint(rollback, liveDb, coreGate());
         });
 }

@@ -7,6 +7,7 @@
 #include "core/core_context.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_offers.h"
+#include "core/devices/peer_listener_demand.h"
 #include "core/devices/sync_backfill.h"
 #include "core/devices/sync_queue.h"
 #include "core/devices/sync_review.h"
@@ -14,10 +15,26 @@
 #include "core/store/sql/text_limits.h"
 #include "protocol/calls/device_calls.h"
 
+#include <iostream>
+
 using namespace vellumora;
 using core::CoreContext;
 using core::CoreError;
 namespace devices = core::devices;
+
+namespace {
+
+// The listener runs while an offer waits or a confirmed device syncs: a change of either says so.
+void reconcileDeviceListener()
+{
+    try {
+        devices::PeerListenerDemand::instance().reconcile();
+    } catch (const CoreError& e) {
+        std::clog << "Device listener: " << e.what() << std::endl;
+    }
+}
+
+} // namespace
 
 VL_CORE_CALLS(devices)
 {
@@ -36,6 +53,7 @@ VL_CORE_CALLS(devices)
         auto db = context.database();
         const auto offer = devices::PairingOffers(*db).create(deviceName, libraryUuid,
                                                               devices::SyncSignature::unixNow());
+        reconcileDeviceListener();
         return protocol::CorePairingOffer{offer.code, static_cast<std::uint64_t>(offer.expiresAt)};
     });
 
@@ -57,14 +75,21 @@ VL_CORE_CALLS(devices)
 
     registry.on<protocol::DeviceConfirmLinked>([](std::int32_t deviceId) {
         auto db = CoreContext::instance().database();
-        if (!devices::LinkedDeviceRepository(*db).confirm(deviceId))
+        using Confirmation = devices::LinkedDeviceRepository::Confirmation;
+        const auto outcome = devices::LinkedDeviceRepository(*db).confirm(deviceId);
+        if (outcome == Confirmation::notFound)
             throw CoreError("Linked device " + std::to_string(deviceId) + " not found");
+        if (outcome == Confirmation::noCheckCode)
+            throw CoreError("Linked device " + std::to_string(deviceId) +
+                            " has no check code to compare: pair it again");
+        reconcileDeviceListener();
     });
 
     registry.on<protocol::DeviceRemoveLinked>([](std::int32_t deviceId) {
         auto db = CoreContext::instance().database();
         if (!devices::LinkedDeviceRepository(*db).remove(deviceId))
             throw CoreError("Linked device " + std::to_string(deviceId) + " not found");
+        reconcileDeviceListener();
     });
 
     registry.on<protocol::DeviceSyncApprove>([](const std::vector<std::int32_t>& ids) {

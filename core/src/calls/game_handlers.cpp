@@ -1,23 +1,18 @@
 // The mini-game family: hangman, memory and sliding puzzle, each with its difficulties, deal,
 // finish, top scores, network leaderboard (cached and refreshed) and score reset.
 //
-// A refresh asks the connected libraries with an address for their best scores (while the
-// network leaderboard is on), side by side under one deadline, and rebuilds the cached board from
-// what they answered, the rows of those that did not answer and this library's own best result;
-// a board that changed is announced on the leaderboard-change stream.
+// A refresh is games::refreshNetworkBoard.
 
 #include "core/abi/call_registry.h"
 #include "core/base/core_error.h"
-#include "core/base/stream_sinks.h"
 #include "core/core_context.h"
 #include "core/games/game_achievements.h"
 #include "core/games/game_random.h"
 #include "core/games/game_score_store.h"
 #include "core/games/hangman_game.h"
 #include "core/games/memory_game.h"
-#include "core/games/peer_game_scores.h"
+#include "core/games/network_board.h"
 #include "core/games/sliding_puzzle.h"
-#include "core/gamification/gamification_settings.h"
 #include "protocol/calls/game_calls.h"
 #include "protocol/calls/gamification_calls.h"
 
@@ -32,8 +27,6 @@ using core::CoreContext;
 using core::CoreError;
 
 namespace {
-
-constexpr const char* kDefaultPlayerName = "My library";
 
 std::int32_t clampedInt(std::uint32_t value)
 {
@@ -98,20 +91,6 @@ template <class Entry> std::vector<Entry> boardEntries(std::vector<LeaderboardRo
     return entries;
 }
 
-// What the connected libraries answer for `game`; nothing while the network leaderboard is off
-// or before the library has its keys. Asked outside any transaction: peers take time to answer.
-PeerBoardAnswers askConnectedLibraries(GameKind game)
-{
-    auto installation = core::devices::LocalInstallation::current();
-    const bool networkOn = installation.database->read(
-        [](SQLite::Database& db) { return core::gamification::settings::leaderboardEnabled(db); });
-    if (!networkOn || !installation.keys)
-        return {};
-    const auto peers = peer_game_scores::askablePeers(installation);
-    return peer_game_scores::ask(*installation.keys, peers, game,
-                                 std::chrono::steady_clock::now() + peer_game_scores::kDeadline);
-}
-
 // The four calls every game answers alike: its top scores, its cached board, a refresh of that
 // board and the reset of its scores. `convert` turns a stored result into the game's score record.
 template <class Top, class Board, class Refresh, class Reset, class Convert>
@@ -129,19 +108,7 @@ void onScoreCalls(core::CallRegistry& registry, GameKind game, Convert convert)
         return boardEntries<Entry>(
             withScores([&](GameScoreStore& scores) { return scores.cachedBoard(game); }));
     });
-    registry.on<Refresh>([game] {
-        const std::string name = CoreContext::instance().libraryName().value_or("");
-        const PeerBoardAnswers answers = askConnectedLibraries(game);
-        bool changed = false;
-        auto rows = withScores([&](GameScoreStore& scores) {
-            return scores.refreshBoard(game, name.empty() ? kDefaultPlayerName : name, answers,
-                                       changed);
-        });
-        if (changed)
-            core::StreamSinks::instance().publish(protocol::SubscribeLeaderboardChanges::functionId,
-                                                  protocol::CoreLeaderboardChangedEvent{0});
-        return boardEntries<Entry>(std::move(rows));
-    });
+    registry.on<Refresh>([game] { return boardEntries<Entry>(refreshNetworkBoard(game)); });
     registry.on<Reset>([game] { withScores([&](GameScoreStore& scores) { scores.reset(game); }); });
 }
 

@@ -25,8 +25,9 @@ template <class T> void fillMissing(std::optional<T>& field, const std::optional
         field = other;
 }
 
-// The services' lists in order, each address once.
-Covers mergeCovers(const std::vector<std::optional<Covers>>& lists)
+// The services' lists in order, each address once, those that may be fetched only.
+Covers mergeCovers(const std::vector<std::optional<Covers>>& lists,
+                   const CatalogueSettings& settings)
 {
     Covers merged;
     std::set<std::string> seen;
@@ -34,7 +35,7 @@ Covers mergeCovers(const std::vector<std::optional<Covers>>& lists)
         if (!list)
             continue;
         for (const auto& cover : *list)
-            if (seen.insert(cover.url).second)
+            if (settings.mayFetchFromAnswer(cover.url) && seen.insert(cover.url).second)
                 merged.push_back(cover);
     }
     return merged;
@@ -83,9 +84,12 @@ BookCatalogues::lookupMetadata(const std::string& rawIsbn,
         jobs.push_back([http, isbn] { return BnfClient(*http).lookup(isbn); });
 
     std::optional<Metadata> merged;
-    for (const auto& found : BoundedTasks::run(std::move(jobs), deadline)) {
+    for (auto& found : BoundedTasks::run(std::move(jobs), deadline)) {
         if (!found)
             continue;
+        // An answer may not send this machine to fetch from its own network.
+        if (found->coverUrl && !settings_.mayFetchFromAnswer(*found->coverUrl))
+            found->coverUrl.reset();
         if (!merged) {
             merged = found;
             continue;
@@ -118,7 +122,7 @@ BookCatalogues::coversForIsbn(const std::string& rawIsbn) const
         jobs.push_back([http, isbn, key = sources_.googleBooksApiKey] {
             return GoogleBooksClient(*http, key).coversForIsbn(isbn);
         });
-    return mergeCovers(BoundedTasks::run(std::move(jobs), deadline));
+    return mergeCovers(BoundedTasks::run(std::move(jobs), deadline), settings_);
 }
 
 std::vector<protocol::CoreCoverCandidate>
@@ -145,7 +149,7 @@ BookCatalogues::coversByTitle(const std::string& rawTitle,
         jobs.push_back([http, title, author, key = sources_.googleBooksApiKey] {
             return GoogleBooksClient(*http, key).coversByTitle(*title, author);
         });
-    return mergeCovers(BoundedTasks::run(std::move(jobs), deadline));
+    return mergeCovers(BoundedTasks::run(std::move(jobs), deadline), settings_);
 }
 
 } // namespace vellumora::core::catalogues

@@ -155,8 +155,12 @@ nlohmann::ordered_json CatalogueSearch::search(const SearchTerms& terms,
     std::vector<std::pair<double, SearchHit>> ranked;
     for (auto& found : BoundedTasks::run(std::move(jobs), deadline))
         if (found)
-            for (auto& hit : *found)
+            for (auto& hit : *found) {
+                // An answer may not send this machine to fetch from its own network.
+                if (hit.coverUrl && !settings_.mayFetchFromAnswer(*hit.coverUrl))
+                    hit.coverUrl.reset();
                 ranked.emplace_back(relevance(hit, terms), std::move(hit));
+            }
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
 

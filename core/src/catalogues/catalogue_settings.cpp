@@ -1,5 +1,7 @@
 #include "core/catalogues/catalogue_settings.h"
 
+#include "base/outside_address.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +65,15 @@ void CatalogueSettings::set(const CatalogueSettings& settings)
 {
     std::lock_guard lock(g_catalogueSettingsMutex);
     g_current = settings;
+}
+
+bool CatalogueSettings::mayFetchFromAnswer(const std::string& url) const
+{
+    for (const std::string* service :
+         {&openLibraryUrl, &openLibraryCoversUrl, &googleBooksUrl, &inventaireUrl, &bnfUrl})
+        if (base::isOutsideAddress(url, *service))
+            return true;
+    return false;
 }
 
 } // namespace vellumora::core::catalogues

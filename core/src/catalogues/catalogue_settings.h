@@ -29,6 +29,10 @@ struct CatalogueSettings
     // Certificate authorities trusted for https (a PEM file); empty means the system's store.
     std::string caCertFile; // VELLUMORA_CATALOGUE_CA_FILE
 
+    // Whether an address a service answered (a cover) may be fetched: a public address, or one on
+    // the host of a service set here (base/outside_address.h).
+    bool mayFetchFromAnswer(const std::string& url) const;
+
     // The settings in force: the last set(), else the defaults with the environment's overrides.
     static CatalogueSettings current();
     static void set(const CatalogueSettings& settings);

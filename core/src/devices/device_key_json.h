@@ -13,6 +13,8 @@ namespace vellumora::core::devices {
 
 // The 32-byte key under `name` of a JSON object; none when it is missing or anything else.
 std::optional<std::vector<std::uint8_t>> keyFromJson(const nlohmann::json& body, const char* name);
+std::optional<std::vector<std::uint8_t>> keyFromJson(const nlohmann::ordered_json& body,
+                                                     const char* name);
 nlohmann::ordered_json keyToJson(std::span<const std::uint8_t> key);
 
 } // namespace vellumora::core::devices

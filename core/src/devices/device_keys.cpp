@@ -53,6 +53,20 @@ bool DeviceKeys::verify(std::span<const std::uint8_t> key, std::string_view mess
                                        message.size(), key.data()) == 0;
 }
 
+std::string DeviceKeys::sealAnonymously(std::span<const std::uint8_t> x25519,
+                                        std::string_view plain)
+{
+    crypto::ensureSodium();
+    if (x25519.size() != crypto_box_PUBLICKEYBYTES)
+        throw CoreError("The agreement key is not an X25519 public key");
+    std::string sealed(crypto_box_SEALBYTES + plain.size(), '\0');
+    if (crypto_box_seal(reinterpret_cast<unsigned char*>(sealed.data()),
+                        reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                        x25519.data()) != 0)
+        throw CoreError("The body could not be sealed for this key");
+    return sealed;
+}
+
 Signature UnlockedDeviceKeys::sign(std::string_view message) const
 {
     return signWith(secrets_.ed25519Secret, message);
@@ -84,6 +98,18 @@ std::optional<std::string> UnlockedDeviceKeys::open(std::span<const std::uint8_t
     if (crypto_box_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
                              in + crypto_box_NONCEBYTES, sealed.size() - crypto_box_NONCEBYTES, in,
                              peerX25519.data(), secrets_.x25519Secret.data()) != 0)
+        return std::nullopt;
+    return plain;
+}
+
+std::optional<std::string> UnlockedDeviceKeys::openAnonymous(std::string_view sealed) const
+{
+    if (sealed.size() < crypto_box_SEALBYTES)
+        return std::nullopt;
+    std::string plain(sealed.size() - crypto_box_SEALBYTES, '\0');
+    if (crypto_box_seal_open(reinterpret_cast<unsigned char*>(plain.data()),
+                             reinterpret_cast<const unsigned char*>(sealed.data()), sealed.size(),
+                             identity_.x25519.data(), secrets_.x25519Secret.data()) != 0)
         return std::nullopt;
     return plain;
 }

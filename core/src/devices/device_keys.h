@@ -39,6 +39,8 @@ public:
                crypto::PublicIdentity identity);
 
     const crypto::PublicIdentity& identity() const { return identity_; }
+    // The file of the key that seals the identities' secret keys.
+    const std::filesystem::path& keyFile() const { return keyFile_; }
     std::span<const std::uint8_t> ed25519() const override { return identity_.ed25519; }
     std::span<const std::uint8_t> x25519() const { return identity_.x25519; }
 
@@ -50,6 +52,11 @@ public:
     // the wrong size.
     static bool verify(std::span<const std::uint8_t> key, std::string_view message,
                        std::span<const std::uint8_t> signature);
+    // `plain` sealed for the holder of `x25519` alone, from no one in particular
+    // (crypto_box_seal): for a first message, before the two sides know each other. Throws
+    // CoreError for a key of the wrong size.
+    static std::string sealAnonymously(std::span<const std::uint8_t> x25519,
+                                       std::string_view plain);
 
 private:
     std::shared_ptr<store::Database> db_;
@@ -72,6 +79,9 @@ public:
     // another key, for another key, altered or is no sealed body at all.
     std::optional<std::string> open(std::span<const std::uint8_t> peerX25519,
                                     std::string_view sealed) const;
+    // The plain text of a body sealed anonymously for our X25519 key (sealAnonymously); none
+    // for anything else.
+    std::optional<std::string> openAnonymous(std::string_view sealed) const;
 
 private:
     friend class DeviceKeys;

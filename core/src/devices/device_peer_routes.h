@@ -2,8 +2,12 @@
 
 #include "core/base/httplib_config.h"
 #include "core/devices/local_installation.h"
+#include "core/devices/pairing_purpose.h"
+#include "core/devices/pairing_responder.h"
+#include "protocol/records/device_records.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,20 +16,17 @@ namespace vellumora::core::devices {
 
 // The only routes other installations reach on the device listener:
 //
-//   POST /api/devices/pair/accept  {"code", "device_name", "ed25519_public_key",
-//                                   "x25519_public_key"} (keys as lists of 32 byte values)
-//       links the caller, unconfirmed, when the code is that of a live pairing offer, and answers
-//       this installation's keys {"offerer_ed25519", "offerer_x25519"}; 403 for any code that is
-//       not (wrong, expired, used or void: one answer for all).
+//   GET  /api/devices/pair/hello, POST /api/devices/pair/accept, POST /api/devices/pair/reveal
+//                                  the offering side of a pairing (devices/pairing_protocol.h):
+//                                  a device that used a live offer is linked unconfirmed with the
+//                                  check code of both keys and both nonces.
 //   POST /api/devices/sync         a sync exchange (devices/sync_exchange.h), sealed for us and
 //                                  signed by a confirmed linked device
 //                                  (devices/sync_signature.h); the answer is sealed for it and
 //                                  signed. 403 for a device not confirmed yet, 400 "sealed body
 //                                  required" for a body that does not open.
-//   POST /api/auth/pairing/verify  {"code"}: a live copy code (devices/clone_codes.h) answers
-//                                  {"uuid", "export_token"} and is used up; 403 for any other.
-//   GET  /api/export               the whole catalogue document, for "Authorization: Bearer"
-//                                  and a verification's export token, once; 401 otherwise.
+//   POST /api/devices/clone        the copy of this library for a confirmed device paired for
+//                                  it, signed and sealed the same way (devices/library_clone.h).
 class DevicePeerRoutes
 {
 public:
@@ -33,12 +34,26 @@ public:
 
     void installOn(httplib::Server& server);
 
-    void acceptPairing(const httplib::Request& request, httplib::Response& response) const;
+    using PairingStep = std::function<PairingResponder::Answer(const PairingResponder&)>;
+    void pairingStep(httplib::Response& response, const PairingStep& step) const;
     void sync(const httplib::Request& request, httplib::Response& response);
-    void verifyCloneCode(const httplib::Request& request, httplib::Response& response) const;
-    void exportForClone(const httplib::Request& request, httplib::Response& response) const;
+    void clone(const httplib::Request& request, httplib::Response& response);
 
 private:
+    struct SignedAnswer
+    {
+        int status = 200;
+        std::string body;
+        bool sealed = false;
+    };
+    using SignedHandler = std::function<SignedAnswer(const LocalInstallation& installation,
+                                                     const protocol::CoreLinkedDevice& caller)>;
+    // A request signed by a device of `purpose` under `context`: the checks every such request
+    // passes (signature, time, replay, confirmation) before `handle` answers it; every answer
+    // is signed.
+    void signedCall(const httplib::Request& request, httplib::Response& response,
+                    PairingPurpose purpose, std::string_view context, const SignedHandler& handle);
+
     // False when this signature was already used while its timestamp is still acceptable.
     bool firstUse(const std::string& signature, std::int64_t now);
 

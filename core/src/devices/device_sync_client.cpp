@@ -3,6 +3,7 @@
 #include "core/base/bounded_answer.h"
 #include "core/base/httplib_config.h"
 #include "core/devices/linked_device_repository.h"
+#include "core/devices/pairing_protocol.h"
 #include "core/devices/sync_exchange.h"
 #include "core/devices/sync_queue.h"
 #include "core/devices/sync_signature.h"
@@ -17,14 +18,6 @@ constexpr const char* kSyncPath = "/api/devices/sync";
 constexpr int kBadGateway = 502;
 // As much as a device's sync route takes in a request (device_peer_server.cpp).
 constexpr std::size_t kMaxAnswerBytes = 16u * 1024u * 1024u;
-
-std::string refusalText(const std::string& body)
-{
-    const auto json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_object() && json.contains("error") && json["error"].is_string())
-        return json["error"].get<std::string>();
-    return body.substr(0, 200);
-}
 
 } // namespace
 
@@ -55,7 +48,7 @@ std::optional<std::string> DeviceSyncClient::baseUrl(const std::string& url)
 }
 
 protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std::string& direction,
-                                                const std::optional<std::string>& peerUrl)
+                                                const std::vector<std::string>& peerUrls)
 {
     const bool push = direction == "push" || direction == "both";
     const bool pull = direction == "pull" || direction == "both";
@@ -74,27 +67,41 @@ protocol::CoreSyncResult DeviceSyncClient::sync(std::int32_t deviceId, const std
                                        "\" is not confirmed yet: compare the check code on both "
                                        "screens and confirm it");
 
-    std::optional<std::string> base;
-    if (peerUrl) {
-        base = baseUrl(*peerUrl);
+    std::vector<std::string> candidates;
+    for (const auto& url : peerUrls) {
+        const auto base = baseUrl(url);
         if (!base)
             throw DeviceSyncError(400, "peer_url must be an http address with a host and a port: " +
-                                           *peerUrl);
-    } else if (device->lastAddress) {
-        base = device->lastAddress;
-    } else {
+                                           url);
+        if (std::find(candidates.begin(), candidates.end(), *base) == candidates.end())
+            candidates.push_back(*base);
+    }
+    if (device->lastAddress &&
+        std::find(candidates.begin(), candidates.end(), *device->lastAddress) == candidates.end())
+        candidates.push_back(*device->lastAddress);
+    if (candidates.empty())
         throw DeviceSyncError(400, "No address is known for the device \"" + device->name +
                                        "\": give peer_url");
-    }
 
     SyncQueue queue(db);
     protocol::CoreSyncResult result;
     const auto deadline = std::chrono::steady_clock::now() + timeouts_.budget;
     const auto inTime = [&] { return std::chrono::steady_clock::now() < deadline; };
+    std::optional<std::string> base;
     try {
-        // An empty exchange first: nothing of the library leaves before the device at this
-        // address proved who it is.
-        exchange(*device, *base, Json::object());
+        // An empty exchange first at each address in turn: nothing of the library leaves before
+        // the device at an address proved who it is. Another installation may announce the
+        // device's key, and an address may be stale: the next one is tried.
+        for (const auto& candidate : candidates) {
+            try {
+                exchange(*device, candidate, Json::object());
+                base = candidate;
+                break;
+            } catch (const DeviceSyncError&) {
+                if (&candidate == &candidates.back())
+                    throw;
+            }
+        }
         if (push) {
             while (inTime()) {
                 const auto operations = queue.outgoing(deviceId, SyncExchange::kBatchSize);
@@ -183,7 +190,7 @@ DeviceSyncClient::Json DeviceSyncClient::exchange(const protocol::CoreLinkedDevi
     if (response->status != 200)
         throw DeviceSyncError(kBadGateway, "The device \"" + device.name + "\" refused the sync (" +
                                                std::to_string(response->status) +
-                                               "): " + refusalText(answer.body));
+                                               "): " + refusalReason(answer.body));
     const auto plain = keys.open(device.x25519PublicKey, answer.body);
     if (!plain)
         throw DeviceSyncError(kBadGateway, "The answer of the device \"" + device.name +

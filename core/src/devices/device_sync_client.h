@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vellumora::core::devices {
 
@@ -40,8 +41,9 @@ struct DeviceSyncTimeouts
 // "both" does one then the other. Bodies travel sealed between our X25519 key and the device's,
 // every request is signed with our key and every answer must be signed by the key the device was
 // linked with (devices/sync_signature.h), so an address taken from the local network is only
-// trusted once the device behind it proved who it is, in an empty first exchange; such an
-// address is kept for the next sync that names none. Only confirmed devices are synced with.
+// trusted once the device behind it proved who it is, in an empty first exchange. The addresses
+// given are tried in order, then the one the device last proved itself at; the first that proves
+// itself is used, and kept for the next sync. Only confirmed devices are synced with.
 class DeviceSyncClient
 {
 public:
@@ -53,7 +55,13 @@ public:
     // Counts of this sync; the pending count is everything waiting for review here. Throws
     // DeviceSyncError.
     protocol::CoreSyncResult sync(std::int32_t deviceId, const std::string& direction,
-                                  const std::optional<std::string>& peerUrl);
+                                  const std::vector<std::string>& peerUrls);
+    protocol::CoreSyncResult sync(std::int32_t deviceId, const std::string& direction,
+                                  const std::optional<std::string>& peerUrl)
+    {
+        return sync(deviceId, direction,
+                    peerUrl ? std::vector<std::string>{*peerUrl} : std::vector<std::string>{});
+    }
 
     // "http://host:port" (or https) without anything after it; an IPv6 host given without
     // brackets gets them. None for anything else.

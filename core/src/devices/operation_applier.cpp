@@ -3,6 +3,7 @@
 #include "core/base/core_error.h"
 #include "core/store/books/book_repository.h"
 #include "core/store/sql/text_fold.h"
+#include "core/store/sql/text_limits.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <nlohmann/json.hpp>
@@ -114,8 +115,12 @@ void upsert(SQLite::Database& db, const SyncedTable& table, const SyncOperation&
 
     std::vector<std::pair<std::string, Json>> values{{table.keyColumn(), key}};
     for (const auto& column : table.columns) {
-        if (column != table.keyColumn() && payload.contains(column))
+        if (column != table.keyColumn() && payload.contains(column)) {
+            // Another device's rows keep to the same text limits as this one's.
+            if (const auto& value = payload[column]; value.is_string())
+                store::TextLimits::check(column, value.get_ref<const std::string&>());
             values.emplace_back(column, payload[column]);
+        }
     }
     if (hasColumn(db, table.table, "name_key") && payload.contains("name") &&
         payload["name"].is_string())

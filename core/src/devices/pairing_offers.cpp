@@ -1,5 +1,6 @@
 #include "core/devices/pairing_offers.h"
 
+#include "base/pairing_check_code.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/store/sql/sql_values.h"
@@ -45,13 +46,14 @@ struct LiveOffer
     std::vector<std::uint8_t> hash;
     std::string deviceName;
     std::string libraryUuid;
+    PairingPurpose purpose = PairingPurpose::link;
 };
 
 std::vector<LiveOffer> liveOffers(SQLite::Database& db, std::int64_t now)
 {
-    SQLite::Statement stmt(db, "SELECT id, code_salt, code_hash, device_name, library_uuid "
-                               "FROM pairing_offers WHERE used_at IS NULL AND expires_at > ?1 "
-                               "AND failed_attempts < ?2 ORDER BY id");
+    SQLite::Statement stmt(db, "SELECT id, code_salt, code_hash, device_name, library_uuid, "
+                               "purpose FROM pairing_offers WHERE used_at IS NULL AND "
+                               "expires_at > ?1 AND failed_attempts < ?2 ORDER BY id");
     stmt.bind(1, now);
     stmt.bind(2, PairingOffers::kMaxFailedAttempts);
     std::vector<LiveOffer> offers;
@@ -61,8 +63,10 @@ std::vector<LiveOffer> liveOffers(SQLite::Database& db, std::int64_t now)
             const auto* data = static_cast<const std::uint8_t*>(column.getBlob());
             return std::vector<std::uint8_t>(data, data + column.getBytes());
         };
-        offers.push_back({stmt.getColumn(0).getInt64(), bytes(1), bytes(2),
-                          stmt.getColumn(3).getString(), stmt.getColumn(4).getString()});
+        offers.push_back(
+            {stmt.getColumn(0).getInt64(), bytes(1), bytes(2), stmt.getColumn(3).getString(),
+             stmt.getColumn(4).getString(),
+             purposeFromText(stmt.getColumn(5).getString()).value_or(PairingPurpose::link)});
     }
     return offers;
 }
@@ -70,7 +74,8 @@ std::vector<LiveOffer> liveOffers(SQLite::Database& db, std::int64_t now)
 } // namespace
 
 PairingOfferMade PairingOffers::create(const std::string& deviceName,
-                                       const std::string& libraryUuid, std::int64_t now)
+                                       const std::string& libraryUuid, std::int64_t now,
+                                       PairingPurpose purpose)
 {
     crypto::ensureSodium();
     PairingOfferMade offer{newCode(), now + kLifetimeSeconds};
@@ -82,24 +87,24 @@ PairingOfferMade PairingOffers::create(const std::string& deviceName,
         prune.bind(1, now - kKeepSeconds);
         prune.exec();
         SQLite::Statement insert(db, "INSERT INTO pairing_offers (code_salt, code_hash, "
-                                     "device_name, library_uuid, created_at, expires_at) "
-                                     "VALUES (?, ?, ?, ?, ?, ?)");
+                                     "device_name, library_uuid, created_at, expires_at, "
+                                     "purpose) VALUES (?, ?, ?, ?, ?, ?, ?)");
         insert.bind(1, salt.data(), static_cast<int>(salt.size()));
         insert.bind(2, hash.data(), static_cast<int>(hash.size()));
         insert.bind(3, deviceName);
         insert.bind(4, libraryUuid);
         insert.bind(5, store::utcNowText());
         insert.bind(6, offer.expiresAt);
+        insert.bind(7, purposeText(purpose));
         insert.exec();
     });
     return offer;
 }
 
-std::optional<PairingRedeemed> PairingOffers::redeem(std::string_view code,
-                                                     const std::string& deviceName,
-                                                     std::span<const std::uint8_t> ed25519,
-                                                     std::span<const std::uint8_t> x25519,
-                                                     std::int64_t now)
+std::optional<PairingRedeemed>
+PairingOffers::redeem(std::string_view code, const std::string& deviceName,
+                      std::span<const std::uint8_t> ed25519, std::span<const std::uint8_t> x25519,
+                      std::span<const std::uint8_t> commitment, std::int64_t now)
 {
     crypto::ensureSodium();
     return db_.write([&](SQLite::Database& db) -> std::optional<PairingRedeemed> {
@@ -122,17 +127,27 @@ std::optional<PairingRedeemed> PairingOffers::redeem(std::string_view code,
             fail.exec();
             return std::nullopt;
         }
-        // The joining device stays unconfirmed until the user compared the check code here.
-        const auto deviceId = LinkedDeviceRepository::link(
-            db, deviceName, ed25519, x25519, now + LinkedDeviceRepository::kUnconfirmedSeconds);
+        // The joining device stays unconfirmed until it revealed its nonce and the user compared
+        // the check code here.
+        const auto deviceId =
+            LinkedDeviceRepository::link(db, deviceName, ed25519, x25519, {}, match->purpose);
+        std::vector<std::uint8_t> nonce(base::kPairingNonceSize);
+        randombytes_buf(nonce.data(), nonce.size());
+        LinkedDeviceRepository::awaitReveal(db, deviceId, commitment, nonce);
         SQLite::Statement use(db, "UPDATE pairing_offers SET used_at = ?, used_by_device = ? "
                                   "WHERE id = ?");
         use.bind(1, store::utcNowText());
         use.bind(2, deviceId);
         use.bind(3, match->id);
         use.exec();
-        return PairingRedeemed{deviceId, match->deviceName, match->libraryUuid};
+        return PairingRedeemed{deviceId, match->deviceName, match->libraryUuid, match->purpose,
+                               std::move(nonce)};
     });
+}
+
+bool PairingOffers::anyLive(std::int64_t now) const
+{
+    return db_.read([now](SQLite::Database& db) { return !liveOffers(db, now).empty(); });
 }
 
 } // namespace vellumora::core::devices

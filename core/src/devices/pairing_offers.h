@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/devices/pairing_purpose.h"
 #include "core/store/database.h"
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellumora::core::devices {
 
@@ -16,12 +18,15 @@ struct PairingOfferMade
     std::int64_t expiresAt = 0; // Unix seconds
 };
 
-// The device that used an offer, now linked.
+// The device that used an offer, now linked unconfirmed and waiting to reveal its nonce.
 struct PairingRedeemed
 {
     std::int32_t deviceId = 0;
     std::string offerDeviceName;
     std::string libraryUuid;
+    PairingPurpose purpose = PairingPurpose::link;
+    // The nonce this side answers, fresh for this pairing.
+    std::vector<std::uint8_t> nonce;
 };
 
 // Pairing offers: a six-digit code that another installation sends back to link itself.
@@ -40,14 +45,19 @@ public:
     explicit PairingOffers(store::Database& db) : db_(db) {}
 
     PairingOfferMade create(const std::string& deviceName, const std::string& libraryUuid,
-                            std::int64_t now);
+                            std::int64_t now, PairingPurpose purpose = PairingPurpose::link);
 
-    // Links the device that sent `code`, unconfirmed, when the code is that of a live offer, and
-    // uses the offer up, in one transaction. Any other code counts as a failed attempt against
-    // every live offer and answers none. Keys must be 32 bytes each.
+    // Links the device that sent `code`, unconfirmed and waiting for the nonce of which it sent
+    // `commitment`, when the code is that of a live offer, and uses the offer up, in one
+    // transaction. Any other code counts as a failed attempt against every live offer and
+    // answers none. Keys and the commitment must be 32 bytes each.
     std::optional<PairingRedeemed> redeem(std::string_view code, const std::string& deviceName,
                                           std::span<const std::uint8_t> ed25519,
-                                          std::span<const std::uint8_t> x25519, std::int64_t now);
+                                          std::span<const std::uint8_t> x25519,
+                                          std::span<const std::uint8_t> commitment,
+                                          std::int64_t now);
+    // Whether an offer still waits for its code.
+    bool anyLive(std::int64_t now) const;
 
 private:
     store::Database& db_;

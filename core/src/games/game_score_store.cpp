@@ -54,6 +54,22 @@ std::vector<LeaderboardRow> readBoard(SQLite::Database& db, GameKind game)
     return rows;
 }
 
+// The library's best result of each difficulty that scored, without a player name.
+std::vector<LeaderboardRow> bestIn(SQLite::Database& db, GameKind game)
+{
+    // SQLite takes the other columns from the row holding the maximum.
+    SQLite::Statement query(db, "SELECT difficulty, max(score), played_at FROM game_scores "
+                                "WHERE game = ? AND score > 0 GROUP BY difficulty "
+                                "ORDER BY difficulty");
+    query.bind(1, std::string(gameKey(game)));
+    std::vector<LeaderboardRow> rows;
+    while (query.executeStep())
+        rows.push_back({std::string(), query.getColumn(1).getDouble(),
+                        query.getColumn(0).getString(), query.getColumn(2).getString(), true,
+                        std::nullopt});
+    return rows;
+}
+
 } // namespace
 
 std::pair<GameResult, std::vector<std::string>>
@@ -158,14 +174,12 @@ std::vector<LeaderboardRow> GameScoreStore::refreshBoard(GameKind game,
                 rows.insert(rows.end(), shared.begin(), shared.end());
         }
 
-        // A lost game (score 0) does not put this library on the board.
-        SQLite::Statement best(db, "SELECT difficulty, score, played_at FROM game_scores "
-                                   "WHERE game = ? AND score > 0 ORDER BY score DESC, id LIMIT 1");
-        best.bind(1, key);
-        if (best.executeStep())
-            rows.push_back({playerName, best.getColumn(1).getDouble(),
-                            best.getColumn(0).getString(), best.getColumn(2).getString(), true,
-                            std::nullopt});
+        // This library's best of each difficulty, as the peers show theirs; a lost game (score 0)
+        // does not put it on the board.
+        for (auto& own : bestIn(db, game)) {
+            own.playerName = playerName;
+            rows.push_back(std::move(own));
+        }
         std::stable_sort(rows.begin(), rows.end(),
                          [](const auto& a, const auto& b) { return a.score > b.score; });
         changed = rows != before;
@@ -199,19 +213,7 @@ std::vector<LeaderboardRow> GameScoreStore::refreshBoard(GameKind game,
 
 std::vector<LeaderboardRow> GameScoreStore::bestByDifficulty(GameKind game) const
 {
-    return db_.read([&](SQLite::Database& db) {
-        // SQLite takes the other columns from the row holding the maximum.
-        SQLite::Statement query(db, "SELECT difficulty, max(score), played_at FROM game_scores "
-                                    "WHERE game = ? AND score > 0 GROUP BY difficulty "
-                                    "ORDER BY difficulty");
-        query.bind(1, std::string(gameKey(game)));
-        std::vector<LeaderboardRow> rows;
-        while (query.executeStep())
-            rows.push_back({std::string(), query.getColumn(1).getDouble(),
-                            query.getColumn(0).getString(), query.getColumn(2).getString(), true,
-                            std::nullopt});
-        return rows;
-    });
+    return db_.read([&](SQLite::Database& db) { return bestIn(db, game); });
 }
 
 } // namespace vellumora::core::games

@@ -63,7 +63,7 @@ public:
     std::vector<LeaderboardRow> cachedBoard(GameKind game) const;
 
     // Rebuilds the cached board from the rows of other libraries it holds and this library's best
-    // result, shown under `playerName`; answers the new board in rank order.
+    // result of each difficulty, shown under `playerName`; answers the new board in rank order.
     std::vector<LeaderboardRow> refreshBoard(GameKind game, const std::string& playerName);
     // The same with what the connected libraries answered; `changed` tells whether the board
     // differs from the one held before.

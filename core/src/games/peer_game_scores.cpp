@@ -7,6 +7,7 @@
 #include "core/peers/peer_client.h"
 #include "core/peers/peer_store.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -41,6 +42,12 @@ bool knownDifficulty(GameKind game, const std::string& name)
 // What one peer said: its rows, that it does not share (or said nothing usable), or nothing.
 enum class PeerOutcome { shared, withdrawn, silent };
 
+// No answer, or a failure that passes: what the peer showed before still stands.
+bool passing(int status)
+{
+    return status == 0 || status == 429 || status >= 500;
+}
+
 struct PeerReply
 {
     PeerOutcome outcome = PeerOutcome::silent;
@@ -63,13 +70,14 @@ PeerReply askOne(const devices::DeviceKeys& keys, const AskedPeer& peer, GameKin
     } catch (const peers::PeerAnswerTooLarge&) {
         return {PeerOutcome::withdrawn, {}};
     } catch (const peers::PeerCallError& e) {
-        // Not signed by the peer is an answer, but none to show; no answer keeps its rows.
-        return {e.status == 0 ? PeerOutcome::silent : PeerOutcome::withdrawn, {}};
+        // An answer not signed by the peer is none to show, but a peer that did not answer, or
+        // failed for a moment (busy, starting, no identity yet: 5xx, 429 unsigned), keeps its rows.
+        return {passing(e.status) ? PeerOutcome::silent : PeerOutcome::withdrawn, {}};
     } catch (const std::exception&) {
         return {PeerOutcome::withdrawn, {}};
     }
     if (answer.status != 200)
-        return {answer.status >= 500 ? PeerOutcome::silent : PeerOutcome::withdrawn, {}};
+        return {passing(answer.status) ? PeerOutcome::silent : PeerOutcome::withdrawn, {}};
     auto rows = rowsOf(answer.body, game, peer.id, peer.name);
     if (!rows)
         return {PeerOutcome::withdrawn, {}};
@@ -121,11 +129,9 @@ std::optional<std::vector<LeaderboardRow>> rowsOf(const nlohmann::ordered_json& 
     if (!answer.is_object() || !answer.contains("scores") || !answer["scores"].is_array() ||
         answer.value("game", std::string()) != gameKey(game))
         return std::nullopt;
-    std::string name = answer.contains("name") && answer["name"].is_string()
-                           ? oneLineName(answer["name"].get<std::string>())
-                           : std::string();
-    if (name.empty())
-        name = oneLineName(storedName);
+    // Shown under the name this library keeps for the peer, whatever the peer calls itself.
+    const std::string name = oneLineName(storedName);
+    // One row per difficulty, the best: a peer cannot fill the board.
     std::vector<LeaderboardRow> rows;
     for (const auto& entry : answer["scores"]) {
         if (!entry.is_object() || !entry.contains("score") || !entry["score"].is_number() ||
@@ -139,7 +145,13 @@ std::optional<std::vector<LeaderboardRow>> rowsOf(const nlohmann::ordered_json& 
         const auto when = entry.contains("played_at") && entry["played_at"].is_string()
                               ? oneLineName(entry["played_at"].get<std::string>(), 40)
                               : std::string();
-        rows.push_back({name, score, difficulty, when, false, peerId});
+        const auto same = std::find_if(rows.begin(), rows.end(), [&](const LeaderboardRow& row) {
+            return row.difficulty == difficulty;
+        });
+        if (same == rows.end())
+            rows.push_back({name, score, difficulty, when, false, peerId});
+        else if (score > same->score)
+            *same = {name, score, difficulty, when, false, peerId};
     }
     return rows;
 }

@@ -32,10 +32,10 @@ inline constexpr double kMaxScore = 1e7;
 // "played_at"}]}.
 nlohmann::ordered_json answer(GameScoreStore& scores, GameKind game, const std::string& name);
 
-// The rows of a peer's answer, each shown under the peer's name; none when the answer is not one
-// for `game`. Untrusted: the name is cut to one line of at most 100 characters (the stored name
-// of the peer when nothing is left), scores must be finite and in range, and rows of difficulties
-// the game does not have are dropped.
+// The rows of a peer's answer, each shown under the name this library stored for the peer (cut to
+// one line of at most 100 characters), never the name the answer gives; none when the answer is
+// not one for `game`. Untrusted: scores must be finite and in range, rows of difficulties the game
+// does not have are dropped, and of several rows of one difficulty only the best is kept.
 std::optional<std::vector<LeaderboardRow>> rowsOf(const nlohmann::ordered_json& answer,
                                                   GameKind game, std::int64_t peerId,
                                                   const std::string& storedName);

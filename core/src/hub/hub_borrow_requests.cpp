@@ -1,6 +1,8 @@
 #include "core/hub/hub_borrow_requests.h"
 
+#include "core/core_context.h"
 #include "core/hub/hub_json.h"
+#include "core/hub/hub_loans.h"
 
 namespace vellumora::core::hub {
 
@@ -30,6 +32,9 @@ protocol::CoreHubBorrowRequest HubBorrowRequests::create(const std::string& lend
 protocol::CoreHubBorrowRequest HubBorrowRequests::resolve(std::int64_t requestId,
                                                           const std::string& decision)
 {
+    // Accepting lends the book: a loan opens here and the hub learns its due date.
+    if (decision == "accept")
+        return HubLoans(*CoreContext::instance().database(), session_).accept(requestId);
     const auto me = session_.requireRegistration();
     return HubJson::borrowRequest(
         session_.client().post(requestsPath(me) + "/" + std::to_string(requestId) + "/resolve",
@@ -48,10 +53,16 @@ std::vector<protocol::CoreHubBorrowRequest> HubBorrowRequests::list(BorrowDirect
     const auto me = session_.registration();
     if (!me)
         return {};
-    return HubJson::list(
-        session_.client().get(requestsPath(*me) + segmentOf(direction) + "?state=all",
-                              &me->writeToken),
-        "requests", &HubJson::borrowRequest);
+    const auto answer = session_.client().get(
+        requestsPath(*me) + segmentOf(direction) + "?state=all", &me->writeToken);
+    // The list tells how the loans made through the hub stand: both sides follow it.
+    try {
+        HubLoans(*CoreContext::instance().database(), session_)
+            .follow(direction, HubJson::arrayField(answer, "requests"));
+    } catch (const std::exception&) {
+        // No database (a core not initialised): nothing to follow.
+    }
+    return HubJson::list(answer, "requests", &HubJson::borrowRequest);
 }
 
 std::int64_t HubBorrowRequests::countClosed(BorrowDirection direction)

@@ -12,8 +12,9 @@ namespace vellumora::core::hub {
 enum class BorrowDirection { Incoming, Outgoing };
 
 // Borrow requests between libraries of the directory, held by the hub: incoming ones name this
-// library as the lender, outgoing ones as the requester. A request is closed once it is no longer
-// "pending" (accepted, rejected or cancelled); counting and deleting the closed requests of one
+// library as the lender, outgoing ones as the requester. An accepted request is a loan (HubLoans)
+// until the book is back ("returned"); a request is closed once it is neither pending nor
+// accepted (rejected, cancelled, returned); counting and deleting the closed requests of one
 // direction cover the same requests. Without a registration there are none.
 class HubBorrowRequests
 {

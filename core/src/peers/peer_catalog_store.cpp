@@ -78,6 +78,26 @@ void noteFullCopy(SQLite::Database& c, std::int64_t peerId,
     state.exec();
 }
 
+// The peer said it does not want its catalogue kept here.
+bool keepingRefused(SQLite::Database& c, std::int64_t peerId)
+{
+    SQLite::Statement s(c, "SELECT catalogue_caching FROM peers WHERE id = ?");
+    s.bind(1, peerId);
+    return s.executeStep() && !s.getColumn(0).isNull() && s.getColumn(0).getInt() == 0;
+}
+
+// Drops everything stored of the peer's catalogue.
+void forgetCopy(SQLite::Database& c, std::int64_t peerId)
+{
+    for (const char* sql : {"DELETE FROM peer_catalog_books WHERE peer_id = ?",
+                            "DELETE FROM peer_catalog_deltas WHERE peer_id = ?",
+                            "DELETE FROM peer_catalog_state WHERE peer_id = ?"}) {
+        SQLite::Statement s(c, sql);
+        s.bind(1, peerId);
+        s.exec();
+    }
+}
+
 struct Batch
 {
     std::int64_t from = 0;
@@ -90,7 +110,9 @@ void PeerCatalogStore::receiveFullCopy(std::int64_t peerId, const std::vector<Js
                                        std::optional<std::int64_t> cursor,
                                        std::optional<std::string> catalogHash)
 {
-    db_.write([&](SQLite::Database& c) {
+    const bool stored = db_.write([&](SQLite::Database& c) {
+        if (keepingRefused(c, peerId))
+            return false;
         clearCopy(c, peerId);
         for (const auto& book : books) {
             const auto id = book.find("id");
@@ -100,8 +122,10 @@ void PeerCatalogStore::receiveFullCopy(std::int64_t peerId, const std::vector<Js
         // A copy without a cursor stands nowhere in the peer's history: the old one is void.
         writeCursor(c, peerId, cursor);
         noteFullCopy(c, peerId, catalogHash);
+        return true;
     });
-    PeerEvents::catalogChanged(db_, peerId, true);
+    if (stored)
+        PeerEvents::catalogChanged(db_, peerId, true);
 }
 
 void PeerCatalogStore::receiveFullCopyText(std::int64_t peerId,
@@ -109,7 +133,9 @@ void PeerCatalogStore::receiveFullCopyText(std::int64_t peerId,
                                            std::optional<std::int64_t> cursor,
                                            std::optional<std::string> catalogHash)
 {
-    db_.write([&](SQLite::Database& c) {
+    const bool stored = db_.write([&](SQLite::Database& c) {
+        if (keepingRefused(c, peerId))
+            return false;
         clearCopy(c, peerId);
         // One statement for the whole copy; a repeated id keeps its first place.
         SQLite::Statement insert(c, "INSERT INTO peer_catalog_books (peer_id, book_id, position, "
@@ -126,8 +152,10 @@ void PeerCatalogStore::receiveFullCopyText(std::int64_t peerId,
         }
         writeCursor(c, peerId, cursor);
         noteFullCopy(c, peerId, catalogHash);
+        return true;
     });
-    PeerEvents::catalogChanged(db_, peerId, true);
+    if (stored)
+        PeerEvents::catalogChanged(db_, peerId, true);
 }
 
 void PeerCatalogStore::receiveDelta(std::int64_t peerId, std::int64_t fromCursor,
@@ -138,6 +166,8 @@ void PeerCatalogStore::receiveDelta(std::int64_t peerId, std::int64_t fromCursor
         throw CoreError("A catalogue change must lead to a later cursor");
     db_.write([&](SQLite::Database& c) {
         PeerStore::requireIn(c, peerId);
+        if (keepingRefused(c, peerId))
+            return;
         SQLite::Statement s(c, "INSERT OR REPLACE INTO peer_catalog_deltas (peer_id, to_cursor, "
                                "seq, from_cursor, op, book_id, book_json) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -317,17 +347,40 @@ int PeerCatalogStore::dropStale(int maxAgeDays)
             while (s.executeStep())
                 ids.push_back(s.getColumn(0).getInt64());
         }
-        for (const auto id : ids) {
-            for (const char* sql : {"DELETE FROM peer_catalog_books WHERE peer_id = ?",
-                                    "DELETE FROM peer_catalog_deltas WHERE peer_id = ?",
-                                    "DELETE FROM peer_catalog_state WHERE peer_id = ?"}) {
-                SQLite::Statement s(c, sql);
-                s.bind(1, id);
-                s.exec();
-            }
-        }
+        for (const auto id : ids)
+            forgetCopy(c, id);
         return static_cast<int>(ids.size());
     });
+}
+
+std::optional<bool> PeerCatalogStore::cachingAllowed(std::int64_t peerId) const
+{
+    return db_.read([&](SQLite::Database& c) -> std::optional<bool> {
+        SQLite::Statement s(c, "SELECT catalogue_caching FROM peers WHERE id = ?");
+        s.bind(1, peerId);
+        if (!s.executeStep() || s.getColumn(0).isNull())
+            return std::nullopt;
+        return s.getColumn(0).getInt() != 0;
+    });
+}
+
+void PeerCatalogStore::setCachingAllowed(std::int64_t peerId, bool allowed)
+{
+    const bool forgotten = db_.write([&](SQLite::Database& c) {
+        SQLite::Statement s(c, "UPDATE peers SET catalogue_caching = ? WHERE id = ?");
+        s.bind(1, allowed ? 1 : 0);
+        s.bind(2, peerId);
+        s.exec();
+        if (allowed)
+            return false;
+        SQLite::Statement kept(c, "SELECT 1 FROM peer_catalog_books WHERE peer_id = ? LIMIT 1");
+        kept.bind(1, peerId);
+        const bool had = kept.executeStep();
+        forgetCopy(c, peerId);
+        return had;
+    });
+    if (forgotten)
+        PeerEvents::catalogChanged(db_, peerId, true);
 }
 
 } // namespace vellumora::core::peers

@@ -82,6 +82,13 @@ public:
     // `maxAgeDays`; answers how many copies were dropped.
     int dropStale(int maxAgeDays);
 
+    // Whether the peer lets this library keep a copy of its catalogue, as it last said ("X-Catalog-
+    // Caching"); none until it said. While it does not, nothing of its catalogue is stored: the
+    // receive calls above keep nothing.
+    std::optional<bool> cachingAllowed(std::int64_t peerId) const;
+    // Records what the peer said; a peer that does not allow it loses the copy kept so far.
+    void setCachingAllowed(std::int64_t peerId, bool allowed);
+
 private:
     store::Database& db_;
 };

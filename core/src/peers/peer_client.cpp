@@ -53,6 +53,12 @@ void throwIfCutOff(const BoundedAnswer& answer, std::size_t maxBytes)
         throw PeerCallError(0, errorText(answer.result.error()));
 }
 
+bool forbidsCaching(const httplib::Headers& headers)
+{
+    const auto it = headers.find(PeerClient::kCachingHeader);
+    return it != headers.end() && it->second == PeerClient::kCachingForbidden;
+}
+
 Json parseBody(const std::string& text)
 {
     auto json = Json::parse(text, nullptr, false);
@@ -96,7 +102,25 @@ std::string PeerClient::get(const std::string& path, std::size_t maxBytes, int& 
     return std::move(answer.body);
 }
 
-std::string PeerClient::verifyIdentity(const std::string& ed25519Hex) const
+std::string PeerClient::detailsMessage(const std::string& challenge, const std::string& libraryUuid,
+                                       const std::string& name, const std::string& relayUrl,
+                                       const std::string& mailboxId,
+                                       const std::string& relayWriteTokenSha256)
+{
+    return "vellumora-peer-identity-details-v1\n" + challenge + "\n" + libraryUuid + "\n" + name +
+           "\n" + relayUrl + "\n" + mailboxId + "\n" + relayWriteTokenSha256;
+}
+
+std::string PeerClient::tokenDigest(const std::string& token)
+{
+    crypto::ensureSodium();
+    std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(token.data()),
+                       token.size());
+    return crypto::toHex(digest.data(), digest.size());
+}
+
+ProvenIdentity PeerClient::proveIdentity(const std::string& ed25519Hex) const
 {
     const auto key = crypto::fromHex(ed25519Hex, 32);
     if (!key)
@@ -112,13 +136,40 @@ std::string PeerClient::verifyIdentity(const std::string& ed25519Hex) const
         !body["signature"].is_string() || !body.contains("library_uuid") ||
         !body["library_uuid"].is_string())
         throw PeerCallError(status, "The peer did not answer the identity challenge");
+    ProvenIdentity proven;
+    proven.libraryUuid = body["library_uuid"].get<std::string>();
     const auto signature = crypto::fromHex(body["signature"].get<std::string>(), 64);
-    if (!signature ||
-        !devices::DeviceKeys::verify(
-            *key, challengeMessage(challenge, body["library_uuid"].get<std::string>()), *signature))
+    if (!signature || !devices::DeviceKeys::verify(
+                          *key, challengeMessage(challenge, proven.libraryUuid), *signature))
         throw PeerCallError(403, "The library at " + url_ +
                                      " is not the peer saved here (identity check failed)");
-    return body["library_uuid"].get<std::string>();
+
+    const auto detail = [&](const char* name) {
+        const auto it = body.find(name);
+        return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const auto detailsSignature = crypto::fromHex(detail("details_signature"), 64);
+    if (detailsSignature &&
+        devices::DeviceKeys::verify(*key,
+                                    detailsMessage(challenge, proven.libraryUuid, detail("name"),
+                                                   detail("relay_url"), detail("mailbox_id"),
+                                                   detail("relay_write_token_sha256")),
+                                    *detailsSignature)) {
+        const auto given = [](std::string value) {
+            return value.empty() ? std::nullopt : std::optional<std::string>(std::move(value));
+        };
+        proven.detailsSigned = true;
+        proven.name = given(detail("name"));
+        proven.relayUrl = given(detail("relay_url"));
+        proven.mailboxId = given(detail("mailbox_id"));
+        proven.relayWriteTokenSha256 = given(detail("relay_write_token_sha256"));
+    }
+    return proven;
+}
+
+std::string PeerClient::verifyIdentity(const std::string& ed25519Hex) const
+{
+    return proveIdentity(ed25519Hex).libraryUuid;
 }
 
 std::vector<RawCatalogBook> PeerClient::catalogue() const
@@ -127,11 +178,14 @@ std::vector<RawCatalogBook> PeerClient::catalogue() const
     return catalogue(cursor);
 }
 
-std::vector<RawCatalogBook> PeerClient::catalogue(std::optional<std::int64_t>& cursor) const
+std::vector<RawCatalogBook> PeerClient::catalogue(std::optional<std::int64_t>& cursor,
+                                                  bool* cachingAllowed) const
 {
     int status = 0;
     httplib::Headers headers;
     auto text = get("/api/books", kMaxCatalogueBytes, status, &headers);
+    if (cachingAllowed)
+        *cachingAllowed = !forbidsCaching(headers);
     cursor.reset();
     if (const auto it = headers.find("X-Catalog-Cursor"); it != headers.end()) {
         std::int64_t value = -1;
@@ -191,7 +245,9 @@ std::optional<Json> PeerClient::publicProfile() const
 std::optional<PeerClient::Delta> PeerClient::delta(std::int64_t since) const
 {
     int status = 0;
-    const auto text = get("/api/books?since=" + std::to_string(since), kMaxCatalogueBytes, status);
+    httplib::Headers headers;
+    const auto text =
+        get("/api/books?since=" + std::to_string(since), kMaxCatalogueBytes, status, &headers);
     if (status == 410)
         return std::nullopt;
     if (status != 200)
@@ -202,6 +258,7 @@ std::optional<PeerClient::Delta> PeerClient::delta(std::int64_t since) const
         !body["latest_cursor"].is_number_integer())
         throw PeerCallError(200, "The peer's catalogue changes are not readable");
     Delta delta;
+    delta.cachingAllowed = !forbidsCaching(headers);
     delta.latestCursor = body["latest_cursor"].get<std::int64_t>();
     delta.hasMore = body.value("has_more", false);
     const auto ops = body.find("operations");

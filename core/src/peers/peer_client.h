@@ -41,6 +41,19 @@ struct PeerAnswer
     Json body;
 };
 
+// What a library signed with its key to answer a fresh challenge of ours: its library UUID and,
+// from libraries that sign them, its name and relay mailbox (the write token as its SHA-256 in
+// hex, which gives nothing away). Details an older library does not sign are none.
+struct ProvenIdentity
+{
+    std::string libraryUuid;
+    bool detailsSigned = false;
+    std::optional<std::string> name;
+    std::optional<std::string> relayUrl;
+    std::optional<std::string> mailboxId;
+    std::optional<std::string> relayWriteTokenSha256;
+};
+
 // This core's calls to another library's peer listener, at an address PeerAddress accepts.
 // Answers are bounded in size and time; signed calls check that the answer is signed by the key
 // stored for the peer, whatever address answered.
@@ -59,13 +72,21 @@ public:
     const std::string& url() const { return url_; }
 
     // Proves that the library answering at this address holds `ed25519Hex`: it signs a fresh
-    // challenge. Answers the library UUID it signed with it; throws PeerCallError otherwise.
+    // challenge. Answers what it signed with it; throws PeerCallError otherwise.
+    ProvenIdentity proveIdentity(const std::string& ed25519Hex) const;
+    // The library UUID of proveIdentity.
     std::string verifyIdentity(const std::string& ed25519Hex) const;
     // The peer's public catalogue (its owned books that are not private): each book with a
     // numeric "id", as compact JSON text.
     std::vector<RawCatalogBook> catalogue() const;
-    // The same with the catalogue cursor the peer gave with it ("X-Catalog-Cursor").
-    std::vector<RawCatalogBook> catalogue(std::optional<std::int64_t>& cursor) const;
+    // The same with the catalogue cursor the peer gave with it ("X-Catalog-Cursor") and, when
+    // asked, whether the peer lets this library keep a copy ("X-Catalog-Caching").
+    std::vector<RawCatalogBook> catalogue(std::optional<std::int64_t>& cursor,
+                                          bool* cachingAllowed = nullptr) const;
+
+    // The header by which a library says that its catalogue must not be kept by others.
+    static constexpr const char* kCachingHeader = "X-Catalog-Caching";
+    static constexpr const char* kCachingForbidden = "forbidden";
 
     // The changes of the peer's catalogue after `since`; nothing when the peer no longer knows
     // that cursor (410). Throws PeerCallError for other failures.
@@ -74,6 +95,7 @@ public:
         std::vector<CatalogOperation> operations;
         std::int64_t latestCursor = 0;
         bool hasMore = false;
+        bool cachingAllowed = true;
     };
     std::optional<Delta> delta(std::int64_t since) const;
     // The peer's public profile (its name and avatar); none when the peer does not serve one
@@ -92,6 +114,13 @@ public:
     // The text a library signs to answer a challenge.
     static std::string challengeMessage(const std::string& challenge,
                                         const std::string& libraryUuid);
+    // The text it signs with its details ("" for a detail it has none of).
+    static std::string detailsMessage(const std::string& challenge, const std::string& libraryUuid,
+                                      const std::string& name, const std::string& relayUrl,
+                                      const std::string& mailboxId,
+                                      const std::string& relayWriteTokenSha256);
+    // SHA-256 of a write token in hex, as identity details carry it.
+    static std::string tokenDigest(const std::string& token);
 
 private:
     PeerAnswer signedCall(const devices::DeviceKeys& keys, const std::string& peerEd25519Hex,

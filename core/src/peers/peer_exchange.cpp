@@ -1,12 +1,15 @@
 #include "core/peers/peer_exchange.h"
 
+#include "core/account/network_switches.h"
 #include "core/account/profile_settings.h"
 #include "core/base/bounded_answer.h"
 #include "core/base/core_error.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
+#include "core/devices/sync_signature.h"
 #include "core/http/request_body.h"
 #include "core/hub/hub_address.h"
+#include "core/peers/connection_proof.h"
 #include "core/peers/peer_address.h"
 #include "core/peers/peer_catalog_store.h"
 #include "core/peers/peer_client.h"
@@ -31,6 +34,8 @@ namespace vellumora::core::peers {
 namespace {
 
 constexpr std::size_t kMaxTextBytes = 4096;
+// The identity challenge of a library asking to connect waits this long for its answer.
+constexpr auto kKeyCheckTime = std::chrono::seconds(3);
 
 std::optional<std::string> optionalText(const Json& body, const char* key)
 {
@@ -141,6 +146,8 @@ ConnectionOffer ConnectionOffer::fromJson(const Json& body)
             offer.relayWriteToken = std::move(token);
         }
     }
+    offer.signedByItsKey =
+        offer.ed25519PublicKey && connection_proof::holds(body, devices::SyncSignature::unixNow());
     return offer;
 }
 
@@ -220,6 +227,15 @@ std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffe
     peer.status = "pending";
     peer.connectionStatus = "pending";
     const auto now = std::chrono::system_clock::now();
+    if (!account::NetworkSwitches::read(db()).connectionValidation && keyProven(offer)) {
+        peer.status = "active";
+        peer.connectionStatus = "connected";
+        const auto id = peers.add(peer);
+        notify(db(), "peer_connected", "connections", offer.name + " connected to your library",
+               offer.url.empty() ? std::nullopt : std::optional(offer.url), "peer", id,
+               "peer_connected:" + std::to_string(id));
+        return id;
+    }
     const auto id =
         peers.addPending(peer, kMaxPendingPeers, store::utcText(now - kPendingPeerLifetime));
     if (!id)
@@ -232,6 +248,24 @@ std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffe
                "connection_request:" + offer.ed25519PublicKey.value_or(
                                            offer.libraryUuid.value_or(std::to_string(*id))));
     return id;
+}
+
+bool PeerExchange::keyProven(const ConnectionOffer& offer)
+{
+    if (!offer.ed25519PublicKey)
+        return false;
+    if (offer.signedByItsKey)
+        return true;
+    if (offer.url.empty())
+        return false;
+    try {
+        const auto uuid =
+            PeerClient(offer.url, kKeyCheckTime).verifyIdentity(*offer.ed25519PublicKey);
+        return !offer.libraryUuid || uuid == *offer.libraryUuid;
+    } catch (const std::exception& e) {
+        std::clog << "Connection request of " << offer.name << " waits: " << e.what() << std::endl;
+        return false;
+    }
 }
 
 void PeerExchange::receivePublicProfile(const PeerClient& client, std::int64_t peerId)
@@ -248,20 +282,36 @@ void PeerExchange::receivePublicProfile(const PeerClient& client, std::int64_t p
 
 std::size_t PeerExchange::pullCatalogue(const PeerRow& peer)
 {
+    return pullCatalogueOrRead(peer).count;
+}
+
+PeerExchange::PulledCatalogue PeerExchange::pullCatalogueOrRead(const PeerRow& peer)
+{
     requireReachable(peer);
     PeerClient client(peer.url, std::chrono::seconds(30));
     client.verifyIdentity(*peer.ed25519PublicKey);
     PeerCatalogStore copies(db());
+    PulledCatalogue pulled;
+    bool cachingAllowed = copies.cachingAllowed(peer.id).value_or(true);
     const auto cursor = copies.cursor(peer.id);
-    if (!cursor || !pullChanges(client, peer.id, *cursor)) {
+    if (!cachingAllowed || !cursor || !pullChanges(client, peer.id, *cursor, cachingAllowed)) {
         std::optional<std::int64_t> fullCursor;
-        const auto books = client.catalogue(fullCursor);
-        copies.receiveFullCopyText(peer.id, books, fullCursor);
+        auto books = client.catalogue(fullCursor, &cachingAllowed);
+        copies.setCachingAllowed(peer.id, cachingAllowed);
+        if (cachingAllowed) {
+            copies.receiveFullCopyText(peer.id, books, fullCursor);
+        } else {
+            pulled.count = books.size();
+            pulled.unstored = std::move(books);
+        }
     }
     PeerStore(db()).touch(peer.id);
     receivePublicProfile(client, peer.id);
-    announceWishlistMatches(peer);
-    return copies.bookCount(peer.id);
+    if (cachingAllowed) {
+        announceWishlistMatches(peer);
+        pulled.count = copies.bookCount(peer.id);
+    }
+    return pulled;
 }
 
 void PeerExchange::announceWishlistMatches(const PeerRow& peer)
@@ -304,7 +354,8 @@ void PeerExchange::announceWishlistMatches(const PeerRow& peer)
     }
 }
 
-bool PeerExchange::pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor)
+bool PeerExchange::pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor,
+                               bool& cachingAllowed)
 {
     // A peer that keeps saying "has more" without moving its cursor, or sends more than a whole
     // catalogue's worth of passes, gets a full fetch instead.
@@ -312,7 +363,10 @@ bool PeerExchange::pullChanges(const PeerClient& client, std::int64_t peerId, st
     PeerCatalogStore copies(db());
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         const auto delta = client.delta(cursor);
-        if (!delta || delta->latestCursor < cursor)
+        // A peer that no longer lets its catalogue be kept is read whole, and kept nowhere.
+        if (delta && !delta->cachingAllowed)
+            cachingAllowed = false;
+        if (!delta || !delta->cachingAllowed || delta->latestCursor < cursor)
             return false;
         if (delta->latestCursor == cursor) {
             if (delta->hasMore || !delta->operations.empty())

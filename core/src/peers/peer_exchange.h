@@ -30,6 +30,8 @@ struct ConnectionOffer
     std::optional<std::string> relayUrl;
     std::optional<std::string> mailboxId;
     std::optional<std::string> relayWriteToken;
+    // The message carries its library's signature (a relay request, connection_proof.h).
+    bool signedByItsKey = false;
 
     // Throws http::HttpFailure 400 for a body that is not one.
     static ConnectionOffer fromJson(const Json& body);
@@ -64,9 +66,12 @@ public:
     // Requests within this long of an unread "connection_request" notification raise no other.
     static constexpr std::chrono::minutes kConnectionBurst{60};
 
-    // Another library asks to connect. Only ever adds a pending peer with a "connection_request"
-    // notification (one per burst): a library already saved (same key or library UUID) changes
-    // nothing. Answers the id of the pending row, or nothing when the library was already known.
+    // Another library asks to connect. Only ever adds a peer: a pending one with a
+    // "connection_request" notification (one per burst), or, while connections are not validated
+    // by the user ("connection_validation" off), an active one once the library proved its key
+    // (its signature, else the identity challenge at its address). A library already saved (same
+    // key or library UUID) changes nothing. Answers the id of the new row, or nothing when the
+    // library was already known.
     // Throws PeerKeyChanged when a saved library has the offer's UUID with another key, and
     // TooManyPendingPeers when the waiting requests are at their limit.
     std::optional<std::int64_t> receiveConnection(const ConnectionOffer& offer);
@@ -81,6 +86,14 @@ public:
     // cursor when it has one and the peer still knows it, else a full pull. Answers the number of
     // books. The peer's address must pass its identity challenge first.
     std::size_t pullCatalogue(const PeerRow& peer);
+    // The same, for a peer that does not let this library keep a copy ("X-Catalog-Caching"):
+    // nothing is stored (a copy kept before is dropped) and the catalogue read comes back here.
+    struct PulledCatalogue
+    {
+        std::size_t count = 0;
+        std::optional<std::vector<RawCatalogBook>> unstored;
+    };
+    PulledCatalogue pullCatalogueOrRead(const PeerRow& peer);
 
     // Sends a borrow request to an active peer and records it as outgoing. Answers the local
     // status and body ({"status", "id", "message"}); 409 {"error": "already_requested"} when the
@@ -110,17 +123,21 @@ public:
     // "" when the relay took it, "404" (mailbox gone), "401" (token refused: marked invalid) or
     // the reason it could not be delivered.
     std::string attemptDeposit(std::int64_t peerId, const std::string& bytes);
+    // The name this library goes by with its peers.
+    std::string ownName() const;
 
 private:
     store::Database& db() const { return *installation_.database; }
+    // The library asking to connect holds the key it names.
+    static bool keyProven(const ConnectionOffer& offer);
     // Stores the profile the peer serves, telling the profile stream what changed in it.
     void receivePublicProfile(const PeerClient& client, std::int64_t peerId);
     // Applies the peer's changes after `cursor` to the stored copy; false when a full pull must
     // follow (cursor unknown to the peer, a gap, a cursor that does not advance).
-    bool pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor);
+    bool pullChanges(const PeerClient& client, std::int64_t peerId, std::int64_t cursor,
+                     bool& cachingAllowed);
     // A "wishlist_match" notification for each wanted book (by ISBN) the peer's copy holds.
     void announceWishlistMatches(const PeerRow& peer);
-    std::string ownName() const;
     Json ownConfigForMessage() const;
 
     devices::LocalInstallation installation_;

@@ -1,5 +1,6 @@
 #include "core/peers/peer_listener_routes.h"
 
+#include "core/account/network_switches.h"
 #include "core/base/core_error.h"
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
@@ -18,6 +19,7 @@
 #include "core/peers/peer_loans.h"
 #include "core/peers/peer_pinning.h"
 #include "core/peers/peer_views.h"
+#include "core/relay/relay_mailbox_store.h"
 #include "core/store/books/book_extras.h"
 #include "core/store/books/book_repository.h"
 
@@ -86,6 +88,10 @@ void publicCatalogue(store::Database& db, const httplib::Request& request,
 {
     const auto limit = wholeParam(request, "limit");
     const auto page = wholeParam(request, "page");
+    // Whether other libraries may keep a copy ("allow_library_caching"), on every answer.
+    const bool cachingAllowed = account::NetworkSwitches::read(db).allowLibraryCaching;
+    response.set_header(PeerClient::kCachingHeader,
+                        cachingAllowed ? "allowed" : PeerClient::kCachingForbidden);
     if (const auto since = wholeParam(request, "since")) {
         const auto delta =
             db.read([&](SQLite::Database& c) { return CatalogJournal::deltaSince(c, *since); });
@@ -128,7 +134,8 @@ void publicCatalogue(store::Database& db, const httplib::Request& request,
         response.status = 304;
         return;
     }
-    body += "],\"total\":" + std::to_string(count) + "}";
+    body += "],\"total\":" + std::to_string(count) +
+            ",\"allow_caching\":" + (cachingAllowed ? "true" : "false") + "}";
     response.status = 200;
     response.set_content(std::move(body), "application/json");
 }
@@ -176,10 +183,26 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
             const auto& keys = i.requireKeys();
             const auto uuid = keys.identity().libraryUuid;
             const auto signature = keys.sign(PeerClient::challengeMessage(challenge, uuid));
+            // With the details it signs, a library that saved this one can tell an invite
+            // carrying its current name and mailbox from one that only borrows its public keys.
+            const auto name = PeerExchange(i).ownName();
+            std::string relayUrl, mailboxId, tokenDigest;
+            if (const auto mailbox = relay::RelayMailboxStore(*i.database).load()) {
+                relayUrl = mailbox->relayUrl;
+                mailboxId = mailbox->mailboxId;
+                tokenDigest = PeerClient::tokenDigest(mailbox->writeToken.reveal());
+            }
+            const auto details = keys.sign(PeerClient::detailsMessage(
+                challenge, uuid, name, relayUrl, mailboxId, tokenDigest));
             replyJson(response, 200,
                       Json{{"library_uuid", uuid},
                            {"ed25519_public_key", crypto::toHex(keys.ed25519().data(), 32)},
-                           {"signature", crypto::toHex(signature.data(), signature.size())}});
+                           {"signature", crypto::toHex(signature.data(), signature.size())},
+                           {"name", name},
+                           {"relay_url", relayUrl},
+                           {"mailbox_id", mailboxId},
+                           {"relay_write_token_sha256", tokenDigest},
+                           {"details_signature", crypto::toHex(details.data(), details.size())}});
         });
     });
     server.Post("/api/peers/incoming", [this](const httplib::Request& request,
@@ -189,15 +212,22 @@ void PeerListenerRoutes::installOn(httplib::Server& server)
         withInstallation(provider_, response, [&](const devices::LocalInstallation& i) {
             const auto offer = ConnectionOffer::fromJson(Json::parse(request.body, nullptr, false));
             PeerExchange exchange(i);
+            std::optional<std::int64_t> added;
             try {
-                exchange.receiveConnection(offer);
+                added = exchange.receiveConnection(offer);
             } catch (const PeerKeyChanged&) {
                 // The caller learns that it is refused, never which saved peer it collides with.
                 return replyError(response, 409, PeerKeyChanged::kError);
             } catch (const TooManyPendingPeers& e) {
                 return tooMany(response, kFullRetryAfter, e.what());
             }
-            replyJson(response, 200, exchange.ownHandshakeAnswer());
+            auto answer = exchange.ownHandshakeAnswer();
+            // Taken at once: the caller's key was proven and nobody validates connections here.
+            if (added)
+                if (const auto peer = PeerStore(*i.database).find(*added);
+                    peer && peer->status == "active")
+                    answer["status"] = "active";
+            replyJson(response, 200, answer);
         });
     });
     server.Post("/api/peers/sync_by_url", [this](const httplib::Request& request,
@@ -292,6 +322,9 @@ void PeerListenerRoutes::signedRoute(const httplib::Request& request, httplib::R
                 body = {{"success", true}};
             }
             PeerStore(*installation.database).touch(caller->id);
+            // The peer is back: loan messages that waited for it go now.
+            if (request.path != PeerLoans::kPath)
+                PeerLoans(installation).deliverWaiting(caller->id);
         } catch (const http::HttpFailure& e) {
             status = e.status;
             body = {{"error", e.what()}};

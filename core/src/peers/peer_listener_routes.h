@@ -19,15 +19,22 @@ namespace vellumora::core::peers {
 //   GET  /api/config              {"library_uuid", "ed25519_public_key", "x25519_public_key"}
 //   GET  /api/books[?page=p&limit=n][&since=c]
 //                                 the public catalogue (owned books that are not private) with
-//                                 "ETag" and "X-Catalog-Cursor"; 304 for a current
+//                                 "ETag", "X-Catalog-Cursor" and "X-Catalog-Caching" ("allowed",
+//                                 or "forbidden": peers keep no copy; also "allow_caching" in the
+//                                 body of a whole catalogue); 304 for a current
 //                                 "If-None-Match"; with "since" the changes after that cursor
 //                                 {"operations", "latest_cursor", "has_more"}, 410 when the
 //                                 cursor is no longer known
 //   GET  /api/peers/identity?challenge=<32 hex digits>
-//                                 {"library_uuid", "ed25519_public_key", "signature"}: the
-//                                 library's signature of the challenge (PeerClient)
-//   POST /api/peers/incoming      a connection request: adds a pending peer, never changes a
-//                                 saved one; answers this library's UUID, keys and relay mailbox;
+//                                 {"library_uuid", "ed25519_public_key", "signature", "name",
+//                                 "relay_url", "mailbox_id", "relay_write_token_sha256",
+//                                 "details_signature"}: the library's signatures of the
+//                                 challenge, and of the challenge with its details (PeerClient)
+//   POST /api/peers/incoming      a connection request: adds a pending peer (an active one, with
+//                                 "status": "active" in the answer, while connections are not
+//                                 validated and the caller's key answers the identity
+//                                 challenge at its address), never changes a saved one; answers
+//                                 this library's UUID, keys and relay mailbox;
 //                                 409 "peer_key_changed" when a saved library has the UUID with
 //                                 another key; 429 with Retry-After beyond the per-address rate
 //                                 (ConnectionRequestGate) or the limit of waiting requests

@@ -2,9 +2,12 @@
 
 #include "core/account/network_switches.h"
 #include "core/base/core_error.h"
+#include "core/circulation/library_loans.h"
 #include "core/crypto/signed_message.h"
 #include "core/devices/sync_signature.h"
 #include "core/http/request_body.h"
+#include "core/hub/hub_loans.h"
+#include "core/peers/outbox_try.h"
 #include "core/peers/peer_client.h"
 #include "core/peers/peer_exchange.h"
 #include "core/relay/relay_inbox.h"
@@ -116,6 +119,8 @@ void PeerLoans::afterLoanReturned(std::int64_t loanId)
         std::clog << "The peer request of loan " << loanId << " was not closed: " << e.what()
                   << std::endl;
     }
+    // A loan made through the hub closes there.
+    hub::HubLoans::afterLoanReturned(loanId);
 }
 
 Json PeerLoans::decisionOf(const Json& record) const
@@ -159,6 +164,13 @@ void PeerLoans::tellBorrower(const Json& record)
 
 std::pair<store::BookCopy, bool> PeerLoans::handBack(std::int64_t copyId)
 {
+    // Borrowed through the hub: the hub is told, which tells the lender.
+    if (hub::HubLoans::isHubCopy(db(), copyId)) {
+        const auto copy = store::CopyRepository(db()).get(copyId);
+        auto session = hub::HubSession::open();
+        hub::HubLoans(db(), session).handBack(copyId);
+        return {copy, true};
+    }
     const auto request =
         db().read([&](SQLite::Database& c) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
             SQLite::Statement s(c,
@@ -243,34 +255,11 @@ bool PeerLoans::applyDecision(const PeerRow& lender, std::int64_t ownRequestId,
     };
     try {
         db().write([&](SQLite::Database& c) {
-            // The borrowed copy joins the book this library already has under that ISBN, else a
-            // book it does not own.
-            std::optional<std::int32_t> bookId;
-            if (isbn) {
-                SQLite::Statement same(c,
-                                       "SELECT id FROM books WHERE isbn = ? ORDER BY id LIMIT 1");
-                same.bind(1, *isbn);
-                if (same.executeStep())
-                    bookId = same.getColumn(0).getInt();
-            }
-            if (!bookId) {
-                protocol::CoreBook made;
-                made.title = title.empty() ? std::string("Unknown") : title;
-                made.author = boundedText(book, "author");
-                made.isbn = isbn;
-                made.coverUrl = boundedText(book, "cover_url");
-                made.owned = false;
-                bookId = store::BookRepository::createIn(c, made).id;
-            }
-            store::BookCopy copy;
-            copy.bookId = *bookId;
-            copy.status = "borrowed";
-            copy.acquisitionDate = store::localToday();
-            copy.lenderDisplayName = peerNameOf(lender);
-            copy.lenderPeerId = static_cast<std::int32_t>(lender.id);
-            copy.borrowDueDate = due;
-            copy.borrowSource = "peer";
-            markAccepted(c, store::CopyRepository::createIn(c, copy, std::nullopt).id);
+            const circulation::LentBook lent{title, boundedText(book, "author"), isbn,
+                                             boundedText(book, "cover_url")};
+            markAccepted(c, circulation::addBorrowedCopy(c, lent, peerNameOf(lender),
+                                                         static_cast<std::int32_t>(lender.id), due,
+                                                         "peer"));
         });
     } catch (const store::MissingLibrary& e) {
         // A library that never ran its set-up has nowhere to keep a copy: the request is accepted
@@ -419,19 +408,8 @@ bool PeerLoans::send(const PeerRow& peer, Json message)
         outcome = e.what();
     }
     db().write([&](SQLite::Database& c) {
-        if (outcome.empty()) {
-            SQLite::Statement s(c, "DELETE FROM peer_loan_outbox WHERE id = ?");
-            s.bind(1, id);
-            s.exec();
-            return;
-        }
-        SQLite::Statement s(c, "UPDATE peer_loan_outbox SET attempts = 1, last_error = ?, "
-                               "next_attempt_at = ? WHERE id = ?");
-        s.bind(1, outcome);
-        s.bind(2, store::utcText(std::chrono::system_clock::now() +
-                                 std::chrono::seconds(kLoanRetrySeconds[0])));
-        s.bind(3, id);
-        s.exec();
+        settleOutboxTry(c, "peer_loan_outbox", id, outcome.empty(), outcome,
+                        std::chrono::seconds(kLoanRetrySeconds[0]));
     });
     if (!outcome.empty())
         std::clog << "Loan message for peer " << peer.id << " waits: " << outcome << std::endl;
@@ -472,22 +450,11 @@ int PeerLoans::deliverWaiting(std::optional<std::int64_t> peerId)
             }
         }
         const bool done = outcome.empty() || entry.attempts + 1 >= kMaxLoanAttempts;
+        const auto wait = kLoanRetrySeconds[std::min<std::size_t>(
+            static_cast<std::size_t>(entry.attempts), kLoanRetrySeconds.size() - 1)];
         db().write([&](SQLite::Database& c) {
-            if (done) {
-                SQLite::Statement s(c, "DELETE FROM peer_loan_outbox WHERE id = ?");
-                s.bind(1, entry.id);
-                s.exec();
-                return;
-            }
-            const auto wait = kLoanRetrySeconds[std::min<std::size_t>(
-                static_cast<std::size_t>(entry.attempts), kLoanRetrySeconds.size() - 1)];
-            SQLite::Statement s(c, "UPDATE peer_loan_outbox SET attempts = attempts + 1, "
-                                   "last_error = ?, next_attempt_at = ? WHERE id = ?");
-            s.bind(1, outcome);
-            s.bind(2,
-                   store::utcText(std::chrono::system_clock::now() + std::chrono::seconds(wait)));
-            s.bind(3, entry.id);
-            s.exec();
+            settleOutboxTry(c, "peer_loan_outbox", entry.id, done, outcome,
+                            std::chrono::seconds(wait));
         });
         if (outcome.empty())
             ++delivered;

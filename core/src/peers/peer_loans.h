@@ -59,13 +59,14 @@ public:
     std::optional<Json> decideByItself(std::int64_t requestId);
     // A loan was returned from the loans screen: the peer request it belongs to closes too.
     void loanReturned(std::int64_t loanId);
-    // The same on the core's process-wide installation; a failure to tell the borrower is only
-    // logged (the message waits in the outbox), never the return's failure.
+    // The same on the core's process-wide installation, for a loan to a connected library or one
+    // made through the hub (hub::HubLoans); a failure to tell the borrower is only logged (the
+    // message waits), never the return's failure.
     static void afterLoanReturned(std::int64_t loanId);
 
     // The borrower gives a borrowed copy back (POST /api/peers/return_book): the copy leaves this
-    // library and, for a copy borrowed from a peer, the lender is told. Answers the copy's record
-    // and whether the lender was told now.
+    // library and, for a copy borrowed from a peer or through the hub, the lender is told.
+    // Answers the copy's record and whether the lender was told now.
     std::pair<store::BookCopy, bool> handBack(std::int64_t copyId);
     // The lender's decision on the borrower's request `ownRequestId`, however it came (the answer
     // to the request, a message, the status refresh): an accepted request gets its borrowed copy

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/peers/peer_client.h"
 #include "core/peers/peer_store.h"
 
 #include <cstdint>
@@ -28,10 +29,10 @@ public:
     std::int64_t peerId;
 };
 
-// The identity challenge: the library UUID that the library at `url` signed with `ed25519Hex`.
-// Throws PeerCallError when it does not hold that key.
+// The identity challenge: what the library at `url` signed with `ed25519Hex` (its library UUID
+// and details). Throws PeerCallError when it does not hold that key.
 using IdentityChallenge =
-    std::function<std::string(const std::string& url, const std::string& ed25519Hex)>;
+    std::function<ProvenIdentity(const std::string& url, const std::string& ed25519Hex)>;
 
 // The challenge over the network (PeerClient).
 IdentityChallenge networkChallenge();
@@ -41,17 +42,24 @@ IdentityChallenge networkChallenge();
 void requirePinnedKey(const PeerStore& peers, const std::optional<std::string>& ed25519PublicKey,
                       const std::optional<std::string>& libraryUuid);
 
-// What a new connection to the saved peer `known` may change of it:
-//  - keys: a pinned key stays; a peer saved without one takes the offered keys;
-//  - address: a new network address only after the challenge against the pinned key; no address
-//    ("" or a relay address) keeps the stored one;
-//  - library UUID: another one only when the challenge at the peer's address signs it;
-//  - a peer saved without a key (before keys were exchanged) has nothing to check against and
-//    takes what it is given;
-//  - status and relay values: only when the offer presents the pinned key, so that an offer that
-//    knows no more than the UUID never makes a blocked peer active again.
-// Throws http::HttpFailure 403 when a change needs a proof that fails or cannot be had.
+// What a new connection to the saved peer `known` may change of it. A peer saved with a key
+// (pinned) changes nothing unless the library proves it holds that key by signing a fresh
+// challenge of ours, at the offered address or, without one, at its stored address; an offer
+// that knows no more than the public UUID and keys changes nothing. With the proof:
+//  - keys: the pinned key stays (another one is PeerKeyChanged); a missing X25519 key is taken;
+//  - address: a new network address; no address ("" or a relay address) keeps the stored one;
+//  - library UUID: the one the challenge signs, which must be the offered one when given;
+//  - name: the one the library signs (the stored one when it signs none);
+//  - relay values and the write token: the offered ones, when they are the ones the library
+//    signs (the token by its digest): an invite cannot hand the library's peers another mailbox;
+//  - status: active and connected, except that a blocked peer stays blocked (only its user
+//    unblocks it).
+// A peer saved without a key (before keys were exchanged) has nothing to check against and takes
+// what it is given. `storedToken` is the write token stored for `known`, so that an offer
+// repeating it is no change. Throws http::HttpFailure 409 when a change needs a proof that fails
+// or cannot be had (a peer reached through the relay only has no address to prove it at).
 NewPeer reconnection(const PeerRow& known, const NewPeer& offered,
+                     const std::optional<SecretText>& storedToken,
                      const IdentityChallenge& challenge);
 
 // The stored values of `known` after the user gives it the address `url` (normalised, "" or a

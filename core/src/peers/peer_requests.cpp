@@ -1,8 +1,8 @@
 #include "core/peers/peer_requests.h"
 
 #include "core/base/core_error.h"
+#include "core/circulation/library_loans.h"
 #include "core/circulation/loan_settings.h"
-#include "core/store/circulation/contact_repository.h"
 #include "core/store/circulation/loan_repository.h"
 #include "core/store/sql/record_errors.h"
 #include "core/store/sql/sql_values.h"
@@ -238,37 +238,14 @@ Json PeerRequests::decide(std::int64_t id, const std::string& status,
         const auto copy = availableCopy(book);
         if (!copy)
             throw NoAvailableCopy();
-        // The borrower is recorded as a contact of the library kind, named as the peer.
-        const auto peerName = (*record)["peer_name"].get<std::string>();
-        const auto contactId = db_.read([&](SQLite::Database& c) -> std::optional<std::int32_t> {
-            SQLite::Statement s(c, "SELECT id FROM contacts WHERE contact_type = 'library' AND "
-                                   "name = ? AND is_active = 1 ORDER BY id LIMIT 1");
-            s.bind(1, peerName);
-            if (!s.executeStep())
-                return std::nullopt;
-            return s.getColumn(0).getInt();
-        });
-        std::int32_t contact = 0;
-        if (contactId) {
-            contact = *contactId;
-        } else {
-            protocol::CoreContact made;
-            made.contactType = "library";
-            made.name = peerName;
-            made.isActive = true;
-            contact = *store::ContactRepository(db_).create(made).id;
-        }
-        store::NewLoan loan;
-        loan.copyId = static_cast<std::int32_t>(*copy);
-        loan.contactId = contact;
-        loan.loanDate = store::localToday();
-        loan.dueDate = store::addDays(loan.loanDate, days);
         try {
-            loanId = store::LoanRepository(db_).create(loan).id;
+            const auto lent = circulation::lendToLibrary(
+                db_, (*record)["peer_name"].get<std::string>(), *copy, days);
+            loanId = lent.loanId;
+            dueDate = lent.dueDate;
         } catch (const store::RecordConflict&) {
             throw NoAvailableCopy(); // lent meanwhile
         }
-        dueDate = loan.dueDate;
     } else if (before == "accepted" && status != "accepted" && !(*record)["loan_id"].is_null()) {
         // The book is back (or the loan was called off): its loan closes and the copy is
         // available again. A loan already returned from the loans screen stays as it is.

@@ -5,6 +5,7 @@
 #include "core/base/core_error.h"
 #include "core/relay/credential_key_file.h"
 #include "core/store/sql/sql_values.h"
+#include "core/store/sql/text_limits.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -57,6 +58,19 @@ void bindConnection(SQLite::Statement& s, const NewPeer& p)
     store::bindOptional(s, 8, p.x25519PublicKey);
 }
 
+// What another library says of itself is kept to the store's text limits like everything else.
+void checkPeerTexts(const NewPeer& p)
+{
+    using store::TextLimits;
+    TextLimits::check("name", p.name);
+    TextLimits::check("url", p.url);
+    TextLimits::check("library_uuid", p.libraryUuid);
+    TextLimits::check("relay_url", p.relayUrl);
+    TextLimits::check("mailbox_id", p.mailboxId);
+    TextLimits::check("display_name", p.displayName);
+    TextLimits::check("avatar_config", p.avatarConfig);
+}
+
 } // namespace
 
 PeerStore::PeerStore(store::Database& db) : db_(db), vault_(relay::credentialKeyFile(db)) {}
@@ -71,6 +85,7 @@ std::string PeerStore::context(const std::optional<std::string>& relayUrl,
 std::int64_t PeerStore::insertIn(SQLite::Database& c, const NewPeer& p,
                                  const std::optional<std::vector<std::uint8_t>>& sealed)
 {
+    checkPeerTexts(p);
     SQLite::Statement s(c, "INSERT INTO peers (name, url, status, connection_status, "
                            "library_uuid, key_exchange_done, ed25519_public_key, "
                            "x25519_public_key, relay_url, mailbox_id, "
@@ -169,6 +184,7 @@ bool PeerStore::setText(std::int64_t id, const char* column,
                         const std::optional<std::string>& value)
 {
     // `column` is one of this class's own column names, never outside input.
+    store::TextLimits::check(column, value);
     const std::string sql = std::string("UPDATE peers SET ") + column +
                             " = ?, updated_at = ? WHERE id = ? AND " + column + " IS NOT ?";
     return db_.write([&](SQLite::Database& c) {
@@ -307,6 +323,7 @@ std::optional<PeerRow> PeerStore::findActiveByKey(const std::string& ed25519Publ
 
 void PeerStore::reconnect(std::int64_t id, const NewPeer& p)
 {
+    checkPeerTexts(p);
     const bool relay = p.relayUrl && p.mailboxId;
     std::optional<std::vector<std::uint8_t>> sealed;
     if (relay && p.relayWriteToken)

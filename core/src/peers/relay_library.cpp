@@ -1,9 +1,11 @@
 #include "core/peers/relay_library.h"
 
+#include "core/account/network_switches.h"
 #include "core/crypto/signed_message.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/sync_signature.h"
 #include "core/peers/catalog_journal.h"
+#include "core/peers/peer_catalog_store.h"
 #include "core/peers/peer_exchange.h"
 #include "core/peers/peer_views.h"
 #include "core/relay/relay_inbox.h"
@@ -75,6 +77,12 @@ Waiters& waiters()
 {
     static auto* w = new Waiters();
     return *w;
+}
+
+// Whether this library lets others keep its catalogue ("allow_library_caching").
+bool cachingAllowedHere(const devices::LocalInstallation& installation)
+{
+    return account::NetworkSwitches::read(*installation.database).allowLibraryCaching;
 }
 
 std::int64_t unixNow()
@@ -179,7 +187,8 @@ Json RelayLibrary::manifest(const devices::LocalInstallation& installation)
     return Json{{"library_uuid", installation.requireKeys().identity().libraryUuid},
                 {"total_books", total},
                 {"catalog_hash", "cat-" + std::to_string(cursor)},
-                {"preview_books", std::move(preview)}};
+                {"preview_books", std::move(preview)},
+                {"allow_caching", cachingAllowedHere(installation)}};
 }
 
 Json RelayLibrary::page(const devices::LocalInstallation& installation, std::int64_t cursor,
@@ -207,6 +216,7 @@ Json RelayLibrary::page(const devices::LocalInstallation& installation, std::int
     if (next < static_cast<std::int64_t>(total))
         answer["next_cursor"] = next;
     answer["total_books"] = total;
+    answer["allow_caching"] = cachingAllowedHere(installation);
     return answer;
 }
 
@@ -278,6 +288,12 @@ std::pair<int, Json> RelayLibrary::request(const devices::LocalInstallation& ins
     if (!answer)
         return {504, Json{{"error", "The peer did not answer in time"}}};
     const auto status = answer->value("status", 200);
+    // What the peer says about keeping its catalogue holds for what the application keeps of it.
+    const auto& body = (*answer)["body"];
+    if (status == 200 && body.is_object() && body.contains("allow_caching") &&
+        body["allow_caching"].is_boolean())
+        PeerCatalogStore(*installation.database)
+            .setCachingAllowed(peer.id, body["allow_caching"].get<bool>());
     return {status == 200 ? 200 : 502, (*answer)["body"]};
 }
 

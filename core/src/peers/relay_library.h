@@ -46,7 +46,9 @@ public:
     // (tests that expect no answer shorten it).
     static std::chrono::milliseconds defaultWait();
 
-    // What this library answers: the manifest, or a page of its public catalogue.
+    // What this library answers: the manifest, or a page of its public catalogue; both say
+    // whether the asking library may keep a copy ("allow_caching", which the asking library
+    // records for the peer, PeerCatalogStore::setCachingAllowed).
     static Json manifest(const devices::LocalInstallation& installation);
     static Json page(const devices::LocalInstallation& installation, std::int64_t cursor,
                      int limit);

@@ -47,6 +47,23 @@ void Database::Transaction::commit()
     open_ = false;
 }
 
+Database::ReferenceChecks::ReferenceChecks(SQLite::Database& db, bool on) : db_(db), off_(!on)
+{
+    if (off_)
+        db_.exec("PRAGMA foreign_keys = OFF");
+}
+
+Database::ReferenceChecks::~ReferenceChecks()
+{
+    if (!off_)
+        return;
+    try {
+        db_.exec("PRAGMA foreign_keys = ON");
+    } catch (const SQLite::Exception&) {
+        // Outside a transaction the switch does not fail.
+    }
+}
+
 Database::Lease::Lease(Database& o) : owner(o)
 {
     {
@@ -128,6 +145,12 @@ void Database::setAutoCheckpoint(bool on)
     } catch (const SQLite::Exception&) {
         // Only when the log is copied: the writes work either way.
     }
+}
+
+void Database::releaseWriterCache()
+{
+    std::lock_guard lock(writeMutex_);
+    sqlite3_db_release_memory(writer_->getHandle());
 }
 
 void Database::checkpointSoon()

@@ -78,7 +78,54 @@ public:
     // returns, rolls back when it throws.
     template <class F> std::invoke_result_t<F&, SQLite::Database&> write(F&& work)
     {
+        return writeWith(true, std::forward<F>(work));
+    }
+
+    // A write of tens of megabytes at once (a bulk import): committed without SQLite's automatic
+    // checkpoint, which would copy the whole log into the database file there and then (several
+    // hundred milliseconds at that size); the copy is made right after on a thread of its own, so
+    // the caller answers first. The pages it cached are let go when it ends.
+    template <class F> std::invoke_result_t<F&, SQLite::Database&> writeBulk(F&& work)
+    {
+        return bulkWriteWith(true, std::forward<F>(work));
+    }
+
+    // As writeBulk, with the writer's enforcement of the references between rows off for the
+    // length of the transaction: emptying a table is then one step instead of a delete per row,
+    // and rows go in without a look-up per reference. `work` answers for the references itself:
+    // it does what the ON DELETE actions would have done, and checks the rows it leaves (PRAGMA
+    // foreign_key_check) before it returns.
+    template <class F>
+    std::invoke_result_t<F&, SQLite::Database&> writeBulkUncheckedReferences(F&& work)
+    {
+        return bulkWriteWith(false, std::forward<F>(work));
+    }
+
+private:
+    explicit Database(std::filesystem::path file);
+
+    template <class F>
+    std::invoke_result_t<F&, SQLite::Database&> bulkWriteWith(bool checkReferences, F&& work)
+    {
+        setAutoCheckpoint(false);
+        struct Resume
+        {
+            Database& db;
+            ~Resume()
+            {
+                db.setAutoCheckpoint(true);
+                db.releaseWriterCache();
+                db.checkpointSoon();
+            }
+        } resume{*this};
+        return writeWith(checkReferences, std::forward<F>(work));
+    }
+
+    template <class F>
+    std::invoke_result_t<F&, SQLite::Database&> writeWith(bool checkReferences, F&& work)
+    {
         std::lock_guard lock(writeMutex_);
+        const ReferenceChecks checks(*writer_, checkReferences);
         Transaction tx(*writer_, "BEGIN IMMEDIATE");
         if constexpr (std::is_void_v<std::invoke_result_t<F&, SQLite::Database&>>) {
             work(*writer_);
@@ -89,30 +136,25 @@ public:
             return result;
         }
     }
-
-    // A write of tens of megabytes at once (a bulk import): committed without SQLite's automatic
-    // checkpoint, which would copy the whole log into the database file there and then (several
-    // hundred milliseconds at that size); the copy is made right after on a thread of its own, so
-    // the caller answers first.
-    template <class F> std::invoke_result_t<F&, SQLite::Database&> writeBulk(F&& work)
-    {
-        setAutoCheckpoint(false);
-        struct Resume
-        {
-            Database& db;
-            ~Resume()
-            {
-                db.setAutoCheckpoint(true);
-                db.checkpointSoon();
-            }
-        } resume{*this};
-        return write(std::forward<F>(work));
-    }
-
-private:
-    explicit Database(std::filesystem::path file);
     void setAutoCheckpoint(bool on);
+    // The pages the writer keeps cached, given back (a bulk write filled its cache).
+    void releaseWriterCache();
     void checkpointSoon();
+
+    // The connection's foreign key enforcement, off while it lives when `on` is false (outside a
+    // transaction only: SQLite ignores the switch inside one).
+    class ReferenceChecks
+    {
+    public:
+        ReferenceChecks(SQLite::Database& db, bool on);
+        ~ReferenceChecks();
+        ReferenceChecks(const ReferenceChecks&) = delete;
+        ReferenceChecks& operator=(const ReferenceChecks&) = delete;
+
+    private:
+        SQLite::Database& db_;
+        bool off_;
+    };
 
     // Rolls back unless committed.
     class Transaction

@@ -193,6 +193,9 @@ CREATE TABLE game_leaderboard_rows (
         "PRIMARY KEY (peer_id, day)) WITHOUT ROWID; "
         "CREATE INDEX peer_catalogue_views_by_day ON peer_catalogue_views (day);",
         schema::peerLoansStep(),
+        schema::devicePairingCheckStep(),
+        schema::hubLoansStep(),
+        schema::deviceClonePairingStep(),
     };
     return list;
 }

@@ -3,6 +3,7 @@
 #include "booklist/book_list_text.h"
 #include "booklist/csv_book_list.h"
 #include "booklist/sheet_book_list.h"
+#include "core/base/freed_memory.h"
 #include "core/store/books/book_repository.h"
 #include "core/store/collections/shelf_repository.h"
 #include "core/store/collections/shelf_tree.h"
@@ -246,6 +247,19 @@ void readWorkbookBooks(std::string_view content, WorkbookBookQueue& queue)
     }
 }
 
+// A shelf name as a report shows it: a name far beyond any real one is cut, so that the report
+// does not carry it whole.
+std::string shelfNameForReport(const std::string& name)
+{
+    constexpr std::size_t kShown = 80;
+    if (name.size() <= kShown)
+        return name;
+    auto end = kShown;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end; // not inside a character
+    return name.substr(0, end) + "…";
+}
+
 // Creates the shelves the workbook names that the library lacks, inside the caller's write;
 // answers how many were made. A shelf that cannot be made is undone alone and reported.
 int createShelvesIn(SQLite::Database& connection, const std::vector<std::string>& wanted,
@@ -263,7 +277,7 @@ int createShelvesIn(SQLite::Database& connection, const std::vector<std::string>
             ++created;
         } catch (const std::exception& e) {
             connection.exec("ROLLBACK TO workbook_shelf");
-            errors.push_back("shelf \"" + name + "\": " + e.what());
+            errors.push_back("shelf \"" + shelfNameForReport(name) + "\": " + e.what());
         }
         connection.exec("RELEASE workbook_shelf");
     }
@@ -330,7 +344,7 @@ BookListImport::Reply importSheet(store::Database& db, std::string_view content)
                     repository.create(name, std::nullopt);
                     ++shelvesCreated;
                 } catch (const std::exception& e) {
-                    errors.push_back("shelf \"" + name + "\": " + e.what());
+                    errors.push_back("shelf \"" + shelfNameForReport(name) + "\": " + e.what());
                 }
             }
         }
@@ -375,7 +389,10 @@ BookListImport::Reply BookListImport::run(store::Database& db, std::string_view 
     const bool workbook = booklist::isWorkbookName(fileName);
     try {
         booklist::checkFileSize(content.size());
-        return workbook ? importSheet(db, content) : importCsv(db, content);
+        Reply reply = workbook ? importSheet(db, content) : importCsv(db, content);
+        // The rows, their books and the writer's caches are gone by now.
+        returnFreedMemory();
+        return reply;
     } catch (const booklist::BookListError& e) {
         const int status = booklist::refusalStatus(e.kind());
         if (e.kind() == booklist::BookListError::Kind::Rejected)

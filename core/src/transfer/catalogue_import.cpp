@@ -1,6 +1,7 @@
 #include "core/transfer/catalogue_import.h"
 
 #include "core/crypto/sodium_support.h"
+#include "core/store/sql/deferred_insert_triggers.h"
 #include "core/store/sql/text_limits.h"
 #include "core/transfer/catalogue_document.h"
 #include "core/transfer/catalogue_tables.h"
@@ -217,18 +218,27 @@ std::int64_t insertRows(SQLite::Database& db, const TableRows& rows,
     return written;
 }
 
-// With the checks deferred, a reference to a row the document does not hold shows here.
+// With the checks left to the end, a reference to a row the document does not hold shows here.
+void checkReferences(SQLite::Database& db, const std::string& table)
+{
+    SQLite::Statement check(db, "SELECT rowid, parent FROM pragma_foreign_key_check(?) LIMIT 1");
+    check.bind(1, table);
+    if (check.executeStep())
+        reject("Table \"" + table + "\": row " + check.getColumn(0).getString() +
+               " refers to a row of \"" + check.getColumn(1).getString() +
+               "\" that the document does not hold");
+}
+
 void checkReferences(SQLite::Database& db, const std::vector<CatalogueTables::Table>& tables)
 {
-    for (const auto& table : tables) {
-        SQLite::Statement check(db,
-                                "SELECT rowid, parent FROM pragma_foreign_key_check(?) LIMIT 1");
-        check.bind(1, table.name);
-        if (check.executeStep())
-            reject("Table \"" + table.name + "\": row " + check.getColumn(0).getString() +
-                   " refers to a row of \"" + check.getColumn(1).getString() +
-                   "\" that the document does not hold");
-    }
+    for (const auto& table : tables)
+        checkReferences(db, table.name);
+}
+
+void checkReferences(SQLite::Database& db, const std::vector<std::string>& tables)
+{
+    for (const auto& table : tables)
+        checkReferences(db, table);
 }
 
 // A whole catalogue is rewritten in one transaction. With the connection's usual page cache the
@@ -266,6 +276,37 @@ element parsedDocument(simdjson::dom::parser& parser, const std::string& documen
     return root;
 }
 
+// The rows of `tableNames` of the document added beside the database's own, in the caller's
+// transaction.
+std::map<std::string, std::int64_t> appendRows(SQLite::Database& connection, const element& root,
+                                               const std::vector<std::string>& tableNames)
+{
+    const LargePageCache cache(connection);
+    const auto tables = CatalogueTables::present(connection);
+    const auto found = checkedTables(root, tables);
+    std::map<std::string, std::int64_t> counts;
+    for (const auto& name : tableNames) {
+        counts[name] = 0;
+        for (const auto& rows : found) {
+            if (rows.table->name != name)
+                continue;
+            AppendedRows appended;
+            bool positioned = false;
+            for (const auto& column : rows.table->columns)
+                positioned = positioned || column.name == "shelf_position";
+            if (positioned)
+                appended.positionOffset =
+                    connection
+                        .execAndGet("SELECT COALESCE(MAX(shelf_position) + 1, 0) FROM \"" + name +
+                                    "\"")
+                        .getInt64();
+            counts[name] = insertRows(connection, rows, &appended);
+        }
+    }
+    CatalogueTables::rebuildDerived(connection);
+    return counts;
+}
+
 } // namespace
 
 std::map<std::string, std::int64_t> CatalogueImport::replace(store::Database& db,
@@ -273,24 +314,31 @@ std::map<std::string, std::int64_t> CatalogueImport::replace(store::Database& db
 {
     simdjson::dom::parser parser;
     const element root = parsedDocument(parser, document);
-    return db.write([&](SQLite::Database& connection) {
+    // Rows may refer to rows that come later (a shelf to a parent created after it): the
+    // references are checked once everything is in, and not row by row, which also lets the
+    // old catalogue go a table at a time rather than a row at a time.
+    return db.writeBulkUncheckedReferences([&](SQLite::Database& connection) {
         const LargePageCache cache(connection);
         const auto tables = CatalogueTables::present(connection);
         const auto found = checkedTables(root, tables);
 
-        // Rows may refer to rows that come later (a shelf to a parent created after it): the
-        // references are checked once everything is in.
-        connection.exec("PRAGMA defer_foreign_keys = ON");
+        // The log's own trigger (the linked devices' outboxes) follows the log rows that the
+        // tables' triggers write for the deleted and the new rows: it catches up last.
+        store::DeferredInsertTriggers deferredLog(connection, "operation_log");
         CatalogueTables::clearIn(connection);
         std::map<std::string, std::int64_t> counts;
         for (const auto& table : tables) {
             counts[table.name] = 0;
+            store::DeferredInsertTriggers deferred(connection, table.name);
             for (const auto& rows : found)
                 if (rows.table == &table)
                     counts[table.name] = insertRows(connection, rows);
+            deferred.finish();
         }
         CatalogueTables::rebuildDerived(connection);
         checkReferences(connection, tables);
+        checkReferences(connection, CatalogueTables::dependantTables(connection));
+        deferredLog.finish();
         return counts;
     });
 }
@@ -301,32 +349,16 @@ CatalogueImport::append(store::Database& db, const std::string& document,
 {
     simdjson::dom::parser parser;
     const element root = parsedDocument(parser, document);
-    return db.write([&](SQLite::Database& connection) {
-        const LargePageCache cache(connection);
-        const auto tables = CatalogueTables::present(connection);
-        const auto found = checkedTables(root, tables);
-        std::map<std::string, std::int64_t> counts;
-        for (const auto& name : tableNames) {
-            counts[name] = 0;
-            for (const auto& rows : found) {
-                if (rows.table->name != name)
-                    continue;
-                AppendedRows appended;
-                bool positioned = false;
-                for (const auto& column : rows.table->columns)
-                    positioned = positioned || column.name == "shelf_position";
-                if (positioned)
-                    appended.positionOffset =
-                        connection
-                            .execAndGet("SELECT COALESCE(MAX(shelf_position) + 1, 0) FROM \"" +
-                                        name + "\"")
-                            .getInt64();
-                counts[name] = insertRows(connection, rows, &appended);
-            }
-        }
-        CatalogueTables::rebuildDerived(connection);
-        return counts;
-    });
+    return db.write(
+        [&](SQLite::Database& connection) { return appendRows(connection, root, tableNames); });
+}
+
+std::map<std::string, std::int64_t>
+CatalogueImport::appendIn(SQLite::Database& connection, const std::string& document,
+                          const std::vector<std::string>& tableNames)
+{
+    simdjson::dom::parser parser;
+    return appendRows(connection, parsedDocument(parser, document), tableNames);
 }
 
 } // namespace vellumora::core::transfer

@@ -1,8 +1,14 @@
 #include "core/transfer/catalogue_tables.h"
 
 #include "core/store/books/book_repository.h"
+#include "core/store/sql/set_wise_triggers.h"
+#include "core/store/sql/sql_text.h"
 
 #include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
 
 namespace vellumora::core::transfer {
 
@@ -24,17 +30,6 @@ bool tableExists(SQLite::Database& db, const std::string& table)
     SQLite::Statement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     query.bind(1, table);
     return query.executeStep();
-}
-
-std::string quoted(const std::string& identifier)
-{
-    std::string out = "\"";
-    for (const char c : identifier) {
-        if (c == '"')
-            out.push_back('"');
-        out.push_back(c);
-    }
-    return out + "\"";
 }
 
 } // namespace
@@ -63,27 +58,92 @@ void CatalogueTables::clear(store::Database& db)
     db.write([](SQLite::Database& connection) { clearIn(connection); });
 }
 
+namespace {
+
+// A column of another table that refers to a catalogue table, with its ON DELETE action.
+struct Dependant
+{
+    std::string table;
+    std::string column;
+    std::string onDelete;
+};
+
+std::vector<Dependant> dependantsOf(SQLite::Database& db)
+{
+    const auto& catalogue = catalogueTableNames();
+    auto inCatalogue = [&](const std::string& name) {
+        return std::find(catalogue.begin(), catalogue.end(), name) != catalogue.end();
+    };
+    std::vector<Dependant> found;
+    SQLite::Statement query(db, "SELECT m.name, f.\"table\", f.\"from\", f.on_delete "
+                                "FROM sqlite_schema m, pragma_foreign_key_list(m.name) f "
+                                "WHERE m.type = 'table' ORDER BY m.name, f.id, f.seq");
+    while (query.executeStep()) {
+        const auto table = query.getColumn(0).getString();
+        if (!inCatalogue(table) && inCatalogue(query.getColumn(1).getString()))
+            found.push_back(
+                {table, query.getColumn(2).getString(), query.getColumn(3).getString()});
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<std::string> CatalogueTables::dependantTables(SQLite::Database& db)
+{
+    std::vector<std::string> names;
+    for (const auto& dependant : dependantsOf(db))
+        if (std::find(names.begin(), names.end(), dependant.table) == names.end())
+            names.push_back(dependant.table);
+    return names;
+}
+
 void CatalogueTables::clearIn(SQLite::Database& db)
 {
+    // What the ON DELETE actions would do to the rows of other tables (the shelf index, the
+    // cover look-ups), done first: the same whether the connection enforces the references or
+    // not, and the catalogue's own deletes then have no cascades left to run.
+    for (const auto& dependant : dependantsOf(db)) {
+        const auto column = store::quotedIdentifier(dependant.column);
+        if (dependant.onDelete == "CASCADE")
+            db.exec("DELETE FROM " + store::quotedIdentifier(dependant.table) + " WHERE " + column +
+                    " IS NOT NULL");
+        else if (dependant.onDelete == "SET NULL")
+            db.exec("UPDATE " + store::quotedIdentifier(dependant.table) + " SET " + column +
+                    " = NULL WHERE " + column + " IS NOT NULL");
+    }
     const auto tables = present(db);
     for (auto table = tables.rbegin(); table != tables.rend(); ++table)
-        db.exec("DELETE FROM " + quoted(table->name));
+        store::deleteEveryRow(db, table->name);
 }
 
 void CatalogueTables::rebuildDerived(SQLite::Database& db)
 {
     db.exec("DELETE FROM book_subjects");
+    // Books share a few shelf lists: each is read once, and each key's books go in with one
+    // statement (the ids as a JSON array) rather than a statement per book and key.
+    std::unordered_map<std::string, std::vector<std::string>> keysOfList;
+    std::map<std::string, std::string> idsOfKey;
     SQLite::Statement books(db, "SELECT id, subjects FROM books WHERE subjects IS NOT NULL");
-    SQLite::Statement insert(
-        db, "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) VALUES (?, ?)");
     while (books.executeStep()) {
-        const auto id = books.getColumn(0).getInt64();
-        for (const auto& key : store::BookRepository::subjectKeys(books.getColumn(1).getString())) {
-            insert.bind(1, id);
-            insert.bind(2, key);
-            insert.exec();
-            insert.reset();
+        const std::string list = books.getColumn(1).getString();
+        auto known = keysOfList.find(list);
+        if (known == keysOfList.end())
+            known = keysOfList.emplace(list, store::BookRepository::subjectKeys(list)).first;
+        const std::string id = std::to_string(books.getColumn(0).getInt64());
+        for (const auto& key : known->second) {
+            std::string& ids = idsOfKey[key];
+            ids.append(ids.empty() ? "[" : ",").append(id);
         }
+    }
+    SQLite::Statement insert(db, "INSERT OR IGNORE INTO book_subjects (book_id, subject_key) "
+                                 "SELECT value, ?2 FROM json_each(?1)");
+    for (auto& [key, ids] : idsOfKey) {
+        ids += ']';
+        insert.bind(1, ids);
+        insert.bind(2, key);
+        insert.exec();
+        insert.reset();
     }
 }
 

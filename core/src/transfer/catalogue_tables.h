@@ -31,9 +31,14 @@ public:
 
     // Every catalogue table this database has, with its columns, parents before children.
     static std::vector<Table> present(SQLite::Database& connection);
-    // Deletes every row of every catalogue table, children first, in one transaction.
+    // Deletes every row of every catalogue table, children first, in one transaction, with what
+    // the tables' ON DELETE actions do to the rows of other tables that refer to them (done
+    // here, so the connection may enforce the references or not). The per-row DELETE triggers
+    // write what they write for every row, a statement per trigger.
     static void clear(store::Database& db);
     static void clearIn(SQLite::Database& connection);
+    // The tables outside the catalogue whose rows refer to catalogue rows.
+    static std::vector<std::string> dependantTables(SQLite::Database& connection);
     // Rebuilds what the store derives from the catalogue tables (the shelf index of the books)
     // after they were written row by row.
     static void rebuildDerived(SQLite::Database& connection);

@@ -1,5 +1,7 @@
 #include "hub/routes/borrow_routes.h"
 
+#include "base/calendar_day.h"
+
 #include "hub/directory/node_json.h"
 #include "hub/http/field_reader.h"
 #include "hub/http/http_error.h"
@@ -81,10 +83,36 @@ void resolveRequest(HubContext& context, const httplib::Request& req, httplib::R
     if (decision != "accept" && decision != "reject")
         throw HttpError::badRequest("field 'decision' must be \"accept\" or \"reject\"",
                                     "invalid_field");
+    const auto dueDate = FieldReader(body).optionalText("due_date", 10);
+    if (dueDate && !base::parseCalendarDay(*dueDate))
+        throw HttpError::badRequest("field 'due_date' must be a day written YYYY-MM-DD",
+                                    "invalid_field");
     const auto row = requireRequest(context, me, req.matches[2], BorrowSide::Incoming);
-    context.borrows.close(row.id, decision == "accept" ? kBorrowAccepted : kBorrowRejected,
-                          context.nowText(), /*hideForRequester=*/false);
+    if (decision == "accept")
+        context.borrows.accept(row.id, dueDate, context.nowText());
+    else
+        context.borrows.close(row.id, kBorrowRejected, context.nowText(),
+                              /*hideForRequester=*/false);
     sendJson(res, 200, borrowJson(*context.borrows.find(row.id)));
+}
+
+// Either side of a loan in progress says that the book is back with its lender: the lender took
+// it back, or the borrower handed it back. The other side learns it from its list.
+void returnBook(HubContext& context, const httplib::Request& req, httplib::Response& res)
+{
+    const auto me = context.authorise(req, req.matches[1]);
+    const auto idText = req.matches[2].str();
+    const auto row = context.borrows.find(pathId(idText, "borrow_request"));
+    if (!row || (row->lenderRef != me && row->requesterRef != me))
+        throw HttpError::notFound("borrow_request_not_found",
+                                  "borrow request " + idText + " does not exist");
+    if (row->status == kBorrowReturned)
+        return sendJson(res, 200, borrowJson(*row)); // said twice: nothing more changes
+    if (row->status != kBorrowAccepted)
+        throw HttpError::conflict("borrow_request_not_lent",
+                                  "borrow request " + idText + " is " + row->status);
+    context.borrows.markReturned(row->id, context.nowText());
+    sendJson(res, 200, borrowJson(*context.borrows.find(row->id)));
 }
 
 // The requester withdrew the request: it leaves the requester's lists at once and stays in the
@@ -123,6 +151,10 @@ void installBorrowRoutes(httplib::Server& server, HubContext& context)
     server.Post(requests + "/" + kIdSegment + "/resolve",
                 guardedRoute(context, [&context](const auto& req, auto& res) {
                     resolveRequest(context, req, res);
+                }));
+    server.Post(requests + "/" + kIdSegment + "/return",
+                guardedRoute(context, [&context](const auto& req, auto& res) {
+                    returnBook(context, req, res);
                 }));
     server.Post(requests + "/" + kIdSegment + "/cancel",
                 guardedRoute(context, [&context](const auto& req, auto& res) {

@@ -11,7 +11,8 @@ namespace {
 constexpr const char* kSelectBorrowRequests =
     "SELECT b.id, b.requester_ref, b.lender_ref, r.node_id, l.node_id, b.isbn, b.book_title, "
     "b.status, b.created_at, b.resolved_at, r.display_name, l.display_name, b.requester_hidden, "
-    "b.lender_hidden FROM borrow_requests b JOIN nodes r ON r.id = b.requester_ref "
+    "b.lender_hidden, b.due_date, b.returned_at FROM borrow_requests b "
+    "JOIN nodes r ON r.id = b.requester_ref "
     "JOIN nodes l ON l.id = b.lender_ref ";
 
 BorrowRow readBorrowRequest(SQLite::Statement& s)
@@ -31,6 +32,8 @@ BorrowRow readBorrowRequest(SQLite::Statement& s)
     row.lenderDisplayName = s.getColumn(11).getString();
     row.requesterHidden = s.getColumn(12).getInt() != 0;
     row.lenderHidden = s.getColumn(13).getInt() != 0;
+    row.dueDate = optionalText(s.getColumn(14));
+    row.returnedAt = optionalText(s.getColumn(15));
     return row;
 }
 
@@ -72,9 +75,9 @@ std::vector<BorrowRow> BorrowStore::list(std::int64_t ref, BorrowSide side, Borr
 {
     std::string sql = std::string(kSelectBorrowRequests) + "WHERE " + sideCondition(side);
     if (filter == BorrowFilter::Open)
-        sql += " AND b.status = 'pending'";
+        sql += " AND b.status IN ('pending', 'accepted')";
     else if (filter == BorrowFilter::Closed)
-        sql += " AND b.status <> 'pending'";
+        sql += " AND b.status NOT IN ('pending', 'accepted')";
     sql += " ORDER BY b.created_at DESC, b.id DESC";
     SQLite::Statement s(db_, sql);
     s.bind(1, ref);
@@ -96,15 +99,39 @@ void BorrowStore::close(std::int64_t id, const std::string& status, const std::s
     s.exec();
 }
 
+void BorrowStore::accept(std::int64_t id, const std::optional<std::string>& dueDate,
+                         const std::string& now)
+{
+    SQLite::Statement s(db_, "UPDATE borrow_requests SET status = ?, resolved_at = ?, "
+                             "due_date = ? WHERE id = ?");
+    s.bind(1, kBorrowAccepted);
+    s.bind(2, now);
+    if (dueDate)
+        s.bind(3, *dueDate);
+    else
+        s.bind(3);
+    s.bind(4, id);
+    s.exec();
+}
+
+void BorrowStore::markReturned(std::int64_t id, const std::string& now)
+{
+    SQLite::Statement s(db_, "UPDATE borrow_requests SET status = ?, returned_at = ? WHERE id = ?");
+    s.bind(1, kBorrowReturned);
+    s.bind(2, now);
+    s.bind(3, id);
+    s.exec();
+}
+
 std::int64_t BorrowStore::removeClosed(std::int64_t ref, BorrowSide side)
 {
     const bool incoming = side == BorrowSide::Incoming;
     SQLite::Statement hide(db_, incoming ? "UPDATE borrow_requests SET lender_hidden = 1 WHERE "
                                            "lender_ref = ? AND lender_hidden = 0 AND "
-                                           "status <> 'pending'"
+                                           "status NOT IN ('pending', 'accepted')"
                                          : "UPDATE borrow_requests SET requester_hidden = 1 WHERE "
                                            "requester_ref = ? AND requester_hidden = 0 AND "
-                                           "status <> 'pending'");
+                                           "status NOT IN ('pending', 'accepted')");
     hide.bind(1, ref);
     const std::int64_t hidden = hide.exec();
     SQLite::Statement drop(db_, incoming ? "DELETE FROM borrow_requests WHERE lender_ref = ? AND "

@@ -9,11 +9,13 @@
 
 namespace vellumora::hub {
 
-// Borrow request states; every state but pending is closed.
+// Borrow request states. "accepted" is a loan in progress, until either side says the book is
+// back ("returned"); every state but pending and accepted is closed.
 inline constexpr const char* kBorrowPending = "pending";
 inline constexpr const char* kBorrowAccepted = "accepted";
 inline constexpr const char* kBorrowRejected = "rejected";
 inline constexpr const char* kBorrowCancelled = "cancelled";
+inline constexpr const char* kBorrowReturned = "returned";
 
 struct BorrowRow
 {
@@ -31,6 +33,9 @@ struct BorrowRow
     std::string lenderDisplayName;
     bool requesterHidden = false;
     bool lenderHidden = false;
+    // Set by the lender when it accepts (YYYY-MM-DD), and when the book came back.
+    std::optional<std::string> dueDate;
+    std::optional<std::string> returnedAt;
 };
 
 // Which of a library's requests: those it received (lender) or those it sent (requester).
@@ -52,6 +57,10 @@ public:
 
     void close(std::int64_t id, const std::string& status, const std::string& now,
                bool hideForRequester);
+    // The lender accepts, lending the book until `dueDate` when it gives one.
+    void accept(std::int64_t id, const std::optional<std::string>& dueDate, const std::string& now);
+    // The book of an accepted request is back with its lender.
+    void markReturned(std::int64_t id, const std::string& now);
     // Hides the closed requests of one side; answers how many were hidden.
     std::int64_t removeClosed(std::int64_t ref, BorrowSide side);
 

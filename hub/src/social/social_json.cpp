@@ -30,6 +30,8 @@ Json borrowJson(const BorrowRow& row)
     json["resolved_at"] = jsonOrNull(row.resolvedAt);
     json["requester_display_name"] = row.requesterDisplayName;
     json["lender_display_name"] = row.lenderDisplayName;
+    json["due_date"] = jsonOrNull(row.dueDate);
+    json["returned_at"] = jsonOrNull(row.returnedAt);
     return json;
 }
 

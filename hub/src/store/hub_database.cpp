@@ -154,6 +154,11 @@ CREATE TABLE invite_links (
     created_at TEXT NOT NULL
 );
 )sql",
+    // 5: an accepted borrow request is a loan: its due date, and when the book came back.
+    R"sql(
+ALTER TABLE borrow_requests ADD COLUMN due_date TEXT;
+ALTER TABLE borrow_requests ADD COLUMN returned_at TEXT;
+)sql",
 };
 
 } // namespace

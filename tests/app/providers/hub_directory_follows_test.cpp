@@ -144,6 +144,16 @@ TEST_F(HubFollowsTest, HubBorrowRequestsAndARefusedCancel)
     awaitTask(provider().loadIncomingHubRequests());
     ASSERT_EQ(provider().incomingHubRequests().size(), 1u);
     const auto received = provider().incomingHubRequests().front().id;
+    // Accepting lends a copy: without one the request waits.
+    EXPECT_FALSE(awaitTask(provider().resolveHubBorrowRequest(received, "accept")));
+    EXPECT_EQ(provider().incomingHubRequests().front().status, "pending");
+    ASSERT_TRUE(awaitTask(api_->setup("Moulin des Livres")).isSuccess());
+    const auto book = awaitTask(
+        api_->createBook({{"title", "La Peste"}, {"isbn", "9782070413119"}, {"owned", true}}));
+    const auto bookId =
+        (book.data.contains("id") ? book.data["id"] : book.data["book"]["id"]).get<std::int64_t>();
+    ASSERT_TRUE(
+        awaitTask(api_->createCopy({{"book_id", bookId}, {"status", "available"}})).isSuccess());
     EXPECT_TRUE(awaitTask(provider().resolveHubBorrowRequest(received, "accept")));
     EXPECT_EQ(provider().incomingHubRequests().front().status, "accepted");
     EXPECT_FALSE(awaitTask(provider().resolveHubBorrowRequest(received, "reject")));

@@ -128,6 +128,17 @@ TEST_P(PeerCatalogueRelay, CutFetchIsShownButNeitherStoredNorHashedNorEndsAReset
     EXPECT_EQ(session->pendingDeltaCursor(), 42) << "the reset is not over";
 }
 
+TEST_P(PeerCatalogueRelay, PagesStopAtTheirBoundAndSoCutAreNotStored)
+{
+    const auto args = relayB(120);
+    makeSession(args, [](PeerCatalogueSession::Deps& deps) { deps.maxPagedBooks = 100; });
+    startAndLoad();
+    ASSERT_TRUE(waitFor([&] { return session->relayLoadedCount() >= 100; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return !session->isRelayLoading(); }, 30000));
+    EXPECT_EQ(session->books().size(), 100u) << "two pages of fifty, and no third";
+    EXPECT_TRUE(storedTitles(address).empty()) << "a bounded fetch is shown, not kept";
+}
+
 TEST_P(PeerCatalogueRelay, ResetCursorIsStoredOnceAWholeCatalogueIsStored)
 {
     struct Case

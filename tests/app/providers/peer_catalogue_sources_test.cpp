@@ -117,6 +117,34 @@ TEST_P(PeerCatalogueSources, StoredCopyShowsBeforeTheLibraryIsAskedThenTheLibrar
     EXPECT_TRUE(waitFor([&] { return storedTitles(urlB).size() == 3; }));
 }
 
+TEST_P(PeerCatalogueSources, ALibraryThatForbidsKeepingItsCatalogueIsShownButKeptNowhere)
+{
+    for (const char* title : {"Dune", "Emma", "Ulysses"})
+        addOnB(title);
+    // B's user switched "allow library caching" off, after A had kept a copy.
+    awaitTask(onB.put("/api/profile", nlohmann::ordered_json{{"enabled_modules", {"network"}}}));
+    const auto peerB = saveBOnLan();
+    storeCopy(peerB, 30);
+
+    makeSession(argsFor(peerB, urlB));
+    startAndLoad();
+    EXPECT_TRUE(
+        waitFor([&] { return session->books().size() == 3 && session->catalogueNotKept(); }));
+    pauseFor(200);
+    EXPECT_FALSE(session->cacheSaveRunning());
+    EXPECT_TRUE(storedTitles(urlB).empty()) << "the copy kept before goes too";
+
+    // Opened again while B is out of reach: nothing to show, and the page knows why.
+    session.reset();
+    makeSession(argsFor(peerB, urlB), [](PeerCatalogueSession::Deps& deps) {
+        deps.probe = [](QString, int) -> QCoro::Task<bool> { co_return false; };
+    });
+    startAndLoad();
+    EXPECT_TRUE(session->books().empty());
+    EXPECT_FALSE(session->isOnline());
+    EXPECT_TRUE(session->catalogueNotKept());
+}
+
 TEST_P(PeerCatalogueSources, HubListStaysWhenTheLibraryCountsAsManyBooks)
 {
     struct Case
@@ -260,6 +288,32 @@ TEST_P(PeerCatalogueSources, PagesThatAlwaysSayMoreStopPastTheTotal)
     EXPECT_EQ(library.pageRequests(4), 0);
     awaitTask(session->loadMoreBooks());
     EXPECT_EQ(library.pageRequests(4), 0);
+}
+
+TEST_P(PeerCatalogueSources, PagingStopsAtItsBoundWhateverTotalTheLibraryAnnounces)
+{
+    // A library that announces a million books and always has more.
+    StandInLibrary library([&](std::optional<int> page, httplib::Response& res) {
+        if (!page) {
+            res.status = 503;
+            return;
+        }
+        res.set_content(R"({"books":)" + StandInLibrary::books(*page * 20, 20) +
+                            R"(,"total":1000000,"has_more":true})",
+                        "application/json");
+    });
+    caching = false;
+    makeSession(
+        argsFor(savePeerAt(library.url()), library.url()),
+        [](PeerCatalogueSession::Deps& deps) { deps.maxPagedBooks = 100; }, &directClient());
+    startAndLoad();
+    ASSERT_TRUE(waitFor([&] { return library.pageRequests(StandInLibrary::kWhole) == 1; }));
+    pauseFor(200);
+    awaitTask(session->loadAllRemainingBooks(true));
+    EXPECT_EQ(session->books().size(), 100u);
+    EXPECT_FALSE(session->hasMore());
+    awaitTask(session->loadMoreBooks());
+    EXPECT_EQ(library.pageRequests(5), 0);
 }
 
 TEST_P(PeerCatalogueSources, RelayLibraryMovesToTheLocalNetworkOnlyWithItsUuidAndPinnedKey)

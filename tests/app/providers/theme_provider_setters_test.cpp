@@ -28,6 +28,7 @@ struct RecordingLink : SettingsLink
         std::vector<int> coverCaps;
         std::vector<QString> discoveryStarts; // "name|port|id"
         int discoveryStops = 0;
+        int listenerReleases = 0;
         bool failModules = false;
         bool failApproval = false;
         bool failUuid = false;
@@ -73,6 +74,11 @@ struct RecordingLink : SettingsLink
     QCoro::Task<void> stopDiscovery() override
     {
         ++log.discoveryStops;
+        co_return;
+    }
+    QCoro::Task<void> releasePeerListener() override
+    {
+        ++log.listenerReleases;
         co_return;
     }
 
@@ -326,6 +332,7 @@ TEST_F(ThemeProviderSettersTest, NetworkModuleUsesTheLibraryUuidAndPortOrStillTu
 
     awaitTask(p->setNetworkEnabled(false));
     EXPECT_EQ(link.discoveryStops, 1);
+    EXPECT_EQ(link.listenerReleases, 1) << "discovery off no longer holds the listener";
     EXPECT_FALSE(link.moduleLists.back().contains("network"));
 
     link.failUuid = true;

@@ -58,6 +58,9 @@ TEST(CoverUrlResolver, PeerCoverGoesThroughTheLocalProxyOnlyForApiPaths)
         {7, "covers/7.jpg", "http://h:8000", std::nullopt},
         {7, "C:\\covers\\7.jpg", "http://h:8000", std::nullopt},
         {7, "https://cdn/x.jpg", "http://h:8000", QStringLiteral("https://cdn/x.jpg")},
+        // An address into this machine's network is no cover of a peer's.
+        {7, "http://127.0.0.1:8000/api/export", "http://h:8000", std::nullopt},
+        {7, "http://192.168.1.1/reboot", "http://h:8000", std::nullopt},
         {7, "", "http://h:8000", std::nullopt},
         {7, nullptr, "http://h:8000", std::nullopt},
     };

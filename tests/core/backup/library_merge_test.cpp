@@ -158,6 +158,85 @@ TEST_F(LibraryMerge, TheLibrarysOwnRulesBringCopiesWithTheirBooksAndLogThem)
     EXPECT_EQ(rows(live(), "SELECT COUNT(*) FROM copies").at(0), "2");
 }
 
+// A library with a row in every table that points at its books: a note, a copy lent to a
+// contact, a collection's member and a shelf.
+constexpr const char* kOwnLibrary = R"SQL(
+INSERT INTO books (id, title, isbn, subjects, shelf_position, created_at, updated_at) VALUES
+    (1, 'Dune', '1', '["Fiction"]', 1, 't1', 't1'), (2, 'Emma', '2', NULL, 2, 't2', 't2'),
+    (3, 'Solaris', '3', '["Fiction"]', 3, 't3', 't3'), (5, 'Persuasion', '5', NULL, 4, 't5', 't5');
+INSERT INTO book_subjects (book_id, subject_key) VALUES (1, 'fiction'), (3, 'fiction');
+INSERT INTO tags (id, name, name_key, created_at, updated_at) VALUES (1, 'Fiction', 'fiction', '', '');
+INSERT INTO book_notes (book_id, content, created_at, updated_at) VALUES
+    (3, 'Ocean', 'n3', 'n3'), (5, 'Letters', 'n5', 'n5');
+INSERT INTO copies (id, book_id, library_id, status, created_at, updated_at) VALUES
+    (1, 3, 1, 'loaned', 'c3', 'c3'), (2, 5, 1, 'available', 'c5', 'c5');
+INSERT INTO contacts (id, name, created_at, updated_at) VALUES (1, 'Ana', 'a', 'a');
+INSERT INTO loans (copy_id, contact_id, loan_date, due_date, created_at, updated_at) VALUES
+    (1, 1, 'd', 'e', 'l', 'l');
+INSERT INTO collections (id, name, created_at, updated_at) VALUES ('sea', 'Sea', 'x', 'x');
+INSERT INTO collection_books (collection_id, book_id, added_at) VALUES ('sea', 3, 'x'), ('sea', 5, 'x');
+)SQL";
+
+// Each book with what points at it: "title|notes|copies (lent to)|collections".
+constexpr const char* kBooksWithTheirRows = R"SQL(
+SELECT b.id || ' ' || b.title,
+       (SELECT group_concat(content) FROM book_notes WHERE book_id = b.id),
+       (SELECT group_concat(c.status || ifnull(' to ' || k.name, '')) FROM copies c
+            LEFT JOIN loans l ON l.copy_id = c.id LEFT JOIN contacts k ON k.id = l.contact_id
+            WHERE c.book_id = b.id),
+       (SELECT group_concat(collection_id) FROM collection_books WHERE book_id = b.id),
+       (SELECT group_concat(subject_key) FROM book_subjects WHERE book_id = b.id)
+FROM books b ORDER BY b.id
+)SQL";
+
+TEST_F(LibraryMerge, MergingTheLibraryWithItselfAddsNothing)
+{
+    sql(live(), kOwnLibrary);
+    sql(archive(), kOwnLibrary);
+    const auto before = rows(live(), kBooksWithTheirRows);
+
+    for (const bool sameLibrary : {true, false}) {
+        const auto result = mergeLibrary(live(), archive(), {sameLibrary, false});
+        EXPECT_THAT(result.added, IsEmpty()) << sameLibrary;
+        EXPECT_THAT(result.orphans, IsEmpty()) << sameLibrary;
+        EXPECT_EQ(rows(live(), kBooksWithTheirRows), before) << sameLibrary;
+    }
+    EXPECT_THAT(rows(live(), "SELECT COUNT(*) FROM loans"), ElementsAre("1"));
+}
+
+TEST_F(LibraryMerge, BooksWhoseIdsTheOlderLibraryGaveToOthersComeInUnderNewIds)
+{
+    // The archive is the library as it was; the live one is an older copy of it (restored from
+    // an earlier archive) that has since lost Emma and given ids 3 and 4 to books of its own.
+    sql(archive(), kOwnLibrary);
+    sql(live(), R"SQL(
+INSERT INTO books (id, title, isbn, shelf_position, created_at, updated_at) VALUES
+    (1, 'Dune', '1', 1, 't1', 't1'), (3, 'Walden', '7', 3, 't7', 't7'),
+    (4, 'Ulysses', '8', 4, 't8', 't8');
+INSERT INTO book_notes (book_id, content, created_at, updated_at) VALUES (3, 'Pond', 'n7', 'n7');
+)SQL");
+    const auto logged = rows(live(), "SELECT max(id) FROM operation_log").at(0);
+
+    const auto result = mergeLibrary(live(), archive(), {true, false});
+    EXPECT_EQ(result.added.at("books"), 3);
+    // Emma and Persuasion keep their free ids 2 and 5; Solaris, whose id 3 is Walden's here,
+    // comes in above every id of both sides, and its note, lent copy and collection membership
+    // follow it.
+    EXPECT_THAT(rows(live(), kBooksWithTheirRows),
+                ElementsAre("1 Dune||||", "2 Emma||||", "3 Walden|Pond|||", "4 Ulysses||||",
+                            "5 Persuasion|Letters|available|sea|",
+                            "6 Solaris|Ocean|loaned to Ana|sea|fiction"));
+    // Each added book is in the log, also the one below the ids that were there.
+    EXPECT_THAT(rows(live(), "SELECT entity_id FROM operation_log WHERE entity_type = 'book' "
+                             "AND operation = 'INSERT' AND id > " +
+                                 logged + " ORDER BY entity_id"),
+                ElementsAre("2", "5", "6"));
+
+    // And a second merge finds everything.
+    const auto again = mergeLibrary(live(), archive(), {true, false});
+    EXPECT_THAT(again.added, IsEmpty());
+}
+
 TEST_F(LibraryMerge, TheLibrarysConstraintsWinAndRulesThatCannotApplyAreSkipped)
 {
     const auto dune = addBook(live(), "Dune", "1");

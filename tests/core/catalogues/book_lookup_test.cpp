@@ -312,6 +312,31 @@ TEST_F(BookLookup, CoversForAnIsbnComeInServiceOrderOnceEachWithTheirBadges)
     EXPECT_EQ(fake.seen("/gb/").size(), before);
 }
 
+// A service's answer may not send this machine into its own network: a cover on a private or
+// link-local host is left out, one on the service's own host stays.
+TEST_F(BookLookup, CoversIntoThisMachinesNetworkAreLeftOut)
+{
+    scriptEverything();
+    std::string edition = kOpenLibraryEdition;
+    edition.replace(edition.find("https://covers.example/b/id/7-L.jpg"),
+                    std::string("https://covers.example/b/id/7-L.jpg").size(),
+                    "http://192.168.1.1/cgi-bin/reboot");
+    fake.on("/ol/api/books", edition);
+    std::string volume = kGoogleVolume;
+    for (auto at = volume.find("http://books.google.com"); at != std::string::npos;
+         at = volume.find("http://books.google.com"))
+        volume.replace(at, std::string("http://books.google.com").size(), "http://169.254.169.254");
+    fake.on("/gb/books/v1/volumes", volume);
+
+    std::vector<std::string> urls;
+    for (const auto& c : core.call<protocol::SearchAllCoversForBook>(std::string(kIsbn)))
+        urls.push_back(c.url);
+    EXPECT_EQ(urls, std::vector<std::string>{fake.base("/inv") + "/img/entities/aa11"});
+    const auto found = lookup(kIsbn);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->coverUrl, fake.base("/inv") + "/img/entities/aa11");
+}
+
 TEST_F(BookLookup, CoversByTitleAskGoogleBooksOnlyWhenTheExtraSourceIsWanted)
 {
     scriptEverything();

@@ -3,7 +3,6 @@
 
 #include "devices/device_listener_fixture.h"
 
-#include "base/pairing_check_code.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/device_sync_client.h"
@@ -23,15 +22,15 @@ namespace {
 class DeviceConfirmation : public DeviceListenerFixture
 {
 protected:
-    // The laptop joins with the office's offer; its application registers the office.
-    void join()
+    // The laptop joins with the office's offer, and its user confirms the office there.
+    void pair()
     {
-        const auto [status, answer] = accept(offerCode(), laptop);
-        ASSERT_EQ(status, 200) << answer.dump();
+        const auto joined = join(offerCode(), laptop);
+        ASSERT_EQ(joined.status, 200) << joined.error;
         laptopId = linked().at(0).id;
-        officeId = LinkedDeviceRepository(*laptop.database)
-                       .link("Office PC", answer["offerer_ed25519"].get<protocol::Bytes>(),
-                             answer["offerer_x25519"].get<protocol::Bytes>());
+        officeId = joined.office->id;
+        ASSERT_EQ(LinkedDeviceRepository(*laptop.database).confirm(officeId),
+                  LinkedDeviceRepository::Confirmation::confirmed);
     }
 
     std::vector<protocol::CoreLinkedDevice> linked()
@@ -72,7 +71,7 @@ protected:
 
 TEST_F(DeviceConfirmation, NoSyncRunsWithADeviceBeforeItsCheckCodeIsConfirmed)
 {
-    join();
+    pair();
     ASSERT_FALSE(linked().at(0).confirmed);
 
     const auto [status, answer] = officeSync();
@@ -87,15 +86,13 @@ TEST_F(DeviceConfirmation, NoSyncRunsWithADeviceBeforeItsCheckCodeIsConfirmed)
     EXPECT_EQ(officeSync().first, 200);
 }
 
-TEST_F(DeviceConfirmation, BothSidesComputeTheSameCheckCode)
+TEST_F(DeviceConfirmation, TheDeviceListShowsTheCodeOfThePairing)
 {
-    join();
-    const auto office = core::devices::LocalInstallation::current();
-    const auto onLaptop = base::pairingCheckCode(laptop.keys->ed25519(), laptop.keys->x25519(),
-                                                 office.keys->ed25519(), office.keys->x25519());
+    pair();
     const auto devices = localDevices();
     ASSERT_EQ(devices.size(), 1u);
-    EXPECT_EQ(devices[0]["check_code"], onLaptop);
+    EXPECT_EQ(devices[0]["check_code"],
+              LinkedDeviceRepository(*laptop.database).find(officeId)->checkCode.value());
     EXPECT_EQ(devices[0]["confirmed"], false);
     EXPECT_EQ(devices[0]["ed25519_public_key"],
               core::crypto::toHex(laptop.keys->ed25519().data(), 32));
@@ -103,25 +100,26 @@ TEST_F(DeviceConfirmation, BothSidesComputeTheSameCheckCode)
 
 TEST_F(DeviceConfirmation, AnUnconfirmedDeviceGoesAwayAfterTenMinutes)
 {
-    join();
+    using Confirmation = LinkedDeviceRepository::Confirmation;
+    pair();
     auto db = core::CoreContext::instance().database();
     LinkedDeviceRepository devices(*db);
     const auto now = core::devices::SyncSignature::unixNow();
     EXPECT_EQ(devices.list(now + 590).size(), 1u);
     EXPECT_TRUE(devices.list(now + 601).empty());
     EXPECT_FALSE(devices.findByKey(laptop.keys->ed25519(), now + 601).has_value());
-    EXPECT_FALSE(devices.confirm(laptopId, now + 601)) << "too late to confirm";
+    EXPECT_EQ(devices.confirm(laptopId, now + 601), Confirmation::notFound) << "too late";
     EXPECT_EQ(devices.dropExpired(now + 601), 1u);
     EXPECT_TRUE(linked().empty());
 
     // Confirmed in time, it stays.
-    join();
-    EXPECT_TRUE(devices.confirm(laptopId, now + 60));
+    pair();
+    EXPECT_EQ(devices.confirm(laptopId, now + 60), Confirmation::confirmed);
     EXPECT_EQ(devices.list(now + 100000).size(), 1u);
 
     // Paired again, the same device waits for a new confirmation and keeps its number.
     const auto before = laptopId;
-    join();
+    pair();
     EXPECT_EQ(laptopId, before);
     EXPECT_FALSE(linked().at(0).confirmed);
 
@@ -143,7 +141,8 @@ TEST_F(DeviceConfirmation, RegisterAndConfirmCalls)
     const auto id = core.call<protocol::DeviceRegisterLinked>(std::string("Desk"), ed, x);
     ASSERT_EQ(linked().size(), 1u);
     EXPECT_EQ(linked()[0].id, id);
-    EXPECT_TRUE(linked()[0].confirmed) << "registered once its user confirmed";
+    EXPECT_FALSE(linked()[0].confirmed) << "keys alone prove nothing";
+    EXPECT_THAT(errorOf<protocol::DeviceConfirmLinked>(id), HasSubstr("no check code"));
     EXPECT_EQ(core.call<protocol::DeviceRegisterLinked>(std::string("Desk 2"), ed, x), id);
     EXPECT_EQ(linked()[0].name, "Desk 2");
 
@@ -161,7 +160,7 @@ TEST_F(DeviceConfirmation, ACoreWithoutTheApplicationOffersAndConfirmsThroughIts
         postJson(localPort, "/api/devices/pairing/offer", {{"device_name", "Desk"}});
     ASSERT_EQ(status, 200) << offer.dump();
     EXPECT_THAT(offer["code"].get<std::string>(), ::testing::MatchesRegex("[0-9]{6}"));
-    EXPECT_EQ(accept(offer["code"], laptop).first, 200);
+    EXPECT_EQ(join(offer["code"], laptop).status, 200);
 
     const auto id = localDevices().at(0)["id"].get<int>();
     const auto [confirmed, answer] =

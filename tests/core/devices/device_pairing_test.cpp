@@ -1,9 +1,11 @@
-// Pairing two installations: the offer made through the bridge, the code sent to the offering
-// installation's device listener.
+// Pairing two installations: the offer made through the bridge, the joining installation's core
+// running the pairing against the offering installation's device listener.
 
 #include "devices/device_listener_fixture.h"
 
+#include "base/pairing_check_code.h"
 #include "core/core_context.h"
+#include "core/crypto/signed_message.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/sync_signature.h"
 
@@ -12,9 +14,12 @@
 
 using namespace vellumora;
 using namespace vellumora::testing;
+using core::devices::PairingProtocol;
 using ::testing::HasSubstr;
 
 namespace {
+
+using OrderedJson = nlohmann::ordered_json;
 
 class DevicePairing : public DeviceListenerFixture
 {
@@ -30,13 +35,41 @@ protected:
         return core.call<protocol::DeviceListLinked>();
     }
 
+    std::vector<std::uint8_t> officeKey(const char* name)
+    {
+        const auto keys = nlohmann::json::parse(core.call<protocol::GetPublicKeysFfi>());
+        return core::crypto::fromHex(keys[name].get<std::string>(), 32).value();
+    }
+
+    // What the laptop signs as `type`, with `payload`.
+    std::string signedByLaptop(const char* type, const OrderedJson& payload,
+                               const SecondInstallation& signer)
+    {
+        return core::crypto::SignedMessage::sign(
+            PairingProtocol::kContext, type, signer.keys->ed25519(),
+            [&](std::string_view text) { return signer.keys->sign(text); }, payload);
+    }
+
+    // A pairing request of the laptop for the office with `code`, before it is signed.
+    OrderedJson acceptPayload(const std::string& code)
+    {
+        return {{"code", code},
+                {"device_name", "Laptop"},
+                {"ed25519_public_key", byteList(laptop.keys->ed25519())},
+                {"x25519_public_key", byteList(laptop.keys->x25519())},
+                {"offerer_ed25519_public_key", PairingProtocol::hex(officeKey("ed25519"))},
+                {"nonce_commitment", std::string(64, 'a')}};
+    }
+
+    int postRaw(const char* path, const std::string& body)
+    {
+        httplib::Client listener("127.0.0.1", listenerPort);
+        const auto answer = listener.Post(path, body, PairingProtocol::kSealedContentType);
+        return answer ? answer->status : 0;
+    }
+
     SecondInstallation laptop{"library-1"};
 };
-
-std::string hex(const protocol::Bytes& bytes)
-{
-    return core::crypto::toHex(bytes.data(), bytes.size());
-}
 
 } // namespace
 
@@ -70,30 +103,38 @@ TEST_F(DevicePairing, OfferIsASixDigitCodeForFiveMinutesStoredOnlyAsAHash)
                 HasSubstr("library UUID"));
 }
 
-TEST_F(DevicePairing, TheRightCodeLinksTheDeviceOnceAndAnswersOurKeys)
+TEST_F(DevicePairing, TheRightCodeLinksBothSidesUnconfirmedWithTheSameCheckCode)
 {
     const auto code = offerCode();
-    const auto [status, answer] = accept(code, laptop);
-    ASSERT_EQ(status, 200) << answer.dump();
+    const auto joined = join(code, laptop);
+    ASSERT_EQ(joined.status, 200) << joined.error;
 
-    const auto ourKeys = nlohmann::json::parse(core.call<protocol::GetPublicKeysFfi>());
-    const auto answered = [&](const char* name) {
-        return hex(answer.at(name).get<protocol::Bytes>());
-    };
-    EXPECT_EQ(answered("offerer_ed25519"), ourKeys["ed25519"]);
-    EXPECT_EQ(answered("offerer_x25519"), ourKeys["x25519"]);
+    // The laptop holds the office's keys, unconfirmed, under the name it was given.
+    EXPECT_EQ(joined.office->ed25519, officeKey("ed25519"));
+    EXPECT_EQ(joined.office->x25519, officeKey("x25519"));
+    EXPECT_THAT(joined.office->checkCode, ::testing::MatchesRegex("[0-9]{3} [0-9]{3}"));
+    const auto onLaptop =
+        core::devices::LinkedDeviceRepository(*laptop.database).find(joined.office->id);
+    ASSERT_TRUE(onLaptop);
+    EXPECT_EQ(onLaptop->name, "Office PC");
+    EXPECT_FALSE(onLaptop->confirmed);
+    EXPECT_EQ(onLaptop->checkCode, joined.office->checkCode);
 
+    // The office holds the laptop the same way, with the same code.
     auto devices = linked();
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].name, "Laptop");
     const auto laptopKey = laptop.keys->ed25519();
     EXPECT_EQ(devices[0].ed25519PublicKey, protocol::Bytes(laptopKey.begin(), laptopKey.end()));
-    EXPECT_EQ(devices[0].x25519PublicKey.size(), 32u);
-    EXPECT_TRUE(devices[0].pairedAt.has_value());
-    EXPECT_FALSE(devices[0].lastSyncedAt.has_value());
+    EXPECT_FALSE(devices[0].confirmed);
+    EXPECT_EQ(devices[0].checkCode, joined.office->checkCode);
 
-    // The offer is used up.
-    EXPECT_EQ(accept(code, laptop).first, 403);
+    // The offer is used up; a pairing with another offer gets another code from fresh nonces.
+    EXPECT_EQ(join(code, laptop).status, 403);
+    const auto again = join(offerCode(), laptop);
+    ASSERT_EQ(again.status, 200) << again.error;
+    EXPECT_EQ(linked().size(), 1u) << "the same device, paired again";
+    EXPECT_EQ(linked()[0].checkCode, again.office->checkCode);
 
     core.call<protocol::DeviceRemoveLinked>(devices[0].id);
     EXPECT_TRUE(linked().empty());
@@ -110,73 +151,119 @@ TEST_F(DevicePairing, WrongExpiredAndVoidCodesAreRefusedAlike)
 
     // A wrong code.
     auto code = offerCode();
-    const auto [status, answer] = accept(wrongCodeFor(code), laptop);
-    EXPECT_EQ(status, 403);
-    EXPECT_EQ(answer["error"], "Invalid or expired pairing code");
+    const auto refused = join(wrongCodeFor(code), laptop);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.error, "Invalid or expired pairing code");
 
     // Four wrong codes leave the offer usable; the fifth makes it void, even for the right code.
     code = offerCode();
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(accept(wrongCodeFor(code, i), laptop).first, 403);
-    EXPECT_EQ(accept(code, laptop).first, 200);
+        EXPECT_EQ(join(wrongCodeFor(code, i), laptop).status, 403);
+    EXPECT_EQ(join(code, laptop).status, 200);
     runSql("DELETE FROM linked_devices");
     code = offerCode();
     for (int i = 0; i < 5; ++i)
-        accept(wrongCodeFor(code), laptop);
-    EXPECT_EQ(accept(code, laptop).first, 403);
+        join(wrongCodeFor(code), laptop);
+    EXPECT_EQ(join(code, laptop).status, 403);
 
     // A wrong code counts against every live offer.
     const auto first = offerCode();
     const auto second = offerCode();
     for (int i = 0; i < 5; ++i)
-        accept("abcdef", laptop);
-    EXPECT_EQ(accept(first, laptop).first, 403);
-    EXPECT_EQ(accept(second, laptop).first, 403);
+        join("abcdef", laptop);
+    EXPECT_EQ(join(first, laptop).status, 403);
+    EXPECT_EQ(join(second, laptop).status, 403);
 
     // An expired offer.
     code = offerCode();
     runSql("UPDATE pairing_offers SET expires_at = strftime('%s', 'now') - 1");
-    EXPECT_EQ(accept(code, laptop).first, 403);
+    EXPECT_EQ(join(code, laptop).status, 403);
     EXPECT_TRUE(linked().empty());
 }
 
-TEST_F(DevicePairing, MalformedRequestsAreRefusedWithoutUsingAnAttempt)
+// The code travels sealed for the office alone, signed by the key the request carries and meant
+// for the office's key: anything else is refused before the code is looked at.
+TEST_F(DevicePairing, RequestsThatAreNotSealedSignedAndMeantForUsUseNoAttempt)
 {
     const auto code = offerCode();
-    auto key = byteList(laptop.keys->ed25519());
-    auto shortKey = key;
-    shortKey.erase(shortKey.begin());
-    auto badByte = key;
-    badByte[0] = 256;
-    const std::vector<nlohmann::json> bodies = {
-        nlohmann::json::array(),
-        {{"code", 123456},
-         {"device_name", "x"},
-         {"ed25519_public_key", key},
-         {"x25519_public_key", key}},
-        {{"code", code}, {"ed25519_public_key", key}, {"x25519_public_key", key}},
-        {{"code", code},
-         {"device_name", "x"},
-         {"ed25519_public_key", nlohmann::json::array()},
-         {"x25519_public_key", nlohmann::json::array()}},
-        {{"code", code},
-         {"device_name", "x"},
-         {"ed25519_public_key", shortKey},
-         {"x25519_public_key", key}},
-        {{"code", code},
-         {"device_name", "x"},
-         {"ed25519_public_key", key},
-         {"x25519_public_key", badByte}},
-        {{"code", code},
-         {"device_name", "x"},
-         {"ed25519_public_key", "00ff"},
-         {"x25519_public_key", key}},
+    const SecondInstallation stranger{"library-2"};
+    const auto sealed = [&](const std::string& plain) {
+        return core::devices::DeviceKeys::sealAnonymously(officeKey("x25519"), plain);
     };
-    for (const auto& body : bodies)
-        EXPECT_EQ(postJson(listenerPort, "/api/devices/pair/accept", body).first, 400)
-            << body.dump();
+    auto withoutCommitment = acceptPayload(code);
+    withoutCommitment.erase("nonce_commitment");
+    auto forAnother = acceptPayload(code);
+    forAnother["offerer_ed25519_public_key"] = PairingProtocol::hex(stranger.keys->ed25519());
+    auto shortKey = acceptPayload(code);
+    shortKey["x25519_public_key"].erase(0);
+    const std::string clear = OrderedJson{{"code", code},
+                                          {"device_name", "x"},
+                                          {"ed25519_public_key", byteList(laptop.keys->ed25519())},
+                                          {"x25519_public_key", byteList(laptop.keys->x25519())}}
+                                  .dump();
+
+    const std::vector<std::pair<const char*, std::string>> bodies = {
+        {"the old request in clear", clear},
+        {"sealed but not signed", sealed(acceptPayload(code).dump())},
+        {"signed by another key than it carries",
+         sealed(signedByLaptop(PairingProtocol::kAcceptType, acceptPayload(code), stranger))},
+        {"signed for another step",
+         sealed(signedByLaptop(PairingProtocol::kRevealType, acceptPayload(code), laptop))},
+        {"meant for another installation",
+         sealed(signedByLaptop(PairingProtocol::kAcceptType, forAnother, laptop))},
+        {"without its commitment",
+         sealed(signedByLaptop(PairingProtocol::kAcceptType, withoutCommitment, laptop))},
+        {"with a short key",
+         sealed(signedByLaptop(PairingProtocol::kAcceptType, shortKey, laptop))},
+    };
+    for (const auto& [what, body] : bodies)
+        EXPECT_EQ(postRaw(PairingProtocol::kAcceptPath, body), 400) << what;
     EXPECT_TRUE(linked().empty());
-    EXPECT_EQ(accept(code, laptop).first, 200);
+    EXPECT_EQ(join(code, laptop).status, 200) << "no attempt was used";
+}
+
+TEST_F(DevicePairing, ANonceThatIsNotTheCommittedOneVoidsThePairing)
+{
+    // The laptop's request, sealed and signed, with the commitment to a nonce it then does not
+    // reveal.
+    std::array<std::uint8_t, 32> committed{};
+    committed.fill(7);
+    auto payload = acceptPayload(offerCode());
+    payload["nonce_commitment"] = PairingProtocol::hex(
+        *base::pairingCommitment(laptop.keys->ed25519(), laptop.keys->x25519(), committed));
+    httplib::Client listener("127.0.0.1", listenerPort);
+    const auto accepted = listener.Post(
+        PairingProtocol::kAcceptPath,
+        core::devices::DeviceKeys::sealAnonymously(
+            officeKey("x25519"), signedByLaptop(PairingProtocol::kAcceptType, payload, laptop)),
+        PairingProtocol::kSealedContentType);
+    ASSERT_EQ(accepted->status, 200) << accepted->body;
+    const auto answer = core::crypto::SignedMessage::open(
+        PairingProtocol::kContext, PairingProtocol::kNonceType,
+        OrderedJson::parse(accepted->body)["answer"].get<std::string>());
+    ASSERT_TRUE(answer);
+
+    // Before the nonce is revealed there is no code, so nothing can be confirmed.
+    const auto waiting = linked();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_FALSE(waiting[0].checkCode);
+    EXPECT_THAT(errorOf<protocol::DeviceConfirmLinked>(waiting[0].id), HasSubstr("check code"));
+
+    std::array<std::uint8_t, 32> other{};
+    other.fill(8);
+    const auto reveal = [&](std::span<const std::uint8_t> nonce) {
+        return postRaw(PairingProtocol::kRevealPath,
+                       signedByLaptop(PairingProtocol::kRevealType,
+                                      {{"offerer_ed25519_public_key",
+                                        PairingProtocol::hex(officeKey("ed25519"))},
+                                       {"nonce_commitment", payload["nonce_commitment"]},
+                                       {"offerer_nonce", answer->payload["nonce"]},
+                                       {"nonce", PairingProtocol::hex(nonce)}},
+                                      laptop));
+    };
+    EXPECT_EQ(reveal(other), 403);
+    EXPECT_TRUE(linked().empty()) << "the device goes with its pairing";
+    EXPECT_EQ(reveal(committed), 409) << "the pairing is over, also for the right nonce";
 }
 
 TEST_F(DevicePairing, TheListenerServesNoRouteOfTheLocalApi)
@@ -185,22 +272,30 @@ TEST_F(DevicePairing, TheListenerServesNoRouteOfTheLocalApi)
     EXPECT_EQ(listener.Get("/api/health")->status, 404);
     EXPECT_EQ(listener.Get("/api/loans")->status, 404);
     EXPECT_EQ(postJson(listenerPort, "/api/devices/register", {{"name", "x"}}).first, 404);
+    EXPECT_EQ(postJson(listenerPort, "/api/devices/pair/join", {{"code", "1"}}).first, 404);
     EXPECT_EQ(postJson(listenerPort, "/api/devices/sync/1", {{"direction", "both"}}).first, 404);
     EXPECT_EQ(postJson(listenerPort, "/api/devices/listener", {}).first, 404);
     // And the local API does not take pairing codes.
-    EXPECT_EQ(postJson(localPort, "/api/devices/pair/accept", {{"code", offerCode()}}).first, 404);
+    EXPECT_EQ(postJson(localPort, PairingProtocol::kAcceptPath, {{"code", offerCode()}}).first,
+              404);
 }
 
-TEST_F(DevicePairing, TheJoiningSideRegistersTheOffererThroughItsLocalApi)
+TEST_F(DevicePairing, ADeviceNamedByItsKeysAloneIsNeverConfirmed)
 {
     const auto key = byteList(laptop.keys->ed25519());
     const auto [status, answer] =
         postJson(localPort, "/api/devices/register",
                  {{"name", "Desk"}, {"ed25519_public_key", key}, {"x25519_public_key", key}});
     EXPECT_EQ(status, 201) << answer.dump();
+    EXPECT_EQ(answer["confirmed"], false);
     ASSERT_EQ(linked().size(), 1u);
     EXPECT_EQ(linked()[0].name, "Desk");
     EXPECT_EQ(answer["id"], linked()[0].id);
+    EXPECT_FALSE(linked()[0].checkCode);
+    const auto confirmed =
+        postJson(localPort, "/api/devices/" + std::to_string(linked()[0].id) + "/confirm", {});
+    EXPECT_EQ(confirmed.first, 409);
+    EXPECT_FALSE(linked()[0].confirmed);
 
     // Registering the same key again renames the device instead of adding another.
     postJson(localPort, "/api/devices/register",
@@ -216,18 +311,49 @@ TEST_F(DevicePairing, TheJoiningSideRegistersTheOffererThroughItsLocalApi)
               400);
 }
 
-TEST_F(DevicePairing, TheListenerIsStartedAndStoppedThroughTheLocalApi)
+TEST_F(DevicePairing, TheListenerRunsOnlyWhileDiscoveryADeviceOrAPairingNeedsIt)
 {
     httplib::Client local("127.0.0.1", localPort);
-    auto state = nlohmann::json::parse(local.Get("/api/devices/listener")->body);
-    EXPECT_EQ(state, (nlohmann::json{
-                         {"running", true}, {"address", "127.0.0.1"}, {"port", listenerPort}}));
-
+    const auto listener = [&] {
+        return nlohmann::json::parse(local.Get("/api/devices/listener")->body);
+    };
+    auto state = listener();
+    EXPECT_EQ(state["running"], true);
+    EXPECT_EQ(state["address"], "127.0.0.1");
+    EXPECT_EQ(state["port"], listenerPort);
+    EXPECT_EQ(state["needed_by"], nlohmann::json({"discovery"}));
     for (const auto& bad : {nlohmann::json{{"port", 70000}}, nlohmann::json{{"port", "80"}},
-                            nlohmann::json{{"address", ""}}, nlohmann::json::array()})
+                            nlohmann::json{{"address", ""}}, nlohmann::json{{"discovery", 1}},
+                            nlohmann::json::array()})
         EXPECT_EQ(postJson(localPort, "/api/devices/listener", bad).first, 400) << bad.dump();
 
+    // Discovery off, nothing else: it stops.
     state = nlohmann::json::parse(local.Delete("/api/devices/listener")->body);
     EXPECT_EQ(state["running"], false);
-    EXPECT_EQ(postJson(listenerPort, "/api/devices/pair/accept", {}).first, 0);
+    EXPECT_EQ(postJson(listenerPort, PairingProtocol::kAcceptPath, {}).first, 0);
+
+    // An offer starts it on the port it had, until the offer ends.
+    offerCode();
+    state = listener();
+    EXPECT_EQ(state["needed_by"], nlohmann::json({"pairing"}));
+    EXPECT_EQ(state["port"], listenerPort);
+    runSql("UPDATE pairing_offers SET expires_at = strftime('%s', 'now') - 1");
+    EXPECT_EQ(listener()["running"], false);
+
+    // A confirmed device keeps it running; removed, it stops.
+    const auto [laptopId, officeId] = pairConfirmed(laptop);
+    state = listener();
+    EXPECT_EQ(state["needed_by"], nlohmann::json({"linked_devices"}));
+    core.call<protocol::DeviceRemoveLinked>(laptopId);
+    EXPECT_EQ(listener()["running"], false);
+
+    // What ends by time stops it without anybody asking.
+    offerCode();
+    runSql("UPDATE pairing_offers SET expires_at = strftime('%s', 'now') + 1");
+    EXPECT_EQ(listener()["running"], true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (core::devices::PeerListenerDemand::instance().state().running &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(core::devices::PeerListenerDemand::instance().state().running);
 }

@@ -23,13 +23,6 @@ nlohmann::json getJson(std::uint16_t port, const std::string& path)
     return response ? nlohmann::json::parse(response->body, nullptr, false) : nullptr;
 }
 
-nlohmann::json keyBytes(const nlohmann::json& hex)
-{
-    const auto bytes = core::crypto::fromHex(hex.get<std::string>(), 32);
-    EXPECT_TRUE(bytes.has_value()) << hex;
-    return byteList(bytes.value_or(std::vector<std::uint8_t>{}));
-}
-
 class DeviceProcesses : public DeviceListenerFixture
 {
 protected:
@@ -44,31 +37,34 @@ protected:
         laptopListener = "http://127.0.0.1:" + std::to_string(state["port"].get<int>());
     }
 
-    // What the laptop's application sends to the offering installation with the typed code.
+    // What the laptop's application asks its core with the code typed from this screen.
     std::pair<int, nlohmann::json> join(const std::string& code)
     {
-        const auto config = getJson(laptop->port(), "/api/config");
-        return postJson(listenerPort, "/api/devices/pair/accept",
-                        {{"code", code},
+        return postJson(laptop->port(), "/api/devices/pair/join",
+                        {{"peer_url", listenerUrl()},
+                         {"code", code},
                          {"device_name", "Laptop"},
-                         {"ed25519_public_key", keyBytes(config.at("ed25519_public_key"))},
-                         {"x25519_public_key", keyBytes(config.at("x25519_public_key"))}});
+                         {"name", "Office PC"}});
     }
 
-    // Pairs the laptop with the code shown here, confirms it as the user does once both screens
-    // show the same check code, and registers this installation on it, as its application does
-    // with the pairing's answer; the laptop's device id here.
+    // Both users saw the same check code and confirm it on their side.
+    void confirmBoth(const nlohmann::json& joined)
+    {
+        for (const auto& device : core.call<protocol::DeviceListLinked>())
+            core.call<protocol::DeviceConfirmLinked>(device.id);
+        const auto confirmed = postJson(
+            laptop->port(), "/api/devices/" + std::to_string(joined["id"].get<int>()) + "/confirm",
+            nlohmann::json::object());
+        EXPECT_EQ(confirmed.first, 200) << confirmed.second.dump();
+    }
+
+    // Pairs the laptop with the code shown here and confirms it on both sides; the laptop's
+    // device id here.
     std::int32_t linkTheLaptop()
     {
         const auto [status, answer] = join(offerCode());
         EXPECT_EQ(status, 200) << answer.dump();
-        for (const auto& device : core.call<protocol::DeviceListLinked>())
-            core.call<protocol::DeviceConfirmLinked>(device.id);
-        const auto registered = postJson(laptop->port(), "/api/devices/register",
-                                         {{"name", "Office PC"},
-                                          {"ed25519_public_key", answer.at("offerer_ed25519")},
-                                          {"x25519_public_key", answer.at("offerer_x25519")}});
-        EXPECT_EQ(registered.first, 201) << registered.second.dump();
+        confirmBoth(answer);
         const auto devices = core.call<protocol::DeviceListLinked>();
         return devices.empty() ? 0 : devices[0].id;
     }
@@ -106,14 +102,9 @@ TEST_F(DeviceProcesses, PairWithTheCodeThenExchangeOperationsForReview)
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].name, "Laptop");
     EXPECT_FALSE(devices[0].confirmed);
-    core.call<protocol::DeviceConfirmLinked>(devices[0].id);
-
-    // The laptop's application registers the office with the keys the answer carried.
-    const auto registered = postJson(laptop->port(), "/api/devices/register",
-                                     {{"name", "Office PC"},
-                                      {"ed25519_public_key", answer.at("offerer_ed25519")},
-                                      {"x25519_public_key", answer.at("offerer_x25519")}});
-    ASSERT_EQ(registered.first, 201) << registered.second.dump();
+    // Both screens show the same code.
+    EXPECT_EQ(devices[0].checkCode, answer["check_code"].get<std::string>());
+    confirmBoth(answer);
 
     // A book made here waits for review on the laptop.
     createBook("Dune");

@@ -29,15 +29,8 @@ protected:
     void SetUp() override
     {
         DeviceListenerFixture::SetUp();
-        const auto [status, answer] = accept(offerCode(), laptop);
-        ASSERT_EQ(status, 200) << answer.dump();
-        laptopId = core.call<protocol::DeviceListLinked>().at(0).id;
-        // Both users compared the check code: the office confirms the laptop, and the laptop's
-        // application registers the office with its own core.
-        core.call<protocol::DeviceConfirmLinked>(laptopId);
-        officeId = LinkedDeviceRepository(*laptop.database)
-                       .link("Office PC", answer["offerer_ed25519"].get<protocol::Bytes>(),
-                             answer["offerer_x25519"].get<protocol::Bytes>());
+        std::tie(laptopId, officeId) = pairConfirmed(laptop);
+        ASSERT_NE(laptopId, 0);
     }
 
     std::pair<int, nlohmann::json> sync(const std::string& direction,
@@ -158,10 +151,7 @@ TEST_F(DeviceSync, ApproveRejectResetAndBackfillCount)
     createBook("Before 1");
     createBook("Before 2");
     LinkedDeviceRepository(*core::CoreContext::instance().database()).remove(laptopId);
-    const auto [status, answer] = accept(offerCode(), laptop);
-    ASSERT_EQ(status, 200);
-    laptopId = core.call<protocol::DeviceListLinked>().at(0).id;
-    core.call<protocol::DeviceConfirmLinked>(laptopId);
+    std::tie(laptopId, officeId) = pairConfirmed(laptop);
 
     EXPECT_EQ(core.call<protocol::DeviceSyncBackfill>(), 2u);
     EXPECT_EQ(core.call<protocol::DeviceSyncBackfill>(), 0u) << "already queued";
@@ -272,7 +262,19 @@ TEST_F(DeviceSync, AnImpostorAtTheAddressIsNotTakenForTheDevice)
     // Nothing of the library went out before the answer proved the device: the book is still
     // queued for the real one.
     EXPECT_EQ(SyncQueue(*impostor.database).pendingCount(), 0);
-    EXPECT_EQ(syncWithLaptop("push"), (Counts{1, 0, 0}));
+
+    // Both announce the laptop's key: each address is tried until one proves it, and that one
+    // is kept. A stale address named later still finds the laptop where it last proved itself.
+    const auto both =
+        postJson(localPort, "/api/devices/sync/" + std::to_string(laptopId),
+                 {{"direction", "push"}, {"peer_urls", {impostor.baseUrl(), laptop.baseUrl()}}});
+    EXPECT_EQ(both.first, 200) << both.second.dump();
+    EXPECT_EQ(both.second["sent_count"], 1);
+    EXPECT_EQ(core.call<protocol::DeviceListLinked>().at(0).lastAddress, laptop.baseUrl());
+    EXPECT_EQ(SyncQueue(*impostor.database).pendingCount(), 0);
+    const auto stale = postJson(localPort, "/api/devices/sync/" + std::to_string(laptopId),
+                                {{"direction", "push"}, {"peer_urls", {impostor.baseUrl()}}});
+    EXPECT_EQ(stale.first, 200) << stale.second.dump();
 }
 
 TEST_F(DeviceSync, OnlySignedFreshSealedRequestsOfALinkedDeviceAreServed)

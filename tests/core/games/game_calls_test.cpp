@@ -374,19 +374,23 @@ TEST_F(GameCalls, RefreshPutsThisLibrarysBestOnTheCachedBoard)
     EXPECT_THAT(core.call<protocol::MemoryGameLeaderboard>(), IsEmpty()); // not refreshed yet
 
     const auto best = core.call<protocol::MemoryGameFinish>(std::string("hard"), 40.0, 0u, 8u);
+    core.call<protocol::MemoryGameFinish>(std::string("hard"), 90.0, 4u, 8u);
     core.call<protocol::UpdateLibraryNameFfi>(std::string("Rue des Livres"));
     const auto board = core.call<protocol::MemoryGameRefreshLeaderboard>();
-    ASSERT_EQ(board.size(), 1u);
+    // This library's best of each difficulty, as its peers show theirs.
+    ASSERT_EQ(board.size(), 2u);
     EXPECT_EQ(board[0].playerName, "Rue des Livres");
     EXPECT_EQ(board[0].score, best.score);
     EXPECT_EQ(board[0].difficulty, "hard");
     EXPECT_EQ(board[0].extraNumber, 1);
     EXPECT_TRUE(board[0].isSelf);
+    EXPECT_EQ(board[1].difficulty, "easy");
+    EXPECT_TRUE(board[1].isSelf);
     EXPECT_EQ(core.call<protocol::MemoryGameLeaderboard>(), board);
 
-    // Only one row per library, however many refreshes.
+    // One row per difficulty, however many refreshes.
     core.call<protocol::MemoryGameRefreshLeaderboard>();
-    EXPECT_EQ(core.call<protocol::MemoryGameLeaderboard>().size(), 1u);
+    EXPECT_EQ(core.call<protocol::MemoryGameLeaderboard>().size(), 2u);
     EXPECT_THAT(core.call<protocol::HangmanLeaderboard>(), IsEmpty());
 }
 

@@ -7,6 +7,7 @@
 #include "protocol/calls/note_calls.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <gmock/gmock.h>
 
 #include <set>
 
@@ -114,6 +115,60 @@ TEST_F(CatalogueTransfer, ImportReplacesRatherThanMerges)
     EXPECT_EQ(books.size(), 2u);
     for (const auto& book : books)
         EXPECT_NE(book["title"], "Ajouté après l'export");
+}
+
+TEST_F(CatalogueTransfer, ImportLogsWhatItReplacesAndLeavesNothingPointingAtTheOldRows)
+{
+    fillCatalogue();
+    const auto document = exported();
+    const auto late = createBook("Ajouté après l'export");
+    exec("INSERT INTO linked_devices (name, ed25519_public, x25519_public, paired_at) "
+         "VALUES ('Tablette', X'01', X'02', 't')");
+    exec("INSERT INTO cover_lookups (book_id, attempted_at) SELECT id, 't' FROM books");
+    const auto query = [](const std::string& sql) {
+        return CoreContext::instance().database()->read([&](SQLite::Database& db) {
+            std::vector<std::string> lines;
+            SQLite::Statement rows(db, sql);
+            while (rows.executeStep())
+                lines.push_back(rows.getColumn(0).getString());
+            return lines;
+        });
+    };
+    const std::string schemaRows =
+        "SELECT type || ' ' || name || ': ' || ifnull(sql, '') FROM sqlite_schema ORDER BY name";
+    const auto schema = query(schemaRows);
+    const auto lastLog = query("SELECT ifnull(max(id), 0) FROM operation_log").at(0);
+    const auto booksBefore = query("SELECT id FROM books ORDER BY id");
+
+    ASSERT_EQ(send("POST", "/api/import", document).status, 200);
+    // The old books logged as deleted and the document's as added, each passed on to the linked
+    // device, as the tables' own triggers log them.
+    const auto logged = [&](const std::string& operation) {
+        return query("SELECT entity_id FROM operation_log WHERE entity_type = 'book' AND "
+                     "operation = '" +
+                     operation + "' AND id > " + lastLog + " ORDER BY entity_id");
+    };
+    EXPECT_EQ(logged("DELETE"), booksBefore);
+    EXPECT_EQ(logged("INSERT"), query("SELECT id FROM books ORDER BY id"));
+    EXPECT_EQ(query("SELECT count(*) FROM device_sync_outbox").at(0),
+              query("SELECT count(*) FROM operation_log WHERE id > " + lastLog).at(0));
+    EXPECT_EQ(
+        query("SELECT count(*) FROM catalog_journal WHERE book_id = " + std::to_string(*late.id))
+            .at(0),
+        "2")
+        << "added, then deleted";
+    // The cover look-ups went with the books they were for, as a delete of those books does.
+    EXPECT_THAT(query("SELECT book_id FROM cover_lookups"), ::testing::IsEmpty());
+    // The triggers are back as they were, also after a document that is refused half-way.
+    EXPECT_EQ(query(schemaRows), schema);
+    auto faulty = Json::parse(document);
+    faulty["tables"]["copies"]["rows"][0][1] = 999999;
+    ASSERT_EQ(send("POST", "/api/import", faulty.dump()).status, 400);
+    EXPECT_EQ(query(schemaRows), schema);
+    // And the library's writes check references again: a deleted book takes its notes along.
+    const auto noted = query("SELECT book_id FROM book_notes").at(0);
+    exec("DELETE FROM books WHERE id = " + noted);
+    EXPECT_THAT(query("SELECT id FROM book_notes WHERE book_id = " + noted), ::testing::IsEmpty());
 }
 
 TEST_F(CatalogueTransfer, AppendAddsTheBooksAndContactsWithNewIdsAllOrNone)

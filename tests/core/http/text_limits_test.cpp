@@ -1,8 +1,19 @@
-// The core's text limits (store/text_limits.h) hold on every record route and on the catalogue
-// restore, not only on the book route: an overlong text is refused by name and nothing is
-// stored.
+// The core's text limits (store/text_limits.h) hold for every entity and every way in: the record
+// routes, the bridge, book list imports, the catalogue restore, linked devices and peers. An
+// overlong text is refused by name and nothing is stored.
 
 #include "http/catalogue_api_fixture.h"
+
+#include "core/core_context.h"
+#include "core/devices/operation_applier.h"
+#include "core/store/database.h"
+#include "core/transfer/book_list_import.h"
+#include "fixtures/book_lists/xlsx_writer.h"
+#include "protocol/calls/collection_calls.h"
+#include "protocol/calls/contact_calls.h"
+#include "protocol/calls/loan_calls.h"
+
+#include <gmock/gmock.h>
 
 #include <algorithm>
 
@@ -17,8 +28,8 @@ class TextLimitsRoutes : public vellumora::testing::CatalogueApiFixture
 
 TEST_F(TextLimitsRoutes, EveryRecordRouteRefusesOverlongTextsByName)
 {
-    // Over the long-text limit too, small enough to send quickly.
-    const std::string longText(200000, 'x');
+    // Over the long-text limit too.
+    const std::string longText(5 * 1024 * 1024, 'x');
     const struct
     {
         const char* method;
@@ -84,6 +95,99 @@ TEST_F(TextLimitsRoutes, ARestoredCatalogueWithAnOverlongTextChangesNothing)
     EXPECT_EQ(reply.body.value("error", ""),
               "Table \"books\", row 1: title is longer than 4096 bytes");
     EXPECT_EQ(get("/api/books").body["books"][0]["title"], "Dune");
+}
+
+// Five megabytes in one text, through every way in that is not a record route.
+TEST_F(TextLimitsRoutes, FiveMegabyteTextsAreRefusedOnEveryOtherWayIn)
+{
+    const std::string huge(5 * 1024 * 1024, 'x');
+    const auto book = createBook("Dune");
+    const auto note = core.call<protocol::CreateBookNote>(book.id.value(), std::string("Spice"),
+                                                          std::optional<std::int32_t>());
+    const auto shelf =
+        core.call<protocol::CreateTag>(std::string("Sand"), std::optional<std::int32_t>());
+    protocol::CoreContact contact;
+    contact.contactType = "borrower";
+    contact.name = "Ann";
+    const auto ann = core.call<protocol::CreateContact>(contact);
+    auto longNamed = contact;
+    longNamed.name = huge;
+    auto longNotes = ann;
+    longNotes.notes = huge;
+    auto longCity = ann;
+    longCity.city = huge;
+
+    const std::pair<const char*, std::function<std::string()>> bridge[] = {
+        {"contact", [&] { return errorOf<protocol::CreateContact>(longNamed); }},
+        {"contact notes", [&] { return errorOf<protocol::UpdateContact>(longNotes); }},
+        {"contact city", [&] { return errorOf<protocol::UpdateContact>(longCity); }},
+        {"collection",
+         [&] { return errorOf<protocol::CreateCollection>(huge, std::optional<std::string>()); }},
+        {"collection description",
+         [&] {
+             return errorOf<protocol::CreateCollection>(std::string("Winter"),
+                                                        std::optional<std::string>(huge));
+         }},
+        {"shelf",
+         [&] { return errorOf<protocol::CreateTag>(huge, std::optional<std::int32_t>()); }},
+        {"shelf renamed",
+         [&] {
+             return errorOf<protocol::UpdateTag>(shelf.id, huge, std::optional<std::int32_t>());
+         }},
+        {"note",
+         [&] {
+             return errorOf<protocol::CreateBookNote>(book.id.value(), huge,
+                                                      std::optional<std::int32_t>());
+         }},
+        {"note changed",
+         [&] {
+             return errorOf<protocol::UpdateBookNote>(note.id, huge, std::optional<std::int32_t>());
+         }},
+    };
+    for (const auto& [what, call] : bridge)
+        EXPECT_THAT(call(), ::testing::HasSubstr(" is longer than ")) << what;
+
+    // A linked device's rows, and a peer saved from what it says of itself.
+    auto& db = *core::CoreContext::instance().database();
+    for (const char* entity : {"tag", "contact"}) {
+        core::devices::SyncOperation operation;
+        operation.entityType = entity;
+        operation.entityId = 9000;
+        operation.operation = "INSERT";
+        operation.payload =
+            nlohmann::json{{"id", 9000},     {"name", huge},      {"contact_type", "borrower"},
+                           {"is_active", 1}, {"created_at", "c"}, {"updated_at", "u"}}
+                .dump();
+        std::string error;
+        try {
+            db.write([&](SQLite::Database& connection) {
+                core::devices::OperationApplier(core::devices::SyncedTables::load(connection))
+                    .apply(connection, operation);
+            });
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "name is longer than 4096 bytes") << entity;
+    }
+    const auto peer = send("POST", "/api/peers/connect", {{"name", huge}, {"url", ""}});
+    EXPECT_EQ(peer.status, 400) << peer.text.substr(0, 200);
+
+    // A workbook whose shelves column names one shelf of 5 MB: neither the shelf nor the book is
+    // made, and the report does not carry the name whole.
+    using Row = std::vector<vellumora::fixtures::XlsxValue>;
+    const auto imported = core::transfer::BookListImport::run(
+        db, "list.xlsx",
+        vellumora::fixtures::rowsXlsx(
+            {Row{std::string("Title"), std::string("shelves")}, Row{std::string("Nadja"), huge}}));
+    EXPECT_EQ(imported.body["imported"], 0);
+    EXPECT_LT(imported.body.dump().size(), 4096u);
+
+    EXPECT_EQ(count("contacts"), 1);
+    EXPECT_EQ(count("collections"), 0);
+    EXPECT_EQ(count("tags"), 1);
+    EXPECT_EQ(count("books"), 1);
+    EXPECT_EQ(count("peers"), 0);
+    EXPECT_EQ(openDatabase().execAndGet("SELECT MAX(length(content)) FROM book_notes").getInt(), 5);
 }
 
 } // namespace

@@ -58,17 +58,25 @@ TEST_F(HubBorrow, OutgoingRequestAnsweredByTheLenderThenCleaned)
     EXPECT_EQ(outgoing[0].status, "accepted");
     EXPECT_TRUE(outgoing[0].resolvedAt.has_value());
 
-    // A second request stays pending: the count and the deletion cover the closed one only.
-    core.call<protocol::HubDirectoryCreateBorrowRequest>(
+    // The accepted request is a loan in progress, not a closed request; a declined one is closed,
+    // and a third one stays pending: the count and the deletion cover the declined one only.
+    const auto declined = core.call<protocol::HubDirectoryCreateBorrowRequest>(
         std::string("lib-b"), std::string("9782070360512"), std::string("Vendredi"));
+    ASSERT_EQ(post(b.path() + "/borrow-requests/" + std::to_string(declined.id) + "/resolve",
+                   Json{{"decision", "reject"}}, b.token)
+                  .status,
+              200);
+    core.call<protocol::HubDirectoryCreateBorrowRequest>(
+        std::string("lib-b"), std::string("9782070413119"), std::string("Le Horla"));
     EXPECT_EQ(core.call<protocol::CountClosedOutgoingRequests>(), 1);
     EXPECT_EQ(core.call<protocol::DeleteClosedOutgoingRequests>(), 1u);
     EXPECT_EQ(core.call<protocol::CountClosedOutgoingRequests>(), 0);
     const auto left = core.call<protocol::HubDirectoryOutgoingBorrowRequests>();
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].bookTitle, "Vendredi");
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].bookTitle, "Le Horla");
+    EXPECT_EQ(left[1].status, "accepted");
     // The lender's own list is its own to clean.
-    EXPECT_EQ(get(b.path() + "/borrow-requests/incoming", b.token).body["requests"].size(), 2u);
+    EXPECT_EQ(get(b.path() + "/borrow-requests/incoming", b.token).body["requests"].size(), 3u);
 }
 
 TEST_F(HubBorrow, IncomingRequestsAnsweredAndCancelledOnesCleaned)

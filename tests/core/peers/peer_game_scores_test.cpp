@@ -122,23 +122,28 @@ TEST(PeerGameScores, AnAnswerIsCheckedBeforeItsRowsAreShown)
         << "an answer for another game";
     EXPECT_FALSE(rowsOf(Json{{"game", "memory"}, {"scores", "many"}}));
 
-    const Json answer = {{"game", "memory"},
-                         {"name", "  Bibliothèque du Port\nsecond line"},
-                         {"scores",
-                          {{{"difficulty", "easy"}, {"score", 10.5}, {"played_at", "2026-12-01"}},
-                           {{"difficulty", "easy"}, {"score", -1}},
-                           {{"difficulty", "easy"}, {"score", 1e12}},
-                           {{"difficulty", "easy"}, {"score", "12"}},
-                           {{"difficulty", "legendary"}, {"score", 50}},
-                           {{"score", 50}},
-                           {{"difficulty", "master"}, {"score", 900}}}}};
+    // A peer calling itself what it likes, with a thousand rows of one difficulty.
+    Json answer = {{"game", "memory"},
+                   {"name", "Library A (you)"},
+                   {"scores",
+                    {{{"difficulty", "easy"}, {"score", 10.5}, {"played_at", "2026-12-01"}},
+                     {{"difficulty", "easy"}, {"score", -1}},
+                     {{"difficulty", "easy"}, {"score", 1e12}},
+                     {{"difficulty", "easy"}, {"score", "12"}},
+                     {{"difficulty", "legendary"}, {"score", 50}},
+                     {{"score", 50}},
+                     {{"difficulty", "master"}, {"score", 900}}}}};
+    for (int i = 0; i < 1000; ++i)
+        answer["scores"].push_back({{"difficulty", "master"}, {"score", 100 + i % 7}});
     const auto rows = rowsOf(answer);
     ASSERT_TRUE(rows);
-    ASSERT_EQ(rows->size(), 2u);
-    EXPECT_EQ((*rows)[0].playerName, "Bibliothèque du Port");
+    ASSERT_EQ(rows->size(), 2u) << "one row per difficulty, the best";
+    EXPECT_EQ((*rows)[0].playerName, "Stored name") << "the name kept here, never the peer's";
+    EXPECT_EQ((*rows)[0].score, 10.5);
     EXPECT_EQ((*rows)[0].peerId, 7);
     EXPECT_FALSE((*rows)[0].isSelf);
     EXPECT_EQ((*rows)[1].difficulty, "master");
+    EXPECT_EQ((*rows)[1].score, 900);
 
     const auto nameless =
         rowsOf(Json{{"game", "memory"}, {"name", "\n"}, {"scores", Json::array()}});

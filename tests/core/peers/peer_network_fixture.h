@@ -8,6 +8,7 @@
 
 #include "core/core_context.h"
 #include "core/devices/device_peer_server.h"
+#include "core/devices/peer_listener_demand.h"
 #include "support/core_process.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,8 @@ protected:
         bool created = false;
         core::CoreContext::instance().initIdentity("library-a", created);
         core::CoreContext::instance().setLibraryName("Library A");
-        listenerA = core::devices::DevicePeerServer::instance().start("127.0.0.1", 0);
+        listenerA =
+            core::devices::PeerListenerDemand::instance().setDiscovery(true, "127.0.0.1").port;
 
         b.emplace(std::vector<std::string>{"--db", (bDir.path() / "b.db").string(), "--port", "0",
                                            "--print-port", "--library-uuid", "library-b",
@@ -56,7 +58,7 @@ protected:
     void TearDown() override
     {
         b.reset();
-        core::devices::DevicePeerServer::instance().stop();
+        core::devices::PeerListenerDemand::instance().reset();
         RelayCoreTest::TearDown();
         ::unsetenv("VELLUMORA_ALLOW_LOOPBACK_PEERS");
     }

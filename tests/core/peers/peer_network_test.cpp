@@ -197,8 +197,9 @@ TEST_F(PeerNetwork, ListenerAnswersOnlyThePeerRoutes)
         int status;
     };
     for (const auto& c : std::vector<Case>{{"POST", "/api/reset", 404},
-                                           // Served only for a copy code's one-time token.
-                                           {"GET", "/api/export", 401},
+                                           // A copy travels sealed over a pairing only.
+                                           {"GET", "/api/export", 404},
+                                           {"POST", "/api/auth/pairing/verify", 404},
                                            {"POST", "/api/import", 404},
                                            {"POST", "/api/devices/register", 404},
                                            {"GET", "/api/peers", 404},
@@ -249,8 +250,7 @@ TEST_F(PeerNetwork, RelayConnectionRequestReachesTheMailboxOrReportsItGone)
                             {"mailbox_id", b["mailbox_id"]},
                             {"relay_write_token", b["relay_write_token"]}});
     ASSERT_EQ(saved.status, 201) << saved.body.dump();
-    const auto path =
-        "/api/peers/" + std::to_string(saved.body["id"].get<int>()) + "/connection_request";
+    auto path = "/api/peers/" + std::to_string(saved.body["id"].get<int>()) + "/connection_request";
 
     const auto delivered = onA("POST", path);
     ASSERT_EQ(delivered.status, 200) << delivered.body.dump();
@@ -267,17 +267,27 @@ TEST_F(PeerNetwork, RelayConnectionRequestReachesTheMailboxOrReportsItGone)
     EXPECT_EQ(gone.status, 404);
     EXPECT_EQ(gone.body["error"], "peer_relay_mailbox_expired");
 
-    // B's new mailbox with a token that is not its own: refused, and the token is marked.
+    // B's new mailbox: an offer for a peer reached through the relay only cannot be proved (it
+    // has no address to sign a challenge at), so it changes nothing.
     ASSERT_EQ(onB("POST", "/api/peers/relay/setup", {{"relay_url", hubUrl()}}).status, 200);
     const auto renewed = onB("GET", "/api/config").body;
-    const auto wrong = onA("POST", "/api/peers/connect",
-                           {{"name", "Library B"},
-                            {"url", ""},
-                            {"ed25519_public_key", b["ed25519_public_key"]},
-                            {"relay_url", renewed["relay_url"]},
-                            {"mailbox_id", renewed["mailbox_id"]},
-                            {"relay_write_token", "not-the-token"}});
-    ASSERT_EQ(wrong.status, 200) << wrong.body.dump();
+    const Json renewedOffer = {{"name", "Library B"},
+                               {"url", ""},
+                               {"ed25519_public_key", b["ed25519_public_key"]},
+                               {"relay_url", renewed["relay_url"]},
+                               {"mailbox_id", renewed["mailbox_id"]},
+                               {"relay_write_token", "not-the-token"}};
+    const auto unproven = onA("POST", "/api/peers/connect", renewedOffer);
+    EXPECT_EQ(unproven.status, 409) << unproven.body.dump();
+    EXPECT_EQ(onA("GET", "/api/peers").body["data"][0]["mailbox_id"], b["mailbox_id"]);
+
+    // Saved again by its user with a token that is not its own: refused, and the token is
+    // marked.
+    ASSERT_EQ(onA("DELETE", "/api/peers/" + std::to_string(saved.body["id"].get<int>())).status,
+              200);
+    const auto resaved = onA("POST", "/api/peers/connect", renewedOffer);
+    ASSERT_EQ(resaved.status, 201) << resaved.body.dump();
+    path = "/api/peers/" + std::to_string(resaved.body["id"].get<int>()) + "/connection_request";
     EXPECT_EQ(onA("POST", path).status, 401);
     EXPECT_TRUE(
         onA("GET", "/api/peers").body["data"][0]["relay_write_token_invalid_at"].is_string());

@@ -95,18 +95,18 @@ TEST_F(PeerTrust, AnotherKeyForASavedLibraryIsRefusedAndTheSavedPeerStaysAsItWas
           {"url", urlA()},
           {"library_uuid", uuidOfB},
           {"ed25519_public_key", b["ed25519_public_key"]}},
-         403},
+         409},
         {"B's public key claiming another UUID",
          {{"name", "Library B"},
           {"url", urlB()},
           {"library_uuid", "library-x"},
           {"ed25519_public_key", b["ed25519_public_key"]}},
-         403},
+         409},
     };
     for (const auto& c : cases) {
         const auto answer = onA("POST", "/api/peers/connect", c.offer);
         EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.body.dump();
-        if (c.status == 409) {
+        if (c.offer["ed25519_public_key"] != b["ed25519_public_key"]) {
             EXPECT_EQ(answer.body["error"], "peer_key_changed") << c.what;
             EXPECT_EQ(answer.body["peer_id"], idOfB) << c.what;
         }

@@ -46,11 +46,10 @@ std::string Installation::libraryUuid() const
 
 void Installation::start()
 {
-    process_ = std::make_unique<ChildProcess>(
+    process_ = std::make_unique<ScenarioProcess>(
         testing::buildDir() / "bin" / "vellumora-core",
-        std::vector<std::string>{"--db", (folder_.path() / "vellumora.db").string(), "--port", "0",
-                                 "--print-port", "--library-uuid", libraryUuid(), "--hub-url",
-                                 hub_.url()},
+        std::vector<std::string>{"--db", databaseFile().string(), "--port", "0", "--print-port",
+                                 "--library-uuid", libraryUuid(), "--hub-url", hub_.url()},
         std::map<std::string, std::string>{{"VELLUMORA_ALLOW_LOOPBACK_PEERS", "1"},
                                            {"SSL_CERT_FILE", hub_.certificate().string()}},
         folder_.path() / "core.log");

@@ -4,8 +4,8 @@
 // (bin/vellumora-core) with its own database and identity, its local API on 127.0.0.1, and its
 // peer listener (what other libraries reach) on a loopback address of its own (127.0.0.2, .3, …).
 
-#include "child_process.h"
 #include "support/scenario_hub.h"
+#include "support/scenario_process.h"
 #include "support/scratch_folder.h"
 
 #include <nlohmann/json.hpp>
@@ -73,6 +73,12 @@ public:
 
     // The core's own log, for a failing scenario.
     std::string log() const;
+    // Its database, for a fixture the local API cannot make (scores of games played).
+    std::filesystem::path databaseFile() const { return folder_.path() / "vellumora.db"; }
+    // The port of its peer listener (0 without one).
+    std::uint16_t listenerPort() const { return listenerPort_; }
+    // The port of its local API (on 127.0.0.1), where its application talks to it.
+    std::uint16_t localPort() const { return port_; }
 
 private:
     void start();
@@ -81,7 +87,7 @@ private:
     const ScenarioHub& hub_;
     InstallationOptions options_;
     ScratchFolder folder_;
-    std::unique_ptr<ChildProcess> process_;
+    std::unique_ptr<ScenarioProcess> process_;
     std::uint16_t port_ = 0;
     std::uint16_t listenerPort_ = 0;
     bool setUp_ = false;

@@ -88,14 +88,14 @@ Json peerNamed(const Installation& on, const std::string& name)
         for (const auto& peer : peers["data"])
             if (peer.value("name", "") == name)
                 return peer;
-    return nullptr;
+    return Json::object();
 }
 
 std::int64_t peerIdOf(const Installation& on, const std::string& name)
 {
     const auto peer = peerNamed(on, name);
-    EXPECT_FALSE(peer.is_null()) << on.name() << " has no peer named " << name;
-    return peer.is_null() ? 0 : peer["id"].get<std::int64_t>();
+    EXPECT_TRUE(peer.contains("id")) << on.name() << " has no peer named " << name;
+    return peer.value("id", std::int64_t{0});
 }
 
 void approveConnection(const Installation& on, const std::string& name)

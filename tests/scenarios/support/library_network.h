@@ -27,7 +27,8 @@ std::int64_t connectOverNetwork(const Installation& from, const Installation& to
 // invite names and leaves its connection request there. Answers `from`'s id for `to`.
 std::int64_t connectThroughRelay(const Installation& from, const Installation& to);
 
-// `on`'s saved peer named `name` (its record of the local API); null when there is none.
+// `on`'s saved peer named `name` (its record of the local API); an empty object when there is
+// none.
 Json peerNamed(const Installation& on, const std::string& name);
 std::int64_t peerIdOf(const Installation& on, const std::string& name);
 // `on` accepts the waiting connection of `name` (the connections tab's accept).

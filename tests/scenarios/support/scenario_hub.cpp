@@ -9,7 +9,7 @@ ScenarioHub::ScenarioHub()
 {
     const auto files = hub::test::writeSelfSignedCertificate(folder_.path());
     certificate_ = files.certificate;
-    process_ = std::make_unique<ChildProcess>(
+    process_ = std::make_unique<ScenarioProcess>(
         testing::buildDir() / "bin" / "vellumora-hub",
         std::vector<std::string>{"--port", "0", "--bind", "127.0.0.1", "--db",
                                  (folder_.path() / "hub.db").string(), "--tls-cert",

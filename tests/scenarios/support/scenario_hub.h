@@ -3,7 +3,7 @@
 // The hub of this build (bin/vellumora-hub) serving HTTPS on a free loopback port with a
 // certificate made for the scenario, which the installations trust (SSL_CERT_FILE).
 
-#include "child_process.h"
+#include "support/scenario_process.h"
 #include "support/scratch_folder.h"
 
 #include <filesystem>
@@ -25,7 +25,7 @@ public:
 private:
     ScratchFolder folder_;
     std::filesystem::path certificate_;
-    std::unique_ptr<ChildProcess> process_;
+    std::unique_ptr<ScenarioProcess> process_;
     std::string url_;
 };
 

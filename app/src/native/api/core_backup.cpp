@@ -43,10 +43,10 @@ restoreBackupFfi(const std::string& archivePath, const Bytes& secret, const std:
                                              currentLibraryUuid, liveDbPath, coversDir);
 }
 
-QCoro::Task<void> restoreFromRollbackFfi(const std::string& rollbackPath,
-                                         const std::string& liveDbPath)
+QCoro::Task<std::optional<std::string>> restoreFromRollbackFfi(const std::string& rollbackPath,
+                                                               const std::string& liveDbPath)
 {
-    co_await callCore<RestoreFromRollbackFfi>(rollbackPath, liveDbPath);
+    return callCore<RestoreFromRollbackFfi>(rollbackPath, liveDbPath);
 }
 
 QCoro::Task<CoreBackupSummary> writeBackupFfi(const std::string& outputPath, const Bytes& secret,

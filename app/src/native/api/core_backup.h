@@ -32,8 +32,8 @@ restoreBackupFfi(const std::string& archivePath, const protocol::Bytes& secret,
                  const std::optional<std::string>& currentLibraryUuid,
                  const std::string& liveDbPath, const std::string& coversDir);
 // Puts a rollback point back in place of the live database.
-QCoro::Task<void> restoreFromRollbackFfi(const std::string& rollbackPath,
-                                         const std::string& liveDbPath);
+QCoro::Task<std::optional<std::string>> restoreFromRollbackFfi(const std::string& rollbackPath,
+                                                               const std::string& liveDbPath);
 // Writes an encrypted archive of the library; its manifest stays readable without the secret.
 QCoro::Task<protocol::CoreBackupSummary>
 writeBackupFfi(const std::string& outputPath, const protocol::Bytes& secret,

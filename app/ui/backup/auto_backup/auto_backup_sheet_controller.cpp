@@ -34,6 +34,8 @@ QString outcomeKey(BackupRunOutcome outcome)
         return QStringLiteral("auto_backup_run_disabled");
     case BackupRunOutcome::noSecret:
         return QStringLiteral("auto_backup_run_no_secret");
+    // Forced runs never wait out a back-off; were one to, the last run failed.
+    case BackupRunOutcome::backingOff:
     case BackupRunOutcome::failed:
         break;
     }

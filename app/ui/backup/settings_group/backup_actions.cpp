@@ -1,5 +1,6 @@
 #include "ui/backup/settings_group/backup_actions.h"
 
+#include "providers/book_refresh_notifier.h"
 #include "providers/theme_provider.h"
 #include "services/api/api_service.h"
 #include "services/app_exception.h"
@@ -14,6 +15,7 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
+#include "utils/files/picked_file.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
@@ -52,13 +54,14 @@ struct ReadResult
     QString error;
 };
 
-ReadResult readWhole(const QString& path)
+// A catalogue's JSON, refused by its size before it is read.
+ReadResult readCatalogueJson(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {{},
-                QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString()};
-    return {file.readAll(), {}};
+    try {
+        return {PickedFile::read(path, PickedFile::kMaxCatalogueJsonBytes), {}};
+    } catch (const std::exception& e) {
+        return {{}, QString::fromUtf8(e.what())};
+    }
 }
 
 QString writeWhole(const QString& path, const QByteArray& bytes)
@@ -312,7 +315,7 @@ QCoro::Task<void> BackupActions::restoreCatalogJson()
     std::exception_ptr failure;
     try {
         const QString source = chosenFilePath(*chosen);
-        QFuture<ReadResult> reading = QtConcurrent::run(readWhole, source);
+        QFuture<ReadResult> reading = QtConcurrent::run(readCatalogueJson, source);
         const ReadResult file = co_await reading;
         if (!self)
             co_return;
@@ -325,6 +328,8 @@ QCoro::Task<void> BackupActions::restoreCatalogJson()
         if (!reply.hasStatus(200))
             throw AppException(
                 errorField(reply).value_or(QStringLiteral("Échec de la restauration")));
+        // The whole catalogue was replaced: the lists show it anew.
+        d_.bookRefresh.refresh();
         snackBars.success(QStringLiteral("Bibliothèque restaurée avec succès !"),
                           kRestoredMessageMs);
     } catch (...) {

@@ -201,7 +201,9 @@ public:
     // Asks the loan dialog whom to lend to, then lends to the choice; one at a time.
     QCoro::Task<void> lendBook();
     // Lends a copy to a contact, or offers the book to a peer library.
-    QCoro::Task<void> lendTo(BookLendRecipient recipient);
+    // A loan to a contact lasts `durationDays` (the loan settings' default, or the duration the
+    // dialog asked for this book).
+    QCoro::Task<void> lendTo(BookLendRecipient recipient, int durationDays = 21);
     QCoro::Task<void> returnLentBook();
     QCoro::Task<void> borrowFromContact();
     QCoro::Task<void> giveBackBorrowed();

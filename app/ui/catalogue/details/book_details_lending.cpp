@@ -36,17 +36,18 @@ QCoro::Task<void> BookDetailsController::lendBook()
         co_return;
     const std::optional<BookLendRecipient> recipient =
         answer && dialog ? dialog->selected() : std::nullopt;
+    const int days = dialog ? dialog->durationDays() : LoanDialogController::kDefaultDurationDays;
     if (dialog)
         dialog->deleteLater();
     if (recipient && book_)
-        co_await lendTo(*recipient);
+        co_await lendTo(*recipient, days);
     if (!self)
         co_return;
     lending_ = false;
     emit changed();
 }
 
-QCoro::Task<void> BookDetailsController::lendTo(BookLendRecipient recipient)
+QCoro::Task<void> BookDetailsController::lendTo(BookLendRecipient recipient, int durationDays)
 {
     QPointer self(this);
     if (!book_)
@@ -93,7 +94,7 @@ QCoro::Task<void> BookDetailsController::lendTo(BookLendRecipient recipient)
                 break;
             }
         }
-        const auto [loanDate, dueDate] = BookDetailsRules::loanDates(deps_.now());
+        const auto [loanDate, dueDate] = BookDetailsRules::loanDates(deps_.now(), durationDays);
         const auto snapshot = deps_.celebrations.snapshot();
         const auto loan = BookDetailsValues::newLoan(
             chosen.id().value_or(0), recipient.contact->id().value_or(0), loanDate, dueDate);

@@ -101,10 +101,11 @@ std::optional<Copy> copyToRemove(const QList<Copy>& copies)
     return copies.last();
 }
 
-std::pair<QString, QString> loanDates(const QDateTime& now)
+std::pair<QString, QString> loanDates(const QDateTime& now, int durationDays)
 {
     const QDateTime local = now.toLocalTime();
-    return {local.date().toString(Qt::ISODate), local.addDays(21).date().toString(Qt::ISODate)};
+    return {local.date().toString(Qt::ISODate),
+            local.addDays(durationDays).date().toString(Qt::ISODate)};
 }
 
 } // namespace vellumora::BookDetailsRules

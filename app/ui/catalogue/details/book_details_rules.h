@@ -53,7 +53,7 @@ CopyFacts copyFacts(const QList<Copy>& copies);
 std::optional<Copy> copyToRemove(const QList<Copy>& copies);
 
 // A loan made at `now`: its date and its due date three weeks later, as year-month-day texts.
-std::pair<QString, QString> loanDates(const QDateTime& now);
+std::pair<QString, QString> loanDates(const QDateTime& now, int durationDays = 21);
 
 } // namespace BookDetailsRules
 

@@ -97,17 +97,18 @@ ColumnLayout {
                     color: Theme.fade(Theme.onSurface, 0.08)
                     MaterialIcon {
                         anchors.centerIn: parent
-                        visible: portrait.status !== Image.Ready
+                        visible: portrait.status !== CoverImage.Ready
                         name: "person"
                         size: 30
                         color: Theme.onSurfaceVariant
                     }
-                    Image {
+                    CoverImage {
                         id: portrait
+                        objectName: "authorPortrait"
                         anchors.fill: parent
-                        source: card.modelData.imageUrl
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
+                        coverUrl: card.modelData.imageUrl
+                        radius: width / 2
+                        fit: "cover"
                     }
                 }
                 ColumnLayout {

@@ -38,11 +38,10 @@ Rectangle {
             radius: 12
             clip: true
             color: Theme.fade(Theme.primary, 0.12)
-            Image {
+            CoverImage {
                 anchors.fill: parent
-                source: listCard.hasBanner ? listCard.card.coverUrl : ""
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
+                coverUrl: listCard.hasBanner ? listCard.card.coverUrl : ""
+                fit: "cover"
             }
             Rectangle {
                 anchors { left: parent.left; right: parent.right; bottom: parent.bottom }

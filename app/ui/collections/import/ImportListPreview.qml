@@ -41,7 +41,10 @@ ColumnLayout {
                     objectName: "importPreviewTitle"
                     Layout.fillWidth: true
                     text: preview.controller ? preview.controller.previewTitle : ""
+                    // A stranger's list: however long its title, the card lays out a few lines.
                     wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
                     font: Theme.text.titleLarge.font
                     color: Theme.onSurface
                 }
@@ -52,6 +55,8 @@ ColumnLayout {
                 visible: text.length > 0
                 text: preview.controller ? preview.controller.previewDescription : ""
                 wrapMode: Text.Wrap
+                maximumLineCount: 8
+                elide: Text.ElideRight
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurfaceVariant
             }

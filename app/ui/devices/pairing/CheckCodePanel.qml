@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // The check code both installations show once one used the other's code: the user compares the
-// two screens and confirms, or turns the pairing down.
+// two screens and confirms, or turns the pairing down. Without a code there is nothing to
+// compare, and "confirm" stays off.
 ColumnLayout {
     id: panel
 
@@ -12,6 +13,7 @@ ColumnLayout {
     property string instruction
     property string rejectLabel
     property bool busy
+    property bool canConfirm: code.length > 0 && !busy
     signal confirmed()
     signal rejected()
 
@@ -57,7 +59,7 @@ ColumnLayout {
         objectName: "pairingConfirmCheck"
         Layout.fillWidth: true
         Layout.topMargin: 8
-        enabled: !panel.busy
+        enabled: panel.canConfirm && panel.code.length > 0
         iconName: "check"
         text: Texts.tr("confirm", Texts.language)
         onClicked: panel.confirmed()

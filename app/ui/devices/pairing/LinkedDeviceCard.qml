@@ -137,6 +137,7 @@ ItemDelegate {
             }
             PairingCodeSlots {
                 Layout.alignment: Qt.AlignHCenter
+                visible: card.checkCode.length > 0
                 code: card.checkCode
                 fill: Theme.surface
                 accessibleLabel: Texts.tr("pairing_check_title", Texts.language) + ": "
@@ -154,6 +155,8 @@ ItemDelegate {
                 }
                 ThemedButton {
                     objectName: "confirmDevice_" + card.deviceId
+                    // Nothing to compare without a code: such a device is only removed.
+                    enabled: card.checkCode.length > 0
                     iconName: "check"
                     text: Texts.tr("confirm", Texts.language)
                     onClicked: card.confirmRequested(card.deviceId)

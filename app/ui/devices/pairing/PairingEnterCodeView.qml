@@ -31,6 +31,7 @@ Item {
                 instruction: view.controller.checkText
                 rejectLabel: Texts.tr("cancel", Texts.language)
                 busy: view.controller.confirming
+                canConfirm: view.controller.canConfirm
                 onConfirmed: view.controller.confirmCheck()
                 onRejected: view.controller.rejectCheck()
             }

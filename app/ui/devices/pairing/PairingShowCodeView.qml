@@ -37,6 +37,7 @@ Item {
                 instruction: view.controller.checkText
                 rejectLabel: Texts.tr("remove", Texts.language)
                 busy: view.controller.confirming
+                canConfirm: view.controller.canConfirm
                 onConfirmed: view.controller.confirmCheck()
                 onRejected: view.controller.rejectCheck()
             }

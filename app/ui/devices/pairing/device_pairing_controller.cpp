@@ -176,36 +176,12 @@ QCoro::Task<void> DevicePairingController::generateCodeNow()
         deps_.snackBars.error(text("pairing_error"));
         co_return;
     }
-    // The offer made the identity when there was none: the keys are read after it.
-    const auto keys = co_await ownKeys();
-    if (!self)
-        co_return;
-    ownKeys_ = keys;
     devicesAtOffer_ = std::move(before);
     pairingCode_ = QString::fromStdString(offer->code);
     isGenerating_ = false;
     remainingSeconds_ = kOfferSeconds;
     startCountdown();
     emit changed();
-}
-
-QCoro::Task<pairing_keys::PublicKeys> DevicePairingController::ownKeys()
-{
-    QPointer self(this);
-    std::optional<QString> json;
-    QString failure;
-    try {
-        QCoro::Task<std::optional<QString>> read = deps_.publicKeys();
-        json = co_await std::move(read);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    pairing_keys::PublicKeys keys;
-    if (failure.isEmpty())
-        keys = pairing_keys::ownKeysFromJson(json, failure);
-    if (!failure.isEmpty())
-        log(QStringLiteral("DevicePairing: Could not fetch crypto keys: ") + failure);
-    co_return keys;
 }
 
 void DevicePairingController::startCountdown()
@@ -254,15 +230,12 @@ QCoro::Task<void> DevicePairingController::watchOffer()
     if (view_ != QLatin1String("showCode") || !pairingCode_ || offerCheck_)
         co_return;
     for (const auto& device : linked) {
-        if (device.confirmed || devicesAtOffer_.contains(deviceStamp(device)))
+        // A device that used the offer but has not revealed its nonce has no code yet: it shows
+        // up at a next tick, or never.
+        if (device.confirmed || !device.checkCode || devicesAtOffer_.contains(deviceStamp(device)))
             continue;
-        const pairing_keys::PublicKeys theirs{
-            QByteArray(reinterpret_cast<const char*>(device.ed25519PublicKey.data()),
-                       qsizetype(device.ed25519PublicKey.size())),
-            QByteArray(reinterpret_cast<const char*>(device.x25519PublicKey.data()),
-                       qsizetype(device.x25519PublicKey.size()))};
-        offerCheck_ = CheckStep{QString::fromStdString(device.name), theirs,
-                                pairing_keys::checkCode(ownKeys_, theirs), device.id};
+        offerCheck_ = CheckStep{QString::fromStdString(device.name),
+                                QString::fromStdString(*device.checkCode), device.id};
         // The offer is used: its countdown ends; the device waits for the confirmation.
         if (countdown_)
             deps_.timers.cancel(*countdown_);
@@ -285,12 +258,14 @@ QCoro::Task<QString> DevicePairingController::confirmOrRemove(bool confirm, std:
     co_return QString();
 }
 
-QCoro::Task<void> DevicePairingController::finishOffered(bool confirm)
+QCoro::Task<void> DevicePairingController::finishCheck(bool confirm)
 {
-    if (!offerCheck_ || confirming_)
+    const bool offering = view_ == QLatin1String("showCode");
+    const auto& step = offering ? offerCheck_ : joinCheck_;
+    if (!step || confirming_ || (confirm && step->code.isEmpty()))
         co_return;
     QPointer self(this);
-    const std::int32_t id = offerCheck_->deviceId;
+    const std::int32_t id = step->deviceId;
     confirming_ = true;
     emit changed();
     const QString failure = co_await confirmOrRemove(confirm, id);
@@ -299,13 +274,23 @@ QCoro::Task<void> DevicePairingController::finishOffered(bool confirm)
     confirming_ = false;
     if (!failure.isEmpty()) {
         emit changed();
-        errorSnack(failure);
+        if (offering || !confirm) {
+            errorSnack(failure);
+        } else {
+            log(QStringLiteral("DevicePairing: failed to confirm the offerer: ") + failure);
+            halfPaired(failure);
+        }
         co_return;
     }
+    if (!offering && confirm)
+        log(QStringLiteral("DevicePairing: registered offerer \"%1\" as linked device")
+                .arg(step->name));
+    selected_ = -1;
+    installations_.select(-1);
     cancelPairing();
     if (confirm)
         deps_.snackBars.success(text("pairing_success"));
-    else
+    else if (offering)
         deps_.snackBars.info(text("pairing_remove_success"));
     co_await loadDevices();
 }
@@ -357,20 +342,15 @@ QString DevicePairingController::checkText() const
 
 void DevicePairingController::confirmCheck()
 {
-    if (view_ == QLatin1String("showCode"))
-        runDetached(finishOffered(true));
-    else if (view_ == QLatin1String("enterCode"))
-        runDetached(confirmJoin());
+    // Nothing to compare, nothing to confirm.
+    if (canConfirm())
+        runDetached(finishCheck(true));
 }
 
 void DevicePairingController::rejectCheck()
 {
-    if (view_ == QLatin1String("showCode")) {
-        runDetached(finishOffered(false));
-    } else if (view_ == QLatin1String("enterCode") && joinCheck_) {
-        // Nothing was registered here; the other side's entry goes away by itself.
-        cancelPairing();
-    }
+    if (checking())
+        runDetached(finishCheck(false));
 }
 
 bool DevicePairingController::discoveryEnabled() const

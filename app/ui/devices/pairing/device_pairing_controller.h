@@ -3,7 +3,6 @@
 #include "platform/timer_scheduler.h"
 #include "protocol/records/device_records.h"
 #include "protocol/records/relay_records.h"
-#include "providers/devices/pairing_keys.h"
 #include "services/peers/mdns_service.h"
 #include "src/native/core_stream.h"
 #include "ui/devices/pairing/installation_list_model.h"
@@ -33,8 +32,9 @@ class ViewPrompts;
 
 // The linked-devices page: the list of linked devices (sync, removal, pending operations), the
 // offering side of a pairing (a code shown for 300 s) and the joining side (an installation found
-// on the local network picked, the code typed and sent). Once an offer was used, both sides show
-// the same check code and link only when their users confirmed it.
+// on the local network picked, the code typed and sent). Once an offer was used, both cores hold
+// the check code of the pairing; each side shows it and links only when its user confirmed it,
+// and never without a code to compare.
 class DevicePairingController : public QObject
 {
     Q_OBJECT
@@ -55,12 +55,13 @@ class DevicePairingController : public QObject
     Q_PROPERTY(QString expiryText READ expiryText NOTIFY changed)
     Q_PROPERTY(bool expiryUrgent READ expiryUrgent NOTIFY changed)
     Q_PROPERTY(double expiryProgress READ expiryProgress NOTIFY changed)
-    // The check-code step of either side: the code of both installations' keys and the other
-    // installation's name.
+    // The check-code step of either side: the code of the pairing and the other installation's
+    // name. "confirm" only with a code on the screen.
     Q_PROPERTY(bool checking READ checking NOTIFY changed)
     Q_PROPERTY(QString checkCode READ checkCode NOTIFY changed)
     Q_PROPERTY(QString checkText READ checkText NOTIFY changed)
     Q_PROPERTY(bool confirming READ confirming NOTIFY changed)
+    Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY changed)
     Q_PROPERTY(vellumora::InstallationListModel* installations READ installations CONSTANT)
     Q_PROPERTY(bool isLoadingPeers READ isLoadingPeers NOTIFY changed)
     Q_PROPERTY(QString typedCode READ typedCode WRITE setTypedCode NOTIFY changed)
@@ -85,17 +86,12 @@ public:
         TimerScheduler& timers;
         const DeviceInfo& device;
         std::function<QCoro::Task<QString>()> libraryUuid;
-        // The core's public keys as JSON text (FfiService::getPublicKeys).
-        std::function<QCoro::Task<std::optional<QString>>()> publicKeys;
-        // ApiService::sendPairingCode.
+        // ApiService::sendPairingCode: the own core pairs with the offering installation and
+        // links it unconfirmed; {"id", "name", "check_code", ...}.
         std::function<QCoro::Task<nlohmann::ordered_json>(QString code, QString deviceName,
-                                                          QByteArray ed25519, QString baseUrl,
-                                                          QByteArray x25519)>
+                                                          QString baseUrl, QString offererName,
+                                                          QString libraryUuid)>
             sendPairingCode;
-        // The joining side's registration of the offering installation (the core's call).
-        std::function<QCoro::Task<std::int32_t>(std::string name, std::vector<std::uint8_t>,
-                                                std::vector<std::uint8_t>)>
-            registerLinked;
         std::function<QCoro::Task<bool>()> startDiscovery;
         std::function<QList<DiscoveredPeer>()> discovered;
         std::function<bool()> isAnnouncing;
@@ -127,8 +123,8 @@ public:
     Q_INVOKABLE void selectInstallation(int row);
     void setTypedCode(const QString& code);
     Q_INVOKABLE void pair();
-    // The check-code step: confirm links (joining) or confirms (offering); reject cancels
-    // (joining, nothing registered) or removes the device that used the offer (offering).
+    // The check-code step: confirm confirms the other installation here; reject removes it
+    // (the other side's entry goes away by itself). Confirm does nothing without a code.
     Q_INVOKABLE void confirmCheck();
     Q_INVOKABLE void rejectCheck();
     Q_INVOKABLE void cancelPairing();
@@ -164,6 +160,7 @@ public:
     QString checkCode() const;
     QString checkText() const;
     bool confirming() const { return confirming_; }
+    bool canConfirm() const { return checking() && !checkCode().isEmpty() && !confirming_; }
     InstallationListModel* installations() { return &installations_; }
     bool isLoadingPeers() const { return isLoadingPeers_; }
     QString typedCode() const { return typedCode_; }
@@ -176,13 +173,13 @@ signals:
     void changed();
 
 private:
-    // The device that used our offer, or the offering installation that answered our code.
+    // The device that used our offer, or the offering installation that answered our code, as
+    // linked (unconfirmed) here.
     struct CheckStep
     {
         QString name;
-        pairing_keys::PublicKeys keys;
         QString code;
-        std::int32_t deviceId = 0; // offering side only
+        std::int32_t deviceId = 0;
     };
 
     QString text(const char* key) const;
@@ -193,11 +190,9 @@ private:
     void armRefresh();
     QCoro::Task<void> watchOffer();
     QCoro::Task<void> ensureDiscovery();
-    QCoro::Task<pairing_keys::PublicKeys> ownKeys();
-    QCoro::Task<void> confirmJoin();
     // The core confirms or removes a linked device; the failure's text, empty when it worked.
     static QCoro::Task<QString> confirmOrRemove(bool confirm, std::int32_t id);
-    QCoro::Task<void> finishOffered(bool confirm);
+    QCoro::Task<void> finishCheck(bool confirm);
     QCoro::Task<void> toggleDiscovery(bool on);
     QCoro::Task<void> showSyncMenu(protocol::CoreLinkedDevice device);
     QCoro::Task<void> resetSync();
@@ -231,7 +226,6 @@ private:
     std::optional<CheckStep> offerCheck_;
     std::optional<CheckStep> joinCheck_;
     bool confirming_ = false;
-    pairing_keys::PublicKeys ownKeys_;
     QString typedCode_;
     int selected_ = -1;
     bool isAccepting_ = false;

@@ -30,14 +30,6 @@ QVariantMap deviceAction(const char* id, const char* labelKey, const char* icon,
             {QStringLiteral("tone"), QString::fromLatin1(tone)}};
 }
 
-pairing_keys::PublicKeys keysOf(const protocol::CoreLinkedDevice& device)
-{
-    return {QByteArray(reinterpret_cast<const char*>(device.ed25519PublicKey.data()),
-                       qsizetype(device.ed25519PublicKey.size())),
-            QByteArray(reinterpret_cast<const char*>(device.x25519PublicKey.data()),
-                       qsizetype(device.x25519PublicKey.size()))};
-}
-
 QString peersForLog(const QList<DiscoveredPeer>& peers)
 {
     QStringList parts;
@@ -83,14 +75,6 @@ QCoro::Task<void> DevicePairingController::loadDevices(bool silent)
         emit changed();
         co_return;
     }
-    const bool waiting = std::any_of(loaded->begin(), loaded->end(),
-                                     [](const auto& device) { return !device.confirmed; });
-    if (waiting && !ownKeys_.complete()) {
-        const auto keys = co_await ownKeys();
-        if (!self)
-            co_return;
-        ownKeys_ = keys;
-    }
     showDevices(std::move(*loaded));
     isLoading_ = false;
     emit changed();
@@ -116,7 +100,7 @@ void DevicePairingController::showDevices(std::vector<protocol::CoreLinkedDevice
                                                    device.pairedAt.value_or(std::string()))));
         row.confirmed = device.confirmed;
         if (!device.confirmed)
-            row.checkCode = pairing_keys::checkCode(ownKeys_, keysOf(device));
+            row.checkCode = QString::fromStdString(device.checkCode.value_or(std::string()));
         row.accessibleLabel = row.name + QStringLiteral(", ") +
                               (device.confirmed ? row.lastSynced : text("pairing_unconfirmed"));
         rows.append(std::move(row));
@@ -189,11 +173,15 @@ QCoro::Task<void> DevicePairingController::syncDevice(protocol::CoreLinkedDevice
     if (!self)
         co_return;
     const QList<DiscoveredPeer> peers = deps_.discovered();
-    const auto url = device_addresses::findPeerUrl(device, peers);
+    // Every installation announcing the device's key is a candidate: the core keeps the first
+    // that proves it.
+    QStringList urls = device_addresses::findPeerUrls(device, peers);
+    const std::optional<QString> url =
+        urls.isEmpty() ? std::nullopt : std::optional<QString>(urls.takeFirst());
     const QString name = QString::fromStdString(device.name);
     log(QStringLiteral("DevicePairing: sync device=\"%1\" peerUrl=%2 direction=%3 peers=%4")
             .arg(name, url.value_or(QStringLiteral("null")), direction, peersForLog(peers)));
-    co_await deps_.provider.triggerSync(device.id, direction, url);
+    co_await deps_.provider.triggerSync(device.id, direction, url, urls);
     if (!self)
         co_return;
     const auto& result = deps_.provider.lastResult();
@@ -270,8 +258,9 @@ QCoro::Task<void> DevicePairingController::askRemove(protocol::CoreLinkedDevice 
 
 void DevicePairingController::confirmDevice(int deviceId)
 {
+    // Only a device whose pairing settled a code can be confirmed: its card shows the code.
     const auto device = deviceById(deviceId);
-    if (device && !device->confirmed)
+    if (device && !device->confirmed && device->checkCode)
         runDetached(confirmListed(device->id));
 }
 

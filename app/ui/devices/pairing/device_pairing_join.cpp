@@ -1,6 +1,6 @@
 // The joining side of a pairing: the installations found on the local network, the typed code
-// sent to the one picked, the check code of both installations' keys, and the offering
-// installation registered once the user confirmed it.
+// the own core pairs with at the one picked, and the check code of the pairing, which the user
+// compares before the offering installation is confirmed here.
 
 #include "ui/devices/pairing/device_pairing_controller.h"
 
@@ -31,9 +31,11 @@ QString pairingFailureText(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-std::vector<std::uint8_t> byteVector(const QByteArray& bytes)
+QString answerText(const nlohmann::ordered_json& answer, const char* name)
 {
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    const auto it = answer.find(name);
+    return it != answer.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                 : QString();
 }
 
 } // namespace
@@ -118,28 +120,17 @@ QCoro::Task<void> DevicePairingController::acceptCode()
     emit changed();
 
     const QString deviceName = deps_.device.hostName();
-    const pairing_keys::PublicKeys own = co_await ownKeys();
-    if (!self)
-        co_return;
-    log(QStringLiteral("DevicePairing: acceptCode ed25519=%1B x25519=%2B device=%3")
-            .arg(own.ed25519.size())
-            .arg(own.x25519.size())
-            .arg(deviceName));
-    if (!own.complete()) {
-        // Sending empty keys would leave the other side with a device it can never sync with.
-        log(QStringLiteral("DevicePairing: WARNING - empty crypto keys, pairing will be "
-                           "incomplete"));
-        isAccepting_ = false;
-        emit changed();
-        errorSnack(text("pairing_keys_unavailable"));
-        co_return;
-    }
-
+    const QString name = peer.name.isEmpty() ? QStringLiteral("Unknown Device") : peer.name;
+    log(QStringLiteral("DevicePairing: acceptCode device=%1").arg(deviceName));
     std::optional<nlohmann::ordered_json> answer;
     QString failure;
     try {
+        QCoro::Task<QString> uuidTask = deps_.libraryUuid();
+        const QString uuid = co_await std::move(uuidTask);
+        if (!self)
+            co_return;
         QCoro::Task<nlohmann::ordered_json> request =
-            deps_.sendPairingCode(code, deviceName, own.ed25519, *baseUrl, own.x25519);
+            deps_.sendPairingCode(code, deviceName, *baseUrl, name, uuid);
         answer = co_await std::move(request);
     } catch (const std::exception& e) {
         failure = pairingFailureText(e);
@@ -148,61 +139,18 @@ QCoro::Task<void> DevicePairingController::acceptCode()
     if (!self)
         co_return;
     isAccepting_ = false;
-    if (!answer) {
+    const QString checkCode = answer ? answerText(*answer, "check_code") : QString();
+    std::optional<std::int32_t> deviceId;
+    if (answer && answer->contains("id") && (*answer)["id"].is_number_integer())
+        deviceId = (*answer)["id"].get<std::int32_t>();
+    if (!answer || checkCode.isEmpty() || !deviceId) {
+        // Without a code there is nothing the users could compare: no confirmation is offered.
         emit changed();
-        errorSnack(failure);
+        errorSnack(answer ? text("pairing_offerer_keys_missing") : failure);
         co_return;
     }
-    const auto theirs = pairing_keys::offererKeys(*answer);
-    if (!theirs) {
-        // The other side linked us, but we cannot link it back: say so, and keep the code and
-        // the selection so that nothing typed is lost.
-        log(QStringLiteral("DevicePairing: WARNING - offerer keys missing from pairing response"));
-        emit changed();
-        halfPaired(text("pairing_offerer_keys_missing"));
-        co_return;
-    }
-    joinCheck_ = CheckStep{peer.name.isEmpty() ? QStringLiteral("Unknown Device") : peer.name,
-                           *theirs, pairing_keys::checkCode(own, *theirs), 0};
+    joinCheck_ = CheckStep{name, checkCode, *deviceId};
     emit changed();
-}
-
-QCoro::Task<void> DevicePairingController::confirmJoin()
-{
-    if (!joinCheck_ || confirming_)
-        co_return;
-    QPointer self(this);
-    const CheckStep step = *joinCheck_;
-    confirming_ = true;
-    emit changed();
-    QString failure;
-    try {
-        QCoro::Task<std::int32_t> registration = deps_.registerLinked(
-            step.name.toStdString(), byteVector(step.keys.ed25519), byteVector(step.keys.x25519));
-        co_await std::move(registration);
-        log(QStringLiteral("DevicePairing: registered offerer \"%1\" as linked device")
-                .arg(step.name));
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-        log(QStringLiteral("DevicePairing: failed to register offerer: ") + failure);
-    }
-    if (!self)
-        co_return;
-    confirming_ = false;
-    if (!failure.isEmpty()) {
-        // Back to the code entry with the code and the selection kept.
-        joinCheck_.reset();
-        emit changed();
-        halfPaired(failure);
-        co_return;
-    }
-    typedCode_.clear();
-    joinCheck_.reset();
-    selected_ = -1;
-    installations_.select(-1);
-    setView(QStringLiteral("devices"));
-    deps_.snackBars.success(text("pairing_success"));
-    co_await loadDevices();
 }
 
 } // namespace vellumora

@@ -138,8 +138,8 @@ QCoro::Task<StartupResult> AppStartup::run()
         Identity identity; // 8.
         if (settings.networkDiscoveryEnabled() || settings.remoteReachableEnabled())
             identity = co_await initIdentity();
-        co_await startDiscovery(settings, result.serverPort, identity); // 9.
-        if (settings.remoteReachableEnabled())                          // 10.
+        co_await startDiscovery(settings, identity); // 9.
+        if (settings.remoteReachableEnabled())       // 10.
             co_await setUpRelay(result.serverPort);
     }
 
@@ -244,10 +244,30 @@ QCoro::Task<AppStartup::Identity> AppStartup::initIdentity()
     co_return identity;
 }
 
-QCoro::Task<void> AppStartup::startDiscovery(ThemeProvider& settings, int port, Identity identity)
+QCoro::Task<std::optional<int>> AppStartup::startCorePeerListener(int preferredPort)
+{
+    ApiService api(AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl), true);
+    co_return co_await api.startPeerListener(preferredPort);
+}
+
+QCoro::Task<void> AppStartup::keepCorePeerListenerForDevices(int preferredPort)
+{
+    ApiService api(AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl), true);
+    QCoro::Task<std::optional<int>> starting = api.startPeerListener(preferredPort, false);
+    co_await std::move(starting);
+}
+
+QCoro::Task<void> AppStartup::startDiscovery(ThemeProvider& settings, Identity identity)
 {
     if (!settings.networkDiscoveryEnabled()) {
         log("mDNS: Disabled by user preference");
+        // Linked devices still sync with this installation: the core keeps the listener for them.
+        try {
+            co_await options_.keepPeerListenerForDevices(
+                static_cast<int>(prefs_.getInt(QStringLiteral("peerListenerPort")).value_or(0)));
+        } catch (const std::exception& e) {
+            log("P2P: the peer listener could not be set up (non-blocking): " + errorText(e));
+        }
         co_return;
     }
     try {
@@ -256,15 +276,17 @@ QCoro::Task<void> AppStartup::startDiscovery(ThemeProvider& settings, int port, 
         // Other libraries reach this one on the core's peer listener (the local API answers this
         // machine only): it keeps the port it had last time when that port is free.
         const QString portKey = QStringLiteral("peerListenerPort");
-        ApiService api(AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl), true);
-        const std::optional<int> listener =
-            co_await api.startPeerListener(static_cast<int>(prefs_.getInt(portKey).value_or(0)));
+        const std::optional<int> listener = co_await options_.startPeerListener(
+            static_cast<int>(prefs_.getInt(portKey).value_or(0)));
         if (listener) {
             prefs_.setInt(portKey, *listener);
-            port = *listener;
+            co_await MdnsService::startAnnouncing(settings.libraryName(), *listener, identity.uuid,
+                                                  identity.signingKey, identity.agreementKey);
+        } else {
+            // Any other port is the local API, which answers this machine only: announcing it
+            // would send other libraries to a door that stays shut.
+            log("mDNS: The peer listener did not start; this library is not announced");
         }
-        co_await MdnsService::startAnnouncing(settings.libraryName(), port, identity.uuid,
-                                              identity.signingKey, identity.agreementKey);
         co_await MdnsService::startDiscovery();
     } catch (const std::exception& e) {
         log("mDNS: Init failed (non-blocking): " + errorText(e));

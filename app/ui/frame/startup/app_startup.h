@@ -70,6 +70,14 @@ public:
         // the saved order of the library page. None: nothing read.
         std::function<QCoro::Task<BookCatalogue>(SortBy, SortDir)> readCatalogue =
             &readCoreCatalogue;
+        // Starts the core's peer listener, on the port it had last time when that one is free;
+        // answers the port it listens on, none when it could not start.
+        std::function<QCoro::Task<std::optional<int>>(int preferredPort)> startPeerListener =
+            &startCorePeerListener;
+        // With discovery off: the core runs the peer listener only while a linked device or a
+        // pairing needs it, on the port it had last time.
+        std::function<QCoro::Task<void>(int preferredPort)> keepPeerListenerForDevices =
+            &keepCorePeerListenerForDevices;
     };
 
     AppStartup(PreferenceStore& prefs, Options options);
@@ -81,6 +89,8 @@ public:
     // The core's whole catalogue, decoded on the catalogue thread; the order by `by` / `dir` is
     // then made at once on a worker, for the library page's first load (CatalogueOrderAhead).
     static QCoro::Task<BookCatalogue> readCoreCatalogue(SortBy by, SortDir dir);
+    static QCoro::Task<std::optional<int>> startCorePeerListener(int preferredPort);
+    static QCoro::Task<void> keepCorePeerListenerForDevices(int preferredPort);
 
 private:
     QCoro::Task<void> loadSettings(ThemeProvider& settings);
@@ -93,7 +103,7 @@ private:
         std::optional<QString> agreementKey;
     };
     QCoro::Task<Identity> initIdentity();
-    QCoro::Task<void> startDiscovery(ThemeProvider& settings, int port, Identity identity);
+    QCoro::Task<void> startDiscovery(ThemeProvider& settings, Identity identity);
     QCoro::Task<void> setUpRelay(int port);
 
     PreferenceStore& prefs_;

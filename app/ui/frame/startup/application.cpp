@@ -5,6 +5,7 @@
 #include "ui/frame/app_root.h"
 #include "ui/frame/routing/deep_links.h"
 #include "ui/frame/startup/app_startup.h"
+#include "ui/frame/startup/library_import_probe.h"
 #include "ui/frame/startup/library_open_probe.h"
 #include "ui/frame/startup/library_scroll_probe.h"
 #include "utils/async/detached.h"
@@ -20,6 +21,10 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <memory>
 
@@ -86,6 +91,18 @@ QCoro::Task<void> start(std::unique_ptr<AppRoot>& root, DeepLinkReceiver* receiv
         QObject::connect(root.get(), &AppRoot::firstFrameDrawn, probe,
                          [probe] { probe->firstFrameDrawn(); });
     }
+    // For the import memory benchmark: the value names the book list file to import; the
+    // resident size is read VELLUMORA_LIBRARY_IMPORT_SETTLE_MS (60000 by default) after the
+    // library shows the books.
+    if (qEnvironmentVariableIsSet("VELLUMORA_LIBRARY_IMPORT_PROBE") && root->window()) {
+        const QByteArray settle = qgetenv("VELLUMORA_LIBRARY_IMPORT_SETTLE_MS");
+        auto* probe =
+            new LibraryImportProbe(*root->window(), root->state(), root->router(),
+                                   qEnvironmentVariable("VELLUMORA_LIBRARY_IMPORT_PROBE"),
+                                   settle.isEmpty() ? 60'000 : settle.toInt(), root.get());
+        QObject::connect(root.get(), &AppRoot::firstFrameDrawn, probe,
+                         [probe] { probe->firstFrameDrawn(); });
+    }
 #endif
     co_await root->start();
 }
@@ -94,6 +111,13 @@ QCoro::Task<void> start(std::unique_ptr<AppRoot>& root, DeepLinkReceiver* receiv
 
 int runApplication(int argc, char** argv)
 {
+#if defined(__GLIBC__)
+    // By default every thread that allocates may get an arena of its own (up to eight per
+    // processor), and what one frees stays in it: after an import the core's workers, the HTTP
+    // threads and the catalogue thread each kept tens of megabytes. A few shared arenas reuse
+    // that memory (8 MiB less a minute after a 100k-book import) at no cost measured in speed.
+    mallopt(M_ARENA_MAX, 4);
+#endif
     QElapsedTimer clock;
     clock.start();
     // A widgets application: the statistics' charts draw through Graphics View.

@@ -156,18 +156,17 @@ Page {
                         clip: true
                         MaterialIcon {
                             anchors.centerIn: parent
-                            visible: cover.status !== Image.Ready
+                            visible: cover.status !== CoverImage.Ready
                             name: "menu_book"
                             size: 32
                             color: "#9E9E9E"
                         }
-                        Image {
+                        CoverImage {
                             id: cover
+                            objectName: "borrowPreviewCover"
                             anchors.fill: parent
-                            source: screen.preview.coverUrl ?? ""
-                            fillMode: Image.PreserveAspectCrop
-                            asynchronous: true
-                            visible: status === Image.Ready
+                            coverUrl: screen.preview.coverUrl ?? ""
+                            fit: "cover"
                         }
                     }
                     ColumnLayout {

@@ -142,6 +142,33 @@ Dialog {
             }
         }
         RowLayout {
+            objectName: "loanDuration"
+            Layout.fillWidth: true
+            visible: !dialog.loading && dialog.count > 0 && dialog.controller !== null
+                     && dialog.controller.perBookDuration
+            spacing: 10
+            MaterialIcon { name: "timer"; size: 22; color: Theme.primary }
+            Label {
+                Layout.fillWidth: true
+                text: Texts.tr("loan_duration_this_loan", Texts.language)
+                textFormat: Text.PlainText
+                font: Theme.text.bodyMedium.font
+                color: Theme.onSurface
+                wrapMode: Text.Wrap
+            }
+            SpinBox {
+                objectName: "loanDurationDays"
+                from: 1
+                to: 365
+                editable: true
+                value: dialog.controller ? dialog.controller.durationDays : 21
+                onValueModified: dialog.controller.durationDays = value
+                textFromValue: (value, locale) => value + " "
+                               + Texts.tr("loan_duration_days_suffix", Texts.language)
+                valueFromText: (text, locale) => parseInt(text)
+            }
+        }
+        RowLayout {
             objectName: "noBorrowersFound"
             Layout.fillWidth: true
             visible: !dialog.loading && dialog.count === 0

@@ -1,5 +1,7 @@
 #include "ui/loans/lists/loan_dialog_controller.h"
 
+#include <algorithm>
+
 #include "data/repositories/contact_repository.h"
 #include "rules/peer_status.h"
 #include "services/bridge/ffi_service_policy.h"
@@ -68,8 +70,8 @@ template <class T> QCoro::Task<T> startedRead(std::function<QCoro::Task<T>()> st
 } // namespace
 
 LoanDialogController::LoanDialogController(ContactRepository& contacts, PeerList peers,
-                                           QObject* parent)
-    : QObject(parent), contacts_(contacts), peers_(std::move(peers)),
+                                           LoanTerms terms, QObject* parent)
+    : QObject(parent), contacts_(contacts), peers_(std::move(peers)), terms_(std::move(terms)),
       rows_(new PersonListModel(this))
 {
     runDetached(load());
@@ -121,9 +123,25 @@ LoanDialogController::loadRecipients(ContactRepository& contacts, PeerList peers
 QCoro::Task<void> LoanDialogController::load()
 {
     QPointer self(this);
+    std::optional<protocol::CoreLoanSettings> settings;
+    if (terms_) {
+        try {
+            QCoro::Task<protocol::CoreLoanSettings> reading = startedRead(terms_);
+            settings = co_await std::move(reading);
+        } catch (...) {
+            qDebug().noquote() << "Error loading loan settings: " +
+                                      errorText(std::current_exception());
+        }
+    }
+    if (!self)
+        co_return;
     QList<BookLendRecipient> found = co_await loadRecipients(contacts_, peers_);
     if (!self)
         co_return;
+    if (settings) {
+        durationDays_ = std::clamp(settings->defaultLoanDurationDays, 1, 365);
+        perBookDuration_ = settings->perBookDurationEnabled;
+    }
     recipients_ = std::move(found);
     rows_->setRows(rowsOf(recipients_));
     loading_ = false;
@@ -135,6 +153,15 @@ void LoanDialogController::select(int index)
     if (loading_ || index < 0 || index >= recipients_.size() || index == selected_)
         return;
     selected_ = index;
+    emit changed();
+}
+
+void LoanDialogController::setDurationDays(int days)
+{
+    days = std::clamp(days, 1, 365);
+    if (!perBookDuration_ || days == durationDays_)
+        return;
+    durationDays_ = days;
     emit changed();
 }
 

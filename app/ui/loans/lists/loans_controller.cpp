@@ -459,6 +459,13 @@ QVariantMap LoansController::hubRow(const protocol::CoreHubBorrowRequest& reques
     return row;
 }
 
+bool LoansController::hubListed(bool received) const
+{
+    if (!hub_ || !hub_->config())
+        return false;
+    return received ? !hub_->incomingHubRequests().empty() : !hub_->outgoingHubRequests().empty();
+}
+
 void LoansController::rebuildRequests()
 {
     const QDateTime now = deps_.now();

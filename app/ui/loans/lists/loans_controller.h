@@ -54,7 +54,8 @@ class LoansController : public QObject
     Q_PROPERTY(QStringList requestTabKeys READ requestTabKeys NOTIFY requestsChanged)
     Q_PROPERTY(QStringList requestTabLabels READ requestTabLabels NOTIFY requestsChanged)
     Q_PROPERTY(int requestIndex READ requestIndex NOTIFY requestsChanged)
-    // The cleaning button of each direction: shown while the server lists requests of it.
+    // The cleaning button of each direction: shown while the server lists peer requests of it or
+    // the hub lists requests of it (the cleaning covers both kinds).
     Q_PROPERTY(bool canCleanReceived READ canCleanReceived NOTIFY requestsChanged)
     Q_PROPERTY(bool canCleanSent READ canCleanSent NOTIFY requestsChanged)
     // A fetch the user asked for runs; `hasLoaded`: one fetch ended.
@@ -118,8 +119,8 @@ public:
     {
         return int(std::max<qsizetype>(0, requestTabs_.indexOf(currentRequestTab_)));
     }
-    bool canCleanReceived() const { return !incoming_.empty(); }
-    bool canCleanSent() const { return !outgoing_.empty(); }
+    bool canCleanReceived() const { return !incoming_.empty() || hubListed(true); }
+    bool canCleanSent() const { return !outgoing_.empty() || hubListed(false); }
     bool isLoading() const { return loadingRuns_ > 0; }
     bool hasLoaded() const { return hasLoaded_; }
     bool refreshing() const { return pulledRuns_ > 0; }
@@ -243,6 +244,8 @@ private:
         QCoro::Task<std::int64_t> (FfiService::*remove)();
     };
     QCoro::Task<void> clean(Cleaning cleaning);
+    // The hub lists requests of this direction for this library.
+    bool hubListed(bool received) const;
 
     Deps deps_;
     QPointer<HubDirectoryProvider> hub_;

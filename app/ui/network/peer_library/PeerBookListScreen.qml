@@ -65,7 +65,10 @@ Page {
         }
         PlainLabel {
             Layout.fillWidth: true
-            text: Texts.tr("peer_offline_library_unavailable", Texts.language)
+            objectName: "peerLibraryOfflineReason"
+            text: screen.controller !== null && screen.controller.offlineReason === "not_kept"
+                  ? Texts.tr("peer_offline_catalogue_not_kept", Texts.language)
+                  : Texts.tr("peer_offline_library_unavailable", Texts.language)
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             lineHeight: 1.4

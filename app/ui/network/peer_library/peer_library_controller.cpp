@@ -211,6 +211,11 @@ QString PeerLibraryController::bodyState() const
     return QStringLiteral("content");
 }
 
+QString PeerLibraryController::offlineReason() const
+{
+    return session_->catalogueNotKept() ? QStringLiteral("not_kept") : QString();
+}
+
 QString PeerLibraryController::listState() const
 {
     if (model_.count() > 0)

@@ -52,6 +52,9 @@ class PeerLibraryController : public QObject
     Q_PROPERTY(bool syncBusy READ syncBusy NOTIFY changed)
     // "loading", "offline" (the library cannot be shown at all) or "content".
     Q_PROPERTY(QString bodyState READ bodyState NOTIFY changed)
+    // Why the offline view has nothing to show: "not_kept" when the library does not let its
+    // catalogue be kept, else "".
+    Q_PROPERTY(QString offlineReason READ offlineReason NOTIFY changed)
     // Under the bars: "books", "connecting" (through the relay, nothing yet) or "empty".
     Q_PROPERTY(QString listState READ listState NOTIFY changed)
     Q_PROPERTY(bool isOnline READ isOnline NOTIFY changed)
@@ -152,6 +155,7 @@ public:
     bool canBorrowBooks() const;
     bool syncBusy() const;
     QString bodyState() const;
+    QString offlineReason() const;
     QString listState() const;
     bool isOnline() const { return session_->isOnline(); }
     QVariantMap staleness() const;

@@ -203,19 +203,32 @@ Item {
                 border.width: 2
                 border.color: Qt.rgba(1, 1, 1, 0.5)
                 clip: true
+                // The mascot is our own picture; the image service's comes through the cover
+                // loader.
                 Image {
                     id: picture
                     objectName: "avatarPicture"
                     anchors.fill: parent
                     anchors.margins: 2
-                    source: bar.controller.avatarUrl
+                    source: bar.controller.avatarIsMascot ? bar.controller.avatarUrl : ""
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                     visible: status === Image.Ready
                 }
+                CoverImage {
+                    id: servicePicture
+                    objectName: "avatarServicePicture"
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    coverUrl: bar.controller.avatarIsMascot ? "" : bar.controller.avatarUrl
+                    radius: width / 2
+                    fit: "cover"
+                    visible: !bar.controller.avatarIsMascot
+                }
                 MaterialIcon {
                     anchors.centerIn: parent
                     visible: picture.status !== Image.Ready
+                             && servicePicture.status !== CoverImage.Ready
                     name: bar.controller.avatarIsMascot ? "face" : "person"
                     size: 22
                     color: bar.controller.avatarIsMascot ? "#7c4a03" : "#9e9e9e"

@@ -3,29 +3,45 @@
 // installation that answered a pairing, running a sync with a linked device, and starting the
 // device listener that other installations reach.
 //
-//   GET    /api/devices           → {"devices": [{"id", "name", "ed25519_public_key",
-//          "x25519_public_key" (hex), "confirmed", "check_code", "last_synced_at", "paired_at"}]}
+//   GET    /api/devices[?purpose=clone] → {"devices": [{"id", "name", "ed25519_public_key",
+//          "x25519_public_key" (hex), "confirmed", "check_code", "last_synced_at", "paired_at"}]}:
+//          the linked devices, or the installations paired for a copy of this library
 //   POST   /api/devices/pairing/offer {"device_name"} → {"code", "expires_at"}
-//   POST   /api/devices/<id>/confirm  → {"id", "confirmed": true}
+//   POST   /api/devices/<id>/confirm  → {"id", "confirmed": true}; 409 while the device has no
+//          check code
+//   DELETE /api/devices/<id>      → {"id", "removed": true}
+//   POST   /api/devices/pair/join {"peer_url", "code", "device_name"?, "name"?, "library_uuid"?}
+//          → {"id", "name", "check_code", "offerer_ed25519", "offerer_x25519"}: pairs with the
+//          offering installation at peer_url (devices/pairing_join.h) and links it unconfirmed
 //   POST   /api/devices/register  {"name", "ed25519_public_key", "x25519_public_key"} → 201
-//   POST   /api/devices/sync/<id> {"peer_url"?, "direction"} →
-//          {"sent_count", "received_count", "pending_review_count"}
-//   GET    /api/devices/listener  → {"running", "address", "port"}
-//   POST   /api/devices/listener  {"address"?, "port"?} → {"running", "address", "port"}
-//   DELETE /api/devices/listener
+//          {"id", "name", "confirmed": false}: a device named by its keys alone is linked
+//          unconfirmed and without a check code, so no sync ever runs with it
+//   POST   /api/devices/sync/<id> {"peer_url"?, "peer_urls"?, "direction"} →
+//          {"sent_count", "received_count", "pending_review_count"}: the addresses given
+//          ("peer_url" first) are tried in order, then the one the device last proved itself at
+//   GET    /api/devices/listener  → {"running", "address", "port", "needed_by"} (reconciled first)
+//   POST   /api/devices/listener  {"address"?, "port"?, "discovery"?} → the same: discovery on
+//          (or off with "discovery": false); the listener runs on that address and port while
+//          discovery, a confirmed linked device or a pairing needs it
+//          (devices/peer_listener_demand.h)
+//   DELETE /api/devices/listener  discovery off: the listener stops unless something else needs it
 
-#include "base/pairing_check_code.h"
 #include "core/base/json_reply.h"
 #include "core/core_context.h"
 #include "core/crypto/sodium_support.h"
 #include "core/devices/device_key_json.h"
-#include "core/devices/device_peer_server.h"
 #include "core/devices/device_sync_client.h"
 #include "core/devices/linked_device_repository.h"
+#include "core/devices/pairing_join.h"
 #include "core/devices/pairing_offers.h"
+#include "core/devices/pairing_protocol.h"
+#include "core/devices/peer_listener_demand.h"
 #include "core/devices/sync_signature.h"
+#include "core/http/request_body.h"
 #include "core/http/route_table.h"
 #include "core/store/sql/text_limits.h"
+
+#include <iostream>
 
 using namespace vellumora::core;
 using http::replyError;
@@ -34,16 +50,28 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// The addresses one sync may try: a few installations on one network announcing one key.
+constexpr std::size_t kMaxSyncAddresses = 16;
+
 // All interfaces: the listener is there for the other installations on the network.
 constexpr const char* kDefaultListenerAddress = "0.0.0.0";
 
-Json listenerState()
+Json listenerState(const devices::PeerListenerDemand::State& state)
 {
-    auto& listener = devices::DevicePeerServer::instance();
-    const auto port = listener.port();
-    return Json{{"running", port.has_value()},
-                {"address", port ? Json(*listener.address()) : Json(nullptr)},
-                {"port", port ? Json(*port) : Json(nullptr)}};
+    return Json{{"running", state.running},
+                {"address", state.running ? Json(state.address) : Json(nullptr)},
+                {"port", state.running ? Json(state.port) : Json(nullptr)},
+                {"needed_by", state.neededBy}};
+}
+
+// An offer made, a device confirmed or removed: the listener runs while something needs it.
+void reconcileListener()
+{
+    try {
+        devices::PeerListenerDemand::instance().reconcile();
+    } catch (const CoreError& e) {
+        std::clog << "Device listener: " << e.what() << std::endl;
+    }
 }
 
 std::string linkedDeviceKeyHex(const vellumora::protocol::Bytes& key)
@@ -51,25 +79,25 @@ std::string linkedDeviceKeyHex(const vellumora::protocol::Bytes& key)
     return crypto::toHex(key.data(), key.size());
 }
 
-void listLinkedDevices(const httplib::Request&, httplib::Response& response)
+void listLinkedDevices(const httplib::Request& request, httplib::Response& response)
 {
+    const auto purpose = request.has_param("purpose")
+                             ? devices::purposeFromText(request.get_param_value("purpose"))
+                             : devices::PairingPurpose::link;
+    if (!purpose)
+        return replyError(response, 400, "\"purpose\" must be \"link\" or \"clone\"");
     const auto installation = devices::LocalInstallation::current();
     devices::LinkedDeviceRepository repository(*installation.database);
     repository.dropExpired();
     Json list = Json::array();
-    for (const auto& device : repository.list()) {
-        const auto code = installation.keys
-                              ? vellumora::base::pairingCheckCode(
-                                    installation.keys->ed25519(), installation.keys->x25519(),
-                                    device.ed25519PublicKey, device.x25519PublicKey)
-                              : std::string();
+    for (const auto& device : repository.list({}, *purpose)) {
         list.push_back(Json{
             {"id", device.id},
             {"name", device.name},
             {"ed25519_public_key", linkedDeviceKeyHex(device.ed25519PublicKey)},
             {"x25519_public_key", linkedDeviceKeyHex(device.x25519PublicKey)},
             {"confirmed", device.confirmed},
-            {"check_code", code.empty() ? Json(nullptr) : Json(code)},
+            {"check_code", device.checkCode ? Json(*device.checkCode) : Json(nullptr)},
             {"last_synced_at", device.lastSyncedAt ? Json(*device.lastSyncedAt) : Json(nullptr)},
             {"paired_at", device.pairedAt ? Json(*device.pairedAt) : Json(nullptr)}});
     }
@@ -93,6 +121,7 @@ void offerDevicePairing(const httplib::Request& request, httplib::Response& resp
     const auto offer = devices::PairingOffers(*installation.database)
                            .create(body["device_name"].get<std::string>(), identity->libraryUuid,
                                    devices::SyncSignature::unixNow());
+    reconcileListener();
     replyJson(response, 200, Json{{"code", offer.code}, {"expires_at", offer.expiresAt}});
 }
 
@@ -100,12 +129,33 @@ void confirmLinkedDevice(const httplib::Request& request, httplib::Response& res
 {
     const auto id = std::stoll(request.matches[1].str());
     const auto installation = devices::LocalInstallation::current();
-    if (id > std::numeric_limits<std::int32_t>::max() ||
-        !devices::LinkedDeviceRepository(*installation.database)
-             .confirm(static_cast<std::int32_t>(id)))
+    using Confirmation = devices::LinkedDeviceRepository::Confirmation;
+    const auto outcome = id > std::numeric_limits<std::int32_t>::max()
+                             ? Confirmation::notFound
+                             : devices::LinkedDeviceRepository(*installation.database)
+                                   .confirm(static_cast<std::int32_t>(id));
+    if (outcome == Confirmation::notFound)
         return replyError(response, 404,
                           "Linked device " + request.matches[1].str() + " not found");
+    if (outcome == Confirmation::noCheckCode)
+        return replyError(response, 409,
+                          "Linked device " + request.matches[1].str() +
+                              " has no check code to compare: pair it again");
+    reconcileListener();
     replyJson(response, 200, Json{{"id", id}, {"confirmed", true}});
+}
+
+void removeLinkedDevice(const httplib::Request& request, httplib::Response& response)
+{
+    const auto id = std::stoll(request.matches[1].str());
+    const auto installation = devices::LocalInstallation::current();
+    if (id > std::numeric_limits<std::int32_t>::max() ||
+        !devices::LinkedDeviceRepository(*installation.database)
+             .remove(static_cast<std::int32_t>(id)))
+        return replyError(response, 404,
+                          "Linked device " + request.matches[1].str() + " not found");
+    reconcileListener();
+    replyJson(response, 200, Json{{"id", id}, {"removed", true}});
 }
 
 void registerDevice(const httplib::Request& request, httplib::Response& response)
@@ -127,7 +177,44 @@ void registerDevice(const httplib::Request& request, httplib::Response& response
     const auto name = body["name"].get<std::string>();
     const auto id =
         devices::LinkedDeviceRepository(*installation.database).link(name, *ed25519, *x25519);
-    replyJson(response, 201, Json{{"id", id}, {"name", name}});
+    replyJson(response, 201, Json{{"id", id}, {"name", name}, {"confirmed", false}});
+}
+
+void joinPairing(const httplib::Request& request, httplib::Response& response)
+{
+    http::answer(response, [&] {
+        const auto body = http::RequestBody::parse(request);
+        const auto peerUrl = body.requiredText("peer_url");
+        const auto code = body.requiredText("code");
+        const auto deviceName = body.text("device_name").value_or("Unknown Device");
+        const auto name = body.text("name");
+        for (const auto& [key, text] :
+             {std::pair{"code", code}, {"device_name", deviceName}, {"name", name.value_or("")}})
+            store::TextLimits::check(key, text);
+        auto& context = CoreContext::instance();
+        // Pairing answers with our keys: make sure they exist.
+        if (!context.identity()) {
+            const auto uuid = body.text("library_uuid");
+            if (!uuid || uuid->empty())
+                throw http::HttpFailure::conflict("This library has no identity yet: give "
+                                                  "\"library_uuid\" or call initIdentityFfi");
+            bool created = false;
+            context.initIdentity(*uuid, created);
+        }
+        try {
+            const auto joined = devices::PairingJoin(devices::LocalInstallation::current())
+                                    .join(peerUrl, code, deviceName, name);
+            replyJson(response, 200,
+                      Json{{"id", joined.id},
+                           {"name", joined.name},
+                           {"check_code", joined.checkCode},
+                           {"offerer_ed25519", devices::keyToJson(joined.ed25519)},
+                           {"offerer_x25519", devices::keyToJson(joined.x25519)},
+                           {"purpose", devices::purposeText(joined.purpose)}});
+        } catch (const devices::PairingError& e) {
+            replyError(response, e.status(), e.what());
+        }
+    });
 }
 
 void syncDevice(const httplib::Request& request, httplib::Response& response)
@@ -135,11 +222,22 @@ void syncDevice(const httplib::Request& request, httplib::Response& response)
     const auto body = nlohmann::json::parse(request.body, nullptr, false);
     if (!body.is_object() || !body.contains("direction") || !body["direction"].is_string())
         return replyError(response, 400, "\"direction\" must be \"push\", \"pull\" or \"both\"");
-    std::optional<std::string> peerUrl;
+    std::vector<std::string> peerUrls;
     if (body.contains("peer_url") && !body["peer_url"].is_null()) {
         if (!body["peer_url"].is_string())
             return replyError(response, 400, "\"peer_url\" must be a text");
-        peerUrl = body["peer_url"].get<std::string>();
+        peerUrls.push_back(body["peer_url"].get<std::string>());
+    }
+    if (body.contains("peer_urls") && !body["peer_urls"].is_null()) {
+        if (!body["peer_urls"].is_array() || body["peer_urls"].size() > kMaxSyncAddresses)
+            return replyError(response, 400,
+                              "\"peer_urls\" must be a list of at most " +
+                                  std::to_string(kMaxSyncAddresses) + " texts");
+        for (const auto& url : body["peer_urls"]) {
+            if (!url.is_string())
+                return replyError(response, 400, "\"peer_urls\" must be a list of texts");
+            peerUrls.push_back(url.get<std::string>());
+        }
     }
     const auto deviceId = std::stoll(request.matches[1].str());
     if (deviceId > std::numeric_limits<std::int32_t>::max())
@@ -148,7 +246,7 @@ void syncDevice(const httplib::Request& request, httplib::Response& response)
     try {
         devices::DeviceSyncClient client(devices::LocalInstallation::current());
         const auto result = client.sync(static_cast<std::int32_t>(deviceId),
-                                        body["direction"].get<std::string>(), peerUrl);
+                                        body["direction"].get<std::string>(), peerUrls);
         replyJson(response, 200,
                   Json{{"sent_count", result.sentCount},
                        {"received_count", result.receivedCount},
@@ -177,8 +275,15 @@ void startListener(const httplib::Request& request, httplib::Response& response)
             return replyError(response, 400, "\"port\" must be a number from 0 to 65535");
         port = body["port"].get<std::uint16_t>();
     }
-    devices::DevicePeerServer::instance().start(address, port);
-    replyJson(response, 200, listenerState());
+    bool discovery = true;
+    if (body.contains("discovery") && !body["discovery"].is_null()) {
+        if (!body["discovery"].is_boolean())
+            return replyError(response, 400, "\"discovery\" must be true or false");
+        discovery = body["discovery"].get<bool>();
+    }
+    replyJson(response, 200,
+              listenerState(
+                  devices::PeerListenerDemand::instance().setDiscovery(discovery, address, port)));
 }
 
 } // namespace
@@ -188,14 +293,18 @@ VL_HTTP_ROUTES(devices)
     routes.get("/api/devices", listLinkedDevices);
     routes.post("/api/devices/pairing/offer", offerDevicePairing);
     routes.post(R"(/api/devices/(\d{1,10})/confirm)", confirmLinkedDevice);
+    routes.del(R"(/api/devices/(\d{1,10}))", removeLinkedDevice);
     routes.post("/api/devices/register", registerDevice);
+    routes.post("/api/devices/pair/join", joinPairing);
     routes.post(R"(/api/devices/sync/(\d{1,10}))", syncDevice);
     routes.get("/api/devices/listener", [](const httplib::Request&, httplib::Response& response) {
-        replyJson(response, 200, listenerState());
+        // What runs for what is needed now.
+        replyJson(response, 200,
+                  listenerState(devices::PeerListenerDemand::instance().reconcile()));
     });
     routes.post("/api/devices/listener", startListener);
     routes.del("/api/devices/listener", [](const httplib::Request&, httplib::Response& response) {
-        devices::DevicePeerServer::instance().stop();
-        replyJson(response, 200, listenerState());
+        replyJson(response, 200,
+                  listenerState(devices::PeerListenerDemand::instance().setDiscovery(false)));
     });
 }

@@ -3,10 +3,17 @@
 //   POST /api/peers/proxy_search            {"peer_url", "query", "page"?, "limit"?}: brings the
 //                                           stored copy of that active peer's catalogue up to
 //                                           date (changes only when it can) and answers
-//                                           {"books", "total"} from it, filtered and paged
+//                                           {"books", "total"} from it, filtered and paged; a peer
+//                                           that does not let its catalogue be kept is searched
+//                                           in what was read, stored nowhere, and the answer
+//                                           says "caching_allowed": false
 //   POST /api/peers/cached_books_by_url     {"url"}: the stored copy {"books", "last_synced"}
-//                                           ("relay://" + mailbox for a peer reached by relay)
-//   POST /api/peers/<id>/cache_books        {"books"}: stores these books as the peer's copy
+//                                           ("relay://" + mailbox for a peer reached by relay);
+//                                           no books and "caching_allowed": false for a peer
+//                                           that does not let its catalogue be kept
+//   POST /api/peers/<id>/cache_books        {"books", "caching_allowed"?}: stores these books as
+//                                           the peer's copy, unless the peer does not allow it
+//                                           (said here, or known from before)
 //   POST /api/peers/cleanup_stale_cache     drops copies of peers gone or not refreshed lately
 //   POST /api/peers/relay/library_request   {"peer_id", "request_type", "cursor"?, "limit"?}:
 //                                           asks the peer through the relay and answers its
@@ -87,28 +94,38 @@ void proxySearch(const httplib::Request& request, httplib::Response& response)
         if ((page && *page < 0) || (limit && (*limit < 1 || *limit > kMaxPageSize)))
             throw HttpFailure::badRequest("\"page\" must be 0 or more and \"limit\" 1 to 500");
         const auto installation = devices::LocalInstallation::current();
-        peers::PeerExchange(installation).pullCatalogue(peer);
+        const auto pulled = peers::PeerExchange(installation).pullCatalogueOrRead(peer);
         Json books = Json::array();
         std::int64_t total = 0;
         const auto first = page && limit ? *page * *limit : 0;
         const bool textCheck = rawTextCheckable(query);
-        peers::PeerCatalogStore(*installation.database)
-            .forEachBookText(peer.id, [&](std::string_view text) {
-                // A book whose whole text (without escapes) does not hold the query holds it in
-                // none of its fields; only the others are read.
-                if (textCheck && text.find('\\') == std::string_view::npos &&
-                    store::foldCase(text).find(query) == std::string::npos)
-                    return;
-                auto book = Json::parse(text, nullptr, false);
-                if (!matches(book, query))
-                    return;
-                if (total++ < first || (limit && static_cast<std::int64_t>(books.size()) >= *limit))
-                    return;
-                books.push_back(std::move(book));
-            });
+        const auto eachBook = [&](const std::function<void(std::string_view)>& visit) {
+            // A peer that does not let its catalogue be kept is searched in what was just read.
+            if (pulled.unstored) {
+                for (const auto& book : *pulled.unstored)
+                    visit(book.json);
+                return;
+            }
+            peers::PeerCatalogStore(*installation.database).forEachBookText(peer.id, visit);
+        };
+        eachBook([&](std::string_view text) {
+            // A book whose whole text (without escapes) does not hold the query holds it in
+            // none of its fields; only the others are read.
+            if (textCheck && text.find('\\') == std::string_view::npos &&
+                store::foldCase(text).find(query) == std::string::npos)
+                return;
+            auto book = Json::parse(text, nullptr, false);
+            if (!matches(book, query))
+                return;
+            if (total++ < first || (limit && static_cast<std::int64_t>(books.size()) >= *limit))
+                return;
+            books.push_back(std::move(book));
+        });
         Json out{{"books", std::move(books)}, {"total", total}};
         if (page)
             out["page"] = *page;
+        if (pulled.unstored)
+            out["caching_allowed"] = false;
         replyJson(response, 200, out);
     });
 }
@@ -119,6 +136,14 @@ void cachedBooks(const httplib::Request& request, httplib::Response& response)
         const auto body = http::RequestBody::parse(request);
         const auto peer = activePeerAt(body.requiredText("url"));
         const peers::PeerCatalogStore copies(*CoreContext::instance().database());
+        // Nothing is kept of a peer that does not allow it: the answer says why there is nothing.
+        if (copies.cachingAllowed(peer.id) == false) {
+            replyJson(response, 200,
+                      Json{{"books", Json::array()},
+                           {"last_synced", nullptr},
+                           {"caching_allowed", false}});
+            return;
+        }
         // The stored texts go out as they are: a copy of 100k books is not parsed and written
         // again for each page that opens.
         std::string text = "{\"books\":" + copies.booksListText(peer.id);
@@ -140,9 +165,17 @@ void cacheBooks(const httplib::Request& request, httplib::Response& response)
         if (!list)
             throw HttpFailure::badRequest("\"books\" must be a list");
         const std::vector<Json> books(list->begin(), list->end());
-        peers::PeerCatalogStore(*CoreContext::instance().database())
-            .receiveFullCopy(peerId, books, std::nullopt);
-        replyJson(response, 200, Json{{"success", true}, {"cached", books.size()}});
+        const bool allowed = body.flag("caching_allowed").value_or(true);
+        peers::PeerCatalogStore copies(*CoreContext::instance().database());
+        // What the peer said about keeping its catalogue, when the application read it there.
+        if (!allowed)
+            copies.setCachingAllowed(peerId, false);
+        copies.receiveFullCopy(peerId, books, std::nullopt);
+        const bool kept = copies.cachingAllowed(peerId).value_or(true);
+        replyJson(response, 200,
+                  Json{{"success", true},
+                       {"cached", kept ? books.size() : 0},
+                       {"caching_allowed", kept}});
     });
 }
 

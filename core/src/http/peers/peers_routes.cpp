@@ -3,9 +3,11 @@
 //   GET    /api/peers                          {"data": [peer record]}
 //   POST   /api/peers/connect                  saves a peer the user connected to (or updates
 //                                              the one with the same key or library UUID under
-//                                              the pinning rules of peers/peer_pinning.h); 409
-//                                              {"error": "peer_key_changed", "peer_id"} when a
-//                                              saved library has the UUID with another key
+//                                              the pinning rules of peers/peer_pinning.h: only
+//                                              once it signed a fresh challenge of ours, else 409
+//                                              and nothing changes); 409 {"error":
+//                                              "peer_key_changed", "peer_id"} when a saved
+//                                              library has the UUID with another key
 //   PUT    /api/peers/<id>/status              {"status"}; "active" accepts a pending request
 //   PUT    /api/peers/<id>/url                 {"url", "library_uuid"?}; a new address or UUID
 //                                              only after the identity challenge (403 otherwise)
@@ -146,7 +148,8 @@ void connectPeer(const httplib::Request& request, httplib::Response& response)
             if (const auto known =
                     store.findByIdentity(offer.ed25519PublicKey, offer.libraryUuid)) {
                 id = known->id;
-                store.reconnect(id, peers::reconnection(*known, peer, peers::networkChallenge()));
+                store.reconnect(id, peers::reconnection(*known, peer, store.relayWriteToken(id),
+                                                        peers::networkChallenge()));
                 status = 200;
             } else {
                 id = store.add(peer);

@@ -2,6 +2,7 @@
 
 #include "core/store/sql/record_errors.h"
 #include "core/store/sql/sql_values.h"
+#include "core/store/sql/text_limits.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -92,6 +93,12 @@ void requireBookOfCopy(SQLite::Database& db, std::int32_t bookId)
 
 void checkFields(const BookCopy& copy)
 {
+    TextLimits::check("status", copy.status);
+    TextLimits::check("acquisition_date", copy.acquisitionDate);
+    TextLimits::check("notes", copy.notes);
+    TextLimits::check("lender_display_name", copy.lenderDisplayName);
+    TextLimits::check("borrow_due_date", copy.borrowDueDate);
+    TextLimits::check("borrow_source", copy.borrowSource);
     if (copy.status.find_first_not_of(" \t\r\n") == std::string::npos)
         throw CoreError("status must not be empty");
 }

@@ -1,6 +1,7 @@
 #include "core/store/books/note_repository.h"
 
 #include "core/store/sql/sql_values.h"
+#include "core/store/sql/text_limits.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -52,6 +53,7 @@ std::vector<CoreBookNote> NoteRepository::listForBook(std::int32_t bookId) const
 std::optional<CoreBookNote> NoteRepository::create(std::int32_t bookId, const std::string& content,
                                                    std::optional<std::int32_t> page)
 {
+    TextLimits::check("content", content);
     return db_.write([&](SQLite::Database& db) -> std::optional<CoreBookNote> {
         SQLite::Statement book(db, "SELECT 1 FROM books WHERE id = ?");
         book.bind(1, bookId);
@@ -71,6 +73,7 @@ std::optional<CoreBookNote> NoteRepository::create(std::int32_t bookId, const st
 std::optional<CoreBookNote> NoteRepository::update(std::int32_t noteId, const std::string& content,
                                                    std::optional<std::int32_t> page)
 {
+    TextLimits::check("content", content);
     return db_.write([&](SQLite::Database& db) -> std::optional<CoreBookNote> {
         SQLite::Statement update(
             db, "UPDATE book_notes SET content = ?1, page = ?2, updated_at = ?3 WHERE id = ?4");

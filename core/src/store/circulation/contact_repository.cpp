@@ -5,6 +5,7 @@
 #include "core/store/sql/record_errors.h"
 #include "core/store/sql/sql_text.h"
 #include "core/store/sql/sql_values.h"
+#include "core/store/sql/text_limits.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -64,6 +65,7 @@ void bindFields(SQLite::Statement& s, const CoreContact& c)
 
 void validate(const CoreContact& c)
 {
+    TextLimits::checkRecord(c);
     if (c.contactType != "borrower" && c.contactType != "library")
         throw CoreError("A contact's type is \"borrower\" or \"library\", not \"" + c.contactType +
                         "\"");

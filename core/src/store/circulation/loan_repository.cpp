@@ -3,6 +3,7 @@
 #include "core/store/sql/record_errors.h"
 #include "core/store/sql/sql_text.h"
 #include "core/store/sql/sql_values.h"
+#include "core/store/sql/text_limits.h"
 #include "core/store/statistics/calendar_day.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -104,6 +105,9 @@ CoreLoan LoanRepository::get(std::int32_t id) const
 
 CoreLoan LoanRepository::create(const NewLoan& loan)
 {
+    TextLimits::check("loan_date", loan.loanDate);
+    TextLimits::check("due_date", loan.dueDate);
+    TextLimits::check("notes", loan.notes);
     if (!isCalendarDay(loan.loanDate))
         throw CoreError("The loan date must be a day written YYYY-MM-DD, not \"" + loan.loanDate +
                         "\"");
@@ -151,6 +155,7 @@ CoreLoan LoanRepository::create(const NewLoan& loan)
 
 CoreLoan LoanRepository::markReturned(std::int32_t id, const std::string& returnDay)
 {
+    TextLimits::check("return_date", returnDay);
     if (!isCalendarDay(returnDay))
         throw CoreError("The return date must be a day written YYYY-MM-DD");
     return db_.write([&](SQLite::Database& db) {

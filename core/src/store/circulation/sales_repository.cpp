@@ -1,6 +1,7 @@
 #include "core/store/circulation/sales_repository.h"
 
 #include "core/store/sql/sql_values.h"
+#include "core/store/sql/text_limits.h"
 #include "core/store/statistics/calendar_day.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -35,6 +36,8 @@ SaleRecord SalesRepository::record(std::int64_t copyId, double salePrice,
                                    std::optional<std::string> notes,
                                    std::optional<std::string> saleDay)
 {
+    TextLimits::check("notes", notes);
+    TextLimits::check("sale_date", saleDay);
     return db_.write([&](SQLite::Database& db) {
         SQLite::Statement copy(db, "SELECT status, book_id FROM copies WHERE id = ?");
         copy.bind(1, copyId);

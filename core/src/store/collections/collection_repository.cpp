@@ -5,6 +5,7 @@
 #include "core/store/sql/record_errors.h"
 #include "core/store/sql/sql_text.h"
 #include "core/store/sql/sql_values.h"
+#include "core/store/sql/text_limits.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <nlohmann/json.hpp>
@@ -279,6 +280,9 @@ CoreCollection CollectionRepository::create(const std::string& name,
                                             const std::optional<std::string>& description,
                                             const std::string& source)
 {
+    TextLimits::check("name", name);
+    TextLimits::check("description", description);
+    TextLimits::check("source", source);
     if (isBlank(name))
         throw CoreError("A collection needs a name");
     if (isBlank(source))

@@ -5,6 +5,7 @@
 #include "core/store/collections/shelf_tree.h"
 #include "core/store/sql/sql_values.h"
 #include "core/store/sql/text_fold.h"
+#include "core/store/sql/text_limits.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -47,6 +48,7 @@ CoreTag toRecord(SQLite::Database& db, const ShelfTree& tree, std::int32_t id)
 
 void checkName(const std::string& name)
 {
+    TextLimits::check("name", name);
     if (name.find_first_not_of(" \t\r\n") == std::string::npos)
         throw CoreError("A shelf name must not be empty");
     if (name.find(" > ") != std::string::npos)

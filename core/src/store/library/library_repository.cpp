@@ -1,6 +1,7 @@
 #include "core/store/library/library_repository.h"
 
 #include "core/store/sql/sql_values.h"
+#include "core/store/sql/text_limits.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -61,6 +62,10 @@ std::optional<LibraryRecord> LibraryRepository::current() const
 
 LibraryRecord LibraryRepository::apply(const LibraryChange& change)
 {
+    TextLimits::check("name", change.name);
+    TextLimits::check("description", change.description);
+    TextLimits::check("profile_type", change.profileType);
+    TextLimits::check("theme", change.theme);
     return db_.write([&](SQLite::Database& db) {
         const auto now = utcNowText();
         auto existing = findCurrent(db);

@@ -41,5 +41,11 @@ std::string gameCoverStep();
 // 21: loans between connected libraries on both sides, and the messages about them waiting for
 // delivery.
 std::string peerLoansStep();
+// 22: the check code of a pairing and, until it is known, the nonces it is made from.
+std::string devicePairingCheckStep();
+// 23: loans made through the hub's borrow requests, on both sides.
+std::string hubLoansStep();
+// 24: pairings made to copy a library onto another installation, kept apart from linked devices.
+std::string deviceClonePairingStep();
 
 } // namespace vellumora::core::store::schema

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/sql/set_wise_triggers.h"
+
 #include <SQLiteCpp/Database.h>
 
 #include <cstdint>
@@ -14,10 +16,9 @@ namespace vellumora::core::store {
 // in one statement each, in row order, and the triggers are put back exactly as they were. Row by
 // row, each trigger costs a statement and a statement journal per row; set-wise, one.
 //
-// Only triggers of a shape it can restate are deferred: a body of one statement, either an
-// INSERT ... VALUES (...) of the new row's columns (written once per new row) or a statement that
-// does not read the row (run once). When the table has any other INSERT trigger, nothing is set
-// aside (`deferred()` is false) and the triggers fire as always.
+// Only triggers of a shape that setWiseTriggers restates are deferred. When the table has any
+// other INSERT trigger, nothing is set aside (`deferred()` is false) and the triggers fire as
+// always.
 class DeferredInsertTriggers
 {
 public:
@@ -26,26 +27,26 @@ public:
     DeferredInsertTriggers& operator=(const DeferredInsertTriggers&) = delete;
 
     bool deferred() const { return !triggers_.empty(); }
-    // The largest rowid before the rows went in (the new rows are those above it).
+    // The largest rowid before the rows went in (the new rows are those above it, or all of them
+    // when the table was empty).
     std::int64_t rowidBefore() const { return before_; }
 
     // Writes what the triggers would have written for the rows inserted since, then puts the
     // triggers back. A failure before this leaves the triggers to the transaction's rollback.
     void finish();
+    // As finish, for a caller that knows the new rows: those that meet `newRows` (SQL over the
+    // table's quoted name, e.g. "\"books\".rowid IN (SELECT ...)"), when they need not lie above
+    // the rowids that were there.
+    void finishFor(const std::string& newRows);
 
 private:
-    struct Trigger
-    {
-        std::string name;
-        std::string sql;     // as stored, to put it back
-        std::string catchUp; // what it writes for all new rows (?1 the rowid before them)
-        bool perRow = false; // false: run once when rows went in
-    };
+    void catchUp(bool added, const std::string& newRows);
 
     SQLite::Database& db_;
     std::string table_;
+    bool empty_ = false;
     std::int64_t before_ = 0;
-    std::vector<Trigger> triggers_;
+    std::vector<SetWiseTrigger> triggers_;
 };
 
 } // namespace vellumora::core::store

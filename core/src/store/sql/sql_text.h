@@ -20,4 +20,16 @@ inline std::string sqlText(std::initializer_list<std::string_view> parts)
     return text;
 }
 
+// A table or column name as an SQL identifier: in double quotes, a quote in it doubled.
+inline std::string quotedIdentifier(std::string_view name)
+{
+    std::string out = "\"";
+    for (const char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
 } // namespace vellumora::core::store

@@ -2,6 +2,8 @@
 
 #include "core/base/core_error.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <utility>
 
@@ -12,6 +14,53 @@ namespace {
 [[noreturn]] void tooLong(std::string_view key, std::size_t limit)
 {
     throw CoreError(std::string(key) + " is longer than " + std::to_string(limit) + " bytes");
+}
+
+// "firstName" → "first_name": a field as the local API's bodies name it.
+std::string bodyKeyOf(std::string_view field)
+{
+    std::string key;
+    for (const char c : field) {
+        if (c >= 'A' && c <= 'Z') {
+            key += '_';
+            key += static_cast<char>(c - 'A' + 'a');
+        } else {
+            key += c;
+        }
+    }
+    return key;
+}
+
+void checkList(std::string_view key, const std::vector<std::string>& list)
+{
+    if (list.size() > TextLimits::kMaxListItems)
+        throw CoreError(std::string(key) + " holds more than " +
+                        std::to_string(TextLimits::kMaxListItems) + " texts");
+    for (const auto& item : list)
+        if (item.size() > TextLimits::kMaxTextBytes)
+            tooLong(key, TextLimits::kMaxTextBytes);
+}
+
+// A book's subjects, stored as the JSON text of their list: each one a text of its own, however
+// long the list may be.
+void checkSubjects(const std::string& subjects)
+{
+    TextLimits::check("subjects", subjects);
+    if (subjects.size() <= TextLimits::kMaxTextBytes)
+        return;
+    const auto list = nlohmann::json::parse(subjects, nullptr, false);
+    if (!list.is_array())
+        return;
+    if (list.size() > TextLimits::kMaxListItems)
+        throw CoreError("subjects holds more than " + std::to_string(TextLimits::kMaxListItems) +
+                        " texts");
+    for (const auto& subject : list) {
+        const auto size = subject.is_string() ? subject.get_ref<const std::string&>().size()
+                                              : subject.dump().size();
+        if (size > TextLimits::kMaxTextBytes)
+            throw CoreError("a subject is longer than " +
+                            std::to_string(TextLimits::kMaxTextBytes) + " bytes");
+    }
 }
 
 } // namespace
@@ -32,6 +81,37 @@ void TextLimits::check(std::string_view key, std::string_view text)
         tooLong(key, limit);
 }
 
+void TextLimits::check(std::string_view key, const std::optional<std::string>& text)
+{
+    if (text)
+        check(key, *text);
+}
+
+void TextLimits::checkField(std::string_view name, const std::string& text)
+{
+    // Every limit is at least kMaxTextBytes: shorter texts need no key.
+    if (text.size() > kMaxTextBytes)
+        check(bodyKeyOf(name), text);
+}
+
+void TextLimits::checkField(std::string_view name, const std::optional<std::string>& text)
+{
+    if (text)
+        checkField(name, *text);
+}
+
+void TextLimits::checkField(std::string_view name, const std::vector<std::string>& list)
+{
+    checkList(bodyKeyOf(name), list);
+}
+
+void TextLimits::checkField(std::string_view name,
+                            const std::optional<std::vector<std::string>>& list)
+{
+    if (list)
+        checkField(name, *list);
+}
+
 void TextLimits::checkBook(const protocol::CoreBook& book)
 {
     check("title", book.title);
@@ -44,7 +124,6 @@ void TextLimits::checkBook(const protocol::CoreBook& book)
         {"cover_url", &Book::coverUrl},
         {"large_cover_url", &Book::largeCoverUrl},
         {"reading_status", &Book::readingStatus},
-        {"subjects", &Book::subjects},
         {"finished_reading_at", &Book::finishedReadingAt},
         {"started_reading_at", &Book::startedReadingAt},
         {"added_at", &Book::addedAt},
@@ -53,14 +132,10 @@ void TextLimits::checkBook(const protocol::CoreBook& book)
     for (const auto& [key, field] : texts)
         if (const auto& text = book.*field)
             check(key, *text);
-    if (book.digitalFormats) {
-        if (book.digitalFormats->size() > kMaxListItems)
-            throw CoreError("digital_formats holds more than " + std::to_string(kMaxListItems) +
-                            " texts");
-        for (const auto& format : *book.digitalFormats)
-            if (format.size() > kMaxTextBytes)
-                tooLong("digital_formats", kMaxTextBytes);
-    }
+    if (book.subjects)
+        checkSubjects(*book.subjects);
+    if (book.digitalFormats)
+        checkList("digital_formats", *book.digitalFormats);
 }
 
 } // namespace vellumora::core::store

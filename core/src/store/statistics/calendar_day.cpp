@@ -1,5 +1,7 @@
 #include "core/store/statistics/calendar_day.h"
 
+#include "base/calendar_day.h"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -13,24 +15,7 @@ using namespace std::chrono;
 
 std::optional<year_month_day> parse(std::string_view text)
 {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
-        return std::nullopt;
-    int parts[3] = {0, 0, 0};
-    const std::size_t starts[3] = {0, 5, 8};
-    const std::size_t lengths[3] = {4, 2, 2};
-    for (int p = 0; p < 3; ++p) {
-        for (std::size_t i = 0; i < lengths[p]; ++i) {
-            const char c = text[starts[p] + i];
-            if (c < '0' || c > '9')
-                return std::nullopt;
-            parts[p] = parts[p] * 10 + (c - '0');
-        }
-    }
-    const year_month_day day{year{parts[0]}, month{static_cast<unsigned>(parts[1])},
-                             std::chrono::day{static_cast<unsigned>(parts[2])}};
-    if (!day.ok())
-        return std::nullopt;
-    return day;
+    return base::parseCalendarDay(text);
 }
 
 year_month_day require(std::string_view text)

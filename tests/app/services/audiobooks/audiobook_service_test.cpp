@@ -120,6 +120,39 @@ TEST_F(AudiobookServiceTest, CatalogueHitWithItsChapters)
     EXPECT_EQ(log.count("[AudiobookService] Found on LibriVox: The Time Machine"), 1);
 }
 
+// An answer may not send this machine into its own network: a feed or chapter address on a
+// loopback, link-local or private host other than the service's own is dropped, before anything
+// is fetched from it.
+TEST_F(AudiobookServiceTest, AddressesIntoThisMachinesNetworkAreDropped)
+{
+    catalogueHolds(AudiobookServices::librivoxBook("52", "The Time Machine", "English",
+                                                   "http://192.168.1.1/router/feed"));
+    auto found = awaitTask(
+        service.searchByTitleAndAuthor(3, "The Time Machine", std::nullopt, QStringLiteral("en")));
+    ASSERT_TRUE(found.resource);
+    EXPECT_FALSE(found.resource->rssUrl);
+    EXPECT_FALSE(found.resource->hasChapters());
+    EXPECT_FALSE(found.resource->streamUrl);
+
+    const std::string feedUrl = services.base().toStdString() + "/lv/rss/53";
+    catalogueHolds(AudiobookServices::librivoxBook("53", "The Invisible Man", "English", feedUrl),
+                   AudiobookServices::feedXml(
+                       {{"Metadata", "http://169.254.169.254/latest/meta-data", ""},
+                        {"Router", "http://[fd00::1]/admin.mp3", ""},
+                        {"Printer", "http://10.0.0.7/x.mp3", ""},
+                        {"Chapter 1", "https://archive.org/download/b/01.mp3", ""},
+                        {"Mirror", services.base().toStdString() + "/files/02.mp3", ""}}));
+    found = awaitTask(
+        service.searchByTitleAndAuthor(4, "The Invisible Man", std::nullopt, QStringLiteral("en")));
+    ASSERT_TRUE(found.resource);
+    ASSERT_EQ(found.resource->chapterCount(), 5);
+    QStringList playable;
+    for (const AudioChapter& chapter : *found.resource->chapters)
+        playable << chapter.url;
+    EXPECT_EQ(playable, (QStringList{"", "", "", "https://archive.org/download/b/01.mp3",
+                                     services.base() + "/files/02.mp3"}));
+}
+
 TEST_F(AudiobookServiceTest, ServicesInTurnForFrenchOrAnyLanguage)
 {
     services.litterature = [](const httplib::Request&, httplib::Response& res) {

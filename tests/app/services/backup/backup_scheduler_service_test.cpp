@@ -4,6 +4,7 @@
 #include "app/support/core_modes_fixture.h"
 #include "app/support/fake_timers.h"
 #include "app/support/log_capture.h"
+#include "app/support/wait_until.h"
 
 #include "services/backup/backup_rotation_policy.h"
 #include "services/backup/backup_scheduler_service.h"
@@ -158,6 +159,7 @@ TEST_P(BackupSchedulerTest, SecretIsWipedAndAMissingOneIsCounted)
     scheduler->setUnlockMode(QStringLiteral("passphrase"));
     createBook("Emma");
     EXPECT_EQ(run(), BackupRunOutcome::noSecret);
+    now = now.addSecs(3600); // past the first back-off
     EXPECT_EQ(run(), BackupRunOutcome::noSecret);
     EXPECT_EQ(prefs().getInt(BackupSchedulerService::kFailuresKey), 2);
     EXPECT_EQ(writes, 1);
@@ -179,17 +181,20 @@ TEST_P(BackupSchedulerTest, FailuresEndInFailedAndAreCounted)
     EXPECT_FALSE(prefs().contains(BackupSchedulerService::kLastTsKey));
     QFile::remove(backups);
 
-    // A volume that would be left nearly full: skipped before anything is written.
-    volume = VolumeSpace{qint64(2) << 30, qint64(100) << 30};
+    // A volume that would be left with less than its margin of 1 GiB: skipped before anything is
+    // written.
+    now = now.addSecs(3600); // past the first back-off
+    volume = VolumeSpace{qint64(900) << 20, qint64(100) << 30};
     QSignalSpy lowSpace(scheduler.get(), &BackupSchedulerService::lowDiskSpace);
     EXPECT_EQ(run(), BackupRunOutcome::failed);
     EXPECT_EQ(lowSpace.size(), 1);
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(prefs().getInt(BackupSchedulerService::kFailuresKey), 2);
-    volume = VolumeSpace{qint64(50) << 30, qint64(100) << 30};
+    // Room made: tried again at once. A large disk only 5 % free holds the archive and its margin.
+    volume = VolumeSpace{qint64(5) << 30, qint64(100) << 30};
     EXPECT_EQ(run(), BackupRunOutcome::ok);
     EXPECT_EQ(prefs().getInt(BackupSchedulerService::kFailuresKey), 0);
-    EXPECT_EQ(archives(), QStringList{QStringLiteral("vellumora-auto-20250319-1200.vlbackup")});
+    EXPECT_EQ(archives(), QStringList{QStringLiteral("vellumora-auto-20250319-1300.vlbackup")});
 }
 
 TEST_P(BackupSchedulerTest, OverdueAfterADayOrWhenFarInTheFuture)
@@ -236,6 +241,59 @@ TEST_P(BackupSchedulerTest, TickAndForcedRunTogetherWriteOnce)
 
     scheduler->setEnabled(false);
     EXPECT_FALSE(scheduler->timerArmed());
+}
+
+// A run that failed for room is not tried at every return of the window, nor told again: it waits
+// for its back-off (an hour, then two...) unless the library changes or room is made; the user's
+// own request does not wait.
+TEST_P(BackupSchedulerTest, AFailingBackupIsTriedAgainOnlyAfterItsBackOffOrAChange)
+{
+    enableWithRecoveryCode();
+    createBook("Dune");
+    volume = VolumeSpace{qint64(100) << 20, qint64(100) << 30};
+    QSignalSpy lowSpace(scheduler.get(), &BackupSchedulerService::lowDiskSpace);
+    std::vector<BackupRunOutcome> finished;
+    QObject::connect(scheduler.get(), &BackupSchedulerService::runFinished,
+                     [&finished](BackupRunOutcome outcome) { finished.push_back(outcome); });
+    // The start's run, overdue, finds no room.
+    awaitTask(scheduler->initialize());
+    ASSERT_EQ(finished, std::vector{BackupRunOutcome::failed});
+    const QDateTime failedAt = now;
+
+    const struct
+    {
+        const char* what;
+        qint64 afterSeconds;
+        BackupRunOutcome outcome;
+    } returns[] = {
+        {"a minute later", 60, BackupRunOutcome::backingOff},
+        {"just before the hour", 3599, BackupRunOutcome::backingOff},
+        {"after the first hour", 3600, BackupRunOutcome::failed},
+        // The second failure waits two hours.
+        {"an hour after the second", 7200, BackupRunOutcome::backingOff},
+        {"two hours after the second", 3600 + 7200, BackupRunOutcome::failed},
+    };
+    for (const auto& r : returns) {
+        now = failedAt.addSecs(r.afterSeconds);
+        const auto before = finished.size();
+        scheduler->onResumed(); // the window came back
+        waitUntil([&] { return finished.size() > before; });
+        EXPECT_EQ(backupRunOutcomeName(finished.back()), backupRunOutcomeName(r.outcome)) << r.what;
+    }
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(lowSpace.size(), 1) << "told once for the series";
+    EXPECT_EQ(scheduler->consecutiveFailures(), 3);
+
+    // A change of the library is worth a try at once; so is the user's request.
+    now = now.addSecs(60);
+    createBook("Emma");
+    EXPECT_EQ(run(), BackupRunOutcome::failed);
+    EXPECT_EQ(run(), BackupRunOutcome::backingOff);
+    EXPECT_EQ(run(true), BackupRunOutcome::failed);
+    // Room made: written.
+    volume = VolumeSpace{qint64(40) << 30, qint64(100) << 30};
+    EXPECT_EQ(run(), BackupRunOutcome::ok);
+    EXPECT_EQ(scheduler->consecutiveFailures(), 0);
 }
 
 } // namespace

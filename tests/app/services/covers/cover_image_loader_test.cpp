@@ -4,6 +4,7 @@
 #include "services/covers/cover_disk_cache.h"
 #include "services/covers/cover_image_loader.h"
 #include "services/covers/peer_book_cover_cache_manager.h"
+#include "support/scripted_answer_server.h"
 #include "utils/covers/cover_source.h"
 
 #include <QBuffer>
@@ -40,14 +41,22 @@ QByteArray pngOf(int width, int height)
     return bytes;
 }
 
-// Serves /ok.png, /gone.png (404), /garbage.png (not an image) and /slow.png (answered once
-// released, or after 10 s).
+// Serves /ok.png, /gone.png (404), /garbage.png (not an image), /slow.png (answered once
+// released, or after 10 s) and /busy.png (503 with Retry-After: 1 the first time).
 class ImageServer
 {
 public:
     ImageServer()
         : png_(pngOf(600, 900).toStdString()), server_([this](httplib::Server& s) {
               s.Get("/ok.png", [this](const httplib::Request&, httplib::Response& res) {
+                  res.set_content(png_, "image/png");
+              });
+              s.Get("/busy.png", [this](const httplib::Request&, httplib::Response& res) {
+                  if (busy_++ == 0) {
+                      res.status = 503;
+                      res.set_header("Retry-After", "1");
+                      return;
+                  }
                   res.set_content(png_, "image/png");
               });
               s.Get("/gone.png",
@@ -82,6 +91,7 @@ public:
 
 private:
     std::string png_;
+    std::atomic<int> busy_{0};
     std::mutex mutex_;
     std::condition_variable released_;
     bool release_ = false;
@@ -230,6 +240,43 @@ TEST_F(CoverImageLoaderTest, ARequestNobodyWaitsForAnyMoreIsDropped)
     QCoreApplication::processEvents();
     EXPECT_FALSE(answered);
     EXPECT_TRUE(ownEvicted_.isEmpty()) << "a withdrawn request is no failure";
+}
+
+// A server too busy for the moment (the local server fetching peers' covers a few at a time) is
+// asked again after the wait it names.
+TEST_F(CoverImageLoaderTest, ABusyServerIsAskedAgainAfterItsWait)
+{
+    QImage got;
+    auto ticket =
+        loader_.request(network("/busy.png"), 100, false, [&](const QImage& i) { got = i; });
+    ASSERT_TRUE(waitFor([&] { return !got.isNull(); }));
+    EXPECT_EQ(server_.hits("/busy.png"), 2);
+    EXPECT_TRUE(ownEvicted_.isEmpty());
+}
+
+// An image beyond a cover's size, announced or sent without end, is given up: nothing is decoded
+// or kept, and the download stops near the limit.
+TEST_F(CoverImageLoaderTest, AnImageBeyondTheLimitIsGivenUp)
+{
+    using vellumora::testing::ScriptedAnswerServer;
+    for (const auto& script :
+         {ScriptedAnswerServer::sized(CoverImageLoader::kMaxCoverBytes + 1, "image/png"),
+          ScriptedAnswerServer::endless("image/png")}) {
+        const ScriptedAnswerServer huge(script);
+        const QString address = QString::fromStdString(huge.url()) + "/cover.png";
+        bool answered = false;
+        QImage got(1, 1, QImage::Format_RGB32);
+        auto ticket = loader_.request({CoverSource::Kind::Network, address}, 100, false,
+                                      [&](const QImage& i) {
+                                          answered = true;
+                                          got = i;
+                                      });
+        ASSERT_TRUE(waitFor([&] { return answered; }));
+        EXPECT_TRUE(got.isNull());
+        EXPECT_LT(huge.sent(), std::size_t(2 * CoverImageLoader::kMaxCoverBytes));
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_FALSE(BookCoverCacheManager::instance().freshFile(address));
+    }
 }
 
 TEST_F(CoverImageLoaderTest, FilesOfTheCoversFolderAreDecodedAndOthersRefused)

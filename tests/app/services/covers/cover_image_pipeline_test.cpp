@@ -167,6 +167,16 @@ TEST_F(CoverFiles, CancelAndJunkWriteNothing)
     files.next = write("junk.jpg", "definitely not a picture");
     EXPECT_THROW(awaitTask(helper->pickFromGalleryAndSave(7)), CoverFormatError);
     EXPECT_FALSE(QFile::exists(covers + "/7.jpg"));
+    // A file far beyond any photo is refused by its size, never read.
+    files.next = write("huge.jpg", {});
+    ASSERT_TRUE(QFile(*files.next).resize((qint64(50) << 20) + 1));
+    try {
+        awaitTask(helper->pickFromGalleryAndSave(7));
+        ADD_FAILURE() << "a 50 MiB picture was taken";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "The file huge.jpg is larger than 50 MiB");
+    }
+    EXPECT_FALSE(QFile::exists(covers + "/7.jpg"));
     EXPECT_FALSE(helper->isCameraAvailable());
 }
 

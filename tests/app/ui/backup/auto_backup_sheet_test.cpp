@@ -232,12 +232,13 @@ TEST_P(AutoBackupSheetTest, AfterARealRestoreTheUndoEndsTheApplicationEvenWithTh
     bool refuse = true;
     makeService([&](RestoreServiceParts& parts) {
         auto real = parts.rollBack;
-        parts.rollBack = [&, real](QString point, QString live) -> QCoro::Task<void> {
+        parts.rollBack = [&, real](QString point,
+                                   QString live) -> QCoro::Task<std::optional<std::string>> {
             rolledBack.emplace_back(point, live);
             if (refuse)
                 throw std::runtime_error("not a rollback point");
             sheets.dismiss(); // the sheet closes while the core works
-            co_await real(point, live);
+            co_return co_await real(point, live);
         };
     });
     createBook("Dune");

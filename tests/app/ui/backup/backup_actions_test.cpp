@@ -186,10 +186,12 @@ TEST_P(BackupActionsTest, JsonExportAndRestoreBringABookBack)
         return QUrl::fromLocalFile(file);
     };
     messages.clear();
+    const int refreshesBefore = refreshes;
     awaitTask(actions->restoreCatalogJson());
     EXPECT_EQ(messages,
               QStringList{QStringLiteral("success: Bibliothèque restaurée avec succès !")});
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Dune"), QStringLiteral("Emma")}));
+    EXPECT_EQ(refreshes, refreshesBefore + 1) << "the lists show the restored catalogue";
 
     // A file that is no UTF-8 JSON.
     answers["openFile"] = [&](const QVariantMap&) -> std::optional<QVariant> {
@@ -202,6 +204,22 @@ TEST_P(BackupActionsTest, JsonExportAndRestoreBringABookBack)
         QStringLiteral("error: Erreur de restauration : Exception: Failed to parse backup file: ")))
         << messages[0].toStdString();
     EXPECT_FALSE(actions->loading()->showing());
+    EXPECT_EQ(refreshes, refreshesBefore + 1);
+
+    // A file beyond what the core takes is refused by its size, never read.
+    const QString big = path(QStringLiteral("big.json"));
+    QFile sparse(big);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize((qint64(256) << 20) + 1));
+    sparse.close();
+    answers["openFile"] = [&](const QVariantMap&) -> std::optional<QVariant> {
+        return QUrl::fromLocalFile(big);
+    };
+    messages.clear();
+    awaitTask(actions->restoreCatalogJson());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("error: Erreur de restauration : Exception: "
+                                                   "The file big.json is larger than 256 MiB")});
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Dune"), QStringLiteral("Emma")}));
 }
 
 TEST_P(BackupActionsTest, ExportThatFailsSavesNothing)

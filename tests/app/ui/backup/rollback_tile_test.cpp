@@ -1,6 +1,6 @@
 // The settings' rollback tile over the real core: the first point the core keeps and its ages,
-// cancelling, a point the core refuses, and the restore that ends the application even when the
-// tile went away while the core worked.
+// cancelling, a point the core refuses, the restore that ends the application even when the tile
+// went away while the core worked, and the library UUID that goes back with the point.
 
 #include "app/ui/backup/restore_fixture.h"
 
@@ -154,12 +154,13 @@ TEST_P(RollbackTileTest, ARestoredPointEndsTheApplicationEvenWhenTheTileWentAway
     bool sawBusy = false;
     makeService([&](RestoreServiceParts& parts) {
         auto real = parts.rollBack;
-        parts.rollBack = [&, real](QString point, QString live) -> QCoro::Task<void> {
+        parts.rollBack = [&, real](QString point,
+                                   QString live) -> QCoro::Task<std::optional<std::string>> {
             sawBusy = tile && tile->busy();
             // The group closes while the core works (after the second tap below).
             co_await QCoro::sleepFor(std::chrono::milliseconds(50));
             tile.reset();
-            co_await real(point, live);
+            co_return co_await real(point, live);
         };
     });
     const QString point = restoreOnce();
@@ -175,6 +176,32 @@ TEST_P(RollbackTileTest, ARestoredPointEndsTheApplicationEvenWhenTheTileWentAway
     EXPECT_TRUE(sawBusy);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// A restore that took another library's identity, then undone: the library UUID this installation
+// held before the restore is in the secure store again, beside the keys the undo put back.
+TEST_P(RollbackTileTest, UndoingARestoreThatTookAnotherIdentityPutsBackTheOwnUuid)
+{
+    createBook("Dune");
+    const QString other = awaitTask(AuthService().getOrCreateLibraryUuid());
+    const QString archive = writeArchive(QStringLiteral("other.vlbackup"),
+                                         QStringLiteral("correct horse"), "passphrase", true);
+    // This installation is another library than the archive's.
+    const QString own = QStringLiteral("6f1d2c3b-4a59-4e8f-9a0b-1c2d3e4f5a6b");
+    awaitTask(AuthService().setLibraryUuidDualWrite(own));
+    awaitTask(native::initIdentityFfi(own.toStdString()));
+
+    service->attachPage();
+    service->takeSecret(QStringLiteral("correct horse"));
+    const RestoreOutcome restored =
+        awaitTask(service->restore(archive, QStringLiteral("replace"), true));
+    ASSERT_TRUE(restored.summary.has_value()) << restored.error.toStdString();
+    ASSERT_TRUE(restored.summary->identityRestored);
+    ASSERT_EQ(awaitTask(AuthService().getOrCreateLibraryUuid()), other);
+
+    awaitTask(service->rollBack(QString::fromStdString(*restored.summary->rollbackPath)));
+    EXPECT_EQ(exits, QList<int>{0});
+    EXPECT_EQ(awaitTask(AuthService().getOrCreateLibraryUuid()), own);
 }
 
 } // namespace

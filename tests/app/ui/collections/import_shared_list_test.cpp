@@ -10,6 +10,7 @@
 #include "ui/collections/import/import_shared_list_controller.h"
 #include "ui/frame/routing/route_page.h"
 
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -35,6 +36,8 @@ protected:
     }
     void TearDown() override
     {
+        shown_ = {};
+        scene_.reset();
         for (const char* name : {"VELLUMORA_OPENLIBRARY_URL", "VELLUMORA_GOOGLE_BOOKS_URL",
                                  "VELLUMORA_INVENTAIRE_URL", "VELLUMORA_BNF_URL"})
             qunsetenv(name);
@@ -66,6 +69,22 @@ protected:
     QString clipboard;
     int catalogueChanges = 0;
     QVariantList closedWith;
+
+    // The page's view over a controller of the fixture, which `controller` then points at.
+    QQuickItem* showPage(ImportSharedListController*& controller)
+    {
+        scene_ = std::make_unique<ViewScene>(*settings);
+        controller = page().release();
+        QString error;
+        shown_ = scene_->showScreen("ImportSharedListScreen", controller,
+                                    QUrl::fromLocalFile(path("Scene.qml")), error);
+        EXPECT_TRUE(shown_.window) << error.toStdString();
+        return shown_.window ? shown_.window->contentItem() : nullptr;
+    }
+
+private:
+    std::unique_ptr<ViewScene> scene_;
+    ViewScene::ShownScreen shown_;
 };
 
 } // namespace
@@ -170,17 +189,9 @@ TEST_P(ImportSharedList, LeavingThePageDoesNotCutTheImport)
 
 TEST_P(ImportSharedList, ThePageShowsTheSourcesThePreviewAndTheRedCard)
 {
-    ViewScene scene(*settings);
-    RoutePage::Contents contents;
-    contents.screen = QStringLiteral("ImportSharedListScreen");
-    RoutePage routePage(contents);
-    auto* controller = page().release();
-    routePage.setController(controller);
-    QString error;
-    const auto window = scene.showPage("ImportSharedListScreen", &routePage,
-                                       QUrl::fromLocalFile(path("Scene.qml")), error);
-    ASSERT_TRUE(window) << error.toStdString();
-    QQuickItem* root = window->contentItem();
+    ImportSharedListController* controller = nullptr;
+    QQuickItem* root = showPage(controller);
+    ASSERT_TRUE(root);
     ASSERT_TRUE(ViewScene::findShown(root, "pasteFromClipboardButton"));
     EXPECT_FALSE(ViewScene::findShown(root, "importPreviewCard"));
 
@@ -199,6 +210,40 @@ TEST_P(ImportSharedList, ThePageShowsTheSourcesThePreviewAndTheRedCard)
     ASSERT_TRUE(message);
     EXPECT_EQ(message->property("textFormat").toInt(), int(Qt::PlainText));
     EXPECT_FALSE(ViewScene::findShown(root, "importCollectionButton"));
+}
+
+// A stranger's list of a megabyte whose title is one million characters is refused at once, by
+// the limit the core would refuse it with; a title at that limit is shown in a few lines.
+TEST_P(ImportSharedList, ALongTitleIsRefusedOrShortenedAtOnce)
+{
+    ImportSharedListController* controller = nullptr;
+    QQuickItem* root = showPage(controller);
+    ASSERT_TRUE(root);
+
+    const auto paste = [&](const QString& title) {
+        clipboard = QStringLiteral("title: ") + title + QStringLiteral("\nbooks: []\n");
+        QElapsedTimer shown;
+        shown.start();
+        QMetaObject::invokeMethod(ViewScene::findShown(root, "pasteFromClipboardButton"),
+                                  "clicked");
+        QCoreApplication::processEvents();
+        return shown.elapsed();
+    };
+    EXPECT_LT(paste(QString(1000000, QLatin1Char('x'))), 1000);
+    QQuickItem* message = ViewScene::findShown(root, "importValidationMessage");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(),
+              QStringLiteral("The list's title is longer than 4096 bytes"));
+    EXPECT_FALSE(ViewScene::findShown(root, "importCollectionButton"));
+
+    controller->chooseDifferentFile();
+    QCoreApplication::processEvents();
+    EXPECT_LT(paste(QStringLiteral("word ").repeated(819)), 1000);
+    QQuickItem* title = ViewScene::findShown(root, "importPreviewTitle");
+    ASSERT_TRUE(title);
+    EXPECT_LE(title->property("lineCount").toInt(), 3);
+    EXPECT_TRUE(title->property("truncated").toBool());
+    EXPECT_TRUE(ViewScene::findShown(root, "importCollectionButton"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ImportSharedList, kBothModes, modeName);

@@ -1,11 +1,9 @@
 // Pairing between two real installations: this one joining the other's offer (the check code on
-// both sides, confirm and cancel, wrong codes, an answer without keys) and this one offering
-// while a test driver joins through its listener (the check code appears, remove unlinks, the
-// countdown).
+// both sides, confirm and cancel, wrong codes, an installation that does not pair) and this one
+// offering while the other joins through its listener (the check code appears, remove unlinks,
+// the countdown), and no confirmation without a code.
 
 #include "app/ui/devices/device_pairing_fixture.h"
-
-#include "providers/devices/pairing_keys.h"
 
 #include <gmock/gmock.h>
 #include <httplib.h>
@@ -21,8 +19,8 @@ class DevicePairing : public DevicePairingTest
 {
 };
 
-// An "offering installation" that takes any code and answers without its keys.
-LoopbackPeer keylessOfferer()
+// An "offering installation" that takes any code and answers success without pairing.
+LoopbackPeer nonPairingOfferer()
 {
     return LoopbackPeer([](const httplib::Request&, httplib::Response& response) {
         response.set_content(R"({"success":true,"device_id":7})", "application/json");
@@ -36,7 +34,10 @@ TEST_P(DevicePairing, JoiningShowsTheCheckCodeOfBothSidesAndLinksOnlyOnConfirm)
     typeCode(code);
     ASSERT_TRUE(controller->checking()) << messages.join('\n').toStdString();
     EXPECT_EQ(controller->view(), "enterCode");
-    EXPECT_TRUE(awaitTask(native::deviceListLinked()).empty()) << "nothing linked before confirm";
+    EXPECT_TRUE(controller->canConfirm());
+    const auto waiting = awaitTask(native::deviceListLinked());
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_FALSE(waiting[0].confirmed) << "nothing confirmed before the user compared the codes";
 
     // The other side lists this one, unconfirmed, with the same check code.
     const auto theirs = otherDevices();
@@ -73,7 +74,7 @@ TEST_P(DevicePairing, CancellingTheCheckCodeLinksNothingHere)
     typeCode(otherOffers());
     ASSERT_TRUE(controller->checking());
     controller->rejectCheck();
-    EXPECT_EQ(controller->view(), "devices");
+    ASSERT_TRUE(waitUntil([&] { return controller->view() == QLatin1String("devices"); }));
     EXPECT_TRUE(controller->typedCode().isEmpty());
     EXPECT_TRUE(awaitTask(native::deviceListLinked()).empty());
 }
@@ -96,20 +97,40 @@ TEST_P(DevicePairing, WrongCodesAreSaidAndFiveOfThemVoidTheOffer)
     EXPECT_TRUE(otherDevices().empty());
 }
 
-TEST_P(DevicePairing, AnAnswerWithoutTheOfferersKeysIsAHalfPairingSaidInRed)
+TEST_P(DevicePairing, AnInstallationThatDoesNotPairGivesNoCodeAndLinksNothing)
 {
-    const LoopbackPeer keyless = keylessOfferer();
-    announceOther(QStringLiteral("127.0.0.1"), keyless.port());
+    const LoopbackPeer other = nonPairingOfferer();
+    announceOther(QStringLiteral("127.0.0.1"), other.port());
     open();
     typeCode(QStringLiteral("123456"));
     EXPECT_FALSE(controller->checking());
+    EXPECT_FALSE(controller->canConfirm());
     EXPECT_EQ(controller->view(), "enterCode");
     EXPECT_EQ(controller->typedCode(), "123456");
     EXPECT_TRUE(controller->canPair()) << "the selection stays";
     ASSERT_FALSE(messages.isEmpty());
-    EXPECT_EQ(messages.last(),
-              "error: pairing_error: pairing_offerer_keys_missing pairing_half_paired_hint");
+    EXPECT_TRUE(messages.last().startsWith("error: pairing_error: "))
+        << messages.last().toStdString();
     EXPECT_TRUE(awaitTask(native::deviceListLinked()).empty());
+}
+
+TEST_P(DevicePairing, NoConfirmWithoutACodeToCompare)
+{
+    // A device named by its keys alone: its card has no code, and confirm does nothing.
+    const std::vector<std::uint8_t> key(32, 9);
+    const auto id = awaitTask(native::deviceRegisterLinked("Desk", key, key));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return controller->devices()->rowCount() == 1; }));
+    EXPECT_EQ(controller->devices()
+                  ->data(controller->devices()->index(0), LinkedDeviceListModel::CheckCodeRole)
+                  .toString(),
+              "");
+    controller->confirmDevice(id);
+    settle(100);
+    EXPECT_FALSE(awaitTask(native::deviceListLinked()).at(0).confirmed);
+    EXPECT_FALSE(controller->canConfirm());
+    controller->confirmCheck();
+    EXPECT_FALSE(controller->confirming());
 }
 
 TEST_P(DevicePairing, ThePairButtonWaitsForSixDigitsAndAPickedInstallation)
@@ -143,30 +164,24 @@ protected:
         awaitTask(controller->generateCodeNow());
         ASSERT_EQ(controller->pairingCode().size(), 6) << messages.join('\n').toStdString();
     }
+    // The other installation's core joins with the code shown here.
     int driverJoins()
     {
-        const HttpResponse config = awaitTask(otherApi.get("/api/config"));
-        const auto bytes = [&](const char* name) {
-            const QByteArray key = pairing_keys::hexDecode(
-                QString::fromStdString(config.data[name].get<std::string>()));
-            std::vector<int> values;
-            for (const char byte : key)
-                values.push_back(static_cast<std::uint8_t>(byte));
-            return nlohmann::ordered_json(values);
-        };
-        httplib::Client client("127.0.0.1", ownListenerPort);
-        const auto answer =
-            client.Post("/api/devices/pair/accept",
-                        nlohmann::ordered_json{{"code", controller->pairingCode().toStdString()},
-                                               {"device_name", "Desk"},
-                                               {"ed25519_public_key", bytes("ed25519_public_key")},
-                                               {"x25519_public_key", bytes("x25519_public_key")}}
-                            .dump(),
-                        "application/json");
-        if (answer && answer->status != 200)
-            ADD_FAILURE() << answer->body;
-        return answer ? answer->status : 0;
+        HttpRequest request = HttpRequest::make(
+            "POST", QStringLiteral("/api/devices/pair/join"),
+            nlohmann::ordered_json{
+                {"peer_url",
+                 QStringLiteral("http://127.0.0.1:%1").arg(ownListenerPort).toStdString()},
+                {"code", controller->pairingCode().toStdString()},
+                {"device_name", "Desk"}});
+        request.acceptStatus = [](int) { return true; };
+        const HttpResponse answer = awaitTask(otherApi.send(std::move(request)));
+        if (answer.statusCode != 200)
+            ADD_FAILURE() << answer.data.dump();
+        joinedCode = QString::fromStdString(answer.data.value("check_code", std::string()));
+        return answer.statusCode;
     }
+    QString joinedCode;
     int ownListenerPort = 0;
 };
 
@@ -181,6 +196,7 @@ TEST_P(DeviceOffering, TheCodeTurnsIntoTheCheckCodeOnceUsedAndRemoveUnlinks)
     const auto listed = awaitTask(server.get("/api/devices")).data["devices"];
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(controller->checkCode().toStdString(), listed[0]["check_code"].get<std::string>());
+    EXPECT_EQ(controller->checkCode(), joinedCode) << "both screens show one code";
     EXPECT_EQ(controller->checkText(), "pairing_check_instruction Desk");
     const int remaining = controller->remainingSeconds();
     timers.advance(5000);

@@ -1,9 +1,11 @@
 #include "app/services/app_services_fixture.h"
+#include "app/services/fake_discovery_platform.h"
 
 #include "platform/secure_store/keychain_secure_store.h"
 #include "providers/theme_provider.h"
 #include "services/api/api_service.h"
 #include "services/auth_service.h"
+#include "services/peers/mdns_service.h"
 #include "services/wizard_service.h"
 #include "ui/frame/startup/app_startup.h"
 
@@ -53,6 +55,35 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("HUB_URL=http://127.0.0.1:" + QByteArray::number(closed) + "\n");
         return f.fileName();
+    }
+
+    // Starts with discovery on, over a recording discovery daemon, and a peer listener that
+    // answers `listener`; what was announced.
+    QList<DnsSdService> announcedWith(std::optional<int> listener)
+    {
+        auto platform = std::make_shared<FakeDnsSd::Shared>();
+        MdnsService::resetForTests();
+        MdnsService::setBackend(std::make_unique<FakeDnsSd>(platform));
+        auto network = std::make_unique<FakeNetworkInfo>();
+        network->wifi = QStringLiteral("192.168.1.20");
+        MdnsService::setNetworkInfo(std::move(network));
+        prefs().setBool(QStringLiteral("networkDiscoveryEnabled"), true);
+
+        AppStartup::Options options;
+        options.envPath = envFile();
+        options.folders = {path("Documents"), path("support")};
+        options.deviceName = []() -> QCoro::Task<std::optional<QString>> { co_return {}; };
+        options.syncEnabledModules = nullptr;
+        options.startPeerListener = [listener](int) -> QCoro::Task<std::optional<int>> {
+            co_return listener;
+        };
+        AppStartup startup(prefs(), options);
+        const StartupResult result = awaitTask(startup.run());
+        EXPECT_TRUE(result.platformReady);
+        const auto announced = platform->announced;
+        awaitTask(MdnsService::stop());
+        MdnsService::resetForTests();
+        return announced;
     }
 
     std::shared_ptr<SecureStore> store_;
@@ -146,6 +177,23 @@ TEST_F(AppStartupTest, PastTheTourTheCatalogueIsReadFromTheMomentTheCoreIsOpen)
     expectInOrder(log.lines(),
                   {"FFI: useFfi set to TRUE", "catalogue read begun",
                    "Library name: customized=", "FFI: HTTP server confirmed running on port "});
+}
+
+// Other libraries are told the peer listener's port, never the local API's (which answers this
+// machine only); a listener that did not start announces nothing and says so.
+TEST_F(AppStartupTest, AnnouncesThePeerListenersPort)
+{
+    LogCapture log;
+    const auto announced = announcedWith(47311);
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_EQ(announced[0].port, 47311);
+}
+
+TEST_F(AppStartupTest, AnnouncesNothingWhenThePeerListenerDidNotStart)
+{
+    LogCapture log;
+    EXPECT_TRUE(announcedWith(std::nullopt).isEmpty());
+    EXPECT_EQ(log.count("mDNS: The peer listener did not start; this library is not announced"), 1);
 }
 
 } // namespace

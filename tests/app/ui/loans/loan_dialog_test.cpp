@@ -150,11 +150,12 @@ TEST(LoanRecipients, TheDialogChoosesOnlyAmongWhatItLoaded)
 class LendThroughDialog : public BookDetailsTest
 {
 protected:
-    void openWithDialog(std::int64_t id)
+    void openWithDialog(std::int64_t id, LoanDialogController::LoanTerms terms = {})
     {
         BookDetailsController::Deps d = deps();
-        d.loanDialog = [this] {
-            return new LoanDialogController(*contacts, [this] { return api->getPeers(); });
+        d.loanDialog = [this, terms] {
+            return new LoanDialogController(
+                *contacts, [this] { return api->getPeers(); }, terms);
         };
         page = std::make_unique<BookDetailsController>(std::move(d), id, std::nullopt);
         QObject::connect(
@@ -168,6 +169,9 @@ protected:
                     while (dialog->loading())
                         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
                     offered = dialog->recipients()->count();
+                    askedDuration = dialog->perBookDuration() ? dialog->durationDays() : 0;
+                    if (pickedDuration)
+                        dialog->setDurationDays(pickedDuration);
                     if (offered > 0) {
                         dialog->select(0);
                         value = true;
@@ -180,6 +184,8 @@ protected:
         reload();
     }
     int offered = -1;
+    int pickedDuration = 0; // what the user sets in the dialog, when anything
+    int askedDuration = -1; // the duration the dialog offered (0: none asked)
 };
 
 TEST_P(LendThroughDialog, TheChosenContactGetsTheLoanAndNoRecipientLendsNothing)
@@ -204,6 +210,56 @@ TEST_P(LendThroughDialog, TheChosenContactGetsTheLoanAndNoRecipientLendsNothing)
     reload();
     EXPECT_EQ(page->loanRows().size(), 1);
     EXPECT_FALSE(page->actions().value("lendBusy").toBool());
+}
+
+// The loan settings' terms, as the settings page's loan card left them.
+LoanDialogController::LoanTerms terms(int days, bool perBook)
+{
+    return [days, perBook]() -> QCoro::Task<protocol::CoreLoanSettings> {
+        co_return protocol::CoreLoanSettings{days, perBook, 3};
+    };
+}
+
+TEST_P(LendThroughDialog, ALoanLastsTheDefaultDurationOrTheOneSetForThisBook)
+{
+    const auto id = createBook("Lent for a while");
+    createCopy(id, {{"status", "available"}});
+    awaitTask(server.post("/api/contacts",
+                          nlohmann::ordered_json{{"name", "Curie"}, {"first_name", "Marie"}}));
+    const auto dueOfTheLoan = [&] {
+        const QList<Loan> active = awaitTask(loans->getLoans(QStringLiteral("active")));
+        return active.isEmpty() ? QString() : active.first().dueDate();
+    };
+    const auto returnIt = [&] {
+        for (const Loan& loan : awaitTask(loans->getLoans(QStringLiteral("active"))))
+            awaitTask(loans->returnLoan(loan.id()));
+    };
+    // clang-format off
+    const struct
+    {
+        LoanDialogController::LoanTerms terms;
+        int picked;
+        int asked;
+        const char* due;
+    } cases[] = {
+        {terms(14, false), 30, 0, "2025-02-14"},  // no duration per book: the default holds
+        {terms(14, true), 0, 14, "2025-02-14"},   // asked, starting from the default
+        {terms(14, true), 30, 14, "2025-03-02"},  // set for this book
+        {terms(14, true), 900, 14, "2026-01-31"}, // at most a year
+        {[]() -> QCoro::Task<protocol::CoreLoanSettings> {
+             throw std::runtime_error("no core");
+             co_return protocol::CoreLoanSettings{};
+         }, 0, 0, "2025-02-21"},                  // unreadable settings: three weeks
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        pickedDuration = c.picked;
+        openWithDialog(id, c.terms);
+        awaitTask(page->lendBook());
+        EXPECT_EQ(askedDuration, c.asked) << c.due;
+        EXPECT_EQ(dueOfTheLoan(), QString(c.due));
+        returnIt();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, LendThroughDialog, kBothModes, modeName);

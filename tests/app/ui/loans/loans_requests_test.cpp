@@ -307,4 +307,31 @@ TEST_F(LoansHubRequests, HubAndPeerRequestsShareTheTabAndTheHubsRefusalsAreSaid)
     EXPECT_EQ(h.screen->sent()->count(), 1);
 }
 
+TEST_F(LoansHubRequests, CleaningClosedRequestsCoversThePeerAndTheHubOnesItShows)
+{
+    // Only a hub request, closed: the cleaning is offered where it shows, and cleans it.
+    const auto asked = atelier().post(
+        atelier().nodePath() + "/borrow-requests",
+        {{"lender_node_id", own_}, {"isbn", "9782070413119"}, {"book_title", "La Peste"}}, 201);
+    LoansHarness h(*prefs_, *api_, &provider());
+    awaitTask(provider().resolveHubBorrowRequest(asked["id"].get<std::int64_t>(), "reject"));
+    h.settle();
+    ASSERT_EQ(h.screen->received()->count(), 1);
+    EXPECT_TRUE(h.screen->canCleanReceived()) << "a hub request is shown, closed";
+
+    // With closed peer requests beside it, one cleaning counts and removes both kinds.
+    insertPeerRequests(databasePath(), "Maison du Livre",
+                       {{"Kindred", "rejected", 3}, {"Beloved", "pending", 2}});
+    h.settle();
+    h.answer = [](const QString&, const QVariantMap& args) {
+        EXPECT_EQ(args.value("message"), "clean_closed_requests_confirm 2");
+        return QVariant(true);
+    };
+    awaitTask(h.screen->cleanClosedRequestsNow(true));
+    h.settle();
+    EXPECT_EQ(titlesOf(*h.screen->received()), QStringList({"Beloved"}));
+    EXPECT_TRUE(provider().incomingHubRequests().empty());
+    EXPECT_EQ(h.messages.last(), "success: clean_closed_requests_success 2");
+}
+
 } // namespace

@@ -175,6 +175,24 @@ TEST_P(PeerLibraryPage, AnUnreachableLibraryShowsTheOfflineViewOrTheEmptyOne)
     }
 }
 
+TEST_P(PeerLibraryPage, TheOfflineViewSaysWhenTheLibraryLetsNothingBeKept)
+{
+    addOnB("Dune");
+    awaitTask(onB.put("/api/profile", nlohmann::ordered_json{{"enabled_modules", {"network"}}}));
+    const auto peerB = saveBOnLan();
+    makePage(argsFor(peerB, urlB));
+    openAndLoad();
+    EXPECT_EQ(page->offlineReason(), "not_kept") << "learned while B answered";
+    page.reset();
+
+    // B is gone: nothing was kept, the view is the offline one and says why.
+    b.reset();
+    makePage(argsFor(peerB, urlB));
+    openAndLoad();
+    EXPECT_EQ(page->bodyState(), "offline");
+    EXPECT_EQ(page->offlineReason(), "not_kept");
+}
+
 TEST(PeerLibraryTexts, AgeOfTheBooksInWholeUnits)
 {
     const QDateTime now(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC);

@@ -1,9 +1,9 @@
 #pragma once
 
-// A program of this build run beside the test: in a process group of its own, which the test
-// ends, and told by the kernel to die with the test (PR_SET_PDEATHSIG), so that a test that
-// aborts leaves nothing running. Its standard output is read line by line; its standard error
-// goes to a log file that a failing scenario prints.
+// A program of this build run beside the scenario, tied to the test process as every program a
+// test starts is (tests/support/child_process.h): it leads its own process group, which the
+// scenario ends, and dies with the test however the test ends. Its standard output is read line by
+// line; its standard error goes to a log file that a failing scenario prints.
 
 #include <sys/types.h>
 
@@ -17,16 +17,16 @@
 
 namespace vellumora::scenarios {
 
-class ChildProcess
+class ScenarioProcess
 {
 public:
     // Starts `program` with `args`; `environment` adds to (or replaces in) the test's own.
-    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                 const std::map<std::string, std::string>& environment,
-                 const std::filesystem::path& logFile);
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
+    ScenarioProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& environment,
+                    const std::filesystem::path& logFile);
+    ~ScenarioProcess();
+    ScenarioProcess(const ScenarioProcess&) = delete;
+    ScenarioProcess& operator=(const ScenarioProcess&) = delete;
 
     // The next line of standard output that `matches`, read for at most `timeout`; throws when
     // the program ends or says nothing that matches in time.

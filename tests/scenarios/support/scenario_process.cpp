@@ -1,9 +1,10 @@
-#include "child_process.h"
+#include "support/scenario_process.h"
+
+#include "support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,10 +29,10 @@ int exitCodeOf(int status)
 
 } // namespace
 
-ChildProcess::ChildProcess(const std::filesystem::path& program,
-                           const std::vector<std::string>& args,
-                           const std::map<std::string, std::string>& environment,
-                           const std::filesystem::path& logFile)
+ScenarioProcess::ScenarioProcess(const std::filesystem::path& program,
+                                 const std::vector<std::string>& args,
+                                 const std::map<std::string, std::string>& environment,
+                                 const std::filesystem::path& logFile)
 {
     // Everything the child needs is built before the fork: after it, only calls that are safe in
     // a child of a threaded process.
@@ -67,10 +68,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(127); // the test ended before the request took hold
+        testing::tieChildToTestProcess(parent);
         ::dup2(pipeFds[1], STDOUT_FILENO);
         ::dup2(log, STDERR_FILENO);
         ::execve(path.c_str(), argv.data(), envp.data());
@@ -84,15 +82,15 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     output_ = pipeFds[0];
 }
 
-ChildProcess::~ChildProcess()
+ScenarioProcess::~ScenarioProcess()
 {
     kill();
     if (output_ >= 0)
         ::close(output_);
 }
 
-std::string ChildProcess::waitForLine(const std::function<bool(const std::string&)>& matches,
-                                      std::chrono::milliseconds timeout)
+std::string ScenarioProcess::waitForLine(const std::function<bool(const std::string&)>& matches,
+                                         std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
@@ -115,7 +113,7 @@ std::string ChildProcess::waitForLine(const std::function<bool(const std::string
     }
 }
 
-int ChildProcess::waitForExit(std::chrono::milliseconds timeout)
+int ScenarioProcess::waitForExit(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
@@ -128,11 +126,11 @@ int ChildProcess::waitForExit(std::chrono::milliseconds timeout)
     return exitCodeOf(status);
 }
 
-int ChildProcess::stop(std::chrono::milliseconds timeout)
+int ScenarioProcess::stop(std::chrono::milliseconds timeout)
 {
     if (pid_ <= 0)
         return -1;
-    ::kill(-pid_, SIGTERM);
+    testing::signalProcessGroup(pid_, SIGTERM);
     const int code = waitForExit(timeout);
     if (code != -1)
         return code;
@@ -140,11 +138,11 @@ int ChildProcess::stop(std::chrono::milliseconds timeout)
     return -1;
 }
 
-void ChildProcess::kill()
+void ScenarioProcess::kill()
 {
     if (pid_ <= 0)
         return;
-    ::kill(-pid_, SIGKILL);
+    testing::signalProcessGroup(pid_, SIGKILL);
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;

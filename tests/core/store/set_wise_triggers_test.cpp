@@ -1,0 +1,188 @@
+// Triggers restated for many rows write what the triggers themselves write row by row: a table
+// emptied with deleteEveryRow, and rows added with their INSERT triggers deferred, leave the same
+// rows and the same schema as a plain DELETE or INSERT on a twin of the library.
+
+#include "core/store/database.h"
+#include "core/store/sql/deferred_insert_triggers.h"
+#include "core/store/sql/set_wise_triggers.h"
+#include "support/core_fixture.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+
+using namespace vellumora;
+using namespace vellumora::core::store;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Everything in the file but the clock: times written "now" differ between the twins, and the
+// change watermark moves once for a restated statement where it moved once per row.
+std::vector<std::string> contentOf(SQLite::Database& db)
+{
+    std::vector<std::string> out;
+    SQLite::Statement schema(db, "SELECT type, name, sql FROM sqlite_schema ORDER BY name");
+    while (schema.executeStep())
+        out.push_back(schema.getColumn(0).getString() + " " + schema.getColumn(1).getString() +
+                      ": " + schema.getColumn(2).getString());
+    SQLite::Statement tables(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name "
+                                 "NOT IN ('user_data_watermark', 'sqlite_sequence') ORDER BY name");
+    while (tables.executeStep()) {
+        const auto table = tables.getColumn(0).getString();
+        std::string columns;
+        SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?) WHERE name NOT IN "
+                                   "('created_at', 'changed_at')");
+        info.bind(1, table);
+        while (info.executeStep())
+            columns += (columns.empty() ? "" : " || '|' || ") +
+                       ("quote(\"" + info.getColumn(0).getString() + "\")");
+        SQLite::Statement rows(db, "SELECT " + columns + " FROM \"" + table + "\" ORDER BY 1");
+        while (rows.executeStep())
+            out.push_back(table + ": " + rows.getColumn(0).getString());
+    }
+    return out;
+}
+
+std::int64_t watermarkOf(SQLite::Database& db)
+{
+    return db.execAndGet("SELECT seq FROM user_data_watermark").getInt64();
+}
+
+// Tables beside the library's own, with triggers of the shapes that are restated (a plain log
+// row, a row per matching row of another table, a statement that does not read the row) and of
+// shapes that are not (a WHEN clause, two statements).
+constexpr const char* kExtraSchema = R"SQL(
+CREATE TABLE shelves (id INTEGER PRIMARY KEY, name TEXT, kind TEXT);
+CREATE TABLE kinds (kind TEXT, label TEXT);
+CREATE TABLE shelf_log (what TEXT, shelf INTEGER, label TEXT);
+CREATE TABLE kind_log (shelf INTEGER, label TEXT);
+INSERT INTO kinds VALUES ('wood', 'oak'), ('wood', 'pine'), ('metal', 'steel');
+CREATE TRIGGER shelves_gone AFTER DELETE ON shelves
+BEGIN INSERT INTO shelf_log (what, shelf) VALUES ('gone', OLD.id); END;
+CREATE TRIGGER shelves_gone_kinds AFTER DELETE ON shelves FOR EACH ROW
+BEGIN INSERT INTO kind_log (shelf, label) SELECT OLD.id, k.label FROM kinds k
+      WHERE k.kind = OLD.kind; END;
+CREATE TRIGGER shelves_count AFTER DELETE ON shelves
+BEGIN UPDATE user_data_watermark SET seq = seq + 1 WHERE id = 1; END;
+CREATE TRIGGER shelves_new AFTER INSERT ON shelves
+BEGIN INSERT INTO shelf_log (what, shelf, label) VALUES ('new', NEW.id, NEW.name); END;
+CREATE TABLE boxes (id INTEGER PRIMARY KEY, size INTEGER);
+CREATE TRIGGER boxes_big_gone AFTER DELETE ON boxes WHEN OLD.size > 2
+BEGIN INSERT INTO shelf_log (what, shelf) VALUES ('big box', OLD.id); END;
+CREATE TRIGGER boxes_twice AFTER DELETE ON boxes
+BEGIN INSERT INTO shelf_log (what, shelf) VALUES ('box', OLD.id);
+      INSERT INTO shelf_log (what, shelf) VALUES ('box again', OLD.id); END;
+)SQL";
+
+// A library with three books (one with a copy and a note), a linked device whose outbox follows
+// the operation log, and the extra tables filled.
+constexpr const char* kFill = R"SQL(
+INSERT INTO books (id, title, shelf_position, created_at, updated_at) VALUES
+    (4, 'Dune', 1, 't', 't'), (9, 'Emma', 2, 't', 't'), (2, 'Solaris', 3, 't', 't');
+INSERT INTO book_notes (book_id, content, created_at, updated_at) VALUES (9, 'Letters', 't', 't');
+INSERT INTO linked_devices (name, ed25519_public, x25519_public, paired_at)
+    VALUES ('Tablet', X'01', X'02', 't');
+INSERT INTO shelves VALUES (3, 'Top', 'wood'), (1, 'Low', 'metal'), (7, 'Bare', 'glass');
+INSERT INTO boxes VALUES (1, 1), (2, 5);
+)SQL";
+
+class SetWiseTriggers : public ::testing::Test
+{
+protected:
+    // Two libraries of the same content.
+    void SetUp() override
+    {
+        for (const auto& file : {restated(), plain()}) {
+            Database::open(file);
+            SQLite::Database db(file.string(), SQLite::OPEN_READWRITE);
+            db.exec(kExtraSchema);
+            db.exec(kFill);
+        }
+    }
+
+    fs::path restated() const { return dir_.path() / "restated.db"; }
+    fs::path plain() const { return dir_.path() / "plain.db"; }
+
+    // Runs `change` in one transaction of each twin (references enforced, as the core's writer
+    // does) and expects the same content after it, and a watermark that moved on both or
+    // neither.
+    void expectTwins(const std::function<void(SQLite::Database&)>& onRestated,
+                     const std::function<void(SQLite::Database&)>& onPlain)
+    {
+        std::vector<std::string> contents[2];
+        bool moved[2] = {};
+        int i = 0;
+        for (const auto& [file, change] : {std::pair{restated(), onRestated}, {plain(), onPlain}}) {
+            SQLite::Database db(file.string(), SQLite::OPEN_READWRITE);
+            db.exec("PRAGMA foreign_keys = ON");
+            const auto before = watermarkOf(db);
+            db.exec("BEGIN");
+            change(db);
+            db.exec("COMMIT");
+            moved[i] = watermarkOf(db) != before;
+            contents[i++] = contentOf(db);
+        }
+        // The lines of one twin that the other lacks: none on either side.
+        auto missingFrom = [](const std::vector<std::string>& a,
+                              const std::vector<std::string>& b) {
+            std::vector<std::string> left;
+            std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(left));
+            return left;
+        };
+        std::sort(contents[0].begin(), contents[0].end());
+        std::sort(contents[1].begin(), contents[1].end());
+        EXPECT_THAT(missingFrom(contents[0], contents[1]), ::testing::IsEmpty()) << "restated only";
+        EXPECT_THAT(missingFrom(contents[1], contents[0]), ::testing::IsEmpty()) << "plain only";
+        EXPECT_EQ(moved[0], moved[1]);
+    }
+
+private:
+    vellumora::testing::TempDir dir_;
+};
+
+} // namespace
+
+TEST_F(SetWiseTriggers, EmptyingATableWritesWhatItsDeleteTriggersWouldWrite)
+{
+    // Children first, as the catalogue is emptied; then tables with restated triggers, one whose
+    // triggers cannot be restated, and one already empty.
+    for (const char* table : {"book_notes", "books", "shelves", "boxes", "books"}) {
+        SCOPED_TRACE(table);
+        expectTwins([&](SQLite::Database& db) { deleteEveryRow(db, table); },
+                    [&](SQLite::Database& db) { db.exec(std::string("DELETE FROM ") + table); });
+    }
+}
+
+TEST_F(SetWiseTriggers, RowsAddedWithDeferredTriggersAreLoggedAsTheTriggersWould)
+{
+    // Into a table with rows (only the new ones are logged), and into an emptied one, where every
+    // row is new whatever its rowid. The rows go in in rowid order, the order of the catch-up.
+    const char* rows[] = {"INSERT INTO books (id, title, shelf_position, created_at, updated_at) "
+                          "VALUES (11, 'Walden', 4, 't', 't'), (12, 'Ulysses', 5, 't', 't')",
+                          "INSERT INTO shelves VALUES (-4, 'Cellar', NULL), (0, 'Floor', 'wood')"};
+    for (const char* table : {"books", "shelves"}) {
+        SCOPED_TRACE(table);
+        const bool empty = std::string(table) == "shelves";
+        const char* insert = empty ? rows[1] : rows[0];
+        expectTwins(
+            [&](SQLite::Database& db) {
+                if (empty)
+                    db.exec("DELETE FROM shelves");
+                DeferredInsertTriggers log(db, "operation_log");
+                DeferredInsertTriggers deferred(db, table);
+                EXPECT_TRUE(deferred.deferred());
+                db.exec(insert);
+                deferred.finish();
+                log.finish();
+            },
+            [&](SQLite::Database& db) {
+                if (empty)
+                    db.exec("DELETE FROM shelves");
+                db.exec(insert);
+            });
+    }
+}
