@@ -5,6 +5,8 @@
 #include "app/ui/support/view_scene.h"
 
 #include "ui/catalogue/copies_notes/book_copies_controller.h"
+#include "ui/catalogue/covers/view_image_file_picker.h"
+#include "ui/catalogue/view_prompts.h"
 #include "ui/frame/routing/route_page.h"
 
 #include <QCoro/QCoroTimer>
@@ -146,6 +148,24 @@ TEST_P(EditAndCopiesView, TheCopySheetStaysOpenOnAGroupedPriceAndTheListShowsTwo
     const QString line = "12.50 " + settings->currency();
     ASSERT_TRUE(waitFor([&] { return shown("copySheetContent") == nullptr && showsText(line); }));
     EXPECT_TRUE(showsText(tr("copy_label") + " #1"));
+}
+
+// The form's "Choose" asks its view for a picture file: the view once dismissed the question, so
+// the button did nothing.
+TEST_P(EditAndCopiesView, TheFormsPictureQuestionOpensThePickerAndGetsItsFile)
+{
+    auto* form = edit(bookWith({{"title", "Kindred"}})).release();
+    // Only the view answers here.
+    QObject::disconnect(form->prompts(), &ViewPrompts::requested, nullptr, nullptr);
+    show("EditBookScreen", form);
+    ViewImageFilePicker files(*form->prompts());
+    QCoro::Task<std::optional<QString>> choosing = files.pickImageFile();
+    auto* picker = window_->findChild<QObject*>(QStringLiteral("coverFilePicker"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(form->prompts()->open().size(), 1) << "the question was dismissed";
+    const QString picture = path("cover.png");
+    QMetaObject::invokeMethod(picker, "picked", Q_ARG(QUrl, QUrl::fromLocalFile(picture)));
+    EXPECT_EQ(awaitTask(std::move(choosing)), std::optional<QString>(picture));
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, EditAndCopiesView, ::testing::Values(true), modeName);
