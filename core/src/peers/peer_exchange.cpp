@@ -167,53 +167,6 @@ NewPeer ConnectionOffer::toNewPeer() const
     return peer;
 }
 
-std::string PeerExchange::ownName() const
-{
-    if (const auto name = CoreContext::instance().libraryName())
-        return *name;
-    if (const auto row = store::LibraryRepository(db()).current())
-        return row->name;
-    return "Vellumora User";
-}
-
-Json PeerExchange::ownPublicConfig() const
-{
-    const auto& keys = installation_.keys;
-    return Json{{"library_uuid", keys ? Json(keys->identity().libraryUuid) : Json(nullptr)},
-                {"ed25519_public_key",
-                 keys ? Json(crypto::toHex(keys->ed25519().data(), 32)) : Json(nullptr)},
-                {"x25519_public_key",
-                 keys ? Json(crypto::toHex(keys->x25519().data(), 32)) : Json(nullptr)}};
-}
-
-Json PeerExchange::ownPublicProfile() const
-{
-    const auto avatar = account::ProfileSettings(db()).avatarConfig();
-    return Json{{"name", ownName()}, {"avatar_config", avatar ? Json(*avatar) : Json(nullptr)}};
-}
-
-Json PeerExchange::ownConfigForMessage() const
-{
-    Json config = ownPublicConfig();
-    const auto mailbox = relay::RelayMailboxStore(db()).load();
-    if (mailbox) {
-        config["relay_url"] = mailbox->relayUrl;
-        config["mailbox_id"] = mailbox->mailboxId;
-        config["relay_write_token"] = mailbox->writeToken.reveal();
-    }
-    return config;
-}
-
-Json PeerExchange::ownHandshakeAnswer() const
-{
-    Json answer = {{"status", "pending"}, {"name", ownName()}};
-    const auto config = ownConfigForMessage();
-    for (const auto& [key, value] : config.items())
-        if (!value.is_null())
-            answer[key] = value;
-    return answer;
-}
-
 std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffer& offer)
 {
     PeerStore peers(db());
