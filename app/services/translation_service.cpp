@@ -2,9 +2,13 @@
 
 #include "services/app_assets.h"
 #include "services/preference_store.h"
+#include "utils/locale/number_format.h"
+#include "utils/locale/plural_rule.h"
 
 #include <QDebug>
 #include <QFile>
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +25,19 @@ TranslationTables& poTranslations()
 TranslationTables& dynamicTranslations()
 {
     static TranslationTables tables;
+    return tables;
+}
+
+// Language tag → the plural texts of its file and the rule that picks their forms.
+struct PluralTable
+{
+    PluralRule rule;
+    QHash<QString, QStringList> forms;
+};
+
+QHash<QString, PluralTable>& pluralTranslations()
+{
+    static QHash<QString, PluralTable> tables;
     return tables;
 }
 
@@ -82,17 +99,17 @@ std::optional<QString> quotedValue(const QString& rest)
 class PoParser
 {
 public:
-    QHash<QString, QString> parse(const QString& text)
+    TranslationService::PoCatalogue parse(const QString& text)
     {
         for (const QString& rawLine : text.split(QLatin1Char('\n'))) {
             feed(rawLine.trimmed());
         }
         endEntry();
-        return std::move(entries_);
+        return std::move(catalogue_);
     }
 
 private:
-    enum class Continuing { Nothing, Key, Translation };
+    enum class Continuing { Nothing, Key, Translation, Form };
 
     void feed(const QString& line)
     {
@@ -104,36 +121,75 @@ private:
             endEntry();
             if (const auto value = quotedValue(line.mid(6))) {
                 key_ = *value;
+                started_ = true;
                 continuing_ = Continuing::Key;
             }
+        } else if (line.startsWith(QLatin1String("msgid_plural "))) {
+            plural_ = true;
+            continuing_ = Continuing::Nothing;
         } else if (line.startsWith(QLatin1String("msgstr "))) {
             if (const auto value = quotedValue(line.mid(7))) {
                 translation_ = *value;
                 continuing_ = Continuing::Translation;
             }
+        } else if (line.startsWith(QLatin1String("msgstr["))) {
+            feedForm(line);
         } else if (isQuoted(line)) {
             const QString content = line.mid(1, line.size() - 2);
             if (continuing_ == Continuing::Key) {
                 key_ += content;
             } else if (continuing_ == Continuing::Translation) {
                 translation_ += content;
+            } else if (continuing_ == Continuing::Form) {
+                forms_.last() += content;
             }
         }
     }
 
+    // "msgstr[1] "..."": forms come in order; one out of order ends the plural as broken.
+    void feedForm(const QString& line)
+    {
+        const qsizetype close = line.indexOf(QLatin1Char(']'));
+        bool number = false;
+        const int index = line.mid(7, close - 7).toInt(&number);
+        const auto value = close < 0 ? std::nullopt : quotedValue(line.mid(close + 1));
+        if (!number || !value || index != forms_.size()) {
+            brokenForms_ = true;
+            continuing_ = Continuing::Nothing;
+            return;
+        }
+        forms_.append(*value);
+        continuing_ = Continuing::Form;
+    }
+
     void endEntry()
     {
-        if (!key_.isEmpty() && !translation_.isEmpty()) {
-            entries_.insert(key_, unescape(translation_));
+        if (started_ && key_.isEmpty() && catalogue_.header.isEmpty()) {
+            catalogue_.header = unescape(translation_);
+        } else if (!key_.isEmpty() && plural_) {
+            QStringList forms;
+            for (const QString& form : std::as_const(forms_))
+                forms.append(unescape(form));
+            const bool complete = !forms.isEmpty() && !forms.contains(QString());
+            if (complete && !brokenForms_)
+                catalogue_.plurals.insert(key_, forms);
+        } else if (!key_.isEmpty() && !translation_.isEmpty()) {
+            catalogue_.texts.insert(key_, unescape(translation_));
         }
         key_.clear();
         translation_.clear();
+        forms_.clear();
+        plural_ = brokenForms_ = started_ = false;
         continuing_ = Continuing::Nothing;
     }
 
-    QHash<QString, QString> entries_;
+    TranslationService::PoCatalogue catalogue_;
     QString key_;
     QString translation_;
+    QStringList forms_;
+    bool started_ = false;
+    bool plural_ = false;
+    bool brokenForms_ = false;
     Continuing continuing_ = Continuing::Nothing;
 };
 
@@ -159,9 +215,22 @@ TranslationTables decodeCachedTables(const QString& text)
     return tables;
 }
 
+QString fillPlaceholders(QString text, const TranslationParams& params)
+{
+    for (const auto& [name, value] : params) {
+        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
+    }
+    return text;
+}
+
 } // namespace
 
 QHash<QString, QString> TranslationService::parsePo(const QString& text)
+{
+    return PoParser().parse(text).texts;
+}
+
+TranslationService::PoCatalogue TranslationService::parsePoCatalogue(const QString& text)
 {
     return PoParser().parse(text);
 }
@@ -185,11 +254,16 @@ QCoro::Task<void> TranslationService::loadTranslations(QString folder)
     ensureAppAssets();
     for (const QString& tag : supportedUiLanguages()) {
         QFile file(folder + QLatin1Char('/') + tag + QStringLiteral(".po"));
-        QHash<QString, QString> table;
+        PoCatalogue catalogue;
         if (file.open(QIODevice::ReadOnly)) {
-            table = parsePo(QString::fromUtf8(file.readAll()));
+            catalogue = parsePoCatalogue(QString::fromUtf8(file.readAll()));
         }
-        poTranslations().insert(tag, std::move(table));
+        poTranslations().insert(tag, std::move(catalogue.texts));
+        const auto rule = PluralRule::parse(catalogue.header);
+        if (!rule && !catalogue.plurals.isEmpty()) {
+            qDebug().noquote() << QStringLiteral("No plural rule in the %1 translations").arg(tag);
+        }
+        pluralTranslations().insert(tag, {rule.value_or(PluralRule()), std::move(catalogue.plurals)});
     }
     co_return;
 }
@@ -219,11 +293,26 @@ QString TranslationService::translate(const AppLocale& locale, const QString& ke
         found = lookUp(files, QStringLiteral("en"), key);
     }
 
-    QString text = found ? *found : key;
-    for (const auto& [name, value] : params) {
-        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
+    return fillPlaceholders(found ? *found : key, params);
+}
+
+QString TranslationService::plural(const AppLocale& locale, const QString& key, qint64 count,
+                                   TranslationParams params)
+{
+    params.insert(params.begin(),
+                  {QStringLiteral("count"), NumberFormat::count(count, locale)});
+    const auto& tables = pluralTranslations();
+    for (const QString& tag : {localeToTag(locale), locale.languageCode, QStringLiteral("en")}) {
+        const auto table = tables.constFind(tag);
+        if (table == tables.constEnd())
+            continue;
+        const auto forms = table->forms.constFind(key);
+        if (forms == table->forms.constEnd())
+            continue;
+        const int form = std::min(table->rule.formFor(count), int(forms->size()) - 1);
+        return fillPlaceholders(forms->at(form), params);
     }
-    return text;
+    return translate(locale, key, params);
 }
 
 QString TranslationService::translateByLocale(const QString& code, const QString& key)
@@ -251,6 +340,7 @@ void TranslationService::reset()
 {
     poTranslations().clear();
     dynamicTranslations().clear();
+    pluralTranslations().clear();
 }
 
 } // namespace vellumora

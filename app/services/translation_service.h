@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -43,8 +44,26 @@ public:
     // table, no placeholders.
     static QString translateByLocale(const QString& code, const QString& key);
 
+    // The text of `key` for `count` things: the file's plural form that the language's rule
+    // picks, with "{count}" the count as the language writes it; a key without plural forms
+    // reads as translate() does. Plural forms come from the translation files only.
+    static QString plural(const AppLocale& locale, const QString& key, qint64 count,
+                          TranslationParams params = {});
+
+    // A translation file as read: its texts, its plural texts (msgid_plural entries, the forms
+    // in order, kept only when every form has text) and its header (where "Plural-Forms" is).
+    struct PoCatalogue
+    {
+        QHash<QString, QString> texts;
+        QHash<QString, QStringList> plurals;
+        QString header;
+    };
+
     // The subset of the PO format the translation files use: msgid/msgstr with continuation
-    // lines; other keywords, comments, the header and empty translations are not stored.
+    // lines, msgid_plural with msgstr[N]; other keywords, comments and empty translations are
+    // not stored.
+    static PoCatalogue parsePoCatalogue(const QString& text);
+    // The singular texts only.
     static QHash<QString, QString> parsePo(const QString& text);
 
     // Tables as loaded, for inspection.

@@ -197,7 +197,7 @@ Item {
         PlainLabel {
             objectName: "discardMessage"
             Layout.fillWidth: true
-            text: Texts.count(prompts.args.count ?? 0, Texts.language) + " " + Texts.tr("batch_scan_discard_message", Texts.language)
+            text: Texts.plural("batch_scan_discard_count", prompts.args.count ?? 0, Texts.language)
             wrapMode: Text.Wrap
             color: Theme.onSurfaceVariant
             font: Theme.text.bodyMedium.font

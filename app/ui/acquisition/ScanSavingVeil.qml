@@ -31,7 +31,8 @@ Rectangle {
             objectName: "savingProgress"
             anchors.horizontalCenter: parent.horizontalCenter
             text: Texts.tr("batch_scan_saving", Texts.language) + " "
-                  + Math.ceil(veil.progress * veil.total) + "/" + veil.total
+                  + Texts.count(Math.ceil(veil.progress * veil.total), Texts.language) + "/"
+                  + Texts.count(veil.total, Texts.language)
             color: "white"
             font: Theme.text.titleMedium.font
         }

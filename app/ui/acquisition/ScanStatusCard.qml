@@ -41,8 +41,8 @@ ThemeCard {
             PlainLabel {
                 objectName: "addedCount"
                 Layout.fillWidth: true
-                text: (card.controller ? card.controller.addedCount : 0) + " "
-                      + Texts.tr("books_added", Texts.language)
+                text: Texts.plural("books_queued_count", card.controller ? card.controller.addedCount : 0,
+                                  Texts.language)
                 color: Theme.onSurfaceVariant
                 font: Theme.text.bodyMedium.font
             }

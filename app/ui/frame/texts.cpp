@@ -70,4 +70,14 @@ QString Texts::count(double value, const QString&) const
     return NumberFormat::count(qint64(value), settings_.locale());
 }
 
+QString Texts::plural(const QString& key, double count, const QString&) const
+{
+    return TranslationService::plural(settings_.locale(), key, qint64(count));
+}
+
+QString Texts::percent(double value, const QString&) const
+{
+    return NumberFormat::percent(value, settings_.locale());
+}
+
 } // namespace vellumora

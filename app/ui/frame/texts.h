@@ -12,7 +12,8 @@ namespace vellumora {
 class ThemeProvider;
 
 // The interface texts for views: `Texts.tr("key", Texts.language)` re-evaluates when the
-// language changes; so does `Texts.count(n, Texts.language)` for the numbers they show.
+// language changes; so do `Texts.count(n, Texts.language)` and `Texts.plural("key", n,
+// Texts.language)` for the numbers they show.
 class Texts : public QObject
 {
     Q_OBJECT
@@ -35,6 +36,12 @@ public:
     Q_INVOKABLE QString trSystem(const QString& key) const;
     // A count as the interface language writes it: `Texts.count(n, Texts.language)`.
     Q_INVOKABLE QString count(double value, const QString& language = {}) const;
+    // The form of `key` for `count` things, "{count}" filled: `Texts.plural("k", n,
+    // Texts.language)`.
+    Q_INVOKABLE QString plural(const QString& key, double count,
+                               const QString& language = {}) const;
+    // A whole percentage as the interface language writes it ("58 %" in French).
+    Q_INVOKABLE QString percent(double value, const QString& language = {}) const;
 
 signals:
     void languageChanged();

@@ -31,6 +31,14 @@ std::function<QString(const QString&)> gamesTranslator(AppState& state)
     };
 }
 
+GameScreenController::Plural gamesPlural(AppState& state)
+{
+    return [settings = &state.settings()](const QString& key, qint64 count,
+                                          const TranslationParams& params) {
+        return TranslationService::plural(settings->locale(), key, count, params);
+    };
+}
+
 GameScreenController::Deps gameScreenDeps(AppState& state, const RoutePage::Contents& contents,
                                           std::function<void(const QString&)> go,
                                           GameStateBase& game, GameKind kind)
@@ -46,7 +54,8 @@ GameScreenController::Deps gameScreenDeps(AppState& state, const RoutePage::Cont
             .openLeaderboard = [s, g, kind] {
                 LeaderboardSheetController::show(s->sheets(), *g, kind, s->snackBars(),
                                                  gamesTranslator(*s));
-            }};
+            },
+            .plural = gamesPlural(state)};
 }
 
 } // namespace

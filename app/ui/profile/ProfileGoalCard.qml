@@ -110,7 +110,7 @@ ThemeCard {
                     PlainLabel {
                         id: badgeText
                         anchors.centerIn: parent
-                        text: (goalCard.goal.percent || 0) + "%"
+                        text: Texts.percent(goalCard.goal.percent || 0, Texts.language)
                         font: Theme.text.labelLarge.font
                         color: goalCard.goal.reached === true ? goalCard.green : goalCard.teal
                     }

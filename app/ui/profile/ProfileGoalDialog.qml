@@ -34,7 +34,7 @@ AppDialog {
             objectName: "profileGoalChosen"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: dialog.chosen + " " + Texts.tr("books_per_year", Texts.language)
+            text: Texts.plural("books_per_year_count", dialog.chosen, Texts.language)
             font.family: Theme.fontFamily
             font.pixelSize: 22
             font.weight: Font.Bold
@@ -48,7 +48,7 @@ AppDialog {
             to: 100
             stepSize: 1
             snapMode: Slider.SnapAlways
-            Accessible.name: dialog.chosen + " " + Texts.tr("books", Texts.language)
+            Accessible.name: Texts.plural("books_count", dialog.chosen, Texts.language)
             onMoved: {
                 dialog.chosen = Math.round(value)
                 dialog.moved = true

@@ -8,6 +8,7 @@
 #include "services/app_exception.h"
 #include "services/bridge/ffi_service_policy.h"
 #include "services/preference_store.h"
+#include "services/translation_service.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
 #include "utils/locale/number_format.h"
@@ -251,19 +252,22 @@ QVariantMap ProfileController::goal() const
     const double fraction =
         goalValue > 0 ? std::clamp(double(progress) / double(goalValue), 0.0, 1.0) : 0.0;
     const int percent = static_cast<int>(fraction * 100);
-    const QString progressText = QString::number(progress) + QLatin1Char(' ') + text("books_read");
+    const AppLocale locale = s_.settings.locale();
+    const QString progressText =
+        TranslationService::plural(locale, QStringLiteral("books_read_count"), progress);
     return {
         {QStringLiteral("goal"), qint64(goalValue)},
         {QStringLiteral("progress"), qint64(progress)},
         {QStringLiteral("fraction"), fraction},
         {QStringLiteral("percent"), percent},
         {QStringLiteral("reached"), fraction >= 1.0},
-        {QStringLiteral("goalText"), QString::number(goalValue)},
-        {QStringLiteral("perYear"), text("books_per_year")},
+        {QStringLiteral("goalText"), NumberFormat::count(goalValue, locale)},
+        {QStringLiteral("perYear"),
+         TranslationService::plural(locale, QStringLiteral("books_per_year_unit"), goalValue)},
         {QStringLiteral("progressText"), progressText},
-        {QStringLiteral("accessible"), text("progress") + QStringLiteral(" : ") +
-                                           QString::number(percent) + QStringLiteral("%, ") +
-                                           progressText},
+        {QStringLiteral("accessible"), text("progress") + QStringLiteral(", ") +
+                                           NumberFormat::percent(percent, locale) +
+                                           QStringLiteral(", ") + progressText},
     };
 }
 

@@ -8,11 +8,13 @@
 #include "services/bridge/ffi_service.h"
 #include "services/bridge/ffi_service_policy.h"
 #include "services/preference_store.h"
+#include "services/translation_service.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/gamification/avatar/avatar_customizer_controller.h"
 #include "ui/gamification/progress/summary_card_controller.h"
 #include "ui/network/leaderboard/leaderboard_card_model.h"
 #include "utils/async/detached.h"
+#include "utils/locale/number_format.h"
 
 #include <QPointer>
 
@@ -375,15 +377,17 @@ QVariantMap ProfileController::viewChip() const
     QVariantMap chip{{QStringLiteral("shown"), s_.settings.showViewCount()}};
     if (total == 0)
         return chip;
-    chip.insert(QStringLiteral("text"), QString::number(total) + QLatin1Char(' ') +
-                                            text(total == 1 ? "profile_view" : "profile_views"));
-    chip.insert(QStringLiteral("accessible"),
-                text("profile_views") + QStringLiteral(": ") + QString::number(total));
+    const AppLocale locale = s_.settings.locale();
+    const QString views =
+        TranslationService::plural(locale, QStringLiteral("profile_views_count"), total);
+    chip.insert(QStringLiteral("text"), views);
+    chip.insert(QStringLiteral("accessible"), views);
     chip.insert(QStringLiteral("tooltip"),
                 peerViews_ >= 1 && followerViews_ >= 1
-                    ? QString::number(peerViews_) + QLatin1Char(' ') + text("profile_views_peers") +
-                          QStringLiteral(", ") + QString::number(followerViews_) +
-                          QLatin1Char(' ') + text("profile_views_followers")
+                    ? NumberFormat::count(peerViews_, locale) + QLatin1Char(' ') +
+                          text("profile_views_peers") + QStringLiteral(", ") +
+                          NumberFormat::count(followerViews_, locale) + QLatin1Char(' ') +
+                          text("profile_views_followers")
                     : QString());
     return chip;
 }
@@ -392,8 +396,8 @@ QString ProfileController::followerChip() const
 {
     if (followers_ == 0)
         return {};
-    return QString::number(followers_) + QLatin1Char(' ') +
-           text(followers_ == 1 ? "profile_follower" : "profile_followers");
+    return TranslationService::plural(s_.settings.locale(), QStringLiteral("profile_followers_count"),
+                                      followers_);
 }
 
 void ProfileController::offerSections()

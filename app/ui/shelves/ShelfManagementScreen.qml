@@ -149,7 +149,6 @@ Page {
             }
             delegate: ShelfTreeTile {
                 width: tree.width - tree.leftMargin - tree.rightMargin
-                booksWord: screen.controller ? screen.controller.booksWord : ""
                 onEdit: screen.controller.edit(index)
                 onActions: screen.controller.showActions(index)
             }

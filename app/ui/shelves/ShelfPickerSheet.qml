@@ -128,8 +128,8 @@ BottomSheet {
                     PlainLabel {
                         id: pillLabel
                         anchors.centerIn: parent
-                        text: (sheet.picker ? sheet.picker.selectedCount : 0) + " "
-                              + Texts.tr("shelves_selected", Texts.language)
+                        text: Texts.plural("shelves_selected_count", sheet.picker ? sheet.picker.selectedCount : 0,
+                                          Texts.language)
                         font: Theme.text.labelLarge.font
                         color: Theme.onPrimaryContainer
                     }

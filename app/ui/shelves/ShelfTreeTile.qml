@@ -14,7 +14,6 @@ AbstractButton {
     required property int depth
     required property bool hasChildren
     required property var shownCount
-    required property string booksWord
 
     signal edit()
     signal actions()
@@ -64,7 +63,7 @@ AbstractButton {
             PlainLabel {
                 objectName: "shelfTileCount"
                 Layout.fillWidth: true
-                text: tile.shownCount + " " + tile.booksWord
+                text: Texts.plural("books_count", tile.shownCount, Texts.language)
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
             }

@@ -28,7 +28,6 @@ class ShelfManagementController : public QObject
     Q_PROPERTY(QString state READ state NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(vellumora::ShelfTreeRowsModel* rows READ rows CONSTANT)
-    Q_PROPERTY(QString booksWord READ booksWord NOTIFY changed)
     Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
 
 public:
@@ -38,7 +37,6 @@ public:
     QString state() const;
     const QString& errorText() const { return errorText_; }
     ShelfTreeRowsModel* rows() { return &rows_; }
-    QString booksWord() const { return text("books"); }
     ViewPrompts* prompts() { return prompts_; }
     const QList<Tag>& tags() const { return rows_.tags(); }
 

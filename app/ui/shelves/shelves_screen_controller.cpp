@@ -6,7 +6,6 @@
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "utils/async/detached.h"
-#include "utils/locale/number_format.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -84,16 +83,17 @@ QString ShelvesScreenController::currentName() const
 
 QString ShelvesScreenController::countLabel() const
 {
-    const int n = visibleCount();
-    QString label = text(n == 1 ? "displayed_shelves_count" : "displayed_shelves_count_plural");
-    return label.replace(QString::fromLatin1("%d"), NumberFormat::count(n, d_.settings.locale()));
+    return counted("displayed_shelves_count", visibleCount());
 }
 
 QString ShelvesScreenController::countAccessibleName() const
 {
-    const int n = visibleCount();
-    return NumberFormat::count(n, d_.settings.locale()) +
-           (n == 1 ? QString::fromLatin1(" etagere") : QString::fromLatin1(" etageres"));
+    return countLabel();
+}
+
+QString ShelvesScreenController::counted(const char* key, qint64 count) const
+{
+    return TranslationService::plural(d_.settings.locale(), QString::fromLatin1(key), count);
 }
 
 QColor ShelvesScreenController::cardColor(int position, bool dark)
@@ -138,8 +138,6 @@ void ShelvesScreenController::rebuild()
             visible_.append(t);
     }
     const bool dark = d_.settings.themeStyle() == QLatin1String("dark");
-    const QString book = text("book");
-    const QString books = text("books");
     QList<ShelfCardsModel::Card> cards;
     cards.reserve(visible_.size());
     for (qsizetype i = 0; i < visible_.size(); ++i) {
@@ -149,13 +147,9 @@ void ShelvesScreenController::rebuild()
         c.name = t.name();
         c.hasChildren = parents.contains(t.id());
         c.total = t.count() + childBooks.value(t.id());
-        c.countLine = NumberFormat::count(t.count(), d_.settings.locale()) + ' ' +
-                      (t.count() == 1 ? book : books);
+        c.countLine = counted("books_count", t.count());
         c.color = cardColor(int(i), dark);
-        c.accessibleName =
-            t.name() + QString::fromLatin1(", ") +
-            NumberFormat::count(c.total, d_.settings.locale()) +
-            (c.total == 1 ? QString::fromLatin1(" livre") : QString::fromLatin1(" livres"));
+        c.accessibleName = t.name() + QString::fromLatin1(", ") + counted("books_count", c.total);
         c.viewAccessibleName = text("view") + ' ' + t.name();
         cards.append(std::move(c));
     }

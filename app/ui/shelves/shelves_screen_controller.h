@@ -90,6 +90,7 @@ signals:
 
 private:
     QString text(const char* key) const;
+    QString counted(const char* key, qint64 count) const;
     std::optional<Tag> visibleAt(int row) const;
     bool hasChildren(const Tag& tag) const;
     void rebuild();

@@ -18,6 +18,9 @@ public:
     static QString count(qint64 value, const AppLocale& locale);
     // With exactly `decimals` digits after the separator.
     static QString decimal(double value, int decimals, const AppLocale& locale);
+    // A share of 100 with `decimals` digits after the separator, the sign where the language
+    // puts it: "58%" in English, "58 %" in French and German, "%58" in Turkish.
+    static QString percent(double value, const AppLocale& locale, int decimals = 0);
     // A price: two decimals, then the currency the user chose ("12,50 EUR").
     static QString money(double value, const QString& currency, const AppLocale& locale);
 };

@@ -1,6 +1,8 @@
 #include "app/services/app_services_fixture.h"
 
+#include "services/app_assets.h"
 #include "services/translation_service.h"
+#include "utils/locale/plural_rule.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -77,6 +79,23 @@ TEST(PoParser, LineRulesAndEscapes)
     }
 }
 
+TEST(PoParser, PluralEntriesAndTheHeader)
+{
+    const auto catalogue = TranslationService::parsePoCatalogue(QString::fromUtf8(
+        "msgid \"\"\nmsgstr \"\"\n\"Language: fr\\n\"\n\"Plural-Forms: nplurals=2; plural=(n > 1);\\n\"\n\n"
+        "msgid \"books\"\nmsgid_plural \"books\"\nmsgstr[0] \"{count} livre\"\n"
+        "msgstr[1] \"{count} \"\n\"livres\"\n\n"
+        "msgid \"gap\"\nmsgid_plural \"gap\"\nmsgstr[0] \"a\"\nmsgstr[2] \"c\"\n\n"
+        "msgid \"blank\"\nmsgid_plural \"blank\"\nmsgstr[0] \"a\"\nmsgstr[1] \"\"\n\n"
+        "msgid \"none\"\nmsgid_plural \"none\"\n\n"
+        "msgid \"plain\"\nmsgstr \"P\"\n"));
+    EXPECT_EQ(catalogue.header, "Language: fr\nPlural-Forms: nplurals=2; plural=(n > 1);\n");
+    // Forms given out of order, left empty or not at all would show a blank or a wrong count.
+    const QHash<QString, QStringList> plurals{{"books", {"{count} livre", "{count} livres"}}};
+    EXPECT_EQ(catalogue.plurals, plurals);
+    EXPECT_EQ(catalogue.texts, (Table{{"plain", "P"}}));
+}
+
 class TranslationServiceTest : public AppServicesTest
 {
 protected:
@@ -137,6 +156,46 @@ TEST_F(TranslationServiceTest, PlaceholdersAreFilledInMapOrder)
     EXPECT_EQ(tr("en", "greet", {{"b", "y"}, {"a", "{b}"}}), "{b} and y, {b} again");
     // The key used as text gets the same treatment.
     EXPECT_EQ(tr("en", "no {n} key", {{"n", "3"}, {"unused", "z"}}), "no 3 key");
+}
+
+TEST_F(TranslationServiceTest, CountedTextsTakeTheFormOfTheLanguageRule)
+{
+    const auto plural = [](const char* key, const char* en, const char* other) {
+        return QStringLiteral("msgid \"%1\"\nmsgid_plural \"%1\"\nmsgstr[0] \"%2\"\n"
+                              "msgstr[1] \"%3\"\n\n")
+            .arg(key, en, other);
+    };
+    writePo("en", "msgid \"\"\nmsgstr \"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n" +
+                      plural("books", "{count} book", "{count} books") +
+                      plural("pairs", "{count} pair of {who}", "{count} pairs of {who}") +
+                      "msgid \"only_singular\"\nmsgstr \"{count} thing(s)\"\n");
+    writePo("fr", "msgid \"\"\nmsgstr \"Plural-Forms: nplurals=2; plural=(n > 1);\\n\"\n\n" +
+                      plural("books", "{count} livre", "{count} livres"));
+    // No header: the one-other rule.
+    writePo("de", plural("books", "{count} Buch", "{count} Bücher"));
+    loadFiles();
+
+    const std::vector<std::tuple<QString, QString, qint64, QString>> cases{
+        {"en", "books", 0, "0 books"},
+        {"en", "books", 1, "1 book"},
+        {"en", "books", 1000, "1,000 books"},
+        {"fr", "books", 0, "0 livre"},
+        {"fr", "books", 1, "1 livre"},
+        {"fr", "books", 2, "2 livres"},
+        {"fr", "books", 1000, "1\u202F000 livres"},
+        {"fr-CA", "books", 2, "2 livres"},
+        {"de", "books", 0, "0 Bücher"},
+        {"de", "books", 1, "1 Buch"},
+        {"fr", "pairs", 1, "1 pair of Ann"},      // English forms by the English rule
+        {"fr", "pairs", 0, "0 pairs of Ann"},
+        {"fr", "only_singular", 3, "3 thing(s)"}, // a plain entry still gets its count
+        {"fr", "missing", 3, "missing"},
+    };
+    for (const auto& [tag, key, n, expected] : cases) {
+        EXPECT_EQ(TranslationService::plural(parseLocaleTag(tag), key, n, {{"who", "Ann"}}),
+                  expected)
+            << tag.toStdString() << " " << key.toStdString() << " " << n;
+    }
 }
 
 TEST_F(TranslationServiceTest, TranslateByLocaleUsesOnlyTheFileTables)
@@ -215,6 +274,31 @@ TEST_F(TranslationServiceTest, ShippedFilesHoldEveryKeyInEveryLanguage)
                 << tag.toStdString() << " is not translated";
         }
         EXPECT_EQ(table.value("library_of_device").count("%s"), 1) << tag.toStdString();
+    }
+}
+
+// Every shipped language states its plural rule and gives each counted text in every form.
+TEST(TranslationFiles, CountedTextsHaveEveryFormOfTheirLanguage)
+{
+    ensureAppAssets();
+    QSet<QString> englishKeys;
+    for (const QString& tag : supportedUiLanguages()) {
+        QFile file(QStringLiteral(":/assets/i18n/") + tag + QStringLiteral(".po"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << tag.toStdString();
+        const auto catalogue = TranslationService::parsePoCatalogue(QString::fromUtf8(file.readAll()));
+        const auto rule = PluralRule::parse(catalogue.header);
+        ASSERT_TRUE(rule) << tag.toStdString() << " has no plural rule";
+        if (tag == QLatin1String("en")) {
+            englishKeys = QSet<QString>(catalogue.plurals.keyBegin(), catalogue.plurals.keyEnd());
+            ASSERT_FALSE(englishKeys.isEmpty());
+        }
+        EXPECT_EQ(QSet<QString>(catalogue.plurals.keyBegin(), catalogue.plurals.keyEnd()),
+                  englishKeys)
+            << tag.toStdString();
+        for (auto it = catalogue.plurals.cbegin(); it != catalogue.plurals.cend(); ++it) {
+            EXPECT_EQ(it->size(), rule->formCount())
+                << "\"" << it.key().toStdString() << "\" in " << tag.toStdString();
+        }
     }
 }
 

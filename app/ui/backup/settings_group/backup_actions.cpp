@@ -263,6 +263,7 @@ QCoro::Task<void> BackupActions::exportCatalogJson()
     const QString dialogTitle = text("save_backup_dialog_title");
     const QString success = text("backup_export_success");
     const QString errorPrefix = text("backup_export_error");
+    const QString withReason = text("error_with_reason");
     const quint64 run = loading_.show(QStringLiteral("cancel"));
     std::exception_ptr failure;
     QString written;
@@ -297,7 +298,9 @@ QCoro::Task<void> BackupActions::exportCatalogJson()
         co_return;
     loading_.hide(run);
     if (failure)
-        snackBars.error(errorPrefix + QStringLiteral(" : ") + ffi_policy::errorText(failure));
+        snackBars.error(QString(withReason)
+                            .replace(QStringLiteral("{what}"), errorPrefix)
+                            .replace(QStringLiteral("{reason}"), ffi_policy::errorText(failure)));
     else if (!written.isEmpty())
         snackBars.success(success + QStringLiteral(". ") + savedTo(written), kLongMessageMs);
 }

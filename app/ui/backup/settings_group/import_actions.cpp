@@ -45,6 +45,7 @@ QCoro::Task<void> ImportActions::importCsv()
     SnackBarHost& snackBars = snackBars_;
     const QString failed = text("migration_import_failed");
     const QString prefix = text("migration_error_prefix");
+    const QString withReason = text("error_with_reason");
     const auto chosen =
         co_await prompts_.ask(QStringLiteral("openFile"),
                               openFileArgs(QStringLiteral("CSV, TXT, XLSX (*.csv *.txt *.xlsx)"),
@@ -81,7 +82,9 @@ QCoro::Task<void> ImportActions::importCsv()
     if (failure) {
         if (self)
             loading_.hide(run);
-        snackBars.error(prefix + QStringLiteral(" : ") + ffi_policy::errorText(failure));
+        snackBars.error(QString(withReason)
+                            .replace(QStringLiteral("{what}"), prefix)
+                            .replace(QStringLiteral("{reason}"), ffi_policy::errorText(failure)));
     }
 }
 

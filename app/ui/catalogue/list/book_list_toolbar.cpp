@@ -6,7 +6,6 @@
 #include "rules/book_status.h"
 #include "services/translation_service.h"
 #include "ui/catalogue/list/status_badge_info.h"
-#include "utils/locale/number_format.h"
 
 #include <QColor>
 #include <QVariantMap>
@@ -35,9 +34,8 @@ const char* statusLabelKey(const QString& status)
 
 QString BookListController::countLabel() const
 {
-    const int shown = model_.count();
-    QString label = text(shown == 1 ? "displayed_books_count" : "displayed_books_count_plural");
-    return label.replace(QStringLiteral("%d"), NumberFormat::count(shown, s_.settings.locale()));
+    return TranslationService::plural(s_.settings.locale(), QStringLiteral("displayed_books_count"),
+                                      model_.count());
 }
 
 QString BookListController::statusLabel() const

@@ -96,7 +96,7 @@ Item {
             objectName: "workEditionCount"
             Layout.alignment: Qt.AlignHCenter
             visible: card.editionCount >= 2
-            text: card.editionCount + " " + Texts.tr("editions", Texts.language)
+            text: Texts.plural("editions_count", card.editionCount, Texts.language)
             font: Theme.text.labelMedium.font
             color: Theme.onSurfaceVariant
         }

@@ -164,7 +164,8 @@ Rectangle {
             }
             PlainLabel {
                 objectName: "curatedListCount"
-                text: listCard.card ? listCard.card.owned + " / " + listCard.card.total : ""
+                text: listCard.card ? Texts.count(listCard.card.owned, Texts.language) + " / "
+                                     + Texts.count(listCard.card.total, Texts.language) : ""
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
                 font.weight: Font.Bold

@@ -68,7 +68,8 @@ ColumnLayout {
                 Label {
                     objectName: "importPreviewBookCount"
                     Layout.fillWidth: true
-                    text: (preview.controller ? preview.controller.bookCount : 0) + " books"
+                    text: Texts.plural("books_count", preview.controller ? preview.controller.bookCount : 0,
+                                      Texts.language)
                     textFormat: Text.PlainText
                     font: Theme.text.bodyMedium.font
                     color: Theme.onSurface

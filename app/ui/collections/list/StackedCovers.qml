@@ -98,7 +98,7 @@ Item {
                 objectName: "stackCountLabel"
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
-                text: String(stack.total)
+                text: Texts.count(stack.total, Texts.language)
                 color: Theme.onPrimary
                 font.family: Theme.fontFamily
                 font.pixelSize: 11

@@ -71,10 +71,8 @@ QString CollectionListController::errorText() const
 
 QString CollectionListController::countLabel() const
 {
-    const int n = cards_.count();
-    QString label =
-        text(n == 1 ? "displayed_collections_count" : "displayed_collections_count_plural");
-    return label.replace(QLatin1String("%d"), QString::number(n));
+    return TranslationService::plural(s_.settings.locale(),
+                                      QStringLiteral("displayed_collections_count"), cards_.count());
 }
 
 void CollectionListController::refresh()

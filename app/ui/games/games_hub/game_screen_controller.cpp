@@ -44,7 +44,7 @@ QVariantList GameScreenController::difficulties() const
         const DifficultyLook look = lookOf(name);
         out.append(QVariantMap{{QStringLiteral("name"), name},
                                {QStringLiteral("titleKey"), difficultyPrefix() + name},
-                               {QStringLiteral("subtitle"), QString::fromUtf8(look.subtitle)},
+                               {QStringLiteral("subtitle"), subtitleOf(look)},
                                {QStringLiteral("color"), QString::fromLatin1(look.color)},
                                {QStringLiteral("lightColor"), QString::fromLatin1(look.lightColor)},
                                {QStringLiteral("icon"), QString::fromLatin1(look.icon)},
@@ -86,6 +86,17 @@ int GameScreenController::rank() const
 QString GameScreenController::translate(const QString& key) const
 {
     return deps_.translate ? deps_.translate(key) : key;
+}
+
+QString GameScreenController::subtitleOf(const DifficultyLook& look) const
+{
+    if (!look.countKey)
+        return {};
+    const QString key = QString::fromLatin1(look.countKey);
+    const TranslationParams params{
+        {QStringLiteral("grid"),
+         QString::number(look.columns) + QChar(0x00D7) + QString::number(look.rows)}};
+    return deps_.plural ? deps_.plural(key, look.count, params) : key;
 }
 
 void GameScreenController::open()

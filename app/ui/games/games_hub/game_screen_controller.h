@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/timer_scheduler.h"
+#include "services/translation_service.h"
 #include "ui/gamification/celebrations/celebration_service.h"
 
 #include <QObject>
@@ -44,6 +45,9 @@ class GameScreenController : public QObject
 
 public:
     using Translate = std::function<QString(const QString&)>;
+    // The form of a counted text for `count`, with "{count}" and the named values filled.
+    using Plural = std::function<QString(const QString& key, qint64 count,
+                                         const TranslationParams& params)>;
 
     static constexpr int kAchievementSpacingMs = 500;
 
@@ -57,15 +61,20 @@ public:
         std::function<void(const QString&)> go;
         // Opens the leaderboard sheet over the page.
         std::function<void()> openLeaderboard;
+        Plural plural;
     };
 
-    // A difficulty card's look: {icon, color, lightColor, subtitle}.
+    // A difficulty card's look: its icon and colours, and for its subtitle the counted text
+    // (`countKey` for `count` pieces) and the board's columns × rows; no count, no subtitle.
     struct DifficultyLook
     {
         const char* icon;
         const char* color;
         const char* lightColor;
-        const char* subtitle;
+        const char* countKey = nullptr;
+        int count = 0;
+        int columns = 0;
+        int rows = 0;
     };
 
     GameScreenController(GameStateBase& game, Deps deps, QObject* parent = nullptr);
@@ -109,6 +118,7 @@ protected:
     virtual void gameChanged() {}
     GameStateBase& gameState() const { return game_; }
     QString translate(const QString& key) const;
+    QString subtitleOf(const DifficultyLook& look) const;
 
 private:
     void onGameChanged();

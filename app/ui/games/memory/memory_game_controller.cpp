@@ -176,17 +176,17 @@ GameScreenController::DifficultyLook MemoryGameController::lookOf(const QString&
         const char* name;
         DifficultyLook look;
     } looks[] = {
-        {"easy", {"sentiment_satisfied", "#43A047", "#66BB6A", "3 pairs - 3x2"}},
-        {"medium", {"sentiment_neutral", "#1E88E5", "#42A5F5", "6 pairs - 3x4"}},
-        {"hard", {"sentiment_dissatisfied", "#EF6C00", "#FFA726", "8 pairs - 4x4"}},
-        {"expert", {"psychology", "#E53935", "#EF5350", "10 pairs - 5x4"}},
-        {"master", {"local_fire_department", "#7B1FA2", "#AB47BC", "15 pairs - 5x6"}},
+        {"easy", {"sentiment_satisfied", "#43A047", "#66BB6A", "memory_difficulty_pairs", 3, 3, 2}},
+        {"medium", {"sentiment_neutral", "#1E88E5", "#42A5F5", "memory_difficulty_pairs", 6, 3, 4}},
+        {"hard", {"sentiment_dissatisfied", "#EF6C00", "#FFA726", "memory_difficulty_pairs", 8, 4, 4}},
+        {"expert", {"psychology", "#E53935", "#EF5350", "memory_difficulty_pairs", 10, 5, 4}},
+        {"master", {"local_fire_department", "#7B1FA2", "#AB47BC", "memory_difficulty_pairs", 15, 5, 6}},
     };
     for (const auto& entry : looks) {
         if (difficulty == QLatin1String(entry.name))
             return entry.look;
     }
-    return {"help_outline", "#9E9E9E", "#9E9E9E", ""};
+    return {"help_outline", "#9E9E9E", "#9E9E9E"};
 }
 
 void MemoryGameController::gameChanged()

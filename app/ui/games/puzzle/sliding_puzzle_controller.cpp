@@ -169,12 +169,12 @@ GameScreenController::DifficultyLook
 SlidingPuzzleController::lookOf(const QString& difficulty) const
 {
     if (difficulty == QLatin1String("easy"))
-        return {"grid_on", "#43A047", "#66BB6A", "3x3 - 8 tiles"};
+        return {"grid_on", "#43A047", "#66BB6A", "puzzle_difficulty_tiles", 8, 3, 3};
     if (difficulty == QLatin1String("medium"))
-        return {"grid_4x4", "#1E88E5", "#42A5F5", "4x4 - 15 tiles"};
+        return {"grid_4x4", "#1E88E5", "#42A5F5", "puzzle_difficulty_tiles", 15, 4, 4};
     if (difficulty == QLatin1String("hard"))
-        return {"apps", "#EF6C00", "#FFA726", "5x5 - 24 tiles"};
-    return {"help_outline", "#9E9E9E", "#9E9E9E", ""};
+        return {"apps", "#EF6C00", "#FFA726", "puzzle_difficulty_tiles", 24, 5, 5};
+    return {"help_outline", "#9E9E9E", "#9E9E9E"};
 }
 
 void SlidingPuzzleController::gameChanged()

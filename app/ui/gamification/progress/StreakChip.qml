@@ -37,7 +37,7 @@ Rectangle {
             color: Theme.dark ? "#FFB74D" : "#E65100"
         }
         Text {
-            text: chip.days === 1 ? Texts.tr("day", Texts.language) : Texts.tr("days", Texts.language)
+            text: Texts.plural("days_unit", chip.days, Texts.language)
             textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 12 * Theme.textScale

@@ -1,6 +1,7 @@
 #include "ui/gamification/progress/gamification_tables.h"
 
 #include "models/gamification/gamification_status.h"
+#include "utils/locale/number_format.h"
 
 #include <algorithm>
 
@@ -81,12 +82,12 @@ QColor levelColor(std::int64_t level)
     return QColor::fromRgba(colors[std::clamp<std::int64_t>(level, 1, 6) - 1]);
 }
 
-QString trackCountLine(const TrackProgress& track)
+QString trackCountLine(const TrackProgress& track, const AppLocale& locale)
 {
-    const QString current = QString::number(track.current());
+    const QString current = NumberFormat::count(track.current(), locale);
     if (track.level() >= 3)
         return current + QLatin1Char(' ') + kCheck;
-    QString line = current + QLatin1Char('/') + QString::number(track.nextThreshold());
+    QString line = current + QLatin1Char('/') + NumberFormat::count(track.nextThreshold(), locale);
     if (track.current() >= track.nextThreshold())
         line += QLatin1Char(' ') + kCheck;
     return line;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/locale/language_tags.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -47,8 +49,9 @@ QStringList trackTierNames(const Translate& translate);
 QString trackLevelLabel(std::int64_t level, const QStringList& names);
 QColor levelColor(std::int64_t level);
 
-// The count line under a track: "30/50", "50/50 ✓" below level 3, "120 ✓" from level 3 on.
-QString trackCountLine(const TrackProgress& track);
+// The count line under a track: "30/50", "50/50 ✓" below level 3, "120 ✓" from level 3 on, the
+// numbers as the interface language writes them.
+QString trackCountLine(const TrackProgress& track, const AppLocale& locale);
 
 // The counts the level dialog shows for the six tiers, the same on every track.
 constexpr std::array<std::int64_t, 6> kLevelThresholds = {25, 50, 100, 250, 500, 1000};

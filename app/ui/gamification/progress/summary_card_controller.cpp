@@ -2,6 +2,7 @@
 
 #include "providers/theme_provider.h"
 #include "services/translation_service.h"
+#include "utils/locale/number_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,7 @@ namespace vellumora {
 using namespace gamification;
 
 SummaryCardController::SummaryCardController(const ThemeProvider& settings, QObject* parent)
-    : QObject(parent), translate_([&settings](const QString& key) {
+    : QObject(parent), settings_(settings), translate_([&settings](const QString& key) {
           return TranslationService::translate(settings.locale(), key);
       })
 {
@@ -69,7 +70,7 @@ QVariantList SummaryCardController::badges() const
 
 QVariantList SummaryCardController::tracks() const
 {
-    return status_ ? trackItems(*status_, translate_) : QVariantList();
+    return status_ ? trackItems(*status_, translate_, settings_.locale()) : QVariantList();
 }
 
 bool SummaryCardController::goalShown() const
@@ -84,7 +85,7 @@ double SummaryCardController::goalProgress() const
 
 QString SummaryCardController::goalPercent() const
 {
-    return QString::number(int(std::floor(100.0 * goalProgress()))) + QLatin1Char('%');
+    return NumberFormat::percent(std::floor(100.0 * goalProgress()), settings_.locale());
 }
 
 QString SummaryCardController::goalCounts() const
@@ -92,8 +93,10 @@ QString SummaryCardController::goalCounts() const
     if (!status_)
         return {};
     const GamificationConfig& config = status_->config();
-    return QString::number(config.readingGoalProgress()) + QStringLiteral(" / ") +
-           QString::number(config.readingGoalYearly());
+    const AppLocale locale = settings_.locale();
+    return TranslationService::plural(
+        locale, QStringLiteral("goal_books_of"), config.readingGoalYearly(),
+        {{QStringLiteral("done"), NumberFormat::count(config.readingGoalProgress(), locale)}});
 }
 
 bool SummaryCardController::achievementsShown() const
@@ -120,12 +123,16 @@ QVariantMap SummaryCardController::levelInfo(const QString& trackKey) const
         return {};
     const TrackProgress& progress = progressOf(*status_, info->track);
     const QStringList tiers = trackTierNames(translate_);
+    const AppLocale locale = settings_.locale();
+    const QString rowText = translate_(QStringLiteral("track_level_threshold"));
     QVariantList rows;
     for (std::size_t i = 0; i < kLevelThresholds.size(); ++i) {
         const std::int64_t threshold = kLevelThresholds[i];
         rows.append(QVariantMap{
-            {QStringLiteral("text"), tiers.value(int(i)) + QStringLiteral(" : ") +
-                                         QString::number(threshold) + QLatin1Char('+')},
+            {QStringLiteral("text"),
+             QString(rowText)
+                 .replace(QStringLiteral("{tier}"), tiers.value(int(i)))
+                 .replace(QStringLiteral("{count}"), NumberFormat::count(threshold, locale))},
             {QStringLiteral("reached"), progress.current() >= threshold},
             {QStringLiteral("current"), progress.level() == std::int64_t(i) + 1},
         });
@@ -133,7 +140,7 @@ QVariantMap SummaryCardController::levelInfo(const QString& trackKey) const
     return {{QStringLiteral("name"), translate_(QString::fromLatin1(info->nameKey))},
             {QStringLiteral("color"), QColor::fromRgba(info->color)},
             {QStringLiteral("icon"), QString::fromLatin1(info->icon)},
-            {QStringLiteral("current"), QString::number(progress.current())},
+            {QStringLiteral("current"), NumberFormat::count(progress.current(), locale)},
             {QStringLiteral("rows"), rows}};
 }
 
@@ -155,7 +162,7 @@ QVariantList SummaryCardController::badgeItems(std::int64_t statusLevel, const T
 }
 
 QVariantList SummaryCardController::trackItems(const GamificationStatus& status,
-                                               const Translate& translate)
+                                               const Translate& translate, const AppLocale& locale)
 {
     QVariantList out;
     for (const TrackInfo& info : gamification::tracks()) {
@@ -170,7 +177,7 @@ QVariantList SummaryCardController::trackItems(const GamificationStatus& status,
             {QStringLiteral("level"), qint64(track.level())},
             {QStringLiteral("levelColor"), levelColor(track.level())},
             {QStringLiteral("progress"), std::clamp(track.progress(), 0.0, 1.0)},
-            {QStringLiteral("countLine"), trackCountLine(track)},
+            {QStringLiteral("countLine"), trackCountLine(track, locale)},
         });
     }
     return out;

@@ -74,7 +74,8 @@ public:
     // The badge row for an overall level and the track row for a status, as the elements take
     // them (the celebrations' test screen builds them too).
     static QVariantList badgeItems(std::int64_t statusLevel, const Translate& translate);
-    static QVariantList trackItems(const GamificationStatus& status, const Translate& translate);
+    static QVariantList trackItems(const GamificationStatus& status, const Translate& translate,
+                                   const AppLocale& locale);
 
     void setTranslateForTests(Translate translate);
 
@@ -88,6 +89,7 @@ private:
     // Every shown text and list is read again (a new status or language).
     void showAnew();
 
+    const ThemeProvider& settings_;
     Translate translate_;
     std::optional<GamificationStatus> status_;
     bool helpOpen_ = false;

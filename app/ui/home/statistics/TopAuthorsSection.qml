@@ -98,7 +98,7 @@ StatSectionCard {
                 }
                 Label {
                     Layout.preferredWidth: 32
-                    text: row.modelData.count
+                    text: Texts.count(row.modelData.count, Texts.language)
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignRight
                     font.family: Theme.fontFamily

@@ -228,7 +228,7 @@ QVariantMap StatisticsController::collectionStats() const
                  QVariantList{card("stat_total_collections", countText(figures.collections),
                                    "collections_bookmark"),
                               card("stat_avg_collection_completion",
-                                   oneDecimalText(figures.averageCompletion) + QLatin1Char('%'),
+                                   percentText(std::floor(figures.averageCompletion * 10.0 + 0.5) / 10.0, 1),
                                    "pie_chart_outline"),
                               card("stat_completed_collections", countText(figures.completed),
                                    "check_circle_outline")}}};

@@ -327,6 +327,17 @@ QString StatisticsController::countText(std::int64_t value) const
     return NumberFormat::count(value, settings_.locale());
 }
 
+QString StatisticsController::countedText(const char* key, std::int64_t count,
+                                          const TranslationParams& params) const
+{
+    return TranslationService::plural(settings_.locale(), QString::fromLatin1(key), count, params);
+}
+
+QString StatisticsController::percentText(double value, int decimals) const
+{
+    return NumberFormat::percent(value, settings_.locale(), decimals);
+}
+
 QString StatisticsController::oneDecimalText(double value) const
 {
     return NumberFormat::decimal(std::floor(value * 10.0 + 0.5) / 10.0, 1, settings_.locale());

@@ -183,7 +183,11 @@ public:
     // one decimal (halves up).
     QString formatCurrency(double amount) const;
     QString countText(std::int64_t value) const;
+    // The form of a counted text for `count`, "{count}" and `params` filled.
+    QString countedText(const char* key, std::int64_t count,
+                        const TranslationParams& params = {}) const;
     QString oneDecimalText(double value) const;
+    QString percentText(double value, int decimals = 0) const;
 
     void setTranslateForTests(Translate translate);
 

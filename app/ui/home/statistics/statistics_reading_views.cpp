@@ -10,11 +10,6 @@ namespace vellumora {
 
 namespace {
 
-QString readingCount(std::int64_t value)
-{
-    return QString::number(value);
-}
-
 struct InsightCard
 {
     const char* icon;
@@ -46,7 +41,7 @@ QVariantList StatisticsController::insights() const
                                "days",
                                "#0EA5E9",
                                "avg_reading_time_desc",
-                               readingCount(r.timedBooks)};
+                               countText(r.timedBooks)};
         if (id == QLatin1String("total_pages"))
             return InsightCard{"menu_book",
                                r.pagesRead >= 1 ? std::optional(r.pagesRead) : std::nullopt,
@@ -88,7 +83,7 @@ QVariantList StatisticsController::insights() const
         out.append(QVariantMap{{"id", id},
                                {"empty", false},
                                {"icon", QString::fromLatin1(card->icon)},
-                               {"value", card->value ? readingCount(*card->value) : QString()},
+                               {"value", card->value ? countText(*card->value) : QString()},
                                {"label", text(card->labelKey)},
                                {"suffix", text(card->suffixKey)},
                                {"accent", QString::fromLatin1(card->accent)},
@@ -126,10 +121,10 @@ QVariantMap StatisticsController::records() const
             {"a11y", text("stat_a11y_view_book").replace(QStringLiteral("%1"), fastest->title)}};
     return {
         {"cards", QVariantList{card("fastest_read", "speed",
-                                    fastest ? readingCount(fastest->days) : QString(),
+                                    fastest ? countText(fastest->days) : QString(),
                                     "fastest_read", "days", "#10B981", "fastest_read_desc"),
                                card("reading_streak", "local_fire_department",
-                                    streak > 0 ? readingCount(streak) : QString(), "reading_streak",
+                                    streak > 0 ? countText(streak) : QString(), "reading_streak",
                                     "reading_streak_suffix", "#EF4444", "reading_streak_desc")}},
         {"mention", mention}};
 }
@@ -144,16 +139,15 @@ QVariantMap StatisticsController::monthly() const
     QStringList tips;
     QStringList spoken;
     std::int64_t most = 0;
-    const QString books = text("books");
     const qsizetype last = dated_->months.size() - 1;
     for (qsizetype i = 0; i <= last; ++i) {
         const MonthCount& month = dated_->months[i];
         earlier.append(i == last ? 0.0 : double(month.count));
         current.append(i == last ? double(month.count) : 0.0);
         labels << month.name;
-        tips << month.name + QStringLiteral(": ") + readingCount(month.count) + ' ' + books;
+        tips << month.name + QStringLiteral(": ") + countedText("books_count", month.count);
         if (month.count > 0)
-            spoken << month.name + QStringLiteral(": ") + readingCount(month.count);
+            spoken << month.name + QStringLiteral(": ") + countText(month.count);
         most = std::max(most, month.count);
     }
     return {{"earlier", earlier},
@@ -172,20 +166,21 @@ QVariantMap StatisticsController::yearlyGoal() const
     const double fraction = goal >= 1 ? std::clamp(double(progress) / double(goal), 0.0, 1.0) : 0.0;
     const std::int64_t percent = std::int64_t(fraction * 100.0);
     const bool completed = goal > 0 && progress >= goal;
-    const QString counts = readingCount(progress) + QStringLiteral(" / ") + readingCount(goal);
+    const QString counts =
+        countedText("goal_books_of", goal, {{QStringLiteral("done"), countText(progress)}});
     const std::int64_t remaining = goal - progress;
     QString remainingText;
     if (!completed && goal > 0 && remaining >= 1)
-        remainingText = readingCount(remaining) + ' ' + text(remaining == 1 ? "book" : "books") +
-                        ' ' + text("remaining_to_goal");
+        remainingText = countedText("goal_books_remaining", remaining);
+    const QString percentText = percentText(double(percent));
     return {{"year", dated_ ? dated_->year : now().date().year()},
             {"fraction", fraction},
-            {"percent", readingCount(percent) + QLatin1Char('%')},
+            {"percent", percentText},
             {"completed", completed},
-            {"countLine", counts + ' ' + text("books")},
+            {"countLine", counts},
             {"remaining", remainingText},
             {"a11y", text("stat_a11y_yearly_goal_progress") + QStringLiteral(": ") + counts +
-                         QStringLiteral(", ") + readingCount(percent) + QLatin1Char('%')}};
+                         QStringLiteral(", ") + percentText}};
 }
 
 } // namespace vellumora

@@ -130,8 +130,9 @@ QVariantMap StatisticsController::sectionItem(const SectionInfo& info) const
     if (*info.subtitleKey)
         subtitle = translate_(QString::fromLatin1(info.subtitleKey));
     if (id == QStringLiteral("collection_statistics") && snapshot_)
-        subtitle = subtitle.replace(QStringLiteral("%1"), snapshot_->collectionCompletion)
-                       .replace(QStringLiteral("%2"), snapshot_->collectionReadShare);
+        subtitle =
+            subtitle.replace(QStringLiteral("%1"), percentText(snapshot_->collectionCompletion.toDouble()))
+                .replace(QStringLiteral("%2"), percentText(snapshot_->collectionReadShare.toDouble()));
     return {{"id", id},
             {"title", translate_(QString::fromLatin1(info.titleKey))},
             {"icon", QString::fromLatin1(info.icon)},
@@ -201,7 +202,7 @@ QVariantMap StatisticsController::summaryCard(const QString& id) const
         } else if (id == QLatin1String("unique_authors"))
             value = countText(s ? s->uniqueAuthors : 0);
         else if (id == QLatin1String("completion"))
-            value = (s ? s->completion : QStringLiteral("0")) + QLatin1Char('%');
+            value = percentText(s ? s->completion.toDouble() : 0.0);
         else
             value = s ? s->oldestYear : QStringLiteral("N/A");
         return {{"id", id},

@@ -164,8 +164,7 @@ Dialog {
                 editable: true
                 value: dialog.controller ? dialog.controller.durationDays : 21
                 onValueModified: dialog.controller.durationDays = value
-                textFromValue: (value, locale) => value + " "
-                               + Texts.tr("loan_duration_days_suffix", Texts.language)
+                textFromValue: (value, locale) => Texts.plural("days_count", value, Texts.language)
                 valueFromText: (text, locale) => parseInt(text)
             }
         }

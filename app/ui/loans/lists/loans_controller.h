@@ -234,11 +234,12 @@ private:
     void afterChange(std::exception_ptr failure, const QString& done);
     // Removing the returned loans or the closed requests of a direction: the count, a
     // question, the removal. Texts translated, "%d" standing for the count.
+    // The confirmation and the success message are counted texts, by key.
     struct Cleaning
     {
         QString title;
-        QString confirm;
-        QString success;
+        const char* confirmKey;
+        const char* successKey;
         QString empty;
         QCoro::Task<std::int64_t> (FfiService::*count)();
         QCoro::Task<std::int64_t> (FfiService::*remove)();

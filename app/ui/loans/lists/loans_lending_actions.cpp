@@ -2,9 +2,11 @@
 // loans cleaned, a borrowed copy opened or handed back.
 
 #include "data/repositories/loan_repository.h"
+#include "providers/theme_provider.h"
 #include "services/api/api_service.h"
 #include "services/bridge/ffi_service.h"
 #include "services/bridge/ffi_service_policy.h"
+#include "services/translation_service.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/loans/lists/borrowed_copy_model.h"
 #include "ui/loans/lists/lent_loan_model.h"
@@ -117,8 +119,8 @@ void LoansController::cleanReturnedLoans()
 QCoro::Task<void> LoansController::cleanReturnedLoansNow()
 {
     // Made outside a coroutine: GCC 12 mishandles braced lists in one.
-    return clean(Cleaning{text("clean_returned_loans"), text("clean_returned_loans_confirm"),
-                          text("clean_returned_loans_success"), text("clean_returned_loans_empty"),
+    return clean(Cleaning{text("clean_returned_loans"), "clean_returned_loans_confirm",
+                          "clean_returned_loans_success", text("clean_returned_loans_empty"),
                           &FfiService::countReturnedLoans, &FfiService::deleteReturnedLoans});
 }
 
@@ -134,7 +136,9 @@ QCoro::Task<void> LoansController::clean(Cleaning cleaning)
         deps_.snackBars.info(cleaning.empty);
         co_return;
     }
-    const QString message = cleaning.confirm.replace(QLatin1String("%d"), QString::number(count));
+    const AppLocale locale = deps_.settings.locale();
+    const QString message =
+        TranslationService::plural(locale, QString::fromLatin1(cleaning.confirmKey), count);
     const bool confirmed = co_await confirm(cleaning.title, message, text("confirm"), true);
     if (!self || !confirmed)
         co_return;
@@ -153,7 +157,7 @@ QCoro::Task<void> LoansController::clean(Cleaning cleaning)
         co_return;
     }
     deps_.snackBars.success(
-        cleaning.success.replace(QLatin1String("%d"), QString::number(deleted)));
+        TranslationService::plural(locale, QString::fromLatin1(cleaning.successKey), deleted));
     startFetch(false);
 }
 

@@ -256,8 +256,8 @@ void LoansController::cleanClosedRequests(bool received)
 QCoro::Task<void> LoansController::cleanClosedRequestsNow(bool received)
 {
     // Made outside a coroutine: GCC 12 mishandles braced lists in one.
-    return clean(Cleaning{text("clean_closed_requests"), text("clean_closed_requests_confirm"),
-                          text("clean_closed_requests_success"),
+    return clean(Cleaning{text("clean_closed_requests"), "clean_closed_requests_confirm",
+                          "clean_closed_requests_success",
                           text("clean_closed_requests_empty"),
                           received ? &FfiService::countClosedIncomingRequests
                                    : &FfiService::countClosedOutgoingRequests,

@@ -65,7 +65,7 @@ Rectangle {
                 spacing: 0
                 PlainLabel {
                     Layout.alignment: Qt.AlignHCenter
-                    text: String(header.controller.bookCount)
+                    text: Texts.count(header.controller.bookCount, Texts.language)
                     font.family: Theme.fontFamily
                     font.pixelSize: 22
                     font.weight: Font.Bold

@@ -192,8 +192,8 @@ Page {
                 PlainLabel {
                     objectName: "libraryCatalogMatches"
                     visible: screen.controller !== null && screen.controller.searchQuery.length > 0
-                    text: screen.controller ? screen.controller.matchCount + " "
-                                              + Texts.tr("directory_catalog_search_results", Texts.language)
+                    text: screen.controller ? Texts.plural("catalog_matching_books_count",
+                                                         screen.controller.matchCount, Texts.language)
                                             : ""
                     font.family: Theme.fontFamily
                     font.pixelSize: 12

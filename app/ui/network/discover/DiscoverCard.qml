@@ -111,7 +111,7 @@ AbstractButton {
                         }
                         PlainLabel {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: String(card.entry.bookCount)
+                            text: Texts.count(card.entry.bookCount, Texts.language)
                             font.family: Theme.fontFamily
                             font.pixelSize: 13 * Theme.textScale
                             color: Theme.onSurfaceVariant

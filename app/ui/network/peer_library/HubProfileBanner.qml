@@ -72,7 +72,7 @@ Rectangle {
                     PlainLabel {
                         objectName: "hubProfileBookCount"
                         Layout.alignment: Qt.AlignHCenter
-                        text: String(banner.info.bookCount || 0)
+                        text: Texts.count(banner.info.bookCount || 0, Texts.language)
                         font.family: Theme.fontFamily
                         font.pixelSize: 18
                         font.weight: Font.Bold

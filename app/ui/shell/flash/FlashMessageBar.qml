@@ -77,7 +77,7 @@ ColumnLayout {
         onClicked: peerDialog.open()
         background: FlashCardFace { bgAlpha: 0.7 }
         contentItem: PlainLabel {
-            text: "+ " + bar.controller.morePeers + " " + Texts.tr("flash_peer_see_more", Texts.language)
+            text: Texts.plural("flash_peers_more_count", bar.controller.morePeers, Texts.language)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             font.family: Theme.fontFamily

@@ -242,7 +242,7 @@ TEST_P(BackupActionsTest, ExportThatFailsSavesNothing)
     EXPECT_FALSE(asked.contains(QStringLiteral("saveFile")));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("export.json"))));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("error: " + text("backup_export_error") + " : "))
+    EXPECT_TRUE(messages[0].startsWith("error: " + text("backup_export_error") + ": "))
         << messages[0].toStdString();
     EXPECT_FALSE(actions->loading()->showing());
     actions.reset();
@@ -287,7 +287,7 @@ TEST_P(BackupActionsTest, BookListImportTellsTheCountOrTheRefusal)
     messages.clear();
     awaitTask(imports->importCsv());
     EXPECT_EQ(messages,
-              QStringList{"error: " + text("migration_error_prefix") + " : Exception: Empty file"});
+              QStringList{"error: " + text("migration_error_prefix") + ": Exception: Empty file"});
     EXPECT_FALSE(imports->loading()->showing());
 
     // Cancelled picker: nothing.

@@ -78,6 +78,49 @@ QSet<QString> keysUsedInSources()
     return keys;
 }
 
+// Every counted text the sources ask for: in views Texts.plural("key"), in C++ the key passed to
+// TranslationService::plural() (after the locale) or a controller's counted() helper, and the
+// keys that tables hand over.
+QSet<QString> pluralKeysUsedInSources()
+{
+    const QRegularExpression qml(QString::fromLatin1(R"re(Texts\.plural\(\s*"([a-z0-9_]+)")re"));
+    const QRegularExpression cpp(QString::fromLatin1(
+        R"re((?:plural\(\s*[\w.]+(?:\(\))?,\s*|counted(?:Text)?\(\s*)(?:QStringLiteral\()?"([a-z0-9_]+)")re"));
+    QSet<QString> keys;
+    QDirIterator it(vellumora::testing::sourcePath("app"), {"*.qml", "*.cpp"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = (file.endsWith(".qml") ? qml : cpp).globalMatch(text); m.hasNext();)
+            keys.insert(m.next().captured(1));
+    }
+    keys << "memory_difficulty_pairs" << "puzzle_difficulty_tiles" << "clean_returned_loans_confirm"
+         << "clean_returned_loans_success" << "clean_closed_requests_confirm"
+         << "clean_closed_requests_success";
+    return keys;
+}
+
+TEST(TranslationFiles, EveryCountedTextInUseHasItsFormsInEveryLanguage)
+{
+    const QSet<QString> keys = pluralKeysUsedInSources();
+    ASSERT_TRUE(keys.contains("books_count")) << "the source scan found too little";
+    ASSERT_TRUE(keys.contains("displayed_books_count")) << "keys split over lines count";
+    for (const QString& language : supportedUiLanguages()) {
+        QFile file(vellumora::testing::sourcePath("app/assets/i18n/" + language + ".po"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
+        const auto catalogue = TranslationService::parsePoCatalogue(QString::fromUtf8(file.readAll()));
+        for (const QString& key : keys) {
+            EXPECT_TRUE(catalogue.plurals.contains(key))
+                << "\"" << key.toStdString() << "\" has no counted forms in "
+                << language.toStdString();
+        }
+    }
+}
+
 TEST(TranslationFiles, EveryKeyInUseExistsInEveryLanguage)
 {
     const QSet<QString> keys = keysUsedInSources();

@@ -84,15 +84,21 @@ TEST(GamificationTables, CountLineAndLevelLabel)
     {
         std::int64_t level, current, next;
         QString line;
+        const char* language = "en";
     };
     const Case cases[] = {
         {2, 30, 50, "30/50"},
         {2, 50, 50, "50/50 " + kCheck},
         {3, 120, 250, "120 " + kCheck},
         {0, 0, 25, "0/25"},
+        {2, 900, 1000, "900/1\u202F000", "fr"},
+        {4, 1200, 2500, "1.200 " + kCheck, "de"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(trackCountLine(TrackProgress(c.level, 0.0, c.current, c.next)), c.line);
+        EXPECT_EQ(trackCountLine(TrackProgress(c.level, 0.0, c.current, c.next),
+                                 parseLocaleTag(QString::fromLatin1(c.language))),
+                  c.line)
+            << c.language << " " << c.current;
 
     const QStringList tiers = trackTierNames(keyItself);
     ASSERT_EQ(tiers.size(), 6);

@@ -130,7 +130,6 @@ TEST_P(ShelfManager, ShowsTheTreeWithCountsOfEverythingBelow)
     EXPECT_EQ(rows[1].shownCount, 7);
     EXPECT_EQ(rows[3].shownCount, 1);
     EXPECT_EQ(page->rows()->data(page->rows()->index(1), ShelfTreeRowsModel::DepthRole), 1);
-    EXPECT_EQ(page->booksWord(), "Books");
 }
 
 TEST_P(ShelfManager, DeletesEverythingBelowFirstAndStopsAtTheFirstFailure)

@@ -68,7 +68,7 @@ TEST_F(ShelfScreensScene, TheLibraryShowsItsShelvesTabAndTheManagerOpensOnTop)
     ASSERT_TRUE(waitUntil([&] { return shown("shelfTile2") != nullptr; }));
     EXPECT_EQ(
         ViewScene::findShown(shown("shelfTile0"), "shelfTileCount")->property("text").toString(),
-        "5 Books");
+        "5 books");
     click("shelfManagementBack");
     ASSERT_TRUE(waitUntil([&] { return shown("shelfManagementScreen") == nullptr; }));
     EXPECT_EQ(root_->router().location(), "/shelves");

@@ -139,7 +139,7 @@ TEST_P(ShelfViews, TheManagerDeletesAShelfWithItsSubShelvesAfterTheWarning)
     ASSERT_TRUE(appears("shelfTile2"));
     EXPECT_EQ(
         ViewScene::findShown(shown("shelfTile0"), "shelfTileCount")->property("text").toString(),
-        "5 Books");
+        "5 books");
 
     QQuickItem* more = ViewScene::findShown(shown("shelfTile0"), "shelfTileMore");
     ASSERT_NE(more, nullptr);

@@ -174,13 +174,14 @@ TEST(BookLoanSection, RowsFollowTheCopiesAndSettings)
     EXPECT_FALSE(rows[1].notes);
     EXPECT_FALSE(rows[1].overdue); // no date, never overdue
 
-    const auto tr = [](const QString& key) { return key; };
+    const auto tr = [](const QString& key) {
+        return key == "due_on_date" ? QStringLiteral("due: {date}") : key;
+    };
     const QVariantMap shown = BookLoanSection::toVariant(rows[0], tr, QLocale(QLocale::English));
     EXPECT_EQ(shown["title"], QString("copy_number 1 · lent_to Ada"));
-    EXPECT_EQ(shown["dateText"], QString("due_date_label : Jan 30, 2025"));
+    EXPECT_EQ(shown["dateText"], QString("due: Jan 30, 2025"));
     EXPECT_EQ(shown["accessibleText"],
-              QString("copy_number 1 · lent_to Ada. Returns books late. due_date_label : Jan 30, "
-                      "2025. loan_overdue"));
+              QString("copy_number 1 · lent_to Ada. Returns books late. due: Jan 30, 2025. loan_overdue"));
 
     input.canLend = false;
     EXPECT_EQ(BookLoanSection::rows(input, now).size(), 1);
