@@ -263,7 +263,8 @@ QCoro::Task<void> TranslationService::loadTranslations(QString folder)
         if (!rule && !catalogue.plurals.isEmpty()) {
             qDebug().noquote() << QStringLiteral("No plural rule in the %1 translations").arg(tag);
         }
-        pluralTranslations().insert(tag, {rule.value_or(PluralRule()), std::move(catalogue.plurals)});
+        pluralTranslations().insert(tag,
+                                    {rule.value_or(PluralRule()), std::move(catalogue.plurals)});
     }
     co_return;
 }
@@ -299,8 +300,7 @@ QString TranslationService::translate(const AppLocale& locale, const QString& ke
 QString TranslationService::plural(const AppLocale& locale, const QString& key, qint64 count,
                                    TranslationParams params)
 {
-    params.insert(params.begin(),
-                  {QStringLiteral("count"), NumberFormat::count(count, locale)});
+    params.insert(params.begin(), {QStringLiteral("count"), NumberFormat::count(count, locale)});
     const auto& tables = pluralTranslations();
     for (const QString& tag : {localeToTag(locale), locale.languageCode, QStringLiteral("en")}) {
         const auto table = tables.constFind(tag);

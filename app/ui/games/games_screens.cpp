@@ -51,10 +51,11 @@ GameScreenController::Deps gameScreenDeps(AppState& state, const RoutePage::Cont
             .timers = TimerScheduler::system(),
             .translate = gamesTranslator(state),
             .go = std::move(go),
-            .openLeaderboard = [s, g, kind] {
-                LeaderboardSheetController::show(s->sheets(), *g, kind, s->snackBars(),
-                                                 gamesTranslator(*s));
-            },
+            .openLeaderboard =
+                [s, g, kind] {
+                    LeaderboardSheetController::show(s->sheets(), *g, kind, s->snackBars(),
+                                                     gamesTranslator(*s));
+                },
             .plural = gamesPlural(state)};
 }
 

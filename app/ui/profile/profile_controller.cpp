@@ -396,8 +396,8 @@ QString ProfileController::followerChip() const
 {
     if (followers_ == 0)
         return {};
-    return TranslationService::plural(s_.settings.locale(), QStringLiteral("profile_followers_count"),
-                                      followers_);
+    return TranslationService::plural(s_.settings.locale(),
+                                      QStringLiteral("profile_followers_count"), followers_);
 }
 
 void ProfileController::offerSections()

@@ -188,16 +188,26 @@ std::optional<qint64> evaluate(const Node& node, qint64 n)
         return *b != 0;
     if ((op == "/" || op == "%") && *b == 0)
         return std::nullopt;
-    if (op == "==") return *a == *b;
-    if (op == "!=") return *a != *b;
-    if (op == "<") return *a < *b;
-    if (op == "<=") return *a <= *b;
-    if (op == ">") return *a > *b;
-    if (op == ">=") return *a >= *b;
-    if (op == "+") return *a + *b;
-    if (op == "-") return *a - *b;
-    if (op == "*") return *a * *b;
-    if (op == "/") return *a / *b;
+    if (op == "==")
+        return *a == *b;
+    if (op == "!=")
+        return *a != *b;
+    if (op == "<")
+        return *a < *b;
+    if (op == "<=")
+        return *a <= *b;
+    if (op == ">")
+        return *a > *b;
+    if (op == ">=")
+        return *a >= *b;
+    if (op == "+")
+        return *a + *b;
+    if (op == "-")
+        return *a - *b;
+    if (op == "*")
+        return *a * *b;
+    if (op == "/")
+        return *a / *b;
     return *a % *b;
 }
 

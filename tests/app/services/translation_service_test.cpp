@@ -82,7 +82,8 @@ TEST(PoParser, LineRulesAndEscapes)
 TEST(PoParser, PluralEntriesAndTheHeader)
 {
     const auto catalogue = TranslationService::parsePoCatalogue(QString::fromUtf8(
-        "msgid \"\"\nmsgstr \"\"\n\"Language: fr\\n\"\n\"Plural-Forms: nplurals=2; plural=(n > 1);\\n\"\n\n"
+        "msgid \"\"\nmsgstr \"\"\n\"Language: fr\\n\"\n\"Plural-Forms: nplurals=2; plural=(n > "
+        "1);\\n\"\n\n"
         "msgid \"books\"\nmsgid_plural \"books\"\nmsgstr[0] \"{count} livre\"\n"
         "msgstr[1] \"{count} \"\n\"livres\"\n\n"
         "msgid \"gap\"\nmsgid_plural \"gap\"\nmsgstr[0] \"a\"\nmsgstr[2] \"c\"\n\n"
@@ -186,7 +187,7 @@ TEST_F(TranslationServiceTest, CountedTextsTakeTheFormOfTheLanguageRule)
         {"fr-CA", "books", 2, "2 livres"},
         {"de", "books", 0, "0 Bücher"},
         {"de", "books", 1, "1 Buch"},
-        {"fr", "pairs", 1, "1 pair of Ann"},      // English forms by the English rule
+        {"fr", "pairs", 1, "1 pair of Ann"}, // English forms by the English rule
         {"fr", "pairs", 0, "0 pairs of Ann"},
         {"fr", "only_singular", 3, "3 thing(s)"}, // a plain entry still gets its count
         {"fr", "missing", 3, "missing"},
@@ -285,7 +286,8 @@ TEST(TranslationFiles, CountedTextsHaveEveryFormOfTheirLanguage)
     for (const QString& tag : supportedUiLanguages()) {
         QFile file(QStringLiteral(":/assets/i18n/") + tag + QStringLiteral(".po"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << tag.toStdString();
-        const auto catalogue = TranslationService::parsePoCatalogue(QString::fromUtf8(file.readAll()));
+        const auto catalogue =
+            TranslationService::parsePoCatalogue(QString::fromUtf8(file.readAll()));
         const auto rule = PluralRule::parse(catalogue.header);
         ASSERT_TRUE(rule) << tag.toStdString() << " has no plural rule";
         if (tag == QLatin1String("en")) {

@@ -36,15 +36,15 @@ TEST(NumberFormat, PercentagesPutTheSignWhereTheLanguageDoes)
         int decimals;
         const char* text;
     } cases[] = {
-        {"en", 58, 0, "58%"},           {"fr", 58, 0, "58\u202F%"},   {"de", 58, 0, "58\u00A0%"},
-        {"es", 58, 0, "58\u00A0%"},     {"it", 58, 0, "58%"},         {"pt-BR", 58, 0, "58%"},
-        {"tr", 58, 0, "%58"},           {"bg", 58, 0, "58%"},         {"fr", 12.5, 1, "12,5\u202F%"},
-        {"en", 57.6, 0, "58%"},         {"de", 100, 0, "100\u00A0%"},
+        {"en", 58, 0, "58%"},       {"fr", 58, 0, "58\u202F%"},   {"de", 58, 0, "58\u00A0%"},
+        {"es", 58, 0, "58\u00A0%"}, {"it", 58, 0, "58%"},         {"pt-BR", 58, 0, "58%"},
+        {"tr", 58, 0, "%58"},       {"bg", 58, 0, "58%"},         {"fr", 12.5, 1, "12,5\u202F%"},
+        {"en", 57.6, 0, "58%"},     {"de", 100, 0, "100\u00A0%"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(NumberFormat::percent(c.value, parseLocaleTag(QString::fromLatin1(c.tag)),
-                                        c.decimals),
-                  QString::fromUtf8(c.text))
+        EXPECT_EQ(
+            NumberFormat::percent(c.value, parseLocaleTag(QString::fromLatin1(c.tag)), c.decimals),
+            QString::fromUtf8(c.text))
             << c.tag << " " << c.value;
     }
 }

@@ -70,8 +70,9 @@ QVariantMap BookLoanSection::toVariant(const Row& row, const Translate& tr, cons
              row.contactName;
     QString dateText;
     if (row.dueDate)
-        dateText = tr(QStringLiteral("due_on_date"))
-                       .replace(QStringLiteral("{date}"), DateDisplay::mediumDate(*row.dueDate, locale));
+        dateText =
+            tr(QStringLiteral("due_on_date"))
+                .replace(QStringLiteral("{date}"), DateDisplay::mediumDate(*row.dueDate, locale));
     const QString overdueText = tr(QStringLiteral("loan_overdue"));
     QString accessible = title;
     if (row.notes)

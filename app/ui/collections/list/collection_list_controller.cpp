@@ -71,8 +71,8 @@ QString CollectionListController::errorText() const
 
 QString CollectionListController::countLabel() const
 {
-    return TranslationService::plural(s_.settings.locale(),
-                                      QStringLiteral("displayed_collections_count"), cards_.count());
+    return TranslationService::plural(
+        s_.settings.locale(), QStringLiteral("displayed_collections_count"), cards_.count());
 }
 
 void CollectionListController::refresh()

@@ -46,8 +46,8 @@ class GameScreenController : public QObject
 public:
     using Translate = std::function<QString(const QString&)>;
     // The form of a counted text for `count`, with "{count}" and the named values filled.
-    using Plural = std::function<QString(const QString& key, qint64 count,
-                                         const TranslationParams& params)>;
+    using Plural =
+        std::function<QString(const QString& key, qint64 count, const TranslationParams& params)>;
 
     static constexpr int kAchievementSpacingMs = 500;
 

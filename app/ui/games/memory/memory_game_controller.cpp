@@ -178,9 +178,11 @@ GameScreenController::DifficultyLook MemoryGameController::lookOf(const QString&
     } looks[] = {
         {"easy", {"sentiment_satisfied", "#43A047", "#66BB6A", "memory_difficulty_pairs", 3, 3, 2}},
         {"medium", {"sentiment_neutral", "#1E88E5", "#42A5F5", "memory_difficulty_pairs", 6, 3, 4}},
-        {"hard", {"sentiment_dissatisfied", "#EF6C00", "#FFA726", "memory_difficulty_pairs", 8, 4, 4}},
+        {"hard",
+         {"sentiment_dissatisfied", "#EF6C00", "#FFA726", "memory_difficulty_pairs", 8, 4, 4}},
         {"expert", {"psychology", "#E53935", "#EF5350", "memory_difficulty_pairs", 10, 5, 4}},
-        {"master", {"local_fire_department", "#7B1FA2", "#AB47BC", "memory_difficulty_pairs", 15, 5, 6}},
+        {"master",
+         {"local_fire_department", "#7B1FA2", "#AB47BC", "memory_difficulty_pairs", 15, 5, 6}},
     };
     for (const auto& entry : looks) {
         if (difficulty == QLatin1String(entry.name))

@@ -225,13 +225,14 @@ QVariantMap StatisticsController::collectionStats() const
                                {"color2", QStringLiteral("#8B5CF6")}};
         };
         return {{"cards",
-                 QVariantList{card("stat_total_collections", countText(figures.collections),
-                                   "collections_bookmark"),
-                              card("stat_avg_collection_completion",
-                                   percentText(std::floor(figures.averageCompletion * 10.0 + 0.5) / 10.0, 1),
-                                   "pie_chart_outline"),
-                              card("stat_completed_collections", countText(figures.completed),
-                                   "check_circle_outline")}}};
+                 QVariantList{
+                     card("stat_total_collections", countText(figures.collections),
+                          "collections_bookmark"),
+                     card("stat_avg_collection_completion",
+                          percentText(std::floor(figures.averageCompletion * 10.0 + 0.5) / 10.0, 1),
+                          "pie_chart_outline"),
+                     card("stat_completed_collections", countText(figures.completed),
+                          "check_circle_outline")}}};
     }
     QVariantList top;
     for (const NamedCount& c : figures.largest)

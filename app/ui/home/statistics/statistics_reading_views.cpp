@@ -120,12 +120,12 @@ QVariantMap StatisticsController::records() const
             {"label", text("fastest_book") + QStringLiteral(": ")},
             {"a11y", text("stat_a11y_view_book").replace(QStringLiteral("%1"), fastest->title)}};
     return {
-        {"cards", QVariantList{card("fastest_read", "speed",
-                                    fastest ? countText(fastest->days) : QString(),
-                                    "fastest_read", "days", "#10B981", "fastest_read_desc"),
-                               card("reading_streak", "local_fire_department",
-                                    streak > 0 ? countText(streak) : QString(), "reading_streak",
-                                    "reading_streak_suffix", "#EF4444", "reading_streak_desc")}},
+        {"cards",
+         QVariantList{card("fastest_read", "speed", fastest ? countText(fastest->days) : QString(),
+                           "fastest_read", "days", "#10B981", "fastest_read_desc"),
+                      card("reading_streak", "local_fire_department",
+                           streak > 0 ? countText(streak) : QString(), "reading_streak",
+                           "reading_streak_suffix", "#EF4444", "reading_streak_desc")}},
         {"mention", mention}};
 }
 

@@ -130,9 +130,11 @@ QVariantMap StatisticsController::sectionItem(const SectionInfo& info) const
     if (*info.subtitleKey)
         subtitle = translate_(QString::fromLatin1(info.subtitleKey));
     if (id == QStringLiteral("collection_statistics") && snapshot_)
-        subtitle =
-            subtitle.replace(QStringLiteral("%1"), percentText(snapshot_->collectionCompletion.toDouble()))
-                .replace(QStringLiteral("%2"), percentText(snapshot_->collectionReadShare.toDouble()));
+        subtitle = subtitle
+                       .replace(QStringLiteral("%1"),
+                                percentText(snapshot_->collectionCompletion.toDouble()))
+                       .replace(QStringLiteral("%2"),
+                                percentText(snapshot_->collectionReadShare.toDouble()));
     return {{"id", id},
             {"title", translate_(QString::fromLatin1(info.titleKey))},
             {"icon", QString::fromLatin1(info.icon)},

@@ -257,8 +257,7 @@ QCoro::Task<void> LoansController::cleanClosedRequestsNow(bool received)
 {
     // Made outside a coroutine: GCC 12 mishandles braced lists in one.
     return clean(Cleaning{text("clean_closed_requests"), "clean_closed_requests_confirm",
-                          "clean_closed_requests_success",
-                          text("clean_closed_requests_empty"),
+                          "clean_closed_requests_success", text("clean_closed_requests_empty"),
                           received ? &FfiService::countClosedIncomingRequests
                                    : &FfiService::countClosedOutgoingRequests,
                           received ? &FfiService::deleteClosedIncomingRequests

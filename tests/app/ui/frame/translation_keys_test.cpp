@@ -98,8 +98,11 @@ QSet<QString> pluralKeysUsedInSources()
         for (auto m = (file.endsWith(".qml") ? qml : cpp).globalMatch(text); m.hasNext();)
             keys.insert(m.next().captured(1));
     }
-    keys << "memory_difficulty_pairs" << "puzzle_difficulty_tiles" << "clean_returned_loans_confirm"
-         << "clean_returned_loans_success" << "clean_closed_requests_confirm"
+    keys << "memory_difficulty_pairs"
+         << "puzzle_difficulty_tiles"
+         << "clean_returned_loans_confirm"
+         << "clean_returned_loans_success"
+         << "clean_closed_requests_confirm"
          << "clean_closed_requests_success";
     return keys;
 }
@@ -112,7 +115,8 @@ TEST(TranslationFiles, EveryCountedTextInUseHasItsFormsInEveryLanguage)
     for (const QString& language : supportedUiLanguages()) {
         QFile file(vellumora::testing::sourcePath("app/assets/i18n/" + language + ".po"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
-        const auto catalogue = TranslationService::parsePoCatalogue(QString::fromUtf8(file.readAll()));
+        const auto catalogue =
+            TranslationService::parsePoCatalogue(QString::fromUtf8(file.readAll()));
         for (const QString& key : keys) {
             EXPECT_TRUE(catalogue.plurals.contains(key))
                 << "\"" << key.toStdString() << "\" has no counted forms in "

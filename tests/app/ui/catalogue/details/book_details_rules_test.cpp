@@ -180,8 +180,10 @@ TEST(BookLoanSection, RowsFollowTheCopiesAndSettings)
     const QVariantMap shown = BookLoanSection::toVariant(rows[0], tr, QLocale(QLocale::English));
     EXPECT_EQ(shown["title"], QString("copy_number 1 · lent_to Ada"));
     EXPECT_EQ(shown["dateText"], QString("due: Jan 30, 2025"));
-    EXPECT_EQ(shown["accessibleText"],
-              QString("copy_number 1 · lent_to Ada. Returns books late. due: Jan 30, 2025. loan_overdue"));
+    EXPECT_EQ(
+        shown["accessibleText"],
+        QString(
+            "copy_number 1 · lent_to Ada. Returns books late. due: Jan 30, 2025. loan_overdue"));
 
     input.canLend = false;
     EXPECT_EQ(BookLoanSection::rows(input, now).size(), 1);
