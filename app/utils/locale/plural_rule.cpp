@@ -176,7 +176,7 @@ std::optional<qint64> evaluate(const Node& node, qint64 n)
     const auto a = part(0);
     if (!a)
         return std::nullopt;
-    // Both sides of && and || are evaluated only as C would.
+    // The right side of && and || is evaluated only where C would evaluate it.
     if (op == "&&" && !*a)
         return 0;
     if (op == "||" && *a)
