@@ -2,7 +2,6 @@
 
 #include "utils/locale/date_format.h"
 
-#include <cmath>
 #include <cstdlib>
 
 namespace vellumora {
@@ -32,22 +31,6 @@ LoanStatistics LoanStatistics::fromLoans(const QList<Loan>& loans)
         stats.averageDurationDays =
             static_cast<double>(minutes) / static_cast<double>(counted) / 1440.0;
     return stats;
-}
-
-QString formatReturnRate(std::optional<double> rate)
-{
-    if (!rate)
-        return QStringLiteral("-");
-    return QString::number(static_cast<std::int64_t>(std::round(*rate))) + QStringLiteral(" %");
-}
-
-QString formatAvgDuration(std::optional<double> days, const QString& underOneDay)
-{
-    if (!days)
-        return QStringLiteral("-");
-    if (*days < 1.0)
-        return underOneDay;
-    return QString::number(static_cast<std::int64_t>(std::round(*days))) + QStringLiteral(" j");
 }
 
 } // namespace vellumora

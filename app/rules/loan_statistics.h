@@ -27,9 +27,4 @@ struct LoanStatistics
     static LoanStatistics fromLoans(const QList<Loan>& loans);
 };
 
-// "-" for none, else the rate rounded (halves away from zero) followed by " %".
-QString formatReturnRate(std::optional<double> rate);
-// "-" for none; under one day `underOneDay`; else the rounded days followed by " j".
-QString formatAvgDuration(std::optional<double> days, const QString& underOneDay);
-
 } // namespace vellumora

@@ -21,7 +21,7 @@ namespace {
 using Node = PluralRule::Node;
 using NodePtr = std::unique_ptr<const Node>;
 
-NodePtr makeNode(Node::Kind kind, NodePtr a = {}, NodePtr b = {}, NodePtr c = {})
+std::unique_ptr<Node> makeNode(Node::Kind kind, NodePtr a = {}, NodePtr b = {}, NodePtr c = {})
 {
     auto node = std::make_unique<Node>();
     node->kind = kind;
@@ -123,7 +123,7 @@ private:
     bool peekIs(std::string_view token)
     {
         skipSpace();
-        return QByteArrayView(text_).mid(pos_).startsWith(
+        return QByteArrayView(text_).sliced(pos_).startsWith(
             QByteArrayView(token.data(), qsizetype(token.size())));
     }
 

@@ -222,14 +222,6 @@ TEST(LoanStatisticsTest, FiguresAndFormats)
 
     const auto unreadable = LoanStatistics::fromLoans({loan("x", "y")});
     EXPECT_FALSE(unreadable.averageDurationDays);
-
-    EXPECT_EQ(formatReturnRate(std::nullopt), QStringLiteral("-"));
-    EXPECT_EQ(formatReturnRate(66.6), QStringLiteral("67 %"));
-    EXPECT_EQ(formatReturnRate(12.5), QStringLiteral("13 %"));
-    EXPECT_EQ(formatAvgDuration(std::nullopt, "<1"), QStringLiteral("-"));
-    EXPECT_EQ(formatAvgDuration(0.4, "moins d'un jour"), QStringLiteral("moins d'un jour"));
-    EXPECT_EQ(formatAvgDuration(2.5, "<1"), QStringLiteral("3 j"));
-    EXPECT_EQ(formatAvgDuration(1.0, "<1"), QStringLiteral("1 j"));
 }
 
 TEST(ReadingStatisticsTest, CountsPagesOfFinishedBooks)

@@ -188,6 +188,9 @@ public:
                         const TranslationParams& params = {}) const;
     QString oneDecimalText(double value) const;
     QString percentText(double value, int decimals = 0) const;
+    // "-" without loans to measure.
+    QString returnRateText(std::optional<double> rate) const;
+    QString averageDurationText(std::optional<double> days) const;
 
     void setTranslateForTests(Translate translate);
 

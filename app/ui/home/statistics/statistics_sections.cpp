@@ -284,12 +284,24 @@ QVariantList StatisticsController::loanTiles() const
                  "#8B4513"),
             tile(translate_(QStringLiteral("active_loans")), countText(figures.active),
                  "arrow_upward", kCardOrange),
-            tile(translate_(QStringLiteral("return_rate")), formatReturnRate(figures.returnRate),
+            tile(translate_(QStringLiteral("return_rate")), returnRateText(figures.returnRate),
                  "check_circle", kCardGreen),
             tile(translate_(QStringLiteral("avg_duration")),
-                 formatAvgDuration(figures.averageDurationDays,
-                                   translate_(QStringLiteral("avg_duration_under_one_day"))),
-                 "timer", "#A16207")};
+                 averageDurationText(figures.averageDurationDays), "timer", "#A16207")};
+}
+
+QString StatisticsController::returnRateText(std::optional<double> rate) const
+{
+    return rate ? percentText(std::round(*rate)) : QStringLiteral("-");
+}
+
+QString StatisticsController::averageDurationText(std::optional<double> days) const
+{
+    if (!days)
+        return QStringLiteral("-");
+    if (*days < 1.0)
+        return translate_(QStringLiteral("avg_duration_under_one_day"));
+    return countedText("days_count", std::int64_t(std::round(*days)));
 }
 
 QVariantList StatisticsController::topBorrowers() const
@@ -297,10 +309,8 @@ QVariantList StatisticsController::topBorrowers() const
     QVariantList out;
     if (!snapshot_)
         return out;
-    const QString loans = translate_(QStringLiteral("loans_label"));
     for (const RankEntry& entry : snapshot_->topBorrowers)
-        out.append(
-            QVariantMap{{"name", entry.name}, {"pill", countText(entry.count) + ' ' + loans}});
+        out.append(QVariantMap{{"name", entry.name}, {"pill", countedText("loans_count", entry.count)}});
     return out;
 }
 

@@ -123,7 +123,7 @@ TEST_P(ScanView, BatchEntriesFillTheQueueStripThroughTheExistingBookDialog)
     EXPECT_NE(shown("queueStrip"), nullptr);
     EXPECT_EQ(shown("scanBottomButton")->property("text").toString(),
               tr("batch_scan_save") + " (2)");
-    EXPECT_EQ(shown("addedCount")->property("text").toString(), "2 " + tr("books_added"));
+    EXPECT_EQ(shown("addedCount")->property("text").toString(), "2 books queued");
 
     // The strip's badge takes an entry out at once.
     QQuickItem* second = shown("queueEntry_1");

@@ -13,6 +13,7 @@
 #include "ui/gamification/avatar/avatar_customizer_controller.h"
 #include "ui/gamification/avatar/avatar_options.h"
 #include "ui/gamification/progress/summary_card_controller.h"
+#include "services/translation_service.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -164,6 +165,7 @@ TEST_F(GamificationViews, CardAt400HasBadgesInOneRowAndTracksInTwo)
 
 TEST_F(GamificationViews, CardAt1280HasOneTrackRowAndATrackOpensItsLevels)
 {
+    awaitTask(TranslationService::loadTranslations());
     card_ = std::make_unique<SummaryCardController>(*settings_);
     SummaryCardController& card = *card_;
     card.setStatus(StatusSample{.levels = {4, 3, 4, 4},
@@ -180,7 +182,7 @@ TEST_F(GamificationViews, CardAt1280HasOneTrackRowAndATrackOpensItsLevels)
     EXPECT_DOUBLE_EQ(shown("track_lender")->y(), shown("track_reader")->y());
     EXPECT_EQ(shown("streakDays")->property("text").toString(), "6");
     EXPECT_EQ(shown("goalPercent")->property("text").toString(), "58%");
-    EXPECT_EQ(shown("goalCounts")->property("text").toString(), "7 / 12");
+    EXPECT_EQ(shown("goalCounts")->property("text").toString(), "7 / 12 books");
     EXPECT_EQ(shown("recentAchievements"), nullptr) << "no achievements, no block";
     EXPECT_EQ(within(shown("badge_2"), "badgeLock"), nullptr) << "bibliophile earned";
     EXPECT_NE(within(shown("badge_3"), "badgeLock"), nullptr);

@@ -9,6 +9,7 @@
 #include "ui/gamification/badges/badge_image_provider.h"
 #include "ui/gamification/progress/gamification_tables.h"
 #include "ui/gamification/progress/summary_card_controller.h"
+#include "services/translation_service.h"
 
 #include <gtest/gtest.h>
 
@@ -154,11 +155,12 @@ TEST_F(SummaryCard, ReadingGoalPercentCountsAndBar)
         double progress;
     };
     const Case cases[] = {
-        {12, 7, true, "58%", "7 / 12", 7.0 / 12},
-        {12, 15, true, "100%", "15 / 12", 1.0},
-        {0, 3, false, "0%", "3 / 0", 0.0},
-        {-1, 3, false, "0%", "3 / -1", 0.0},
+        {12, 7, true, "58%", "7 / 12 books", 7.0 / 12},
+        {12, 15, true, "100%", "15 / 12 books", 1.0},
+        {1, 0, true, "0%", "0 / 1 book", 0.0},
+        {0, 3, false, "0%", "3 / 0 books", 0.0},
     };
+    awaitTask(TranslationService::loadTranslations());
     for (const Case& c : cases) {
         card_->setStatus(StatusSample{.goal = c.goal, .read = c.read}.make());
         EXPECT_EQ(card_->goalShown(), c.shown) << c.goal;
@@ -215,6 +217,9 @@ TEST_F(SummaryCard, TracksAndTheLevelDialogOfAReaderAt120)
     EXPECT_EQ(reader.value("levelColor").value<QColor>(), QColor(0xC17A3F));
     EXPECT_EQ(reader.value("color").value<QColor>(), QColor(0x4CAF50));
 
+    card_->setTranslateForTests([](const QString& key) {
+        return key == "track_level_threshold" ? QStringLiteral("{tier} at {count}+") : key;
+    });
     const QVariantMap dialog = card_->levelInfo("reader");
     EXPECT_EQ(dialog.value("name").toString(), "track_reader");
     EXPECT_EQ(dialog.value("current").toString(), "120");
@@ -228,7 +233,7 @@ TEST_F(SummaryCard, TracksAndTheLevelDialogOfAReaderAt120)
     }
     EXPECT_EQ(reached, (QStringList{"1", "1", "1", "0", "0", "0"}));
     EXPECT_EQ(bold, (QStringList{"0", "0", "1", "0", "0", "0"}));
-    EXPECT_EQ(rows[2].toMap().value("text").toString(), "level_bronze : 100+");
+    EXPECT_EQ(rows[2].toMap().value("text").toString(), "level_bronze at 100+");
     EXPECT_TRUE(card_->levelInfo("librarian").isEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include "app/ui/home/statistics_fixture.h"
 
 #include "services/preference_store.h"
+#include "services/translation_service.h"
 #include "ui/home/dashboard/section_layout_model.h"
 
 #include <QJsonDocument>
@@ -137,15 +138,18 @@ TEST_P(StatisticsControllerTest, LendingAndSalesFigures)
     snapshot->sales = SalesFigures{1234.5, 3, 411.5};
     controller->apply(snapshot);
     controller->setTranslateForTests([](const QString& key) { return key; });
+    awaitTask(TranslationService::loadTranslations());
 
     const QVariantList tiles = controller->loanTiles();
     EXPECT_EQ(tiles[0].toMap().value("value"), "3");
-    EXPECT_EQ(tiles[2].toMap().value("value"), "67 %");
+    EXPECT_EQ(tiles[2].toMap().value("value"), "67%");
     EXPECT_EQ(tiles[3].toMap().value("value"), "avg_duration_under_one_day");
     snapshot->loanFigures.averageDurationDays = 2.5;
+    snapshot->loanFigures.returnRate.reset();
     controller->apply(snapshot);
-    EXPECT_EQ(controller->loanTiles()[3].toMap().value("value"), "3 j");
-    EXPECT_EQ(controller->topBorrowers()[0].toMap().value("pill"), "4 loans_label");
+    EXPECT_EQ(controller->loanTiles()[2].toMap().value("value"), "-");
+    EXPECT_EQ(controller->loanTiles()[3].toMap().value("value"), "3 days");
+    EXPECT_EQ(controller->topBorrowers()[0].toMap().value("pill"), "4 loans");
     EXPECT_EQ(controller->mostLent()[0].toMap().value("pill"), "2x");
 
     // The interface language's way with numbers (here English), and the user's currency.

@@ -7,6 +7,7 @@
 #include "app/ui/home/statistics_fixture.h"
 
 #include "services/preference_store.h"
+#include "services/translation_service.h"
 #include "ui/home/dashboard/collection_progress_model.h"
 #include "ui/home/dashboard/section_layout_model.h"
 
@@ -312,11 +313,12 @@ TEST_P(StatisticsSectionsTest, TheYearlyGoal)
         QString remaining;
     };
     const Case cases[] = {
-        {12, 11, "91%", false, "1 book remaining_to_goal"},
+        {12, 11, "91%", false, "1 book left to reach your goal"},
         {12, 13, "100%", true, ""},
-        {12, 10, "83%", false, "2 books remaining_to_goal"},
+        {12, 10, "83%", false, "2 books left to reach your goal"},
         {0, 3, "0%", false, ""},
     };
+    awaitTask(TranslationService::loadTranslations());
     open(Scope::Page);
     for (const Case& c : cases) {
         StatisticsData data;
@@ -330,7 +332,8 @@ TEST_P(StatisticsSectionsTest, TheYearlyGoal)
         EXPECT_EQ(goal.value("remaining"), c.remaining) << c.goal << "/" << c.progress;
         EXPECT_EQ(goal.value("year").toInt(), 2026);
     }
-    EXPECT_EQ(controller->yearlyGoal().value("a11y"), "stat_a11y_yearly_goal_progress: 3 / 0, 0%");
+    EXPECT_EQ(controller->yearlyGoal().value("countLine"), "3 / 0 books");
+    EXPECT_EQ(controller->yearlyGoal().value("a11y"), "Yearly goal: 3 / 0 books, 0%");
 }
 
 // Reached goal: the year is marked at once, the overlay follows half a second later, once a

@@ -9,6 +9,7 @@
 #include "support/scoped_connection.h"
 
 #include "data/repositories_impl/loan_repository_impl.h"
+#include "services/translation_service.h"
 
 #include <QElapsedTimer>
 #include <QUuid>
@@ -323,15 +324,17 @@ TEST_F(LoansHubRequests, CleaningClosedRequestsCoversThePeerAndTheHubOnesItShows
     insertPeerRequests(databasePath(), "Maison du Livre",
                        {{"Kindred", "rejected", 3}, {"Beloved", "pending", 2}});
     h.settle();
+    awaitTask(TranslationService::loadTranslations());
     h.answer = [](const QString&, const QVariantMap& args) {
-        EXPECT_EQ(args.value("message"), "clean_closed_requests_confirm 2");
+        EXPECT_EQ(args.value("message"),
+                  "Delete the 2 answered or cancelled requests? This cannot be undone.");
         return QVariant(true);
     };
     awaitTask(h.screen->cleanClosedRequestsNow(true));
     h.settle();
     EXPECT_EQ(titlesOf(*h.screen->received()), QStringList({"Beloved"}));
     EXPECT_TRUE(provider().incomingHubRequests().empty());
-    EXPECT_EQ(h.messages.last(), "success: clean_closed_requests_success 2");
+    EXPECT_EQ(h.messages.last(), "success: 2 closed requests cleared");
 }
 
 } // namespace

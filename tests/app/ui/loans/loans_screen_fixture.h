@@ -20,13 +20,11 @@
 
 namespace vellumora::testing {
 
-// Counts that the clean-up messages carry ("%d") show in the keys the tests read.
+// The keys themselves stand for the texts; the clean-up messages, counted texts, come from the
+// translation files.
 inline QString loansTestText(const QString& key)
 {
-    static const QStringList counted = {
-        "clean_returned_loans_confirm", "clean_returned_loans_success",
-        "clean_closed_requests_confirm", "clean_closed_requests_success"};
-    return counted.contains(key) ? key + QStringLiteral(" %d") : key;
+    return key;
 }
 
 // A date `days` from today as the loans store it.

@@ -5,6 +5,8 @@
 #include "app/services/closed_port.h"
 #include "app/ui/loans/loans_screen_fixture.h"
 
+#include "services/translation_service.h"
+
 using namespace vellumora;
 using namespace vellumora::testing;
 using nlohmann::ordered_json;
@@ -131,16 +133,18 @@ TEST_P(LoansScreen, ReturningALoanAndCleaningTheReturnedOnes)
     EXPECT_EQ(lent.count(), 2);
 
     // Two returned loans: asked first, then gone.
+    awaitTask(TranslationService::loadTranslations());
     answer = [](const QString&, const QVariantMap&) { return QVariant(false); };
     answerPrompts(controller->prompts());
     awaitTask(controller->cleanReturnedLoansNow());
     EXPECT_EQ(asked, QStringList({"confirm"}));
-    EXPECT_EQ(lastArgs.value("message"), "clean_returned_loans_confirm 2");
+    EXPECT_EQ(lastArgs.value("message"),
+              "Delete the 2 returned loans from the history? This cannot be undone.");
     EXPECT_EQ(lastArgs.value("destructive"), true);
     EXPECT_EQ(awaitTask(FfiService::instance().countReturnedLoans()), 2);
     answer = [](const QString&, const QVariantMap&) { return QVariant(true); };
     awaitTask(controller->cleanReturnedLoansNow());
-    EXPECT_EQ(messages.last(), "success: clean_returned_loans_success 2");
+    EXPECT_EQ(messages.last(), "success: 2 returned loans cleared");
     ASSERT_TRUE(waitForFetches(3));
     EXPECT_EQ(lent.count(), 0);
     lent.setStatusFilter(QStringLiteral("all"));

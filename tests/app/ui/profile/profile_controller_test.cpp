@@ -14,6 +14,7 @@
 #include "ui/gamification/progress/summary_card_controller.h"
 #include "ui/network/leaderboard/leaderboard_card_model.h"
 #include "ui/profile/profile_controller.h"
+#include "services/translation_service.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -183,10 +184,11 @@ TEST_P(ProfilePage, ChipsFollowTheViewCounts)
         const char* tooltip;
     } cases[] = {
         {0, 0, "", ""},
-        {3, 0, "3 profile_views", ""},
-        {1, 0, "1 profile_view", ""},
-        {2, 1, "3 profile_views", "2 profile_views_peers, 1 profile_views_followers"},
+        {3, 0, "3 views", ""},
+        {1, 0, "1 view", ""},
+        {2, 1, "3 views", "2 profile_views_peers, 1 profile_views_followers"},
     };
+    awaitTask(TranslationService::loadTranslations());
     for (const auto& c : cases) {
         facade.views = {{"total_peer", c.peer}, {"total_follower", double(c.follower) + 0.7}};
         auto p = page();
@@ -203,8 +205,9 @@ TEST_P(ProfilePage, OnlyActiveFollowersAreCounted)
     auto p = std::make_unique<ProfileController>(ProfileController::Services{
         *api, nullptr, &hub, *settings, prefs(), snacks, echoTranslation, {}, {}, {}, {}, false});
     EXPECT_EQ(p->followerChip(), "") << "no chip before the count";
+    awaitTask(TranslationService::loadTranslations());
     awaitTask(p->fetchFollowerCount());
-    EXPECT_EQ(p->followerChip(), "1 profile_follower");
+    EXPECT_EQ(p->followerChip(), "1 follower");
 }
 
 TEST_P(ProfilePage, StoredCardOrdersAndDropsLandWhereTheUserPutThem)
