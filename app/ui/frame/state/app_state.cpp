@@ -140,6 +140,9 @@ CelebrationService& AppState::celebrations()
             TimerScheduler::system(), [settings = settings_.get()](const QString& key) {
                 return TranslationService::translate(settings->locale(), key);
             });
+        celebrations_->setCounter([settings = settings_.get()](const QString& key, qint64 count) {
+            return TranslationService::plural(settings->locale(), key, count);
+        });
     }
     return *celebrations_;
 }

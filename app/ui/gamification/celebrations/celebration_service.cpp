@@ -65,6 +65,14 @@ QString CelebrationService::text(const char* key) const
     return translate_ ? translate_(QLatin1String(key)) : QLatin1String(key);
 }
 
+QString CelebrationService::counted(const QString& key, qint64 count) const
+{
+    if (count_)
+        return count_(key, count);
+    return (translate_ ? translate_(key) : key)
+        .replace(QStringLiteral("{count}"), QString::number(count));
+}
+
 void CelebrationService::showAchievementPop(Navigator navigator, const QString& name,
                                             const QString& icon, const QColor& color)
 {
@@ -123,7 +131,7 @@ void CelebrationService::showBookComplete(Navigator navigator, const QString& ti
 
 void CelebrationService::showStreakToast(Navigator navigator, int streak)
 {
-    const QString headline = QString::number(streak) + QLatin1Char(' ') + text("days_streak");
+    const QString headline = counted(QStringLiteral("days_streak_count"), streak);
     navigatorLayer(navigator).insert(
         new StreakToastOverlay(*clock_, timers_, headline, text("keep_it_up")));
 }

@@ -36,6 +36,8 @@ class CelebrationService : public QObject
 
 public:
     using Translate = std::function<QString(const QString&)>;
+    // The form of a counted text for `count`, "{count}" filled.
+    using Count = std::function<QString(const QString& key, qint64 count)>;
 
     // The stack of pages the caller's screen lives in.
     enum class Navigator { Page, Shell };
@@ -53,6 +55,9 @@ public:
     FrameClock& clock() const { return *clock_; }
     TimerScheduler& timers() const { return timers_; }
     const Translate& translator() const { return translate_; }
+    // Counted texts come from `count`; without one, from the translator with "{count}" filled.
+    void setCounter(Count count) { count_ = std::move(count); }
+    QString counted(const QString& key, qint64 count) const;
     OverlayHost& rootLayer() const { return *root_; }
     OverlayHost& pageLayer() const { return *page_; }
     OverlayHost& shellLayer() const { return *shell_; }
@@ -89,6 +94,7 @@ private:
 
     TimerScheduler& timers_;
     Translate translate_;
+    Count count_;
     std::unique_ptr<FrameClock> clock_;
     QPointer<QQuickWindow> window_;
     OverlayHost* root_;

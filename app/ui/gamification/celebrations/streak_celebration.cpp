@@ -77,8 +77,13 @@ StreakCelebration::Shown StreakCelebration::showIfNeeded(int streak,
         d_.prefs.setInt(QLatin1String(kLastMilestoneKey), milestone->days);
         if (stillShown && !stillShown())
             return Shown::Nothing;
-        auto* sheet = new StreakSheetController(d_.celebrations.clock(),
-                                                d_.celebrations.translator(), streak, *milestone);
+        const CelebrationService& celebrations = d_.celebrations;
+        auto* sheet = new StreakSheetController(
+            celebrations.clock(), celebrations.translator(),
+            [&celebrations](const QString& key, qint64 count) {
+                return celebrations.counted(key, count);
+            },
+            streak, *milestone);
         SheetHost* sheets = &d_.sheets;
         sheet->setClose([sheets] { sheets->dismiss(); });
         sheets->show(StreakSheetController::sheetView(), sheet);

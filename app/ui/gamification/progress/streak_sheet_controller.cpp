@@ -15,21 +15,19 @@ namespace vellumora {
 using namespace celebration;
 
 StreakSheetController::StreakSheetController(FrameClock& clock, const Translate& translate,
-                                             int streak, const StreakMilestone& milestone,
-                                             QObject* parent)
+                                             const Count& count, int streak,
+                                             const StreakMilestone& milestone, QObject* parent)
     // The scale timeline runs once; the sheet stays until it is closed.
     : CelebrationOverlay(clock, kScaleMs, parent),
       title_(translate(QLatin1String(milestone.titleKey))),
       description_(translate(QLatin1String(milestone.descriptionKey))),
-      daysLine_(QString::number(streak) + QLatin1Char(' ') + translate(QStringLiteral("days"))),
+      daysLine_(count(QStringLiteral("days_count"), streak)),
       continueText_(translate(QStringLiteral("continue"))), icon_(QLatin1String(milestone.icon)),
       color_(milestone.color), gradientFrom_(milestone.gradient[0]),
       gradientTo_(milestone.gradient[1])
 {
     if (const StreakMilestone* next = StreakCelebration::nextMilestone(streak)) {
-        hint_ = translate(QStringLiteral("next_reward_in")) + QLatin1Char(' ') +
-                QString::number(next->days - streak) + QLatin1Char(' ') +
-                translate(QStringLiteral("days"));
+        hint_ = count(QStringLiteral("next_reward_in_days"), next->days - streak);
         hintIcon_ = QLatin1String(next->icon);
         hintColor_ = next->color;
     } else {

@@ -41,9 +41,11 @@ public:
     static constexpr int kConfetti = 20;
 
     using Translate = std::function<QString(const QString&)>;
+    // The form of a counted text for `count`, "{count}" filled.
+    using Count = std::function<QString(const QString& key, qint64 count)>;
 
-    StreakSheetController(FrameClock& clock, const Translate& translate, int streak,
-                          const StreakMilestone& milestone, QObject* parent = nullptr);
+    StreakSheetController(FrameClock& clock, const Translate& translate, const Count& count,
+                          int streak, const StreakMilestone& milestone, QObject* parent = nullptr);
 
     // The sheet body the sheet host loads.
     static QUrl sheetView();

@@ -24,6 +24,9 @@ public:
         clock = frames.get();
         service.replaceClock(std::move(frames));
         service.setSeed(7);
+        service.setCounter([](const QString& key, qint64 count) {
+            return QStringLiteral("[%1 %2]").arg(key).arg(count);
+        });
     }
 
     // Frames and timers together, `step` ms apart, for `ms`: each frame is drawn, then the

@@ -196,7 +196,7 @@ TEST_F(Overlays, TheStreakToastLeavesAfterFourSecondsOrATapAndOnlyOnce)
     c.service.showStreakToast(Nav::Page, 5);
     auto* toast = c.top<StreakToastOverlay>(layer());
     ASSERT_NE(toast, nullptr);
-    EXPECT_EQ(toast->property("headline").toString(), "5 [days_streak]");
+    EXPECT_EQ(toast->property("headline").toString(), "[days_streak_count 5]");
     c.run(400);
     EXPECT_DOUBLE_EQ(toast->offset(), 0);
     EXPECT_DOUBLE_EQ(toast->opacity(), 1);

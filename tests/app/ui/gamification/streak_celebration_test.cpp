@@ -92,8 +92,8 @@ TEST_F(Streaks, FortyDaysShowTheThirtyDaySheetOnceAndSkipTheSmallerMilestonesFor
     ASSERT_EQ(call(40), Shown::Sheet);
     ASSERT_NE(sheet(), nullptr);
     EXPECT_EQ(sheet()->property("title").toString(), "[streak_milestone_30]");
-    EXPECT_EQ(sheet()->property("daysLine").toString(), "40 [days]");
-    EXPECT_EQ(sheet()->property("hint").toString(), "[next_reward_in] 20 [days]");
+    EXPECT_EQ(sheet()->property("daysLine").toString(), "[days_count 40]");
+    EXPECT_EQ(sheet()->property("hint").toString(), "[next_reward_in_days 20]");
     EXPECT_EQ(sheet()->property("hintIcon").toString(), "military_tech");
     EXPECT_EQ(sheet()->property("color").value<QColor>(), QColor("#FFD700"));
 
