@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Vellumora.Ui
 
-// The daily streak: a flame, the number of days and "days" in an orange pill; nothing, and no
-// room taken, below one day.
+// The daily streak: a flame, the number of days and the word for them in an orange pill;
+// nothing, and no room taken, below one day.
 Rectangle {
     id: chip
 

@@ -1,20 +1,23 @@
 #include "ui/home/dashboard/collection_progress_model.h"
 
 #include "providers/statistics/statistics_snapshot.h"
+#include "utils/locale/number_format.h"
 
 #include <algorithm>
 
 namespace vellumora {
 
-void CollectionProgressModel::setRows(QList<CollectionProgress> rows, QString readLine)
+void CollectionProgressModel::setRows(QList<CollectionProgress> rows, QString readLine,
+                                      AppLocale locale)
 {
     // A reload that changes nothing keeps the shown rows.
-    if (rows == rows_ && readLine == readLine_)
+    if (rows == rows_ && readLine == readLine_ && locale == locale_)
         return;
     const int before = count();
     beginResetModel();
     rows_ = std::move(rows);
     readLine_ = std::move(readLine);
+    locale_ = std::move(locale);
     endResetModel();
     if (count() != before)
         emit countChanged();
@@ -34,17 +37,18 @@ QVariant CollectionProgressModel::data(const QModelIndex& index, int role) const
     case NameRole:
         return row.name;
     case CountsRole:
-        return QString::number(row.owned) + QStringLiteral(" / ") + QString::number(row.total);
+        return NumberFormat::count(row.owned, locale_) + QStringLiteral(" / ") +
+               NumberFormat::count(row.total, locale_);
     case FillRole:
         return std::clamp(row.completion, 0.0, 1.0);
     case PercentRole:
-        return wholePercentText(row.completion * 100.0) + QLatin1Char('%');
+        return NumberFormat::percent(wholePercentText(row.completion * 100.0).toDouble(), locale_);
     case CompleteRole:
         return row.complete;
     case ReadLineRole:
-        return row.read > 0
-                   ? QString(readLine_).replace(QStringLiteral("%1"), QString::number(row.read))
-                   : QString();
+        return row.read > 0 ? QString(readLine_).replace(QStringLiteral("%1"),
+                                                         NumberFormat::count(row.read, locale_))
+                            : QString();
     default:
         return {};
     }

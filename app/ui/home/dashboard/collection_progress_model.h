@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/statistics/catalogue_figures.h"
+#include "utils/locale/language_tags.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -21,11 +22,11 @@ class CollectionProgressModel : public QAbstractListModel
 public:
     enum Roles {
         NameRole = Qt::UserRole + 1,
-        // "owned / total"
+        // "owned / total", as the interface language writes numbers.
         CountsRole,
         // The bar's fill, 0 to 1 (more than complete fills it).
         FillRole,
-        // Whole percent with "%".
+        // Whole percent, as the interface language writes it.
         PercentRole,
         CompleteRole,
         // The read books' line, empty when none is read.
@@ -34,8 +35,9 @@ public:
 
     explicit CollectionProgressModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
-    // `readLine` holds "%1" for a collection's read books. The same rows again change nothing.
-    void setRows(QList<CollectionProgress> rows, QString readLine);
+    // `readLine` holds "%1" for a collection's read books; numbers are written as `locale`
+    // writes them. The same rows again change nothing.
+    void setRows(QList<CollectionProgress> rows, QString readLine, AppLocale locale = {"en", {}});
     int count() const { return int(rows_.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -48,6 +50,7 @@ signals:
 private:
     QList<CollectionProgress> rows_;
     QString readLine_;
+    AppLocale locale_{QStringLiteral("en"), {}};
 };
 
 } // namespace vellumora

@@ -74,7 +74,7 @@ QVariantMap StatisticsController::statusChart() const
                 {"status", entry.status},
                 {"label", label},
                 {"count", double(entry.count)},
-                {"percent", wholePercentText(share * 100.0) + QLatin1Char('%')},
+                {"percent", percentText(wholePercentText(share * 100.0).toDouble())},
                 {"color", QString::fromLatin1(style ? style->color : kStatusGrey)},
                 {"titled", share >= kTitledShare},
                 {"legend", label + QStringLiteral(" (") + countText(entry.count) + ')'}});

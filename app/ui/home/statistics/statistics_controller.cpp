@@ -100,7 +100,7 @@ StatisticsController::StatisticsController(Scope scope, StatisticsLoader::Servic
         offerSections();
         if (snapshot_)
             collectionProgress_->setRows(snapshot_->collectionFigures.byCompletion,
-                                         text("stat_collection_read"));
+                                         text("stat_collection_read"), settings_.locale());
         announceFigures();
         announceSections();
     });
@@ -187,7 +187,7 @@ void StatisticsController::apply(std::shared_ptr<const StatisticsSnapshot> snaps
     // The snapshot's own date-dependent figures, kept apart so that midnight replaces them alone.
     dated_ = std::shared_ptr<const DatedReadingFigures>(snapshot_, &snapshot_->dated);
     collectionProgress_->setRows(snapshot_->collectionFigures.byCompletion,
-                                 text("stat_collection_read"));
+                                 text("stat_collection_read"), settings_.locale());
     scheduleMidnight();
     const bool wasLoading = loading_;
     loading_ = false;
@@ -348,7 +348,7 @@ void StatisticsController::setTranslateForTests(Translate translate)
     translate_ = std::move(translate);
     if (snapshot_)
         collectionProgress_->setRows(snapshot_->collectionFigures.byCompletion,
-                                     text("stat_collection_read"));
+                                     text("stat_collection_read"), settings_.locale());
     announceFigures();
     announceSections();
 }

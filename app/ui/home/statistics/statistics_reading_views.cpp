@@ -38,7 +38,7 @@ QVariantList StatisticsController::insights() const
                                    ? std::optional<std::int64_t>(std::llround(r.averageDays))
                                    : std::nullopt,
                                "avg_reading_time",
-                               "days",
+                               "days_unit",
                                "#0EA5E9",
                                "avg_reading_time_desc",
                                countText(r.timedBooks)};
@@ -46,7 +46,7 @@ QVariantList StatisticsController::insights() const
             return InsightCard{"menu_book",
                                r.pagesRead >= 1 ? std::optional(r.pagesRead) : std::nullopt,
                                "total_pages_read",
-                               "pages_suffix",
+                               "pages_unit",
                                "#8B5CF6",
                                "total_pages_read_desc",
                                {}};
@@ -55,17 +55,13 @@ QVariantList StatisticsController::insights() const
                                d.finishedThisYear >= 1 ? std::optional(d.finishedThisYear)
                                                        : std::nullopt,
                                "books_finished_year",
-                               "books_suffix",
+                               "books_unit",
                                "#F97316",
                                "books_finished_year_desc",
                                QString::number(d.year)};
         if (id == QLatin1String("days_since_last"))
-            return InsightCard{"schedule",
-                               d.daysSinceLast,
-                               "days_since_last",
-                               "days_ago_suffix",
-                               "#14B8A6",
-                               "days_since_last_desc",
+            return InsightCard{"schedule",  d.daysSinceLast, "days_since_last",
+                               "days_unit", "#14B8A6",       "days_since_last_desc",
                                {}};
         return std::nullopt;
     };
@@ -80,15 +76,16 @@ QVariantList StatisticsController::insights() const
         if (card->value)
             description =
                 text(card->descriptionKey).replace(QStringLiteral("%1"), card->descriptionValue);
-        out.append(QVariantMap{{"id", id},
-                               {"empty", false},
-                               {"icon", QString::fromLatin1(card->icon)},
-                               {"value", card->value ? countText(*card->value) : QString()},
-                               {"label", text(card->labelKey)},
-                               {"suffix", text(card->suffixKey)},
-                               {"accent", QString::fromLatin1(card->accent)},
-                               {"description", description},
-                               {"noData", text("insight_no_data")}});
+        out.append(QVariantMap{
+            {"id", id},
+            {"empty", false},
+            {"icon", QString::fromLatin1(card->icon)},
+            {"value", card->value ? countText(*card->value) : QString()},
+            {"label", text(card->labelKey)},
+            {"suffix", card->value ? countedText(card->suffixKey, *card->value) : QString()},
+            {"accent", QString::fromLatin1(card->accent)},
+            {"description", description},
+            {"noData", text("insight_no_data")}});
     }
     return out;
 }
@@ -99,14 +96,16 @@ QVariantMap StatisticsController::records() const
         return {};
     const std::optional<FastestRead>& fastest = snapshot_->reading.fastest;
     const int streak = dated_->streak;
-    auto card = [this](const char* id, const char* icon, const QString& value, const char* label,
-                       const char* suffix, const char* accent, const char* description) {
+    auto card = [this](const char* id, const char* icon, std::optional<std::int64_t> count,
+                       const char* label, const char* suffix, const char* accent,
+                       const char* description) {
+        const QString value = count ? countText(*count) : QString();
         return QVariantMap{{"id", QString::fromLatin1(id)},
                            {"empty", false},
                            {"icon", QString::fromLatin1(icon)},
                            {"value", value},
                            {"label", text(label)},
-                           {"suffix", text(suffix)},
+                           {"suffix", count ? countedText(suffix, *count) : QString()},
                            {"accent", QString::fromLatin1(accent)},
                            {"description", value.isEmpty() ? QString() : text(description)},
                            {"noData", text("insight_no_data")}};
@@ -119,14 +118,14 @@ QVariantMap StatisticsController::records() const
             {"linked", fastest->bookId.has_value()},
             {"label", text("fastest_book") + QStringLiteral(": ")},
             {"a11y", text("stat_a11y_view_book").replace(QStringLiteral("%1"), fastest->title)}};
-    return {
-        {"cards",
-         QVariantList{card("fastest_read", "speed", fastest ? countText(fastest->days) : QString(),
-                           "fastest_read", "days", "#10B981", "fastest_read_desc"),
-                      card("reading_streak", "local_fire_department",
-                           streak > 0 ? countText(streak) : QString(), "reading_streak",
-                           "reading_streak_suffix", "#EF4444", "reading_streak_desc")}},
-        {"mention", mention}};
+    return {{"cards",
+             QVariantList{card("fastest_read", "speed",
+                               fastest ? std::optional<std::int64_t>(fastest->days) : std::nullopt,
+                               "fastest_read", "days_unit", "#10B981", "fastest_read_desc"),
+                          card("reading_streak", "local_fire_department",
+                               streak > 0 ? std::optional<std::int64_t>(streak) : std::nullopt,
+                               "reading_streak", "days_unit", "#EF4444", "reading_streak_desc")}},
+            {"mention", mention}};
 }
 
 QVariantMap StatisticsController::monthly() const

@@ -21,18 +21,17 @@ LoanSettingsEditor::Values loanValuesOf(const protocol::CoreLoanSettings& settin
 
 } // namespace
 
-LoanSettingsEditor::LoanSettingsEditor(FfiService& ffi, Translate translate,
+LoanSettingsEditor::LoanSettingsEditor(FfiService& ffi, Count count,
                                        std::function<void(const QString&)> error, QObject* parent)
-    : QObject(parent), ffi_(ffi), translate_(std::move(translate)), error_(std::move(error)),
+    : QObject(parent), ffi_(ffi), count_(std::move(count)), error_(std::move(error)),
       stored_(shown_)
 {
 }
 
 QString LoanSettingsEditor::daysText(int days) const
 {
-    const QString unit = days == 1 ? QStringLiteral("loan_duration_day_suffix")
-                                   : QStringLiteral("loan_duration_days_suffix");
-    return QString::number(days) + QLatin1Char(' ') + (translate_ ? translate_(unit) : unit);
+    const QString key = QStringLiteral("days_count");
+    return count_ ? count_(key, days) : QString::number(days);
 }
 
 QCoro::Task<void> LoanSettingsEditor::load()

@@ -48,9 +48,10 @@ public:
         int reminderDays = 2;
         bool operator==(const Values&) const = default;
     };
-    using Translate = std::function<QString(const QString& key)>;
+    // The form of a counted text for `count`, "{count}" filled.
+    using Count = std::function<QString(const QString& key, qint64 count)>;
     // `error` reports a refused write with the error's text.
-    LoanSettingsEditor(FfiService& ffi, Translate translate,
+    LoanSettingsEditor(FfiService& ffi, Count count,
                        std::function<void(const QString& error)> error, QObject* parent = nullptr);
 
     bool loaded() const { return loaded_; }
@@ -91,7 +92,7 @@ private:
     QCoro::Task<void> writeNewest();
 
     FfiService& ffi_;
-    Translate translate_;
+    Count count_;
     std::function<void(const QString&)> error_;
     Values shown_;
     // What the core holds as far as this page knows.

@@ -32,7 +32,10 @@ SettingsController::SettingsController(Services services, QObject* parent)
         return TranslationService::translate(settings.locale(), key);
     });
     loans_ = new LoanSettingsEditor(
-        s_.ffi, [this](const QString& key) { return text(key); },
+        s_.ffi,
+        [&settings](const QString& key, qint64 count) {
+            return TranslationService::plural(settings.locale(), key, count);
+        },
         [this](const QString& error) { reportError(error); }, this);
     sources_ = new SearchSourcesEditor(
         SearchSourcesEditor::Services{

@@ -152,7 +152,7 @@ TEST_P(SettingsLoanTest, TheLoanCardEditsTheCoresRulesOneWriteAtATime)
     // The next opening of the page reads the core.
     LoanSettingsEditor& again = *open().loans();
     awaitTask(again.load());
-    EXPECT_EQ(again.durationText(), "1 " + tr("loan_duration_day_suffix"));
+    EXPECT_EQ(again.durationText(), "1 day");
 
     // At the top: no more, and a long press takes a week off.
     awaitTask(FfiService::instance().updateLoanSettings(365, false, 10));
@@ -173,7 +173,7 @@ TEST_P(SettingsLoanTest, ARefusedWriteShowsWhatTheCoreHolds)
     RefusingLoans refusing;
     QStringList errors;
     LoanSettingsEditor loans(
-        refusing, [](const QString& key) { return key; },
+        refusing, [](const QString& key, qint64 count) { return key + QString::number(count); },
         [&](const QString& error) { errors << error; });
     awaitTask(loans.load());
     LogCapture log;
