@@ -69,8 +69,8 @@ QString CelebrationService::counted(const QString& key, qint64 count) const
 {
     if (count_)
         return count_(key, count);
-    return (translate_ ? translate_(key) : key)
-        .replace(QStringLiteral("{count}"), QString::number(count));
+    QString text = translate_ ? translate_(key) : key;
+    return text.replace(QStringLiteral("{count}"), QString::number(count));
 }
 
 void CelebrationService::showAchievementPop(Navigator navigator, const QString& name,

@@ -3,6 +3,7 @@
 #include "platform/timer_scheduler.h"
 #include "providers/statistics/statistics_loader.h"
 #include "providers/statistics/statistics_snapshot.h"
+#include "services/translation_service.h"
 #include "ui/home/dashboard/collection_progress_model.h"
 #include "ui/home/dashboard/section_layout_model.h"
 #include "ui/home/dashboard/yearly_goal_celebration.h"

@@ -171,15 +171,15 @@ QVariantMap StatisticsController::yearlyGoal() const
     QString remainingText;
     if (!completed && goal > 0 && remaining >= 1)
         remainingText = countedText("goal_books_remaining", remaining);
-    const QString percentText = percentText(double(percent));
+    const QString percentShown = percentText(double(percent));
     return {{"year", dated_ ? dated_->year : now().date().year()},
             {"fraction", fraction},
-            {"percent", percentText},
+            {"percent", percentShown},
             {"completed", completed},
             {"countLine", counts},
             {"remaining", remainingText},
             {"a11y", text("stat_a11y_yearly_goal_progress") + QStringLiteral(": ") + counts +
-                         QStringLiteral(", ") + percentText}};
+                         QStringLiteral(", ") + percentShown}};
 }
 
 } // namespace vellumora

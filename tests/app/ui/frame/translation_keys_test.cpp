@@ -19,16 +19,9 @@ using namespace vellumora;
 
 namespace {
 
-// Every key the sources ask the translation service for: in views Texts.tr("key") or
-// Texts.trSystem("key"), in C++ the
-// text key passed to translate() (after the locale), translateByLocale() or a controller's text()
-// helper.
-QSet<QString> keysUsedInSources()
+// The first capture of `qml` in every view and of `cpp` in every C++ source of the application.
+QSet<QString> keysMatching(const QRegularExpression& qml, const QRegularExpression& cpp)
 {
-    const QRegularExpression qml(
-        QString::fromLatin1(R"re(Texts\.tr(?:System)?\(\s*"([a-z0-9_]+)")re"));
-    const QRegularExpression cpp(QString::fromLatin1(
-        R"re((?:translate|translateByLocale|text)\(\s*(?:[\w.]+(?:\(\))?,\s*)?(?:QStringLiteral\()?"([a-z0-9_]+)")re"));
     QSet<QString> keys;
     QDirIterator it(vellumora::testing::sourcePath("app"), {"*.qml", "*.cpp"}, QDir::Files,
                     QDirIterator::Subdirectories);
@@ -42,6 +35,20 @@ QSet<QString> keysUsedInSources()
         for (auto m = pattern.globalMatch(text); m.hasNext();)
             keys.insert(m.next().captured(1));
     }
+    return keys;
+}
+
+// Every key the sources ask the translation service for: in views Texts.tr("key") or
+// Texts.trSystem("key"), in C++ the
+// text key passed to translate() (after the locale), translateByLocale() or a controller's text()
+// helper.
+QSet<QString> keysUsedInSources()
+{
+    const QRegularExpression qml(
+        QString::fromLatin1(R"re(Texts\.tr(?:System)?\(\s*"([a-z0-9_]+)")re"));
+    const QRegularExpression cpp(QString::fromLatin1(
+        R"re((?:translate|translateByLocale|text)\(\s*(?:[\w.]+(?:\(\))?,\s*)?(?:QStringLiteral\()?"([a-z0-9_]+)")re"));
+    QSet<QString> keys = keysMatching(qml, cpp);
     // Keys reached through tables rather than literals at the call.
     for (const BookStatus& status : inventoryStatuses() + readingStatuses())
         keys.insert(status.label);
@@ -86,18 +93,7 @@ QSet<QString> pluralKeysUsedInSources()
     const QRegularExpression qml(QString::fromLatin1(R"re(Texts\.plural\(\s*"([a-z0-9_]+)")re"));
     const QRegularExpression cpp(QString::fromLatin1(
         R"re((?:plural\(\s*[\w.]+(?:\(\))?,\s*|counted(?:Text)?\(\s*)(?:QStringLiteral\()?"([a-z0-9_]+)")re"));
-    QSet<QString> keys;
-    QDirIterator it(vellumora::testing::sourcePath("app"), {"*.qml", "*.cpp"}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(f.readAll());
-        for (auto m = (file.endsWith(".qml") ? qml : cpp).globalMatch(text); m.hasNext();)
-            keys.insert(m.next().captured(1));
-    }
+    QSet<QString> keys = keysMatching(qml, cpp);
     keys << "memory_difficulty_pairs"
          << "puzzle_difficulty_tiles"
          << "clean_returned_loans_confirm"
