@@ -76,6 +76,7 @@
 #include "services/quotes/quote_service.h"
 #include "services/translation_service.h"
 #include "services/wizard_service.h"
+#include "ui/theme/theme_registry.h"
 #include "ui/backup/backup_screens.h"
 #include "ui/catalogue/covers/camera_viewfinder.h"
 #include "ui/catalogue/view_prompts.h"
@@ -102,7 +103,9 @@
 #include "utils/async/detached.h"
 #include "utils/covers/cover_source.h"
 
+#include "check/screen_check.h"
 #include "preview_screens.h"
+#include "reached_routes.h"
 #include "route_steps.h"
 #include "sample_audiobooks.h"
 #include "sample_backups.h"
@@ -146,60 +149,43 @@ using namespace vellumora;
 
 namespace {
 
-constexpr int kHeight = 800;
 constexpr int kWidths[] = {1280, 400};
 
 using namespace vellumora::screens;
 
-// Every route of the table, with sample values for its parameters.
-QStringList everyRoute(const ThemeProvider& settings)
+// A shown text that is a key of the translation files rather than a text of them.
+bool isTranslationKey(const QString& text)
 {
-    RouteTable table;
-    registerFrameRoutes(table, settings);
-    QStringList routes;
-    for (const RouteDefinition& route : table.routes()) {
-        QString path = route.pattern;
-        path.replace(":nodeId", "sample-node").replace(":id", "1");
-        routes << path;
+    static const QRegularExpression keyLike(QStringLiteral("^[a-z][a-z0-9]*(_[a-z0-9]+)+$"));
+    if (keyLike.match(text).hasMatch())
+        return true;
+    const auto english = TranslationService::fileTables().value(QStringLiteral("en"));
+    const auto known = english.constFind(text);
+    return known != english.constEnd() && known.value() != text;
+}
+
+// Writes the findings and their totals beside the pictures and prints them; the count found.
+int reportFindings(const CheckTally& tally, const QString& outDir)
+{
+    const QString findings = tally.findingsText();
+    const QString totals = tally.totalsText();
+    for (const auto& [name, text] : {std::pair{"check-findings.txt", findings},
+                                     std::pair{"check-totals.txt", totals}}) {
+        QFile out(QDir(outDir).filePath(QLatin1String(name)));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(text.toUtf8());
     }
-    return routes;
+    std::printf("%s%s", qPrintable(findings), qPrintable(totals));
+    return tally.total();
 }
 
 QString fileNameOf(const QString& route)
 {
-    QString name = route.mid(1);
+    QString name = route.mid(1).section(QLatin1String("?d="), 0, 0); // not an invite's payload
     name.replace(QRegularExpression("[^A-Za-z0-9_-]+"), "_");
     name.truncate(80); // a long query would make too long a file name
     return name.isEmpty() ? QStringLiteral("root") : name;
 }
-
-// What the pictures show besides the routes (the command line's options).
-struct RenderOptions
-{
-    QString theme; // empty: the stored (default) theme; otherwise pictures named with it
-    QString language;
-    bool flashes = false;
-    bool peers = false;
-    bool camera = false;
-    bool commerce = false;
-    bool network = false;
-    // Sample archives (sample_backups.h); every restore held on its progress step.
-    bool backups = false;
-    bool holdRestore = false;
-    bool noLoans = false;
-    bool loansOff = false;
-    bool devices = false;
-    QString audioState;
-    QString collections; // "": the module as stored; "filled" or "empty": on, with or without
-    // The sample's yearly reading goal: "reached", a number, or empty for the default.
-    QString goal;
-    // The window's height: a tall window shows a long page whole.
-    int height = kHeight;
-    // A copy of the database as a restore 90 minutes ago left it (the settings' rollback tile).
-    bool rollbackPoint = false;
-    // The last acknowledged version far behind the running one: the dashboard's backup reminder.
-    bool reminder = false;
-};
 
 QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictures)
 {
@@ -216,7 +202,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     if (!pictures.audioState.isEmpty())
         audiobooks = std::make_unique<screens::SampleAudiobooks>(pictures.audioState);
     static screens::SampleNetwork sampleNetwork;
-    const bool samplePeer = screens::wantsSamplePeer(routes);
+    const bool samplePeer = routes.isEmpty() || screens::wantsSamplePeer(routes);
     std::unique_ptr<screens::SamplePeerLibrary> samplePeerLibrary;
     if (samplePeer) {
         qputenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1");
@@ -234,10 +220,13 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     PreferenceStore& prefs = PreferenceStore::instance();
     AppStartup startup(prefs, {});
     StartupResult result = co_await startup.run();
+    if (routes.isEmpty())
+        routes = everyRoute(*result.settings);
+    switchOnWhatRoutesNeed(routes, pictures);
     if (!theme.isEmpty())
         co_await result.settings->setThemeStyle(theme);
     if (!language.isEmpty())
-        co_await result.settings->setLocale(AppLocale{language, {}});
+        co_await result.settings->setLocale(parseLocaleTag(language));
     if (commerce)
         co_await result.settings->setCommerceEnabled(true);
     if (!pictures.collections.isEmpty())
@@ -268,8 +257,13 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             })) {
             co_await screens::addSampleStatistics(*result.settings, pictures.goal);
             // The quote of the day as a fresh cache entry: the pictures never wait for the wiki.
-            const QString quoteLanguage = QuoteService::normalizeLocale(
-                language.isEmpty() ? result.settings->locale().languageCode : language);
+            const QStringList quoteLanguages =
+                pictures.all ? supportedUiLanguages()
+                             : QStringList{language.isEmpty()
+                                               ? result.settings->locale().languageCode
+                                               : language};
+            for (const QString& quoteTag : quoteLanguages) {
+            const QString quoteLanguage = QuoteService::normalizeLocale(quoteTag);
             const Quote quote(Quote::Fields{
                 .text = QStringLiteral("Reading maketh a full man; conference a ready man; and "
                                        "writing an exact man. Some books are to be tasted, "
@@ -281,6 +275,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                 .cachedAt = QDateTime::currentDateTime()});
             prefs.setString(QuoteService::cacheKey(quoteLanguage),
                             QString::fromStdString(quote.toJson().dump()));
+            }
         }
         if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
                 return r.startsWith(QLatin1String("/notifications"));
@@ -337,8 +332,6 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     co_await WizardService::markOnboardingTourSeen(prefs);
     if (pictures.reminder)
         prefs.setString(QStringLiteral("last_app_version"), QStringLiteral("0.0.1"));
-    if (routes.isEmpty())
-        routes = everyRoute(*result.settings);
 
     AppLifecycle lifecycle;
     AppRoot::Options options;
@@ -396,7 +389,17 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     }
     QDir().mkpath(outDir);
     int failures = 0;
-    for (const QString& route : routes) {
+    CheckTally tally;
+    const CheckRules rules{.isKey = isTranslationKey};
+    QStringList themes;
+    for (const auto& known : ThemeRegistry::all())
+        themes << known->id();
+    for (const Look& look : looksOf(pictures, themes)) {
+        if (pictures.all) {
+            co_await root.state().settings().setThemeStyle(look.theme);
+            co_await root.state().settings().setLocale(parseLocaleTag(look.language));
+        }
+        for (const QString& route : routes) {
         const QStringList parts = route.split('+');
         // A sheet the previous route opened is gone before this picture, not fading out in it.
         if (root.state().sheets().showing()) {
@@ -476,10 +479,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             const QImage image = window->grabWindow();
             const QString file =
                 QStringLiteral("%1/%2%3%4.png")
-                    .arg(outDir, fileNameOf(route),
-                         (theme.isEmpty() ? QString() : "-" + theme) +
-                             (language.isEmpty() ? QString() : "-" + language) +
-                             (pictures.goal.isEmpty() ? QString() : "-goal-" + pictures.goal),
+                    .arg(outDir, fileNameOf(route), look.suffix,
                          width == kWidths[0] ? QString() : "-" + QString::number(width));
             if (image.isNull() || !image.save(file)) {
                 std::fprintf(stderr, "could not render %s\n", qPrintable(route));
@@ -487,8 +487,19 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             } else {
                 std::printf("%s -> %s\n", qPrintable(root.router().location()), qPrintable(file));
             }
+            if (pictures.check && !image.isNull()) {
+                const QList<Finding> found = checkPage(window->contentItem(), image, rules);
+                const QString picture = QStringLiteral("%1 %2 %3")
+                                            .arg(look.theme.isEmpty() ? "default" : look.theme,
+                                                 look.language.isEmpty() ? "en" : look.language)
+                                            .arg(width);
+                tally.add(route.section(QLatin1String("?d="), 0, 0), picture, found);
+            }
+        }
         }
     }
+    if (pictures.check)
+        failures += reportFindings(tally, outDir);
     co_return failures == 0 ? 0 : 1;
 }
 
@@ -510,62 +521,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QStringList routes = args.mid(2);
-    RenderOptions options;
-    for (auto it = routes.begin(); it != routes.end();) {
-        if (*it == QLatin1String("--flashes") || *it == QLatin1String("--peers") ||
-            *it == QLatin1String("--camera")) {
-            (*it == QLatin1String("--flashes") ? options.flashes
-             : *it == QLatin1String("--peers") ? options.peers
-                                               : options.camera) = true;
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--commerce")) {
-            options.commerce = true;
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--network")) {
-            options.network = true;
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--collections") ||
-                   it->startsWith(QLatin1String("--collections="))) {
-            options.collections = it->contains(QLatin1Char('=')) ? it->section(QLatin1Char('='), 1)
-                                                                 : QStringLiteral("filled");
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--backups") || *it == QLatin1String("--hold-restore")) {
-            (*it == QLatin1String("--backups") ? options.backups : options.holdRestore) = true;
-            it = routes.erase(it);
-        } else if (it->startsWith(QLatin1String("--audio="))) {
-            options.audioState = it->mid(8);
-            it = routes.erase(it);
-        } else if (it->startsWith(QLatin1String("--height="))) {
-            options.height = std::max(200, it->mid(9).toInt());
-            it = routes.erase(it);
-        } else if (it->startsWith(QLatin1String("--goal="))) {
-            options.goal = it->mid(7);
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--rollback-point")) {
-            options.rollbackPoint = true;
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--reminder")) {
-            options.reminder = true;
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--no-loans")) {
-            options.noLoans = true;
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--devices")) {
-            options.devices = true;
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--loans-off")) {
-            options.loansOff = true;
-            it = routes.erase(it);
-        } else if (it->startsWith(QLatin1String("--theme="))) {
-            options.theme = it->mid(8);
-            it = routes.erase(it);
-        } else if (it->startsWith(QLatin1String("--lang="))) {
-            options.language = it->mid(7);
-            it = routes.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    const RenderOptions options = takeOptions(routes);
     int code = 1;
     runDetached(
         [](QString out, QStringList routes, RenderOptions o, int& result) -> QCoro::Task<void> {
