@@ -48,9 +48,8 @@ inline QStringList everyRoute(const ThemeProvider& settings)
 
 inline bool anyRoute(const QStringList& routes, const char* prefix)
 {
-    return std::any_of(routes.begin(), routes.end(), [prefix](const QString& r) {
-        return r.startsWith(QLatin1String(prefix));
-    });
+    return std::any_of(routes.begin(), routes.end(),
+                       [prefix](const QString& r) { return r.startsWith(QLatin1String(prefix)); });
 }
 
 // The modules the routes' screens belong to, switched on.

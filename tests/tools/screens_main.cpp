@@ -3,6 +3,13 @@
 //
 //   vellumora_screens <output folder> [route…]     (no route: every route)
 //
+// Without routes every route of the table is shown as a user reaches it (reached_routes.h): the
+// other library with its books, an invite to accept, the modules of the collections and the
+// operation log switched on. "--all" takes every picture in every theme and interface language
+// in the one process. "--check" looks each picture over (check/screen_check.h), writes
+// check-findings.txt, check-keys.txt and check-totals.txt beside the pictures and fails on any
+// finding; "--known=FILE" lists findings still to mend, which do not fail it.
+//
 // A route may be followed by "+name" parts: the buttons with those object names are clicked in
 // turn before the picture is taken ("/onboarding+onboardingNextButton" shows the second slide).
 // "--flashes" shows the banners a new user meets once a book was added; "--peers" adds four
@@ -76,7 +83,6 @@
 #include "services/quotes/quote_service.h"
 #include "services/translation_service.h"
 #include "services/wizard_service.h"
-#include "ui/theme/theme_registry.h"
 #include "ui/backup/backup_screens.h"
 #include "ui/catalogue/covers/camera_viewfinder.h"
 #include "ui/catalogue/view_prompts.h"
@@ -100,6 +106,7 @@
 #include "ui/network/invites/invite_share_sheet.h"
 #include "ui/network/network_screens.h"
 #include "ui/settings/account/account_settings_controller.h"
+#include "ui/theme/theme_registry.h"
 #include "utils/async/detached.h"
 #include "utils/covers/cover_source.h"
 
@@ -164,19 +171,25 @@ bool isTranslationKey(const QString& text)
     return known != english.constEnd() && known.value() != text;
 }
 
-// Writes the findings and their totals beside the pictures and prints them; the count found.
+// Writes the findings, their keys and their totals beside the pictures and prints the new ones
+// and the totals; the count of new findings.
 int reportFindings(const CheckTally& tally, const QString& outDir)
 {
     const QString findings = tally.findingsText();
     const QString totals = tally.totalsText();
-    for (const auto& [name, text] : {std::pair{"check-findings.txt", findings},
-                                     std::pair{"check-totals.txt", totals}}) {
+    for (const auto& [name, text] :
+         {std::pair{"check-findings.txt", findings}, std::pair{"check-keys.txt", tally.keysText()},
+          std::pair{"check-totals.txt", totals}}) {
         QFile out(QDir(outDir).filePath(QLatin1String(name)));
         if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             out.write(text.toUtf8());
     }
-    std::printf("%s%s", qPrintable(findings), qPrintable(totals));
-    return tally.total();
+    for (const QString& line : findings.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("NEW ")) || line.startsWith(QLatin1String("no longer")))
+            std::printf("%s\n", qPrintable(line));
+    std::printf("%s(every finding: %s)\n", qPrintable(totals),
+                qPrintable(QDir(outDir).filePath(QStringLiteral("check-findings.txt"))));
+    return tally.fresh();
 }
 
 QString fileNameOf(const QString& route)
@@ -258,23 +271,23 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             co_await screens::addSampleStatistics(*result.settings, pictures.goal);
             // The quote of the day as a fresh cache entry: the pictures never wait for the wiki.
             const QStringList quoteLanguages =
-                pictures.all ? supportedUiLanguages()
-                             : QStringList{language.isEmpty()
-                                               ? result.settings->locale().languageCode
-                                               : language};
+                pictures.all
+                    ? supportedUiLanguages()
+                    : QStringList{language.isEmpty() ? result.settings->locale().languageCode
+                                                     : language};
             for (const QString& quoteTag : quoteLanguages) {
-            const QString quoteLanguage = QuoteService::normalizeLocale(quoteTag);
-            const Quote quote(Quote::Fields{
-                .text = QStringLiteral("Reading maketh a full man; conference a ready man; and "
-                                       "writing an exact man. Some books are to be tasted, "
-                                       "others to be swallowed, and some few to be chewed and "
-                                       "digested."),
-                .author = QStringLiteral("Francis Bacon"),
-                .source = QStringLiteral("Wikiquote"),
-                .locale = quoteLanguage,
-                .cachedAt = QDateTime::currentDateTime()});
-            prefs.setString(QuoteService::cacheKey(quoteLanguage),
-                            QString::fromStdString(quote.toJson().dump()));
+                const QString quoteLanguage = QuoteService::normalizeLocale(quoteTag);
+                const Quote quote(Quote::Fields{
+                    .text = QStringLiteral("Reading maketh a full man; conference a ready man; and "
+                                           "writing an exact man. Some books are to be tasted, "
+                                           "others to be swallowed, and some few to be chewed and "
+                                           "digested."),
+                    .author = QStringLiteral("Francis Bacon"),
+                    .source = QStringLiteral("Wikiquote"),
+                    .locale = quoteLanguage,
+                    .cachedAt = QDateTime::currentDateTime()});
+                prefs.setString(QuoteService::cacheKey(quoteLanguage),
+                                QString::fromStdString(quote.toJson().dump()));
             }
         }
         if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
@@ -390,6 +403,14 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     QDir().mkpath(outDir);
     int failures = 0;
     CheckTally tally;
+    if (!pictures.known.isEmpty()) {
+        QFile known(pictures.known);
+        if (!known.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(pictures.known));
+            co_return 1;
+        }
+        tally.setKnown(QString::fromUtf8(known.readAll()).split(QLatin1Char('\n')));
+    }
     const CheckRules rules{.isKey = isTranslationKey};
     QStringList themes;
     for (const auto& known : ThemeRegistry::all())
@@ -400,102 +421,108 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             co_await root.state().settings().setLocale(parseLocaleTag(look.language));
         }
         for (const QString& route : routes) {
-        const QStringList parts = route.split('+');
-        // A sheet the previous route opened is gone before this picture, not fading out in it.
-        if (root.state().sheets().showing()) {
-            root.state().sheets().dismiss();
-            co_await sleepMs(400);
-        }
-        // Nor are the window's dialogs.
-        const QList<ViewPrompts::Open> prompts = root.state().windowPrompts().open();
-        for (const ViewPrompts::Open& question : prompts)
-            root.state().windowPrompts().dismiss(question.serial);
-        if (!prompts.isEmpty())
-            co_await sleepMs(400);
-        // Neither are the previous route's celebrations.
-        clearCelebrations(root.state());
-        QVariant extra = co_await bookExtra(root.state(), parts.first());
-        if (!extra.isValid())
-            extra = co_await screens::contactExtra(root.state(), parts.first());
-        QString location = co_await screens::collectionRoute(root.state(), parts.first());
-        if (samplePeerLibrary && parts.first() == QLatin1String(screens::kSamplePeerRoute)) {
-            location = QStringLiteral("/peers/%1/books").arg(samplePeerLibrary->peerId);
-            extra = screens::samplePeerExtra(*samplePeerLibrary);
-        }
-        if (samplePeerLibrary && parts.first() == QLatin1String(screens::kSamplePeerDetailsRoute)) {
-            location = QStringLiteral("/peers/%1/details").arg(samplePeerLibrary->peerId);
-            extra = co_await screens::samplePeerRelation(*samplePeerLibrary, root.state());
-        }
-        co_await root.router().go(location, extra);
-        // The statistics' buttons show once the figures are in, the settings page's rows and the
-        // dashboard's strips once their load is in (at most 5 s each).
-        co_await sleepMs(50);
-        for (int i = 0; i < 100 && findShown(window->contentItem(), "statisticsLoading"); ++i)
-            co_await sleepMs(100);
-        for (int i = 0; i < 50 && findShown(window->contentItem(), "settingsLoading"); ++i)
-            co_await sleepMs(100);
-        for (int i = 0; i < 50 && findShown(window->contentItem(), "dashboardLoading"); ++i)
-            co_await sleepMs(100);
-        QStringList reveals;
-        // Overlays that place themselves by the layer's size when shown: played again at each
-        // width (the streak's sheet follows its width by itself).
-        QStringList replays;
-        for (const QString& name : parts.mid(1))
-            co_await runRouteStep({.root = root,
-                                   .window = window,
-                                   .route = route,
-                                   .outDir = outDir,
-                                   .overlayClock = overlayClock,
-                                   .reveals = reveals,
-                                   .replays = replays,
-                                   .failures = failures},
-                                  name);
-        if (parts.size() > 1)
-            co_await sleepMs(900); // the page's own animations
-        if (audiobooks) {
-            co_await sleepMs(600); // the search on the stand-in, then the player's load
-            audiobooks->advance();
-        }
-        co_await waitForPage(window);
-        for (const int width : kWidths) {
-            window->resize(width, pictures.height);
-            // Charts draw their new size a few events after the layout has settled.
-            co_await sleepMs(findShown(window->contentItem(), "statisticsBody") ? 600 : 150);
-            if (!replays.isEmpty()) {
-                clearCelebrations(root.state());
-                for (const QString& play : replays)
-                    playCelebration(root.state(), *overlayClock, play);
-                co_await sleepMs(600); // the views load and their effects draw
+            const QStringList parts = route.split('+');
+            // A sheet the previous route opened is gone before this picture, not fading out in it.
+            if (root.state().sheets().showing()) {
+                root.state().sheets().dismiss();
+                co_await sleepMs(400);
             }
-            for (const QString& name : reveals) {
-                if (!reveal(window->contentItem(), name)) {
-                    std::fprintf(stderr, "%s: nothing to scroll to named %s\n", qPrintable(route),
-                                 qPrintable(name));
+            // Nor are the window's dialogs.
+            const QList<ViewPrompts::Open> prompts = root.state().windowPrompts().open();
+            for (const ViewPrompts::Open& question : prompts)
+                root.state().windowPrompts().dismiss(question.serial);
+            if (!prompts.isEmpty())
+                co_await sleepMs(400);
+            // Neither are the previous route's celebrations.
+            clearCelebrations(root.state());
+            QVariant extra = co_await bookExtra(root.state(), parts.first());
+            if (!extra.isValid())
+                extra = co_await screens::contactExtra(root.state(), parts.first());
+            QString location = co_await screens::collectionRoute(root.state(), parts.first());
+            if (samplePeerLibrary && parts.first() == QLatin1String(screens::kSamplePeerRoute)) {
+                location = QStringLiteral("/peers/%1/books").arg(samplePeerLibrary->peerId);
+                extra = screens::samplePeerExtra(*samplePeerLibrary);
+            }
+            if (samplePeerLibrary &&
+                parts.first() == QLatin1String(screens::kSamplePeerDetailsRoute)) {
+                location = QStringLiteral("/peers/%1/details").arg(samplePeerLibrary->peerId);
+                extra = co_await screens::samplePeerRelation(*samplePeerLibrary, root.state());
+            }
+            co_await root.router().go(location, extra);
+            if (pictures.check && root.router().location().section(QLatin1Char('?'), 0, 0) !=
+                                      location.section(QLatin1Char('?'), 0, 0))
+                std::printf("note: %s shows %s\n", qPrintable(location),
+                            qPrintable(root.router().location()));
+            // The statistics' buttons show once the figures are in, the settings page's rows and
+            // the dashboard's strips once their load is in (at most 5 s each).
+            co_await sleepMs(50);
+            for (int i = 0; i < 100 && findShown(window->contentItem(), "statisticsLoading"); ++i)
+                co_await sleepMs(100);
+            for (int i = 0; i < 50 && findShown(window->contentItem(), "settingsLoading"); ++i)
+                co_await sleepMs(100);
+            for (int i = 0; i < 50 && findShown(window->contentItem(), "dashboardLoading"); ++i)
+                co_await sleepMs(100);
+            QStringList reveals;
+            // Overlays that place themselves by the layer's size when shown: played again at each
+            // width (the streak's sheet follows its width by itself).
+            QStringList replays;
+            for (const QString& name : parts.mid(1))
+                co_await runRouteStep({.root = root,
+                                       .window = window,
+                                       .route = route,
+                                       .outDir = outDir,
+                                       .overlayClock = overlayClock,
+                                       .reveals = reveals,
+                                       .replays = replays,
+                                       .failures = failures},
+                                      name);
+            if (parts.size() > 1)
+                co_await sleepMs(900); // the page's own animations
+            if (audiobooks) {
+                co_await sleepMs(600); // the search on the stand-in, then the player's load
+                audiobooks->advance();
+            }
+            co_await waitForPage(window);
+            for (const int width : kWidths) {
+                window->resize(width, pictures.height);
+                // Charts draw their new size a few events after the layout has settled.
+                co_await sleepMs(findShown(window->contentItem(), "statisticsBody") ? 600 : 150);
+                if (!replays.isEmpty()) {
+                    clearCelebrations(root.state());
+                    for (const QString& play : replays)
+                        playCelebration(root.state(), *overlayClock, play);
+                    co_await sleepMs(600); // the views load and their effects draw
+                }
+                for (const QString& name : reveals) {
+                    if (!reveal(window->contentItem(), name)) {
+                        std::fprintf(stderr, "%s: nothing to scroll to named %s\n",
+                                     qPrintable(route), qPrintable(name));
+                        ++failures;
+                    }
+                }
+                if (!reveals.isEmpty())
+                    co_await sleepMs(150);
+                const QImage image = window->grabWindow();
+                const QString file =
+                    QStringLiteral("%1/%2%3%4.png")
+                        .arg(outDir, fileNameOf(route), look.suffix,
+                             width == kWidths[0] ? QString() : "-" + QString::number(width));
+                if (image.isNull() || !image.save(file)) {
+                    std::fprintf(stderr, "could not render %s\n", qPrintable(route));
                     ++failures;
+                } else {
+                    std::printf("%s -> %s\n", qPrintable(root.router().location()),
+                                qPrintable(file));
+                }
+                if (pictures.check && !image.isNull()) {
+                    const QList<Finding> found = checkPage(window->contentItem(), image, rules);
+                    const QString picture = QStringLiteral("%1 %2 %3")
+                                                .arg(look.theme.isEmpty() ? "default" : look.theme,
+                                                     look.language.isEmpty() ? "en" : look.language)
+                                                .arg(width);
+                    tally.add(route.section(QLatin1String("?d="), 0, 0), picture, found);
                 }
             }
-            if (!reveals.isEmpty())
-                co_await sleepMs(150);
-            const QImage image = window->grabWindow();
-            const QString file =
-                QStringLiteral("%1/%2%3%4.png")
-                    .arg(outDir, fileNameOf(route), look.suffix,
-                         width == kWidths[0] ? QString() : "-" + QString::number(width));
-            if (image.isNull() || !image.save(file)) {
-                std::fprintf(stderr, "could not render %s\n", qPrintable(route));
-                ++failures;
-            } else {
-                std::printf("%s -> %s\n", qPrintable(root.router().location()), qPrintable(file));
-            }
-            if (pictures.check && !image.isNull()) {
-                const QList<Finding> found = checkPage(window->contentItem(), image, rules);
-                const QString picture = QStringLiteral("%1 %2 %3")
-                                            .arg(look.theme.isEmpty() ? "default" : look.theme,
-                                                 look.language.isEmpty() ? "en" : look.language)
-                                            .arg(width);
-                tally.add(route.section(QLatin1String("?d="), 0, 0), picture, found);
-            }
-        }
         }
     }
     if (pictures.check)

@@ -21,6 +21,8 @@ struct RenderOptions
     // Each picture's item tree looked over for cut, faint or raw texts and elements out of the
     // window (check/screen_check.h).
     bool check = false;
+    // A list of findings already known (CheckTally): only others fail the check.
+    QString known;
     bool flashes = false;
     bool peers = false;
     bool camera = false;
@@ -72,10 +74,9 @@ inline RenderOptions takeOptions(QStringList& args)
     };
     const auto valued = [](const QString& arg) -> QString RenderOptions::* {
         static const std::pair<const char*, QString RenderOptions::*> values[] = {
-            {"--audio=", &RenderOptions::audioState},
-            {"--goal=", &RenderOptions::goal},
-            {"--theme=", &RenderOptions::theme},
-            {"--lang=", &RenderOptions::language},
+            {"--audio=", &RenderOptions::audioState}, {"--goal=", &RenderOptions::goal},
+            {"--theme=", &RenderOptions::theme},      {"--lang=", &RenderOptions::language},
+            {"--known=", &RenderOptions::known},
         };
         for (const auto& [prefix, member] : values)
             if (arg.startsWith(QLatin1String(prefix)))

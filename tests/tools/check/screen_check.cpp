@@ -33,14 +33,16 @@ int distance(QRgb a, QColor b)
 
 QColor blend(QColor over, double alpha, QColor under)
 {
-    const auto mix = [alpha](int a, int b) { return int(std::lround(a * alpha + b * (1 - alpha))); };
+    const auto mix = [alpha](int a, int b) {
+        return int(std::lround(a * alpha + b * (1 - alpha)));
+    };
     return QColor(mix(over.red(), under.red()), mix(over.green(), under.green()),
                   mix(over.blue(), under.blue()));
 }
 
 QString typeName(const QObject* object)
 {
-    static const QRegularExpression generated(QStringLiteral("_QML(TYPE)?_\\d+$"));
+    static const QRegularExpression generated(QStringLiteral("(_QML(TYPE)?_\\d+)+$"));
     QString name = QString::fromLatin1(object->metaObject()->className());
     name.remove(generated);
     if (name.startsWith(QLatin1String("QQuick")))
@@ -56,6 +58,14 @@ bool isText(const QQuickItem* item)
 bool isEditable(const QQuickItem* item)
 {
     return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+// A glyph of an icon font, named by its ligature ("menu_book"): a picture, not a text.
+bool isIcon(const QQuickItem* item)
+{
+    const QString family = item->property("font").value<QFont>().family();
+    return family.startsWith(QLatin1String("Material Icons")) ||
+           family.startsWith(QLatin1String("Material Symbols"));
 }
 
 // The part of a text item its glyphs take, in the item's own coordinates.
@@ -105,31 +115,62 @@ struct Walk
     QRectF window;
     QList<Finding> findings;
 
-    QString describe(const QQuickItem* item, const QString& text) const
+    static QString nameAround(const QQuickItem* item)
     {
         QString named;
         for (const QObject* o = item; o && named.isEmpty(); o = o->parent())
             named = o->objectName();
+        return named;
+    }
+
+    static QString quoted(const QString& text)
+    {
         QString shown = text.simplified();
         if (shown.size() > 48)
             shown = shown.left(47) + QChar(0x2026);
-        QString out = named.isEmpty() ? typeName(item) : named + QStringLiteral(" ") + typeName(item);
-        if (!shown.isEmpty())
-            out += QStringLiteral(" \"%1\"").arg(shown);
-        return out;
+        return shown.isEmpty() ? shown : QStringLiteral(" \"%1\"").arg(shown);
+    }
+
+    static QString describe(const QQuickItem* item, const QString& text)
+    {
+        const QString named = nameAround(item);
+        return (named.isEmpty() ? QString() : named + QLatin1Char(' ')) + typeName(item) +
+               quoted(text);
     }
 
     void add(FindingKind kind, const QQuickItem* item, const QString& text, const QString& detail)
     {
-        findings.append({kind, describe(item, text), detail});
+        // Rows numbered by their record ("logEntry_216") stand for one another.
+        static const QRegularExpression numbered(QStringLiteral("_\\d+$"));
+        const QString named = nameAround(item).remove(numbered);
+        const QString key = named.isEmpty() ? typeName(item) + quoted(text)
+                                            : named + QLatin1Char(' ') + typeName(item);
+        findings.append({kind, describe(item, text), detail, key});
     }
 
     bool exceeds(const QRectF& inner, const QRectF& outer, bool alongX, bool alongY) const
     {
-        return (alongX && (inner.left() < outer.left() - kSlack ||
-                           inner.right() > outer.right() + kSlack)) ||
-               (alongY && (inner.top() < outer.top() - kSlack ||
-                           inner.bottom() > outer.bottom() + kSlack));
+        return (alongX &&
+                (inner.left() < outer.left() - kSlack || inner.right() > outer.right() + kSlack)) ||
+               (alongY &&
+                (inner.top() < outer.top() - kSlack || inner.bottom() > outer.bottom() + kSlack));
+    }
+
+    // Whether `painted` reaches past an edge of the window along an axis nothing scrolls: past it
+    // itself, or cut by a container that ends at that edge (one that ends inside the window
+    // crops on purpose, as a card crops its picture).
+    bool pastTheWindow(const QRectF& painted, const Surround& around) const
+    {
+        const QRectF& clip = around.shown;
+        const bool clipped = !clip.isNull();
+        return (!around.scrollsX && ((painted.left() < window.left() - kSlack &&
+                                      (!clipped || clip.left() <= window.left() + kSlack)) ||
+                                     (painted.right() > window.right() + kSlack &&
+                                      (!clipped || clip.right() >= window.right() - kSlack)))) ||
+               (!around.scrollsY && ((painted.top() < window.top() - kSlack &&
+                                      (!clipped || clip.top() <= window.top() + kSlack)) ||
+                                     (painted.bottom() > window.bottom() + kSlack &&
+                                      (!clipped || clip.bottom() >= window.bottom() - kSlack))));
     }
 
     // `painted` is where the glyphs are in the item, `scene` the same in the window.
@@ -137,7 +178,7 @@ struct Walk
                    const Surround& around)
     {
         const QString text = item->property("text").toString();
-        if (text.trimmed().isEmpty())
+        if (text.trimmed().isEmpty() || isIcon(item))
             return;
         const QRectF shown = around.shown.isNull() ? scene : scene & around.shown;
         const QRectF onScreen = shown & window;
@@ -189,8 +230,8 @@ struct Walk
         if (alpha < 0.05)
             return;
         const double dpr = picture.devicePixelRatio();
-        const QRect area = QRectF(onScreen.topLeft() * dpr, onScreen.size() * dpr).toRect() &
-                           picture.rect();
+        const QRect area =
+            QRectF(onScreen.topLeft() * dpr, onScreen.size() * dpr).toRect() & picture.rect();
         if (area.width() < 2 || area.height() < 2)
             return;
         const QColor under = backgroundBehind(picture, area, ink);
@@ -220,11 +261,17 @@ struct Walk
         const QRectF painted = text ? item->mapRectToScene(local) : box;
         if (text)
             checkText(item, local, painted, around);
-        const bool paints = text || item->flags().testFlag(QQuickItem::ItemHasContents);
+        // Effects (shadows, glows) and turned paintings (a gradient laid along a diagonal)
+        // reach past their box by design; their box is what counts.
+        const bool decoration = item->inherits("QQuickShaderEffect") ||
+                                item->inherits("QQuickShaderEffectSource") || item->rotation() != 0;
+        const bool paints =
+            text || (!decoration && item->flags().testFlag(QQuickItem::ItemHasContents));
         if (paints && !around.overflowReported && painted.width() > 0 && painted.height() > 0) {
-            const QRectF shown = around.shown.isNull() ? painted : painted & around.shown;
-            if (!shown.isEmpty() && exceeds(shown, window, !around.scrollsX, !around.scrollsY)) {
-                add(FindingKind::Overflow, item, text ? item->property("text").toString() : QString(),
+            if (pastTheWindow(painted, around)) {
+                const QRectF& shown = painted;
+                add(FindingKind::Overflow, item,
+                    text ? item->property("text").toString() : QString(),
                     QStringLiteral("%1,%2 %3×%4 in a %5×%6 window")
                         .arg(shown.x(), 0, 'f', 0)
                         .arg(shown.y(), 0, 'f', 0)
@@ -336,9 +383,23 @@ void CheckTally::add(const QString& where, const QString& picture, const QList<F
 {
     auto& counts = byRoute_[where];
     for (const Finding& f : findings) {
-        rows_.append({where, picture, f});
+        const QString key =
+            QStringLiteral("%1 [%2] %3: %4").arg(where, picture, kindName(f.kind), f.key);
+        int& listed = known_[key];
+        rows_.append(
+            {key, QStringLiteral("%1 [%2] %3: %4").arg(where, picture, kindName(f.kind), f.element),
+             f, listed > 0});
+        if (listed > 0)
+            --listed;
         ++counts[static_cast<std::size_t>(f.kind)];
     }
+}
+
+void CheckTally::setKnown(const QStringList& keys)
+{
+    for (const QString& key : keys)
+        if (!key.trimmed().isEmpty())
+            ++known_[key.trimmed()];
 }
 
 int CheckTally::total() const
@@ -352,14 +413,30 @@ int CheckTally::total(FindingKind kind) const
                              [kind](const Row& r) { return r.finding.kind == kind; }));
 }
 
+int CheckTally::fresh() const
+{
+    return int(std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return !r.known; }));
+}
+
 QString CheckTally::findingsText() const
 {
     QString out;
     for (const Row& r : rows_)
-        out += QStringLiteral("%1 [%2] %3: %4 — %5\n")
-                   .arg(r.where, r.picture, kindName(r.finding.kind), r.finding.element,
-                        r.finding.detail);
+        out += QStringLiteral("%1%2 — %3\n")
+                   .arg(r.known ? QString() : QStringLiteral("NEW "), r.line, r.finding.detail);
+    for (auto it = known_.begin(); it != known_.end(); ++it)
+        for (int i = 0; i < it.value(); ++i)
+            out += QStringLiteral("no longer found: %1\n").arg(it.key());
     return out;
+}
+
+QString CheckTally::keysText() const
+{
+    QStringList keys;
+    for (const Row& r : rows_)
+        keys << r.key;
+    keys.sort();
+    return keys.join(QLatin1Char('\n')) + (keys.isEmpty() ? "" : "\n");
 }
 
 QString CheckTally::totalsText() const
@@ -374,10 +451,12 @@ QString CheckTally::totalsText() const
     for (auto it = byRoute_.begin(); it != byRoute_.end(); ++it) {
         const auto& perKind = it.value();
         out += QStringLiteral("%1: %2\n").arg(it.key(), counts([&perKind](FindingKind k) {
-            return perKind[static_cast<std::size_t>(k)];
-        }));
+                                                  return perKind[static_cast<std::size_t>(k)];
+                                              }));
     }
-    out += QStringLiteral("total: %1\n").arg(counts([this](FindingKind k) { return total(k); }));
+    out += QStringLiteral("total: %1 (%2 not known before)\n")
+               .arg(counts([this](FindingKind k) { return total(k); }))
+               .arg(fresh());
     return out;
 }
 

@@ -32,6 +32,9 @@ struct Finding
     // The element: its nearest object name, its type and its text.
     QString element;
     QString detail;
+    // The element as the list of known findings names it: its nearest object name and type, or
+    // its type and text when nothing around it has a name.
+    QString key;
 };
 
 // WCAG AA: 4.5:1 for body text, 3:1 for large text (18 px, or 14 px bold).
@@ -53,25 +56,38 @@ struct CheckRules
 QList<Finding> checkPage(QQuickItem* root, const QImage& picture, const CheckRules& rules);
 
 // Findings gathered over many pictures: counted by kind and by route, and written out.
+//
+// Findings already known (a list of their keys, one a line, as keysText() writes them; a key
+// listed twice stands for two findings) are told apart from new ones: they are still counted and
+// listed, but only new ones count as a failure. A known key no longer found is listed too, so
+// the list can shrink as they are mended.
 class CheckTally
 {
 public:
     // `where` is the route; `picture` names the theme, language and width.
     void add(const QString& where, const QString& picture, const QList<Finding>& findings);
+    void setKnown(const QStringList& keys);
     int total() const;
     int total(FindingKind kind) const;
-    // One line per finding, then per route the count of each kind, then the totals by kind.
+    // The findings not among the known ones.
+    int fresh() const;
+    // One line per finding (new ones marked), then the known keys no longer found.
     QString findingsText() const;
+    // Per route the count of each kind, then the totals by kind.
     QString totalsText() const;
+    // The key of every finding, sorted: a list of known findings.
+    QString keysText() const;
 
 private:
     struct Row
     {
-        QString where;
-        QString picture;
+        QString key;
+        QString line; // the key with the element's text
         Finding finding;
+        bool known = false;
     };
     QList<Row> rows_;
+    QMap<QString, int> known_; // key → how many times it is listed, less those found
     QMap<QString, std::array<int, kFindingKinds.size()>> byRoute_;
 };
 

@@ -23,6 +23,11 @@ struct SceneCase
     QList<FindingKind> expected;
 };
 
+void PrintTo(const SceneCase& scene, std::ostream* out)
+{
+    *out << scene.name;
+}
+
 QList<FindingKind> kindsOf(const QList<Finding>& findings)
 {
     QList<FindingKind> kinds;
@@ -127,6 +132,16 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
         Rectangle { x: 300; y: 10; width: 200; height: 40; color: "#3355aa"
                     Rectangle { x: 150; width: 40; height: 20; color: "#223366" } })",
         {K::Overflow}},
+    SceneCase{"cut_at_the_edge_by_a_page_that_clips", R"(
+        Item { anchors.fill: parent; clip: true
+               Row { x: 0; y: 10; spacing: 8
+                     Repeater { model: 5
+                                Rectangle { width: 90; height: 32; color: "#dde4f5" } } } })",
+        {K::Overflow}},
+    SceneCase{"cropped_inside_a_card", R"(
+        Rectangle { x: 20; y: 20; width: 120; height: 160; clip: true; color: "#cc6655"
+                    Rectangle { x: 60; y: 100; width: 120; height: 120; radius: 60
+                                color: "#dd8877" } })", {}},
     SceneCase{"chip_row_that_scrolls", R"(
         ListView { x: 0; y: 10; width: 400; height: 40; orientation: ListView.Horizontal
                    model: 8; spacing: 8
@@ -140,6 +155,25 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
         {K::Overflow}}
 ), [](const ::testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
 // clang-format on
+
+// A known finding listed once covers one finding only; one no longer found is told.
+TEST(CheckTallyTest, TellsNewFindingsFromKnownOnes)
+{
+    CheckTally tally;
+    tally.setKnown({"/books [default en 400] truncated: stackName PlainLabel",
+                    "/books [default en 400] contrast: quickActionsButton PlainLabel"});
+    const Finding cut{FindingKind::Truncated, "stackName PlainLabel \"Worlds apart\"", "elided",
+                      "stackName PlainLabel"};
+    tally.add("/books", "default en 400", {cut, cut});
+    tally.add("/books", "default en 1280", {cut});
+    EXPECT_EQ(tally.total(), 3);
+    EXPECT_EQ(tally.fresh(), 2);
+    const QString text = tally.findingsText();
+    EXPECT_EQ(text.count("NEW "), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains("no longer found: /books [default en 400] contrast: "
+                              "quickActionsButton PlainLabel"))
+        << text.toStdString();
+}
 
 } // namespace
 } // namespace vellumora::screens
