@@ -167,9 +167,11 @@ private:
         StatisticsLoader::Services services{*books_,         loans_,       contacts_,
                                             tags_,           collections_, *world_.api,
                                             world_.settings, nullptr,      nullptr};
+        StatisticsController::Environment environment;
+        environment.startLater = true;
         auto* statistics =
             new StatisticsController(StatisticsController::Scope::Tab, std::move(services),
-                                     world_.settings, world_.prefs, nullptr);
+                                     world_.settings, world_.prefs, nullptr, environment);
         shown_ = new DashboardController(deps(statistics), 0);
         return shown_;
     }
