@@ -257,6 +257,15 @@ QCoro::Task<void> ThemeProvider::setAllowPrivateBooks(bool on)
 }
 QCoro::Task<void> ThemeProvider::setCommerceEnabled(bool on)
 {
+    // Lending, private books and dictation take the commerce switch's opposite only as the
+    // defaults of a store that never held them. Their values of now are written first: else the
+    // next start (after a restore, say) would switch off what this session still shows on.
+    for (bool Switches::*companion :
+         {&Switches::canLendBooks, &Switches::allowPrivateBooks, &Switches::speechToTextEnabled}) {
+        const QString key = keyOf(companion);
+        if (!prefs_.contains(key))
+            prefs_.setBool(key, switches_.*companion);
+    }
     return setSwitch(&Switches::commerceEnabled, on, Sync::Logged);
 }
 QCoro::Task<void> ThemeProvider::setCollectionsEnabled(bool on)
