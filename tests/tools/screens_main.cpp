@@ -453,14 +453,12 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                                       location.section(QLatin1Char('?'), 0, 0))
                 std::printf("note: %s shows %s\n", qPrintable(location),
                             qPrintable(root.router().location()));
-            // The statistics' buttons show once the figures are in, the settings page's rows and
-            // the dashboard's strips once their load is in (at most 5 s each).
+            // The statistics' buttons show once the figures are in (at most 10 s), the other
+            // pages' contents once their load is in (at most 5 s).
             co_await sleepMs(50);
             for (int i = 0; i < 100 && findShown(window->contentItem(), "statisticsLoading"); ++i)
                 co_await sleepMs(100);
-            for (int i = 0; i < 50 && findShown(window->contentItem(), "settingsLoading"); ++i)
-                co_await sleepMs(100);
-            for (int i = 0; i < 50 && findShown(window->contentItem(), "dashboardLoading"); ++i)
+            for (int i = 0; i < 50 && findShownLoading(window->contentItem()); ++i)
                 co_await sleepMs(100);
             QStringList reveals;
             // Overlays that place themselves by the layer's size when shown: played again at each
