@@ -6,6 +6,8 @@
 #include "app/ui/acquisition/scan_screen_fixture.h"
 #include "app/ui/support/view_scene.h"
 
+#include "services/translation_service.h"
+
 using namespace vellumora;
 using namespace vellumora::testing;
 
@@ -101,6 +103,7 @@ TEST_P(ScanView, AnInvalidIsbnOpensTheInvalidDialogAndTheInputDialogLeadsToTheAd
 
 TEST_P(ScanView, BatchEntriesFillTheQueueStripThroughTheExistingBookDialog)
 {
+    awaitTask(TranslationService::loadTranslations());
     answerFound(kNewA, R"({"title":"Dune","authors":["Frank Herbert"]})");
     createBook("Owned", kOwned.toStdString());
     show({{"batch", true}, {"shelfId", "Attic"}, {"shelfName", "Attic"}});
