@@ -38,6 +38,7 @@
 #include <httplib.h>
 
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
@@ -62,7 +63,9 @@ class NetworkServer
 public:
     NetworkServer()
     {
-        server_.routes().new_task_queue = [] { return new httplib::ThreadPool(16); };
+        // Each kept-alive connection of the tab's client holds a thread while it idles: enough
+        // of them that the bench's own read of the peer list never waits behind those.
+        server_.routes().new_task_queue = [] { return new httplib::ThreadPool(64); };
         server_.routes().Get("/api/books", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             res.set_content(R"({"books": []})", "application/json");
@@ -238,10 +241,15 @@ public:
     HubDirectoryProvider& directory() { return directory_; }
 
 private:
+    // Throws when the list does not come (a loaded machine may drop the loopback connection).
     std::string awaitPeers()
     {
         httplib::Client client(server_.base().toStdString());
-        return client.Get("/api/peers")->body;
+        const httplib::Result reply = client.Get("/api/peers");
+        if (!reply)
+            throw std::runtime_error("the peer list was not answered: " +
+                                     httplib::to_string(reply.error()));
+        return reply->body;
     }
 
     QTemporaryDir dir_;
@@ -270,7 +278,13 @@ Network& network()
 void BM_MergeOf500Peers500FollowsAnd50Nearby(benchmark::State& state)
 {
     auto tab = network().loaded(); // the directory holds its follows
-    const RelationMerger::Sources sources = network().sources();
+    RelationMerger::Sources sources;
+    try {
+        sources = network().sources();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
     const DirectoryNames names = network().names();
     std::size_t rows = 0;
     for (auto _ : state) {
