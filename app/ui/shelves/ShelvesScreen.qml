@@ -136,6 +136,7 @@ Item {
                 required property var total
                 required property string countLine
                 required property color cardColor
+                required property color cardInk
                 required property string accessibleName
                 required property string viewAccessibleName
                 width: grid.cellWidth
@@ -148,6 +149,7 @@ Item {
                     total: cell.total
                     countLine: cell.countLine
                     cardColor: cell.cardColor
+                    cardInk: cell.cardInk
                     accessibleName: cell.accessibleName
                     viewAccessibleName: cell.viewAccessibleName
                     onClicked: tab.controller.open(cell.index)

@@ -456,4 +456,9 @@ QColor Theme::ink(const QColor& accent) const
     return accent;
 }
 
+QColor Theme::onColor(const QColor& background) const
+{
+    return color(readableInk(background.rgba()));
+}
+
 } // namespace vellumora
