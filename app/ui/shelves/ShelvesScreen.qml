@@ -121,7 +121,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.fillHeight: true
             Layout.topMargin: 8
-            bottomMargin: 88 // the last row scrolls clear of the add button
+            bottomMargin: Math.max(16, addButton.clearance) // the last row scrolls clear of it
             clip: true
             cellWidth: width / columns
             cellHeight: cellWidth
@@ -162,16 +162,13 @@ Item {
         }
     }
 
-    RoundButton {
+    FloatingActionButton {
+        id: addButton
         objectName: "shelfAddFab"
-        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
-        width: 56
-        height: 56
+        anchors { right: parent.right; bottom: parent.bottom }
         visible: tab.controller.state !== "loading"
-        Accessible.name: Texts.tr("create_shelf", Texts.language)
+        name: Texts.tr("create_shelf", Texts.language)
         onClicked: tab.controller.create()
-        background: Rectangle { radius: 28; color: Theme.primary }
-        contentItem: MaterialIcon { name: "add"; color: Theme.onPrimary }
     }
 
     ShelfPrompts {

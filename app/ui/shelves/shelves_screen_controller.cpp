@@ -110,8 +110,8 @@ QColor ShelvesScreenController::cardColor(int position, bool dark)
 
 QColor ShelvesScreenController::cardInk(int position, bool dark)
 {
-    const Gradient page = AppDesign::pageGradientForTheme(
-        dark ? QString::fromLatin1("dark") : QString::fromLatin1("default"));
+    const Gradient page = AppDesign::pageGradientForTheme(dark ? QString::fromLatin1("dark")
+                                                               : QString::fromLatin1("default"));
     const Argb under = blendOver(page.from, 0.5, page.to);
     const Argb behindName = blendOver(cardColor(position, dark).rgba(), 0.85, under);
     return QColor::fromRgba(readableInk(behindName));

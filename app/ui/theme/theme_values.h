@@ -188,7 +188,8 @@ struct ThemeValues
 };
 
 // Relative luminance of the colour's red, green and blue (alpha ignored), 0 for black to 1 for
-// white, and the contrast ratio of two opaque colours by it (1 to 21; text needs 4.5, large text 3).
+// white, and the contrast ratio of two opaque colours by it (1 to 21; text needs 4.5, large text
+// 3).
 double relativeLuminance(Argb color);
 double contrastRatio(Argb a, Argb b);
 // `color` drawn at `opacity` (0..1) over the opaque `under`: the opaque colour a reader sees.

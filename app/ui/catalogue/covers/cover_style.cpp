@@ -109,8 +109,8 @@ int CoverStyle::oneLinePixelSize(const QString& text, const QFont& font, bool bo
                                    smallest);
 }
 
-int CoverStyle::wholeWordsPixelSize(const QString& text, const QFont& font, bool bold,
-                                    double width, int largest, int smallest)
+int CoverStyle::wholeWordsPixelSize(const QString& text, const QFont& font, bool bold, double width,
+                                    int largest, int smallest)
 {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     return largestFittingPixelSize(text.split(blanks, Qt::SkipEmptyParts), font, bold, width,

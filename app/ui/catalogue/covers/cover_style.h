@@ -48,8 +48,8 @@ public:
                                 int largest, int smallest);
     // The same for each word of `text` on its own: the size at which a wrapped name breaks only
     // between words ("Stanisław / Lem", never "Stanisła / w Lem").
-    static int wholeWordsPixelSize(const QString& text, const QFont& font, bool bold,
-                                   double width, int largest, int smallest);
+    static int wholeWordsPixelSize(const QString& text, const QFont& font, bool bold, double width,
+                                   int largest, int smallest);
 
     Q_INVOKABLE QColor generatedColor(const QString& title, const QVariant& id) const;
     Q_INVOKABLE QColor seedColor(double seed, bool dark) const;

@@ -10,6 +10,8 @@ Item {
     id: view
 
     property DiscoverController controller
+    // Room kept free under the content for the page's floating button.
+    property real bottomClearance: 96
     readonly property real contentWidth: Math.min(width - 24, 760)
 
     objectName: "discoverView"
@@ -25,7 +27,7 @@ Item {
         currentIndex: -1
         highlightFollowsCurrentItem: false
         boundsBehavior: Flickable.DragOverBounds
-        bottomMargin: 96 // clear of the add button
+        bottomMargin: view.bottomClearance
         ScrollBar.vertical: ScrollBar {}
         readonly property real pullThreshold: 72
         onDragEnded: if (contentY - originY < -pullThreshold) view.controller.refresh()
@@ -155,71 +157,46 @@ Item {
                 width: list.width
                 readonly property string shown: view.controller ? view.controller.state : "list"
                 visible: shown !== "list"
-                height: Math.max(220, list.height - top.height - 40)
+                // Centred above the floating button, never behind it.
+                height: Math.max(Math.max(errorState.implicitHeight, emptyState.implicitHeight) + 48,
+                                 list.height - top.height - 40 - view.bottomClearance)
 
                 BusyIndicator {
                     anchors.centerIn: parent
                     visible: stateHolder.shown === "loading"
                     running: visible
                 }
-                ColumnLayout {
+                PremiumEmptyState {
+                    id: errorState
                     objectName: "directoryErrorState"
                     anchors.centerIn: parent
                     width: Math.min(list.width - 48, 420)
                     visible: stateHolder.shown === "error"
-                    spacing: 12
-                    MaterialIcon {
-                        Layout.alignment: Qt.AlignHCenter
-                        name: "cloud_off"; size: 48; color: Theme.onSurfaceVariant
-                    }
-                    PlainLabel {
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: view.controller ? view.controller.errorText : ""
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 14 * Theme.textScale
-                        color: Theme.onSurfaceVariant
-                    }
-                    ThemedButton {
-                        objectName: "directoryRetry"
-                        Layout.alignment: Qt.AlignHCenter
-                        kind: "text"
-                        text: Texts.tr("action_retry", Texts.language)
-                        onClicked: view.controller.retry()
-                    }
+                    icon: "cloud_off"
+                    accentColor: Theme.onSurfaceVariant
+                    message: view.controller ? view.controller.errorText : ""
+                    actionLabel: Texts.tr("action_retry", Texts.language)
+                    actionIcon: "refresh"
+                    actionObjectName: "directoryRetry"
+                    actionEnabled: true
+                    onActionTriggered: view.controller.retry()
                 }
-                ColumnLayout {
+                PremiumEmptyState {
+                    id: emptyState
                     objectName: "directoryEmptyState"
+                    readonly property var content: view.controller ? view.controller.emptyState
+                                                                   : ({})
                     anchors.centerIn: parent
                     width: Math.min(list.width - 48, 420)
                     visible: stateHolder.shown === "empty"
-                    readonly property var content: view.controller ? view.controller.emptyState : ({})
-                    spacing: 12
-                    MaterialIcon {
-                        Layout.alignment: Qt.AlignHCenter
-                        name: parent.content.icon || "public_off"
-                        size: 56
-                        color: Theme.fade(Theme.onSurfaceVariant, 0.6)
-                    }
-                    PlainLabel {
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: parent.content.text || ""
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 15 * Theme.textScale
-                        color: Theme.onSurfaceVariant
-                    }
-                    ThemedButton {
-                        objectName: "directoryShareCity"
-                        Layout.alignment: Qt.AlignHCenter
-                        visible: parent.content.shareCity === true
-                        kind: "text"
-                        iconName: "add_location_alt"
-                        text: Texts.tr("directory_be_first_share_city", Texts.language)
-                        onClicked: view.controller.shareCityFirst()
-                    }
+                    icon: content.icon || "public_off"
+                    accentColor: Theme.onSurfaceVariant
+                    message: content.text || ""
+                    actionLabel: Texts.tr("directory_be_first_share_city", Texts.language)
+                    actionIcon: "add_location_alt"
+                    actionObjectName: "directoryShareCity"
+                    actionEnabled: content.shareCity === true
+                    onActionTriggered: view.controller.shareCityFirst()
                 }
             }
         }

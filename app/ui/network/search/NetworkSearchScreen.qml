@@ -181,66 +181,25 @@ Page {
                 }
             }
 
-            ColumnLayout {
+            PremiumEmptyState {
                 objectName: "networkSearchNone"
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 48, 420)
                 visible: screen.controller !== null && screen.controller.bodyState === "none"
-                spacing: 12
-                MaterialIcon {
-                    Layout.alignment: Qt.AlignHCenter
-                    name: "search_off"
-                    size: 56
-                    color: Theme.onSurfaceVariant
-                }
-                Text {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
-                    text: Texts.tr("network_search_no_results", Texts.language)
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 15 * Theme.textScale
-                    color: Theme.onSurfaceVariant
-                }
+                icon: "search_off"
+                accentColor: Theme.onSurfaceVariant
+                message: Texts.tr("network_search_no_results", Texts.language)
             }
 
-            ColumnLayout {
+            PremiumEmptyState {
                 objectName: "networkSearchPrompt"
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 48, 420)
                 visible: screen.controller !== null && screen.controller.bodyState === "prompt"
-                spacing: 14
-                Rectangle {
-                    Layout.alignment: Qt.AlignHCenter
-                    implicitWidth: 112
-                    implicitHeight: 112
-                    radius: 56
-                    color: Theme.fade("#4CAF50", 0.14)
-                    MaterialIcon { anchors.centerIn: parent; name: "travel_explore"; size: 56; color: "#43A047" }
-                }
-                Text {
-                    Layout.fillWidth: true
-                    Layout.topMargin: 6
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
-                    text: Texts.tr("network_search_prompt", Texts.language)
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 20 * Theme.textScale
-                    font.weight: Font.Bold
-                    color: Theme.onSurface
-                }
-                Text {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
-                    text: Texts.tr("network_search_hint", Texts.language)
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14 * Theme.textScale
-                    color: Theme.onSurfaceVariant
-                }
+                icon: "travel_explore"
+                accentColor: "#43A047"
+                title: Texts.tr("network_search_prompt", Texts.language)
+                message: Texts.tr("network_search_hint", Texts.language)
             }
         }
     }

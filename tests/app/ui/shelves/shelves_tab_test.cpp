@@ -78,7 +78,7 @@ TEST(ShelvesTabRules, EveryCardsInkReadsOnItsColour)
             EXPECT_GE(contrastRatio(ink, color), 3.0);
         }
     }
-    EXPECT_EQ(ShelvesScreenController::cardInk(6, false), QColor(0x0F172A)); // the yellow
+    EXPECT_EQ(ShelvesScreenController::cardInk(6, false), QColor(0x0F172A));  // the yellow
     EXPECT_EQ(ShelvesScreenController::cardInk(1, false), QColor(Qt::white)); // the purple
 }
 
