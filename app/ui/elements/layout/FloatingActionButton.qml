@@ -32,9 +32,12 @@ AbstractButton {
     Behavior on scale { NumberAnimation { duration: 120 } }
     Accessible.role: Accessible.Button
     Accessible.name: name
-    ToolTip.text: name
-    ToolTip.visible: hovered && name.length > 0
-    ToolTip.delay: 400
+
+    PlainToolTip {
+        text: fab.name
+        visible: fab.hovered && fab.name.length > 0
+        delay: 400
+    }
 
     background: Item {
         ThemeShadow {

@@ -124,43 +124,19 @@ Page {
                     visible: screen.controller !== null && screen.controller.hasProfile
                     controller: screen.controller
                 }
-                TextField {
+                AppTextField {
                     id: search
                     objectName: "libraryCatalogSearch"
+                    iconName: "search"
+                    clearable: true
+                    clearObjectName: "libraryCatalogSearchClear"
+                    onCleared: screen.controller.clearSearch()
                     Layout.fillWidth: true
                     visible: screen.controller !== null && screen.controller.searchVisible
                     onVisibleChanged: if (visible) forceActiveFocus(); else clear()
                     placeholderText: Texts.tr("directory_catalog_search", Texts.language)
                     implicitHeight: 42
-                    leftPadding: 40
-                    rightPadding: 40
-                    topPadding: 0
-                    bottomPadding: 0
-                    verticalAlignment: TextInput.AlignVCenter
-                    color: Theme.onSurface
-                    background: Rectangle {
-                        radius: 8
-                        color: Theme.card.background
-                        border.width: search.activeFocus ? 2 : 1
-                        border.color: search.activeFocus ? Theme.primary : Theme.outlineVariant
-                    }
                     onTextEdited: screen.controller.setSearchQuery(text)
-                    MaterialIcon {
-                        anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
-                        name: "search"; size: 20; color: Theme.onSurfaceVariant
-                    }
-                    ToolButton {
-                        objectName: "libraryCatalogSearchClear"
-                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                        visible: search.text.length > 0
-                        implicitWidth: 36
-                        implicitHeight: 36
-                        ToolTip.text: Texts.tr("action_clear", Texts.language)
-                        ToolTip.visible: hovered
-                        Accessible.name: ToolTip.text
-                        contentItem: MaterialIcon { name: "close"; size: 18; color: Theme.onSurfaceVariant }
-                        onClicked: { search.clear(); screen.controller.clearSearch() }
-                    }
                 }
                 PlainLabel {
                     objectName: "libraryCatalogMatches"

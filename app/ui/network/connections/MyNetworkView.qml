@@ -86,32 +86,16 @@ Item {
                 Item {
                     Layout.fillWidth: true
                     implicitHeight: 40
-                    TextField {
+                    AppTextField {
                         id: searchField
                         objectName: "networkSearchField"
+                        iconName: "search"
+                        trailingRoom: 36
                         anchors.fill: parent
                         visible: view.controller !== null && view.controller.isSearching
                         onVisibleChanged: if (visible) forceActiveFocus(); else clear()
                         placeholderText: Texts.tr("search", Texts.language)
-                        leftPadding: 40
-                        rightPadding: 40
-                        topPadding: 0
-                        bottomPadding: 0
-                        verticalAlignment: TextInput.AlignVCenter
-                        color: Theme.onSurface
-                        background: Rectangle {
-                            radius: 20
-                            color: Theme.card.background
-                            border.width: searchField.activeFocus ? 2 : 1
-                            border.color: searchField.activeFocus ? Theme.primary : Theme.outlineVariant
-                        }
                         onTextChanged: if (view.controller) view.controller.editSearch(text)
-                        MaterialIcon {
-                            anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
-                            name: "search"
-                            size: 20
-                            color: Theme.onSurfaceVariant
-                        }
                         ToolButton {
                             objectName: "networkSearchClose"
                             anchors { right: parent.right; verticalCenter: parent.verticalCenter }

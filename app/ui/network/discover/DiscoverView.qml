@@ -77,43 +77,18 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
-                    TextField {
+                    AppTextField {
                         id: searchField
                         objectName: "directorySearchField"
+                        iconName: "search"
+                        clearable: true
+                        clearObjectName: "directorySearchClear"
+                        onCleared: view.controller.clearSearch()
                         Layout.fillWidth: true
                         implicitHeight: 42
                         placeholderText: Texts.tr("directory_search_hint", Texts.language)
-                        placeholderTextColor: Theme.fade(Theme.onSurfaceVariant, 0.8)
-                        leftPadding: 40
-                        rightPadding: 40
-                        topPadding: 0
-                        bottomPadding: 0
-                        verticalAlignment: TextInput.AlignVCenter
-                        color: Theme.onSurface
                         text: view.controller ? view.controller.searchText : ""
-                        background: Rectangle {
-                            radius: 21
-                            color: Theme.card.background
-                            border.width: searchField.activeFocus ? 2 : 1
-                            border.color: searchField.activeFocus ? Theme.primary : Theme.outlineVariant
-                        }
                         onTextEdited: view.controller.setSearchText(text)
-                        MaterialIcon {
-                            anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
-                            name: "search"; size: 20; color: Theme.onSurfaceVariant
-                        }
-                        ToolButton {
-                            objectName: "directorySearchClear"
-                            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                            visible: searchField.text.length > 0
-                            implicitWidth: 36
-                            implicitHeight: 36
-                            ToolTip.text: Texts.tr("action_clear", Texts.language)
-                            ToolTip.visible: hovered
-                            Accessible.name: Texts.tr("action_clear", Texts.language)
-                            contentItem: MaterialIcon { name: "close"; size: 18; color: Theme.onSurfaceVariant }
-                            onClicked: view.controller.clearSearch()
-                        }
                     }
                     ToolButton {
                         objectName: "directoryFilterButton"

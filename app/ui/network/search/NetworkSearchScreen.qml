@@ -23,9 +23,13 @@ Page {
         spacing: 0
         visible: screen.controller !== null
 
-        TextField {
+        AppTextField {
             id: field
             objectName: "networkSearchField"
+            iconName: "search"
+            clearable: true
+            clearObjectName: "networkSearchClear"
+            onCleared: screen.controller.clear()
             Layout.fillWidth: true
             Layout.maximumWidth: 720
             Layout.alignment: Qt.AlignHCenter
@@ -34,41 +38,8 @@ Page {
             Layout.rightMargin: 16
             implicitHeight: 48
             placeholderText: Texts.tr("network_search_hint", Texts.language)
-            leftPadding: 44
-            rightPadding: field.text.length > 0 ? 44 : 16
-            topPadding: 0
-            bottomPadding: 0
-            verticalAlignment: TextInput.AlignVCenter
-            color: Theme.onSurface
             inputMethodHints: Qt.ImhNoPredictiveText
-            background: Rectangle {
-                radius: 24
-                color: Theme.card.background
-                border.width: field.activeFocus ? 2 : 1
-                border.color: field.activeFocus ? Theme.primary : Theme.outlineVariant
-            }
             onAccepted: screen.controller.submit(text)
-            MaterialIcon {
-                anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
-                name: "search"
-                size: 22
-                color: Theme.onSurfaceVariant
-            }
-            ToolButton {
-                objectName: "networkSearchClear"
-                anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
-                visible: field.text.length > 0
-                implicitWidth: 40
-                implicitHeight: 40
-                ToolTip.text: Texts.tr("clear", Texts.language)
-                ToolTip.visible: hovered
-                Accessible.name: ToolTip.text
-                contentItem: MaterialIcon { name: "close"; size: 20; color: Theme.onSurfaceVariant }
-                onClicked: {
-                    field.clear()
-                    screen.controller.clear()
-                }
-            }
         }
 
         Item {
