@@ -28,8 +28,6 @@ TextField {
     bottomPadding: 0
     verticalAlignment: TextInput.AlignVCenter
     selectByMouse: true
-    font.family: Theme.fontFamily
-    font.pixelSize: Theme.text.bodyLarge.font.pixelSize
     color: Theme.onSurface
     placeholderTextColor: Theme.input.hint.color
     Accessible.name: placeholderText

@@ -42,8 +42,10 @@ AbstractButton {
     background: Item {
         ThemeShadow {
             anchors.fill: parent
+            // The card shadow reaches 12 px below the button: inside its 16 px margin, never past
+            // the window's edge.
             visible: Theme.fab.shadow && !fab.secondary
-            kind: "elevatedShadow"
+            kind: "cardShadow"
             cornerRadius: face.radius
         }
         Rectangle {

@@ -27,7 +27,7 @@ Page {
             id: field
             objectName: "peerSearchField"
             iconName: "search"
-            trailingRoom: 40
+            trailingRoom: 36
             Layout.fillWidth: true
             Layout.maximumWidth: 720
             Layout.alignment: Qt.AlignHCenter
