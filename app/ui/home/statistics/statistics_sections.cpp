@@ -310,7 +310,8 @@ QVariantList StatisticsController::topBorrowers() const
     if (!snapshot_)
         return out;
     for (const RankEntry& entry : snapshot_->topBorrowers)
-        out.append(QVariantMap{{"name", entry.name}, {"pill", countedText("loans_count", entry.count)}});
+        out.append(
+            QVariantMap{{"name", entry.name}, {"pill", countedText("loans_count", entry.count)}});
     return out;
 }
 

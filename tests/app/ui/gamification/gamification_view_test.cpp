@@ -10,10 +10,10 @@
 #include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
+#include "services/translation_service.h"
 #include "ui/gamification/avatar/avatar_customizer_controller.h"
 #include "ui/gamification/avatar/avatar_options.h"
 #include "ui/gamification/progress/summary_card_controller.h"
-#include "services/translation_service.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>

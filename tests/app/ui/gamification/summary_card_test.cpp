@@ -6,10 +6,10 @@
 #include "app/ui/gamification/gamification_status_samples.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
+#include "services/translation_service.h"
 #include "ui/gamification/badges/badge_image_provider.h"
 #include "ui/gamification/progress/gamification_tables.h"
 #include "ui/gamification/progress/summary_card_controller.h"
-#include "services/translation_service.h"
 
 #include <gtest/gtest.h>
 

@@ -9,12 +9,12 @@
 
 #include "providers/hub_directory_provider.h"
 #include "services/preference_store.h"
+#include "services/translation_service.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/frame/routing/route_page.h"
 #include "ui/gamification/progress/summary_card_controller.h"
 #include "ui/network/leaderboard/leaderboard_card_model.h"
 #include "ui/profile/profile_controller.h"
-#include "services/translation_service.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
