@@ -183,11 +183,13 @@ inline QCoro::Task<void> addSampleBooks(bool everyCover)
 
 // Shelves for the shelves tab and the shelf manager: the sample books' shelves, one of them
 // nested two deep, and a few more at the top. Each entry: name, then the index of its parent
-// in this list (-1 for none). Kept out of the coroutine: GCC 12 mis-compiles literals there.
+// in this list (-1 for none). Shelf names are the user's own and are shown as typed in every
+// language, so none of them reads like a label of the application. Kept out of the coroutine:
+// GCC 12 mis-compiles literals there.
 inline QList<QPair<QString, int>> sampleShelves()
 {
     return {{"Fiction", -1}, {"Classics", 0}, {"19th century", 1},      {"SF", 0},
-            {"Poetry", -1},  {"Travel", -1},  {"Kitchen & Garden", -1}, {"To sort", -1}};
+            {"Poetry", -1},  {"Travel", -1},  {"Kitchen & Garden", -1}, {"Oulipo", -1}};
 }
 
 inline QCoro::Task<void> addSampleShelves()

@@ -57,13 +57,13 @@ AppDialog {
         RowLayout {
             Layout.fillWidth: true
             PlainLabel {
-                text: "1 " + Texts.tr("book", Texts.language)
+                text: Texts.plural("books_count", 1, Texts.language)
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
             }
             Item { Layout.fillWidth: true }
             PlainLabel {
-                text: "100 " + Texts.tr("books", Texts.language)
+                text: Texts.plural("books_count", 100, Texts.language)
                 font: Theme.text.bodySmall.font
                 color: Theme.onSurfaceVariant
             }

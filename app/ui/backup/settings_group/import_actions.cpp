@@ -29,9 +29,8 @@ QString ImportActions::text(const char* key) const
 
 QString ImportActions::successText(qint64 imported) const
 {
-    return TranslationService::translate(settings_.locale(),
-                                         QStringLiteral("migration_import_success"),
-                                         {{QStringLiteral("count"), QString::number(imported)}});
+    return TranslationService::plural(settings_.locale(),
+                                      QStringLiteral("migration_import_success"), imported);
 }
 
 void ImportActions::startImportCsv()

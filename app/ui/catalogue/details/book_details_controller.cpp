@@ -10,6 +10,7 @@
 #include "providers/theme_provider.h"
 #include "rules/book_status.h"
 #include "services/covers/cover_camera_helper.h"
+#include "services/translation_service.h"
 #include "ui/audio/audio_section_controller.h"
 #include "ui/catalogue/copies_notes/book_notes_page.h"
 #include "ui/catalogue/covers/view_image_file_picker.h"
@@ -358,7 +359,7 @@ QVariantMap BookDetailsController::actions() const
             {"showCopiesBadge", count > 1},
             {"quickCopies", count > 1},
             {"quickCopiesText",
-             NumberFormat::count(count, s.locale()) + ' ' + text("menu_copies_short").toLower()},
+             TranslationService::plural(s.locale(), QStringLiteral("copies_count"), count)},
             {"showRefresh", book_->isbn().has_value()},
             {"refreshing", refreshingMetadata_},
             {"deleteEnabled", !facts.deleteBlocked()},

@@ -32,11 +32,9 @@ CollectionGroupSheet::show(std::optional<Collection> collection, QString name, Q
     if (open_)
         answer(kNoChoice);
     const AppLocale& locale = settings_.locale();
-    countLine_ =
-        TranslationService::translate(locale, QStringLiteral("collection_owned_count"),
-                                      {{QStringLiteral("n"), QString::number(owned)}}) +
-        QStringLiteral("  -  ") + QString::number(books.size()) + QLatin1Char(' ') +
-        TranslationService::translate(locale, QStringLiteral("collection_group_books_count"));
+    countLine_ = TranslationService::plural(locale, QStringLiteral("owned_count"), owned) +
+                 QStringLiteral("  -  ") +
+                 TranslationService::plural(locale, QStringLiteral("books_count"), books.size());
     name_ = std::move(name);
     collection_ = std::move(collection);
     books_.setBooks(std::move(books));

@@ -20,12 +20,14 @@ int CollectionGroupsModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : count();
 }
 
-QString CollectionGroupsModel::text(const char* key, const QString& n) const
+QString CollectionGroupsModel::text(const char* key) const
 {
-    TranslationParams params;
-    if (!n.isNull())
-        params.emplace_back(QStringLiteral("n"), n);
-    return TranslationService::translate(settings_.locale(), QString::fromLatin1(key), params);
+    return TranslationService::translate(settings_.locale(), QString::fromLatin1(key));
+}
+
+QString CollectionGroupsModel::counted(const char* key, qint64 count) const
+{
+    return TranslationService::plural(settings_.locale(), QString::fromLatin1(key), count);
 }
 
 void CollectionGroupsModel::setMemberships(QList<Collection> collections,
@@ -110,7 +112,7 @@ QVariant CollectionGroupsModel::data(const QModelIndex& index, int role) const
     const auto textOf = [](const std::optional<QString>& value) {
         return value.value_or(QString());
     };
-    const QString total = QString::number(group.books.size());
+    const QString total = counted("books_count", qint64(group.books.size()));
     switch (role) {
     case KindRole:
         return isSingleBook(row) ? QStringLiteral("book") : QStringLiteral("stack");
@@ -125,12 +127,10 @@ QVariant CollectionGroupsModel::data(const QModelIndex& index, int role) const
     case PlaceholderColorRole:
         return CollectionStyle::colorFromName(nameAt(row));
     case ToolTipRole:
-        return nameAt(row) + QLatin1Char('\n') + total + QLatin1Char(' ') +
-               text("collection_group_books_count") + QStringLiteral(" - ") +
-               text("collection_owned_count", QString::number(ownedAt(row)));
+        return nameAt(row) + QLatin1Char('\n') + total + QStringLiteral(" - ") +
+               counted("owned_count", ownedAt(row));
     case AccessibleRole:
-        return nameAt(row) + QStringLiteral(", ") + total + QLatin1Char(' ') +
-               text("collection_group_books_count") + QStringLiteral(". ") +
+        return nameAt(row) + QStringLiteral(", ") + total + QStringLiteral(". ") +
                text("collection_group_tap_hint");
     case TitleRole:
         return first.title();

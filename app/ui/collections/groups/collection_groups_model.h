@@ -76,7 +76,8 @@ signals:
     void countChanged();
 
 private:
-    QString text(const char* key, const QString& n = {}) const;
+    QString text(const char* key) const;
+    QString counted(const char* key, qint64 count) const;
 
     const BookListModel& books_;
     const ThemeProvider& settings_;

@@ -4,7 +4,8 @@
 
 namespace vellumora {
 
-CollectionCardsModel::CollectionCardsModel(std::function<QString()> booksLabel, QObject* parent)
+CollectionCardsModel::CollectionCardsModel(std::function<QString(qint64)> booksLabel,
+                                           QObject* parent)
     : QAbstractListModel(parent), booksLabel_(std::move(booksLabel))
 {
 }
@@ -34,8 +35,7 @@ QVariant CollectionCardsModel::data(const QModelIndex& index, int role) const
     case PlaceholderColorRole:
         return CollectionStyle::colorFromName(c.name());
     case AccessibleRole:
-        return c.name() + QStringLiteral(", ") + QString::number(c.totalBooks()) +
-               QLatin1Char(' ') + booksLabel_();
+        return c.name() + QStringLiteral(", ") + booksLabel_(c.totalBooks());
     default:
         return {};
     }

@@ -32,8 +32,9 @@ public:
         AccessibleRole,
     };
 
-    // `booksLabel` gives the translated "collection_group_books_count".
-    explicit CollectionCardsModel(std::function<QString()> booksLabel, QObject* parent = nullptr);
+    // `booksLabel` gives the counted "n books" of the interface language.
+    explicit CollectionCardsModel(std::function<QString(qint64)> booksLabel,
+                                  QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -49,7 +50,7 @@ signals:
     void countChanged();
 
 private:
-    std::function<QString()> booksLabel_;
+    std::function<QString(qint64)> booksLabel_;
     QList<CollectionSummary> cards_;
 };
 

@@ -31,8 +31,10 @@ QCoro::Task<void> browseThenReload(QPointer<CollectionListController> tab,
 } // namespace
 
 CollectionListController::CollectionListController(Services services, QObject* parent)
-    : QObject(parent), s_(std::move(services)),
-      cards_([this] { return text("collection_group_books_count"); }),
+    : QObject(parent), s_(std::move(services)), cards_([this](qint64 count) {
+          return TranslationService::plural(s_.settings.locale(), QStringLiteral("books_count"),
+                                            count);
+      }),
       prompts_(new ViewPrompts(this))
 {
     connect(&s_.settings, &ThemeProvider::changed, this, [this] {

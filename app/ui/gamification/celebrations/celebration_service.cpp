@@ -90,8 +90,7 @@ void CelebrationService::showPlusOne(Navigator navigator, const QString& text)
 
 void CelebrationService::showGoalReached(Navigator navigator, int booksRead, const QString& message)
 {
-    const QString line =
-        QString::number(booksRead) + QLatin1Char(' ') + text("goal_books_this_year");
+    const QString line = counted(QStringLiteral("goal_books_read_this_year"), booksRead);
     navigatorLayer(navigator).insert(new GoalReachedOverlay(*clock_, message, line, nextSeed()));
 }
 

@@ -1,6 +1,7 @@
 #include "ui/home/dashboard/recently_added_carousel_controller.h"
 
 #include "providers/theme_provider.h"
+#include "services/translation_service.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/home/dashboard/dashboard_books.h"
 #include "utils/async/detached.h"
@@ -74,8 +75,8 @@ QVariantList RecentlyAddedCarouselController::covers() const
 
 QString RecentlyAddedCarouselController::collapsedLabel() const
 {
-    return d_.translate(QStringLiteral("carousel_collapsed_label"))
-        .replace(QStringLiteral("{count}"), QString::number(count()));
+    return TranslationService::plural(d_.settings.locale(),
+                                      QStringLiteral("carousel_collapsed_label"), count());
 }
 
 void RecentlyAddedCarouselController::setCollapsed(bool collapsed)

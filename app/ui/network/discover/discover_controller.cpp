@@ -4,6 +4,7 @@
 #include "providers/hub_directory_provider.h"
 #include "providers/theme_provider.h"
 #include "services/hub/city_repository.h"
+#include "services/translation_service.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/network/location/city_picker_controller.h"
 #include "ui/network/location/country_picker_controller.h"
@@ -54,7 +55,8 @@ QVariantMap DiscoverController::entryRow(int index) const
     const bool isOwn = own && own->nodeId() == entry.nodeId();
     const bool wantsToFollow = !isOwn && directory_->hasIncomingFollowRequestFrom(entry.nodeId());
     QString label = entry.displayName() + QStringLiteral(", ") +
-                    QString::number(entry.bookCount()) + QLatin1Char(' ') + text("directory_books");
+                    TranslationService::plural(deps_.settings.locale(),
+                                               QStringLiteral("books_count"), entry.bookCount());
     if (isOwn)
         label += QStringLiteral(", ") + text("directory_your_library");
     if (wantsToFollow)

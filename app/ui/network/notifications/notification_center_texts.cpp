@@ -49,18 +49,8 @@ QString relativeTime(const QString& createdAt, const QDateTime& now, const Trans
     const QDateTime time = QDateTime::fromString(createdAt, Qt::ISODateWithMs);
     if (!time.isValid())
         return {};
-    const qint64 seconds = time.secsTo(now);
-    if (seconds < 60)
-        return translate(QStringLiteral("time_just_now"));
-    const qint64 minutes = seconds / 60;
-    if (minutes < 60)
-        return QString::number(minutes) + QStringLiteral(" min");
-    const qint64 hours = minutes / 60;
-    if (hours < 24)
-        return QString::number(hours) + QLatin1Char('h');
-    const qint64 days = hours / 24;
-    if (days < 7)
-        return QString::number(days) + QLatin1Char('j');
+    if (auto age = notification_texts::ageWithinWeek(time.secsTo(now), translate))
+        return *std::move(age);
     const QDate date = time.date();
     return QString::number(date.day()) + QLatin1Char('/') + QString::number(date.month());
 }

@@ -11,9 +11,10 @@ namespace vellumora::notification_center {
 using Translate = std::function<QString(const QString&)>;
 
 // The age of a notification as the notification centre shows it: the translation of
-// "time_just_now" under a minute (and for a time in the future), then "12 min", "5h", "3j", and
-// from a week on the day and month of `createdAt` itself ("8/3", as written, not converted to
-// local time). Empty when `createdAt` is no date and time.
+// "time_just_now" under a minute (and for a time in the future), then the minutes, hours or days
+// in the interface language's short forms ("12 min", "5 h", "3 d"), and from a week on the day and
+// month of `createdAt` itself ("8/3", as written, not converted to local time). Empty when
+// `createdAt` is no date and time.
 QString relativeTime(const QString& createdAt, const QDateTime& now, const Translate& translate);
 
 // How an event type is shown and where a tap leads. `route` is empty for events that open

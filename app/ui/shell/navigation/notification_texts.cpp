@@ -10,23 +10,33 @@
 
 namespace vellumora::notification_texts {
 
-QString relativeTime(const QString& createdAt, const QDateTime& now)
+std::optional<QString> ageWithinWeek(qint64 seconds, const Translate& translate)
+{
+    const auto inUnit = [&](const char* key, qint64 count) {
+        return translate(QString::fromLatin1(key))
+            .replace(QStringLiteral("{count}"), QString::number(count));
+    };
+    if (seconds < 60)
+        return translate(QStringLiteral("time_just_now"));
+    const qint64 minutes = seconds / 60;
+    if (minutes < 60)
+        return inUnit("time_minutes_short", minutes);
+    const qint64 hours = minutes / 60;
+    if (hours < 24)
+        return inUnit("time_hours_short", hours);
+    const qint64 days = hours / 24;
+    if (days < 7)
+        return inUnit("time_days_short", days);
+    return std::nullopt;
+}
+
+QString relativeTime(const QString& createdAt, const QDateTime& now, const Translate& translate)
 {
     const QDateTime time = QDateTime::fromString(createdAt, Qt::ISODateWithMs);
     if (!time.isValid())
         return {};
-    const qint64 seconds = time.secsTo(now);
-    if (seconds < 60)
-        return QStringLiteral("now");
-    const qint64 minutes = seconds / 60;
-    if (minutes < 60)
-        return QString::number(minutes) + QLatin1Char('m');
-    const qint64 hours = minutes / 60;
-    if (hours < 24)
-        return QString::number(hours) + QLatin1Char('h');
-    const qint64 days = hours / 24;
-    if (days < 7)
-        return QString::number(days) + QLatin1Char('d');
+    if (auto age = ageWithinWeek(time.secsTo(now), translate))
+        return *std::move(age);
     const QDate date = time.toLocalTime().date();
     return QString::number(date.day()) + QLatin1Char('/') + QString::number(date.month());
 }

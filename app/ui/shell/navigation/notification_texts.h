@@ -12,9 +12,17 @@
 
 namespace vellumora::notification_texts {
 
-// "now", "5m", "3h", "6d", or the day and month ("5/3") of a time a week or more ago; empty when
-// `createdAt` is no date and time. A time in the future counts as now.
-QString relativeTime(const QString& createdAt, const QDateTime& now);
+using Translate = std::function<QString(const QString&)>;
+
+// How long ago a time `seconds` back was, within a week: the translated "time_just_now" under a
+// minute (and for a time in the future), else the whole minutes, hours or days in the short forms
+// of the interface language ("time_minutes_short", "time_hours_short", "time_days_short", the
+// number in place of "{count}"). None from 7 days on.
+std::optional<QString> ageWithinWeek(qint64 seconds, const Translate& translate);
+
+// The age of `createdAt` as ageWithinWeek() writes it, or the day and month ("5/3", local time)
+// of a time a week or more ago; empty when `createdAt` is no date and time.
+QString relativeTime(const QString& createdAt, const QDateTime& now, const Translate& translate);
 
 // The icon and the page opened for an event type; unknown types get the bell and the
 // notifications page.
@@ -27,8 +35,7 @@ EventStyle styleFor(const QString& eventType);
 
 // The line a notification shows: `subject` is the record's title, `actor` its body.
 QString formatTitle(const QString& eventType, const QString& subject,
-                    const std::optional<QString>& actor,
-                    const std::function<QString(const QString&)>& translate);
+                    const std::optional<QString>& actor, const Translate& translate);
 
 // `text` with each placeholder ("{name}") replaced by its value, in one pass, so that a value that
 // itself reads like a placeholder stays as it is.

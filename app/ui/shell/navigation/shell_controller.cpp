@@ -340,8 +340,8 @@ QVariantList ShellController::popoverTiles() const
             {QStringLiteral("icon"), notification_texts::styleFor(type).icon},
             {QStringLiteral("text"), notification_texts::formatTitle(
                                          type, QString::fromStdString(n.title), actor, translate_)},
-            {QStringLiteral("time"),
-             notification_texts::relativeTime(QString::fromStdString(n.createdAt), now)},
+            {QStringLiteral("time"), notification_texts::relativeTime(
+                                         QString::fromStdString(n.createdAt), now, translate_)},
         });
     }
     return out;

@@ -276,9 +276,7 @@ TEST_P(BackupActionsTest, BookListImportTellsTheCountOrTheRefusal)
             QStringLiteral("list.csv"), "Title,Author\nDune,Herbert\nEmma,Austen\nKim,Kipling\n"));
     };
     awaitTask(imports->importCsv());
-    EXPECT_EQ(messages, QStringList{"success: " +
-                                    text("migration_import_success")
-                                        .replace(QStringLiteral("{count}"), QStringLiteral("3"))});
+    EXPECT_EQ(messages, QStringList{"success: 3 books imported"});
     EXPECT_EQ(titles().size(), 3);
 
     answers["openFile"] = [this](const QVariantMap&) -> std::optional<QVariant> {

@@ -57,11 +57,8 @@ TEST_P(CollectionGroups, StartsGroupedAndRegroupsEachFilterWithoutReadingAgain)
     EXPECT_EQ(stack.data(CollectionGroupsModel::CoversRole).toStringList().size(), 4);
     EXPECT_EQ(stack.data(CollectionGroupsModel::OwnedCountRole).toInt(), 7);
     EXPECT_EQ(stack.data(CollectionGroupsModel::AccessibleRole).toString(),
-              "Saga, 7 " + tr("collection_group_books_count") + ". " +
-                  tr("collection_group_tap_hint"));
-    EXPECT_EQ(stack.data(CollectionGroupsModel::ToolTipRole).toString(),
-              "Saga\n7 " + tr("collection_group_books_count") + " - " +
-                  tr("collection_owned_count", {{"n", "7"}}));
+              "Saga, 7 books. " + tr("collection_group_tap_hint"));
+    EXPECT_EQ(stack.data(CollectionGroupsModel::ToolTipRole).toString(), "Saga\n7 books - 7 owned");
 
     // A search regroups at once from the memberships already read.
     list->setSearchQuery(QStringLiteral("zoe"));
@@ -90,8 +87,7 @@ TEST_P(CollectionGroups, AStackOpensItsSheetAndALoneBookItsPage)
     ASSERT_TRUE(sheet->isOpen());
     EXPECT_EQ(sheet->name(), "Saga");
     EXPECT_TRUE(sheet->hasCollection());
-    EXPECT_EQ(sheet->countLine(), tr("collection_owned_count", {{"n", "7"}}) + "  -  7 " +
-                                      tr("collection_group_books_count"));
+    EXPECT_EQ(sheet->countLine(), "7 owned  -  7 books");
     ASSERT_EQ(sheet->books()->count(), 7);
     // The group's books in the list's order (by author): the strip and the tiles follow it.
     EXPECT_EQ(sheet->books()->index(0).data(CollectionGroupBooksModel::AccessibleRole).toString(),

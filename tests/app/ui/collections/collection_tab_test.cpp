@@ -38,8 +38,7 @@ TEST_P(CollectionTab, CardsShowEachCollectionWithItsCountsAndFirstCovers)
               (QStringList{"https://covers.example/c.jpg", "https://covers.example/a.jpg"}));
     EXPECT_EQ(card.data(CollectionCardsModel::PlaceholderColorRole).value<QColor>(),
               QColor(104, 78, 157));
-    EXPECT_EQ(card.data(CollectionCardsModel::AccessibleRole).toString(),
-              "Été, 3 " + tr("collection_group_books_count"));
+    EXPECT_EQ(card.data(CollectionCardsModel::AccessibleRole).toString(), "Été, 3 books");
 
     // A collection whose books have no stored cover gets none: its card shows the placeholder.
     collectionOf("Polars", {b});

@@ -162,7 +162,7 @@ TEST_F(Overlays, GoalFireworksAreDrawnOnceFromTheOverlaysOwnGenerator)
     auto* b = qobject_cast<GoalReachedOverlay*>(layer().at(1));
     auto* other = qobject_cast<GoalReachedOverlay*>(layer().at(2));
     ASSERT_EQ(a->fireworks().size(), 72u);
-    EXPECT_EQ(a->property("booksLine").toString(), "25 [goal_books_this_year]");
+    EXPECT_EQ(a->property("booksLine").toString(), "[goal_books_read_this_year 25]");
     int sameAsOther = 0;
     for (std::size_t i = 0; i < a->fireworks().size(); ++i) {
         const auto& f = a->fireworks()[i];

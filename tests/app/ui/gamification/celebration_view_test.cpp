@@ -163,7 +163,7 @@ TEST_F(OverlayViews, TheGoalEndsOnATapThatAlsoReachesThePage)
     settleOverlays();
     auto* line = ViewScene::findShown(window_->contentItem(), "goalBooksLine");
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->property("text").toString(), "25 [goal_books_this_year]");
+    EXPECT_EQ(line->property("text").toString(), "[goal_books_read_this_year 25]");
     tap(QPoint(400, 300));
     EXPECT_EQ(taps(), 1);
     EXPECT_LE(untilEmpty(c.service.pageLayer()), 200);

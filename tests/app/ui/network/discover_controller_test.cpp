@@ -7,6 +7,7 @@
 #include "providers/theme_provider.h"
 #include "services/hub/city_repository.h"
 #include "services/hub/hub_city_data_source.h"
+#include "services/translation_service.h"
 #include "ui/catalogue/view_prompts.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/network/discover/discover_controller.h"
@@ -158,10 +159,11 @@ TEST_F(DiscoverControllerTest, FirstShowLoadsOncePagesWithoutOwnLibraryAndKeepsT
     discover().open();
     EXPECT_EQ(facade_.searches.size(), 3);
 
+    awaitTask(TranslationService::loadTranslations());
     const QVariantMap first = discover().entries().first().toMap();
     EXPECT_EQ(first.value("follow").toString(), "follow");
     EXPECT_EQ(first.value("accessibleName").toString(),
-              first.value("name").toString() + ", 3 directory_books");
+              first.value("name").toString() + ", 3 books");
 }
 
 TEST_F(DiscoverControllerTest, TypingWithinThePauseLoadsOnceWithTheFullText)

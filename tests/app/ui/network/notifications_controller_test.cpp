@@ -24,6 +24,12 @@ QString testTranslate(const QString& key)
         return QStringLiteral("{book} at {source}");
     if (key == QLatin1String("time_just_now"))
         return QStringLiteral("just now");
+    if (key == QLatin1String("time_minutes_short"))
+        return QStringLiteral("{count} min");
+    if (key == QLatin1String("time_hours_short"))
+        return QStringLiteral("{count} h");
+    if (key == QLatin1String("time_days_short"))
+        return QStringLiteral("{count} d");
     return key;
 }
 
@@ -181,8 +187,8 @@ TEST_F(NotificationCentre, TitlesAndTimes)
         const char* createdAt;
         const char* shown;
     } times[] = {
-        {"2026-03-20T11:58:30Z", "1 min"},    {"2026-03-19T13:00:00Z", "23h"},
-        {"2026-03-19T11:00:00Z", "1j"},       {"2026-03-12T08:00:00Z", "12/3"},
+        {"2026-03-20T11:58:30Z", "1 min"},    {"2026-03-19T13:00:00Z", "23 h"},
+        {"2026-03-19T11:00:00Z", "1 d"},      {"2026-03-12T08:00:00Z", "12/3"},
         {"2026-03-20T12:30:00Z", "just now"}, {"yesterday", ""},
         {"2026-03-20T11:59:30Z", "just now"},
     };

@@ -123,25 +123,42 @@ TEST(NavigationIndex, OnlyTheNetworkDestinationCarriesTheBadge)
     }
 }
 
-TEST(NotificationTexts, RelativeTimeByAge)
+// The texts of one translation file, as the shell's translate function hands them out.
+notification_texts::Translate filesTexts(const char* language)
+{
+    QFile file(
+        vellumora::testing::sourcePath(QStringLiteral("app/assets/i18n/%1.po").arg(language)));
+    const auto table = file.open(QIODevice::ReadOnly)
+                           ? TranslationService::parsePo(QString::fromUtf8(file.readAll()))
+                           : QHash<QString, QString>();
+    return [table](const QString& key) { return table.value(key, key); };
+}
+
+TEST(NotificationTexts, RelativeTimeByAgeInTheInterfaceLanguage)
 {
     const QDateTime now = QDateTime::fromString("2026-03-20T12:00:00", Qt::ISODate);
     const struct
     {
+        const char* language;
         qint64 secondsAgo;
         const char* expected;
     } cases[] = {
-        {0, "now"},        {-300, "now"},       {59, "now"},        {90, "1m"},
-        {59 * 60, "59m"},  {60 * 60, "1h"},     {23 * 3600, "23h"}, {24 * 3600, "1d"},
-        {6 * 86400, "6d"}, {8 * 86400, "12/3"},
+        {"en", 0, "just now"},     {"en", -300, "just now"},  {"en", 59, "just now"},
+        {"en", 90, "1 min"},       {"en", 59 * 60, "59 min"}, {"en", 60 * 60, "1 h"},
+        {"en", 23 * 3600, "23 h"}, {"en", 24 * 3600, "1 d"},  {"en", 6 * 86400, "6 d"},
+        {"en", 8 * 86400, "12/3"}, {"fr", 2 * 86400, "2 j"},  {"de", 90, "1 Min."},
+        {"de", 30, "gerade eben"}, {"tr", 3 * 3600, "3 sa"},
     };
     for (const auto& c : cases) {
         const QString created = now.addSecs(-c.secondsAgo).toString(Qt::ISODate);
-        EXPECT_EQ(notification_texts::relativeTime(created, now), c.expected) << c.secondsAgo;
+        EXPECT_EQ(notification_texts::relativeTime(created, now, filesTexts(c.language)),
+                  c.expected)
+            << c.language << " " << c.secondsAgo;
     }
-    EXPECT_EQ(notification_texts::relativeTime("2026-03-05T08:00:00", now), "5/3");
-    EXPECT_EQ(notification_texts::relativeTime("2026-02-05T08:00:00", now), "5/2");
-    EXPECT_EQ(notification_texts::relativeTime("yesterday", now), "");
+    const auto english = filesTexts("en");
+    EXPECT_EQ(notification_texts::relativeTime("2026-03-05T08:00:00", now, english), "5/3");
+    EXPECT_EQ(notification_texts::relativeTime("2026-02-05T08:00:00", now, english), "5/2");
+    EXPECT_EQ(notification_texts::relativeTime("yesterday", now, english), "");
 }
 
 TEST(NotificationTexts, TitlesFillTheirPlaceholdersOnce)

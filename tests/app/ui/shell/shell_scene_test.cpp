@@ -239,7 +239,7 @@ TEST_F(ShellScene, TheBellListsFiveAndATapMarksReadAndOpensTheRequests)
     ASSERT_EQ(shell()->popoverTiles().size(), 5);
     const QVariantMap first = shell()->popoverTiles().first().toMap();
     EXPECT_TRUE(first.value("unread").toBool());
-    EXPECT_EQ(first.value("time").toString(), "1m");
+    EXPECT_EQ(first.value("time").toString(), "1 min");
     EXPECT_TRUE(first.value("text").toString().contains("Dune"));
 
     shell()->notificationTapped(1);

@@ -4,6 +4,7 @@
 #include "app/ui/catalogue/details/book_details_fixture.h"
 
 #include "services/api/api_service.h"
+#include "services/translation_service.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -46,7 +47,8 @@ TEST_P(BookDetails, ShowsTheMetadataCardWithPricesAndMissingValues)
     EXPECT_EQ(metadataValue("isbn"), QString("-"));
     EXPECT_FALSE(metadataValue("pages").isValid()); // no page count: the rating stands alone
     EXPECT_EQ(page->actions()["copyCount"], 3);
-    EXPECT_EQ(page->actions()["quickCopiesText"], QString("3 menu_copies_short"));
+    awaitTask(TranslationService::loadTranslations());
+    EXPECT_EQ(page->actions()["quickCopiesText"], QString("3 copies"));
 
     awaitTask(settings->setCommerceEnabled(false));
     EXPECT_FALSE(metadataValue("price").isValid());
