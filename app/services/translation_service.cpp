@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -223,6 +224,45 @@ QString fillPlaceholders(QString text, const TranslationParams& params)
     return text;
 }
 
+// The plural form of `key` for `count` in the first of the UI locale's tag, its language and
+// English whose file gives the key plural forms.
+const QString* pluralForm(const AppLocale& locale, const QString& key, qint64 count)
+{
+    const auto& tables = pluralTranslations();
+    for (const QString& tag : {localeToTag(locale), locale.languageCode, QStringLiteral("en")}) {
+        const auto table = tables.constFind(tag);
+        if (table == tables.constEnd())
+            continue;
+        const auto forms = table->forms.constFind(key);
+        if (forms == table->forms.constEnd())
+            continue;
+        return &forms->at(std::min(table->rule.formFor(count), int(forms->size()) - 1));
+    }
+    return nullptr;
+}
+
+// The whole number a "{count}" value stands for, as written with or without digit grouping; none
+// for a value that is no whole number.
+std::optional<qint64> countIn(const TranslationParams& params)
+{
+    for (const auto& [name, value] : params) {
+        if (name != QLatin1String("count"))
+            continue;
+        QString digits;
+        for (const QChar c : value) {
+            if (c.isDigit())
+                digits += QChar(u'0' + c.digitValue());
+            else if (!c.isSpace() && c != QLatin1Char(',') && c != QLatin1Char('.') &&
+                     c != QChar(0x2019) && c != QLatin1Char('\''))
+                return std::nullopt;
+        }
+        bool ok = false;
+        const qint64 n = digits.toLongLong(&ok);
+        return ok ? std::optional(n) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QHash<QString, QString> TranslationService::parsePo(const QString& text)
@@ -293,6 +333,10 @@ QString TranslationService::translate(const AppLocale& locale, const QString& ke
     if (!found) {
         found = lookUp(files, QStringLiteral("en"), key);
     }
+    if (!found) {
+        if (const auto count = countIn(params))
+            found = pluralForm(locale, key, *count);
+    }
 
     return fillPlaceholders(found ? *found : key, params);
 }
@@ -301,17 +345,8 @@ QString TranslationService::plural(const AppLocale& locale, const QString& key, 
                                    TranslationParams params)
 {
     params.insert(params.begin(), {QStringLiteral("count"), NumberFormat::count(count, locale)});
-    const auto& tables = pluralTranslations();
-    for (const QString& tag : {localeToTag(locale), locale.languageCode, QStringLiteral("en")}) {
-        const auto table = tables.constFind(tag);
-        if (table == tables.constEnd())
-            continue;
-        const auto forms = table->forms.constFind(key);
-        if (forms == table->forms.constEnd())
-            continue;
-        const int form = std::min(table->rule.formFor(count), int(forms->size()) - 1);
-        return fillPlaceholders(forms->at(form), params);
-    }
+    if (const QString* form = pluralForm(locale, key, count))
+        return fillPlaceholders(*form, params);
     return translate(locale, key, params);
 }
 

@@ -36,7 +36,9 @@ public:
     // empty.
     static QCoro::Task<void> loadTranslations(QString folder = QString::fromLatin1(kFilesFolder));
 
-    // The text of `key` in the UI language `locale` (the settings' locale()).
+    // The text of `key` in the UI language `locale` (the settings' locale()). A key that only has
+    // plural forms, given a "count" that is a whole number (digit grouping allowed), reads as
+    // plural() does for that count.
     static QString translate(const AppLocale& locale, const QString& key,
                              const TranslationParams& params = {});
 

@@ -199,6 +199,37 @@ TEST_F(TranslationServiceTest, CountedTextsTakeTheFormOfTheLanguageRule)
     }
 }
 
+// Callers that fill "{count}" themselves get the counted form too, whatever grouping the count
+// was written with; a count that is no whole number, or none, leaves the key.
+TEST_F(TranslationServiceTest, ACountGivenAsAPlaceholderPicksTheForm)
+{
+    writePo("en", "msgid \"\"\nmsgstr \"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n"
+                  "msgid \"made\"\nmsgid_plural \"made\"\nmsgstr[0] \"{title}: {count} book\"\n"
+                  "msgstr[1] \"{title}: {count} books\"\n");
+    writePo("fr", "msgid \"\"\nmsgstr \"Plural-Forms: nplurals=2; plural=(n > 1);\\n\"\n\n"
+                  "msgid \"made\"\nmsgid_plural \"made\"\nmsgstr[0] \"{title} : {count} livre\"\n"
+                  "msgstr[1] \"{title} : {count} livres\"\n");
+    loadFiles();
+    const std::vector<std::tuple<QString, QString, QString>> cases{
+        {"en", "1", "Été: 1 book"},
+        {"en", "2", "Été: 2 books"},
+        {"en", "1,234", "Été: 1,234 books"},
+        {"fr", "0", "Été : 0 livre"},
+        {"fr", "1\u202F234", "Été : 1\u202F234 livres"},
+        {"de", "1", "Été: 1 book"},
+        {"en", "many", "made"},
+        {"en", "-1", "made"},
+    };
+    for (const auto& [tag, count, expected] : cases) {
+        EXPECT_EQ(TranslationService::translate(parseLocaleTag(tag), "made",
+                                                {{"title", "Été"}, {"count", count}}),
+                  expected)
+            << tag.toStdString() << " " << count.toStdString();
+    }
+    EXPECT_EQ(TranslationService::translate(parseLocaleTag("en"), "made", {{"title", "Été"}}),
+              "made");
+}
+
 TEST_F(TranslationServiceTest, TranslateByLocaleUsesOnlyTheFileTables)
 {
     writePo("en", "msgid \"k\"\nmsgstr \"EN\"\n");

@@ -131,10 +131,12 @@ TEST(TranslationFiles, EveryKeyInUseExistsInEveryLanguage)
     for (const QString& language : supportedUiLanguages()) {
         QFile file(vellumora::testing::sourcePath("app/assets/i18n/" + language + ".po"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
-        const QHash<QString, QString> table =
-            TranslationService::parsePo(QString::fromUtf8(file.readAll()));
+        // A text filled with a count may come in plural forms only.
+        const auto catalogue =
+            TranslationService::parsePoCatalogue(QString::fromUtf8(file.readAll()));
         for (const QString& key : keys) {
-            EXPECT_FALSE(table.value(key).trimmed().isEmpty())
+            EXPECT_TRUE(!catalogue.texts.value(key).trimmed().isEmpty() ||
+                        catalogue.plurals.contains(key))
                 << "\"" << key.toStdString() << "\" has no text in " << language.toStdString();
         }
     }
