@@ -1,11 +1,14 @@
 #pragma once
 
 #include "app/services/app_services_fixture.h"
+#include "app/services/closed_port.h"
 #include "app/services/fake_secure_store.h"
 
 #include "models/gamification/avatar_config.h"
 #include "providers/theme_provider.h"
 #include "services/auth_service.h"
+#include "services/env_config.h"
+#include "services/http/retry_interceptor.h"
 #include "ui/frame/login/login_gate.h"
 #include "ui/frame/routing/app_router.h"
 
@@ -26,6 +29,13 @@ protected:
         AppServicesTest::SetUp();
         // Avatar pictures of the top bar come from a closed loopback port: no scene reaches out.
         AvatarConfig::setImageServiceBaseUrl(QStringLiteral("http://127.0.0.1:9"));
+        // No looking for the local API on the production ports, nor calling it there (the
+        // settings send the modules switched on to it): tests running beside this one, or a run
+        // of the application, may have a core listening there, whose slow or refused answers
+        // would hold up what the test waits for.
+        RetryInterceptor::setProbePortsForTests({});
+        EnvConfig::setValuesForTests({{QStringLiteral("API_BASE_URL"),
+                                       QStringLiteral("http://127.0.0.1:%1").arg(closedPort())}});
         store_ = std::make_shared<FakeSecureStore>();
         AuthService::setStorage(store_);
     }
