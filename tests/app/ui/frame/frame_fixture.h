@@ -6,6 +6,7 @@
 
 #include "models/gamification/avatar_config.h"
 #include "providers/theme_provider.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
 #include "services/env_config.h"
 #include "services/http/retry_interceptor.h"
@@ -29,13 +30,8 @@ protected:
         AppServicesTest::SetUp();
         // Avatar pictures of the top bar come from a closed loopback port: no scene reaches out.
         AvatarConfig::setImageServiceBaseUrl(QStringLiteral("http://127.0.0.1:9"));
-        // No looking for the local API on the production ports, nor calling it there (the
-        // settings send the modules switched on to it): tests running beside this one, or a run
-        // of the application, may have a core listening there, whose slow or refused answers
-        // would hold up what the test waits for.
-        RetryInterceptor::setProbePortsForTests({});
-        EnvConfig::setValuesForTests({{QStringLiteral("API_BASE_URL"),
-                                       QStringLiteral("http://127.0.0.1:%1").arg(closedPort())}});
+        // The settings send the modules switched on to the local API: never to a production port.
+        aimLocalApiAtClosedPort();
         store_ = std::make_shared<FakeSecureStore>();
         AuthService::setStorage(store_);
     }
@@ -63,6 +59,18 @@ protected:
             [gate = gate_.get()](QUrl location) { return gate->redirect(std::move(location)); });
         QObject::connect(settings_.get(), &ThemeProvider::changed, router_.get(),
                          &AppRouter::refresh);
+    }
+
+    // No looking for the local API or the core's own server on the production ports, nor calling
+    // them there: tests running beside this one, or a run of the application, may have a core
+    // listening there, whose slow or refused answers would hold up what a scene waits for.
+    static void aimLocalApiAtClosedPort()
+    {
+        RetryInterceptor::setProbePortsForTests({});
+        const int closed = closedPort();
+        EnvConfig::setValuesForTests(
+            {{QStringLiteral("API_BASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(closed)}});
+        ApiService::setHttpPort(closed);
     }
 
     RoutePage* page() const { return router_->currentPage(); }
