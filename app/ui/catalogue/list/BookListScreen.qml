@@ -10,6 +10,9 @@ Item {
     id: screen
 
     required property BookListController controller
+    // Room kept free under the last row for the page's floating buttons.
+    property real bottomClearance: 0
+    readonly property real listBottomMargin: Math.max(16, bottomClearance)
 
     // Once the first frame is on screen the peers' catalogues are brought up to date.
     Connections {
@@ -212,6 +215,7 @@ Item {
     Component {
         id: coverGrid
         BookCoverGrid {
+            bottomMargin: screen.listBottomMargin
             model: screen.controller.books
             badgeOf: status => screen.controller.statusBadge(status)
             statusActions: true
@@ -231,6 +235,7 @@ Item {
             }
             CollectionGroupGrid {
                 anchors.fill: parent
+                view.bottomMargin: screen.listBottomMargin
                 visible: !screen.controller.isLoadingGroups
                 controller: screen.controller
             }
@@ -239,6 +244,7 @@ Item {
     Component {
         id: shelfView
         BookshelfView {
+            bottomMargin: screen.listBottomMargin
             rows: screen.controller.shelfRows
             onOpened: bookRow => screen.controller.openBook(bookRow)
             onPulled: screen.controller.reload()
@@ -250,7 +256,7 @@ Item {
             objectName: "bookCardList"
             clip: true
             topMargin: 8
-            bottomMargin: 16
+            bottomMargin: screen.listBottomMargin
             model: screen.controller.books
             // Pulled down past its top, the list reloads; a flick stops at the ends.
             boundsBehavior: Flickable.DragOverBounds
