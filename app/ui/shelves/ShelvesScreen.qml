@@ -92,7 +92,7 @@ Item {
             radius: 16
             color: Theme.fade(Theme.primary, 0.12)
             Accessible.role: Accessible.StaticText
-            Accessible.name: tab.controller.countAccessibleName
+            Accessible.name: tab.controller.countLabel
             Row {
                 id: countRow
                 anchors.centerIn: parent

@@ -91,13 +91,6 @@ QString ShelvesScreenController::countLabel() const
     return label.replace(QString::fromLatin1("%d"), NumberFormat::count(n, d_.settings.locale()));
 }
 
-QString ShelvesScreenController::countAccessibleName() const
-{
-    const int n = visibleCount();
-    return NumberFormat::count(n, d_.settings.locale()) +
-           (n == 1 ? QString::fromLatin1(" etagere") : QString::fromLatin1(" etageres"));
-}
-
 QColor ShelvesScreenController::cardColor(int position, bool dark)
 {
     static const QRgb darkPalette[] = {0xFF06B6D4, 0xFF0891B2, 0xFF22D3EE, 0xFF0E7490,
@@ -164,10 +157,9 @@ void ShelvesScreenController::rebuild()
                       (t.count() == 1 ? book : books);
         c.color = cardColor(int(i), dark);
         c.ink = cardInk(int(i), dark);
-        c.accessibleName =
-            t.name() + QString::fromLatin1(", ") +
-            NumberFormat::count(c.total, d_.settings.locale()) +
-            (c.total == 1 ? QString::fromLatin1(" livre") : QString::fromLatin1(" livres"));
+        c.accessibleName = t.name() + QString::fromLatin1(", ") +
+                           NumberFormat::count(c.total, d_.settings.locale()) + ' ' +
+                           (c.total == 1 ? book : books);
         c.viewAccessibleName = text("view") + ' ' + t.name();
         cards.append(std::move(c));
     }
