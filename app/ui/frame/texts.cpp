@@ -70,4 +70,9 @@ QString Texts::count(double value, const QString&) const
     return NumberFormat::count(qint64(value), settings_.locale());
 }
 
+QString Texts::decimal(double value, int decimals, const QString&) const
+{
+    return NumberFormat::decimal(value, decimals, settings_.locale());
+}
+
 } // namespace vellumora

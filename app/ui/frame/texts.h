@@ -35,6 +35,8 @@ public:
     Q_INVOKABLE QString trSystem(const QString& key) const;
     // A count as the interface language writes it: `Texts.count(n, Texts.language)`.
     Q_INVOKABLE QString count(double value, const QString& language = {}) const;
+    // With exactly `decimals` digits after the interface language's separator ("3,5" in French).
+    Q_INVOKABLE QString decimal(double value, int decimals, const QString& language = {}) const;
 
 signals:
     void languageChanged();
