@@ -2,10 +2,11 @@
 // Copying a library from another installation, as the link-device page runs it: a vellumora-core
 // process on loopback holds the source library (10k and 100k books, 3 contacts), this process's
 // core (through the bridge, as in the application) takes the copy. One run is the whole join:
-// the code checked on the source's listener, the export read with its token, every book and
-// contact created here, the library UUID taken over. Counters: "books_per_s", "copied", and the
-// seconds of each step: "verify_s", "copy_s" (export read and stored), "finish_s" (the UUID, the
-// own keys and the try of a sync with the source).
+// the pairing with the source's code, both check codes confirmed, the copy fetched sealed over the
+// pairing, and the take-over (the UUID, then the copy's books and contacts with the library's
+// identity in one transaction). Counters: "books_per_s", "copied", and the seconds of each step:
+// "verify_s" (the pairing), "copy_s" (the sealed copy fetched and opened), "finish_s" (the
+// take-over).
 
 #include "catalogue_fill.h"
 #include "platform/secure_store/in_memory_secure_store.h"
@@ -64,10 +65,9 @@ public:
         for (const char* name : {"Ada", "Brahim", "Chloe"})
             api.Post("/api/contacts", ordered_json{{"name", name}, {"type", "borrower"}}.dump(),
                      "application/json");
-        const auto listener =
-            api.Post("/api/devices/listener", R"({"address":"127.0.0.1"})", "application/json");
-        address = QStringLiteral("127.0.0.1:%1")
-                      .arg(ordered_json::parse(listener->body)["port"].get<int>());
+        // Its listener, on 127.0.0.1, runs while an offer waits.
+        api.Post("/api/devices/listener", R"({"address":"127.0.0.1","discovery":false})",
+                 "application/json");
     }
     ~SourceProcess()
     {
@@ -75,12 +75,26 @@ public:
         process_.waitForFinished(10000);
     }
 
-    QString code() const
+    // A code for one copy; `address` is where its listener then runs.
+    QString code()
     {
         httplib::Client api("127.0.0.1", apiPort_);
         const auto issued =
             api.Post("/api/auth/pairing/code", R"({"uuid":"source-library"})", "application/json");
+        const auto listener = api.Get("/api/devices/listener");
+        address = QStringLiteral("127.0.0.1:%1")
+                      .arg(ordered_json::parse(listener->body)["port"].get<int>());
         return QString::fromStdString(ordered_json::parse(issued->body)["code"].get<std::string>());
+    }
+
+    // The source's user confirms the check code of the installation that used the code.
+    void confirm() const
+    {
+        httplib::Client api("127.0.0.1", apiPort_);
+        const auto listed = ordered_json::parse(api.Get("/api/devices?purpose=clone")->body);
+        for (const auto& pairing : listed["devices"])
+            api.Post("/api/devices/" + std::to_string(pairing["id"].get<int>()) + "/confirm", "{}",
+                     "application/json");
     }
 
     QString address;
@@ -90,9 +104,15 @@ private:
     int apiPort_ = 0;
 };
 
-QCoro::Task<bool> joinToEnd(LinkDeviceController& controller)
+// The join as its user goes through it: the code typed, the check code compared on both screens
+// and confirmed, the copy taken.
+QCoro::Task<bool> joinToEnd(LinkDeviceController& controller, SourceProcess& source)
 {
     co_await controller.linkDevice();
+    if (controller.stage() != QLatin1String("check"))
+        co_return false;
+    source.confirm();
+    co_await controller.finishJoin(true);
     co_return true;
 }
 
@@ -147,7 +167,7 @@ void CloneFromAnotherInstallation(benchmark::State& state)
         state.ResumeTiming();
 
         clock.start();
-        runInEventLoop(joinToEnd(controller));
+        runInEventLoop(joinToEnd(controller, source));
         seconds = clock.nsecsElapsed() / 1e9;
         outcome = snackBars.message();
     }

@@ -15,6 +15,7 @@ struct NoSettingsLink : SettingsLink
     QCoro::Task<void> configurePeerCoverCache(int) override { co_return; }
     QCoro::Task<void> startDiscovery(QString, qint64, QString) override { co_return; }
     QCoro::Task<void> stopDiscovery() override { co_return; }
+    QCoro::Task<void> releasePeerListener() override { co_return; }
 };
 
 } // namespace vellumora::bench

@@ -141,4 +141,19 @@ QCoro::Task<void> CoreSettingsLink::stopDiscovery()
     co_await MdnsService::stop();
 }
 
+QCoro::Task<void> CoreSettingsLink::releasePeerListener()
+{
+    if (coreInProcess()) {
+        const HttpClient local =
+            ApiService::localServerClient(ApiService::LocalHost::Loopback, 5s, 10s);
+        HttpRequest request = HttpRequest::make("DELETE", QStringLiteral("/api/devices/listener"));
+        co_await local.send(std::move(request));
+        co_return;
+    }
+    ApiService api(AuthService(), ApiService::defaultBaseUrl());
+    const HttpClient main = api.mainClient();
+    HttpRequest request = HttpRequest::make("DELETE", QStringLiteral("/api/devices/listener"));
+    co_await main.send(std::move(request));
+}
+
 } // namespace vellumora

@@ -25,6 +25,7 @@ public:
     QCoro::Task<void> configurePeerCoverCache(int capMb) override;
     QCoro::Task<void> startDiscovery(QString libraryName, qint64 port, QString libraryId) override;
     QCoro::Task<void> stopDiscovery() override;
+    QCoro::Task<void> releasePeerListener() override;
 
 private:
     CoverCacheConfigurer coverCache_;

@@ -30,6 +30,9 @@ public:
                                              QString libraryId) = 0;
     // Stops announcing and looking; forgets the peers found.
     virtual QCoro::Task<void> stopDiscovery() = 0;
+    // Discovery no longer needs the peer listener: the core stops it unless a linked device or a
+    // pairing still needs it.
+    virtual QCoro::Task<void> releasePeerListener() = 0;
 };
 
 } // namespace vellumora

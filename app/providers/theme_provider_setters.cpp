@@ -7,6 +7,7 @@
 #include "services/api/api_service.h"
 #include "services/bridge/ffi_service_policy.h"
 #include "services/preference_store.h"
+#include "utils/async/detached.h"
 #include "utils/debug_log.h"
 
 #include <QDebug>
@@ -35,6 +36,17 @@ void restore(PreferenceStore& prefs, const QString& key, const std::optional<Pre
 }
 
 constexpr int kCoverCacheCaps[] = {50, 100, 200, 500};
+
+// The release of the peer listener, its failure only logged.
+QCoro::Task<void> releaseListenerQuietly(QCoro::Task<void> release)
+{
+    try {
+        co_await std::move(release);
+    } catch (...) {
+        log(QStringLiteral("Error releasing the peer listener: ") +
+            errorText(std::current_exception()));
+    }
+}
 
 } // namespace
 
@@ -245,6 +257,15 @@ QCoro::Task<void> ThemeProvider::setAllowPrivateBooks(bool on)
 }
 QCoro::Task<void> ThemeProvider::setCommerceEnabled(bool on)
 {
+    // Lending, private books and dictation take the commerce switch's opposite only as the
+    // defaults of a store that never held them. Their values of now are written first: else the
+    // next start (after a restore, say) would switch off what this session still shows on.
+    for (bool Switches::*companion :
+         {&Switches::canLendBooks, &Switches::allowPrivateBooks, &Switches::speechToTextEnabled}) {
+        const QString key = keyOf(companion);
+        if (!prefs_.contains(key))
+            prefs_.setBool(key, switches_.*companion);
+    }
     return setSwitch(&Switches::commerceEnabled, on, Sync::Logged);
 }
 QCoro::Task<void> ThemeProvider::setCollectionsEnabled(bool on)
@@ -417,6 +438,8 @@ QCoro::Task<void> ThemeProvider::setNetworkDiscoveryEnabled(bool on,
         } catch (...) {
             log(QStringLiteral("Error stopping mDNS: ") + errorText(std::current_exception()));
         }
+        // Not awaited: the switch is off at once; the core stops the listener when it may.
+        runDetached(releaseListenerQuietly(link_->releasePeerListener()));
     }
 }
 

@@ -105,12 +105,12 @@ inline void addSampleDevices()
     const std::string confirmBy = std::to_string(QDateTime::currentSecsSinceEpoch() + 600);
     const std::string devices =
         "INSERT INTO linked_devices (name, ed25519_public, x25519_public, last_synced_at, "
-        "paired_at, confirmed, confirm_by) VALUES "
+        "paired_at, confirmed, confirm_by, check_code) VALUES "
         "('Office PC', randomblob(32), randomblob(32), '" +
         synced + "', '" + paired +
-        "', 1, NULL), "
+        "', 1, NULL, '305 118'), "
         "('Reading room laptop', randomblob(32), randomblob(32), NULL, '" +
-        now + "', 0, " + confirmBy + ");";
+        now + "', 0, " + confirmBy + ", '482 913');";
     char* error = nullptr;
     if (sqlite3_exec(db, devices.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::fprintf(stderr, "sample devices: %s\n", error);

@@ -18,8 +18,9 @@ enum class MemoryPhase { setup, playing, matchCheck, complete };
 struct MemoryCard
 {
     int pairId = 0;
-    // The cover the card's face shows, as the core gives it.
+    // The cover the card's face shows, as the core gives it, and the title of its book.
     QString coverUrl;
+    QString title;
     bool flipped = false;
     bool matched = false;
 

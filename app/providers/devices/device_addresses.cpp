@@ -12,13 +12,14 @@ std::optional<QString> peerUrl(const DiscoveredPeer& peer)
     return QStringLiteral("http://%1:%2").arg(address).arg(peer.port);
 }
 
-std::optional<QString> findPeerUrl(const protocol::CoreLinkedDevice& device,
-                                   const QList<DiscoveredPeer>& peers)
+QStringList findPeerUrls(const protocol::CoreLinkedDevice& device,
+                         const QList<DiscoveredPeer>& peers)
 {
+    QStringList urls;
     const QByteArray key(reinterpret_cast<const char*>(device.ed25519PublicKey.data()),
                          static_cast<qsizetype>(device.ed25519PublicKey.size()));
     if (key.isEmpty())
-        return std::nullopt;
+        return urls;
     for (const DiscoveredPeer& peer : peers) {
         if (!peer.ed25519PublicKey)
             continue;
@@ -28,10 +29,26 @@ std::optional<QString> findPeerUrl(const protocol::CoreLinkedDevice& device,
         } catch (const std::invalid_argument&) {
             continue;
         }
-        if (pairing_keys::sameKey(announced, key))
-            return peerUrl(peer);
+        if (!pairing_keys::sameKey(announced, key))
+            continue;
+        const QStringList addresses =
+            peer.addresses.isEmpty() ? QStringList{peer.host} : peer.addresses;
+        for (const QString& address : addresses) {
+            const QString url = QStringLiteral("http://%1:%2").arg(address).arg(peer.port);
+            if (!address.isEmpty() && !urls.contains(url))
+                urls.append(url);
+        }
     }
-    return std::nullopt;
+    return urls;
+}
+
+std::optional<QString> findPeerUrl(const protocol::CoreLinkedDevice& device,
+                                   const QList<DiscoveredPeer>& peers)
+{
+    const QStringList urls = findPeerUrls(device, peers);
+    if (urls.isEmpty())
+        return std::nullopt;
+    return urls.first();
 }
 
 } // namespace vellumora::device_addresses

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -14,9 +15,13 @@ namespace vellumora::device_addresses {
 // it lists none) + ":" + its port; none without an address.
 std::optional<QString> peerUrl(const DiscoveredPeer& peer);
 
-// Where a linked device answers on the local network: the installation whose announced Ed25519
-// key is the device's (names prove nothing: any installation may announce any name). None when
-// no such installation is found; the core then tries the address the device last proved itself at.
+// Where a linked device may answer on the local network: every address of every installation
+// that announces the device's Ed25519 key (names prove nothing: any installation may announce
+// any name, and any key too), in the order they were found. The core tries them in turn, then
+// the address the device last proved itself at, and keeps the first that proves the key.
+QStringList findPeerUrls(const protocol::CoreLinkedDevice& device,
+                         const QList<DiscoveredPeer>& peers);
+// The first of them; none when no installation announces the key.
 std::optional<QString> findPeerUrl(const protocol::CoreLinkedDevice& device,
                                    const QList<DiscoveredPeer>& peers);
 

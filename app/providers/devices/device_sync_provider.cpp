@@ -69,7 +69,8 @@ void DeviceSyncProvider::failed(const QString& logPrefix, const QString& text)
 }
 
 QCoro::Task<void> DeviceSyncProvider::triggerSync(std::int32_t deviceId, QString direction,
-                                                  std::optional<QString> peerUrl)
+                                                  std::optional<QString> peerUrl,
+                                                  QStringList otherUrls)
 {
     QPointer self(this);
     isSyncing_ = true;
@@ -79,6 +80,12 @@ QCoro::Task<void> DeviceSyncProvider::triggerSync(std::int32_t deviceId, QString
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     if (peerUrl)
         body["peer_url"] = peerUrl->toStdString();
+    if (!otherUrls.isEmpty()) {
+        nlohmann::ordered_json others = nlohmann::ordered_json::array();
+        for (const QString& url : otherUrls)
+            others.push_back(url.toStdString());
+        body["peer_urls"] = std::move(others);
+    }
     body["direction"] = direction.toStdString();
     std::optional<protocol::CoreSyncResult> result;
     try {

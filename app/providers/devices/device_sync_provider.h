@@ -56,10 +56,11 @@ public:
     int pendingReviewCount() const { return static_cast<int>(pendingReview_.size()); }
 
     // One sync with the device through the own core: "push", "pull" or "both", at `peerUrl` when
-    // one is known (else the core uses the address the device last proved itself at). Sets
-    // lastResult() or error(), and reloads the review list after a success.
+    // one is known, else at the next of `otherUrls`, else at the address the device last proved
+    // itself at (the core tries them in that order). Sets lastResult() or error(), and reloads
+    // the review list after a success.
     QCoro::Task<void> triggerSync(std::int32_t deviceId, QString direction,
-                                  std::optional<QString> peerUrl);
+                                  std::optional<QString> peerUrl, QStringList otherUrls = {});
     QCoro::Task<void> loadPendingReview();
     // Each answers the core's count, none after a failure (the list then stays as it was and
     // error() tells why).

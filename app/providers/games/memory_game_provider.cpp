@@ -71,7 +71,8 @@ QCoro::Task<bool> MemoryGameProvider::dealGame(QString difficulty, Ticket ticket
     cards_.clear();
     cards_.reserve(static_cast<qsizetype>(deck.size()));
     for (const auto& record : deck)
-        cards_.append({record.pairId, QString::fromStdString(record.coverUrl), false, false});
+        cards_.append({record.pairId, QString::fromStdString(record.coverUrl),
+                       QString::fromStdString(record.extraText), false, false});
     totalPairs_ = static_cast<int>(cards_.size() / 2);
     matchedPairs_ = 0;
     errors_ = 0;

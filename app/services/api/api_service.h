@@ -315,14 +315,18 @@ public:
     static QCoro::Task<nlohmann::ordered_json> sendPairingCode(QString code, QString deviceName,
                                                                QString baseUrl, QString offererName,
                                                                QString libraryUuid);
-    // Every answer as it came (a refusal with its "error"); an HTTP error answers 500
-    // {"error": "Connection failed: …"}; other errors raise.
-    static QCoro::Task<ApiResponse> verifyRemotePairingCode(QString code, QString hostAndPort);
-    // {"success": true, "books", "contacts", "tags": 0} or {"success": false, "error"}; never
-    // raises. A listener serves its export once, for the token its code verification answered.
-    // The core adds a catalogue document's books and contacts in one transaction (all or none);
-    // an older export's lists are created one record after the other.
-    QCoro::Task<nlohmann::ordered_json> importFromPeer(QString address, QString exportToken = {});
+    // The port of the device listener when it runs (never starts it); raises a failure.
+    static QCoro::Task<std::optional<int>> runningPeerListenerPort();
+    // The installations paired with this one for a copy of its library, as the core lists them
+    // ({"id", "name", "confirmed", "check_code", ...}); raises a failure.
+    static QCoro::Task<nlohmann::ordered_json> libraryCopyPairings();
+    // The copy of another library over the pairing `deviceId` made for it: the core fetches it
+    // sealed and holds it (answers its library UUID), then takes it with the library's identity
+    // in one transaction ({"library_uuid", "books", "contacts"}), or drops it. Each raises a
+    // refusal with the core's "error".
+    static QCoro::Task<QString> fetchLibraryCopy(int deviceId);
+    static QCoro::Task<nlohmann::ordered_json> commitLibraryCopy(int deviceId, QString libraryUuid);
+    static QCoro::Task<void> discardLibraryCopy(int deviceId);
     // True when the peer took the push (200); never raises.
     QCoro::Task<bool> pushBackupToPeer(QString peerBaseUrl);
 
@@ -351,8 +355,10 @@ public:
     QCoro::Task<ApiResponse> syncPeer(QString peerUrl, bool skipLan = false);
     // Starts the core's peer listener (all interfaces) on `preferredPort`, or on any free port
     // when that one is taken; answers the port it listens on, none when it could not start.
-    // Start-up calls it while local-network discovery is on.
-    QCoro::Task<std::optional<int>> startPeerListener(int preferredPort);
+    // Start-up calls it while local-network discovery is on. With `discovery` false discovery
+    // does not hold it: the core runs it only while a linked device or a pairing needs it (none
+    // when nothing does).
+    QCoro::Task<std::optional<int>> startPeerListener(int preferredPort, bool discovery = true);
 
     // --- Peer catalogues (api_service_peer_catalogue.cpp) ---
     // A peer's public catalogue. Bridge mode asks the core's proxy search (which keeps the stored

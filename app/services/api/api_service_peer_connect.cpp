@@ -181,13 +181,14 @@ QCoro::Task<std::optional<QString>> ApiService::getMyUrl()
     co_return QStringLiteral("http://%1:%2").arg(*address).arg(*port);
 }
 
-QCoro::Task<std::optional<int>> ApiService::startPeerListener(int preferredPort)
+QCoro::Task<std::optional<int>> ApiService::startPeerListener(int preferredPort, bool discovery)
 {
     const QString path = QStringLiteral("/api/devices/listener");
     for (const int port : {preferredPort, 0}) {
         try {
             ordered_json body = ordered_json::object();
             body["port"] = port;
+            body["discovery"] = discovery;
             const ApiResponse state = co_await sendPeerApi(HttpRequest::make("POST", path, body),
                                                            LocalHost::Loopback, 5s, 10s);
             if (valueOf(state.data, "port").is_number_integer())

@@ -135,7 +135,7 @@ QCoro::Task<bool> RestoreService::takeStoredSecret(QString unlockKind,
 // ---- the restore ---------------------------------------------------------------------------
 
 QCoro::Task<RestoreOutcome> RestoreService::restore(QString archivePath, QString mode,
-                                                    bool restoreIdentity)
+                                                    bool restoreIdentity, bool archiveSettings)
 {
     QPointer self(this);
     if (running_)
@@ -172,7 +172,8 @@ QCoro::Task<RestoreOutcome> RestoreService::restore(QString archivePath, QString
         co_await applyIdentity(summary);
         if (!self)
             co_return outcome;
-        applyPrefs(summary.prefsJson);
+        if (archiveSettings)
+            applyPrefs(summary.prefsJson);
         outcome.summary = summary;
     } catch (...) {
         outcome.error = ffi_policy::errorText(std::current_exception());

@@ -98,10 +98,12 @@ public:
 
     // Restores `archivePath` with the buffer's secret; the buffer is wiped whatever happens. In
     // "merge" the identity is never restored. On success the library UUID follows the core's
-    // answer and the archive's preferences are written (their failures only logged), and the
+    // answer, the archive's preferences are written when `archiveSettings` asks for them (their
+    // failures only logged; without it this installation's stay as they were), and the
     // application must close. Never raises: a failure is in the outcome. One at a time: a
     // second call while one runs ends at once with an error.
-    QCoro::Task<RestoreOutcome> restore(QString archivePath, QString mode, bool restoreIdentity);
+    QCoro::Task<RestoreOutcome> restore(QString archivePath, QString mode, bool restoreIdentity,
+                                        bool archiveSettings = false);
     bool running() const { return running_; }
     // A restore succeeded: the database under the running application was replaced.
     bool restartPending() const { return restartPending_; }

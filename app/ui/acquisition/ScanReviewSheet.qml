@@ -72,6 +72,7 @@ BottomSheet {
                 objectName: "reviewClose"
                 contentItem: MaterialIcon { name: "close"; color: Theme.onSurface }
                 ToolTip.text: Texts.tr("close", Texts.language)
+                Accessible.name: Texts.tr("close", Texts.language)
                 ToolTip.visible: hovered
                 onClicked: {
                     sheet.writeBack()

@@ -52,6 +52,7 @@ Page {
                     objectName: "scanBack"
                     enabled: screen.controller !== null && !screen.controller.saving
                     ToolTip.text: Texts.tr("back", Texts.language)
+                    Accessible.name: Texts.tr("back", Texts.language)
                     ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "arrow_back"; color: Theme.onSurface }
                     onClicked: screen.back()

@@ -32,6 +32,8 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 20
+        Accessible.role: Accessible.ProgressBar
+        Accessible.name: Texts.tr("loading_veil_name", Texts.language)
         BusyIndicator {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 64

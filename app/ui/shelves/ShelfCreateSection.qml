@@ -60,6 +60,7 @@ ColumnLayout {
             ToolButton {
                 objectName: "shelfParentButton"
                 ToolTip.text: Texts.tr("root_tag", Texts.language)
+                Accessible.name: Texts.tr("root_tag", Texts.language)
                 ToolTip.visible: hovered
                 contentItem: MaterialIcon {
                     name: "account_tree"
@@ -99,6 +100,7 @@ ColumnLayout {
                 highlighted: true
                 enabled: section.picker !== null && !section.picker.creating
                 ToolTip.text: Texts.tr("create_new_tag", Texts.language)
+                Accessible.name: Texts.tr("create_new_tag", Texts.language)
                 ToolTip.visible: hovered
                 contentItem: Item {
                     implicitWidth: 24

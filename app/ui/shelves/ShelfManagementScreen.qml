@@ -27,6 +27,7 @@ Page {
                 objectName: "shelfManagementBack"
                 visible: screen.router !== null && screen.router.canPop
                 ToolTip.text: Texts.tr("back", Texts.language)
+                Accessible.name: Texts.tr("back", Texts.language)
                 ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: screen.router.pop()
@@ -42,6 +43,7 @@ Page {
             ToolButton {
                 objectName: "shelfManagementAdd"
                 ToolTip.text: Texts.tr("create_shelf", Texts.language)
+                Accessible.name: Texts.tr("create_shelf", Texts.language)
                 ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "add"; color: "white" }
                 onClicked: screen.controller.createAtRoot()
@@ -49,6 +51,7 @@ Page {
             ToolButton {
                 objectName: "shelfManagementRefresh"
                 ToolTip.text: Texts.tr("refresh", Texts.language)
+                Accessible.name: Texts.tr("refresh", Texts.language)
                 ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "refresh"; color: "white" }
                 onClicked: screen.controller.reload()

@@ -72,6 +72,7 @@ AbstractButton {
         ToolButton {
             objectName: "shelfTileEdit"
             ToolTip.text: Texts.tr("edit", Texts.language)
+            Accessible.name: Texts.tr("edit", Texts.language)
             ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "edit"; size: 20; color: Theme.onSurfaceVariant }
             onClicked: tile.edit()
@@ -79,6 +80,7 @@ AbstractButton {
         ToolButton {
             objectName: "shelfTileMore"
             ToolTip.text: Texts.tr("more_actions", Texts.language)
+            Accessible.name: Texts.tr("more_actions", Texts.language)
             ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "more_vert"; size: 20; color: Theme.onSurfaceVariant }
             onClicked: tile.actions()

@@ -47,6 +47,21 @@ PublicIdentity IdentityService::loadOrCreate(const std::string& libraryUuid, boo
     return publicPart(fresh);
 }
 
+PublicIdentity IdentityService::loadOrCreateIn(SQLite::Database& connection,
+                                               const std::string& libraryUuid, bool& created)
+{
+    checkUuid(libraryUuid);
+    if (const auto stored = store::IdentityRepository::findIn(connection, libraryUuid)) {
+        vault_.unlock(*stored);
+        created = false;
+        return publicPart(*stored);
+    }
+    const auto fresh = vault_.create(libraryUuid);
+    store::IdentityRepository::saveIn(connection, fresh);
+    created = true;
+    return publicPart(fresh);
+}
+
 PublicIdentity IdentityService::regenerate(const std::string& libraryUuid, bool& replaced)
 {
     checkUuid(libraryUuid);

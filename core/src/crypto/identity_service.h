@@ -33,6 +33,9 @@ public:
     // `created` tells which. Throws CoreError "E_IDENTITY_DECRYPT_FAILED…" for an identity that
     // exists but cannot be decrypted; it is left untouched.
     PublicIdentity loadOrCreate(const std::string& libraryUuid, bool& created);
+    // The same inside a caller's write transaction on the same database.
+    PublicIdentity loadOrCreateIn(SQLite::Database& connection, const std::string& libraryUuid,
+                                  bool& created);
 
     // Replaces an identity that cannot be decrypted (or is missing) with a new one. An identity
     // that still decrypts is kept: replacing it would cut the library off from its peers for

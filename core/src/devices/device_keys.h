@@ -39,6 +39,8 @@ public:
                crypto::PublicIdentity identity);
 
     const crypto::PublicIdentity& identity() const { return identity_; }
+    // The file of the key that seals the identities' secret keys.
+    const std::filesystem::path& keyFile() const { return keyFile_; }
     std::span<const std::uint8_t> ed25519() const override { return identity_.ed25519; }
     std::span<const std::uint8_t> x25519() const { return identity_.x25519; }
 

@@ -3,14 +3,12 @@
 #include "core/base/core_error.h"
 #include "core/base/json_reply.h"
 #include "core/crypto/sodium_support.h"
-#include "core/devices/clone_codes.h"
-#include "core/devices/device_key_json.h"
+#include "core/devices/library_clone.h"
 #include "core/devices/linked_device_repository.h"
 #include "core/devices/pairing_protocol.h"
 #include "core/devices/peer_listener_demand.h"
 #include "core/devices/sync_exchange.h"
 #include "core/devices/sync_signature.h"
-#include "core/transfer/catalogue_export.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,14 +22,6 @@ namespace {
 using OrderedJson = nlohmann::ordered_json;
 using http::replyError;
 using http::replyJson;
-
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 } // namespace
 
@@ -57,42 +47,10 @@ void DevicePeerRoutes::installOn(httplib::Server& server)
                 [this](const httplib::Request& request, httplib::Response& response) {
                     sync(request, response);
                 });
-    server.Post("/api/auth/pairing/verify",
+    server.Post(LibraryClone::kPath,
                 [this](const httplib::Request& request, httplib::Response& response) {
-                    verifyCloneCode(request, response);
+                    clone(request, response);
                 });
-    server.Get("/api/export", [this](const httplib::Request& request, httplib::Response& response) {
-        exportForClone(request, response);
-    });
-}
-
-void DevicePeerRoutes::verifyCloneCode(const httplib::Request& request,
-                                       httplib::Response& response) const
-{
-    const auto body = nlohmann::json::parse(request.body, nullptr, false);
-    if (!body.is_object() || !body.contains("code") || !body["code"].is_string())
-        return replyError(response, 400, "\"code\" must be a text");
-    const auto grant = CloneCodes::instance().verify(trimmed(body["code"].get<std::string>()),
-                                                     SyncSignature::unixNow());
-    if (!grant)
-        return replyError(response, 403, "Invalid or expired pairing code");
-    replyJson(response, 200,
-              OrderedJson{{"uuid", grant->libraryUuid}, {"export_token", grant->exportToken}});
-}
-
-void DevicePeerRoutes::exportForClone(const httplib::Request& request,
-                                      httplib::Response& response) const
-{
-    static constexpr std::string_view kBearer = "Bearer ";
-    const auto header = request.get_header_value("Authorization");
-    const bool bearer = header.size() > kBearer.size() && header.starts_with(kBearer);
-    if (!bearer || !CloneCodes::instance().redeemExportToken(
-                       std::string_view(header).substr(kBearer.size()), SyncSignature::unixNow()))
-        return replyError(response, 401, "A valid export token is required");
-    const auto installation = provider_();
-    response.status = 200;
-    response.set_content(transfer::CatalogueExport::write(*installation.database),
-                         "application/json");
 }
 
 void DevicePeerRoutes::pairingStep(httplib::Response& response, const PairingStep& step) const
@@ -106,7 +64,9 @@ void DevicePeerRoutes::pairingStep(httplib::Response& response, const PairingSte
     PeerListenerDemand::instance().reconcileSoon();
 }
 
-void DevicePeerRoutes::sync(const httplib::Request& request, httplib::Response& response)
+void DevicePeerRoutes::signedCall(const httplib::Request& request, httplib::Response& response,
+                                  PairingPurpose purpose, std::string_view context,
+                                  const SignedHandler& handle)
 {
     const SignedRequestHeaders headers{request.get_header_value(SyncSignature::kDeviceHeader),
                                        request.get_header_value(SyncSignature::kTimestampHeader),
@@ -118,67 +78,79 @@ void DevicePeerRoutes::sync(const httplib::Request& request, httplib::Response& 
     const auto& keys = *installation.keys;
 
     // Every answer is signed, refusals included, so the caller can tell ours from another's.
-    // Refusals carry nothing but their reason and stay readable; what a linked device asked for
-    // goes back sealed for it alone.
-    int status = 200;
-    OrderedJson body;
-    std::optional<std::string> sealedAnswer;
+    // Refusals carry nothing but their reason and stay readable; what a device asked for goes
+    // back sealed for it alone.
+    SignedAnswer answer;
     const auto now = SyncSignature::unixNow();
     const auto callerKey = crypto::fromHex(headers.device, LinkedDeviceRepository::kKeySize);
     const auto timestamp = SyncSignature::parseTimestamp(headers.timestamp);
     std::optional<protocol::CoreLinkedDevice> caller;
-    if (headers.signature.empty() || !callerKey || !timestamp) {
-        status = 401;
-        body = {{"error", "This request is not signed by a device"}};
-    } else if (!SyncSignature::isFresh(*timestamp, now)) {
-        status = 401;
-        body = {{"error", "The request's timestamp is too far from this device's clock"}};
-    } else if (!(caller = LinkedDeviceRepository(*installation.database).findByKey(*callerKey))) {
-        status = 401;
-        body = {{"error", "This device is not linked with the caller"}};
-    } else if (!SyncSignature::verifyRequest(*callerKey, keys.ed25519(), request.method,
-                                             request.path, headers, request.body)) {
-        status = 401;
-        body = {{"error", "bad signature"}};
-    } else if (!firstUse(headers.signature, now)) {
-        status = 401;
-        body = {{"error", "This request was already received"}};
-    } else if (!caller->confirmed) {
-        status = 403;
-        body = {{"error", "This device is not confirmed yet: compare the check code on both "
-                          "screens and confirm it"}};
-    } else {
-        const auto unlocked = keys.unlock();
-        const auto plain = unlocked.open(caller->x25519PublicKey, request.body);
-        if (!plain) {
-            status = 400;
-            body = {{"error", SyncExchange::kSealedBodyRequired}};
-        } else {
-            const auto parsed = OrderedJson::parse(*plain, nullptr, false);
-            try {
-                const auto answer =
-                    SyncExchange::answer(*installation.database, caller->id, parsed);
-                sealedAnswer = unlocked.seal(
-                    caller->x25519PublicKey,
-                    answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-            } catch (const CoreError& e) {
-                status = 400;
-                body = {{"error", e.what()}};
-            }
-        }
-    }
+    const auto refuse = [&](int status, const char* error) {
+        answer = {status, OrderedJson{{"error", error}}.dump(), false};
+    };
+    if (headers.signature.empty() || !callerKey || !timestamp)
+        refuse(401, "This request is not signed by a device");
+    else if (!SyncSignature::isFresh(*timestamp, now))
+        refuse(401, "The request's timestamp is too far from this device's clock");
+    else if (!(caller = LinkedDeviceRepository(*installation.database)
+                            .findByKey(*callerKey, {}, purpose)))
+        refuse(401, "This device is not linked with the caller");
+    else if (!SyncSignature::verifyRequest(*callerKey, keys.ed25519(), request.method, request.path,
+                                           headers, request.body, context))
+        refuse(401, "bad signature");
+    else if (!firstUse(headers.signature, now))
+        refuse(401, "This request was already received");
+    else if (!caller->confirmed)
+        refuse(403, "This device is not confirmed yet: compare the check code on both screens "
+                    "and confirm it");
+    else
+        answer = handle(installation, *caller);
 
-    if (sealedAnswer) {
-        response.status = status;
-        response.set_content(*sealedAnswer, SyncExchange::kSealedContentType);
-    } else {
-        replyJson(response, status, body);
-    }
+    response.status = answer.status;
+    response.set_content(answer.body,
+                         answer.sealed ? SyncExchange::kSealedContentType : "application/json");
     const auto answeredAt = std::to_string(SyncSignature::unixNow());
     response.set_header(SyncSignature::kTimestampHeader, answeredAt);
-    response.set_header(
-        SyncSignature::kSignatureHeader,
-        SyncSignature::signResponse(keys, headers.signature, status, answeredAt, response.body));
+    response.set_header(SyncSignature::kSignatureHeader,
+                        SyncSignature::signResponse(keys, headers.signature, answer.status,
+                                                    answeredAt, response.body, context));
+}
+
+void DevicePeerRoutes::sync(const httplib::Request& request, httplib::Response& response)
+{
+    signedCall(
+        request, response, PairingPurpose::link, SyncSignature::kDeviceContext,
+        [&](const LocalInstallation& installation,
+            const protocol::CoreLinkedDevice& caller) -> SignedAnswer {
+            const auto unlocked = installation.keys->unlock();
+            const auto plain = unlocked.open(caller.x25519PublicKey, request.body);
+            if (!plain)
+                return {400, OrderedJson{{"error", SyncExchange::kSealedBodyRequired}}.dump(),
+                        false};
+            const auto parsed = OrderedJson::parse(*plain, nullptr, false);
+            try {
+                const auto answer = SyncExchange::answer(*installation.database, caller.id, parsed);
+                return {200,
+                        unlocked.seal(
+                            caller.x25519PublicKey,
+                            answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)),
+                        true};
+            } catch (const CoreError& e) {
+                return {400, OrderedJson{{"error", e.what()}}.dump(), false};
+            }
+        });
+}
+
+void DevicePeerRoutes::clone(const httplib::Request& request, httplib::Response& response)
+{
+    signedCall(request, response, PairingPurpose::clone, LibraryClone::kContext,
+               [](const LocalInstallation& installation,
+                  const protocol::CoreLinkedDevice& caller) -> SignedAnswer {
+                   auto [status, sealed] = LibraryClone(installation).serve(caller);
+                   return {status, std::move(sealed), true};
+               });
+    // The device it was paired for took its copy: the listener may be needed no more.
+    PeerListenerDemand::instance().reconcileSoon();
 }
 
 bool DevicePeerRoutes::firstUse(const std::string& signature, std::int64_t now)

@@ -2,7 +2,9 @@
 
 #include "core/base/httplib_config.h"
 #include "core/devices/local_installation.h"
+#include "core/devices/pairing_purpose.h"
 #include "core/devices/pairing_responder.h"
+#include "protocol/records/device_records.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,10 +25,8 @@ namespace vellumora::core::devices {
 //                                  (devices/sync_signature.h); the answer is sealed for it and
 //                                  signed. 403 for a device not confirmed yet, 400 "sealed body
 //                                  required" for a body that does not open.
-//   POST /api/auth/pairing/verify  {"code"}: a live copy code (devices/clone_codes.h) answers
-//                                  {"uuid", "export_token"} and is used up; 403 for any other.
-//   GET  /api/export               the whole catalogue document, for "Authorization: Bearer"
-//                                  and a verification's export token, once; 401 otherwise.
+//   POST /api/devices/clone        the copy of this library for a confirmed device paired for
+//                                  it, signed and sealed the same way (devices/library_clone.h).
 class DevicePeerRoutes
 {
 public:
@@ -37,10 +37,23 @@ public:
     using PairingStep = std::function<PairingResponder::Answer(const PairingResponder&)>;
     void pairingStep(httplib::Response& response, const PairingStep& step) const;
     void sync(const httplib::Request& request, httplib::Response& response);
-    void verifyCloneCode(const httplib::Request& request, httplib::Response& response) const;
-    void exportForClone(const httplib::Request& request, httplib::Response& response) const;
+    void clone(const httplib::Request& request, httplib::Response& response);
 
 private:
+    struct SignedAnswer
+    {
+        int status = 200;
+        std::string body;
+        bool sealed = false;
+    };
+    using SignedHandler = std::function<SignedAnswer(const LocalInstallation& installation,
+                                                     const protocol::CoreLinkedDevice& caller)>;
+    // A request signed by a device of `purpose` under `context`: the checks every such request
+    // passes (signature, time, replay, confirmation) before `handle` answers it; every answer
+    // is signed.
+    void signedCall(const httplib::Request& request, httplib::Response& response,
+                    PairingPurpose purpose, std::string_view context, const SignedHandler& handle);
+
     // False when this signature was already used while its timestamp is still acceptable.
     bool firstUse(const std::string& signature, std::int64_t now);
 

@@ -3,6 +3,7 @@
 #include "core/base/bounded_answer.h"
 #include "core/base/httplib_config.h"
 #include "core/devices/linked_device_repository.h"
+#include "core/devices/pairing_protocol.h"
 #include "core/devices/sync_exchange.h"
 #include "core/devices/sync_queue.h"
 #include "core/devices/sync_signature.h"
@@ -17,14 +18,6 @@ constexpr const char* kSyncPath = "/api/devices/sync";
 constexpr int kBadGateway = 502;
 // As much as a device's sync route takes in a request (device_peer_server.cpp).
 constexpr std::size_t kMaxAnswerBytes = 16u * 1024u * 1024u;
-
-std::string refusalText(const std::string& body)
-{
-    const auto json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_object() && json.contains("error") && json["error"].is_string())
-        return json["error"].get<std::string>();
-    return body.substr(0, 200);
-}
 
 } // namespace
 
@@ -197,7 +190,7 @@ DeviceSyncClient::Json DeviceSyncClient::exchange(const protocol::CoreLinkedDevi
     if (response->status != 200)
         throw DeviceSyncError(kBadGateway, "The device \"" + device.name + "\" refused the sync (" +
                                                std::to_string(response->status) +
-                                               "): " + refusalText(answer.body));
+                                               "): " + refusalReason(answer.body));
     const auto plain = keys.open(device.x25519PublicKey, answer.body);
     if (!plain)
         throw DeviceSyncError(kBadGateway, "The answer of the device \"" + device.name +

@@ -16,7 +16,9 @@ constexpr const char* kColumns = "id, name, ed25519_public, x25519_public, last_
                                  "last_sync_error, last_synced_at, paired_at, confirmed, "
                                  "check_code";
 // The devices still in place at ?1 (Unix seconds).
-constexpr const char* kLive = "(confirmed = 1 OR confirm_by > ?1)";
+constexpr const char* kLive = "((confirmed = 1 AND purpose = 'link') OR confirm_by > ?1)";
+// Those that go by time: unconfirmed, or paired for a copy.
+constexpr const char* kExpiring = "(confirmed = 0 OR purpose = 'clone') AND confirm_by <= ?";
 
 std::int64_t nowOr(std::optional<std::int64_t> now)
 {
@@ -57,12 +59,14 @@ void bindKey(SQLite::Statement& stmt, int index, std::span<const std::uint8_t> k
 } // namespace
 
 std::vector<protocol::CoreLinkedDevice>
-LinkedDeviceRepository::list(std::optional<std::int64_t> now) const
+LinkedDeviceRepository::list(std::optional<std::int64_t> now, PairingPurpose purpose) const
 {
-    return db_.read([at = nowOr(now)](SQLite::Database& db) {
+    return db_.read([at = nowOr(now), purpose](SQLite::Database& db) {
         SQLite::Statement stmt(db, std::string("SELECT ") + kColumns +
-                                       " FROM linked_devices WHERE " + kLive + " ORDER BY id");
+                                       " FROM linked_devices WHERE " + kLive +
+                                       " AND purpose = ?2 ORDER BY id");
         stmt.bind(1, at);
+        stmt.bind(2, purposeText(purpose));
         std::vector<protocol::CoreLinkedDevice> devices;
         while (stmt.executeStep())
             devices.push_back(readDevice(stmt));
@@ -71,28 +75,31 @@ LinkedDeviceRepository::list(std::optional<std::int64_t> now) const
 }
 
 std::optional<protocol::CoreLinkedDevice>
-LinkedDeviceRepository::find(std::int32_t id, std::optional<std::int64_t> now) const
+LinkedDeviceRepository::find(std::int32_t id, std::optional<std::int64_t> now,
+                             PairingPurpose purpose) const
 {
-    return db_.read(
-        [id, at = nowOr(now)](SQLite::Database& db) -> std::optional<protocol::CoreLinkedDevice> {
-            SQLite::Statement stmt(db, std::string("SELECT ") + kColumns +
-                                           " FROM linked_devices WHERE " + kLive + " AND id = ?2");
-            stmt.bind(1, at);
-            stmt.bind(2, id);
-            if (!stmt.executeStep())
-                return std::nullopt;
-            return readDevice(stmt);
-        });
+    return db_.read([id, at = nowOr(now),
+                     purpose](SQLite::Database& db) -> std::optional<protocol::CoreLinkedDevice> {
+        SQLite::Statement stmt(db, std::string("SELECT ") + kColumns +
+                                       " FROM linked_devices WHERE " + kLive +
+                                       " AND id = ?2 AND purpose = ?3");
+        stmt.bind(1, at);
+        stmt.bind(2, id);
+        stmt.bind(3, purposeText(purpose));
+        if (!stmt.executeStep())
+            return std::nullopt;
+        return readDevice(stmt);
+    });
 }
 
 std::optional<protocol::CoreLinkedDevice>
 LinkedDeviceRepository::findByKey(std::span<const std::uint8_t> ed25519,
-                                  std::optional<std::int64_t> now) const
+                                  std::optional<std::int64_t> now, PairingPurpose purpose) const
 {
     // A handful of devices at most: every key is compared, in constant time, rather than letting
     // the database's index tell how much of a key matched.
     std::optional<protocol::CoreLinkedDevice> match;
-    for (auto& device : list(now))
+    for (auto& device : list(now, purpose))
         if (base::sameKey(device.ed25519PublicKey, ed25519) && !match)
             match = std::move(device);
     return match;
@@ -101,38 +108,41 @@ LinkedDeviceRepository::findByKey(std::span<const std::uint8_t> ed25519,
 std::int32_t LinkedDeviceRepository::link(const std::string& name,
                                           std::span<const std::uint8_t> ed25519,
                                           std::span<const std::uint8_t> x25519,
-                                          const std::optional<std::string>& checkCode)
+                                          const std::optional<std::string>& checkCode,
+                                          PairingPurpose purpose)
 {
     return db_.write(
-        [&](SQLite::Database& db) { return link(db, name, ed25519, x25519, checkCode); });
+        [&](SQLite::Database& db) { return link(db, name, ed25519, x25519, checkCode, purpose); });
 }
 
 std::int32_t LinkedDeviceRepository::link(SQLite::Database& db, const std::string& name,
                                           std::span<const std::uint8_t> ed25519,
                                           std::span<const std::uint8_t> x25519,
-                                          const std::optional<std::string>& checkCode)
+                                          const std::optional<std::string>& checkCode,
+                                          PairingPurpose purpose)
 {
     if (ed25519.size() != kKeySize || x25519.size() != kKeySize)
         throw CoreError("A linked device needs 32-byte Ed25519 and X25519 public keys");
     const auto now = nowOr({});
-    SQLite::Statement drop(db, "DELETE FROM linked_devices WHERE confirmed = 0 AND "
-                               "confirm_by <= ?");
+    SQLite::Statement drop(db, std::string("DELETE FROM linked_devices WHERE ") + kExpiring);
     drop.bind(1, now);
     drop.exec();
     // A device paired again goes back to unconfirmed: its new keys are not checked yet.
     SQLite::Statement upsert(
         db, "INSERT INTO linked_devices (name, ed25519_public, x25519_public, paired_at, "
-            "confirmed, confirm_by, check_code) VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6) "
+            "confirmed, confirm_by, check_code, purpose) VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6, ?7) "
             "ON CONFLICT (ed25519_public) DO UPDATE SET name = excluded.name, "
             "x25519_public = excluded.x25519_public, paired_at = excluded.paired_at, "
             "confirmed = 0, confirm_by = excluded.confirm_by, check_code = excluded.check_code, "
-            "pairing_commitment = NULL, pairing_nonce = NULL RETURNING id");
+            "purpose = excluded.purpose, pairing_commitment = NULL, pairing_nonce = NULL "
+            "RETURNING id");
     upsert.bind(1, name);
     bindKey(upsert, 2, ed25519);
     bindKey(upsert, 3, x25519);
     upsert.bind(4, store::utcNowText());
     upsert.bind(5, now + kUnconfirmedSeconds);
     store::bindOptional(upsert, 6, checkCode);
+    upsert.bind(7, purposeText(purpose));
     upsert.executeStep();
     return upsert.getColumn(0).getInt();
 }
@@ -191,8 +201,9 @@ LinkedDeviceRepository::confirm(std::int32_t id, std::optional<std::int64_t> now
             return Confirmation::notFound;
         if (find.getColumn(0).getInt() == 0)
             return Confirmation::noCheckCode;
-        SQLite::Statement stmt(db, "UPDATE linked_devices SET confirmed = 1, confirm_by = NULL "
-                                   "WHERE id = ?");
+        // A device paired for a copy keeps its time: it goes once the copy is served.
+        SQLite::Statement stmt(db, "UPDATE linked_devices SET confirmed = 1, confirm_by = CASE "
+                                   "WHEN purpose = 'clone' THEN confirm_by END WHERE id = ?");
         stmt.bind(1, id);
         stmt.exec();
         return Confirmation::confirmed;
@@ -202,8 +213,7 @@ LinkedDeviceRepository::confirm(std::int32_t id, std::optional<std::int64_t> now
 std::size_t LinkedDeviceRepository::dropExpired(std::optional<std::int64_t> now)
 {
     return db_.write([at = nowOr(now)](SQLite::Database& db) {
-        SQLite::Statement stmt(db, "DELETE FROM linked_devices WHERE confirmed = 0 AND "
-                                   "confirm_by <= ?");
+        SQLite::Statement stmt(db, std::string("DELETE FROM linked_devices WHERE ") + kExpiring);
         stmt.bind(1, at);
         return static_cast<std::size_t>(stmt.exec());
     });
@@ -211,11 +221,14 @@ std::size_t LinkedDeviceRepository::dropExpired(std::optional<std::int64_t> now)
 
 bool LinkedDeviceRepository::remove(std::int32_t id)
 {
-    return db_.write([id](SQLite::Database& db) {
-        SQLite::Statement stmt(db, "DELETE FROM linked_devices WHERE id = ?");
-        stmt.bind(1, id);
-        return stmt.exec() > 0;
-    });
+    return db_.write([id](SQLite::Database& db) { return remove(db, id); });
+}
+
+bool LinkedDeviceRepository::remove(SQLite::Database& db, std::int32_t id)
+{
+    SQLite::Statement stmt(db, "DELETE FROM linked_devices WHERE id = ?");
+    stmt.bind(1, id);
+    return stmt.exec() > 0;
 }
 
 void LinkedDeviceRepository::recordSuccess(std::int32_t id,
@@ -228,6 +241,16 @@ void LinkedDeviceRepository::recordSuccess(std::int32_t id,
         stmt.bind(1, store::utcNowText());
         store::bindOptional(stmt, 2, address);
         stmt.bind(3, id);
+        stmt.exec();
+    });
+}
+
+void LinkedDeviceRepository::setProvenAddress(std::int32_t id, const std::string& address)
+{
+    db_.write([&](SQLite::Database& db) {
+        SQLite::Statement stmt(db, "UPDATE linked_devices SET last_address = ? WHERE id = ?");
+        stmt.bind(1, address);
+        stmt.bind(2, id);
         stmt.exec();
     });
 }

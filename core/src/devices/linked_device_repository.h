@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/devices/pairing_purpose.h"
 #include "core/store/database.h"
 #include "protocol/records/device_records.h"
 
@@ -17,6 +18,10 @@ namespace vellumora::core::devices {
 // confirmed the check code of its pairing, and it is gone (as if never linked) once
 // kUnconfirmedSeconds have passed. A device without a check code (its pairing has not settled
 // one) cannot be confirmed. Reads leave expired devices out; writes drop them.
+//
+// A device paired for a copy of the library (PairingPurpose::clone) is kept apart: reads of
+// linked devices never see it, nothing is queued for it, and it goes away when its time is up,
+// confirmed or not.
 class LinkedDeviceRepository
 {
 public:
@@ -38,12 +43,15 @@ public:
     explicit LinkedDeviceRepository(store::Database& db) : db_(db) {}
 
     // In pairing order. `now` is Unix seconds (the clock by default).
-    std::vector<protocol::CoreLinkedDevice> list(std::optional<std::int64_t> now = {}) const;
-    std::optional<protocol::CoreLinkedDevice> find(std::int32_t id,
-                                                   std::optional<std::int64_t> now = {}) const;
+    std::vector<protocol::CoreLinkedDevice>
+    list(std::optional<std::int64_t> now = {}, PairingPurpose purpose = PairingPurpose::link) const;
+    std::optional<protocol::CoreLinkedDevice>
+    find(std::int32_t id, std::optional<std::int64_t> now = {},
+         PairingPurpose purpose = PairingPurpose::link) const;
     // The keys are compared in constant time.
-    std::optional<protocol::CoreLinkedDevice> findByKey(std::span<const std::uint8_t> ed25519,
-                                                        std::optional<std::int64_t> now = {}) const;
+    std::optional<protocol::CoreLinkedDevice>
+    findByKey(std::span<const std::uint8_t> ed25519, std::optional<std::int64_t> now = {},
+              PairingPurpose purpose = PairingPurpose::link) const;
 
     // Links a device unconfirmed with the check code of its pairing (none: it can never be
     // confirmed), or renames, re-keys (X25519) and puts back unconfirmed the one that already has
@@ -51,12 +59,14 @@ public:
     // each.
     std::int32_t link(const std::string& name, std::span<const std::uint8_t> ed25519,
                       std::span<const std::uint8_t> x25519,
-                      const std::optional<std::string>& checkCode = {});
+                      const std::optional<std::string>& checkCode = {},
+                      PairingPurpose purpose = PairingPurpose::link);
     // The same inside a caller's write transaction.
     static std::int32_t link(SQLite::Database& connection, const std::string& name,
                              std::span<const std::uint8_t> ed25519,
                              std::span<const std::uint8_t> x25519,
-                             const std::optional<std::string>& checkCode = {});
+                             const std::optional<std::string>& checkCode = {},
+                             PairingPurpose purpose = PairingPurpose::link);
 
     // The offering side of a pairing: the device waits for its nonce, of which it sent
     // `commitment`; `nonce` is the one we answered.
@@ -69,16 +79,19 @@ public:
     // The pairing settled `checkCode`: the nonces are dropped.
     static void settle(SQLite::Database& connection, std::int32_t id, const std::string& checkCode);
 
-    // The user confirmed the device's check code. notFound when there is no such device (or it
-    // expired); confirmed also for one confirmed already.
+    // The user confirmed the device's check code (a device of either purpose). notFound when
+    // there is no such device (or it expired); confirmed also for one confirmed already.
     Confirmation confirm(std::int32_t id, std::optional<std::int64_t> now = {});
     // Drops the unconfirmed devices whose time is up; answers how many.
     std::size_t dropExpired(std::optional<std::int64_t> now = {});
 
-    // False when there was no such device. Its queued operations go with it; operations already
-    // received from it stay for review.
+    // False when there was no such device (of either purpose). Its queued operations go with it;
+    // operations already received from it stay for review.
     bool remove(std::int32_t id);
+    static bool remove(SQLite::Database& connection, std::int32_t id);
 
+    // The device proved its key at `address` (its pairing answered there).
+    void setProvenAddress(std::int32_t id, const std::string& address);
     // A sync with the device succeeded through `address` (when one is known) or failed.
     void recordSuccess(std::int32_t id, const std::optional<std::string>& address);
     void recordFailure(std::int32_t id, const std::string& error);

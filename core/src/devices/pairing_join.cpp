@@ -20,19 +20,11 @@ namespace {
 using OrderedJson = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxPairingAnswerBytes = 64 * 1024;
-constexpr int kBadGateway = 502;
+constexpr int kJoinBadGateway = 502;
 
 [[noreturn]] void notTheProtocol(const std::string& base, const std::string& what)
 {
-    throw PairingError(kBadGateway, "The installation at " + base + " " + what);
-}
-
-std::string joinRefusalText(const std::string& body)
-{
-    const auto json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_object() && json.contains("error") && json["error"].is_string())
-        return json["error"].get<std::string>();
-    return body.substr(0, 200);
+    throw PairingError(kJoinBadGateway, "The installation at " + base + " " + what);
 }
 
 class PairingCalls
@@ -65,15 +57,15 @@ public:
             notTheProtocol(base_, "did not answer within " +
                                       std::to_string(timeout_.count() / 1000) + " s");
         if (!answer.result)
-            throw PairingError(kBadGateway, "The installation at " + base_ +
-                                                " cannot be reached: " +
-                                                httplib::to_string(answer.result.error()));
+            throw PairingError(kJoinBadGateway, "The installation at " + base_ +
+                                                    " cannot be reached: " +
+                                                    httplib::to_string(answer.result.error()));
         const int status = answer.result->status;
         if (status == 403)
-            throw PairingError(403, joinRefusalText(answer.body));
+            throw PairingError(403, refusalReason(answer.body));
         if (status != 200)
             notTheProtocol(base_, "refused the pairing (" + std::to_string(status) +
-                                      "): " + joinRefusalText(answer.body));
+                                      "): " + refusalReason(answer.body));
         auto json = OrderedJson::parse(answer.body, nullptr, false);
         if (!json.is_object())
             notTheProtocol(base_, "answered something that is not a JSON object");
@@ -188,9 +180,13 @@ JoinedDevice PairingJoin::join(const std::string& peerUrl, const std::string& co
         linkedName = textMember(answer->payload, "device_name");
     if (linkedName.empty() || linkedName.size() > store::TextLimits::kMaxTextBytes)
         linkedName = "Unknown Device";
-    const auto id = LinkedDeviceRepository(*installation_.database)
-                        .link(linkedName, *offererEd, *offererX, checkCode);
-    return {id, linkedName, checkCode, *offererEd, *offererX};
+    const auto purpose =
+        purposeFromText(textMember(answer->payload, "purpose")).value_or(PairingPurpose::link);
+    LinkedDeviceRepository devices(*installation_.database);
+    const auto id = devices.link(linkedName, *offererEd, *offererX, checkCode, purpose);
+    // Its signed answers came from there.
+    devices.setProvenAddress(id, *base);
+    return {id, linkedName, checkCode, *offererEd, *offererX, purpose};
 }
 
 } // namespace vellumora::core::devices

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/devices/local_installation.h"
+#include "core/devices/pairing_purpose.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,8 @@ struct JoinedDevice
     std::string checkCode;
     std::vector<std::uint8_t> ed25519;
     std::vector<std::uint8_t> x25519;
+    // What the offer was made for: a linked device, or a copy of the offering library.
+    PairingPurpose purpose = PairingPurpose::link;
 };
 
 // The joining side of a pairing (devices/pairing_protocol.h): the typed code sent to the offering

@@ -46,13 +46,14 @@ struct LiveOffer
     std::vector<std::uint8_t> hash;
     std::string deviceName;
     std::string libraryUuid;
+    PairingPurpose purpose = PairingPurpose::link;
 };
 
 std::vector<LiveOffer> liveOffers(SQLite::Database& db, std::int64_t now)
 {
-    SQLite::Statement stmt(db, "SELECT id, code_salt, code_hash, device_name, library_uuid "
-                               "FROM pairing_offers WHERE used_at IS NULL AND expires_at > ?1 "
-                               "AND failed_attempts < ?2 ORDER BY id");
+    SQLite::Statement stmt(db, "SELECT id, code_salt, code_hash, device_name, library_uuid, "
+                               "purpose FROM pairing_offers WHERE used_at IS NULL AND "
+                               "expires_at > ?1 AND failed_attempts < ?2 ORDER BY id");
     stmt.bind(1, now);
     stmt.bind(2, PairingOffers::kMaxFailedAttempts);
     std::vector<LiveOffer> offers;
@@ -62,8 +63,10 @@ std::vector<LiveOffer> liveOffers(SQLite::Database& db, std::int64_t now)
             const auto* data = static_cast<const std::uint8_t*>(column.getBlob());
             return std::vector<std::uint8_t>(data, data + column.getBytes());
         };
-        offers.push_back({stmt.getColumn(0).getInt64(), bytes(1), bytes(2),
-                          stmt.getColumn(3).getString(), stmt.getColumn(4).getString()});
+        offers.push_back(
+            {stmt.getColumn(0).getInt64(), bytes(1), bytes(2), stmt.getColumn(3).getString(),
+             stmt.getColumn(4).getString(),
+             purposeFromText(stmt.getColumn(5).getString()).value_or(PairingPurpose::link)});
     }
     return offers;
 }
@@ -71,7 +74,8 @@ std::vector<LiveOffer> liveOffers(SQLite::Database& db, std::int64_t now)
 } // namespace
 
 PairingOfferMade PairingOffers::create(const std::string& deviceName,
-                                       const std::string& libraryUuid, std::int64_t now)
+                                       const std::string& libraryUuid, std::int64_t now,
+                                       PairingPurpose purpose)
 {
     crypto::ensureSodium();
     PairingOfferMade offer{newCode(), now + kLifetimeSeconds};
@@ -83,14 +87,15 @@ PairingOfferMade PairingOffers::create(const std::string& deviceName,
         prune.bind(1, now - kKeepSeconds);
         prune.exec();
         SQLite::Statement insert(db, "INSERT INTO pairing_offers (code_salt, code_hash, "
-                                     "device_name, library_uuid, created_at, expires_at) "
-                                     "VALUES (?, ?, ?, ?, ?, ?)");
+                                     "device_name, library_uuid, created_at, expires_at, "
+                                     "purpose) VALUES (?, ?, ?, ?, ?, ?, ?)");
         insert.bind(1, salt.data(), static_cast<int>(salt.size()));
         insert.bind(2, hash.data(), static_cast<int>(hash.size()));
         insert.bind(3, deviceName);
         insert.bind(4, libraryUuid);
         insert.bind(5, store::utcNowText());
         insert.bind(6, offer.expiresAt);
+        insert.bind(7, purposeText(purpose));
         insert.exec();
     });
     return offer;
@@ -124,7 +129,8 @@ PairingOffers::redeem(std::string_view code, const std::string& deviceName,
         }
         // The joining device stays unconfirmed until it revealed its nonce and the user compared
         // the check code here.
-        const auto deviceId = LinkedDeviceRepository::link(db, deviceName, ed25519, x25519);
+        const auto deviceId =
+            LinkedDeviceRepository::link(db, deviceName, ed25519, x25519, {}, match->purpose);
         std::vector<std::uint8_t> nonce(base::kPairingNonceSize);
         randombytes_buf(nonce.data(), nonce.size());
         LinkedDeviceRepository::awaitReveal(db, deviceId, commitment, nonce);
@@ -134,13 +140,9 @@ PairingOffers::redeem(std::string_view code, const std::string& deviceName,
         use.bind(2, deviceId);
         use.bind(3, match->id);
         use.exec();
-        return PairingRedeemed{deviceId, match->deviceName, match->libraryUuid, std::move(nonce)};
+        return PairingRedeemed{deviceId, match->deviceName, match->libraryUuid, match->purpose,
+                               std::move(nonce)};
     });
-}
-
-bool PairingOffers::anyLive(std::int64_t now) const
-{
-    return db_.read([now](SQLite::Database& db) { return !liveOffers(db, now).empty(); });
 }
 
 } // namespace vellumora::core::devices

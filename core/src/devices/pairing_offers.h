@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/devices/pairing_purpose.h"
 #include "core/store/database.h"
 
 #include <cstdint>
@@ -23,6 +24,7 @@ struct PairingRedeemed
     std::int32_t deviceId = 0;
     std::string offerDeviceName;
     std::string libraryUuid;
+    PairingPurpose purpose = PairingPurpose::link;
     // The nonce this side answers, fresh for this pairing.
     std::vector<std::uint8_t> nonce;
 };
@@ -43,7 +45,7 @@ public:
     explicit PairingOffers(store::Database& db) : db_(db) {}
 
     PairingOfferMade create(const std::string& deviceName, const std::string& libraryUuid,
-                            std::int64_t now);
+                            std::int64_t now, PairingPurpose purpose = PairingPurpose::link);
 
     // Links the device that sent `code`, unconfirmed and waiting for the nonce of which it sent
     // `commitment`, when the code is that of a live offer, and uses the offer up, in one
@@ -54,8 +56,6 @@ public:
                                           std::span<const std::uint8_t> x25519,
                                           std::span<const std::uint8_t> commitment,
                                           std::int64_t now);
-    // Whether an offer still waits for its code.
-    bool anyLive(std::int64_t now) const;
 
 private:
     store::Database& db_;

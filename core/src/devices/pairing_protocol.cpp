@@ -18,4 +18,12 @@ PairingProtocol::hexMember(const nlohmann::ordered_json& payload, const char* na
     return crypto::fromHex(payload[name].get_ref<const std::string&>(), size);
 }
 
+std::string refusalReason(const std::string& body)
+{
+    const auto json = nlohmann::json::parse(body, nullptr, false);
+    if (json.is_object() && json.contains("error") && json["error"].is_string())
+        return json["error"].get<std::string>();
+    return body.substr(0, 200);
+}
+
 } // namespace vellumora::core::devices

@@ -27,7 +27,8 @@ namespace vellumora::core::devices {
 //                     with the commitment to a fresh nonce (base/pairing_check_code.h).
 //                     → {"offerer_ed25519", "offerer_x25519", "answer": "pair_nonce"} with the
 //                       payload {"joiner_ed25519_public_key", "nonce_commitment", "nonce",
-//                       "device_name"}: the offering side's fresh nonce and the name of its offer.
+//                       "device_name", "purpose"}: the offering side's fresh nonce, the name of
+//                       its offer and what the offer is for ("link" or "clone").
 //                     403 for any code that is not that of a live offer (wrong, expired, used or
 //                     void: one answer for all), 400 for a request that is not sealed for us or
 //                     not signed by the key it carries.
@@ -60,6 +61,10 @@ struct PairingProtocol
     static std::optional<std::vector<std::uint8_t>> hexMember(const nlohmann::ordered_json& payload,
                                                               const char* name, std::size_t size);
 };
+
+// The reason another installation gave when it refused a request: its "error" when the answer is
+// {"error": text}, else the start of what it answered.
+std::string refusalReason(const std::string& body);
 
 // A pairing that could not be made, with the HTTP status the local API answers for it.
 class PairingError : public CoreError

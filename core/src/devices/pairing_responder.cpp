@@ -95,7 +95,8 @@ PairingResponder::Answer PairingResponder::accept(std::string_view sealed, std::
     const OrderedJson answer{{"joiner_ed25519_public_key", PairingProtocol::hex(*ed25519)},
                              {"nonce_commitment", PairingProtocol::hex(*commitment)},
                              {"nonce", PairingProtocol::hex(redeemed->nonce)},
-                             {"device_name", redeemed->offerDeviceName}};
+                             {"device_name", redeemed->offerDeviceName},
+                             {"purpose", purposeText(redeemed->purpose)}};
     return {200, OrderedJson{
                      {"offerer_ed25519", keyToJson(keys_.ed25519())},
                      {"offerer_x25519", keyToJson(keys_.x25519())},

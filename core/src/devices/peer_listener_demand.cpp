@@ -25,16 +25,21 @@ StoredNeeds storedNeeds(store::Database& db, std::int64_t now)
 {
     return db.read([now](SQLite::Database& connection) {
         StoredNeeds needs;
-        needs.linkedDevices =
-            connection.execAndGet("SELECT count(*) FROM linked_devices WHERE confirmed = 1")
-                .getInt() > 0;
+        needs.linkedDevices = connection
+                                  .execAndGet("SELECT count(*) FROM linked_devices WHERE "
+                                              "confirmed = 1 AND purpose = 'link'")
+                                  .getInt() > 0;
+        // An offer waiting for its code, a device that used one waiting to reveal its nonce, and
+        // a device that used a copy offer until it took the copy.
         SQLite::Statement pairing(
             connection,
             "SELECT min(ends_at) FROM ("
             "SELECT expires_at AS ends_at FROM pairing_offers WHERE used_at IS NULL AND "
             "expires_at > ?1 AND failed_attempts < ?2 "
             "UNION ALL SELECT confirm_by FROM linked_devices WHERE confirmed = 0 AND "
-            "confirm_by > ?1 AND pairing_commitment IS NOT NULL)");
+            "confirm_by > ?1 AND pairing_commitment IS NOT NULL "
+            "UNION ALL SELECT confirm_by FROM linked_devices WHERE purpose = 'clone' AND "
+            "confirm_by > ?1 AND id IN (SELECT used_by_device FROM pairing_offers))");
         pairing.bind(1, now);
         pairing.bind(2, PairingOffers::kMaxFailedAttempts);
         if (pairing.executeStep() && !pairing.getColumn(0).isNull()) {

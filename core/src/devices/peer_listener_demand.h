@@ -20,7 +20,8 @@ namespace vellumora::core::devices {
 //  - "discovery": the library is announced on the local network (the application holds it while
 //    its discovery setting is on);
 //  - "linked_devices": a confirmed linked device syncs with us;
-//  - "pairing": an offer waits for its code, or a device that used one waits to reveal its nonce.
+//  - "pairing": an offer waits for its code, a device that used one waits to reveal its nonce, or
+//    takes the copy it was paired for.
 //
 // Each change that may end or start a need reconciles: the discovery switch, an offer made, a
 // device linked, confirmed or removed. What ends by time (an offer, a pairing nobody finished) is

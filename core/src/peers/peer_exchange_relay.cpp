@@ -12,6 +12,7 @@
 #include "core/http/request_body.h"
 #include "core/hub/hub_address.h"
 #include "core/peers/connection_proof.h"
+#include "core/peers/outbox_try.h"
 #include "core/peers/peer_address.h"
 #include "core/peers/peer_catalog_store.h"
 #include "core/peers/peer_client.h"
@@ -149,20 +150,10 @@ int PeerExchange::retryOutbox()
         const bool done = outcome.empty() || outcome == "404" || outcome == "401" ||
                           entry.attempts >= static_cast<int>(kOutboxRetrySeconds.size());
         db().write([&](SQLite::Database& c) {
-            if (done) {
-                SQLite::Statement s(c, "DELETE FROM peer_relay_outbox WHERE id = ?");
-                s.bind(1, entry.id);
-                s.exec();
-                return;
-            }
-            const auto wait = kOutboxRetrySeconds[static_cast<std::size_t>(entry.attempts)];
-            SQLite::Statement s(c, "UPDATE peer_relay_outbox SET attempts = attempts + 1, "
-                                   "last_error = ?, next_attempt_at = ? WHERE id = ?");
-            s.bind(1, outcome);
-            s.bind(2,
-                   store::utcText(std::chrono::system_clock::now() + std::chrono::seconds(wait)));
-            s.bind(3, entry.id);
-            s.exec();
+            settleOutboxTry(
+                c, "peer_relay_outbox", entry.id, done, outcome,
+                std::chrono::seconds(
+                    done ? 0 : kOutboxRetrySeconds[static_cast<std::size_t>(entry.attempts)]));
         });
         if (outcome.empty())
             ++delivered;

@@ -7,6 +7,7 @@
 #include "core/devices/sync_signature.h"
 #include "core/http/request_body.h"
 #include "core/hub/hub_loans.h"
+#include "core/peers/outbox_try.h"
 #include "core/peers/peer_client.h"
 #include "core/peers/peer_exchange.h"
 #include "core/relay/relay_inbox.h"
@@ -407,19 +408,8 @@ bool PeerLoans::send(const PeerRow& peer, Json message)
         outcome = e.what();
     }
     db().write([&](SQLite::Database& c) {
-        if (outcome.empty()) {
-            SQLite::Statement s(c, "DELETE FROM peer_loan_outbox WHERE id = ?");
-            s.bind(1, id);
-            s.exec();
-            return;
-        }
-        SQLite::Statement s(c, "UPDATE peer_loan_outbox SET attempts = 1, last_error = ?, "
-                               "next_attempt_at = ? WHERE id = ?");
-        s.bind(1, outcome);
-        s.bind(2, store::utcText(std::chrono::system_clock::now() +
-                                 std::chrono::seconds(kLoanRetrySeconds[0])));
-        s.bind(3, id);
-        s.exec();
+        settleOutboxTry(c, "peer_loan_outbox", id, outcome.empty(), outcome,
+                        std::chrono::seconds(kLoanRetrySeconds[0]));
     });
     if (!outcome.empty())
         std::clog << "Loan message for peer " << peer.id << " waits: " << outcome << std::endl;
@@ -460,22 +450,11 @@ int PeerLoans::deliverWaiting(std::optional<std::int64_t> peerId)
             }
         }
         const bool done = outcome.empty() || entry.attempts + 1 >= kMaxLoanAttempts;
+        const auto wait = kLoanRetrySeconds[std::min<std::size_t>(
+            static_cast<std::size_t>(entry.attempts), kLoanRetrySeconds.size() - 1)];
         db().write([&](SQLite::Database& c) {
-            if (done) {
-                SQLite::Statement s(c, "DELETE FROM peer_loan_outbox WHERE id = ?");
-                s.bind(1, entry.id);
-                s.exec();
-                return;
-            }
-            const auto wait = kLoanRetrySeconds[std::min<std::size_t>(
-                static_cast<std::size_t>(entry.attempts), kLoanRetrySeconds.size() - 1)];
-            SQLite::Statement s(c, "UPDATE peer_loan_outbox SET attempts = attempts + 1, "
-                                   "last_error = ?, next_attempt_at = ? WHERE id = ?");
-            s.bind(1, outcome);
-            s.bind(2,
-                   store::utcText(std::chrono::system_clock::now() + std::chrono::seconds(wait)));
-            s.bind(3, entry.id);
-            s.exec();
+            settleOutboxTry(c, "peer_loan_outbox", entry.id, done, outcome,
+                            std::chrono::seconds(wait));
         });
         if (outcome.empty())
             ++delivered;

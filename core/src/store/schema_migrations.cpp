@@ -195,6 +195,7 @@ CREATE TABLE game_leaderboard_rows (
         schema::peerLoansStep(),
         schema::devicePairingCheckStep(),
         schema::hubLoansStep(),
+        schema::deviceClonePairingStep(),
     };
     return list;
 }

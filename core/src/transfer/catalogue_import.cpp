@@ -276,6 +276,37 @@ element parsedDocument(simdjson::dom::parser& parser, const std::string& documen
     return root;
 }
 
+// The rows of `tableNames` of the document added beside the database's own, in the caller's
+// transaction.
+std::map<std::string, std::int64_t> appendRows(SQLite::Database& connection, const element& root,
+                                               const std::vector<std::string>& tableNames)
+{
+    const LargePageCache cache(connection);
+    const auto tables = CatalogueTables::present(connection);
+    const auto found = checkedTables(root, tables);
+    std::map<std::string, std::int64_t> counts;
+    for (const auto& name : tableNames) {
+        counts[name] = 0;
+        for (const auto& rows : found) {
+            if (rows.table->name != name)
+                continue;
+            AppendedRows appended;
+            bool positioned = false;
+            for (const auto& column : rows.table->columns)
+                positioned = positioned || column.name == "shelf_position";
+            if (positioned)
+                appended.positionOffset =
+                    connection
+                        .execAndGet("SELECT COALESCE(MAX(shelf_position) + 1, 0) FROM \"" + name +
+                                    "\"")
+                        .getInt64();
+            counts[name] = insertRows(connection, rows, &appended);
+        }
+    }
+    CatalogueTables::rebuildDerived(connection);
+    return counts;
+}
+
 } // namespace
 
 std::map<std::string, std::int64_t> CatalogueImport::replace(store::Database& db,
@@ -318,32 +349,16 @@ CatalogueImport::append(store::Database& db, const std::string& document,
 {
     simdjson::dom::parser parser;
     const element root = parsedDocument(parser, document);
-    return db.write([&](SQLite::Database& connection) {
-        const LargePageCache cache(connection);
-        const auto tables = CatalogueTables::present(connection);
-        const auto found = checkedTables(root, tables);
-        std::map<std::string, std::int64_t> counts;
-        for (const auto& name : tableNames) {
-            counts[name] = 0;
-            for (const auto& rows : found) {
-                if (rows.table->name != name)
-                    continue;
-                AppendedRows appended;
-                bool positioned = false;
-                for (const auto& column : rows.table->columns)
-                    positioned = positioned || column.name == "shelf_position";
-                if (positioned)
-                    appended.positionOffset =
-                        connection
-                            .execAndGet("SELECT COALESCE(MAX(shelf_position) + 1, 0) FROM \"" +
-                                        name + "\"")
-                            .getInt64();
-                counts[name] = insertRows(connection, rows, &appended);
-            }
-        }
-        CatalogueTables::rebuildDerived(connection);
-        return counts;
-    });
+    return db.write(
+        [&](SQLite::Database& connection) { return appendRows(connection, root, tableNames); });
+}
+
+std::map<std::string, std::int64_t>
+CatalogueImport::appendIn(SQLite::Database& connection, const std::string& document,
+                          const std::vector<std::string>& tableNames)
+{
+    simdjson::dom::parser parser;
+    return appendRows(connection, parsedDocument(parser, document), tableNames);
 }
 
 } // namespace vellumora::core::transfer

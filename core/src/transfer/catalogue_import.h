@@ -34,6 +34,10 @@ public:
     static std::map<std::string, std::int64_t> append(store::Database& db,
                                                       const std::string& document,
                                                       const std::vector<std::string>& tableNames);
+    // The same inside a caller's write transaction, which the caller rolls back on a throw.
+    static std::map<std::string, std::int64_t> appendIn(SQLite::Database& connection,
+                                                        const std::string& document,
+                                                        const std::vector<std::string>& tableNames);
 };
 
 } // namespace vellumora::core::transfer

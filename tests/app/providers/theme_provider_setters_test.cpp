@@ -28,6 +28,7 @@ struct RecordingLink : SettingsLink
         std::vector<int> coverCaps;
         std::vector<QString> discoveryStarts; // "name|port|id"
         int discoveryStops = 0;
+        int listenerReleases = 0;
         bool failModules = false;
         bool failApproval = false;
         bool failUuid = false;
@@ -73,6 +74,11 @@ struct RecordingLink : SettingsLink
     QCoro::Task<void> stopDiscovery() override
     {
         ++log.discoveryStops;
+        co_return;
+    }
+    QCoro::Task<void> releasePeerListener() override
+    {
+        ++log.listenerReleases;
         co_return;
     }
 
@@ -161,9 +167,12 @@ TEST_F(ThemeProviderSettersTest, EachSetterWritesItsKeysAndSendsTheModuleListOnl
          [](auto& p) { return p.setPeerOfflineCachingEnabled(false); },
          {{"peerOfflineCachingEnabled", false}},
          false},
-        {"commerce leaves its companions",
+        {"commerce keeps its companions as they are",
          [](auto& p) { return p.setCommerceEnabled(true); },
-         {{"commerceEnabled", true}},
+         {{"commerceEnabled", true},
+          {"canLendBooks", true},
+          {"allowPrivateBooks", true},
+          {"speechToTextEnabled", true}},
          true},
         {"collections",
          [](auto& p) { return p.setCollectionsEnabled(true); },
@@ -326,6 +335,7 @@ TEST_F(ThemeProviderSettersTest, NetworkModuleUsesTheLibraryUuidAndPortOrStillTu
 
     awaitTask(p->setNetworkEnabled(false));
     EXPECT_EQ(link.discoveryStops, 1);
+    EXPECT_EQ(link.listenerReleases, 1) << "discovery off no longer holds the listener";
     EXPECT_FALSE(link.moduleLists.back().contains("network"));
 
     link.failUuid = true;
@@ -472,6 +482,33 @@ TEST_F(ThemeProviderSettersTest, ResetClearsTheStoreAndTheNextStartGetsTheDefaul
     EXPECT_EQ(next->themeStyle(), "default");
     EXPECT_EQ(next->libraryTag(), p->libraryTag());
     EXPECT_TRUE(next->canLendBooks());
+}
+
+// Lending and private books follow the commerce switch only in a store that never held them: the
+// start after a restore (or any restart) once switched them off under a user who had turned
+// commerce on, and dropped "allow_private_books" from the core's list.
+TEST_F(ThemeProviderSettersTest, TheNextStartShowsTheModulesOfThisSessionAfterCommerceWentOn)
+{
+    auto p = load();
+    awaitTask(p->setCommerceEnabled(true));
+    ASSERT_TRUE(p->canLendBooks());
+    const QStringList modules = p->enabledModules();
+    ASSERT_TRUE(modules.contains("allow_private_books"));
+
+    auto next = load();
+    EXPECT_TRUE(next->commerceEnabled());
+    EXPECT_TRUE(next->canLendBooks());
+    EXPECT_TRUE(next->allowPrivateBooks());
+    EXPECT_EQ(next->enabledModules(), modules);
+
+    // A choice the user made stays too; the bookseller's defaults still apply to a store that
+    // only says commerce.
+    awaitTask(next->setCanLendBooks(false));
+    awaitTask(next->setCommerceEnabled(false));
+    EXPECT_FALSE(load()->canLendBooks());
+    prefs().clear();
+    prefs().setBool("commerceEnabled", true);
+    EXPECT_FALSE(load()->canLendBooks());
 }
 
 TEST_F(ThemeProviderSettersTest, AvatarIsStoredThenHandedToTheProfileAndAFailureOnlyLogged)

@@ -172,4 +172,22 @@ TEST(DialogSupport, TypedPathsBecomeFileAddresses)
         EXPECT_EQ(DialogSupport::fileUrl(typed), expected) << typed.toStdString();
 }
 
+TEST(DialogSupport, ASaveDialogNeverStartsInAFolderThatIsNotThere)
+{
+    QTemporaryDir dir;
+    const QUrl kept = QUrl::fromLocalFile(dir.filePath(QStringLiteral("export.json")));
+    EXPECT_EQ(DialogSupport::offeredFile(kept), kept);
+    EXPECT_EQ(DialogSupport::startFolder({}, kept), QUrl::fromLocalFile(dir.path()));
+
+    // The offered folder does not exist (a fresh home has no documents folder): the same name
+    // in a folder that does, and that folder to start in.
+    const QUrl moved = DialogSupport::offeredFile(
+        QUrl::fromLocalFile(dir.filePath(QStringLiteral("Documents/export.json"))));
+    const QFileInfo file(moved.toLocalFile());
+    EXPECT_EQ(file.fileName(), QStringLiteral("export.json"));
+    EXPECT_TRUE(file.absoluteDir().exists()) << file.absolutePath().toStdString();
+    EXPECT_EQ(DialogSupport::startFolder({}, moved), QUrl::fromLocalFile(file.absolutePath()));
+    EXPECT_TRUE(QDir(DialogSupport::startFolder({}, {}).toLocalFile()).exists());
+}
+
 } // namespace

@@ -197,8 +197,9 @@ TEST_F(PeerNetwork, ListenerAnswersOnlyThePeerRoutes)
         int status;
     };
     for (const auto& c : std::vector<Case>{{"POST", "/api/reset", 404},
-                                           // Served only for a copy code's one-time token.
-                                           {"GET", "/api/export", 401},
+                                           // A copy travels sealed over a pairing only.
+                                           {"GET", "/api/export", 404},
+                                           {"POST", "/api/auth/pairing/verify", 404},
                                            {"POST", "/api/import", 404},
                                            {"POST", "/api/devices/register", 404},
                                            {"GET", "/api/peers", 404},

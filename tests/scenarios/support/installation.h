@@ -77,6 +77,8 @@ public:
     std::filesystem::path databaseFile() const { return folder_.path() / "vellumora.db"; }
     // The port of its peer listener (0 without one).
     std::uint16_t listenerPort() const { return listenerPort_; }
+    // The port of its local API (on 127.0.0.1), where its application talks to it.
+    std::uint16_t localPort() const { return port_; }
 
 private:
     void start();

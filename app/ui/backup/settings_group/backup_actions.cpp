@@ -94,9 +94,9 @@ QString chosenFilePath(const QVariant& answer)
     return answer.toString();
 }
 
-QVariantMap openFileArgs(const QString& filter)
+QVariantMap openFileArgs(const QString& filter, const QString& title)
 {
-    return {{QStringLiteral("nameFilters"), QStringList{filter}}};
+    return {{QStringLiteral("nameFilters"), QStringList{filter}}, {QStringLiteral("title"), title}};
 }
 
 std::optional<QString> errorField(const ApiResponse& reply)
@@ -306,8 +306,9 @@ QCoro::Task<void> BackupActions::restoreCatalogJson()
                     QStringLiteral("Confirmer l'écrasement"), true));
     if (!self || !confirmed || !confirmed->toBool())
         co_return;
-    const auto chosen = co_await d_.prompts.ask(QStringLiteral("openFile"),
-                                                openFileArgs(QStringLiteral("JSON (*.json)")));
+    const auto chosen = co_await d_.prompts.ask(
+        QStringLiteral("openFile"),
+        openFileArgs(QStringLiteral("JSON (*.json)"), text("backup_restore_title")));
     if (!self || !chosen || chosenFilePath(*chosen).isEmpty())
         co_return;
 

@@ -42,7 +42,7 @@ struct FullBackupWrite
 // The arguments of the window's "confirm" and "openFile" prompts.
 QVariantMap confirmArgs(const QString& title, const QString& message, const QString& confirmText,
                         bool destructive);
-QVariantMap openFileArgs(const QString& filter);
+QVariantMap openFileArgs(const QString& filter, const QString& title = {});
 // The file a picker answered: a dialog answers a URL, a test may answer a plain path.
 QString chosenFilePath(const QVariant& answer);
 // The "error" text of a refused reply, if it has one.

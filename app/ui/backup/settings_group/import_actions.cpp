@@ -47,7 +47,8 @@ QCoro::Task<void> ImportActions::importCsv()
     const QString prefix = text("migration_error_prefix");
     const auto chosen =
         co_await prompts_.ask(QStringLiteral("openFile"),
-                              openFileArgs(QStringLiteral("CSV, TXT, XLSX (*.csv *.txt *.xlsx)")));
+                              openFileArgs(QStringLiteral("CSV, TXT, XLSX (*.csv *.txt *.xlsx)"),
+                                           text("migration_card_csv_title")));
     if (!self || !chosen)
         co_return;
     const QString path = chosenFilePath(*chosen);

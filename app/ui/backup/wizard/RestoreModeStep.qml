@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vellumora.Ui
 
-// Replace the library or merge the archive into it, and (replacing an archive that holds it)
-// whether the library's identity comes back too.
+// Replace the library or merge the archive into it, (replacing an archive that holds it)
+// whether the library's identity comes back too, and whether the archive's settings replace
+// this installation's.
 ColumnLayout {
     id: step
 
@@ -67,50 +68,40 @@ ColumnLayout {
             implicitHeight: 1
             color: Theme.fade(Theme.onSurface, 0.12)
         }
-        AbstractButton {
-            id: identityTile
+        RestoreTickTile {
             objectName: "restoreIdentity"
-            readonly property bool ticked: step.controller !== null && step.controller.restoreIdentity
+            boxName: "restoreIdentityBox"
             Layout.fillWidth: true
-            implicitHeight: identityRow.implicitHeight + 12
-            Accessible.role: Accessible.CheckBox
-            Accessible.checked: ticked
-            Accessible.name: Texts.tr("wizard_restore_identity_checkbox_title", Texts.language)
+            ticked: step.controller !== null && step.controller.restoreIdentity
+            title: Texts.tr("wizard_restore_identity_checkbox_title", Texts.language)
+            subtitle: Texts.tr("wizard_restore_identity_checkbox_subtitle", Texts.language)
             onClicked: step.controller.chooseRestoreIdentity(!ticked)
-            contentItem: RowLayout {
-                id: identityRow
-                spacing: 4
-                CheckBox {
-                    objectName: "restoreIdentityBox"
-                    Layout.alignment: Qt.AlignTop
-                    checkable: false
-                    checked: identityTile.ticked
-                    onClicked: identityTile.clicked()
-                    Accessible.ignored: true
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    Layout.alignment: Qt.AlignVCenter
-                    spacing: 2
-                    Label {
-                        Layout.fillWidth: true
-                        text: Texts.tr("wizard_restore_identity_checkbox_title", Texts.language)
-                        textFormat: Text.PlainText
-                        font: Theme.text.titleSmall.font
-                        color: Theme.onSurface
-                        wrapMode: Text.Wrap
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        text: Texts.tr("wizard_restore_identity_checkbox_subtitle", Texts.language)
-                        textFormat: Text.PlainText
-                        font: Theme.text.bodySmall.font
-                        color: Theme.onSurfaceVariant
-                        wrapMode: Text.Wrap
-                    }
-                }
-            }
         }
+    }
+    Rectangle {
+        Layout.fillWidth: true
+        Layout.topMargin: 6
+        implicitHeight: 1
+        color: Theme.fade(Theme.onSurface, 0.12)
+    }
+    // Whose settings the library keeps: this installation's unless the archive's are chosen.
+    RestoreTickTile {
+        objectName: "restoreSettings"
+        boxName: "restoreSettingsBox"
+        Layout.fillWidth: true
+        ticked: step.controller !== null && step.controller.restoreSettings
+        title: Texts.tr("wizard_restore_settings_checkbox_title", Texts.language)
+        subtitle: Texts.tr("wizard_restore_settings_checkbox_subtitle", Texts.language)
+        onClicked: step.controller.chooseRestoreSettings(!ticked)
+    }
+    Label {
+        objectName: "restoreSettingsNote"
+        Layout.fillWidth: true
+        text: step.controller ? step.controller.settingsNote : ""
+        textFormat: Text.PlainText
+        font: Theme.text.bodySmall.font
+        color: Theme.primary
+        wrapMode: Text.Wrap
     }
     Item { Layout.preferredHeight: 14 }
     WizardFoot {

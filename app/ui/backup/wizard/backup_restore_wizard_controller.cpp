@@ -139,6 +139,12 @@ QString BackupRestoreWizardController::confirmSummary() const
                     : QStringLiteral("wizard_restore_confirm_summary_merge"));
 }
 
+QString BackupRestoreWizardController::settingsNote() const
+{
+    return text(flow_.restoreSettings() ? QStringLiteral("wizard_restore_settings_from_archive")
+                                        : QStringLiteral("wizard_restore_settings_kept"));
+}
+
 QString BackupRestoreWizardController::progressText() const
 {
     return text(flow_.progressKey().isEmpty() ? QStringLiteral("wizard_restore_progress_default")
@@ -319,6 +325,12 @@ void BackupRestoreWizardController::chooseRestoreIdentity(bool restore)
         emit changed();
 }
 
+void BackupRestoreWizardController::chooseRestoreSettings(bool restore)
+{
+    if (flow_.setRestoreSettings(restore))
+        emit changed();
+}
+
 void BackupRestoreWizardController::toConfirm()
 {
     if (flow_.toConfirm())
@@ -340,8 +352,9 @@ QCoro::Task<void> BackupRestoreWizardController::runRestore()
     const QString path = flow_.archivePath();
     const QString mode = flow_.mode();
     const bool identity = flow_.restoreIdentity();
+    const bool settings = flow_.restoreSettings();
     // The service goes on (and applies what follows a restore) if this page goes meanwhile.
-    const RestoreOutcome outcome = co_await service->restore(path, mode, identity);
+    const RestoreOutcome outcome = co_await service->restore(path, mode, identity, settings);
     if (!self)
         co_return;
     if (outcome.summary)

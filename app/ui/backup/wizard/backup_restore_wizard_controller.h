@@ -52,6 +52,9 @@ class BackupRestoreWizardController : public QObject
     Q_PROPERTY(QString mode READ mode NOTIFY changed)
     Q_PROPERTY(bool restoreIdentity READ restoreIdentity NOTIFY changed)
     Q_PROPERTY(bool identityChoiceShown READ identityChoiceShown NOTIFY changed)
+    // Whose settings the library has after the restore, and the line that says so.
+    Q_PROPERTY(bool restoreSettings READ restoreSettings NOTIFY changed)
+    Q_PROPERTY(QString settingsNote READ settingsNote NOTIFY changed)
     Q_PROPERTY(QString confirmSummary READ confirmSummary NOTIFY changed)
     Q_PROPERTY(bool restartWarningShown READ restartWarningShown NOTIFY changed)
     Q_PROPERTY(QString progressText READ progressText NOTIFY changed)
@@ -80,6 +83,8 @@ public:
     QString mode() const { return flow_.mode(); }
     bool restoreIdentity() const { return flow_.restoreIdentity(); }
     bool identityChoiceShown() const { return flow_.identityChoiceShown(); }
+    bool restoreSettings() const { return flow_.restoreSettings(); }
+    QString settingsNote() const;
     QString confirmSummary() const;
     bool restartWarningShown() const { return flow_.mode() == QLatin1String("replace"); }
     QString progressText() const;
@@ -105,6 +110,7 @@ public:
     Q_INVOKABLE void leave();
     Q_INVOKABLE void chooseMode(const QString& mode);
     Q_INVOKABLE void chooseRestoreIdentity(bool restore);
+    Q_INVOKABLE void chooseRestoreSettings(bool restore);
     Q_INVOKABLE void toConfirm();
     Q_INVOKABLE void restore();
     Q_INVOKABLE void retry();

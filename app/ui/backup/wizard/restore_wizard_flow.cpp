@@ -158,6 +158,14 @@ bool RestoreWizardFlow::setRestoreIdentity(bool restore)
     return true;
 }
 
+bool RestoreWizardFlow::setRestoreSettings(bool restore)
+{
+    if (step_ != RestoreStep::mode)
+        return false;
+    restoreSettings_ = restore;
+    return true;
+}
+
 bool RestoreWizardFlow::identityChoiceShown() const
 {
     return mode_ == QLatin1String("replace") && manifest_ && manifest_->identityIncluded;

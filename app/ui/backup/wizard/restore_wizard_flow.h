@@ -60,6 +60,9 @@ public:
 
     bool setMode(const QString& mode);
     bool setRestoreIdentity(bool restore);
+    // Whether the archive's own settings (theme, language, country) replace this installation's:
+    // only when chosen on purpose in the mode step; the module switches stay either way.
+    bool setRestoreSettings(bool restore);
     bool toConfirm();
     // Confirm → progress, with what the restore needs all there.
     bool startRestore(bool secretHeld);
@@ -75,6 +78,7 @@ public:
     const std::optional<protocol::CoreRestoreSummary>& summary() const { return summary_; }
     const QString& mode() const { return mode_; }
     bool restoreIdentity() const { return restoreIdentity_; }
+    bool restoreSettings() const { return restoreSettings_; }
     // The identity box: replace mode, and an archive holding the identity.
     bool identityChoiceShown() const;
     bool autoUnlockedSecret() const { return autoUnlocked_; }
@@ -92,6 +96,7 @@ private:
     std::optional<protocol::CoreRestoreSummary> summary_;
     QString mode_ = QStringLiteral("replace");
     bool restoreIdentity_ = false;
+    bool restoreSettings_ = false;
     bool autoUnlocked_ = false;
     QString secretError_;
     WizardText errorMessage_;

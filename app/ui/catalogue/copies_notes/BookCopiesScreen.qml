@@ -30,6 +30,7 @@ Page {
             ToolButton {
                 objectName: "copiesBack"
                 ToolTip.text: Texts.tr("back", Texts.language)
+                Accessible.name: Texts.tr("back", Texts.language)
                 ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: if (screen.router) screen.router.pop()
@@ -173,6 +174,7 @@ Page {
                 }
                 ToolButton {
                     objectName: "copyMenuButton"
+                    Accessible.name: Texts.tr("more_actions", Texts.language)
                     Layout.alignment: Qt.AlignTop
                     contentItem: MaterialIcon { name: "more_vert"; color: Theme.onSurfaceVariant }
                     onClicked: menu.open()
@@ -196,6 +198,7 @@ Page {
 
     RoundButton {
         objectName: "addCopyFab"
+        Accessible.name: Texts.tr("add_copy", Texts.language)
         anchors { right: parent.right; bottom: parent.bottom; margins: 24 }
         width: 56
         height: 56

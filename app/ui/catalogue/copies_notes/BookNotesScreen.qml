@@ -54,6 +54,7 @@ Page {
             ToolButton {
                 objectName: "bookNotesBack"
                 ToolTip.text: Texts.tr("back", Texts.language)
+                Accessible.name: Texts.tr("back", Texts.language)
                 ToolTip.visible: hovered
                 ToolTip.delay: 1000
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }

@@ -115,6 +115,7 @@ Item {
     }
     FilePickerDialog {
         id: fileDialog
+        title: Texts.tr("cover_choose_file", Texts.language)
         nameFilters: ["Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)"]
         onPicked: file => prompts.reply(file)
         onCancelled: prompts.reply(undefined)

@@ -211,6 +211,7 @@ Page {
         ToolTip.visible: hovered
         ToolTip.delay: 1000
         ToolTip.text: Texts.tr("back", Texts.language)
+        Accessible.name: Texts.tr("back", Texts.language)
         background: Rectangle {
             radius: 23
             color: screen.collapse >= 1 ? "transparent"

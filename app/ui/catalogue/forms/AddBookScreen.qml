@@ -107,6 +107,7 @@ Page {
                         anchors.fill: parent
                         visible: !screen.controller.fetchingDetails
                         ToolTip.text: Texts.tr("lookup_isbn", Texts.language)
+                        Accessible.name: Texts.tr("lookup_isbn", Texts.language)
                         ToolTip.visible: hovered
                         contentItem: MaterialIcon { name: "search"; color: Theme.primary }
                         onClicked: screen.controller.lookUpNow()
@@ -176,20 +177,17 @@ Page {
         }
     }
 
-    FilePickerDialog {
+    CoverFilePicker {
         id: coverFile
-        property int serial: 0
-        nameFilters: ["Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)"]
-        onPicked: file => screen.controller.prompts.answer(serial, file)
-        onCancelled: screen.controller.prompts.dismiss(serial)
+        objectName: "coverFilePicker"
+        prompts: screen.controller ? screen.controller.prompts : null
     }
 
     Connections {
         target: screen.controller ? screen.controller.prompts : null
         function onRequested(serial, kind) {
             if (kind === "chooseImageFile") {
-                coverFile.serial = serial
-                coverFile.open()
+                coverFile.ask(serial)
             } else {
                 screen.controller.prompts.dismiss(serial)
             }

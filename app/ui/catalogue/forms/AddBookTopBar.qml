@@ -27,6 +27,7 @@ Item {
         ToolButton {
             objectName: "addBookBack"
             ToolTip.text: Texts.tr("back", Texts.language)
+            Accessible.name: Texts.tr("back", Texts.language)
             ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
             onClicked: bar.controller.back()
@@ -52,6 +53,7 @@ Item {
             objectName: "searchOnlineButton"
             visible: bar.narrow
             ToolTip.text: Texts.tr("btn_search_online", Texts.language)
+            Accessible.name: Texts.tr("btn_search_online", Texts.language)
             ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "travel_explore"; color: "white" }
             onClicked: bar.controller.searchOnline()
@@ -59,6 +61,7 @@ Item {
         ToolButton {
             objectName: "searchOnlineWide"
             visible: !bar.narrow
+            Accessible.name: Texts.tr("btn_search_online", Texts.language)
             onClicked: bar.controller.searchOnline()
             contentItem: RowLayout {
                 spacing: 6
@@ -79,6 +82,7 @@ Item {
         Button {
             objectName: "saveBookButton"
             visible: !bar.controller.saving
+            Accessible.name: Texts.tr(bar.narrow ? "save" : bar.saveKey, Texts.language)
             enabled: bar.controller.canSave
             flat: bar.narrow
             leftPadding: bar.narrow ? 8 : 16

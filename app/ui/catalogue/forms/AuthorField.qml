@@ -35,6 +35,7 @@ ColumnLayout {
         ToolButton {
             objectName: "addAuthorButton"
             ToolTip.text: Texts.tr("tooltip_add_author", Texts.language)
+            Accessible.name: Texts.tr("tooltip_add_author", Texts.language)
             ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "add_circle"; color: Theme.primary }
             onClicked: {

@@ -154,10 +154,16 @@ Page {
                                       key: "cover_take_photo_short", camera: true },
                                     { name: "chooseCover", icon: "photo_library",
                                       key: "cover_choose_short", camera: false }]
+                                // Named in full for assistive technologies: the short label needs
+                                // the section's heading beside it.
                             delegate: AbstractButton {
                                 id: coverAction
                                 required property var modelData
                                 objectName: modelData.name
+                                Accessible.role: Accessible.Button
+                                Accessible.name: Texts.tr(modelData.camera ? "cover_take_photo_tooltip"
+                                                                           : "cover_choose_file",
+                                                          Texts.language)
                                 visible: !modelData.camera || screen.controller.cameraAvailable
                                 hoverEnabled: true
                                 implicitHeight: 36
@@ -343,9 +349,19 @@ Page {
         }
     }
 
+    CoverFilePicker {
+        id: coverFile
+        objectName: "coverFilePicker"
+        prompts: screen.controller ? screen.controller.prompts : null
+    }
+
     Connections {
         target: screen.controller ? screen.controller.prompts : null
         function onRequested(serial, kind, args) {
+            if (kind === "chooseImageFile") {
+                coverFile.ask(serial)
+                return
+            }
             question.serial = serial
             if (kind === "deleteBook") {
                 question.title = Texts.tr("delete_book_title", Texts.language)

@@ -43,6 +43,7 @@ Item {
                 ToolButton {
                     objectName: "reorderSortByAuthor"
                     ToolTip.text: Texts.tr("sort_by_author_az", Texts.language)
+                    Accessible.name: Texts.tr("sort_by_author_az", Texts.language)
                     ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "sort_by_alpha"; color: "white" }
                     onClicked: screen.controller.autoSortByAuthor()
@@ -50,6 +51,7 @@ Item {
                 ToolButton {
                     objectName: "reorderSave"
                     ToolTip.text: Texts.tr("save_shelf_order", Texts.language)
+                    Accessible.name: Texts.tr("save_shelf_order", Texts.language)
                     ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "check"; color: "white" }
                     onClicked: screen.controller.saveOrder()
@@ -57,6 +59,7 @@ Item {
                 ToolButton {
                     objectName: "reorderCancel"
                     ToolTip.text: Texts.tr("cancel", Texts.language)
+                    Accessible.name: Texts.tr("cancel", Texts.language)
                     ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "close"; color: "white" }
                     onClicked: screen.controller.cancelReorder()

@@ -36,14 +36,16 @@ Flickable {
                 anchors.centerIn: parent
                 spacing: 2
                 Repeater {
-                    model: [{ mode: "coverGrid", icon: "grid_view" },
-                            { mode: "spineShelf", icon: "view_week" },
-                            { mode: "list", icon: "view_agenda" }]
+                    model: [{ mode: "coverGrid", icon: "grid_view", key: "view_mode_covers" },
+                            { mode: "spineShelf", icon: "view_week", key: "view_mode_shelf" },
+                            { mode: "list", icon: "view_agenda", key: "view_list" }]
                     delegate: AbstractButton {
                         id: modeButton
                         required property var modelData
                         readonly property bool current: bar.controller.viewMode === modelData.mode
                         objectName: "viewMode_" + modelData.mode
+                        Accessible.role: Accessible.Button
+                        Accessible.name: Texts.tr(modelData.key, Texts.language)
                         width: 36
                         height: 32
                         scale: pressed ? 0.95 : 1.0

@@ -204,6 +204,8 @@ Page {
         visible: screen.controller ? screen.controller.showsFloatingButtons : false
         AbstractButton {
             objectName: "scanBookButton"
+            Accessible.role: Accessible.Button
+            Accessible.name: Texts.tr("help_cta_scan", Texts.language)
             width: 48
             height: 48
             scale: pressed ? 0.95 : 1.0
@@ -213,6 +215,8 @@ Page {
         }
         AbstractButton {
             objectName: "addBookButton"
+            Accessible.role: Accessible.Button
+            Accessible.name: Texts.tr("add_book_button", Texts.language)
             width: 48
             height: 48
             scale: pressed ? 0.95 : 1.0

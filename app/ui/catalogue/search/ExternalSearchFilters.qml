@@ -36,6 +36,7 @@ ColumnLayout {
         ToolButton {
             objectName: "externalSearchFilters"
             ToolTip.text: Texts.tr("advanced_filters", Texts.language)
+            Accessible.name: Texts.tr("advanced_filters", Texts.language)
             ToolTip.visible: hovered
             contentItem: MaterialIcon {
                 name: filters.controller.filtersShown ? "filter_list_off" : "filter_list"

@@ -35,6 +35,7 @@ Page {
             ToolButton {
                 objectName: "externalSearchBack"
                 ToolTip.text: Texts.tr("back", Texts.language)
+                Accessible.name: Texts.tr("back", Texts.language)
                 ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
                 onClicked: screen.controller.back()

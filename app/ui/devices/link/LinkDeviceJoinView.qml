@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vellumora.Ui
 
-// The installation that takes a copy: the other one's code and address, then the copy with the
-// step it is at.
+// The installation that takes a copy: the other one's code and address, the check code both
+// screens must show, then the copy with the step it is at.
 Item {
     id: view
 
@@ -71,11 +71,22 @@ Item {
                 onAccepted: view.controller.link()
             }
 
+            CheckCodePanel {
+                objectName: "linkDeviceJoinCheck"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                visible: view.controller.stage === "check"
+                code: view.controller.joinCheckCode
+                instruction: view.controller.joinCheckText
+                rejectLabel: Texts.tr("cancel", Texts.language)
+                onConfirmed: view.controller.confirmJoin()
+                onRejected: view.controller.rejectJoin()
+            }
             ColumnLayout {
                 objectName: "linkDeviceProgress"
                 Layout.fillWidth: true
                 Layout.topMargin: 8
-                visible: view.controller.isLinking
+                visible: view.controller.isLinking && view.controller.stage !== "check"
                 spacing: 10
                 BusyIndicator {
                     Layout.alignment: Qt.AlignHCenter

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // The installation that has the library: a code on request, how long it holds, and the address
-// the other installation types.
+// the other installation types; then the check code of the installation that used it, which the
+// user confirms only when the other screen shows the same.
 Item {
     id: view
 
@@ -35,6 +36,17 @@ Item {
                 visible: view.controller.isGenerating
                 running: visible
             }
+            CheckCodePanel {
+                objectName: "linkDeviceShareCheck"
+                Layout.fillWidth: true
+                visible: view.controller.shareCheckCode.length > 0
+                code: view.controller.shareCheckCode
+                instruction: view.controller.shareCheckText
+                rejectLabel: Texts.tr("remove", Texts.language)
+                busy: view.controller.shareConfirming
+                onConfirmed: view.controller.confirmShare()
+                onRejected: view.controller.rejectShare()
+            }
             ThemedButton {
                 objectName: "linkDeviceGenerateCode"
                 Layout.alignment: Qt.AlignHCenter
@@ -47,6 +59,7 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 visible: !view.controller.isGenerating && view.controller.code.length > 0
+                         && view.controller.shareCheckCode.length === 0
                 spacing: 12
 
                 PlainLabel {

@@ -1,6 +1,5 @@
-// Copying a library to another installation. The source's core issues a code; the target checks
-// it on the source's device listener, which answers the library UUID and a one-time export token,
-// reads the export with that token, and takes the UUID over only once the copy succeeded.
+// Copying a library to another installation: the page's frame, the own address, and the share
+// tab (the code for one copy, the check code of the installation that used it, its confirmation).
 
 #include "ui/devices/link/link_device_controller.h"
 
@@ -19,8 +18,6 @@ namespace {
 
 using logging::log;
 using nlohmann::ordered_json;
-
-constexpr int kLinkSuccessMs = 5000;
 
 bool isLoopbackHost(const QString& host)
 {
@@ -45,18 +42,16 @@ QString jsonText(const ordered_json& map, const char* key)
     return QString::fromStdString(map[key].get<std::string>());
 }
 
-long long jsonCount(const ordered_json& map, const char* key)
-{
-    if (!map.is_object() || !map.contains(key) || !map[key].is_number_integer())
-        return 0;
-    return map[key].get<long long>();
-}
-
 } // namespace
 
 LinkDeviceController::LinkDeviceController(Deps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps))
 {
+}
+
+LinkDeviceController::~LinkDeviceController()
+{
+    stopWatch();
 }
 
 QString LinkDeviceController::text(const char* key) const
@@ -66,10 +61,8 @@ QString LinkDeviceController::text(const char* key) const
 
 void LinkDeviceController::open()
 {
-    if (opened_)
-        return;
+    // The listener runs only once this side made an offer: the address comes with the code.
     opened_ = true;
-    runDetached(loadMyAddress());
 }
 
 void LinkDeviceController::generateCode()
@@ -190,10 +183,21 @@ QCoro::Task<void> LinkDeviceController::generate()
         if (!self)
             co_return;
         const QString code = jsonText(reply.data, "code");
-        if (reply.hasStatus(200) && !code.isEmpty())
+        if (reply.hasStatus(200) && !code.isEmpty()) {
             code_ = code;
-        else
+            // What was paired before: the installation that uses this code is the new one.
+            pairingsAtOffer_.clear();
+            QCoro::Task<ordered_json> listing = deps_.copyPairings();
+            const ordered_json paired = co_await std::move(listing);
+            if (!self)
+                co_return;
+            for (const auto& pairing : paired)
+                if (pairing.is_object() && pairing.value("id", 0) != 0)
+                    pairingsAtOffer_.insert(pairing.value("id", 0));
+            armWatch();
+        } else {
             deps_.snackBars.error(text("link_device_error"));
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -203,106 +207,118 @@ QCoro::Task<void> LinkDeviceController::generate()
         log(QStringLiteral("Error generating pairing code: ") + linkErrorText(failure));
     isGenerating_ = false;
     emit changed();
+    if (!code_.isEmpty())
+        co_await loadMyAddress();
 }
 
-void LinkDeviceController::showFailure(const QString& reason)
+void LinkDeviceController::armWatch()
 {
-    deps_.snackBars.error(text("link_device_error") + QStringLiteral(": ") + reason);
+    if (!deps_.timers || watch_)
+        return;
+    QPointer self(this);
+    watch_ = deps_.timers->start(std::chrono::milliseconds(kWatchMs), [self] {
+        if (!self)
+            return;
+        self->watch_.reset();
+        runDetached(self->watchShare());
+    });
 }
 
-QCoro::Task<void> LinkDeviceController::takeOver(QString uuid)
+void LinkDeviceController::stopWatch()
 {
-    // Copies: the take-over runs to its end even when the page closes meanwhile.
-    const auto currentUuid = deps_.libraryUuid;
-    const auto storeUuid = deps_.setLibraryUuid;
-    const auto makeIdentity = deps_.makeIdentity;
-    const QString previous = co_await currentUuid();
-    co_await storeUuid(uuid);
+    if (watch_ && deps_.timers)
+        deps_.timers->cancel(*watch_);
+    watch_.reset();
+}
+
+QCoro::Task<void> LinkDeviceController::watchShare()
+{
+    if (watching_ || shareCheck_ || code_.isEmpty())
+        co_return;
+    QPointer self(this);
+    watching_ = true;
+    ordered_json paired = ordered_json::array();
+    try {
+        QCoro::Task<ordered_json> listing = deps_.copyPairings();
+        paired = co_await std::move(listing);
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Link device: the pairings could not be read: ") +
+            QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    watching_ = false;
+    if (code_.isEmpty() || shareCheck_)
+        co_return;
+    for (const auto& pairing : paired) {
+        // A pairing has its code once the other installation revealed its nonce.
+        const QString checkCode = jsonText(pairing, "check_code");
+        const int id = pairing.is_object() ? pairing.value("id", 0) : 0;
+        if (id == 0 || checkCode.isEmpty() || pairing.value("confirmed", false) ||
+            pairingsAtOffer_.contains(id))
+            continue;
+        shareCheck_ = CheckStep{id, jsonText(pairing, "name"), checkCode};
+        emit changed();
+        co_return;
+    }
+    armWatch();
+}
+
+QString LinkDeviceController::shareCheckText() const
+{
+    if (!shareCheck_)
+        return {};
+    return text("pairing_check_instruction").replace(QStringLiteral("%s"), shareCheck_->name);
+}
+
+void LinkDeviceController::confirmShare()
+{
+    if (shareCheck_ && !shareCheck_->code.isEmpty() && !shareConfirming_)
+        runDetached(finishShare(true));
+}
+
+void LinkDeviceController::rejectShare()
+{
+    if (shareCheck_ && !shareConfirming_)
+        runDetached(finishShare(false));
+}
+
+QCoro::Task<void> LinkDeviceController::finishShare(bool confirm)
+{
+    if (!shareCheck_ || shareConfirming_ || (confirm && shareCheck_->code.isEmpty()))
+        co_return;
+    QPointer self(this);
+    const int id = shareCheck_->id;
+    shareConfirming_ = true;
+    emit changed();
     std::exception_ptr failure;
     try {
-        co_await makeIdentity(uuid);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return;
-    // Without its own keys the copy cannot speak for the library: it stays what it was.
-    co_await storeUuid(previous);
-    std::rethrow_exception(failure);
-}
-
-QCoro::Task<void> LinkDeviceController::linkDevice()
-{
-    QPointer<LinkDeviceController> self(this);
-    const QString code = codeInput_.trimmed();
-    const QString host = hostInput_.trimmed();
-    if (code.isEmpty() || host.isEmpty()) {
-        deps_.snackBars.info(text("fill_all_fields"));
-        co_return;
-    }
-    isLinking_ = true;
-    setStage(QStringLiteral("verify"));
-    std::exception_ptr failure;
-    try {
-        const ApiResponse reply = co_await deps_.verify(code, host);
-        if (!self)
-            co_return;
-        const QString uuid = jsonText(reply.data, "uuid");
-        if (!reply.hasStatus(200) || uuid.isEmpty()) {
-            QString reason = jsonText(reply.data, "error");
-            if (reason.isEmpty())
-                reason = QStringLiteral("Status ") + QString::number(reply.statusCode.value_or(0));
-            showFailure(reason);
-            isLinking_ = false;
-            setStage({});
-            back();
-            co_return;
-        }
-        setStage(QStringLiteral("copy"));
-        // Named first: GCC 12 hands an awaited call's temporaries over empty.
-        const QString token = jsonText(reply.data, "export_token");
-        const ordered_json imported = co_await deps_.importFrom(host, token);
-        if (!self)
-            co_return;
-        if (!imported.is_object() || imported.value("success", false) != true) {
-            // Nothing was taken over: this installation keeps its own UUID.
-            showFailure(jsonText(imported, "error"));
-            isLinking_ = false;
-            setStage({});
-            co_return;
-        }
-        setStage(QStringLiteral("finish"));
-        co_await takeOver(uuid);
-        if (!self)
-            co_return;
-        try {
-            co_await deps_.syncPeer(host);
-        } catch (const std::exception& e) {
-            // The source is no saved peer of this installation: its sync is a bonus.
-            log(QStringLiteral("Link device: sync with the source failed: ") +
-                QString::fromUtf8(e.what()));
-        }
-        if (!self)
-            co_return;
-        deps_.snackBars.success(
-            text("link_device_success") + QStringLiteral(" (") +
-                QString::number(jsonCount(imported, "books")) + QStringLiteral(" livres, ") +
-                QString::number(jsonCount(imported, "contacts")) + QStringLiteral(" contacts)"),
-            kLinkSuccessMs);
-        isLinking_ = false;
-        setStage({});
-        back();
-        co_return;
+        QCoro::Task<void> answering = confirm ? deps_.confirmPairing(id) : deps_.removePairing(id);
+        co_await std::move(answering);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
-    const QString error = linkErrorText(failure);
-    log(QStringLiteral("Error linking device: ") + error);
-    showFailure(error);
-    isLinking_ = false;
-    setStage({});
+    shareConfirming_ = false;
+    if (failure) {
+        emit changed();
+        showFailure(linkErrorText(failure));
+        co_return;
+    }
+    // The code served its one pairing: a next copy needs a new one.
+    shareCheck_.reset();
+    code_.clear();
+    emit changed();
+    if (confirm)
+        deps_.snackBars.success(text("link_device_share_confirmed"));
+    else
+        deps_.snackBars.info(text("pairing_remove_success"));
+}
+
+void LinkDeviceController::showFailure(const QString& reason)
+{
+    deps_.snackBars.error(text("link_device_error") + QStringLiteral(": ") + reason);
 }
 
 void LinkDeviceController::setTab(int tab)
@@ -333,6 +349,13 @@ QString LinkDeviceController::stageText() const
     if (stage_ == QLatin1String("finish"))
         return text("link_device_step_finish");
     return {};
+}
+
+QString LinkDeviceController::joinCheckText() const
+{
+    if (!joinCheck_)
+        return {};
+    return text("pairing_check_instruction").replace(QStringLiteral("%s"), joinCheck_->name);
 }
 
 void LinkDeviceController::setCodeInput(const QString& text)

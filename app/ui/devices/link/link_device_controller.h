@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/connectivity/network_info.h"
+#include "platform/timer_scheduler.h"
 #include "services/api/api_response.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 
 #include <nlohmann/json.hpp>
@@ -18,9 +20,12 @@ namespace vellumora {
 class SnackBarHost;
 
 // Copying a library to another installation, both sides on one page. The share tab asks this
-// installation's core for a code and shows it with the address the other installation types;
-// the join tab checks a code typed from another installation, copies its books and contacts and
-// only then takes over its library UUID, so a copy that fails leaves this installation as it was.
+// installation's core for a code for one copy and shows it with the address the other
+// installation types; once that one paired, both show the same check code, and the copy is
+// served only when this side's user confirmed it. The join tab pairs with the code and address
+// typed, shows the check code, and once confirmed has the core pull the copy sealed, take the
+// library UUID over and the copy in one transaction: a copy that fails anywhere leaves this
+// installation's library and UUID as they were.
 class LinkDeviceController : public QObject
 {
     Q_OBJECT
@@ -31,52 +36,81 @@ class LinkDeviceController : public QObject
     // This installation's address as the other one types it; "Loading..." until it is known.
     Q_PROPERTY(QString addressText READ addressText NOTIFY changed)
     Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY changed)
+    // The share tab's check step: the code of the pairing the other installation made with ours.
+    Q_PROPERTY(QString shareCheckCode READ shareCheckCode NOTIFY changed)
+    Q_PROPERTY(QString shareCheckText READ shareCheckText NOTIFY changed)
+    Q_PROPERTY(bool shareConfirming READ shareConfirming NOTIFY changed)
     Q_PROPERTY(bool isLinking READ isLinking NOTIFY changed)
-    // While linking: "verify" (checking the code), "copy" (reading and storing the catalogue),
-    // "finish" (taking over the library's identity).
+    // While linking: "verify" (pairing with the code), "check" (the check code waits for the
+    // user), "copy" (the copy is fetched), "finish" (the library is taken over).
     Q_PROPERTY(QString stage READ stage NOTIFY changed)
     Q_PROPERTY(QString stageText READ stageText NOTIFY changed)
+    Q_PROPERTY(QString joinCheckCode READ joinCheckCode NOTIFY changed)
+    Q_PROPERTY(QString joinCheckText READ joinCheckText NOTIFY changed)
     Q_PROPERTY(QString codeInput READ codeInput WRITE setCodeInput NOTIFY changed)
     Q_PROPERTY(QString hostInput READ hostInput WRITE setHostInput NOTIFY changed)
     Q_PROPERTY(QString warningText READ warningText NOTIFY changed)
 
 public:
+    static constexpr int kWatchMs = 1000;
+
     struct Deps
     {
         SnackBarHost& snackBars;
+        TimerScheduler* timers = nullptr;
         std::function<QCoro::Task<ApiResponse>()> libraryConfig;
-        // The port of the listener other installations reach; none when it cannot run.
+        // The port of the listener other installations reach while it runs (an offer runs it).
         std::function<QCoro::Task<std::optional<int>>()> listenerPort;
         // The local API's port, named while the own address is not known yet.
         std::function<int()> httpPort;
         // May throw when the platform cannot list them.
         std::function<QList<NetworkInterfaceAddresses>()> interfaces;
+        std::function<QString()> deviceName;
         std::function<QCoro::Task<QString>()> libraryUuid;
         std::function<QCoro::Task<void>(QString uuid)> setLibraryUuid;
-        // This installation's own keys under a library UUID it took over.
-        std::function<QCoro::Task<void>(QString uuid)> makeIdentity;
+        // {"code"} of an offer for one copy.
         std::function<QCoro::Task<ApiResponse>(QString address, QString secret, QString uuid)>
             generateCode;
-        std::function<QCoro::Task<ApiResponse>(QString code, QString hostAndPort)> verify;
-        // {"success", "books", "contacts"} or {"success": false, "error"}.
-        std::function<QCoro::Task<nlohmann::ordered_json>(QString hostAndPort, QString token)>
-            importFrom;
-        std::function<QCoro::Task<void>(QString hostAndPort)> syncPeer;
+        // The installations paired for a copy of this library ({"id", "name", "confirmed",
+        // "check_code"}).
+        std::function<QCoro::Task<nlohmann::ordered_json>()> copyPairings;
+        // The own core pairs with the installation at `baseUrl`: {"id", "name", "check_code"}.
+        std::function<QCoro::Task<nlohmann::ordered_json>(
+            QString code, QString deviceName, QString baseUrl, QString name, QString libraryUuid)>
+            pair;
+        std::function<QCoro::Task<void>(int id)> confirmPairing;
+        std::function<QCoro::Task<void>(int id)> removePairing;
+        // The copy over the pairing `id`: fetched (its library UUID), taken
+        // ({"books", "contacts"}), or dropped with the pairing.
+        std::function<QCoro::Task<QString>(int id)> fetchCopy;
+        std::function<QCoro::Task<nlohmann::ordered_json>(int id, QString uuid)> commitCopy;
+        std::function<QCoro::Task<void>(int id)> discardCopy;
         std::function<QString(const QString&)> translate;
         std::function<void()> close;
     };
 
     explicit LinkDeviceController(Deps deps, QObject* parent = nullptr);
+    ~LinkDeviceController() override;
 
-    // Works out the own address once (the view calls it when it is shown).
     Q_INVOKABLE void open();
     Q_INVOKABLE void generateCode();
     Q_INVOKABLE void link();
     Q_INVOKABLE void back();
+    // The check steps; confirm does nothing without a code to compare.
+    Q_INVOKABLE void confirmShare();
+    Q_INVOKABLE void rejectShare();
+    Q_INVOKABLE void confirmJoin();
+    Q_INVOKABLE void rejectJoin();
 
     QCoro::Task<void> loadMyAddress();
     QCoro::Task<void> generate();
+    // Pairs with the typed code and address; ends at the check step (or a failure).
     QCoro::Task<void> linkDevice();
+    // The join tab's check step answered: the copy and the take-over, or nothing.
+    QCoro::Task<void> finishJoin(bool confirm);
+    // The share tab looks for the installation that used its code.
+    QCoro::Task<void> watchShare();
+    QCoro::Task<void> finishShare(bool confirm);
 
     // The address from the library configuration ("default_uri" with its own port, else
     // "library_ip" with `port`), unless it names this machine only.
@@ -91,9 +125,14 @@ public:
     const std::optional<QString>& myAddress() const { return myAddress_; }
     QString addressText() const;
     bool isGenerating() const { return isGenerating_; }
+    QString shareCheckCode() const { return shareCheck_ ? shareCheck_->code : QString(); }
+    QString shareCheckText() const;
+    bool shareConfirming() const { return shareConfirming_; }
     bool isLinking() const { return isLinking_; }
     const QString& stage() const { return stage_; }
     QString stageText() const;
+    QString joinCheckCode() const { return joinCheck_ ? joinCheck_->code : QString(); }
+    QString joinCheckText() const;
     const QString& codeInput() const { return codeInput_; }
     void setCodeInput(const QString& text);
     const QString& hostInput() const { return hostInput_; }
@@ -104,10 +143,23 @@ signals:
     void changed();
 
 private:
+    // The other installation of a pairing, as the own core holds it.
+    struct CheckStep
+    {
+        int id = 0;
+        QString name;
+        QString code;
+    };
+
     QString text(const char* key) const;
     void setStage(QString stage);
-    QCoro::Task<void> takeOver(QString uuid);
+    void armWatch();
+    void stopWatch();
+    // Takes the copy over: the UUID first (given back when the copy cannot be taken), then the
+    // copy with the library's identity.
+    QCoro::Task<nlohmann::ordered_json> takeOver(int id, QString uuid);
     void showFailure(const QString& reason);
+    void endLinking();
 
     Deps deps_;
     int tab_ = 0;
@@ -115,8 +167,15 @@ private:
     std::optional<QString> myAddress_;
     bool opened_ = false;
     bool isGenerating_ = false;
+    std::optional<TimerScheduler::Id> watch_;
+    bool watching_ = false;
+    // The pairings there were when the code was made: the one that used it is new.
+    QSet<int> pairingsAtOffer_;
+    std::optional<CheckStep> shareCheck_;
+    bool shareConfirming_ = false;
     bool isLinking_ = false;
     QString stage_;
+    std::optional<CheckStep> joinCheck_;
     QString codeInput_;
     QString hostInput_;
 };

@@ -1,11 +1,9 @@
 #include "ui/devices/link/link_device_services.h"
 
 #include "platform/connectivity/system_network_info.h"
+#include "platform/device_info.h"
 #include "services/api/api_service.h"
 #include "services/auth_service.h"
-#include "src/native/api/core_system.h"
-
-#include <QDebug>
 
 namespace vellumora {
 
@@ -23,19 +21,22 @@ QCoro::Task<void> storeLinkedLibraryUuid(QString uuid)
     co_await auth.setLibraryUuid(std::move(uuid));
 }
 
-// Secret keys never travel: the copy makes its own under the library UUID it took over.
-QCoro::Task<void> makeLinkedIdentity(QString uuid)
+// The pairings live in the core; its local API serves them in either mode. The client and the
+// request are named first: GCC 12 hands an awaited call's temporaries over empty.
+QCoro::Task<void> confirmCopyPairing(int id)
 {
-    const std::string libraryUuid = uuid.toStdString();
-    co_await native::initIdentityFfi(libraryUuid);
+    const HttpClient local = ApiService::localServerClient();
+    HttpRequest request =
+        HttpRequest::make("POST", QStringLiteral("/api/devices/%1/confirm").arg(id),
+                          nlohmann::ordered_json::object());
+    co_await local.send(std::move(request));
 }
 
-// The source of a copy is no saved peer here, so this sync is a try whose answer is only logged.
-QCoro::Task<void> syncLinkSource(ApiService* api, QString hostAndPort)
+QCoro::Task<void> removeCopyPairing(int id)
 {
-    const ApiResponse reply = co_await api->syncPeer(std::move(hostAndPort));
-    qDebug().noquote() << QStringLiteral("Link device: sync with the source answered %1")
-                              .arg(reply.statusCode.value_or(0));
+    const HttpClient local = ApiService::localServerClient();
+    HttpRequest request = HttpRequest::make("DELETE", QStringLiteral("/api/devices/%1").arg(id));
+    co_await local.send(std::move(request));
 }
 
 } // namespace
@@ -47,24 +48,26 @@ LinkDeviceController::Deps linkDeviceDeps(ApiService& api, SnackBarHost& snackBa
     ApiService* client = &api;
     return LinkDeviceController::Deps{
         .snackBars = snackBars,
+        .timers = &TimerScheduler::system(),
         .libraryConfig = [client] { return client->getLibraryConfig(); },
-        .listenerPort = [client] { return client->startPeerListener(0); },
+        .listenerPort = ApiService::runningPeerListenerPort,
         .httpPort = [] { return ApiService::httpPort(); },
         .interfaces = [] { return SystemNetworkInfo().interfaces(); },
+        .deviceName = [] { return DeviceInfo::system().hostName(); },
         .libraryUuid = linkedLibraryUuid,
         .setLibraryUuid = storeLinkedLibraryUuid,
-        .makeIdentity = makeLinkedIdentity,
         .generateCode =
             [client](QString address, QString secret, QString uuid) {
                 return client->generatePairingCode(std::move(address), std::move(secret),
                                                    std::move(uuid));
             },
-        .verify = ApiService::verifyRemotePairingCode,
-        .importFrom =
-            [client](QString host, QString token) {
-                return client->importFromPeer(std::move(host), std::move(token));
-            },
-        .syncPeer = [client](QString host) { return syncLinkSource(client, std::move(host)); },
+        .copyPairings = ApiService::libraryCopyPairings,
+        .pair = ApiService::sendPairingCode,
+        .confirmPairing = confirmCopyPairing,
+        .removePairing = removeCopyPairing,
+        .fetchCopy = ApiService::fetchLibraryCopy,
+        .commitCopy = ApiService::commitLibraryCopy,
+        .discardCopy = ApiService::discardLibraryCopy,
         .translate = std::move(translate),
         .close = std::move(close),
     };

@@ -173,11 +173,15 @@ QCoro::Task<void> DevicePairingController::syncDevice(protocol::CoreLinkedDevice
     if (!self)
         co_return;
     const QList<DiscoveredPeer> peers = deps_.discovered();
-    const auto url = device_addresses::findPeerUrl(device, peers);
+    // Every installation announcing the device's key is a candidate: the core keeps the first
+    // that proves it.
+    QStringList urls = device_addresses::findPeerUrls(device, peers);
+    const std::optional<QString> url =
+        urls.isEmpty() ? std::nullopt : std::optional<QString>(urls.takeFirst());
     const QString name = QString::fromStdString(device.name);
     log(QStringLiteral("DevicePairing: sync device=\"%1\" peerUrl=%2 direction=%3 peers=%4")
             .arg(name, url.value_or(QStringLiteral("null")), direction, peersForLog(peers)));
-    co_await deps_.provider.triggerSync(device.id, direction, url);
+    co_await deps_.provider.triggerSync(device.id, direction, url, urls);
     if (!self)
         co_return;
     const auto& result = deps_.provider.lastResult();

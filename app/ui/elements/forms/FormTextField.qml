@@ -24,6 +24,8 @@ ColumnLayout {
     property int lines: 1
     default property alias trailing: trailingRow.data
     property alias leading: leadingRow.data
+    // What assistive technologies call the field: its hint unless told otherwise.
+    property string accessibleName: placeholderText
 
     signal edited(string text)
     signal accepted()
@@ -62,6 +64,7 @@ ColumnLayout {
                 leftPadding: 0
                 rightPadding: 0
                 selectByMouse: true
+                Accessible.name: field.accessibleName
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.text.bodyLarge.font.pixelSize
                 color: Theme.onSurface

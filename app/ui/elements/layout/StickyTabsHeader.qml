@@ -42,6 +42,7 @@ HeaderGradient {
                 required property int index
                 required property string modelData
                 objectName: "sticky_tabs_tab_" + index
+                Accessible.name: modelData
                 Layout.fillHeight: true
                 Layout.fillWidth: true
                 onClicked: header.tabTapped(index)
@@ -66,6 +67,7 @@ HeaderGradient {
             objectName: "stickyTabsSearch"
             visible: header.searchAvailable
             ToolTip.text: Texts.tr("search_books", Texts.language)
+            Accessible.name: Texts.tr("search_books", Texts.language)
             ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "search"; color: "white" }
             onClicked: header.onOpenSearch()
@@ -81,6 +83,7 @@ HeaderGradient {
 
         ToolButton {
             ToolTip.text: Texts.tr("cancel", Texts.language)
+            Accessible.name: Texts.tr("cancel", Texts.language)
             contentItem: MaterialIcon { name: "arrow_back"; color: "white" }
             onClicked: header.onCloseSearch()
         }
@@ -99,6 +102,7 @@ HeaderGradient {
             objectName: "stickyTabsClear"
             visible: search.text.length > 0
             ToolTip.text: Texts.tr("cancel", Texts.language)
+            Accessible.name: Texts.tr("cancel", Texts.language)
             contentItem: MaterialIcon { name: "close"; color: "white" }
             onClicked: {
                 search.clear()

@@ -29,13 +29,15 @@ Item {
                 dialog.mode = mode
                 dialog.title = title
                 dialog.nameFilters = nameFilters
-                dialog.currentFile = currentFile
-                dialog.currentFolder = DialogSupport.startFolder(currentFolder, currentFile)
+                const offered = DialogSupport.offeredFile(currentFile)
+                dialog.currentFile = offered
+                dialog.currentFolder = DialogSupport.startFolder(currentFolder, offered)
                 if (dialog.open())
                     return
             }
         }
-        typedPath.fieldText = mode === "save" ? DialogSupport.localPath(currentFile) : ""
+        typedPath.fieldText =
+            mode === "save" ? DialogSupport.localPath(DialogSupport.offeredFile(currentFile)) : ""
         typedPath.open()
     }
 

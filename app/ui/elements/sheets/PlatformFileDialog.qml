@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Dialogs
+import Vellumora.Ui
 
 // The system's file or folder dialog, made only once FilePickerDialog found that it can be: the
 // one document that imports Qt Quick's dialogs module. `mode`: "open", "save" or "folder".
@@ -25,6 +26,8 @@ Item {
         if (holder.mode !== "folder") {
             dialog.nameFilters = holder.nameFilters
             dialog.fileMode = holder.mode === "save" ? FileDialog.SaveFile : FileDialog.OpenFile
+            // Qt's own dialog says "Open" in both modes unless told otherwise.
+            dialog.acceptLabel = holder.mode === "save" ? Texts.tr("save", Texts.language) : ""
             if (holder.mode === "save" && holder.currentFile.toString().length > 0)
                 dialog.selectedFile = holder.currentFile
         }

@@ -81,6 +81,16 @@ QString DialogSupport::localPath(const QUrl& url)
     return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
+QUrl DialogSupport::offeredFile(const QUrl& file)
+{
+    if (!file.isLocalFile())
+        return file;
+    const QFileInfo info(file.toLocalFile());
+    if (info.absoluteDir().exists())
+        return file;
+    return QUrl::fromLocalFile(QDir(startFolder({}, {}).toLocalFile()).filePath(info.fileName()));
+}
+
 QUrl DialogSupport::startFolder(const QUrl& folder, const QUrl& file)
 {
     if (folder.isLocalFile() && QDir(folder.toLocalFile()).exists())

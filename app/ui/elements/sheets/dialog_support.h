@@ -34,6 +34,9 @@ public:
     // The folder a dialog opens in: `folder` when given, else the one holding `file`, else the
     // documents folder (the home folder where there is none), never the working directory.
     Q_INVOKABLE static QUrl startFolder(const QUrl& folder, const QUrl& file);
+    // The file a save dialog offers: `file`, or its name in startFolder() when its own folder
+    // does not exist (Qt's dialog would list another folder under that one's name).
+    Q_INVOKABLE static QUrl offeredFile(const QUrl& file);
 
 private:
     QHash<QString, bool> known_;

@@ -250,10 +250,24 @@ QCoro::Task<std::optional<int>> AppStartup::startCorePeerListener(int preferredP
     co_return co_await api.startPeerListener(preferredPort);
 }
 
+QCoro::Task<void> AppStartup::keepCorePeerListenerForDevices(int preferredPort)
+{
+    ApiService api(AuthService(), QString::fromLatin1(ApiService::kFfiBaseUrl), true);
+    QCoro::Task<std::optional<int>> starting = api.startPeerListener(preferredPort, false);
+    co_await std::move(starting);
+}
+
 QCoro::Task<void> AppStartup::startDiscovery(ThemeProvider& settings, Identity identity)
 {
     if (!settings.networkDiscoveryEnabled()) {
         log("mDNS: Disabled by user preference");
+        // Linked devices still sync with this installation: the core keeps the listener for them.
+        try {
+            co_await options_.keepPeerListenerForDevices(
+                static_cast<int>(prefs_.getInt(QStringLiteral("peerListenerPort")).value_or(0)));
+        } catch (const std::exception& e) {
+            log("P2P: the peer listener could not be set up (non-blocking): " + errorText(e));
+        }
         co_return;
     }
     try {

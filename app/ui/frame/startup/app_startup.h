@@ -74,6 +74,10 @@ public:
         // answers the port it listens on, none when it could not start.
         std::function<QCoro::Task<std::optional<int>>(int preferredPort)> startPeerListener =
             &startCorePeerListener;
+        // With discovery off: the core runs the peer listener only while a linked device or a
+        // pairing needs it, on the port it had last time.
+        std::function<QCoro::Task<void>(int preferredPort)> keepPeerListenerForDevices =
+            &keepCorePeerListenerForDevices;
     };
 
     AppStartup(PreferenceStore& prefs, Options options);
@@ -86,6 +90,7 @@ public:
     // then made at once on a worker, for the library page's first load (CatalogueOrderAhead).
     static QCoro::Task<BookCatalogue> readCoreCatalogue(SortBy by, SortDir dir);
     static QCoro::Task<std::optional<int>> startCorePeerListener(int preferredPort);
+    static QCoro::Task<void> keepCorePeerListenerForDevices(int preferredPort);
 
 private:
     QCoro::Task<void> loadSettings(ThemeProvider& settings);

@@ -8,12 +8,18 @@ Item {
     id: card
 
     required property string coverUrl
+    // The book's title, which assistive technologies read for a face-up card.
+    required property string title
     required property bool faceUp
     required property bool matched
     // 0 face down … 1 face up; a card that starts face up starts turned.
     property real turn: faceUp ? 1 : 0
 
     signal tapped()
+
+    Accessible.role: Accessible.Button
+    Accessible.name: faceUp || matched ? title : Texts.tr("memory_card_face_down", Texts.language)
+    Accessible.onPressAction: if (!matched) tapped()
 
     Behavior on turn { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
 

@@ -27,6 +27,8 @@ QVariant MemoryCardsModel::data(const QModelIndex& index, int role) const
         return row.faceUp;
     case MatchedRole:
         return row.matched;
+    case TitleRole:
+        return row.title;
     default:
         return {};
     }
@@ -34,7 +36,10 @@ QVariant MemoryCardsModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> MemoryCardsModel::roleNames() const
 {
-    return {{CoverUrlRole, "coverUrl"}, {FaceUpRole, "faceUp"}, {MatchedRole, "matched"}};
+    return {{CoverUrlRole, "coverUrl"},
+            {FaceUpRole, "faceUp"},
+            {MatchedRole, "matched"},
+            {TitleRole, "title"}};
 }
 
 void MemoryCardsModel::update(const QList<MemoryCard>& cards)
@@ -42,7 +47,7 @@ void MemoryCardsModel::update(const QList<MemoryCard>& cards)
     QList<Row> next;
     next.reserve(cards.size());
     for (const MemoryCard& card : cards)
-        next.append({card.coverUrl, card.flipped || card.matched, card.matched});
+        next.append({card.coverUrl, card.title, card.flipped || card.matched, card.matched});
     if (next.size() != rows_.size()) {
         beginResetModel();
         rows_ = std::move(next);

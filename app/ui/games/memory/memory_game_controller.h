@@ -20,7 +20,7 @@ class MemoryCardsModel : public QAbstractListModel
     QML_UNCREATABLE("Owned by the memory screen")
 
 public:
-    enum Role { CoverUrlRole = Qt::UserRole + 1, FaceUpRole, MatchedRole };
+    enum Role { CoverUrlRole = Qt::UserRole + 1, FaceUpRole, MatchedRole, TitleRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -34,6 +34,7 @@ private:
     struct Row
     {
         QString coverUrl;
+        QString title;
         bool faceUp = false;
         bool matched = false;
         bool operator==(const Row&) const = default;

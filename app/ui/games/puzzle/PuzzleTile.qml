@@ -30,6 +30,11 @@ Item {
 
     signal tapped()
 
+    // Read by its number, as it shows; a press moves it where it can go.
+    Accessible.role: Accessible.Button
+    Accessible.name: String(number)
+    Accessible.onPressAction: tapped()
+
     // Its place in cells; the board sets x and y from it. A move slides it, while a new board
     // size (the first layout, a resized window) places it at once.
     property real column: cell % gridSize

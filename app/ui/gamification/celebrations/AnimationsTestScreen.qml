@@ -28,6 +28,7 @@ Page {
                 objectName: "animationsTestBack"
                 visible: screen.router !== null && screen.router.canPop
                 ToolTip.text: Texts.tr("back", Texts.language)
+                Accessible.name: Texts.tr("back", Texts.language)
                 ToolTip.visible: hovered
                 contentItem: MaterialIcon { name: "arrow_back"; color: Theme.onPrimary }
                 onClicked: screen.router.pop()

@@ -114,6 +114,7 @@ Page {
                 ToolButton {
                     objectName: "searchIsbnButton"
                     ToolTip.text: Texts.tr("tooltip_search_isbn", Texts.language)
+                    Accessible.name: Texts.tr("tooltip_search_isbn", Texts.language)
                     ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "search"; color: Theme.primary }
                     onClicked: screen.controller.search()

@@ -262,6 +262,7 @@ Page {
                 ToolButton {
                     objectName: "buyerSheetClose"
                     ToolTip.text: Texts.tr("close", Texts.language)
+                    Accessible.name: Texts.tr("close", Texts.language)
                     ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "close"; color: Theme.onSurfaceVariant }
                     onClicked: buyerSheet.finish(undefined)

@@ -38,6 +38,9 @@ Page {
         Button {
             objectName: "saveContactButton"
             visible: screen.controller !== null && !screen.controller.saving
+            Accessible.name: screen.controller && screen.controller.editing
+                             ? Texts.tr("update_contact", Texts.language)
+                             : Texts.tr("save_contact", Texts.language)
             flat: true
             onClicked: screen.controller.save()
             contentItem: Label {

@@ -34,6 +34,7 @@ ColumnLayout {
         id: input
         objectName: field.objectName + "Box"
         Layout.fillWidth: true
+        accessibleName: field.caption
         leading: MaterialIcon {
             visible: field.iconName.length > 0
             width: visible ? 36 : 0

@@ -86,6 +86,7 @@ Dialog {
             ComboBox {
                 id: picker
                 objectName: "loanRecipientPicker"
+                Accessible.name: Texts.tr("filter_borrowers", Texts.language)
                 Layout.fillWidth: true
                 implicitHeight: 52
                 model: dialog.controller ? dialog.controller.recipients : null

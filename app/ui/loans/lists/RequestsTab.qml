@@ -30,6 +30,7 @@ Item {
                     required property int index
                     readonly property bool selected: tab.controller.requestIndex === index
                     objectName: "requestSubTab_" + tab.controller.requestTabKeys[index]
+                    Accessible.name: modelData
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     onClicked: tab.controller.selectRequestTab(index)

@@ -72,6 +72,7 @@ ColumnLayout {
     }
     SettingsDropDown {
         objectName: "interfaceLanguage"
+        Accessible.name: Texts.tr("languages_ui", Texts.language)
         Layout.fillWidth: true
         Layout.topMargin: 10
         options: group.controller.uiLanguages.map(l => ({ label: l.name, tag: l.tag }))

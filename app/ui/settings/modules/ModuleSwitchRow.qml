@@ -21,6 +21,10 @@ AbstractButton {
 
     signal toggledTo(bool on)
 
+    // A natural width of its own, not the content's: the content's follows the row's width
+    // (the title is capped by it, lines wrap in it), so a row no layout sizes (inside a closed
+    // group) fed its width back into itself and polished in a loop.
+    implicitWidth: 360
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     leftPadding: 12 + indent
     rightPadding: 6

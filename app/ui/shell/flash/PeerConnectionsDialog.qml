@@ -98,6 +98,7 @@ Dialog {
                     implicitWidth: 28
                     implicitHeight: 28
                     ToolTip.text: Texts.tr("flash_dismiss_tooltip", Texts.language)
+                    Accessible.name: Texts.tr("flash_dismiss_tooltip", Texts.language)
                     ToolTip.visible: hovered
                     contentItem: MaterialIcon { name: "close"; size: 16; color: Theme.onSurfaceVariant }
                     onClicked: {

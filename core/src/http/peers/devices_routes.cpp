@@ -3,8 +3,9 @@
 // installation that answered a pairing, running a sync with a linked device, and starting the
 // device listener that other installations reach.
 //
-//   GET    /api/devices           → {"devices": [{"id", "name", "ed25519_public_key",
-//          "x25519_public_key" (hex), "confirmed", "check_code", "last_synced_at", "paired_at"}]}
+//   GET    /api/devices[?purpose=clone] → {"devices": [{"id", "name", "ed25519_public_key",
+//          "x25519_public_key" (hex), "confirmed", "check_code", "last_synced_at", "paired_at"}]}:
+//          the linked devices, or the installations paired for a copy of this library
 //   POST   /api/devices/pairing/offer {"device_name"} → {"code", "expires_at"}
 //   POST   /api/devices/<id>/confirm  → {"id", "confirmed": true}; 409 while the device has no
 //          check code
@@ -68,7 +69,7 @@ void reconcileListener()
 {
     try {
         devices::PeerListenerDemand::instance().reconcile();
-    } catch (const CoreError& e) {
+    } catch (const std::exception& e) {
         std::clog << "Device listener: " << e.what() << std::endl;
     }
 }
@@ -78,13 +79,18 @@ std::string linkedDeviceKeyHex(const vellumora::protocol::Bytes& key)
     return crypto::toHex(key.data(), key.size());
 }
 
-void listLinkedDevices(const httplib::Request&, httplib::Response& response)
+void listLinkedDevices(const httplib::Request& request, httplib::Response& response)
 {
+    const auto purpose = request.has_param("purpose")
+                             ? devices::purposeFromText(request.get_param_value("purpose"))
+                             : devices::PairingPurpose::link;
+    if (!purpose)
+        return replyError(response, 400, "\"purpose\" must be \"link\" or \"clone\"");
     const auto installation = devices::LocalInstallation::current();
     devices::LinkedDeviceRepository repository(*installation.database);
     repository.dropExpired();
     Json list = Json::array();
-    for (const auto& device : repository.list()) {
+    for (const auto& device : repository.list({}, *purpose)) {
         list.push_back(Json{
             {"id", device.id},
             {"name", device.name},
@@ -203,7 +209,8 @@ void joinPairing(const httplib::Request& request, httplib::Response& response)
                            {"name", joined.name},
                            {"check_code", joined.checkCode},
                            {"offerer_ed25519", devices::keyToJson(joined.ed25519)},
-                           {"offerer_x25519", devices::keyToJson(joined.x25519)}});
+                           {"offerer_x25519", devices::keyToJson(joined.x25519)},
+                           {"purpose", devices::purposeText(joined.purpose)}});
         } catch (const devices::PairingError& e) {
             replyError(response, e.status(), e.what());
         }

@@ -17,43 +17,47 @@ std::vector<std::uint8_t> blob(const SQLite::Statement& s, int i)
 
 std::optional<StoredIdentity> IdentityRepository::find(const std::string& libraryUuid) const
 {
-    return db_.read([&](SQLite::Database& db) -> std::optional<StoredIdentity> {
-        SQLite::Statement query(
-            db, "SELECT format, ed25519_public, x25519_public, nonce, "
-                "sealed_secrets, created_at FROM identities WHERE library_uuid = ?");
-        query.bind(1, libraryUuid);
-        if (!query.executeStep())
-            return std::nullopt;
-        StoredIdentity identity;
-        identity.libraryUuid = libraryUuid;
-        identity.format = query.getColumn(0).getInt();
-        identity.ed25519Public = blob(query, 1);
-        identity.x25519Public = blob(query, 2);
-        identity.nonce = blob(query, 3);
-        identity.sealedSecrets = blob(query, 4);
-        identity.createdAt = query.getColumn(5).getString();
-        return identity;
-    });
+    return db_.read([&](SQLite::Database& db) { return findIn(db, libraryUuid); });
 }
 
 void IdentityRepository::save(const StoredIdentity& identity)
 {
-    db_.write([&](SQLite::Database& db) {
-        SQLite::Statement upsert(
-            db, "INSERT OR REPLACE INTO identities (library_uuid, format, ed25519_public, "
-                "x25519_public, nonce, sealed_secrets, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
-        upsert.bind(1, identity.libraryUuid);
-        upsert.bind(2, identity.format);
-        upsert.bind(3, identity.ed25519Public.data(),
-                    static_cast<int>(identity.ed25519Public.size()));
-        upsert.bind(4, identity.x25519Public.data(),
-                    static_cast<int>(identity.x25519Public.size()));
-        upsert.bind(5, identity.nonce.data(), static_cast<int>(identity.nonce.size()));
-        upsert.bind(6, identity.sealedSecrets.data(),
-                    static_cast<int>(identity.sealedSecrets.size()));
-        upsert.bind(7, identity.createdAt);
-        upsert.exec();
-    });
+    db_.write([&](SQLite::Database& db) { saveIn(db, identity); });
+}
+
+std::optional<StoredIdentity> IdentityRepository::findIn(SQLite::Database& db,
+                                                         const std::string& libraryUuid)
+{
+    SQLite::Statement query(db,
+                            "SELECT format, ed25519_public, x25519_public, nonce, "
+                            "sealed_secrets, created_at FROM identities WHERE library_uuid = ?");
+    query.bind(1, libraryUuid);
+    if (!query.executeStep())
+        return std::nullopt;
+    StoredIdentity identity;
+    identity.libraryUuid = libraryUuid;
+    identity.format = query.getColumn(0).getInt();
+    identity.ed25519Public = blob(query, 1);
+    identity.x25519Public = blob(query, 2);
+    identity.nonce = blob(query, 3);
+    identity.sealedSecrets = blob(query, 4);
+    identity.createdAt = query.getColumn(5).getString();
+    return identity;
+}
+
+void IdentityRepository::saveIn(SQLite::Database& db, const StoredIdentity& identity)
+{
+    SQLite::Statement upsert(
+        db, "INSERT OR REPLACE INTO identities (library_uuid, format, ed25519_public, "
+            "x25519_public, nonce, sealed_secrets, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    upsert.bind(1, identity.libraryUuid);
+    upsert.bind(2, identity.format);
+    upsert.bind(3, identity.ed25519Public.data(), static_cast<int>(identity.ed25519Public.size()));
+    upsert.bind(4, identity.x25519Public.data(), static_cast<int>(identity.x25519Public.size()));
+    upsert.bind(5, identity.nonce.data(), static_cast<int>(identity.nonce.size()));
+    upsert.bind(6, identity.sealedSecrets.data(), static_cast<int>(identity.sealedSecrets.size()));
+    upsert.bind(7, identity.createdAt);
+    upsert.exec();
 }
 
 void IdentityRepository::archive(const StoredIdentity& identity,

@@ -30,6 +30,10 @@ public:
     std::optional<StoredIdentity> find(const std::string& libraryUuid) const;
     // Inserts or replaces the identity of `identity.libraryUuid`.
     void save(const StoredIdentity& identity);
+    // The same inside a caller's transaction.
+    static std::optional<StoredIdentity> findIn(SQLite::Database& connection,
+                                                const std::string& libraryUuid);
+    static void saveIn(SQLite::Database& connection, const StoredIdentity& identity);
     // Keeps `identity` in the archive, with the path of the copy of its key file when one was
     // made, before a new identity replaces it.
     void archive(const StoredIdentity& identity, const std::optional<std::string>& keyFileCopy);

@@ -122,4 +122,26 @@ ALTER TABLE linked_devices ADD COLUMN pairing_nonce BLOB;
 )SQL";
 }
 
+// A library is copied onto another installation over a pairing of its own: an offer made for a
+// copy ("clone") links the other installation for that one copy. Such a device is no linked
+// device: it is not listed, never synced with, queues nothing, and goes away once the copy is
+// served or its time is up, confirmed or not.
+std::string deviceClonePairingStep()
+{
+    return R"SQL(
+ALTER TABLE pairing_offers ADD COLUMN purpose TEXT NOT NULL DEFAULT 'link';
+ALTER TABLE linked_devices ADD COLUMN purpose TEXT NOT NULL DEFAULT 'link';
+DROP TRIGGER operation_log_to_device_outbox;
+CREATE TRIGGER operation_log_to_device_outbox AFTER INSERT ON operation_log
+BEGIN
+    INSERT INTO device_sync_outbox (device_id, log_id, entity_type, entity_id, operation, payload,
+                                    created_at)
+    SELECT d.id, NEW.id, NEW.entity_type, NEW.entity_id, NEW.operation, NEW.payload, NEW.created_at
+    FROM linked_devices d
+    WHERE d.purpose = 'link'
+      AND d.id IS NOT (SELECT device_id FROM device_sync_origin WHERE id = 1);
+END;
+)SQL";
+}
+
 } // namespace vellumora::core::store::schema

@@ -45,5 +45,7 @@ std::string peerLoansStep();
 std::string devicePairingCheckStep();
 // 23: loans made through the hub's borrow requests, on both sides.
 std::string hubLoansStep();
+// 24: pairings made to copy a library onto another installation, kept apart from linked devices.
+std::string deviceClonePairingStep();
 
 } // namespace vellumora::core::store::schema

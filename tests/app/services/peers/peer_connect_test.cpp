@@ -472,40 +472,11 @@ TEST_P(PeerConnect, DirectCallsToAnotherInstallation)
                 ::testing::MatchesRegex("[0-9]{3} [0-9]{3}"))
         << joined.dump();
 
-    // B's listener serves its export only for a verified code's token: the copy fails and says
-    // why.
-    const ordered_json refused = awaitTask(api->importFromPeer(urlB));
-    EXPECT_EQ(refused["success"], false);
-    EXPECT_EQ(refused["error"], "Export failed with status 401");
-
-    // A linked installation's export without books still brings its contacts.
-    LoopbackServer linked([](httplib::Server& s) {
-        s.Get("/api/export", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(R"({"contacts":[{"name":"Ada","contact_type":"borrower"}]})",
-                            "application/json");
-        });
-    });
-    const ordered_json copied = awaitTask(api->importFromPeer(linked.base()));
-    EXPECT_EQ(copied,
-              (ordered_json{{"success", true}, {"books", 0}, {"contacts", 1}, {"tags", 0}}));
-
-    // A document without its format (an older listener's) is read by its columns: a row that
-    // does not fit its columns is skipped, and a record this core refuses is not counted.
-    LoopbackServer document([](httplib::Server& s) {
-        s.Get("/api/export", [](const httplib::Request& req, httplib::Response& res) {
-            if (req.get_header_value("Authorization") != "Bearer t0ken")
-                return void(res.status = 401);
-            res.set_content(R"({"tables":{"books":{"columns":["id","title","private"],)"
-                            R"("rows":[[7,"Dune",null],[8],[9,"Refused",1]]},)"
-                            R"("contacts":{"columns":["id","name","contact_type"],)"
-                            R"("rows":[[3,"Ada","borrower"]]}}})",
-                            "application/json");
-        });
-    });
-    const ordered_json fromDocument =
-        awaitTask(api->importFromPeer(document.base(), QStringLiteral("t0ken")));
-    EXPECT_EQ(fromDocument,
-              (ordered_json{{"success", true}, {"books", 1}, {"contacts", 1}, {"tags", 0}}));
+    // B's listener serves no export: a copy travels sealed over a pairing made for it.
+    HttpClient listenerB(urlB);
+    HttpRequest exportRequest = HttpRequest::make("GET", QStringLiteral("/api/export"));
+    exportRequest.acceptStatus = [](int) { return true; };
+    EXPECT_EQ(awaitTask(listenerB.send(std::move(exportRequest))).statusCode, 404);
 
     // The local export is pushed as it is; a refusal is false.
     EXPECT_FALSE(awaitTask(api->pushBackupToPeer(urlB)));

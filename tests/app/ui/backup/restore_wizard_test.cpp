@@ -27,13 +27,15 @@ protected:
             out << row.toMap().value(QStringLiteral("label")).toString();
         return out;
     }
-    // Through the secret step with a typed secret to the confirm step.
-    void typeSecretAndConfirm(const QString& secret)
+    // Through the secret step with a typed secret to the confirm step (taking the archive's
+    // settings when `archiveSettings`).
+    void typeSecretAndConfirm(const QString& secret, bool archiveSettings = false)
     {
         wizard->continueToSecret();
         ASSERT_EQ(wizard->step(), QStringLiteral("secret"));
         wizard->submitSecret(secret);
         ASSERT_EQ(wizard->step(), QStringLiteral("mode"));
+        wizard->chooseRestoreSettings(archiveSettings);
         wizard->toConfirm();
         ASSERT_EQ(wizard->step(), QStringLiteral("confirm"));
     }
@@ -46,19 +48,27 @@ TEST_P(RestoreWizardTest, AStoredPassphraseOpensTheArchiveAndTheReplaceEndsTheAp
 {
     createBook("Dune");
     prefs().setString(QStringLiteral("themeStyle"), QStringLiteral("minimal"));
-    prefs().setInt(QStringLiteral("country"), 33);
+    const auto modules = [this](nlohmann::ordered_json list) {
+        ASSERT_TRUE(
+            awaitTask(api->updateProfile({{"enabled_modules", std::move(list)}})).isSuccess());
+    };
+    modules({"gamification"});
     const QString archive = writeArchive(QStringLiteral("full.vlbackup"),
                                          QStringLiteral("correct horse"), "passphrase");
     createBook("Emma");
     awaitTask(AuthService().saveAutoBackupPassphrase(QStringLiteral("correct horse")));
     prefs().setString(QStringLiteral("themeStyle"), QStringLiteral("dark"));
     prefs().setString(QStringLiteral("country"), QStringLiteral("DE"));
+    modules({"gamification", "allow_private_books"});
 
     openWizard(archive);
     ASSERT_EQ(wizard->step(), QStringLiteral("mode"));
     EXPECT_TRUE(wizard->autoUnlocked());
     EXPECT_EQ(wizard->autoUnlockText(), tr("wizard_restore_auto_unlocked_passphrase"));
     EXPECT_FALSE(wizard->identityChoiceShown()); // the archive holds no identity
+    // Unless chosen, the installation's settings stay, and the page says so.
+    EXPECT_FALSE(wizard->restoreSettings());
+    EXPECT_EQ(wizard->settingsNote(), tr("wizard_restore_settings_kept"));
     wizard->toConfirm();
     runRestore();
     ASSERT_EQ(wizard->step(), QStringLiteral("result"));
@@ -75,9 +85,13 @@ TEST_P(RestoreWizardTest, AStoredPassphraseOpensTheArchiveAndTheReplaceEndsTheAp
     EXPECT_TRUE(QFile::exists(rows.last().toMap().value("value").toString()));
     EXPECT_EQ(wizard->finishText(), tr("wizard_restore_button_close_app"));
 
-    // The archive's text preference is written, its number is not.
-    EXPECT_EQ(prefs().getString(QStringLiteral("themeStyle")), QStringLiteral("minimal"));
+    // The settings and the modules of before the restore, not the archive's.
+    EXPECT_EQ(prefs().getString(QStringLiteral("themeStyle")), QStringLiteral("dark"));
     EXPECT_EQ(prefs().getString(QStringLiteral("country")), QStringLiteral("DE"));
+    const auto status = awaitTask(server.get("/api/user/status"));
+    EXPECT_EQ(status.data["config"]["enabled_modules"],
+              (nlohmann::ordered_json{"gamification", "allow_private_books"}))
+        << status.data.dump();
 
     // No way back over the new database: only the restart hint.
     EXPECT_FALSE(wizard->mayLeave());
@@ -268,7 +282,8 @@ TEST_P(RestoreWizardTest, APageThatGoesMidRunStillGetsItsFollowUpAndTheApplicati
         };
     });
     openWizard(archive);
-    typeSecretAndConfirm(QStringLiteral("correct horse"));
+    typeSecretAndConfirm(QStringLiteral("correct horse"), true);
+    EXPECT_EQ(wizard->settingsNote(), tr("wizard_restore_settings_from_archive"));
     wizard->restore();
     ASSERT_EQ(wizard->step(), QStringLiteral("progress"));
     EXPECT_FALSE(wizard->mayLeave());
@@ -276,6 +291,7 @@ TEST_P(RestoreWizardTest, APageThatGoesMidRunStillGetsItsFollowUpAndTheApplicati
     release = true;
     waitUntil([&] { return !exits.isEmpty(); });
 
+    // Chosen: the archive's text preference is written, its number is not.
     EXPECT_EQ(prefs().getString(QStringLiteral("themeStyle")), QStringLiteral("minimal"));
     EXPECT_FALSE(prefs().contains(QStringLiteral("languageCode")));
     EXPECT_EQ(awaitTask(AuthService().getOrCreateLibraryUuid()),

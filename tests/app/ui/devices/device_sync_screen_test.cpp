@@ -137,13 +137,18 @@ TEST_P(DeviceSyncScreen, AnImpostorAtTheDiscoveredAddressIsRefused)
         captured += request.body;
         response.set_content(R"({"operations":[],"sealed":""})", "application/json");
     });
+    // The impostor announces the office's key first, the office itself after it.
+    auto real = discovered;
     announceOther(QStringLiteral("127.0.0.1"), impostor.port());
+    discovered.append(real);
     createBook("Secret Garden");
     awaitTask(controller->syncDevice(office, QStringLiteral("push")));
     ASSERT_FALSE(messages.isEmpty());
-    EXPECT_THAT(messages.last().toStdString(), HasSubstr("error: pairing_error: "));
-    EXPECT_THAT(messages.last().toStdString(), HasSubstr("bad signature"));
+    // The impostor's answer proves nothing, and the office at the next address does.
+    EXPECT_EQ(messages.last(), "success: sync_done");
+    EXPECT_EQ(otherPending(), 1) << "the book reached the office";
     std::lock_guard lock(mutex);
+    EXPECT_FALSE(captured.empty()) << "the impostor was asked first";
     EXPECT_THAT(captured, Not(HasSubstr("Secret"))) << "nothing of the library went out";
 }
 

@@ -1,11 +1,15 @@
 // Copying a library from another installation: this process's core (A) and a headless
 // vellumora-core (B) on loopback, the page's controller over the application's real services.
-// The copy takes B's books and contacts and only then B's UUID; a refused code, an unreachable
-// source and a failed export leave A's UUID and catalogue as they were. The share side issues a
-// code that the other installation verifies on A's listener, for one export.
+// A pairs with B's code, both confirm the same check code, and A's core pulls the copy sealed and
+// takes it with B's UUID; a refused code, a source that does not pair, a check code turned down,
+// a source that never confirms and a take-over that fails leave A's UUID and catalogue as they
+// were. The share side makes an offer the other installation pairs with, and serves its copy
+// only once its own user confirmed the check code.
 
 #include "app/data/core_modes_fixture.h"
-#include "app/support/log_capture.h"
+#include "app/services/closed_port.h"
+#include "app/support/fake_timers.h"
+#include "app/support/wait_until.h"
 #include "app/ui/support/snack_messages.h"
 #include "app/ui/support/view_scene.h"
 #include "support/scoped_connection.h"
@@ -32,6 +36,8 @@ QString linkTestText(const QString& key)
 {
     if (key == QLatin1String("reset_app_confirmation"))
         return QStringLiteral("This cannot be undone. Everything goes.");
+    if (key == QLatin1String("pairing_check_instruction"))
+        return QStringLiteral("pairing_check_instruction %s");
     return key;
 }
 
@@ -44,6 +50,7 @@ protected:
         setUpLibrary();
         createBook("Own book");
         ownUuid = awaitTask(AuthService().getOrCreateLibraryUuid());
+        awaitTask(native::initIdentityFfi(ownUuid.toStdString()));
         recordSnackMessages(snackBars, messages);
     }
     void TearDown() override
@@ -59,7 +66,7 @@ protected:
         CoreModesTest::TearDown();
     }
 
-    // B: a library of `books` books and three contacts, its listener on 127.0.0.1.
+    // B: a library of `books` books and three contacts.
     void startSource(int books)
     {
         source = std::make_unique<CoreProgram>(path(QStringLiteral("source.db")),
@@ -74,23 +81,38 @@ protected:
         for (const char* name : {"Ada", "Brahim", "Chloé"})
             awaitTask(sourceApi.post("/api/contacts",
                                      ordered_json{{"name", name}, {"type", "borrower"}}));
-        const HttpResponse listener = awaitTask(sourceApi.post(
-            "/api/devices/listener", ordered_json{{"address", "127.0.0.1"}, {"port", 0}}));
-        ASSERT_EQ(listener.statusCode, 200);
-        sourceAddress = QStringLiteral("127.0.0.1:%1").arg(listener.data["port"].get<int>());
     }
 
+    // B's code for one copy; its listener runs while the code waits, on 127.0.0.1 here.
     QString sourceCode()
     {
+        awaitTask(sourceApi.post("/api/devices/listener",
+                                 ordered_json{{"address", "127.0.0.1"}, {"discovery", false}}));
         const HttpResponse issued = awaitTask(sourceApi.post(
             "/api/auth/pairing/code",
             ordered_json{{"uuid", "library-b"}, {"secret", "library-b"}, {"ip", "x"}}));
+        const HttpResponse listener = awaitTask(sourceApi.get("/api/devices/listener"));
+        sourceAddress = QStringLiteral("127.0.0.1:%1").arg(listener.data.value("port", 0));
         return QString::fromStdString(issued.data.value("code", ""));
+    }
+    // B's user confirms the check code of the installation that used its code.
+    ordered_json sourcePairing()
+    {
+        const auto devices = awaitTask(sourceApi.get("/api/devices?purpose=clone")).data["devices"];
+        return devices.empty() ? ordered_json() : devices[0];
+    }
+    void sourceConfirms()
+    {
+        awaitTask(sourceApi.post(
+            QStringLiteral("/api/devices/%1/confirm").arg(sourcePairing()["id"].get<int>()),
+            ordered_json::object()));
     }
 
     LinkDeviceController::Deps deps()
     {
         auto built = linkDeviceDeps(*api, snackBars, linkTestText, [this] { ++closed; });
+        built.timers = &timers;
+        built.deviceName = [] { return QStringLiteral("Laptop"); };
         built.interfaces = [] {
             return QList<NetworkInterfaceAddresses>{{"lo", {"127.0.0.1"}},
                                                     {"eth0", {"10.0.0.5", "192.168.0.7"}}};
@@ -98,29 +120,23 @@ protected:
         return built;
     }
 
+    // The code and address typed and sent: the page waits at the check step, or failed.
     void link(const QString& code, const QString& host)
     {
         controller->setCodeInput(code);
         controller->setHostInput(host);
         awaitTask(controller->linkDevice());
-        EXPECT_FALSE(controller->isLinking());
-        EXPECT_EQ(controller->stage(), "");
     }
 
     QString libraryUuid() { return awaitTask(AuthService().getOrCreateLibraryUuid()); }
-
     int contactCount()
     {
         const HttpResponse contacts = awaitTask(server.get("/api/contacts"));
         return static_cast<int>(contacts.data["contacts"].size());
     }
+    int ownCopyPairings() { return int(awaitTask(ApiService::libraryCopyPairings()).size()); }
 
-    static void settle(int ms = 100)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 100) { vellumora::testing::pauseFor(ms); }
 
     std::unique_ptr<CoreProgram> source;
     HttpClient sourceApi;
@@ -128,6 +144,7 @@ protected:
     QString ownUuid;
     SnackBarHost snackBars;
     QStringList messages;
+    FakeTimers timers;
     int closed = 0;
     std::unique_ptr<LinkDeviceController> controller;
     std::unique_ptr<ThemeProvider> settings;
@@ -136,7 +153,7 @@ protected:
     std::unique_ptr<QQuickWindow> window;
 };
 
-TEST_P(LinkDevice, CopiesTheOtherInstallationThenTakesItsUuid)
+TEST_P(LinkDevice, PairsComparesTheCodeThenTakesTheCopyAndItsUuid)
 {
     startSource(120);
     controller = std::make_unique<LinkDeviceController>(deps());
@@ -150,152 +167,159 @@ TEST_P(LinkDevice, CopiesTheOtherInstallationThenTakesItsUuid)
                 stages.append(controller->stage());
         });
     link(QStringLiteral("  ") + code + QStringLiteral(" "), QStringLiteral(" ") + sourceAddress);
+    ASSERT_EQ(controller->stage(), "check") << messages.join('\n').toStdString();
+    EXPECT_EQ(controller->joinCheckCode().toStdString(),
+              sourcePairing()["check_code"].get<std::string>())
+        << "both screens show one code";
+    EXPECT_EQ(controller->joinCheckText(), "pairing_check_instruction Office");
+    EXPECT_EQ(titles().size(), 1) << "nothing is copied before the user confirmed";
+
+    sourceConfirms();
+    awaitTask(controller->finishJoin(true));
     EXPECT_EQ(messages, QStringList{"success: link_device_success (120 livres, 3 contacts)"});
-    EXPECT_EQ(stages, (QStringList{"verify", "copy", "finish"}));
+    EXPECT_EQ(stages, (QStringList{"verify", "check", "copy", "finish"}));
+    EXPECT_FALSE(controller->isLinking());
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(libraryUuid(), "library-b");
     EXPECT_EQ(titles().size(), 121) << "the copy comes beside this installation's own book";
     EXPECT_TRUE(titles().contains("Own book"));
     EXPECT_EQ(contactCount(), 3);
+    EXPECT_EQ(ownCopyPairings(), 0);
 
-    // The code served once: typed again it is refused, and the page closes.
+    // The code served its one copy, and nothing on the source needs its listener any more.
+    EXPECT_EQ(awaitTask(sourceApi.get("/api/devices/listener")).data["running"], false);
     link(code, sourceAddress);
-    EXPECT_EQ(messages.last(), "error: link_device_error: Invalid or expired pairing code");
+    EXPECT_THAT(messages.last().toStdString(),
+                ::testing::StartsWith("error: link_device_error: The installation at"));
     EXPECT_EQ(closed, 2);
     EXPECT_EQ(titles().size(), 121);
 }
 
-TEST_P(LinkDevice, AnExportTokenOpensOneExport)
-{
-    startSource(2);
-    LogCapture log;
-    const ApiResponse grant =
-        awaitTask(ApiService::verifyRemotePairingCode(sourceCode(), sourceAddress));
-    ASSERT_EQ(grant.statusCode, 200);
-    const QString token = QString::fromStdString(grant.data["export_token"].get<std::string>());
-
-    const ordered_json none = awaitTask(api->importFromPeer(sourceAddress));
-    EXPECT_EQ(none["error"], "Export failed with status 401");
-    const ordered_json copied = awaitTask(api->importFromPeer(sourceAddress, token));
-    EXPECT_EQ(copied["success"], true);
-    EXPECT_EQ(copied["books"], 2);
-    const ordered_json again = awaitTask(api->importFromPeer(sourceAddress, token));
-    EXPECT_EQ(again["error"], "Export failed with status 401");
-    EXPECT_EQ(titles().size(), 3);
-    EXPECT_EQ(log.count(token), 0) << "the token never reaches a log";
-    EXPECT_GT(log.count(QStringLiteral("Pairing: Response status=200")), 0);
-}
-
-TEST_P(LinkDevice, RefusedOrFailedCopiesLeaveThisInstallationAsItWas)
+TEST_P(LinkDevice, EveryStepThatFailsLeavesThisInstallationAsItWas)
 {
     startSource(1);
-    // A source whose code checks out but whose export then fails, and one that answers without
-    // a UUID.
-    LoopbackServer failing([](httplib::Server& s) {
-        s.Post("/api/auth/pairing/verify", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(R"({"uuid":"library-b","export_token":"t0ken"})", "application/json");
-        });
-        s.Get("/api/export",
-              [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
-    });
-    LoopbackServer noUuid([](httplib::Server& s) {
-        s.Post("/api/auth/pairing/verify", [](const httplib::Request&, httplib::Response& res) {
+    LoopbackServer notPairing([](httplib::Server& s) {
+        s.Get(".*", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"ok":true})", "application/json");
         });
     });
-    const QString failingHost = QStringLiteral("127.0.0.1:%1").arg(failing.port());
-    const QString noUuidHost = QStringLiteral("127.0.0.1:%1").arg(noUuid.port());
-    const QString code = sourceCode();
-    const QString wrong = code == "000000" ? QStringLiteral("000001") : QStringLiteral("000000");
+    const QString notPairingHost = QStringLiteral("127.0.0.1:%1").arg(notPairing.port());
+    controller = std::make_unique<LinkDeviceController>(deps());
+    const auto unchanged = [&](const std::string& what) {
+        EXPECT_FALSE(controller->isLinking()) << what;
+        EXPECT_EQ(libraryUuid(), ownUuid) << what;
+        EXPECT_EQ(titles(), QStringList{"Own book"}) << what;
+        EXPECT_EQ(ownCopyPairings(), 0) << what;
+    };
 
-    struct RefusedCopy
+    // Refused before anything was paired: the page closes, except for empty fields.
+    struct Refused
     {
         QString code;
         QString host;
-        QString message;
+        std::string message;
         int closes;
     };
-    const std::vector<RefusedCopy> copies = {
-        {"", sourceAddress, "info: fill_all_fields", 0},
-        {code, "  ", "info: fill_all_fields", 0},
-        {wrong, sourceAddress, "error: link_device_error: Invalid or expired pairing code", 1},
-        {"123456", noUuidHost, "error: link_device_error: Status 200", 1},
-        {"123456", failingHost, "error: link_device_error: Export failed with status 500", 0},
-    };
-    controller = std::make_unique<LinkDeviceController>(deps());
-    for (const auto& copy : copies) {
+    const QString code = sourceCode();
+    const QString wrong = code == "000000" ? QStringLiteral("000001") : QStringLiteral("000000");
+    for (const auto& refused : std::vector<Refused>{
+             {"", sourceAddress, "info: fill_all_fields", 0},
+             {code, "  ", "info: fill_all_fields", 0},
+             {wrong, sourceAddress, "error: link_device_error: Invalid or expired pairing code", 1},
+             {"123456", notPairingHost, "error: link_device_error: The installation at", 1},
+             {"123456", QStringLiteral("127.0.0.1:%1").arg(closedPort()),
+              "error: link_device_error: The installation at", 1}}) {
         const int closedBefore = closed;
-        link(copy.code, copy.host);
-        EXPECT_EQ(messages.last(), copy.message) << copy.host.toStdString();
-        EXPECT_EQ(closed - closedBefore, copy.closes) << copy.message.toStdString();
-        EXPECT_EQ(libraryUuid(), ownUuid) << copy.message.toStdString();
+        link(refused.code, refused.host);
+        EXPECT_THAT(messages.last().toStdString(), ::testing::StartsWith(refused.message));
+        EXPECT_EQ(closed - closedBefore, refused.closes) << refused.message;
+        unchanged(refused.message);
     }
-    EXPECT_EQ(titles(), QStringList{"Own book"});
 
-    // The right code still works after one wrong try.
-    link(code, sourceAddress);
-    EXPECT_EQ(messages.last(), "success: link_device_success (1 livres, 3 contacts)");
-    EXPECT_EQ(libraryUuid(), "library-b");
-}
-
-TEST_P(LinkDevice, AnUnreachableSourceClosesThePageWithTheConnectionFailure)
-{
-    controller = std::make_unique<LinkDeviceController>(deps());
-    link(QStringLiteral("123456"), QStringLiteral("127.0.0.1:%1").arg(closedPort()));
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_THAT(messages[0].toStdString(),
-                ::testing::StartsWith("error: link_device_error: Connection failed: "));
-    EXPECT_EQ(closed, 1);
-    EXPECT_EQ(libraryUuid(), ownUuid);
-}
-
-TEST_P(LinkDevice, WithoutItsOwnKeysTheCopyKeepsTheUuidItHad)
-{
-    startSource(1);
-    auto failingKeys = deps();
-    failingKeys.makeIdentity = [](QString) -> QCoro::Task<void> {
-        throw std::runtime_error("the key file cannot be written");
-        co_return;
-    };
-    controller = std::make_unique<LinkDeviceController>(std::move(failingKeys));
+    // Paired, and the user sees another code than the source shows: nothing stays.
     link(sourceCode(), sourceAddress);
-    EXPECT_EQ(messages.last(), "error: link_device_error: the key file cannot be written");
-    EXPECT_EQ(closed, 0);
-    EXPECT_EQ(libraryUuid(), ownUuid);
+    ASSERT_EQ(controller->stage(), "check");
+    awaitTask(controller->finishJoin(false));
+    unchanged("check code turned down");
+
+    // Confirmed here but never on the source: it refuses the copy.
+    link(sourceCode(), sourceAddress);
+    ASSERT_EQ(controller->stage(), "check");
+    awaitTask(controller->finishJoin(true));
+    EXPECT_THAT(messages.last().toStdString(), ::testing::HasSubstr("not confirmed"));
+    unchanged("not confirmed on the source");
+
+    // The UUID cannot be stored, or the copy cannot be taken: the UUID is given back.
+    for (const auto* failing : {"the secure store is locked", "the copy cannot be taken"}) {
+        auto broken = deps();
+        if (std::string_view(failing).starts_with("the secure store"))
+            broken.setLibraryUuid = [](QString) -> QCoro::Task<void> {
+                throw std::runtime_error("the secure store is locked");
+                co_return;
+            };
+        else
+            broken.commitCopy = [](int, QString) -> QCoro::Task<ordered_json> {
+                throw std::runtime_error("the copy cannot be taken");
+                co_return ordered_json();
+            };
+        controller = std::make_unique<LinkDeviceController>(std::move(broken));
+        link(sourceCode(), sourceAddress);
+        ASSERT_EQ(controller->stage(), "check") << failing;
+        sourceConfirms();
+        awaitTask(controller->finishJoin(true));
+        EXPECT_EQ(messages.last().toStdString(),
+                  std::string("error: link_device_error: ") + failing);
+        unchanged(failing);
+    }
+    EXPECT_EQ(closed, 3);
 }
 
-TEST_P(LinkDevice, TheShareSideIssuesACodeOtherInstallationsVerifyOnItsListener)
+TEST_P(LinkDevice, TheShareSideServesItsCopyOnlyOnceItsUserConfirmed)
 {
+    startSource(0);
     controller = std::make_unique<LinkDeviceController>(deps());
     EXPECT_EQ(controller->addressText(), "Loading...");
-    awaitTask(controller->loadMyAddress());
-    ASSERT_TRUE(controller->myAddress());
+    awaitTask(controller->generate());
+    EXPECT_FALSE(controller->isGenerating());
+    ASSERT_THAT(controller->code().toStdString(), ::testing::MatchesRegex("[0-9]{6}"));
+    ASSERT_TRUE(controller->myAddress()) << "the offer runs the listener; its address shows";
     EXPECT_THAT(controller->myAddress()->toStdString(),
                 ::testing::MatchesRegex("192\\.168\\.0\\.7:[0-9]+"));
     const QString listenerPort = controller->myAddress()->section(':', 1);
     EXPECT_NE(listenerPort.toInt(), ApiService::httpPort()) << "never the local API's port";
 
-    awaitTask(controller->generate());
-    EXPECT_FALSE(controller->isGenerating());
-    EXPECT_THAT(controller->code().toStdString(), ::testing::MatchesRegex("[0-9]{6}"));
-    EXPECT_TRUE(messages.isEmpty());
+    // B pairs with the code; within a tick the check code shows here.
+    const HttpResponse joined = awaitTask(
+        sourceApi.post("/api/devices/pair/join",
+                       ordered_json{{"peer_url", "http://127.0.0.1:" + listenerPort.toStdString()},
+                                    {"code", controller->code().toStdString()},
+                                    {"device_name", "Desk"}}));
+    ASSERT_EQ(joined.statusCode, 200);
+    const int onB = joined.data["id"].get<int>();
+    awaitTask(
+        sourceApi.post(QStringLiteral("/api/devices/%1/confirm").arg(onB), ordered_json::object()));
+    const auto fetch = [&] {
+        HttpRequest request = HttpRequest::make(
+            "POST", QStringLiteral("/api/devices/clone/%1/fetch").arg(onB), ordered_json::object());
+        request.acceptStatus = [](int) { return true; };
+        return awaitTask(sourceApi.send(std::move(request)));
+    };
+    EXPECT_EQ(fetch().statusCode, 502) << "not served before this side's user confirmed";
+    EXPECT_TRUE(controller->shareCheckCode().isEmpty());
+    timers.advance(LinkDeviceController::kWatchMs);
+    for (int i = 0; i < 100 && controller->shareCheckCode().isEmpty(); ++i)
+        settle(20);
+    EXPECT_EQ(controller->shareCheckCode().toStdString(),
+              joined.data["check_code"].get<std::string>());
+    EXPECT_EQ(controller->shareCheckText(), "pairing_check_instruction Desk");
 
-    const QString listener = QStringLiteral("127.0.0.1:") + listenerPort;
-    const ApiResponse grant =
-        awaitTask(ApiService::verifyRemotePairingCode(controller->code(), listener));
-    ASSERT_EQ(grant.statusCode, 200);
-    EXPECT_EQ(QString::fromStdString(grant.data["uuid"].get<std::string>()), ownUuid);
-    HttpClient other(QStringLiteral("http://") + listener);
-    HttpRequest exportRequest = HttpRequest::make("GET", QStringLiteral("/api/export"));
-    exportRequest.setHeader(
-        "Authorization",
-        "Bearer " + QByteArray::fromStdString(grant.data["export_token"].get<std::string>()));
-    exportRequest.acceptStatus = [](int) { return true; };
-    HttpRequest secondRequest = exportRequest;
-    const HttpResponse exported = awaitTask(other.send(std::move(exportRequest)));
-    EXPECT_EQ(exported.statusCode, 200);
-    EXPECT_NE(exported.data.dump().find("Own book"), std::string::npos);
-    EXPECT_EQ(awaitTask(other.send(std::move(secondRequest))).statusCode, 401);
+    awaitTask(controller->finishShare(true));
+    EXPECT_EQ(messages.last(), "success: link_device_share_confirmed");
+    EXPECT_TRUE(controller->code().isEmpty()) << "the code served its one pairing";
+    const HttpResponse served = fetch();
+    EXPECT_EQ(served.statusCode, 200) << served.data.dump();
+    EXPECT_EQ(QString::fromStdString(served.data.value("library_uuid", "")), ownUuid);
+    EXPECT_EQ(fetch().statusCode, 502) << "served once";
 }
 
 TEST(LinkDeviceAddress, ConfigurationThenPrivateInterfaceAddresses)
@@ -358,7 +382,7 @@ TEST(LinkDeviceCode, ARefusedCodeRequestSaysSoAndAFailedOneOnlyLogs)
         << "before the own address is known";
 }
 
-TEST_P(LinkDevice, ThePageShowsTheCodeAndJoinsFromItsFields)
+TEST_P(LinkDevice, ThePageJoinsFromItsFieldsAndConfirmsOnlyWithACode)
 {
     startSource(1);
     settings = std::make_unique<ThemeProvider>(prefs());
@@ -376,16 +400,6 @@ TEST_P(LinkDevice, ThePageShowsTheCodeAndJoinsFromItsFields)
     const auto shown = [&](const char* name) {
         return ViewScene::findShown(window->contentItem(), name);
     };
-    for (int i = 0; i < 100 && !page->myAddress(); ++i)
-        settle(30);
-    QMetaObject::invokeMethod(shown("linkDeviceGenerateCode"), "clicked");
-    for (int i = 0; i < 100 && page->code().isEmpty(); ++i)
-        settle(30);
-    settle();
-    ASSERT_NE(shown("linkDeviceCode"), nullptr);
-    EXPECT_EQ(shown("linkDeviceCode")->property("text"), page->code());
-    EXPECT_EQ(shown("linkDeviceMyAddress")->property("text"), *page->myAddress());
-    EXPECT_EQ(shown("linkDeviceGenerateCode"), nullptr) << "no second code while one is shown";
 
     page->setTab(1);
     settle();
@@ -393,6 +407,16 @@ TEST_P(LinkDevice, ThePageShowsTheCodeAndJoinsFromItsFields)
     shown("linkDeviceCodeFieldInput")->setProperty("text", sourceCode());
     shown("linkDeviceHostFieldInput")->setProperty("text", sourceAddress);
     QMetaObject::invokeMethod(shown("linkDeviceVerifyLink"), "clicked");
+    for (int i = 0; i < 200 && page->stage() != QLatin1String("check"); ++i)
+        settle(30);
+    settle();
+    ASSERT_NE(shown("linkDeviceJoinCheck"), nullptr);
+    EXPECT_EQ(shown("linkDeviceProgress"), nullptr) << "the check code in place of the progress";
+    QQuickItem* confirm = shown("pairingConfirmCheck");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(confirm->property("enabled").toBool());
+    sourceConfirms();
+    QMetaObject::invokeMethod(confirm, "clicked");
     for (int i = 0; i < 200 && closed == 0; ++i)
         settle(30);
     EXPECT_EQ(messages.last(), "success: link_device_success (1 livres, 3 contacts)");

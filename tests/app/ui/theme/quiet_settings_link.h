@@ -19,6 +19,7 @@ struct QuietSettingsLink : SettingsLink
     QCoro::Task<void> configurePeerCoverCache(int) override { co_return; }
     QCoro::Task<void> startDiscovery(QString, qint64, QString) override { co_return; }
     QCoro::Task<void> stopDiscovery() override { co_return; }
+    QCoro::Task<void> releasePeerListener() override { co_return; }
 };
 
 // English (US) settings over `prefs` with a quiet link, already loaded.

@@ -1,10 +1,13 @@
 // The edit form and the copies screen drawn offscreen over the real core: what the form opens
 // with, the green outline of the fields a look-up filled, and the copy sheet's price.
 
+#include "app/support/wait_until.h"
 #include "app/ui/catalogue/forms/edit_book_fixture.h"
 #include "app/ui/support/view_scene.h"
 
 #include "ui/catalogue/copies_notes/book_copies_controller.h"
+#include "ui/catalogue/covers/view_image_file_picker.h"
+#include "ui/catalogue/view_prompts.h"
 #include "ui/frame/routing/route_page.h"
 
 #include <QCoro/QCoroTimer>
@@ -45,12 +48,7 @@ protected:
         ASSERT_TRUE(window_) << error.toStdString();
         settle();
     }
-    static void settle(int ms = 200)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 200) { vellumora::testing::pauseFor(ms); }
     bool waitFor(const std::function<bool()>& ready)
     {
         for (int i = 0; i < 50 && !ready(); ++i)
@@ -146,6 +144,24 @@ TEST_P(EditAndCopiesView, TheCopySheetStaysOpenOnAGroupedPriceAndTheListShowsTwo
     const QString line = "12.50 " + settings->currency();
     ASSERT_TRUE(waitFor([&] { return shown("copySheetContent") == nullptr && showsText(line); }));
     EXPECT_TRUE(showsText(tr("copy_label") + " #1"));
+}
+
+// The form's "Choose" asks its view for a picture file: the view once dismissed the question, so
+// the button did nothing.
+TEST_P(EditAndCopiesView, TheFormsPictureQuestionOpensThePickerAndGetsItsFile)
+{
+    auto* form = edit(bookWith({{"title", "Kindred"}})).release();
+    // Only the view answers here.
+    QObject::disconnect(form->prompts(), &ViewPrompts::requested, nullptr, nullptr);
+    show("EditBookScreen", form);
+    ViewImageFilePicker files(*form->prompts());
+    QCoro::Task<std::optional<QString>> choosing = files.pickImageFile();
+    auto* picker = window_->findChild<QObject*>(QStringLiteral("coverFilePicker"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(form->prompts()->open().size(), 1) << "the question was dismissed";
+    const QString picture = path("cover.png");
+    QMetaObject::invokeMethod(picker, "picked", Q_ARG(QUrl, QUrl::fromLocalFile(picture)));
+    EXPECT_EQ(awaitTask(std::move(choosing)), std::optional<QString>(picture));
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, EditAndCopiesView, ::testing::Values(true), modeName);

@@ -1,0 +1,209 @@
+// The join tab of the link-device page: the own core pairs with the typed code and address, the
+// user compares the check code, and then the core pulls the copy sealed over the pairing and
+// takes it in one transaction with the library's identity once the library UUID was taken over.
+// A failure at any step gives the UUID back and drops the copy and the pairing. Tasks are named
+// before they are awaited: GCC 12 hands an awaited call's temporaries over empty.
+
+#include "ui/devices/link/link_device_controller.h"
+
+#include "services/api/api_request_error.h"
+#include "ui/elements/sheets/snack_bar_host.h"
+#include "utils/async/detached.h"
+#include "utils/debug_log.h"
+
+namespace vellumora {
+
+namespace {
+
+using logging::log;
+using nlohmann::ordered_json;
+
+constexpr int kLinkSuccessMs = 5000;
+
+// The reason to show: the core's own "error" when it gave one.
+QString joinFailureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiRequestError& error) {
+        if (error.response()) {
+            const auto& data = error.response()->data;
+            if (data.is_object() && data.contains("error") && data["error"].is_string())
+                return QString::fromStdString(data["error"].get<std::string>());
+        }
+        return error.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+long long joinCount(const ordered_json& map, const char* key)
+{
+    if (!map.is_object() || !map.contains(key) || !map[key].is_number_integer())
+        return 0;
+    return map[key].get<long long>();
+}
+
+// Drops a held copy and the pairing it came through; a failure is only logged.
+QCoro::Task<void> dropPairing(std::function<QCoro::Task<void>(int)> discard, int id)
+{
+    try {
+        QCoro::Task<void> dropping = discard(id);
+        co_await std::move(dropping);
+    } catch (const std::exception& e) {
+        log(QStringLiteral("Link device: the pairing could not be dropped: ") +
+            QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+void LinkDeviceController::endLinking()
+{
+    isLinking_ = false;
+    joinCheck_.reset();
+    setStage({});
+}
+
+QCoro::Task<void> LinkDeviceController::linkDevice()
+{
+    QPointer<LinkDeviceController> self(this);
+    const QString code = codeInput_.trimmed();
+    const QString host = hostInput_.trimmed();
+    if (code.isEmpty() || host.isEmpty()) {
+        deps_.snackBars.info(text("fill_all_fields"));
+        co_return;
+    }
+    isLinking_ = true;
+    setStage(QStringLiteral("verify"));
+    std::exception_ptr failure;
+    ordered_json joined;
+    try {
+        QCoro::Task<QString> uuidTask = deps_.libraryUuid();
+        const QString uuid = co_await std::move(uuidTask);
+        if (!self)
+            co_return;
+        QCoro::Task<ordered_json> pairing =
+            deps_.pair(code, deps_.deviceName ? deps_.deviceName() : QString(),
+                       QStringLiteral("http://") + host, QString(), uuid);
+        joined = co_await std::move(pairing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    const int id = joined.is_object() ? joined.value("id", 0) : 0;
+    const auto checkCode =
+        joined.is_object() && joined.contains("check_code") && joined["check_code"].is_string()
+            ? QString::fromStdString(joined["check_code"].get<std::string>())
+            : QString();
+    if (failure || id == 0 || checkCode.isEmpty()) {
+        // A refused or unreachable source: nothing changed here, and the page closes.
+        const QString reason = failure ? joinFailureText(failure) : QStringLiteral("Status 200");
+        log(QStringLiteral("Error linking device: ") + reason);
+        showFailure(reason);
+        endLinking();
+        back();
+        co_return;
+    }
+    const QString name = QString::fromStdString(joined.value("name", std::string()));
+    joinCheck_ = CheckStep{id, name.isEmpty() ? host : name, checkCode};
+    setStage(QStringLiteral("check"));
+}
+
+void LinkDeviceController::confirmJoin()
+{
+    if (joinCheck_ && !joinCheck_->code.isEmpty() && stage_ == QLatin1String("check"))
+        runDetached(finishJoin(true));
+}
+
+void LinkDeviceController::rejectJoin()
+{
+    if (joinCheck_ && stage_ == QLatin1String("check"))
+        runDetached(finishJoin(false));
+}
+
+QCoro::Task<ordered_json> LinkDeviceController::takeOver(int id, QString uuid)
+{
+    // Copies: the take-over runs to its end even when the page closes meanwhile.
+    const auto currentUuid = deps_.libraryUuid;
+    const auto storeUuid = deps_.setLibraryUuid;
+    const auto commit = deps_.commitCopy;
+    QCoro::Task<QString> reading = currentUuid();
+    const QString previous = co_await std::move(reading);
+    QCoro::Task<void> storing = storeUuid(uuid);
+    co_await std::move(storing);
+    std::exception_ptr failure;
+    ordered_json taken;
+    try {
+        QCoro::Task<ordered_json> taking = commit(id, uuid);
+        taken = co_await std::move(taking);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return taken;
+    // The copy was not taken: this installation stays the library it was.
+    QCoro::Task<void> restoring = storeUuid(previous);
+    co_await std::move(restoring);
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> LinkDeviceController::finishJoin(bool confirm)
+{
+    if (!joinCheck_ || stage_ != QLatin1String("check") || (confirm && joinCheck_->code.isEmpty()))
+        co_return;
+    QPointer<LinkDeviceController> self(this);
+    const int id = joinCheck_->id;
+    const auto discard = deps_.discardCopy;
+    if (!confirm) {
+        QCoro::Task<void> dropping = dropPairing(discard, id);
+        co_await std::move(dropping);
+        if (self)
+            endLinking();
+        co_return;
+    }
+    std::exception_ptr failure;
+    ordered_json taken;
+    try {
+        QCoro::Task<void> confirming = deps_.confirmPairing(id);
+        co_await std::move(confirming);
+        if (!self)
+            co_return;
+        setStage(QStringLiteral("copy"));
+        QCoro::Task<QString> fetching = deps_.fetchCopy(id);
+        const QString uuid = co_await std::move(fetching);
+        if (!self)
+            co_return;
+        setStage(QStringLiteral("finish"));
+        QCoro::Task<ordered_json> takingOver = takeOver(id, uuid);
+        taken = co_await std::move(takingOver);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Nothing of the copy stays: neither it nor the pairing it came through.
+        QCoro::Task<void> dropping = dropPairing(discard, id);
+        co_await std::move(dropping);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        const QString error = joinFailureText(failure);
+        log(QStringLiteral("Error linking device: ") + error);
+        showFailure(error);
+        endLinking();
+        co_return;
+    }
+    deps_.snackBars.success(
+        text("link_device_success") + QStringLiteral(" (") +
+            QString::number(joinCount(taken, "books")) + QStringLiteral(" livres, ") +
+            QString::number(joinCount(taken, "contacts")) + QStringLiteral(" contacts)"),
+        kLinkSuccessMs);
+    endLinking();
+    back();
+}
+
+} // namespace vellumora

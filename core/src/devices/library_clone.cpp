@@ -1,0 +1,204 @@
+#include "core/devices/library_clone.h"
+
+#include "core/base/bounded_answer.h"
+#include "core/base/httplib_config.h"
+#include "core/crypto/identity_service.h"
+#include "core/devices/device_sync_client.h"
+#include "core/devices/linked_device_repository.h"
+#include "core/transfer/catalogue_export.h"
+#include "core/transfer/catalogue_import.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <mutex>
+
+namespace vellumora::core::devices {
+
+namespace {
+
+using OrderedJson = nlohmann::ordered_json;
+
+constexpr int kCloneBadGateway = 502;
+constexpr auto kCopyDeadline = std::chrono::minutes(10);
+
+struct HeldCopy
+{
+    std::string libraryUuid;
+    std::string document;
+    std::chrono::steady_clock::time_point until;
+};
+
+// The copies fetched and not committed yet, by the id of the device they came from. A copy is a
+// whole library: few are held, and none for long.
+class HeldCopies
+{
+public:
+    static HeldCopies& instance()
+    {
+        static HeldCopies copies;
+        return copies;
+    }
+
+    void hold(std::int32_t deviceId, HeldCopy copy)
+    {
+        std::lock_guard lock(mutex_);
+        dropStale();
+        copies_[deviceId] = std::move(copy);
+    }
+
+    std::optional<HeldCopy> take(std::int32_t deviceId)
+    {
+        std::lock_guard lock(mutex_);
+        dropStale();
+        const auto it = copies_.find(deviceId);
+        if (it == copies_.end())
+            return std::nullopt;
+        auto copy = std::move(it->second);
+        copies_.erase(it);
+        return copy;
+    }
+
+private:
+    void dropStale()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(copies_, [now](const auto& entry) { return entry.second.until < now; });
+    }
+
+    std::mutex mutex_;
+    std::map<std::int32_t, HeldCopy> copies_;
+};
+
+} // namespace
+
+std::pair<int, std::string> LibraryClone::serve(const protocol::CoreLinkedDevice& caller) const
+{
+    auto& db = *installation_.database;
+    const auto& keys = installation_.requireKeys();
+    std::string plain = OrderedJson{{"library_uuid", keys.identity().libraryUuid}}.dump() + "\n" +
+                        transfer::CatalogueExport::write(db);
+    auto sealed = keys.unlock().seal(caller.x25519PublicKey, plain);
+    sodium_memzero(plain.data(), plain.size());
+    // Served once: the pairing was for this copy.
+    LinkedDeviceRepository(db).remove(caller.id);
+    return {200, std::move(sealed)};
+}
+
+std::string LibraryClone::fetch(std::int32_t deviceId, const std::optional<std::string>& peerUrl)
+{
+    LinkedDeviceRepository devices(*installation_.database);
+    const auto device = devices.find(deviceId, {}, PairingPurpose::clone);
+    if (!device)
+        throw PairingError(404, "No installation paired for a copy has the id " +
+                                    std::to_string(deviceId));
+    if (!device->confirmed)
+        throw PairingError(409, "Compare the check code on both screens and confirm it first");
+    const auto& keys = installation_.requireKeys();
+    const auto base = peerUrl ? DeviceSyncClient::baseUrl(*peerUrl) : device->lastAddress;
+    if (!base)
+        throw PairingError(400, "No usable address is known for \"" + device->name + "\"");
+
+    const auto unlocked = keys.unlock();
+    const std::string body = unlocked.seal(device->x25519PublicKey, "{}");
+    const auto signedHeaders =
+        SyncSignature::signRequest(unlocked, "POST", kPath, device->ed25519PublicKey, body,
+                                   SyncSignature::unixNow(), kContext);
+    httplib::Client client(*base);
+    if (!client.is_valid())
+        throw PairingError(400, "The address cannot be used: " + *base);
+    client.set_connection_timeout(std::chrono::seconds(10));
+    client.set_read_timeout(std::chrono::seconds(60));
+    client.set_keep_alive(false);
+    const httplib::Headers headers = {
+        {SyncSignature::kDeviceHeader, signedHeaders.device},
+        {SyncSignature::kTimestampHeader, signedHeaders.timestamp},
+        {SyncSignature::kNonceHeader, signedHeaders.nonce},
+        {SyncSignature::kSignatureHeader, signedHeaders.signature},
+    };
+    const auto answer =
+        boundedPost(client, kPath, headers, body, PairingProtocol::kSealedContentType,
+                    kMaxCopyBytes, answerDeadline(kCopyDeadline));
+    if (answer.tooLarge)
+        throw PairingError(kCloneBadGateway, "The copy from " + *base + " is larger than " +
+                                                 std::to_string(kMaxCopyBytes) + " bytes");
+    if (answer.late)
+        throw PairingError(kCloneBadGateway, "The copy from " + *base + " did not come in time");
+    if (!answer.result)
+        throw PairingError(kCloneBadGateway, "\"" + device->name + "\" cannot be reached at " +
+                                                 *base + ": " +
+                                                 httplib::to_string(answer.result.error()));
+    const auto& response = *answer.result;
+    if (!SyncSignature::verifyResponse(
+            device->ed25519PublicKey, signedHeaders.signature, response.status,
+            response.get_header_value(SyncSignature::kTimestampHeader), answer.body,
+            response.get_header_value(SyncSignature::kSignatureHeader), kContext))
+        throw PairingError(kCloneBadGateway, "The answer from " + *base +
+                                                 " has a bad signature: it is not \"" +
+                                                 device->name + "\"");
+    if (response.status != 200)
+        throw PairingError(kCloneBadGateway, "\"" + device->name + "\" refused the copy (" +
+                                                 std::to_string(response.status) +
+                                                 "): " + refusalReason(answer.body));
+    auto plain = unlocked.open(device->x25519PublicKey, answer.body);
+    if (!plain)
+        throw PairingError(kCloneBadGateway, "The copy from \"" + device->name +
+                                                 "\" is not sealed for this installation");
+    const auto newline = plain->find('\n');
+    const auto header = OrderedJson::parse(plain->substr(0, newline), nullptr, false);
+    if (newline == std::string::npos || !header.is_object() || !header.contains("library_uuid") ||
+        !header["library_uuid"].is_string() ||
+        header["library_uuid"].get_ref<const std::string&>().empty())
+        throw PairingError(kCloneBadGateway,
+                           "The copy from \"" + device->name + "\" does not name its library");
+    const auto libraryUuid = header["library_uuid"].get<std::string>();
+    HeldCopies::instance().hold(deviceId, {libraryUuid, plain->substr(newline + 1),
+                                           std::chrono::steady_clock::now() + kStagedFor});
+    sodium_memzero(plain->data(), plain->size());
+    return libraryUuid;
+}
+
+LibraryClone::Committed LibraryClone::commit(std::int32_t deviceId, const std::string& libraryUuid)
+{
+    auto copy = HeldCopies::instance().take(deviceId);
+    if (!copy)
+        throw PairingError(409, "No copy is held for the installation " + std::to_string(deviceId) +
+                                    ": fetch it first");
+    if (copy->libraryUuid != libraryUuid)
+        throw PairingError(409, "The copy is of another library than " + libraryUuid);
+    const auto& keys = installation_.requireKeys();
+    crypto::IdentityService identities(*installation_.database, keys.keyFile());
+    Committed committed{libraryUuid};
+    try {
+        installation_.database->write([&](SQLite::Database& connection) {
+            const auto counts = transfer::CatalogueImport::appendIn(connection, copy->document,
+                                                                    {"books", "contacts"});
+            committed.books = counts.at("books");
+            committed.contacts = counts.at("contacts");
+            // The copy speaks for its library with keys of its own, made here: secret keys never
+            // travel.
+            bool created = false;
+            identities.loadOrCreateIn(connection, libraryUuid, created);
+            LinkedDeviceRepository::remove(connection, deviceId);
+        });
+    } catch (const transfer::ImportRejected& e) {
+        throw PairingError(400, std::string("The copy cannot be taken: ") + e.what());
+    }
+    sodium_memzero(copy->document.data(), copy->document.size());
+    return committed;
+}
+
+void LibraryClone::discard(std::int32_t deviceId)
+{
+    HeldCopies::instance().take(deviceId);
+    LinkedDeviceRepository(*installation_.database).remove(deviceId);
+}
+
+void LibraryClone::holdForTests(std::int32_t deviceId, std::string libraryUuid,
+                                std::string document)
+{
+    HeldCopies::instance().hold(deviceId, {std::move(libraryUuid), std::move(document),
+                                           std::chrono::steady_clock::now() + kStagedFor});
+}
+
+} // namespace vellumora::core::devices

@@ -1,0 +1,190 @@
+// Copying a library onto this installation: the source (a second installation with its listener)
+// offers a copy, this core pairs with it, both sides confirm the check code, and the copy is
+// pulled sealed and taken in one transaction with the library's identity. Every step that fails
+// leaves this installation as it was.
+
+#include "devices/device_listener_fixture.h"
+
+#include "core/devices/library_clone.h"
+#include "core/devices/pairing_offers.h"
+#include "core/devices/sync_signature.h"
+#include "core/store/books/book_repository.h"
+#include "core/store/circulation/contact_repository.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <gmock/gmock.h>
+
+using namespace vellumora;
+using namespace vellumora::testing;
+using core::devices::LinkedDeviceRepository;
+using core::devices::PairingPurpose;
+using ::testing::HasSubstr;
+
+namespace {
+
+class LibraryClone : public DeviceListenerFixture
+{
+protected:
+    void SetUp() override
+    {
+        DeviceListenerFixture::SetUp();
+        core.call<protocol::InitIdentityFfi>(std::string("library-here"));
+        createBook("Here before");
+        core::store::BookRepository books(*source.database);
+        for (const auto* title : {"Dune", "Solaris"}) {
+            protocol::CoreBook book;
+            book.title = title;
+            books.create(book);
+        }
+        protocol::CoreContact contact;
+        contact.name = "Ada";
+        contact.contactType = "borrower";
+        core::store::ContactRepository(*source.database).create(contact);
+    }
+
+    // The source shows a code for a copy; this core pairs with it. The device id here.
+    std::int32_t pairWithSource()
+    {
+        const auto offer =
+            core::devices::PairingOffers(*source.database)
+                .create("Source PC", "library-source", core::devices::SyncSignature::unixNow(),
+                        PairingPurpose::clone);
+        const auto [status, joined] = postJson(
+            localPort, "/api/devices/pair/join",
+            {{"peer_url", source.baseUrl()}, {"code", offer.code}, {"device_name", "Laptop"}});
+        EXPECT_EQ(status, 200) << joined.dump();
+        EXPECT_EQ(joined.value("purpose", ""), "clone");
+        return joined.value("id", 0);
+    }
+    void confirmHere(std::int32_t id)
+    {
+        EXPECT_EQ(postJson(localPort, "/api/devices/" + std::to_string(id) + "/confirm", {}).first,
+                  200);
+    }
+    void confirmOnSource()
+    {
+        LinkedDeviceRepository devices(*source.database);
+        for (const auto& device : devices.list({}, PairingPurpose::clone))
+            devices.confirm(device.id);
+    }
+
+    std::pair<int, nlohmann::json> fetch(std::int32_t id)
+    {
+        return postJson(localPort, "/api/devices/clone/" + std::to_string(id) + "/fetch",
+                        nlohmann::json::object());
+    }
+    std::pair<int, nlohmann::json> commit(std::int32_t id, const std::string& uuid)
+    {
+        return postJson(localPort, "/api/devices/clone/" + std::to_string(id) + "/commit",
+                        {{"library_uuid", uuid}});
+    }
+
+    // What a failed copy must leave as it was.
+    nlohmann::json standing()
+    {
+        httplib::Client local("127.0.0.1", localPort);
+        std::vector<std::string> titles;
+        for (const auto& book :
+             core.call<protocol::GetAllBooks>(protocol::Unset{}, std::nullopt, std::nullopt))
+            titles.push_back(book.title);
+        const auto config = nlohmann::json::parse(local.Get("/api/config")->body);
+        return {
+            {"titles", titles},
+            {"contacts", nlohmann::json::parse(local.Get("/api/contacts")->body)["contacts"]},
+            {"keys", nlohmann::json::parse(core.call<protocol::GetPublicKeysFfi>())},
+            {"library_uuid", config["library_uuid"]},
+            {"identities", core::CoreContext::instance().database()->read([](SQLite::Database& db) {
+                 return db.execAndGet("SELECT count(*) FROM identities").getInt();
+             })}};
+    }
+
+    SecondInstallation source{"library-source"};
+};
+
+} // namespace
+
+TEST_F(LibraryClone, TheCopyIsTakenWithTheLibrarysUuidAndKeysOfItsOwn)
+{
+    const auto before = standing();
+    const auto id = pairWithSource();
+    confirmHere(id);
+    confirmOnSource();
+    // Paired for a copy, neither side lists the other among its linked devices.
+    EXPECT_TRUE(core.call<protocol::DeviceListLinked>().empty());
+    EXPECT_TRUE(LinkedDeviceRepository(*source.database).list().empty());
+
+    const auto [fetched, copy] = fetch(id);
+    ASSERT_EQ(fetched, 200) << copy.dump();
+    EXPECT_EQ(copy["library_uuid"], "library-source");
+    EXPECT_EQ(standing(), before) << "held, not taken yet";
+    // Served once: the source forgot the pairing.
+    EXPECT_TRUE(LinkedDeviceRepository(*source.database).list({}, PairingPurpose::clone).empty());
+    EXPECT_EQ(fetch(id).first, 502) << "the source serves a pairing's copy once";
+
+    const auto [committed, taken] = commit(id, "library-source");
+    ASSERT_EQ(committed, 200) << taken.dump();
+    EXPECT_EQ(taken["books"], 2);
+    EXPECT_EQ(taken["contacts"], 1);
+    const auto after = standing();
+    EXPECT_THAT(after["titles"].get<std::vector<std::string>>(),
+                ::testing::UnorderedElementsAre("Here before", "Dune", "Solaris"));
+    EXPECT_EQ(after["contacts"].size(), 1u);
+    EXPECT_EQ(after["library_uuid"], "library-source");
+    // Keys of its own: secret keys never travel.
+    EXPECT_NE(after["keys"]["ed25519"], before["keys"]["ed25519"]);
+    EXPECT_NE(after["keys"]["ed25519"], core::crypto::toHex(source.keys->ed25519().data(), 32));
+    EXPECT_TRUE(LinkedDeviceRepository(*core::CoreContext::instance().database())
+                    .list({}, PairingPurpose::clone)
+                    .empty());
+}
+
+TEST_F(LibraryClone, EveryStepThatFailsLeavesThisInstallationAsItWas)
+{
+    const auto before = standing();
+    const auto failsWith = [&](const std::pair<int, nlohmann::json>& answer, int status,
+                               const std::string& error, const char* what) {
+        EXPECT_EQ(answer.first, status) << what << ": " << answer.second.dump();
+        EXPECT_THAT(answer.second.value("error", ""), HasSubstr(error)) << what;
+        EXPECT_EQ(standing(), before) << what;
+    };
+
+    // Before this side's user confirmed the check code.
+    auto id = pairWithSource();
+    failsWith(fetch(id), 409, "confirm", "not confirmed here");
+    // Before the source's user did.
+    confirmHere(id);
+    failsWith(fetch(id), 502, "not confirmed", "not confirmed on the source");
+
+    // Something else at the source's address, even one that knows our key.
+    confirmOnSource();
+    SecondInstallation impostor{"library-source"};
+    LinkedDeviceRepository impostorDevices(*impostor.database);
+    const auto here = core::devices::LocalInstallation::current();
+    impostorDevices.confirm(impostorDevices.link("Laptop", here.keys->ed25519(),
+                                                 here.keys->x25519(), std::string("000 000"),
+                                                 PairingPurpose::clone));
+    failsWith(postJson(localPort, "/api/devices/clone/" + std::to_string(id) + "/fetch",
+                       {{"peer_url", impostor.baseUrl()}}),
+              502, "bad signature", "an impostor");
+
+    // A copy whose rows the tables refuse, and a copy of another library than the one named.
+    core::devices::LibraryClone::holdForTests(id, "library-source", "not a catalogue");
+    failsWith(commit(id, "library-source"), 400, "cannot be taken", "a refused copy");
+    core::devices::LibraryClone::holdForTests(id, "library-source", "{}");
+    failsWith(commit(id, "library-other"), 409, "another library", "another library's copy");
+
+    // A copy that is fine, but whose library's identity cannot be made here: the books added
+    // in the same transaction go too.
+    ASSERT_EQ(fetch(id).first, 200);
+    core::CoreContext::instance().database()->write([](SQLite::Database& db) {
+        db.exec("INSERT INTO identities (library_uuid, format, ed25519_public, x25519_public, "
+                "nonce, sealed_secrets, created_at) VALUES ('library-source', 1, zeroblob(32), "
+                "zeroblob(32), zeroblob(24), zeroblob(80), 'now')");
+    });
+    auto damaged = before;
+    damaged["identities"] = before["identities"].get<int>() + 1;
+    const auto [status, answer] = commit(id, "library-source");
+    EXPECT_NE(status, 200) << answer.dump();
+    EXPECT_EQ(standing(), damaged) << "nothing of the copy stays";
+    EXPECT_EQ(commit(id, "library-source").first, 409) << "the copy went with the failure";
+}
