@@ -81,6 +81,7 @@ std::vector<Sample> soakOnce(const LibraryProfile& profile, int minutes)
     std::vector<Sample> samples;
     QString tail;
     bool ended = false;
+    int nextMinute = 1;
     auto readLines = [&] {
         while (app.canReadLine()) {
             const QString line = QString::fromUtf8(app.readLine()).trimmed();
@@ -89,7 +90,9 @@ std::vector<Sample> soakOnce(const LibraryProfile& profile, int minutes)
             tail = (tail + line + '\n').right(4000);
             ended = ended || line.startsWith("Soak: ended");
             if (auto s = parseSample(line)) {
-                if (int(s->seconds) % 60 == 0 && s->seconds > 0) {
+                // The sampler's timer slips under load: the first sample of each minute.
+                if (s->seconds >= nextMinute * 60.0) {
+                    nextMinute = int(s->seconds / 60) + 1;
                     std::printf("  %3d min  RSS %7.1f MiB, heap live %7.1f MiB, objects %d\n",
                                 int(s->seconds / 60), s->rssMiB, s->heapLiveMiB, s->objects);
                     std::fflush(stdout);
