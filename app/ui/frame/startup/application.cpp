@@ -107,9 +107,9 @@ QCoro::Task<void> start(std::unique_ptr<AppRoot>& root, DeepLinkReceiver* receiv
     // For the soak benchmark: the value is how many minutes of scripted use to run once the
     // library shows.
     if (qEnvironmentVariableIsSet("VELLUMORA_SOAK_PROBE") && root->window()) {
-        auto* probe = new SoakProbe(*root->window(), root->state(), root->router(),
-                                    qEnvironmentVariableIntValue("VELLUMORA_SOAK_PROBE"),
-                                    root.get());
+        auto* probe =
+            new SoakProbe(*root->window(), root->state(), root->router(),
+                          qEnvironmentVariableIntValue("VELLUMORA_SOAK_PROBE"), root.get());
         QObject::connect(root.get(), &AppRoot::firstFrameDrawn, probe,
                          [probe] { probe->firstFrameDrawn(); });
     }

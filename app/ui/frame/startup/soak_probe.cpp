@@ -36,9 +36,9 @@ constexpr int kLibraryGiveUpMs = 180'000;
 
 // The main pages, in the order a round goes through them.
 constexpr const char* kMainPages[] = {
-    "/shelves",    "/collections", "/dashboard", "/statistics",       "/network",
-    "/directory",  "/requests",    "/profile",   "/settings",         "/notifications",
-    "/games",      "/help",        "/feedback",  "/search/external",  "/network-search",
+    "/shelves",   "/collections", "/dashboard", "/statistics",      "/network",
+    "/directory", "/requests",    "/profile",   "/settings",        "/notifications",
+    "/games",     "/help",        "/feedback",  "/search/external", "/network-search",
 };
 constexpr const char* kThemes[] = {"default", "minimal", "dark"};
 
@@ -78,8 +78,8 @@ void reportMissing(bool called, const QObject* target, const char* method)
 }
 void callOn(QObject* target, const char* method)
 {
-    reportMissing(target && QMetaObject::invokeMethod(target, method, Qt::DirectConnection),
-                  target, method);
+    reportMissing(target && QMetaObject::invokeMethod(target, method, Qt::DirectConnection), target,
+                  method);
 }
 void callOn(QObject* target, const char* method, const QString& text)
 {
@@ -244,8 +244,7 @@ QCoro::Task<bool> SoakProbe::oneRound(int round)
         if (!co_await visit(page))
             co_return false;
     }
-    if (!co_await playMemory(round) || !co_await playPuzzle(round) ||
-        !co_await playHangman(round))
+    if (!co_await playMemory(round) || !co_await playPuzzle(round) || !co_await playHangman(round))
         co_return false;
     co_return co_await changeLook(round);
 }
@@ -310,9 +309,9 @@ QCoro::Task<QObject*> SoakProbe::startGame(const char* location, int round)
     if (!co_await visit(location))
         co_return nullptr;
     QPointer<QObject> game = pageController();
-    QCoro::Task<bool> loading = waitFor(
-        [game] { return game && !game->property("difficulties").toList().isEmpty(); },
-        kStepGiveUpMs);
+    QCoro::Task<bool> loading =
+        waitFor([game] { return game && !game->property("difficulties").toList().isEmpty(); },
+                kStepGiveUpMs);
     if (!co_await std::move(loading))
         co_return nullptr;
     // Each round another difficulty.
@@ -320,8 +319,8 @@ QCoro::Task<QObject*> SoakProbe::startGame(const char* location, int round)
     callOn(game, "selectDifficulty",
            levels.value(round % levels.size()).toMap().value("name").toString());
     callOn(game, "start");
-    QCoro::Task<bool> dealing = waitFor(
-        [game] { return phaseOf(game) == QLatin1String("playing"); }, kStepGiveUpMs);
+    QCoro::Task<bool> dealing =
+        waitFor([game] { return phaseOf(game) == QLatin1String("playing"); }, kStepGiveUpMs);
     const bool playing = co_await std::move(dealing);
     co_return playing ? game.data() : nullptr;
 }
@@ -400,10 +399,10 @@ QCoro::Task<bool> SoakProbe::changeLook(int round)
     if (!self || !co_await pause(kDwellMs))
         co_return false;
     const QStringList& languages = supportedUiLanguages();
-    QCoro::Task<void> translating =
-        state_.settings().setLocale(parseLocaleTag(languages.value((round + 1) % languages.size())));
+    QCoro::Task<void> translating = state_.settings().setLocale(
+        parseLocaleTag(languages.value((round + 1) % languages.size())));
     co_await std::move(translating);
-    co_return self && co_await pause(kDwellMs);
+    co_return self&& co_await pause(kDwellMs);
 }
 
 } // namespace vellumora
