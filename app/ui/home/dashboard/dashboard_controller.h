@@ -125,7 +125,7 @@ public:
     QCoro::Task<void> fetchDashboardData();
     QCoro::Task<void> openAttributionNow();
     QCoro::Task<void> checkBackupReminder();
-    // The book of `_allBooks` the quote's source names, in list order.
+    // The book of the list the quote's source names, in list order.
     std::optional<std::int64_t> attributionBook() const;
     // The external search the attribution opens without a book.
     QString attributionSearch() const;
@@ -151,6 +151,8 @@ private:
     void setLoading(bool loading);
     void setCounter(const QString& key, int value);
     QString text(const char* key) const;
+    // Looks for attributionBook() once the quote or the list changed.
+    void findAttribution();
 
     Deps d_;
     StatisticsController* statistics_ = nullptr;
@@ -161,6 +163,7 @@ private:
     bool loading_ = true;
     bool reminderChecked_ = false;
     std::optional<Quote> quote_;
+    std::optional<std::int64_t> attribution_;
     bool quoteExpanded_ = false;
     DashboardBooks books_;
     QVariantMap stats_;
