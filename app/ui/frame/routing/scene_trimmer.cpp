@@ -2,8 +2,7 @@
 
 namespace vellumora {
 
-SceneTrimmer::SceneTrimmer(std::function<void()> release, TimerScheduler& timers,
-                           QObject* parent)
+SceneTrimmer::SceneTrimmer(std::function<void()> release, TimerScheduler& timers, QObject* parent)
     : QObject(parent), release_(std::move(release)), timers_(timers)
 {
 }

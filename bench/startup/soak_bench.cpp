@@ -16,8 +16,8 @@
 // the renderer out. SOAK_BENCH_WRAP runs the application under a tool, e.g. "heaptrack -o
 // /tmp/soak"; SOAK_BENCH_LOG echoes the application's log on standard error.
 
-#include "fresh_process.h"
-#include "library_profile.h"
+#include "fixtures/fresh_process.h"
+#include "fixtures/library_profile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
