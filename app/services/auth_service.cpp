@@ -303,6 +303,12 @@ QCoro::Task<std::optional<qint64>> AuthService::getLibraryId()
     co_return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
+QCoro::Task<std::optional<qint64>> AuthService::storedLibraryId()
+{
+    AuthService auth;
+    co_return co_await auth.getLibraryId();
+}
+
 QCoro::Task<std::optional<QString>> AuthService::getHubWriteToken()
 {
     co_return co_await handle()->read(key(kHubWriteToken));

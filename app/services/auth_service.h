@@ -66,6 +66,8 @@ public:
     QCoro::Task<void> saveLibraryId(qint64 libraryId);
     // None when absent or not a decimal integer.
     QCoro::Task<std::optional<qint64>> getLibraryId();
+    // The same, read through a service of the call's own.
+    static QCoro::Task<std::optional<qint64>> storedLibraryId();
 
     QCoro::Task<std::optional<QString>> getHubWriteToken();
     QCoro::Task<void> saveHubWriteToken(QString token);

@@ -3,6 +3,8 @@
 #include "services/api/api_service.h"
 #include "services/app_exception.h"
 #include "services/http/http_client.h"
+#include "services/translation_service.h"
+#include "utils/locale/number_format.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -52,8 +54,9 @@ QCoro::Task<nlohmann::ordered_json> loadBooks(const ApiService& api, QString col
 
 } // namespace
 
-CollectionExportService::CollectionExportService(ApiService& api, ShareSheet& shareSheet)
-    : api_(api), shareSheet_(shareSheet)
+CollectionExportService::CollectionExportService(ApiService& api, ShareSheet& shareSheet,
+                                                 AppLocale locale)
+    : api_(api), shareSheet_(shareSheet), locale_(std::move(locale))
 {
 }
 
@@ -172,8 +175,12 @@ QCoro::Task<ShareSheet::Outcome> CollectionExportService::shareCollection(Collec
         throw AppException(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") +
                            file.errorString());
     const QString subject = QStringLiteral("Vellumora: ") + collection.name();
-    const QString shareText = QStringLiteral("Liste de lecture \"%1\" (%2 livres)")
-                                  .arg(collection.name(), QString::number(books.size()));
+    const QString shareText = TranslationService::translate(
+        locale_,
+        books.size() == 1 ? QStringLiteral("collection_share_text_one")
+                          : QStringLiteral("collection_share_text_other"),
+        {{QStringLiteral("name"), collection.name()},
+         {QStringLiteral("count"), NumberFormat::count(qint64(books.size()), locale_)}});
     co_return co_await shareSheet_.shareFile(path, subject, shareText);
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/collections/collection.h"
 #include "platform/share_sheet.h"
+#include "utils/locale/language_tags.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -20,7 +21,8 @@ class CollectionExportService
 public:
     static constexpr const char* kFileSuffix = ".vellumora.yml";
 
-    CollectionExportService(ApiService& api, ShareSheet& shareSheet);
+    // The text sent with the file is in the interface language of `locale`.
+    CollectionExportService(ApiService& api, ShareSheet& shareSheet, AppLocale locale);
 
     // Fetches the collection's books, writes the list into a private folder of the temporary
     // location and shares it. Raises when the books cannot be fetched, the file cannot be written
@@ -42,6 +44,7 @@ public:
 private:
     ApiService& api_;
     ShareSheet& shareSheet_;
+    AppLocale locale_;
 };
 
 } // namespace vellumora

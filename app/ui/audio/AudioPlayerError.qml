@@ -36,7 +36,7 @@ GridLayout {
         PlainLabel {
             objectName: "audioErrorTitle"
             Layout.fillWidth: true
-            text: panel.browserOnly ? "Livre audio disponible"
+            text: panel.browserOnly ? Texts.tr("audio_available", Texts.language)
                                     : (panel.controller ? panel.controller.errorText : "")
             font: panel.browserOnly ? Theme.text.titleSmall.font : Theme.text.bodyMedium.font
             color: Theme.onSurface

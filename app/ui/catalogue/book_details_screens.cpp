@@ -5,6 +5,7 @@
 #include "providers/hub_catalog_sync.h"
 #include "providers/theme_provider.h"
 #include "services/api/api_service.h"
+#include "services/auth_service.h"
 #include "services/bridge/ffi_service.h"
 #include "services/covers/cover_header_blur.h"
 #include "services/translation_service.h"
@@ -84,7 +85,8 @@ void registerBookDetailsScreens(ScreenRegistry& screens, AppState& state,
                 [s, api] {
                     return new LoanDialogController(
                         s->contacts(), [api] { return api->getPeers(); },
-                        [] { return FfiService::instance().getLoanSettings(); });
+                        [] { return FfiService::instance().getLoanSettings(); },
+                        &AuthService::storedLibraryId);
                 }};
             const qint64 id = contents.args.value(QStringLiteral("id")).toLongLong();
             auto* controller = new BookDetailsController(std::move(deps), id, std::move(book));

@@ -54,9 +54,10 @@ QCoro::Task<std::optional<RouteScreen>> collectionPage(CollectionRepository* col
     co_return std::nullopt;
 }
 
-QCoro::Task<ShareSheet::Outcome> shareCollection(ApiService* api, Collection collection)
+QCoro::Task<ShareSheet::Outcome> shareCollection(ApiService* api, AppLocale locale,
+                                                 Collection collection)
 {
-    CollectionExportService writer(*api, ShareSheet::instance());
+    CollectionExportService writer(*api, ShareSheet::instance(), std::move(locale));
     const ShareSheet::Outcome outcome = co_await writer.shareCollection(std::move(collection));
     co_return outcome;
 }
@@ -180,8 +181,9 @@ void registerCollectionScreens(ScreenRegistry& screens, AppState& state,
                             s->api(),
                             s->settings(),
                             s->snackBars(),
-                            [api](Collection collection) {
-                                return shareCollection(api, std::move(collection));
+                            [api, s](Collection collection) {
+                                return shareCollection(api, s->settings().locale(),
+                                                       std::move(collection));
                             },
                             [s] { catalogueChanged(s); },
                             [nav](QString location, QVariant extra) {

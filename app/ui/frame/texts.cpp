@@ -80,4 +80,9 @@ QString Texts::percent(double value, const QString&) const
     return NumberFormat::percent(value, settings_.locale());
 }
 
+QString Texts::decimal(double value, int decimals, const QString&) const
+{
+    return NumberFormat::decimal(value, decimals, settings_.locale());
+}
+
 } // namespace vellumora

@@ -42,6 +42,8 @@ public:
                                const QString& language = {}) const;
     // A whole percentage as the interface language writes it ("58 %" in French).
     Q_INVOKABLE QString percent(double value, const QString& language = {}) const;
+    // With exactly `decimals` digits after the interface language's separator ("3,5" in French).
+    Q_INVOKABLE QString decimal(double value, int decimals, const QString& language = {}) const;
 
 signals:
     void languageChanged();

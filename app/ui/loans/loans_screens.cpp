@@ -47,13 +47,6 @@ void subscribeLoansNudges(LoansController::NudgeStream& stream, QObject* owner,
     subscribeRelayNudges(stream, owner, QStringLiteral("LoansScreen"), std::move(onNudge));
 }
 
-// The library id of the credential store (an AuthService of the call's own).
-QCoro::Task<std::optional<qint64>> libraryId()
-{
-    AuthService auth;
-    co_return co_await auth.getLibraryId();
-}
-
 } // namespace
 
 void registerLoansScreens(ScreenRegistry& screens, AppState& state,
@@ -96,8 +89,8 @@ void registerLoansScreens(ScreenRegistry& screens, AppState& state,
     screens.add(QStringLiteral("AddContactScreen"), loansView("contacts/AddContactScreen.qml"),
                 [s, translate, closer](const RoutePage::Contents& contents) -> QObject* {
                     return new AddContactController(
-                        AddContactController::Deps{s->contacts(), libraryId, s->snackBars(),
-                                                   translate, closer},
+                        AddContactController::Deps{s->contacts(), &AuthService::storedLibraryId,
+                                                   s->snackBars(), translate, closer},
                         argOf<Contact>(contents, "contact"));
                 });
 

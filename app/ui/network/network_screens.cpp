@@ -25,16 +25,6 @@
 
 namespace vellumora {
 
-namespace {
-
-QCoro::Task<std::optional<qint64>> networkLibraryId()
-{
-    AuthService auth;
-    co_return co_await auth.getLibraryId();
-}
-
-} // namespace
-
 MyNetworkController* makeMyNetworkController(AppState& state, QPointer<AppRouter> router)
 {
     AppState* s = &state;
@@ -49,7 +39,7 @@ MyNetworkController* makeMyNetworkController(AppState& state, QPointer<AppRouter
         .snackBars = s->snackBars(),
         .timers = TimerScheduler::system(),
         .cache = s->networkLists(),
-        .libraryId = networkLibraryId,
+        .libraryId = &AuthService::storedLibraryId,
         .discovered = [] { return MdnsService::peers(); },
         .push =
             [router](QString location, QVariant extra) {

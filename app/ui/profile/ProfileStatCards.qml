@@ -51,6 +51,10 @@ ColumnLayout {
                         PlainLabel {
                             Layout.fillWidth: true
                             text: mini.modelData.value
+                            // A long figure (an amount with its currency) gets smaller before
+                            // it is cut.
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 14
                             elide: Text.ElideRight
                             font: Theme.text.titleLarge.font
                             color: Theme.onSurface

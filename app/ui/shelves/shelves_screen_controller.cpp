@@ -88,11 +88,6 @@ QString ShelvesScreenController::countLabel() const
     return counted("displayed_shelves_count", visibleCount());
 }
 
-QString ShelvesScreenController::countAccessibleName() const
-{
-    return countLabel();
-}
-
 QString ShelvesScreenController::counted(const char* key, qint64 count) const
 {
     return TranslationService::plural(d_.settings.locale(), QString::fromLatin1(key), count);

@@ -37,7 +37,6 @@ class ShelvesScreenController : public QObject
     Q_PROPERTY(QString currentName READ currentName NOTIFY changed)
     Q_PROPERTY(int visibleCount READ visibleCount NOTIFY changed)
     Q_PROPERTY(QString countLabel READ countLabel NOTIFY changed)
-    Q_PROPERTY(QString countAccessibleName READ countAccessibleName NOTIFY changed)
     Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
 
 public:
@@ -52,7 +51,6 @@ public:
     QString currentName() const;
     int visibleCount() const { return int(visible_.size()); }
     QString countLabel() const;
-    QString countAccessibleName() const;
     ViewPrompts* prompts() { return prompts_; }
     const QList<Tag>& allTags() const { return allTags_; }
     // The shelves of the level shown, in list order.

@@ -17,7 +17,8 @@ Row {
 
     spacing: 0
     Accessible.role: Accessible.Slider
-    Accessible.name: "Note : " + value.toFixed(1) + " sur 5"
+    Accessible.name: Texts.tr("rating_accessible_name", Texts.language)
+                         .replace("{value}", Texts.decimal(value, 1, Texts.language))
 
     Repeater {
         model: 5

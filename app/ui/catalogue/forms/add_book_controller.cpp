@@ -14,7 +14,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QRegularExpression>
 
 namespace vellumora {
 
@@ -279,15 +278,8 @@ nlohmann::ordered_json AddBookController::bookRecord() const
             out.push_back(item.toStdString());
         return out;
     };
-    json price;
-    if (!price_.isEmpty()) {
-        // A point is the only decimal separator the catalogue takes.
-        static const QRegularExpression number(
-            QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
-        if (!number.match(price_).hasMatch())
-            throw AppException(QStringLiteral("Invalid price: ") + price_);
-        price = price_.trimmed().toDouble();
-    }
+    // The hint shows the interface language's separator: "12,50" is taken as "12.50" is.
+    const json price = EditBookValues::parsePrice(price_);
     const QString now =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     return json{{"id", nullptr},

@@ -83,12 +83,19 @@ bool AddContactController::validate()
 
 nlohmann::ordered_json AddContactController::record(std::optional<qint64> libraryId) const
 {
+    return recordOf(type_, fields_, libraryId);
+}
+
+nlohmann::ordered_json AddContactController::recordOf(const QString& type,
+                                                      const QHash<QString, QString>& fields,
+                                                      std::optional<qint64> libraryId)
+{
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["type"] = type_.toStdString();
+    out["type"] = type.toStdString();
     // The name goes as typed, even blanks only.
-    out["name"] = fields_.value(QStringLiteral("name")).toStdString();
+    out["name"] = fields.value(QStringLiteral("name")).toStdString();
     for (const QString& key : fieldKeys().mid(1))
-        out[key.toStdString()] = textOrNull(fields_.value(key));
+        out[key.toStdString()] = textOrNull(fields.value(key));
     out["library_owner_id"] = libraryId ? nlohmann::ordered_json(*libraryId) : nullptr;
     out["is_active"] = true;
     return out;

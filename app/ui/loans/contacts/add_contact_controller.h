@@ -3,6 +3,7 @@
 #include "models/contacts/contact.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -64,6 +65,10 @@ public:
     bool validate();
     // The record the save sends.
     nlohmann::ordered_json record(std::optional<qint64> libraryId) const;
+    // The record of a contact of `type` with these fields (by the form keys; absent ones empty).
+    static nlohmann::ordered_json recordOf(const QString& type,
+                                           const QHash<QString, QString>& fields,
+                                           std::optional<qint64> libraryId);
 
     QCoro::Task<void> saveContact();
     Q_INVOKABLE void save();

@@ -6,8 +6,8 @@ import QtQuick.Layouts
 import Vellumora.Ui
 
 // "Lend to whom?": a drop-down of the borrower contacts and connected libraries the dialog's
-// controller loaded. Lending answers true (the controller holds the choice); cancelling or
-// dismissing answers none.
+// controller loaded, or, with nobody yet, a name to add a borrower by. Lending answers true (the
+// controller holds the choice); cancelling or dismissing answers none.
 Dialog {
     id: dialog
 
@@ -181,6 +181,30 @@ Dialog {
                 font: Theme.text.bodyMedium.font
                 color: Theme.onSurfaceVariant
                 wrapMode: Text.Wrap
+            }
+        }
+        // Nobody to lend to yet: the borrower is made here from a name.
+        ColumnLayout {
+            objectName: "newBorrower"
+            Layout.fillWidth: true
+            visible: !dialog.loading && dialog.count === 0
+            spacing: 8
+            ContactFormField {
+                id: borrowerName
+                objectName: "newBorrowerName"
+                Layout.fillWidth: true
+                caption: Texts.tr("new_borrower_name", Texts.language)
+                iconName: "person_add"
+                error: dialog.controller && dialog.controller.borrowerErrorKey.length > 0
+                       ? Texts.tr(dialog.controller.borrowerErrorKey, Texts.language) : ""
+                onAccepted: dialog.controller.addBorrower(borrowerName.text)
+            }
+            Button {
+                objectName: "newBorrowerAdd"
+                Layout.alignment: Qt.AlignRight
+                enabled: dialog.controller !== null && !dialog.controller.addingBorrower
+                text: Texts.tr("add_borrower", Texts.language)
+                onClicked: dialog.controller.addBorrower(borrowerName.text)
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "data/repositories/contact_repository.h"
 #include "rules/peer_status.h"
 #include "services/bridge/ffi_service_policy.h"
+#include "ui/loans/contacts/add_contact_controller.h"
 #include "utils/async/detached.h"
 
 #include <QDebug>
@@ -70,9 +71,9 @@ template <class T> QCoro::Task<T> startedRead(std::function<QCoro::Task<T>()> st
 } // namespace
 
 LoanDialogController::LoanDialogController(ContactRepository& contacts, PeerList peers,
-                                           LoanTerms terms, QObject* parent)
+                                           LoanTerms terms, LibraryId libraryId, QObject* parent)
     : QObject(parent), contacts_(contacts), peers_(std::move(peers)), terms_(std::move(terms)),
-      rows_(new PersonListModel(this))
+      libraryId_(std::move(libraryId)), rows_(new PersonListModel(this))
 {
     runDetached(load());
 }
@@ -162,6 +163,59 @@ void LoanDialogController::setDurationDays(int days)
     if (!perBookDuration_ || days == durationDays_)
         return;
     durationDays_ = days;
+    emit changed();
+}
+
+void LoanDialogController::addBorrower(const QString& name)
+{
+    runDetached(addBorrowerNow(name));
+}
+
+QCoro::Task<void> LoanDialogController::addBorrowerNow(QString name)
+{
+    QPointer self(this);
+    if (loading_ || addingBorrower_)
+        co_return;
+    name = name.trimmed();
+    if (name.isEmpty()) {
+        borrowerErrorKey_ = QStringLiteral("contact_name_required");
+        emit changed();
+        co_return;
+    }
+    addingBorrower_ = true;
+    borrowerErrorKey_.clear();
+    emit changed();
+    QHash<QString, QString> fields;
+    fields.insert(QStringLiteral("name"), name);
+    std::optional<Contact> made;
+    try {
+        std::optional<qint64> library;
+        if (libraryId_)
+            library = co_await startedRead(libraryId_);
+        if (!self)
+            co_return;
+        nlohmann::ordered_json record =
+            AddContactController::recordOf(QStringLiteral("borrower"), fields, library);
+        made = co_await contacts_.createContact(std::move(record));
+    } catch (...) {
+        qDebug().noquote() << "Error creating a borrower from the loan dialog: " +
+                                  errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    addingBorrower_ = false;
+    if (!made) {
+        borrowerErrorKey_ = QStringLiteral("error_creating_contact");
+        emit changed();
+        co_return;
+    }
+    // Among the contacts, which come before the libraries.
+    const auto firstPeer = std::find_if(recipients_.cbegin(), recipients_.cend(),
+                                        [](const BookLendRecipient& r) { return r.isPeer(); });
+    const auto at = static_cast<int>(firstPeer - recipients_.cbegin());
+    recipients_.insert(at, contactRecipient(std::move(*made)));
+    rows_->setRows(rowsOf(recipients_));
+    selected_ = at;
     emit changed();
 }
 

@@ -21,7 +21,8 @@ class ContactRepository;
 // The question "lend to whom?": the borrower contacts, then the connected peer libraries, loaded
 // once when the dialog is made; the dialog closes with the chosen one or with nothing. It lends
 // nothing itself. A loan lasts the default duration of the loan settings; where the settings
-// allow a duration per book, the dialog asks it too, starting from that default.
+// allow a duration per book, the dialog asks it too, starting from that default. With nobody to
+// lend to yet, a name typed in the dialog becomes a borrower contact, chosen at once.
 class LoanDialogController : public QObject
 {
     Q_OBJECT
@@ -34,17 +35,24 @@ class LoanDialogController : public QObject
     // The loan's duration in days (1 to 365), editable while `perBookDuration`.
     Q_PROPERTY(int durationDays READ durationDays WRITE setDurationDays NOTIFY changed)
     Q_PROPERTY(bool perBookDuration READ perBookDuration NOTIFY changed)
+    // A new borrower being saved, and the key of the message of the last failed try (empty
+    // while none).
+    Q_PROPERTY(bool addingBorrower READ addingBorrower NOTIFY changed)
+    Q_PROPERTY(QString borrowerErrorKey READ borrowerErrorKey NOTIFY changed)
 
 public:
     using PeerList = std::function<QCoro::Task<ApiResponse>()>;
     using LoanTerms = std::function<QCoro::Task<protocol::CoreLoanSettings>()>;
+    // The library id new contacts belong to; none when it is not stored.
+    using LibraryId = std::function<QCoro::Task<std::optional<qint64>>()>;
 
     static constexpr int kDefaultDurationDays = 21;
 
     // Starts loading at once. Without `terms` (or when they cannot be read) loans last the
-    // settings' defaults: 21 days, none per book.
+    // settings' defaults: 21 days, none per book. Without `libraryId` new borrowers belong to
+    // no library in particular.
     LoanDialogController(ContactRepository& contacts, PeerList peers, LoanTerms terms = {},
-                         QObject* parent = nullptr);
+                         LibraryId libraryId = {}, QObject* parent = nullptr);
 
     // The candidates in order: borrower contacts as the repository lists them, then the connected
     // peers of the list. A failed load of either part is logged and leaves that part out.
@@ -64,6 +72,12 @@ public:
     // Clamped to 1 to 365 days; only while a duration may be set per book.
     void setDurationDays(int days);
     bool perBookDuration() const { return perBookDuration_; }
+    bool addingBorrower() const { return addingBorrower_; }
+    const QString& borrowerErrorKey() const { return borrowerErrorKey_; }
+
+    // Saves a borrower contact of that name (trimmed; a blank one is refused) and chooses it.
+    Q_INVOKABLE void addBorrower(const QString& name);
+    QCoro::Task<void> addBorrowerNow(QString name);
 
 signals:
     void changed();
@@ -74,6 +88,9 @@ private:
     ContactRepository& contacts_;
     PeerList peers_;
     LoanTerms terms_;
+    LibraryId libraryId_;
+    bool addingBorrower_ = false;
+    QString borrowerErrorKey_;
     int durationDays_ = kDefaultDurationDays;
     bool perBookDuration_ = false;
     bool loading_ = true;

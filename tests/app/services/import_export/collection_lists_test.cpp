@@ -8,6 +8,7 @@
 #include "services/import_export/collection_export_service.h"
 #include "services/import_export/collection_import_service.h"
 #include "services/import_export/reading_list_reader.h"
+#include "services/translation_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -234,8 +235,9 @@ TEST_P(CollectionLists, SharingWritesTheListIntoAPrivateFolder)
     awaitTask(api->addBookToCollection(polars.id(), createBook("L'Étranger", "9782070368228")));
     awaitTask(api->addBookToCollection(polars.id(), createBook("Sans ISBN")));
 
+    awaitTask(TranslationService::loadTranslations());
     RecordingShareSheet sheet;
-    CollectionExportService service(*api, sheet);
+    CollectionExportService service(*api, sheet, AppLocale{QStringLiteral("fr"), {}});
     awaitTask(service.shareCollection(polars));
     ASSERT_EQ(sheet.shared.size(), 1u);
     const auto& shared = sheet.shared.front();
@@ -243,7 +245,7 @@ TEST_P(CollectionLists, SharingWritesTheListIntoAPrivateFolder)
     EXPECT_EQ(int(QFileInfo(QFileInfo(shared.path).path()).permissions()) & 0x0077, 0)
         << "only this user may enter the folder";
     EXPECT_EQ(shared.subject, QStringLiteral("Vellumora: Été, polars & Co."));
-    EXPECT_EQ(shared.text, QStringLiteral("Liste de lecture \"Été, polars & Co.\" (2 livres)"));
+    EXPECT_EQ(shared.text, QStringLiteral("Liste de lecture « Été, polars & Co. » (2 livres)"));
     EXPECT_TRUE(shared.content.contains("  - isbn: \"9782070368228\"\n"
                                         "    note: \"L'Étranger - Unknown\"\n"));
     const CuratedList back = ReadingListReader::parse(shared.content);

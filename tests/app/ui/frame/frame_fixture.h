@@ -30,6 +30,8 @@ protected:
         AppServicesTest::SetUp();
         // Avatar pictures of the top bar come from a closed loopback port: no scene reaches out.
         AvatarConfig::setImageServiceBaseUrl(QStringLiteral("http://127.0.0.1:9"));
+        // The settings send the modules switched on to the local API: never to a production port.
+        aimLocalApiAtClosedPort();
         store_ = std::make_shared<FakeSecureStore>();
         AuthService::setStorage(store_);
     }

@@ -3,6 +3,7 @@
 
 #include "app/ui/catalogue/details/book_details_fixture.h"
 
+#include "app/support/wait_until.h"
 #include "services/app_exception.h"
 #include "ui/loans/lists/loan_dialog_controller.h"
 
@@ -12,7 +13,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// A contact list that answers what it holds, or fails.
+// A contact list that answers what it holds, or fails; a made contact is what was sent, with an id.
 class ListedContacts : public ContactRepository
 {
 public:
@@ -27,7 +28,14 @@ public:
         co_return out;
     }
     QCoro::Task<Contact> getContact(std::int64_t) override { throw AppException("unused"); }
-    QCoro::Task<Contact> createContact(ordered_json) override { throw AppException("unused"); }
+    QCoro::Task<Contact> createContact(ordered_json contact) override
+    {
+        if (failCreate)
+            throw AppException(QStringLiteral("contacts offline"));
+        sent.push_back(contact);
+        contact["id"] = 100 + static_cast<int>(sent.size());
+        co_return Contact::fromJson(contact);
+    }
     QCoro::Task<Contact> updateContact(std::int64_t, ordered_json) override
     {
         throw AppException("unused");
@@ -36,7 +44,9 @@ public:
 
     QList<Contact> listed;
     bool fail = false;
+    bool failCreate = false;
     std::optional<QString> askedType;
+    std::vector<ordered_json> sent;
 };
 
 Contact person(const char* first, const char* name)
@@ -145,6 +155,37 @@ TEST(LoanRecipients, TheDialogChoosesOnlyAmongWhatItLoaded)
     EXPECT_TRUE(dialog.canLend());
 }
 
+// With nobody to lend to, a name typed in the dialog is saved as a borrower of the library and
+// chosen; it comes before the connected libraries. A blank name or a failed save chooses nobody.
+TEST(LoanRecipients, ANameTypedInTheDialogBecomesTheChosenBorrower)
+{
+    ListedContacts contacts;
+    LoanDialogController dialog(contacts, answering(200, {peer(4, "Quai", "active", "connected")}),
+                                {}, []() -> QCoro::Task<std::optional<qint64>> { co_return 7; });
+    ASSERT_TRUE(waitUntil([&] { return !dialog.loading(); }));
+
+    awaitTask(dialog.addBorrowerNow(QStringLiteral("  ")));
+    EXPECT_EQ(dialog.borrowerErrorKey(), QString("contact_name_required"));
+    contacts.failCreate = true;
+    awaitTask(dialog.addBorrowerNow(QStringLiteral("Ann")));
+    EXPECT_EQ(dialog.borrowerErrorKey(), QString("error_creating_contact"));
+    EXPECT_FALSE(dialog.addingBorrower());
+    EXPECT_TRUE(contacts.sent.empty());
+    EXPECT_FALSE(dialog.canLend());
+
+    contacts.failCreate = false;
+    awaitTask(dialog.addBorrowerNow(QStringLiteral(" Margaret Dashwood ")));
+    ASSERT_EQ(contacts.sent.size(), 1u);
+    EXPECT_EQ(contacts.sent[0].value("type", ""), "borrower");
+    EXPECT_EQ(contacts.sent[0].value("name", ""), "Margaret Dashwood");
+    EXPECT_EQ(contacts.sent[0].value("library_owner_id", 0), 7);
+    EXPECT_TRUE(dialog.borrowerErrorKey().isEmpty());
+    EXPECT_EQ(labels(dialog.candidates()), QStringList({"contact:Margaret Dashwood", "peer:Quai"}));
+    EXPECT_EQ(dialog.recipients()->count(), 2);
+    ASSERT_TRUE(dialog.canLend());
+    EXPECT_EQ(dialog.selected()->contact->id(), 101);
+}
+
 // Lending from a book's page: the dialog opens over the real core's contacts, and its choice
 // becomes the loan.
 class LendThroughDialog : public BookDetailsTest
@@ -172,10 +213,12 @@ protected:
                     askedDuration = dialog->perBookDuration() ? dialog->durationDays() : 0;
                     if (pickedDuration)
                         dialog->setDurationDays(pickedDuration);
-                    if (offered > 0) {
+                    if (offered == 0 && !newBorrower.isEmpty())
+                        awaitTask(dialog->addBorrowerNow(newBorrower));
+                    else if (offered > 0)
                         dialog->select(0);
+                    if (dialog->canLend())
                         value = true;
-                    }
                 }
                 ViewPrompts* prompts = page->prompts();
                 QMetaObject::invokeMethod(
@@ -184,6 +227,7 @@ protected:
         reload();
     }
     int offered = -1;
+    QString newBorrower;    // the name typed in a dialog that offers nobody, when any
     int pickedDuration = 0; // what the user sets in the dialog, when anything
     int askedDuration = -1; // the duration the dialog offered (0: none asked)
 };
@@ -210,6 +254,24 @@ TEST_P(LendThroughDialog, TheChosenContactGetsTheLoanAndNoRecipientLendsNothing)
     reload();
     EXPECT_EQ(page->loanRows().size(), 1);
     EXPECT_FALSE(page->actions().value("lendBusy").toBool());
+}
+
+TEST_P(LendThroughDialog, ABorrowerAddedInTheDialogIsSavedAndGetsTheLoan)
+{
+    const auto id = createBook("Lent to a newcomer");
+    createCopy(id, {{"status", "available"}});
+    newBorrower = QStringLiteral("Margaret Dashwood");
+    openWithDialog(id);
+    awaitTask(page->lendBook());
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(messages.last(), QString("info: book_lent_to Margaret Dashwood"));
+    const QList<Contact> borrowers =
+        awaitTask(contacts->getContacts(std::nullopt, QStringLiteral("borrower")));
+    ASSERT_EQ(borrowers.size(), 1);
+    EXPECT_EQ(borrowers[0].name(), QString("Margaret Dashwood"));
+    const QList<Loan> active = awaitTask(loans->getLoans(QStringLiteral("active")));
+    ASSERT_EQ(active.size(), 1);
+    EXPECT_EQ(active[0].contactId(), borrowers[0].id().value_or(0));
 }
 
 // The loan settings' terms, as the settings page's loan card left them.

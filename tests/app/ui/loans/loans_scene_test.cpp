@@ -1,6 +1,7 @@
 // The loans pages and the loan dialog drawn offscreen over the real core: the forms check and
 // save, the contact page shows a library as such, the borrowing page shows what the library
-// holds, the sale page refuses a bad price, and the dialog lends only once something is chosen.
+// holds, the sale page refuses a bad price, and the dialog lends only once something is chosen
+// and adds the borrower it has not.
 
 #include "app/ui/loans/loans_fixture.h"
 
@@ -20,6 +21,35 @@ namespace {
 class LoansScene : public LoansTest
 {
 protected:
+    // The loan dialog open over `state` in a window of its own, once it has loaded; the window's
+    // "result" is what it closed with ("pending" until then).
+    void openLoanDialog(LoanDialogController* state)
+    {
+        scene = std::make_unique<ViewScene>(*settings);
+        QQmlComponent component(scene->engine());
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Vellumora.Ui
+            ApplicationWindow {
+                id: scene
+                width: 400; height: 700; visible: true
+                property LoanDialogController dialogState
+                property var result: "pending"
+                LoanDialog {
+                    controller: scene.dialogState
+                    Component.onCompleted: open()
+                    onFinished: value => scene.result = value
+                }
+            }
+        )",
+                          QUrl::fromLocalFile(path("Dialog.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(
+            component.createWithInitialProperties({{"dialogState", QVariant::fromValue(state)}})));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !state->loading(); }));
+        settle();
+    }
     QString textOf(const char* name) const
     {
         QQuickItem* item = shown(name);
@@ -128,32 +158,11 @@ TEST_P(LoansScene, TheSalePageRefusesABadPriceAndTurnsIntoItsErrorWithoutCommerc
 TEST_P(LoansScene, TheLoanDialogLendsOnlyOnceSomeoneIsChosen)
 {
     storedContact({{"name", "Curie"}, {"first_name", "Marie"}});
-    scene = std::make_unique<ViewScene>(*settings);
-    auto* dialogState = new LoanDialogController(*contacts, [this] { return api->getPeers(); });
-    QQmlComponent component(scene->engine());
-    component.setData(R"(
-        import QtQuick
-        import QtQuick.Controls
-        import Vellumora.Ui
-        ApplicationWindow {
-            id: scene
-            width: 400; height: 700; visible: true
-            property LoanDialogController dialogState
-            property var result: "pending"
-            LoanDialog {
-                controller: scene.dialogState
-                Component.onCompleted: open()
-                onFinished: value => scene.result = value
-            }
-        }
-    )",
-                      QUrl::fromLocalFile(path("Dialog.qml")));
-    window.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
-        {{"dialogState", QVariant::fromValue(dialogState)}})));
-    ASSERT_TRUE(window) << component.errorString().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !dialogState->loading(); }));
-    settle();
+    auto dialogState =
+        std::make_unique<LoanDialogController>(*contacts, [this] { return api->getPeers(); });
+    openLoanDialog(dialogState.get());
     ASSERT_NE(shown("loanRecipientPicker"), nullptr);
+    EXPECT_EQ(shown("newBorrower"), nullptr);
     EXPECT_FALSE(shown("loanDialogLend")->property("enabled").toBool());
     dialogState->select(0);
     settle();
@@ -163,7 +172,31 @@ TEST_P(LoansScene, TheLoanDialogLendsOnlyOnceSomeoneIsChosen)
     ASSERT_TRUE(waitUntil([&] { return window->property("result") != QVariant("pending"); }));
     EXPECT_EQ(window->property("result"), QVariant(true));
     window.reset();
-    delete dialogState;
+}
+
+// With nobody to lend to, the dialog takes a name: the borrower is saved and chosen.
+TEST_P(LoansScene, TheLoanDialogAddsTheBorrowerItHasNot)
+{
+    auto dialogState =
+        std::make_unique<LoanDialogController>(*contacts, [this] { return api->getPeers(); });
+    openLoanDialog(dialogState.get());
+    ASSERT_NE(shown("noBorrowersFound"), nullptr);
+    EXPECT_EQ(shown("loanRecipientPicker"), nullptr);
+    click("newBorrowerAdd");
+    ASSERT_NE(shown("newBorrowerNameBox"), nullptr);
+    EXPECT_EQ(shown("newBorrowerNameBox")->property("error").toString(),
+              QString("contact_name_required"));
+    type("newBorrowerName", QStringLiteral("Margaret Dashwood"));
+    click("newBorrowerAdd");
+    ASSERT_TRUE(waitUntil([&] { return shown("loanRecipientPicker") != nullptr; }));
+    EXPECT_EQ(shown("newBorrower"), nullptr);
+    EXPECT_EQ(textOf("loanRecipientChosen"), QString("Margaret Dashwood"));
+    EXPECT_TRUE(shown("loanDialogLend")->property("enabled").toBool());
+    const QList<Contact> saved =
+        awaitTask(contacts->getContacts(std::nullopt, QStringLiteral("borrower")));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].name(), QString("Margaret Dashwood"));
+    window.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, LoansScene, ::testing::Values(true), modeName);

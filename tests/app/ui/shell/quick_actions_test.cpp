@@ -3,6 +3,7 @@
 
 #include "app/services/api/api_core_fixture.h"
 #include "app/support/wait_until.h"
+#include "app/ui/theme/quiet_settings_link.h"
 
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "providers/theme_provider.h"
@@ -77,7 +78,9 @@ protected:
     {
         ApiCoreTest::SetUp();
         awaitTask(TranslationService::loadTranslations());
-        settings = std::make_unique<ThemeProvider>(prefs());
+        // Module switches stay in this process: no core of another address is asked.
+        settings = std::make_unique<ThemeProvider>(prefs(), systemLocale(),
+                                                   std::make_unique<QuietSettingsLink>());
         RouteTable table;
         registerFrameRoutes(table, *settings);
         router = std::make_unique<AppRouter>(

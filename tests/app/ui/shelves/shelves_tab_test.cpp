@@ -97,7 +97,6 @@ TEST_P(ShelvesTab, OpensLevelByLevelWithOneLevelTotalsAndABreadcrumbBackUp)
     ASSERT_EQ(tab->state(), "ready");
     EXPECT_EQ(names(*tab), QStringList({"Atlas", "Dune"}));
     EXPECT_EQ(tab->countLabel(), "2 shelves");
-    EXPECT_EQ(tab->countAccessibleName(), "2 shelves");
     // Own books plus those of the direct sub-shelves only: 2 + 3, not the 4 below Bay.
     EXPECT_EQ(role(*tab, 0, ShelfCardsModel::TotalRole).toLongLong(), 5);
     EXPECT_EQ(role(*tab, 0, ShelfCardsModel::CountLineRole).toString(), "2 books");
@@ -111,7 +110,6 @@ TEST_P(ShelvesTab, OpensLevelByLevelWithOneLevelTotalsAndABreadcrumbBackUp)
     EXPECT_EQ(tab->currentName(), "Atlas");
     EXPECT_TRUE(tab->breadcrumb().isEmpty());
     EXPECT_EQ(tab->countLabel(), "1 shelf");
-    EXPECT_EQ(tab->countAccessibleName(), "1 shelf");
     tab->open(0);
     EXPECT_EQ(names(*tab), QStringList({"Cove"}));
     EXPECT_EQ(tab->breadcrumb(), QStringList({"Atlas"}));

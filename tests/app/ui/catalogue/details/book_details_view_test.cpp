@@ -6,13 +6,16 @@
 #include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
+#include "services/translation_service.h"
 #include "ui/frame/routing/route_page.h"
 #include "ui/frame/texts.h"
 #include "ui/theme/theme.h"
 
 #include <QCoro/QCoroTimer>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -90,6 +93,27 @@ TEST_P(BookDetailsView, TheStatusChipOpensTheSheetThatStoresTheStatus)
         settle(100);
     EXPECT_EQ(stored(id).readingStatus(), QString("to_read"));
     EXPECT_EQ(messages.last(), QString("info: status_updated"));
+}
+
+// The stars are one slider whose name says the rating in the interface language.
+TEST_P(BookDetailsView, TheStarsSayTheRatingInTheInterfaceLanguage)
+{
+    awaitTask(TranslationService::loadTranslations());
+    const auto id =
+        awaitTask(api->createBook({{"title", "Kindred"}})).data["id"].get<std::int64_t>();
+    page = std::make_unique<BookDetailsController>(deps(), id, std::nullopt);
+    BookDetailsController* details = page.get();
+    show();
+    awaitTask(details->updateRating(7));
+    ASSERT_TRUE(waitUntil([&] { return shown("starRating") != nullptr; }));
+    QQuickItem* stars = shown("starRating");
+    QQmlExpression name(qmlContext(stars), stars, "Accessible.name");
+    const auto says = [&](const QString& text) {
+        return waitUntil([&] { return name.evaluate().toString() == text; });
+    };
+    EXPECT_TRUE(says("Rating: 3.5 out of 5")) << name.evaluate().toString().toStdString();
+    awaitTask(settings->setLocale(AppLocale{"fr", ""}));
+    EXPECT_TRUE(says("Note : 3,5 sur 5")) << name.evaluate().toString().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, BookDetailsView, ::testing::Values(true), modeName);

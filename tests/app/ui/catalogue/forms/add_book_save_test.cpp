@@ -62,19 +62,19 @@ TEST_P(AddBookSave, SavesTheBookWithCoverShelvesAndCollectionsThenOpensIt)
     EXPECT_TRUE(QFile::exists(renamed));
 }
 
-TEST_P(AddBookSave, ACommaPriceFailsTheSaveAndKeepsTheForm)
+TEST_P(AddBookSave, APriceThatIsNoNumberFailsTheSaveAndKeepsTheForm)
 {
     auto f = form();
     f->setTitle("Dune");
     f->setIsbn("");
-    f->setPrice("12,50");
+    f->setPrice("12 euros");
     awaitTask(f->saveBook());
     EXPECT_FALSE(closed);
     EXPECT_FALSE(f->saving());
     EXPECT_TRUE(snacks.message().startsWith(tr("error_saving_book") + ": "))
         << snacks.message().toStdString();
     EXPECT_EQ(f->title(), "Dune");
-    EXPECT_EQ(f->price(), "12,50");
+    EXPECT_EQ(f->price(), "12 euros");
     EXPECT_TRUE(awaitTask(books->getBooks()).isEmpty());
     EXPECT_EQ(refresh.refreshCount(), 0);
 
@@ -100,6 +100,11 @@ TEST_P(AddBookSave, TheRecordCarriesTheFormAsTheCatalogueExpects)
     EXPECT_EQ(record["publication_year"], 1965);
     EXPECT_TRUE(record["page_count"].is_null());
     EXPECT_TRUE(record["price"].is_null());
+    // The price as the hint of a French interface writes it.
+    awaitTask(settings->setLocale(AppLocale{"fr", ""}));
+    EXPECT_EQ(f->pricePlaceholder(), "0,00");
+    f->setPrice("12,50");
+    EXPECT_EQ(f->bookRecord()["price"], 12.5);
     EXPECT_TRUE(record["subjects"].is_null());
     EXPECT_EQ(record["digital_formats"], nlohmann::ordered_json::array({"paper"}));
     EXPECT_EQ(record["author"], "");
