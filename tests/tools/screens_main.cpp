@@ -8,7 +8,8 @@
 // operation log switched on. "--all" takes every picture in every theme and interface language
 // in the one process. "--check" looks each picture over (check/screen_check.h), writes
 // check-findings.txt, check-keys.txt and check-totals.txt beside the pictures and fails on any
-// finding; "--known=FILE" lists findings still to mend, which do not fail it.
+// finding; "--known=FILE" lists findings still to mend, which do not fail it; "--no-pictures"
+// looks them over without writing them.
 //
 // A route may be followed by "+name" parts: the buttons with those object names are clicked in
 // turn before the picture is taken ("/onboarding+onboardingNextButton" shows the second slide).
@@ -505,10 +506,10 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
                     QStringLiteral("%1/%2%3%4.png")
                         .arg(outDir, fileNameOf(route), look.suffix,
                              width == kWidths[0] ? QString() : "-" + QString::number(width));
-                if (image.isNull() || !image.save(file)) {
+                if (image.isNull() || (!pictures.noPictures && !image.save(file))) {
                     std::fprintf(stderr, "could not render %s\n", qPrintable(route));
                     ++failures;
-                } else {
+                } else if (!pictures.noPictures) {
                     std::printf("%s -> %s\n", qPrintable(root.router().location()),
                                 qPrintable(file));
                 }
