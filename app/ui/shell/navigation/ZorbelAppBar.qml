@@ -83,6 +83,9 @@ Item {
                         font.pixelSize: titleBox.layout.titleSize
                         font.bold: true
                         font.letterSpacing: 0.5
+                        // A title too long for the bar is set smaller before it would elide.
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 11
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
