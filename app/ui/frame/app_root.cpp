@@ -6,6 +6,7 @@
 #include "providers/theme_provider.h"
 #include "services/api/api_service.h"
 #include "services/backup/backup_scheduler_service.h"
+#include "services/catalogue/catalogue_thread.h"
 #include "services/covers/cover_image_loader.h"
 #include "services/peers/avatar_sync_service.h"
 #include "services/preference_store.h"
@@ -52,6 +53,7 @@
 #include "utils/async/detached.h"
 #include "utils/debug_log.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -130,6 +132,9 @@ AppRoot::~AppRoot()
     DesktopShareSheet::setChooser({});
     // The loader outlives this window; it must not ask the client that goes with it.
     CoverImageLoader::instance().setApiBaseUrl({});
+    // Views let go of (a page left, a row removed) wait for the event loop to delete them, still
+    // holding their bindings and animations: they go now, while the engine that made them is here.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     engine_.reset();
     if (AppRouter::active() == router_.get())
         AppRouter::setActive(nullptr);
@@ -210,6 +215,14 @@ QQmlApplicationEngine& AppRoot::loadScene()
     engine_->load(ScreenRegistry::frameView(QStringLiteral("Main.qml")));
     if (QQuickWindow* w = window()) {
         state_->celebrations().attachWindow(w);
+        trimmer_ = std::make_unique<SceneTrimmer>([w = QPointer<QQuickWindow>(w)] {
+            if (w)
+                w->releaseResources();
+            releaseFreedMemoryLater();
+        });
+        connect(router_.get(), &AppRouter::locationChanged, trimmer_.get(), &SceneTrimmer::changed);
+        connect(&state_->settings(), &ThemeProvider::changed, trimmer_.get(),
+                &SceneTrimmer::changed);
         connect(w, &QQuickWindow::frameSwapped, this, [this] {
             if (firstFrameSeen_)
                 return;

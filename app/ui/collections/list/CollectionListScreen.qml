@@ -165,20 +165,23 @@ Item {
             color: Theme.fade(Theme.primary, Theme.dark ? 0.2 : 0.12)
             Row {
                 id: countRow
+                // The count in the primary colour, darkened where the tint leaves it too faint.
+                readonly property color ink:
+                    Theme.readableOn(Theme.primary, Theme.fade(Theme.primary, Theme.dark ? 0.2 : 0.12))
                 anchors.centerIn: parent
                 spacing: 6
                 MaterialIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "collections_bookmark"
                     size: 18
-                    color: Theme.primary
+                    color: countRow.ink
                 }
                 PlainLabel {
                     objectName: "collectionsCountLabel"
                     anchors.verticalCenter: parent.verticalCenter
                     text: tab.controller.countLabel
                     font: Theme.text.labelLarge.font
-                    color: Theme.primary
+                    color: countRow.ink
                 }
             }
         }
@@ -197,7 +200,7 @@ Item {
             leftMargin: 16
             rightMargin: 16
             topMargin: 8
-            bottomMargin: 80
+            bottomMargin: Math.max(16, addButton.clearance)
             clip: true
             cellWidth: Math.floor((width - 32) / columns)
             cellHeight: (cellWidth - 16) / 0.62 + 12
@@ -236,16 +239,13 @@ Item {
         }
     }
 
-    RoundButton {
+    FloatingActionButton {
+        id: addButton
         objectName: "collectionAddFab"
-        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
-        width: 56
-        height: 56
+        anchors { right: parent.right; bottom: parent.bottom }
         visible: tab.controller.state === "ready"
-        Accessible.name: Texts.tr("create_collection", Texts.language)
+        name: Texts.tr("create_collection", Texts.language)
         onClicked: tab.controller.openCreate()
-        background: Rectangle { radius: 28; color: Theme.primary }
-        contentItem: MaterialIcon { name: "add"; color: Theme.onPrimary }
     }
 
     CollectionCreateDialog {
