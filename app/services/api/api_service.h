@@ -209,6 +209,9 @@ public:
     // The member books as the server sent them (a JSON array); empty on any failure.
     QCoro::Task<nlohmann::ordered_json> getCollectionBooks(QString collectionId);
     QCoro::Task<void> addBookToCollection(QString collectionId, std::int64_t bookId);
+    // The collections holding a book, and its complete new set of them.
+    QCoro::Task<QList<Collection>> getBookCollections(std::int64_t bookId);
+    QCoro::Task<void> updateBookCollections(std::int64_t bookId, QStringList collectionIds);
     // `source` is a file path (QString) or the file's bytes (QByteArray); anything else fails with
     // "Unsupported file source type" before a request is sent.
     QCoro::Task<ApiResponse> importCollectionBooks(QString collectionId, QVariant source,

@@ -68,7 +68,7 @@ protected:
         copies = std::make_unique<CopyRepositoryImpl>(*api);
         loans = std::make_unique<LoanRepositoryImpl>(*api);
         contacts = std::make_unique<ContactRepositoryImpl>(*api);
-        collections = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
+        collections = std::make_unique<CollectionRepositoryImpl>(FfiService::instance(), api.get());
         snackBars = std::make_unique<SnackBarHost>();
         connect(snackBars.get());
         CoverSource::setCoversFolder(path("covers"));

@@ -60,7 +60,7 @@ protected:
         awaitTask(settings->loadSettings());
         books = std::make_unique<BookRepositoryImpl>(*api);
         copies = std::make_unique<CopyRepositoryImpl>(*api);
-        collections = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
+        collections = std::make_unique<CollectionRepositoryImpl>(FfiService::instance(), api.get());
         tags = std::make_unique<TagRepositoryImpl>(*api);
         catalogue = std::make_unique<LoopbackServer>([this](httplib::Server& server) {
             server.Get(R"(/api/lookup/([0-9X]+))",
