@@ -202,6 +202,7 @@ private:
     LoansTabs::Switches switches() const;
     // The tab sets under the switches as they are now; the current tabs stay when they exist.
     void updateTabs();
+    void onDirectoryChanged();
     void applyLanguage();
     void armTimer();
     void startFetch(bool silent, bool pulled = false);
@@ -249,6 +250,8 @@ private:
 
     Deps deps_;
     QPointer<HubDirectoryProvider> hub_;
+    // The hub held this library's registration when the directory last changed.
+    bool hubRegistered_ = false;
     ViewPrompts* prompts_;
     LentLoanModel* lent_;
     BorrowedCopyModel* borrowed_;

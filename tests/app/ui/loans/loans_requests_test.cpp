@@ -20,14 +20,16 @@ using nlohmann::ordered_json;
 namespace {
 
 // The screen over an API client of the test's: settings with lending, borrowing and the network
-// on, messages kept, timers the test moves, the questions answered by `answer`.
+// on (unless asked otherwise), messages kept, timers the test moves, the questions answered by `answer`.
 class LoansHarness
 {
 public:
-    LoansHarness(PreferenceStore& prefs, ApiService& api, HubDirectoryProvider* hub = nullptr)
+    // `network`: local discovery on (else the library is reached only through the hub).
+    LoansHarness(PreferenceStore& prefs, ApiService& api, HubDirectoryProvider* hub = nullptr,
+                 bool network = true)
         : settings_(prefs), loans_(api)
     {
-        prefs.set(QStringLiteral("networkDiscoveryEnabled"), true);
+        prefs.set(QStringLiteral("networkDiscoveryEnabled"), network);
         prefs.set(QStringLiteral("canLendBooks"), true);
         prefs.set(QStringLiteral("canBorrowBooks"), true);
         awaitTask(settings_.loadSettings());
@@ -332,6 +334,24 @@ TEST_F(LoansHubRequests, CleaningClosedRequestsCoversThePeerAndTheHubOnesItShows
     EXPECT_EQ(titlesOf(*h.screen->received()), QStringList({"Beloved"}));
     EXPECT_TRUE(provider().incomingHubRequests().empty());
     EXPECT_EQ(h.messages.last(), "success: clean_closed_requests_success 2");
+}
+
+TEST_F(LoansHubRequests, TheRequestsTabComesWhenTheRegistrationIsReadAfterTheScreenOpened)
+{
+    atelier().post(
+        atelier().nodePath() + "/borrow-requests",
+        {{"lender_node_id", own_}, {"isbn", "9782070413119"}, {"book_title", "La Peste"}}, 201);
+    // The start reads the registration silently: here it has not been read when the screen opens.
+    const auto starting = makeProvider();
+    LoansHarness h(*prefs_, *api_, starting.get(), false);
+    EXPECT_EQ(h.screen->tabKeys(), QStringList({"lent", "borrowed"}));
+
+    awaitTask(starting->loadConfig());
+    ASSERT_TRUE(starting->config().has_value());
+    EXPECT_EQ(h.screen->tabKeys(), QStringList({"requests", "lent", "borrowed"}));
+    ASSERT_TRUE(h.waitFor([&] { return h.screen->received()->count() == 1; }))
+        << "the hub's requests are read at once";
+    EXPECT_EQ(h.received(0, "peer"), "Atelier du Livre");
 }
 
 } // namespace
