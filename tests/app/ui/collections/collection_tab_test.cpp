@@ -123,6 +123,22 @@ TEST_P(CollectionTab, DeletesOnlyWhatTheDialogSays)
     EXPECT_EQ(collectionChanges, 2);
 }
 
+TEST_P(CollectionTab, ADeletionWithBooksIsAnnouncedAlsoWhenTheTabClosesMeanwhile)
+{
+    collectionOf("With books", {bookWith("Gone", true)});
+    auto tab = loadedTab();
+    // Yes, with the books; the tab goes once the answer reached it, before the core deleted.
+    answer = [&](const QString&, const QVariantMap&) {
+        QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { tab.reset(); }); });
+        return QVariant(true);
+    };
+    awaitTask(tab->removeNow(0));
+    EXPECT_EQ(tab, nullptr);
+    EXPECT_TRUE(collectionNames().isEmpty());
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_EQ(catalogueChanges, 1);
+}
+
 TEST_P(CollectionTab, OpensACollectionAndReloadsOnReturn)
 {
     const Collection made = collectionOf("Été", {});
