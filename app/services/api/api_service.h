@@ -6,6 +6,7 @@
 #include "models/collections/collection.h"
 #include "models/contacts/contact.h"
 #include "protocol/records/gamification_records.h"
+#include "protocol/records/loan_records.h"
 #include "services/api/api_response.h"
 #include "services/auth_service.h"
 #include "services/catalogue/book_search.h"
@@ -196,6 +197,9 @@ public:
     // and "notes".
     QCoro::Task<ApiResponse> createLoan(nlohmann::ordered_json loan);
     QCoro::Task<ApiResponse> returnLoan(std::int64_t loanId);
+    // The loan card's settings (default duration, per-book durations, reminders) from the local
+    // API, in both modes; raises a failure.
+    QCoro::Task<protocol::CoreLoanSettings> getLoanSettings();
     // The copies this library borrowed, and giving one back; in bridge mode through the core's
     // server, failures raised as in HTTP mode.
     QCoro::Task<ApiResponse> getBorrowedCopies();
@@ -292,7 +296,9 @@ public:
     QCoro::Task<ApiResponse> getIncomingRequests();
     QCoro::Task<ApiResponse> getOutgoingRequests();
     QCoro::Task<ApiResponse> syncOutgoingRequests();
-    QCoro::Task<ApiResponse> updateRequestStatus(QString requestId, QString status);
+    // `loanDurationDays`: how long the loan an acceptance opens lasts (the default without it).
+    QCoro::Task<ApiResponse> updateRequestStatus(QString requestId, QString status,
+                                                 std::optional<int> loanDurationDays = {});
     QCoro::Task<ApiResponse> deleteRequest(QString requestId);
     QCoro::Task<ApiResponse> deleteOutgoingRequest(QString requestId);
     // Statuses below 300 and 409 ("already_requested") are answers; others raise.

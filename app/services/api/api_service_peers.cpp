@@ -291,13 +291,16 @@ QCoro::Task<ApiResponse> ApiService::syncOutgoingRequests()
         LocalHost::Loopback, std::nullopt, std::nullopt);
 }
 
-QCoro::Task<ApiResponse> ApiService::updateRequestStatus(QString requestId, QString status)
+QCoro::Task<ApiResponse> ApiService::updateRequestStatus(QString requestId, QString status,
+                                                         std::optional<int> loanDurationDays)
 {
     log(QStringLiteral("📝 updateRequestStatus: id=%1, status=%2, useFfi=%3")
             .arg(requestId, status, useFfi_ ? QStringLiteral("true") : QStringLiteral("false")));
-    HttpRequest request =
-        HttpRequest::make("PUT", QStringLiteral("/api/peers/requests/") + requestId,
-                          ordered_json{{"status", utf8(status)}});
+    ordered_json body{{"status", utf8(status)}};
+    if (loanDurationDays)
+        body["loan_duration_days"] = *loanDurationDays;
+    HttpRequest request = HttpRequest::make(
+        "PUT", QStringLiteral("/api/peers/requests/") + requestId, std::move(body));
     if (!useFfi_)
         co_return co_await sendMain(std::move(request));
     const ApiResponse response = co_await rethrowLogged(
