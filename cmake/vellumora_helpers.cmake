@@ -33,8 +33,11 @@ endfunction()
 # Unity builds: the sources of one folder are compiled together, `size` at a time, so that the
 # headers they share are read once per group rather than once per source. A group never spans two
 # folders, so a new file moves only its own folder's groups (and their compiler-cache entries).
-# Sources generated into the build folder (the views' C++ from qmlcachegen) form groups of
-# GENERATED_SIZE. What a source defines in its anonymous namespace is seen by the rest of its
+# FOLDER_DEPTH n counts a folder below the first n levels of the tree as part of its ancestor at
+# that level (an interface area with its screen families, a service family's parent), so that
+# small family folders do not each pay for their own groups. Sources generated into the build
+# folder (the views' C++ from qmlcachegen) form groups of GENERATED_SIZE, by the first
+# GENERATED_FOLDER_DEPTH levels of their place in the build folder. What a source defines in its anonymous namespace is seen by the rest of its
 # group: give such helpers names that say what they are (`readFollow`, not `readRow`), share one
 # definition where two files had the same helper, and qualify a namespace where another file's
 # `using namespace` could make a name ambiguous. A source that cannot share a unit gets the
@@ -44,7 +47,7 @@ endfunction()
 # absolute paths, which made every group miss the compiler cache of any other checkout).
 option(VELLUMORA_UNITY_BUILD "Compile the sources of each folder together in groups" ON)
 function(vellumora_unity_build target size)
-  cmake_parse_arguments(U "" "GENERATED_SIZE" "" ${ARGN})
+  cmake_parse_arguments(U "" "GENERATED_SIZE;FOLDER_DEPTH;GENERATED_FOLDER_DEPTH" "" ${ARGN})
   if(NOT VELLUMORA_UNITY_BUILD)
     return()
   endif()
@@ -93,9 +96,19 @@ function(vellumora_unity_build target size)
     if(generated)
       cmake_path(RELATIVE_PATH dir BASE_DIRECTORY ${PROJECT_BINARY_DIR})
       set(group_size ${U_GENERATED_SIZE})
+      set(depth ${U_GENERATED_FOLDER_DEPTH})
     else()
       cmake_path(RELATIVE_PATH dir BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
       set(group_size ${size})
+      set(depth ${U_FOLDER_DEPTH})
+    endif()
+    if(depth)
+      string(REPLACE "/" ";" levels "${dir}")
+      list(LENGTH levels level_count)
+      if(level_count GREATER depth)
+        list(SUBLIST levels 0 ${depth} levels)
+        list(JOIN levels "/" dir)
+      endif()
     endif()
     string(MAKE_C_IDENTIFIER "${dir}" key)
     if(NOT DEFINED count_${key})

@@ -18,6 +18,8 @@ export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 
 vellumora_build() {
   "$ROOT/scripts/setup"
+  # The processor time of each compile, for scripts/build-profile (cmake/ccache-launch).
+  export VELLUMORA_STEP_CPU_LOG="${VELLUMORA_STEP_CPU_LOG:-$BUILD_DIR/.step_cpu_log}"
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@"
   fi

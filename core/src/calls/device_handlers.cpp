@@ -29,7 +29,7 @@ void reconcileDeviceListener()
 {
     try {
         devices::PeerListenerDemand::instance().reconcile();
-    } catch (const CoreError& e) {
+    } catch (const std::exception& e) {
         std::clog << "Device listener: " << e.what() << std::endl;
     }
 }

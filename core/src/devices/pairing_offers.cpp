@@ -145,9 +145,4 @@ PairingOffers::redeem(std::string_view code, const std::string& deviceName,
     });
 }
 
-bool PairingOffers::anyLive(std::int64_t now) const
-{
-    return db_.read([now](SQLite::Database& db) { return !liveOffers(db, now).empty(); });
-}
-
 } // namespace vellumora::core::devices

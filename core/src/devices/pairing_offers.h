@@ -56,8 +56,6 @@ public:
                                           std::span<const std::uint8_t> x25519,
                                           std::span<const std::uint8_t> commitment,
                                           std::int64_t now);
-    // Whether an offer still waits for its code.
-    bool anyLive(std::int64_t now) const;
 
 private:
     store::Database& db_;

@@ -151,51 +151,20 @@ ConnectionOffer ConnectionOffer::fromJson(const Json& body)
     return offer;
 }
 
-std::string PeerExchange::ownName() const
+NewPeer ConnectionOffer::toNewPeer() const
 {
-    if (const auto name = CoreContext::instance().libraryName())
-        return *name;
-    if (const auto row = store::LibraryRepository(db()).current())
-        return row->name;
-    return "Vellumora User";
-}
-
-Json PeerExchange::ownPublicConfig() const
-{
-    const auto& keys = installation_.keys;
-    return Json{{"library_uuid", keys ? Json(keys->identity().libraryUuid) : Json(nullptr)},
-                {"ed25519_public_key",
-                 keys ? Json(crypto::toHex(keys->ed25519().data(), 32)) : Json(nullptr)},
-                {"x25519_public_key",
-                 keys ? Json(crypto::toHex(keys->x25519().data(), 32)) : Json(nullptr)}};
-}
-
-Json PeerExchange::ownPublicProfile() const
-{
-    const auto avatar = account::ProfileSettings(db()).avatarConfig();
-    return Json{{"name", ownName()}, {"avatar_config", avatar ? Json(*avatar) : Json(nullptr)}};
-}
-
-Json PeerExchange::ownConfigForMessage() const
-{
-    Json config = ownPublicConfig();
-    const auto mailbox = relay::RelayMailboxStore(db()).load();
-    if (mailbox) {
-        config["relay_url"] = mailbox->relayUrl;
-        config["mailbox_id"] = mailbox->mailboxId;
-        config["relay_write_token"] = mailbox->writeToken.reveal();
-    }
-    return config;
-}
-
-Json PeerExchange::ownHandshakeAnswer() const
-{
-    Json answer = {{"status", "pending"}, {"name", ownName()}};
-    const auto config = ownConfigForMessage();
-    for (const auto& [key, value] : config.items())
-        if (!value.is_null())
-            answer[key] = value;
-    return answer;
+    NewPeer peer;
+    peer.name = name;
+    peer.url = url;
+    peer.libraryUuid = libraryUuid;
+    peer.ed25519PublicKey = ed25519PublicKey;
+    peer.x25519PublicKey = x25519PublicKey;
+    peer.relayUrl = relayUrl;
+    peer.mailboxId = mailboxId;
+    if (relayWriteToken)
+        peer.relayWriteToken.emplace(*relayWriteToken);
+    peer.keyExchangeDone = ed25519PublicKey && x25519PublicKey;
+    return peer;
 }
 
 std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffer& offer)
@@ -207,19 +176,9 @@ std::optional<std::int64_t> PeerExchange::receiveConnection(const ConnectionOffe
     if (installation_.keys &&
         offer.ed25519PublicKey == crypto::toHex(installation_.keys->ed25519().data(), 32))
         return std::nullopt; // ourselves
-    NewPeer peer;
-    peer.name = offer.name;
-    peer.url = offer.url;
+    NewPeer peer = offer.toNewPeer();
     peer.status = "pending";
     peer.connectionStatus = "pending";
-    peer.libraryUuid = offer.libraryUuid;
-    peer.ed25519PublicKey = offer.ed25519PublicKey;
-    peer.x25519PublicKey = offer.x25519PublicKey;
-    peer.relayUrl = offer.relayUrl;
-    peer.mailboxId = offer.mailboxId;
-    if (offer.relayWriteToken)
-        peer.relayWriteToken.emplace(*offer.relayWriteToken);
-    peer.keyExchangeDone = offer.ed25519PublicKey && offer.x25519PublicKey;
     const auto now = std::chrono::system_clock::now();
     if (!account::NetworkSwitches::read(db()).connectionValidation && keyProven(offer)) {
         peer.status = "active";

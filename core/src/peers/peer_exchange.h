@@ -35,6 +35,8 @@ struct ConnectionOffer
 
     // Throws http::HttpFailure 400 for a body that is not one.
     static ConnectionOffer fromJson(const Json& body);
+    // The peer this offer describes, its keys exchanged when it carries both.
+    NewPeer toNewPeer() const;
 };
 
 // Thrown by receiveConnection when PeerExchange::kMaxPendingPeers requests already wait.

@@ -10,8 +10,8 @@
 
 namespace vellumora::testing {
 
-// Runs the event loop until `done` holds or `ms` have passed.
-inline void waitUntil(const std::function<bool()>& done, int ms = 5000)
+// Runs the event loop until `done` holds or `ms` have passed; whether it holds.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
 {
     awaitTask([](std::function<bool()> d, int limit) -> QCoro::Task<void> {
         QElapsedTimer clock;
@@ -19,6 +19,7 @@ inline void waitUntil(const std::function<bool()>& done, int ms = 5000)
         while (!d() && clock.elapsed() < limit)
             co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     }(done, ms));
+    return done();
 }
 
 // Runs the event loop for `ms`.

@@ -53,7 +53,7 @@ void issueCloneOffer(const httplib::Request& request, httplib::Response& respons
                                .create(name, uuid, now, devices::PairingPurpose::clone);
         try {
             devices::PeerListenerDemand::instance().reconcile();
-        } catch (const CoreError& e) {
+        } catch (const std::exception& e) {
             std::clog << "Device listener: " << e.what() << std::endl;
         }
         http::replyJson(response, 200, Json{{"code", offer.code}, {"expires_at", offer.expiresAt}});

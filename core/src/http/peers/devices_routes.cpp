@@ -69,7 +69,7 @@ void reconcileListener()
 {
     try {
         devices::PeerListenerDemand::instance().reconcile();
-    } catch (const CoreError& e) {
+    } catch (const std::exception& e) {
         std::clog << "Device listener: " << e.what() << std::endl;
     }
 }

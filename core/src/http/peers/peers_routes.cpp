@@ -139,17 +139,7 @@ void connectPeer(const httplib::Request& request, httplib::Response& response)
         } else {
             offer.url = url;
         }
-        peers::NewPeer peer;
-        peer.name = offer.name;
-        peer.url = offer.url;
-        peer.libraryUuid = offer.libraryUuid;
-        peer.ed25519PublicKey = offer.ed25519PublicKey;
-        peer.x25519PublicKey = offer.x25519PublicKey;
-        peer.relayUrl = offer.relayUrl;
-        peer.mailboxId = offer.mailboxId;
-        if (offer.relayWriteToken)
-            peer.relayWriteToken.emplace(*offer.relayWriteToken);
-        peer.keyExchangeDone = offer.ed25519PublicKey && offer.x25519PublicKey;
+        peers::NewPeer peer = offer.toNewPeer();
         auto store = peerStore();
         std::int64_t id = 0;
         int status = 201;

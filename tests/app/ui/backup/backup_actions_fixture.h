@@ -5,6 +5,7 @@
 // (a kind without one is dismissed); every question asked is noted in `asked`.
 
 #include "app/data/core_modes_fixture.h"
+#include "app/support/wait_until.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/tag_repository_impl.h"
@@ -103,12 +104,7 @@ protected:
     {
         return TranslationService::translate(settings->locale(), QString::fromLatin1(key));
     }
-    static void settle(int ms = 30)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 30) { vellumora::testing::pauseFor(ms); }
     // Waits for the next message (a reset level runs detached from its dialog).
     bool waitForMessages(int count)
     {

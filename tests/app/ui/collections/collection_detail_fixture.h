@@ -4,7 +4,7 @@
 // gives it, a snack-bar host whose messages are kept, and the page's questions answered by the
 // test.
 
-#include "app/data/core_modes_fixture.h"
+#include "app/data/catalogue_services_fixture.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/collection_repository_impl.h"
@@ -20,30 +20,16 @@
 
 namespace vellumora::testing {
 
-class CollectionDetailTest : public CoreModesTest
+class CollectionDetailTest : public CatalogueServicesTest
 {
 protected:
     void SetUp() override
     {
-        CoreModesTest::SetUp();
-        setUpLibrary();
-        settings = std::make_unique<ThemeProvider>(prefs());
-        awaitTask(settings->loadSettings());
-        books = std::make_unique<BookRepositoryImpl>(*api);
-        copies = std::make_unique<CopyRepositoryImpl>(*api);
-        collections = std::make_unique<CollectionRepositoryImpl>(FfiService::instance());
+        CatalogueServicesTest::SetUp();
         QObject::connect(&snacks, &SnackBarHost::changed, [this] {
             if (snacks.showing() && (snackLog.isEmpty() || snackLog.last() != snacks.message()))
                 snackLog << snacks.kind() + ": " + snacks.message();
         });
-    }
-    void TearDown() override
-    {
-        books.reset();
-        copies.reset();
-        collections.reset();
-        settings.reset();
-        CoreModesTest::TearDown();
     }
 
     std::int64_t bookWith(const std::string& title, bool owned,
@@ -145,10 +131,6 @@ protected:
         return TranslationService::translate(settings->locale(), QString::fromLatin1(key), params);
     }
 
-    std::unique_ptr<ThemeProvider> settings;
-    std::unique_ptr<BookRepositoryImpl> books;
-    std::unique_ptr<CopyRepositoryImpl> copies;
-    std::unique_ptr<CollectionRepositoryImpl> collections;
     SnackBarHost snacks;
     QStringList snackLog;
     // How the test answers the page's questions (none: dismissed); kept open when held.

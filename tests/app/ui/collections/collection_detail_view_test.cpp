@@ -1,6 +1,7 @@
 // A collection's page offscreen over the real core: its header and tiles, a swipe declined and
 // one confirmed, the status chip, and the empty state.
 
+#include "app/support/wait_until.h"
 #include "app/ui/collections/collection_detail_fixture.h"
 #include "app/ui/support/view_scene.h"
 
@@ -45,12 +46,7 @@ protected:
                                    QUrl::fromLocalFile(path("Scene.qml")), error);
         ASSERT_TRUE(window_) << error.toStdString();
     }
-    static void settle(int ms = 100)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 100) { vellumora::testing::pauseFor(ms); }
     static bool waitFor(const std::function<bool()>& done)
     {
         for (int i = 0; i < 50 && !done(); ++i)

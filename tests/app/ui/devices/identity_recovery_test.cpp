@@ -3,6 +3,7 @@
 // that must pair again, the ways out; and the dialog drawn offscreen, which Esc does not close.
 
 #include "app/data/core_modes_fixture.h"
+#include "app/support/wait_until.h"
 #include "app/ui/support/view_scene.h"
 
 #include "providers/theme_provider.h"
@@ -137,12 +138,7 @@ protected:
             },
             Qt::SingleShotConnection);
     }
-    static void settle(int ms = 100)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 100) { vellumora::testing::pauseFor(ms); }
 
     std::unique_ptr<ThemeProvider> settings;
     std::unique_ptr<IdentityRecoveryController> controller;

@@ -9,6 +9,7 @@
 #include "app/data/core_modes_fixture.h"
 #include "app/services/closed_port.h"
 #include "app/support/fake_timers.h"
+#include "app/support/wait_until.h"
 #include "app/ui/support/snack_messages.h"
 #include "app/ui/support/view_scene.h"
 #include "support/scoped_connection.h"
@@ -135,12 +136,7 @@ protected:
     }
     int ownCopyPairings() { return int(awaitTask(ApiService::libraryCopyPairings()).size()); }
 
-    static void settle(int ms = 100)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 100) { vellumora::testing::pauseFor(ms); }
 
     std::unique_ptr<CoreProgram> source;
     HttpClient sourceApi;

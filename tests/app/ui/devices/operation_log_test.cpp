@@ -3,6 +3,7 @@
 
 #include "app/data/core_modes_fixture.h"
 #include "app/support/fake_timers.h"
+#include "app/support/wait_until.h"
 #include "app/ui/support/view_scene.h"
 
 #include "providers/devices/operation_log_provider.h"
@@ -99,17 +100,10 @@ protected:
         return *controller;
     }
     bool loaded() const { return provider->stats().has_value() && !provider->isLoading(); }
-    static void settle(int ms = 100)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 100) { vellumora::testing::pauseFor(ms); }
     static bool waitUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 200 && !done(); ++i)
-            settle(25);
-        return done();
+        return vellumora::testing::waitUntil(done);
     }
     QVariant role(int row, const char* name) const
     {

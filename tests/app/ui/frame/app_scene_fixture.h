@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/closed_port.h"
+#include "app/support/wait_until.h"
 #include "app/ui/frame/frame_fixture.h"
 #include "app/ui/support/view_scene.h"
 
@@ -68,12 +69,7 @@ protected:
         settle();
     }
 
-    static void settle(int ms = 50)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 50) { vellumora::testing::pauseFor(ms); }
 
     // The shown item with this object name (pages under the top one are hidden).
     QQuickItem* shown(const char* name) const { return find(root_->window()->contentItem(), name); }

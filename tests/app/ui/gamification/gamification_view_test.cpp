@@ -5,6 +5,7 @@
 #include "app/services/app_services_fixture.h"
 #include "app/support/avatar_image_service.h"
 #include "app/support/fake_timers.h"
+#include "app/support/wait_until.h"
 #include "app/ui/gamification/gamification_status_samples.h"
 #include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
@@ -37,15 +38,6 @@ void idle(int ms)
     timer.start();
     while (timer.elapsed() < ms)
         settle(5);
-}
-
-bool waitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        settle(10);
-    return done();
 }
 
 class GamificationViews : public AppServicesTest

@@ -5,6 +5,7 @@
 // are kept. Texts stay keys (no translation tables). `showPage` draws a page offscreen.
 
 #include "app/data/core_modes_fixture.h"
+#include "app/support/wait_until.h"
 #include "app/ui/support/prompt_answers.h"
 #include "app/ui/support/view_scene.h"
 
@@ -115,17 +116,10 @@ protected:
         ASSERT_TRUE(window) << error.toStdString();
         settle();
     }
-    static void settle(int ms = 100)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 100) { vellumora::testing::pauseFor(ms); }
     static bool waitUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 200 && !done(); ++i)
-            settle(25);
-        return done();
+        return vellumora::testing::waitUntil(done);
     }
     QQuickItem* shown(const char* name) const
     {

@@ -35,6 +35,34 @@ inline std::string dayText(int days)
     return QDate::currentDate().addDays(days).toString(Qt::ISODate).toStdString();
 }
 
+// The library file, opened beside the core (which may be writing: waits up to 5 s for it).
+inline sqlite3* openLibraryFile(const QString& database)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(database.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+// A saved library of that name and states at a loopback address nobody serves; answers its id.
+inline std::int64_t insertPeerRow(sqlite3* db, const char* name, const char* status,
+                                  const char* connection)
+{
+    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    sqlite3_stmt* peer = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO peers (name, url, status, connection_status, created_at, "
+                       "updated_at) VALUES (?1, 'http://127.0.0.9:9', ?2, ?3, ?4, ?4)",
+                       -1, &peer, nullptr);
+    sqlite3_bind_text(peer, 1, name, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(peer, 2, status, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(peer, 3, connection, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(peer, 4, now.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(peer), SQLITE_DONE) << sqlite3_errmsg(db);
+    sqlite3_finalize(peer);
+    return sqlite3_last_insert_rowid(db);
+}
+
 // Rows written straight into the library file `database` (the core makes them only on real
 // exchanges): a saved peer and the requests it sent us (`direction` "incoming") or we sent it,
 // each a title, a status and the days since its last change; answers the peer's id.
@@ -43,21 +71,8 @@ insertPeerRequests(const QString& database, const char* peerName,
                    const std::vector<std::tuple<std::string, std::string, int>>& requests,
                    const char* direction = "incoming")
 {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(database.toUtf8().constData(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-    sqlite3_stmt* peer = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO peers (name, url, status, connection_status, created_at, "
-                       "updated_at) VALUES (?1, 'http://127.0.0.9:9', 'active', 'connected', ?2, "
-                       "?2)",
-                       -1, &peer, nullptr);
-    sqlite3_bind_text(peer, 1, peerName, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(peer, 2, now.c_str(), -1, SQLITE_TRANSIENT);
-    EXPECT_EQ(sqlite3_step(peer), SQLITE_DONE) << sqlite3_errmsg(db);
-    sqlite3_finalize(peer);
-    const std::int64_t peerId = sqlite3_last_insert_rowid(db);
+    sqlite3* db = openLibraryFile(database);
+    const std::int64_t peerId = insertPeerRow(db, peerName, "active", "connected");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO peer_borrow_requests (direction, peer_id, remote_id, "
@@ -85,21 +100,8 @@ insertPeerRequests(const QString& database, const char* peerName,
 // A library asking to connect, written straight into the library file; answers its id.
 inline std::int64_t insertPendingPeer(const QString& database, const char* name)
 {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(database.toUtf8().constData(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-    sqlite3_stmt* peer = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO peers (name, url, status, connection_status, created_at, "
-                       "updated_at) VALUES (?1, 'http://127.0.0.9:9', 'pending', 'pending', ?2, "
-                       "?2)",
-                       -1, &peer, nullptr);
-    sqlite3_bind_text(peer, 1, name, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(peer, 2, now.c_str(), -1, SQLITE_TRANSIENT);
-    EXPECT_EQ(sqlite3_step(peer), SQLITE_DONE) << sqlite3_errmsg(db);
-    sqlite3_finalize(peer);
-    const std::int64_t id = sqlite3_last_insert_rowid(db);
+    sqlite3* db = openLibraryFile(database);
+    const std::int64_t id = insertPeerRow(db, name, "pending", "pending");
     sqlite3_close(db);
     return id;
 }

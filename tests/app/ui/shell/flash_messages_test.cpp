@@ -1,6 +1,7 @@
 // The flash banners: which registered flashes show where, their stored dismissals, the peer
 // notices, and the library-name and preset bodies.
 
+#include "app/support/wait_until.h"
 #include "app/ui/frame/frame_fixture.h"
 #include "app/ui/theme/quiet_settings_link.h"
 
@@ -96,12 +97,7 @@ protected:
                                                      co_return;
                                                  });
     }
-    static void settle(int ms = 30)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 30) { vellumora::testing::pauseFor(ms); }
     QStringList shownOn(const QString& path) const
     {
         QStringList ids;

@@ -2,6 +2,7 @@
 // configurable tiles' stored choices, and the shelf dialogs against the real core.
 
 #include "app/services/api/api_core_fixture.h"
+#include "app/support/wait_until.h"
 
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "providers/theme_provider.h"
@@ -97,12 +98,7 @@ protected:
         ApiCoreTest::TearDown();
     }
 
-    static void settle(int ms = 30)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 30) { vellumora::testing::pauseFor(ms); }
     QString screen() const { return router->currentPage()->screen(); }
     QVariantMap args() const { return router->currentPage()->args(); }
     void popWith(const QVariant& value)

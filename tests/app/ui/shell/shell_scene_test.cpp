@@ -1,5 +1,6 @@
 #include "app/services/app_services_fixture.h"
 #include "app/support/log_capture.h"
+#include "app/support/wait_until.h"
 #include "app/ui/frame/frame_fixture.h"
 #include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
@@ -135,12 +136,7 @@ protected:
         settle();
     }
 
-    static void settle(int ms = 60)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 60) { vellumora::testing::pauseFor(ms); }
     // The shown item with this name, in the pages or in the overlay of sheets and drawers.
     QQuickItem* shown(const QString& name) const
     {

@@ -5,6 +5,7 @@
 // routes behind a router without pages, and the dialogs answered through the screens' prompts.
 
 #include "app/data/core_modes_fixture.h"
+#include "app/support/wait_until.h"
 
 #include "data/repositories_impl/tag_repository_impl.h"
 #include "providers/theme_provider.h"
@@ -126,12 +127,7 @@ protected:
                 }}};
     }
 
-    static void settle(int ms = 30)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 30) { vellumora::testing::pauseFor(ms); }
     template <class Done> static bool waitUntil(Done done)
     {
         for (int i = 0; i < 300 && !done(); ++i)

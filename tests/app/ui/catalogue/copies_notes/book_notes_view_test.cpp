@@ -2,6 +2,7 @@
 // notes and the way to all of them, the notes screen's tiles that ask before a note goes, and
 // the dictation button of a machine without a speech engine.
 
+#include "app/support/wait_until.h"
 #include "app/ui/catalogue/details/book_details_fixture.h"
 #include "app/ui/support/view_scene.h"
 
@@ -90,12 +91,7 @@ protected:
         // As the page stack does: the view first, then its page.
         window_->setProperty("routePage", QVariant::fromValue(routePage_.get()));
     }
-    static void settle(int ms = 100)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 100) { vellumora::testing::pauseFor(ms); }
     bool waitFor(const std::function<bool()>& done)
     {
         for (int i = 0; i < 50 && !done(); ++i)

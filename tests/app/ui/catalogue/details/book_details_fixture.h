@@ -4,7 +4,7 @@
 // core's own server), with the real repositories, a fixed clock, a recording router and scripted
 // answers for the sheets and dialogs the page opens. Texts stay keys (no translation tables).
 
-#include "app/data/core_modes_fixture.h"
+#include "app/data/catalogue_services_fixture.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
 #include "data/repositories_impl/collection_repository_impl.h"
@@ -55,20 +55,14 @@ public:
     QStringList pills;
 };
 
-class BookDetailsTest : public CoreModesTest
+class BookDetailsTest : public CatalogueServicesTest
 {
 protected:
     void SetUp() override
     {
-        CoreModesTest::SetUp();
-        setUpLibrary();
-        settings = std::make_unique<ThemeProvider>(prefs());
-        awaitTask(settings->loadSettings());
-        books = std::make_unique<BookRepositoryImpl>(*api);
-        copies = std::make_unique<CopyRepositoryImpl>(*api);
+        CatalogueServicesTest::SetUp();
         loans = std::make_unique<LoanRepositoryImpl>(*api);
         contacts = std::make_unique<ContactRepositoryImpl>(*api);
-        collections = std::make_unique<CollectionRepositoryImpl>(FfiService::instance(), api.get());
         snackBars = std::make_unique<SnackBarHost>();
         connect(snackBars.get());
         CoverSource::setCoversFolder(path("covers"));
@@ -77,7 +71,7 @@ protected:
     {
         page.reset();
         CoverSource::setCoversFolder(QString());
-        CoreModesTest::TearDown();
+        CatalogueServicesTest::TearDown();
     }
 
     // Every message shown, in order, as "kind: text".
@@ -173,12 +167,8 @@ protected:
         return {};
     }
 
-    std::unique_ptr<ThemeProvider> settings;
-    std::unique_ptr<BookRepositoryImpl> books;
-    std::unique_ptr<CopyRepositoryImpl> copies;
     std::unique_ptr<LoanRepositoryImpl> loans;
     std::unique_ptr<ContactRepositoryImpl> contacts;
-    std::unique_ptr<CollectionRepositoryImpl> collections;
     std::unique_ptr<SnackBarHost> snackBars;
     BookRefreshNotifier refresh;
     RecordingHub hub;

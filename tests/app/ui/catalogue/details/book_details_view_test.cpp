@@ -1,6 +1,7 @@
 // The book details view offscreen over the real core: it shows the book, and a tap on the status
 // chip opens the status sheet whose row stores the new status.
 
+#include "app/support/wait_until.h"
 #include "app/ui/catalogue/details/book_details_fixture.h"
 #include "app/ui/support/view_scene.h"
 #include "app/ui/theme/quiet_settings_link.h"
@@ -49,12 +50,7 @@ protected:
         ASSERT_TRUE(window_) << error.toStdString();
         settle();
     }
-    static void settle(int ms = 300)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 300) { vellumora::testing::pauseFor(ms); }
     // The shown item with this name, in the page or in the overlay of sheets and dialogs.
     QQuickItem* shown(const char* name) const
     {

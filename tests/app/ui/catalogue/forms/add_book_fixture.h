@@ -3,7 +3,7 @@
 // The add form over the real core (both client modes) with the outside catalogues' look-up
 // answered by a loopback server that counts its requests.
 
-#include "app/data/core_modes_fixture.h"
+#include "app/data/catalogue_services_fixture.h"
 #include "app/ui/gamification/celebration_fixture.h"
 
 #include "data/repositories_impl/book_repository_impl.h"
@@ -49,18 +49,12 @@ public:
     std::optional<QString> path;
 };
 
-class AddBookTest : public CoreModesTest
+class AddBookTest : public CatalogueServicesTest
 {
 protected:
     void SetUp() override
     {
-        CoreModesTest::SetUp();
-        setUpLibrary();
-        settings = std::make_unique<ThemeProvider>(prefs());
-        awaitTask(settings->loadSettings());
-        books = std::make_unique<BookRepositoryImpl>(*api);
-        copies = std::make_unique<CopyRepositoryImpl>(*api);
-        collections = std::make_unique<CollectionRepositoryImpl>(FfiService::instance(), api.get());
+        CatalogueServicesTest::SetUp();
         tags = std::make_unique<TagRepositoryImpl>(*api);
         catalogue = std::make_unique<LoopbackServer>([this](httplib::Server& server) {
             server.Get(R"(/api/lookup/([0-9X]+))",
@@ -91,12 +85,8 @@ protected:
     {
         lookupApi.reset();
         catalogue.reset();
-        books.reset();
-        copies.reset();
-        collections.reset();
         tags.reset();
-        settings.reset();
-        CoreModesTest::TearDown();
+        CatalogueServicesTest::TearDown();
     }
 
     void answer(const std::string& isbn, const std::string& body)
@@ -222,10 +212,6 @@ protected:
         return TranslationService::translate(settings->locale(), QString::fromLatin1(key));
     }
 
-    std::unique_ptr<ThemeProvider> settings;
-    std::unique_ptr<BookRepositoryImpl> books;
-    std::unique_ptr<CopyRepositoryImpl> copies;
-    std::unique_ptr<CollectionRepositoryImpl> collections;
     std::unique_ptr<TagRepositoryImpl> tags;
     std::unique_ptr<LoopbackServer> catalogue;
     std::unique_ptr<ApiService> lookupApi;

@@ -1,6 +1,7 @@
 // The edit form and the copies screen drawn offscreen over the real core: what the form opens
 // with, the green outline of the fields a look-up filled, and the copy sheet's price.
 
+#include "app/support/wait_until.h"
 #include "app/ui/catalogue/forms/edit_book_fixture.h"
 #include "app/ui/support/view_scene.h"
 
@@ -47,12 +48,7 @@ protected:
         ASSERT_TRUE(window_) << error.toStdString();
         settle();
     }
-    static void settle(int ms = 200)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 200) { vellumora::testing::pauseFor(ms); }
     bool waitFor(const std::function<bool()>& ready)
     {
         for (int i = 0; i < 50 && !ready(); ++i)

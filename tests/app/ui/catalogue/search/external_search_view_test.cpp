@@ -1,6 +1,7 @@
 // The online search's view offscreen over the real core: the works with their edition pages and
 // dots, the flat list, adding from a card, and the duplicate dialog.
 
+#include "app/support/wait_until.h"
 #include "app/ui/catalogue/search/external_search_fixture.h"
 #include "app/ui/support/view_scene.h"
 #include "ui/frame/routing/route_page.h"
@@ -53,12 +54,7 @@ protected:
         settle();
     }
     bool shownOk() const { return window_ != nullptr; }
-    static void settle(int ms = 300)
-    {
-        awaitTask([](int m) -> QCoro::Task<void> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(m));
-        }(ms));
-    }
+    static void settle(int ms = 300) { vellumora::testing::pauseFor(ms); }
     // The shown item with this name, in the page or in the overlay of dialogs.
     QQuickItem* shown(const char* name) const { return find(window_->contentItem(), name); }
     static QQuickItem* find(QQuickItem* item, const char* name)
