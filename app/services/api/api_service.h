@@ -291,7 +291,9 @@ public:
     QCoro::Task<ApiResponse> autoApproveAllPeers();
     // 200 {"requests": [pending peer records with "direction": "incoming"]}; never raises.
     QCoro::Task<ApiResponse> getPendingPeers();
-    // No directory search of peers here: 200 with an empty list, without a request.
+    // "Find a library": the saved peers and the hub directory's libraries whose name holds
+    // `query`, from the local API in both modes ({"data": [...], "hub_error"?}); raises a
+    // failure.
     QCoro::Task<ApiResponse> searchPeers(QString query);
     QCoro::Task<ApiResponse> getIncomingRequests();
     QCoro::Task<ApiResponse> getOutgoingRequests();

@@ -8,6 +8,8 @@
 #include "services/api/api_service_support.h"
 #include "utils/log_redaction.h"
 
+#include <QUrl>
+
 using namespace std::chrono_literals;
 
 namespace vellumora {
@@ -254,9 +256,11 @@ QCoro::Task<ApiResponse> ApiService::getPendingPeers()
 
 QCoro::Task<ApiResponse> ApiService::searchPeers(QString query)
 {
-    Q_UNUSED(query);
-    co_return ApiResponse::withData(200, QStringLiteral("/api/peers/search"),
-                                    ordered_json::array());
+    // The core asks the hub directory: its answer may take the hub's own time.
+    HttpRequest request = HttpRequest::make(
+        "GET", QStringLiteral("/api/peers/search?q=") +
+                   QString::fromLatin1(QUrl::toPercentEncoding(query)));
+    co_return co_await sendPeerApi(std::move(request), LocalHost::Localhost, 5s, 30s);
 }
 
 namespace {
