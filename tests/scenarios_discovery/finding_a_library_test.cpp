@@ -7,11 +7,13 @@
 
 #include "app/services/fake_discovery_platform.h"
 #include "app/support/await_task.h"
+#include "app/support/build_paths.h"
+#include "app/support/own_address.h"
 #include "services/api/api_service.h"
 #include "services/auth_service.h"
 #include "services/peers/mdns_service.h"
+#include "services/preference_store.h"
 #include "support/test_process.h"
-#include "app/support/build_paths.h"
 #include "ui/elements/sheets/snack_bar_host.h"
 #include "ui/network/connections/search_peer_controller.h"
 
@@ -52,7 +54,12 @@ protected:
                                                        {"is_listed", true}})
                           .status,
                       200);
-        // A's application browses the network; B's announces B's peer listener there.
+        // A's application browses the network from A's address; B's announces B's peer listener
+        // there.
+        PeerNetwork::replaceInstanceForTests(
+            std::make_unique<testing::OwnAddress>(QStringLiteral("127.0.0.2")));
+        PreferenceStore::instance().setString(QStringLiteral("libraryName"),
+                                              QStringLiteral("Library A"));
         MdnsService::resetForTests();
         auto network = std::make_unique<testing::FakeNetworkInfo>();
         network->wifi = "127.0.0.2";
@@ -60,12 +67,12 @@ protected:
         ASSERT_TRUE(awaitTask(MdnsService::startDiscovery()));
         const auto config = b.config();
         announcer_.setProgram(testing::buildPath("tests/fixtures/mdns_peer"));
-        announcer_.setArguments(
-            {"--name", "Library B", "--ip", "127.0.0.3", "--port",
-             QString::number(b.listenerPort()), "--library-id",
-             QString::fromStdString(b.libraryUuid()), "--ed25519",
-             QString::fromStdString(config.value("ed25519_public_key", "")), "--x25519",
-             QString::fromStdString(config.value("x25519_public_key", ""))});
+        announcer_.setArguments({"--name", "Library B", "--ip", "127.0.0.3", "--port",
+                                 QString::number(b.listenerPort()), "--library-id",
+                                 QString::fromStdString(b.libraryUuid()), "--ed25519",
+                                 QString::fromStdString(config.value("ed25519_public_key", "")),
+                                 "--x25519",
+                                 QString::fromStdString(config.value("x25519_public_key", ""))});
         announcer_.start();
         ASSERT_TRUE(waitInQt([] {
             for (const auto& peer : MdnsService::peers())
@@ -79,6 +86,7 @@ protected:
         announcer_.stop(std::chrono::seconds(5));
         awaitTask(MdnsService::stop());
         MdnsService::resetForTests();
+        PeerNetwork::replaceInstanceForTests(nullptr);
         Scenario::TearDown();
     }
 
@@ -166,9 +174,9 @@ TEST_F(FindingALibrary, FoundByNameOnTheNetworkAndInTheHubAndOpenedOnItsCatalogu
     const auto& [location, extra] = again.pushed[0];
     EXPECT_EQ(location, QStringLiteral("/peers/%1/books").arg(peerIdOf(a, "Library B")));
     EXPECT_EQ(extra.value("url").toString().toStdString(), b.url());
-    const auto books = a.post("/api/peers/proxy_search",
-                              {{"peer_url", extra.value("url").toString().toStdString()},
-                               {"query", ""}});
+    const auto books =
+        a.post("/api/peers/proxy_search",
+               {{"peer_url", extra.value("url").toString().toStdString()}, {"query", ""}});
     ASSERT_EQ(books.status, 200) << books.body.dump();
     ASSERT_EQ(books.body["books"].size(), 1u);
     EXPECT_EQ(books.body["books"][0]["title"], "Dune");

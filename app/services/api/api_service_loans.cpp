@@ -143,7 +143,8 @@ QCoro::Task<protocol::CoreLoanSettings> ApiService::getLoanSettings()
     const ApiResponse reply = ApiResponse::fromHttp(co_await client.send(std::move(request)));
     const JsonObjectReader r(reply.data, "loan settings");
     protocol::CoreLoanSettings settings;
-    settings.defaultLoanDurationDays = ffi_wire::wire32(r.requiredInt("default_loan_duration_days"));
+    settings.defaultLoanDurationDays =
+        ffi_wire::wire32(r.requiredInt("default_loan_duration_days"));
     settings.perBookDurationEnabled = r.boolOr("per_book_duration_enabled", false);
     settings.reminderDaysBeforeDue = ffi_wire::wire32(r.requiredInt("reminder_days_before_due"));
     co_return settings;

@@ -257,9 +257,9 @@ QCoro::Task<ApiResponse> ApiService::getPendingPeers()
 QCoro::Task<ApiResponse> ApiService::searchPeers(QString query)
 {
     // The core asks the hub directory: its answer may take the hub's own time.
-    HttpRequest request = HttpRequest::make(
-        "GET", QStringLiteral("/api/peers/search?q=") +
-                   QString::fromLatin1(QUrl::toPercentEncoding(query)));
+    HttpRequest request =
+        HttpRequest::make("GET", QStringLiteral("/api/peers/search?q=") +
+                                     QString::fromLatin1(QUrl::toPercentEncoding(query)));
     co_return co_await sendPeerApi(std::move(request), LocalHost::Localhost, 5s, 30s);
 }
 

@@ -66,8 +66,8 @@ Json LibrarySearch::search(const std::string& text, hub::HubSession* session) co
         return out;
 
     const auto own = session->registration();
-    for (const auto& profile : hub::HubDirectory(*session).list(kDirectoryLimit, 0, std::nullopt,
-                                                                text, std::nullopt)) {
+    for (const auto& profile :
+         hub::HubDirectory(*session).list(kDirectoryLimit, 0, std::nullopt, text, std::nullopt)) {
         if (own && profile.nodeId == own->config.nodeId)
             continue;
         // The directory names a library by its UUID: a saved peer with it is that library, also

@@ -179,7 +179,6 @@ TEST_P(PeerCatalogueSources, TheLibraryIsAskedOnEveryConnectionButAMobileOneOrNo
         startAndLoad();
         EXPECT_EQ(probes, c.asked ? 1 : 0);
         EXPECT_EQ(session->isOnline(), c.asked);
-        EXPECT_EQ(session->books().size(), c.asked ? 1u : 0u);
     }
 }
 

@@ -235,8 +235,7 @@ TEST_F(CirculationRoutes, CollectionsAndTheirBooks)
     ASSERT_EQ(get(bookCollections).body.size(), 1u);
     EXPECT_EQ(get(bookCollections).body[0]["id"], id);
     const std::string bridgedId = listed.body[1]["id"];
-    const auto moved =
-        put(bookCollections, ordered_json{{"collection_ids", {bridgedId}}}.dump());
+    const auto moved = put(bookCollections, ordered_json{{"collection_ids", {bridgedId}}}.dump());
     EXPECT_EQ(moved.status, 200) << moved.body.dump();
     EXPECT_EQ(get(bookCollections).body[0]["name"], "Bridged");
     EXPECT_EQ(get(bookCollections).body.size(), 1u);

@@ -88,9 +88,8 @@ TEST_F(HubBorrow, IncomingRequestsAnsweredAndCancelledOnesCleaned)
     EXPECT_EQ(incoming[0].id, second); // newest first
     EXPECT_EQ(incoming[1].requesterDisplayName, "Bücherstube");
 
-    const auto rejected =
-        core.call<protocol::HubDirectoryResolveBorrowRequest>(first, std::string("reject"),
-                                                             std::nullopt);
+    const auto rejected = core.call<protocol::HubDirectoryResolveBorrowRequest>(
+        first, std::string("reject"), std::nullopt);
     EXPECT_EQ(rejected.status, "rejected");
     EXPECT_THAT(errorOf<protocol::HubDirectoryResolveBorrowRequest>(first, std::string("accept"),
                                                                     std::nullopt),

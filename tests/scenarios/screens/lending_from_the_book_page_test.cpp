@@ -35,8 +35,8 @@ TEST_F(LendingFromTheBookPage, ReturnOnTheLendersPageAndGiveBackOnTheBorrowersCl
     const auto classics = a.post("/api/collections", {{"name", "Classics"}});
     ASSERT_EQ(classics.status, 201) << classics.body.dump();
     const auto classicsId = classics.body["id"].get<std::string>();
-    ASSERT_EQ(
-        a.post("/api/collections/" + classicsId + "/books/" + std::to_string(dune)).status, 200);
+    ASSERT_EQ(a.post("/api/collections/" + classicsId + "/books/" + std::to_string(dune)).status,
+              200);
     a.setModules({"network", "auto_approve_loans"});
     const auto aOnB = connectOverNetwork(b, a);
 

@@ -194,9 +194,10 @@ QCoro::Task<void> CollectionDetailController::importBooksNow()
     QString message;
     try {
         if (reply)
-            message = importMessage(*reply, [this](const char* key, const TranslationParams& params) {
-                return text(key, params);
-            });
+            message =
+                importMessage(*reply, [this](const char* key, const TranslationParams& params) {
+                    return text(key, params);
+                });
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

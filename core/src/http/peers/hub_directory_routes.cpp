@@ -118,22 +118,22 @@ VL_HTTP_ROUTES(hub_directory)
                                                        : hub::BorrowDirection::Outgoing));
         });
     });
-    routes.post(
-        R"(/api/hub/borrow-requests/(\d{1,18})/resolve)",
-        [](const httplib::Request& request, httplib::Response& response) {
-            onHub(response, [&](hub::HubSession& session) {
-                const auto body = http::RequestBody::parse(request);
-                const auto decision = body.requiredText("decision");
-                if (decision != "accept" && decision != "reject")
-                    throw HttpFailure::badRequest("\"decision\" must be \"accept\" or \"reject\"");
-                const auto days = body.integer("loan_duration_days");
-                if (days && (*days < circulation::LoanSettings::kMinDuration ||
-                             *days > circulation::LoanSettings::kMaxDuration))
-                    throw HttpFailure::badRequest("A loan lasts 1 to 365 days");
-                return requestJson(hub::HubBorrowRequests(session).resolve(
-                    std::stoll(request.matches[1].str()), decision,
-                    days ? std::optional<std::int32_t>(static_cast<std::int32_t>(*days))
-                         : std::nullopt));
-            });
-        });
+    routes.post(R"(/api/hub/borrow-requests/(\d{1,18})/resolve)",
+                [](const httplib::Request& request, httplib::Response& response) {
+                    onHub(response, [&](hub::HubSession& session) {
+                        const auto body = http::RequestBody::parse(request);
+                        const auto decision = body.requiredText("decision");
+                        if (decision != "accept" && decision != "reject")
+                            throw HttpFailure::badRequest(
+                                "\"decision\" must be \"accept\" or \"reject\"");
+                        const auto days = body.integer("loan_duration_days");
+                        if (days && (*days < circulation::LoanSettings::kMinDuration ||
+                                     *days > circulation::LoanSettings::kMaxDuration))
+                            throw HttpFailure::badRequest("A loan lasts 1 to 365 days");
+                        return requestJson(hub::HubBorrowRequests(session).resolve(
+                            std::stoll(request.matches[1].str()), decision,
+                            days ? std::optional<std::int32_t>(static_cast<std::int32_t>(*days))
+                                 : std::nullopt));
+                    });
+                });
 }

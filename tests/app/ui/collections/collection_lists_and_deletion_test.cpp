@@ -3,6 +3,7 @@
 
 #include "app/support/echo_translation.h"
 #include "app/ui/collections/collection_detail_fixture.h"
+#include "app/ui/support/prompt_answers.h"
 
 #include "booklist/book_list_text.h"
 #include "ui/collections/collection_screens.h"
@@ -288,7 +289,7 @@ TEST_P(CollectionDetail, AChangeUnderWayWhenThePageClosesIsFinishedAndAnnounced)
     // the core answers the change it started, the page closes.
     answer = [&](const QString& kind, const QVariantMap&) -> std::optional<QVariant> {
         if (--questionsLeft == 0)
-            QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { p.reset(); }); });
+            onceTheAnswerIsTaken([&] { p.reset(); });
         if (kind == "openFile")
             return QVariant(QUrl::fromLocalFile(path("more.csv")).toString());
         return QVariant(true);
@@ -305,7 +306,9 @@ TEST_P(CollectionDetail, AChangeUnderWayWhenThePageClosesIsFinishedAndAnnounced)
          [&] { return !ownedFlag(dune) && copiesOf(dune).isEmpty(); }},
         {"a list imported", 2,
          [](CollectionDetailController& page) { return page.importBooksNow(); },
-         [&] { return titles() == QStringList({"Dune", "Solaris"}); }},
+         [&] {
+             return titles() == QStringList({"Dune", "Solaris"});
+         }},
         {"deleted with its books", 1,
          [](CollectionDetailController& page) { return page.deleteCollectionNow(); },
          [&] { return titles().isEmpty(); }},

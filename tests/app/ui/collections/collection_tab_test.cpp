@@ -3,6 +3,7 @@
 // collection, and loads that never pile up.
 
 #include "app/ui/collections/collection_tab_fixture.h"
+#include "app/ui/support/prompt_answers.h"
 
 using namespace vellumora;
 using namespace vellumora::testing;
@@ -129,7 +130,7 @@ TEST_P(CollectionTab, ADeletionWithBooksIsAnnouncedAlsoWhenTheTabClosesMeanwhile
     auto tab = loadedTab();
     // Yes, with the books; the tab goes once the answer reached it, before the core deleted.
     answer = [&](const QString&, const QVariantMap&) {
-        QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { tab.reset(); }); });
+        onceTheAnswerIsTaken([&] { tab.reset(); });
         return QVariant(true);
     };
     awaitTask(tab->removeNow(0));
