@@ -38,6 +38,20 @@ inline QQuickItem* findShown(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
+// A shown item that says its page is still loading (its object name ends in "Loading").
+inline QQuickItem* findShownLoading(QQuickItem* item)
+{
+    if (!item->isVisible())
+        return nullptr;
+    if (item->objectName().endsWith(QLatin1String("Loading")))
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findShownLoading(child))
+            return found;
+    }
+    return nullptr;
+}
+
 // Scrolls the view holding the shown item of this name so that the item starts near its top.
 inline bool reveal(QQuickItem* root, const QString& name)
 {

@@ -3,6 +3,13 @@
 //
 //   vellumora_screens <output folder> [route…]     (no route: every route)
 //
+// Without routes every route of the table is shown as a user reaches it (reached_routes.h): the
+// other library with its books, an invite to accept, the modules of the collections and the
+// operation log switched on. "--all" takes every picture in every theme and interface language
+// in the one process. "--check" looks each picture over (check/screen_check.h), writes
+// check-findings.txt, check-keys.txt and check-totals.txt beside the pictures and fails on any
+// finding; "--known=FILE" lists findings still to mend, which do not fail it.
+//
 // A route may be followed by "+name" parts: the buttons with those object names are clicked in
 // turn before the picture is taken ("/onboarding+onboardingNextButton" shows the second slide).
 // "--flashes" shows the banners a new user meets once a book was added; "--peers" adds four
@@ -99,10 +106,13 @@
 #include "ui/network/invites/invite_share_sheet.h"
 #include "ui/network/network_screens.h"
 #include "ui/settings/account/account_settings_controller.h"
+#include "ui/theme/theme_registry.h"
 #include "utils/async/detached.h"
 #include "utils/covers/cover_source.h"
 
+#include "check/screen_check.h"
 #include "preview_screens.h"
+#include "reached_routes.h"
 #include "route_steps.h"
 #include "sample_audiobooks.h"
 #include "sample_backups.h"
@@ -146,60 +156,49 @@ using namespace vellumora;
 
 namespace {
 
-constexpr int kHeight = 800;
 constexpr int kWidths[] = {1280, 400};
 
 using namespace vellumora::screens;
 
-// Every route of the table, with sample values for its parameters.
-QStringList everyRoute(const ThemeProvider& settings)
+// A shown text that is a key of the translation files rather than a text of them.
+bool isTranslationKey(const QString& text)
 {
-    RouteTable table;
-    registerFrameRoutes(table, settings);
-    QStringList routes;
-    for (const RouteDefinition& route : table.routes()) {
-        QString path = route.pattern;
-        path.replace(":nodeId", "sample-node").replace(":id", "1");
-        routes << path;
+    static const QRegularExpression keyLike(QStringLiteral("^[a-z][a-z0-9]*(_[a-z0-9]+)+$"));
+    if (keyLike.match(text).hasMatch())
+        return true;
+    const auto english = TranslationService::fileTables().value(QStringLiteral("en"));
+    const auto known = english.constFind(text);
+    return known != english.constEnd() && known.value() != text;
+}
+
+// Writes the findings, their keys and their totals beside the pictures and prints the new ones
+// and the totals; the count of new findings.
+int reportFindings(const CheckTally& tally, const QString& outDir)
+{
+    const QString findings = tally.findingsText();
+    const QString totals = tally.totalsText();
+    for (const auto& [name, text] :
+         {std::pair{"check-findings.txt", findings}, std::pair{"check-keys.txt", tally.keysText()},
+          std::pair{"check-totals.txt", totals}}) {
+        QFile out(QDir(outDir).filePath(QLatin1String(name)));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(text.toUtf8());
     }
-    return routes;
+    for (const QString& line : findings.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("NEW ")) || line.startsWith(QLatin1String("no longer")))
+            std::printf("%s\n", qPrintable(line));
+    std::printf("%s(every finding: %s)\n", qPrintable(totals),
+                qPrintable(QDir(outDir).filePath(QStringLiteral("check-findings.txt"))));
+    return tally.fresh();
 }
 
 QString fileNameOf(const QString& route)
 {
-    QString name = route.mid(1);
+    QString name = route.mid(1).section(QLatin1String("?d="), 0, 0); // not an invite's payload
     name.replace(QRegularExpression("[^A-Za-z0-9_-]+"), "_");
     name.truncate(80); // a long query would make too long a file name
     return name.isEmpty() ? QStringLiteral("root") : name;
 }
-
-// What the pictures show besides the routes (the command line's options).
-struct RenderOptions
-{
-    QString theme; // empty: the stored (default) theme; otherwise pictures named with it
-    QString language;
-    bool flashes = false;
-    bool peers = false;
-    bool camera = false;
-    bool commerce = false;
-    bool network = false;
-    // Sample archives (sample_backups.h); every restore held on its progress step.
-    bool backups = false;
-    bool holdRestore = false;
-    bool noLoans = false;
-    bool loansOff = false;
-    bool devices = false;
-    QString audioState;
-    QString collections; // "": the module as stored; "filled" or "empty": on, with or without
-    // The sample's yearly reading goal: "reached", a number, or empty for the default.
-    QString goal;
-    // The window's height: a tall window shows a long page whole.
-    int height = kHeight;
-    // A copy of the database as a restore 90 minutes ago left it (the settings' rollback tile).
-    bool rollbackPoint = false;
-    // The last acknowledged version far behind the running one: the dashboard's backup reminder.
-    bool reminder = false;
-};
 
 QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictures)
 {
@@ -216,7 +215,7 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     if (!pictures.audioState.isEmpty())
         audiobooks = std::make_unique<screens::SampleAudiobooks>(pictures.audioState);
     static screens::SampleNetwork sampleNetwork;
-    const bool samplePeer = screens::wantsSamplePeer(routes);
+    const bool samplePeer = routes.isEmpty() || screens::wantsSamplePeer(routes);
     std::unique_ptr<screens::SamplePeerLibrary> samplePeerLibrary;
     if (samplePeer) {
         qputenv("VELLUMORA_ALLOW_LOOPBACK_PEERS", "1");
@@ -234,10 +233,13 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     PreferenceStore& prefs = PreferenceStore::instance();
     AppStartup startup(prefs, {});
     StartupResult result = co_await startup.run();
+    if (routes.isEmpty())
+        routes = everyRoute(*result.settings);
+    switchOnWhatRoutesNeed(routes, pictures);
     if (!theme.isEmpty())
         co_await result.settings->setThemeStyle(theme);
     if (!language.isEmpty())
-        co_await result.settings->setLocale(AppLocale{language, {}});
+        co_await result.settings->setLocale(parseLocaleTag(language));
     if (commerce)
         co_await result.settings->setCommerceEnabled(true);
     if (!pictures.collections.isEmpty())
@@ -268,19 +270,25 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
             })) {
             co_await screens::addSampleStatistics(*result.settings, pictures.goal);
             // The quote of the day as a fresh cache entry: the pictures never wait for the wiki.
-            const QString quoteLanguage = QuoteService::normalizeLocale(
-                language.isEmpty() ? result.settings->locale().languageCode : language);
-            const Quote quote(Quote::Fields{
-                .text = QStringLiteral("Reading maketh a full man; conference a ready man; and "
-                                       "writing an exact man. Some books are to be tasted, "
-                                       "others to be swallowed, and some few to be chewed and "
-                                       "digested."),
-                .author = QStringLiteral("Francis Bacon"),
-                .source = QStringLiteral("Wikiquote"),
-                .locale = quoteLanguage,
-                .cachedAt = QDateTime::currentDateTime()});
-            prefs.setString(QuoteService::cacheKey(quoteLanguage),
-                            QString::fromStdString(quote.toJson().dump()));
+            const QStringList quoteLanguages =
+                pictures.all
+                    ? supportedUiLanguages()
+                    : QStringList{language.isEmpty() ? result.settings->locale().languageCode
+                                                     : language};
+            for (const QString& quoteTag : quoteLanguages) {
+                const QString quoteLanguage = QuoteService::normalizeLocale(quoteTag);
+                const Quote quote(Quote::Fields{
+                    .text = QStringLiteral("Reading maketh a full man; conference a ready man; and "
+                                           "writing an exact man. Some books are to be tasted, "
+                                           "others to be swallowed, and some few to be chewed and "
+                                           "digested."),
+                    .author = QStringLiteral("Francis Bacon"),
+                    .source = QStringLiteral("Wikiquote"),
+                    .locale = quoteLanguage,
+                    .cachedAt = QDateTime::currentDateTime()});
+                prefs.setString(QuoteService::cacheKey(quoteLanguage),
+                                QString::fromStdString(quote.toJson().dump()));
+            }
         }
         if (std::any_of(routes.begin(), routes.end(), [](const QString& r) {
                 return r.startsWith(QLatin1String("/notifications"));
@@ -337,8 +345,6 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     co_await WizardService::markOnboardingTourSeen(prefs);
     if (pictures.reminder)
         prefs.setString(QStringLiteral("last_app_version"), QStringLiteral("0.0.1"));
-    if (routes.isEmpty())
-        routes = everyRoute(*result.settings);
 
     AppLifecycle lifecycle;
     AppRoot::Options options;
@@ -396,99 +402,129 @@ QCoro::Task<int> render(QString outDir, QStringList routes, RenderOptions pictur
     }
     QDir().mkpath(outDir);
     int failures = 0;
-    for (const QString& route : routes) {
-        const QStringList parts = route.split('+');
-        // A sheet the previous route opened is gone before this picture, not fading out in it.
-        if (root.state().sheets().showing()) {
-            root.state().sheets().dismiss();
-            co_await sleepMs(400);
+    CheckTally tally;
+    if (!pictures.known.isEmpty()) {
+        QFile known(pictures.known);
+        if (!known.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(pictures.known));
+            co_return 1;
         }
-        // Nor are the window's dialogs.
-        const QList<ViewPrompts::Open> prompts = root.state().windowPrompts().open();
-        for (const ViewPrompts::Open& question : prompts)
-            root.state().windowPrompts().dismiss(question.serial);
-        if (!prompts.isEmpty())
-            co_await sleepMs(400);
-        // Neither are the previous route's celebrations.
-        clearCelebrations(root.state());
-        QVariant extra = co_await bookExtra(root.state(), parts.first());
-        if (!extra.isValid())
-            extra = co_await screens::contactExtra(root.state(), parts.first());
-        QString location = co_await screens::collectionRoute(root.state(), parts.first());
-        if (samplePeerLibrary && parts.first() == QLatin1String(screens::kSamplePeerRoute)) {
-            location = QStringLiteral("/peers/%1/books").arg(samplePeerLibrary->peerId);
-            extra = screens::samplePeerExtra(*samplePeerLibrary);
+        tally.setKnown(QString::fromUtf8(known.readAll()).split(QLatin1Char('\n')));
+    }
+    const CheckRules rules{.isKey = isTranslationKey};
+    QStringList themes;
+    for (const auto& known : ThemeRegistry::all())
+        themes << known->id();
+    for (const Look& look : looksOf(pictures, themes)) {
+        if (pictures.all) {
+            co_await root.state().settings().setThemeStyle(look.theme);
+            co_await root.state().settings().setLocale(parseLocaleTag(look.language));
         }
-        if (samplePeerLibrary && parts.first() == QLatin1String(screens::kSamplePeerDetailsRoute)) {
-            location = QStringLiteral("/peers/%1/details").arg(samplePeerLibrary->peerId);
-            extra = co_await screens::samplePeerRelation(*samplePeerLibrary, root.state());
-        }
-        co_await root.router().go(location, extra);
-        // The statistics' buttons show once the figures are in, the settings page's rows and the
-        // dashboard's strips once their load is in (at most 5 s each).
-        co_await sleepMs(50);
-        for (int i = 0; i < 100 && findShown(window->contentItem(), "statisticsLoading"); ++i)
-            co_await sleepMs(100);
-        for (int i = 0; i < 50 && findShown(window->contentItem(), "settingsLoading"); ++i)
-            co_await sleepMs(100);
-        for (int i = 0; i < 50 && findShown(window->contentItem(), "dashboardLoading"); ++i)
-            co_await sleepMs(100);
-        QStringList reveals;
-        // Overlays that place themselves by the layer's size when shown: played again at each
-        // width (the streak's sheet follows its width by itself).
-        QStringList replays;
-        for (const QString& name : parts.mid(1))
-            co_await runRouteStep({.root = root,
-                                   .window = window,
-                                   .route = route,
-                                   .outDir = outDir,
-                                   .overlayClock = overlayClock,
-                                   .reveals = reveals,
-                                   .replays = replays,
-                                   .failures = failures},
-                                  name);
-        if (parts.size() > 1)
-            co_await sleepMs(900); // the page's own animations
-        if (audiobooks) {
-            co_await sleepMs(600); // the search on the stand-in, then the player's load
-            audiobooks->advance();
-        }
-        co_await waitForPage(window);
-        for (const int width : kWidths) {
-            window->resize(width, pictures.height);
-            // Charts draw their new size a few events after the layout has settled.
-            co_await sleepMs(findShown(window->contentItem(), "statisticsBody") ? 600 : 150);
-            if (!replays.isEmpty()) {
-                clearCelebrations(root.state());
-                for (const QString& play : replays)
-                    playCelebration(root.state(), *overlayClock, play);
-                co_await sleepMs(600); // the views load and their effects draw
+        for (const QString& route : routes) {
+            const QStringList parts = route.split('+');
+            // A sheet the previous route opened is gone before this picture, not fading out in it.
+            if (root.state().sheets().showing()) {
+                root.state().sheets().dismiss();
+                co_await sleepMs(400);
             }
-            for (const QString& name : reveals) {
-                if (!reveal(window->contentItem(), name)) {
-                    std::fprintf(stderr, "%s: nothing to scroll to named %s\n", qPrintable(route),
-                                 qPrintable(name));
-                    ++failures;
+            // Nor are the window's dialogs.
+            const QList<ViewPrompts::Open> prompts = root.state().windowPrompts().open();
+            for (const ViewPrompts::Open& question : prompts)
+                root.state().windowPrompts().dismiss(question.serial);
+            if (!prompts.isEmpty())
+                co_await sleepMs(400);
+            // Neither are the previous route's celebrations.
+            clearCelebrations(root.state());
+            QVariant extra = co_await bookExtra(root.state(), parts.first());
+            if (!extra.isValid())
+                extra = co_await screens::contactExtra(root.state(), parts.first());
+            QString location = co_await screens::collectionRoute(root.state(), parts.first());
+            if (samplePeerLibrary && parts.first() == QLatin1String(screens::kSamplePeerRoute)) {
+                location = QStringLiteral("/peers/%1/books").arg(samplePeerLibrary->peerId);
+                extra = screens::samplePeerExtra(*samplePeerLibrary);
+            }
+            if (samplePeerLibrary &&
+                parts.first() == QLatin1String(screens::kSamplePeerDetailsRoute)) {
+                location = QStringLiteral("/peers/%1/details").arg(samplePeerLibrary->peerId);
+                extra = co_await screens::samplePeerRelation(*samplePeerLibrary, root.state());
+            }
+            co_await root.router().go(location, extra);
+            if (pictures.check && root.router().location().section(QLatin1Char('?'), 0, 0) !=
+                                      location.section(QLatin1Char('?'), 0, 0))
+                std::printf("note: %s shows %s\n", qPrintable(location),
+                            qPrintable(root.router().location()));
+            // The statistics' buttons show once the figures are in (at most 10 s), the other
+            // pages' contents once their load is in (at most 5 s).
+            co_await sleepMs(50);
+            for (int i = 0; i < 100 && findShown(window->contentItem(), "statisticsLoading"); ++i)
+                co_await sleepMs(100);
+            for (int i = 0; i < 50 && findShownLoading(window->contentItem()); ++i)
+                co_await sleepMs(100);
+            QStringList reveals;
+            // Overlays that place themselves by the layer's size when shown: played again at each
+            // width (the streak's sheet follows its width by itself).
+            QStringList replays;
+            for (const QString& name : parts.mid(1))
+                co_await runRouteStep({.root = root,
+                                       .window = window,
+                                       .route = route,
+                                       .outDir = outDir,
+                                       .overlayClock = overlayClock,
+                                       .reveals = reveals,
+                                       .replays = replays,
+                                       .failures = failures},
+                                      name);
+            if (parts.size() > 1)
+                co_await sleepMs(900); // the page's own animations
+            if (audiobooks) {
+                co_await sleepMs(600); // the search on the stand-in, then the player's load
+                audiobooks->advance();
+            }
+            co_await waitForPage(window);
+            for (const int width : kWidths) {
+                window->resize(width, pictures.height);
+                // Charts draw their new size a few events after the layout has settled.
+                co_await sleepMs(findShown(window->contentItem(), "statisticsBody") ? 600 : 150);
+                if (!replays.isEmpty()) {
+                    clearCelebrations(root.state());
+                    for (const QString& play : replays)
+                        playCelebration(root.state(), *overlayClock, play);
+                    co_await sleepMs(600); // the views load and their effects draw
                 }
-            }
-            if (!reveals.isEmpty())
-                co_await sleepMs(150);
-            const QImage image = window->grabWindow();
-            const QString file =
-                QStringLiteral("%1/%2%3%4.png")
-                    .arg(outDir, fileNameOf(route),
-                         (theme.isEmpty() ? QString() : "-" + theme) +
-                             (language.isEmpty() ? QString() : "-" + language) +
-                             (pictures.goal.isEmpty() ? QString() : "-goal-" + pictures.goal),
-                         width == kWidths[0] ? QString() : "-" + QString::number(width));
-            if (image.isNull() || !image.save(file)) {
-                std::fprintf(stderr, "could not render %s\n", qPrintable(route));
-                ++failures;
-            } else {
-                std::printf("%s -> %s\n", qPrintable(root.router().location()), qPrintable(file));
+                for (const QString& name : reveals) {
+                    if (!reveal(window->contentItem(), name)) {
+                        std::fprintf(stderr, "%s: nothing to scroll to named %s\n",
+                                     qPrintable(route), qPrintable(name));
+                        ++failures;
+                    }
+                }
+                if (!reveals.isEmpty())
+                    co_await sleepMs(150);
+                const QImage image = window->grabWindow();
+                const QString file =
+                    QStringLiteral("%1/%2%3%4.png")
+                        .arg(outDir, fileNameOf(route), look.suffix,
+                             width == kWidths[0] ? QString() : "-" + QString::number(width));
+                if (image.isNull() || !image.save(file)) {
+                    std::fprintf(stderr, "could not render %s\n", qPrintable(route));
+                    ++failures;
+                } else {
+                    std::printf("%s -> %s\n", qPrintable(root.router().location()),
+                                qPrintable(file));
+                }
+                if (pictures.check && !image.isNull()) {
+                    const QList<Finding> found = checkPage(window->contentItem(), image, rules);
+                    const QString picture = QStringLiteral("%1 %2 %3")
+                                                .arg(look.theme.isEmpty() ? "default" : look.theme,
+                                                     look.language.isEmpty() ? "en" : look.language)
+                                                .arg(width);
+                    tally.add(route.section(QLatin1String("?d="), 0, 0), picture, found);
+                }
             }
         }
     }
+    if (pictures.check)
+        failures += reportFindings(tally, outDir);
     co_return failures == 0 ? 0 : 1;
 }
 
@@ -510,62 +546,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QStringList routes = args.mid(2);
-    RenderOptions options;
-    for (auto it = routes.begin(); it != routes.end();) {
-        if (*it == QLatin1String("--flashes") || *it == QLatin1String("--peers") ||
-            *it == QLatin1String("--camera")) {
-            (*it == QLatin1String("--flashes") ? options.flashes
-             : *it == QLatin1String("--peers") ? options.peers
-                                               : options.camera) = true;
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--commerce")) {
-            options.commerce = true;
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--network")) {
-            options.network = true;
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--collections") ||
-                   it->startsWith(QLatin1String("--collections="))) {
-            options.collections = it->contains(QLatin1Char('=')) ? it->section(QLatin1Char('='), 1)
-                                                                 : QStringLiteral("filled");
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--backups") || *it == QLatin1String("--hold-restore")) {
-            (*it == QLatin1String("--backups") ? options.backups : options.holdRestore) = true;
-            it = routes.erase(it);
-        } else if (it->startsWith(QLatin1String("--audio="))) {
-            options.audioState = it->mid(8);
-            it = routes.erase(it);
-        } else if (it->startsWith(QLatin1String("--height="))) {
-            options.height = std::max(200, it->mid(9).toInt());
-            it = routes.erase(it);
-        } else if (it->startsWith(QLatin1String("--goal="))) {
-            options.goal = it->mid(7);
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--rollback-point")) {
-            options.rollbackPoint = true;
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--reminder")) {
-            options.reminder = true;
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--no-loans")) {
-            options.noLoans = true;
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--devices")) {
-            options.devices = true;
-            it = routes.erase(it);
-        } else if (*it == QLatin1String("--loans-off")) {
-            options.loansOff = true;
-            it = routes.erase(it);
-        } else if (it->startsWith(QLatin1String("--theme="))) {
-            options.theme = it->mid(8);
-            it = routes.erase(it);
-        } else if (it->startsWith(QLatin1String("--lang="))) {
-            options.language = it->mid(7);
-            it = routes.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    const RenderOptions options = takeOptions(routes);
     int code = 1;
     runDetached(
         [](QString out, QStringList routes, RenderOptions o, int& result) -> QCoro::Task<void> {

@@ -45,7 +45,8 @@ StatisticsLoader::StatisticsLoader(Services services) : s_(std::move(services))
         s_.opLogEntityTypes = [] { return native::operationLogEntityTypes(); };
 }
 
-QCoro::Task<std::optional<StatisticsData>> StatisticsLoader::load(Scope scope) const
+QCoro::Task<std::optional<StatisticsData>>
+StatisticsLoader::load(Scope scope, std::optional<QList<Book>> books) const
 {
     // The services outlive the load; the loader itself may go while it runs.
     const Services s = s_;
@@ -53,12 +54,16 @@ QCoro::Task<std::optional<StatisticsData>> StatisticsLoader::load(Scope scope) c
     StatisticsData data;
     data.tab = tab;
 
-    try {
-        data.books = co_await s.books.getBooks();
-    } catch (...) {
-        if (tab)
-            logFailure("Error in statistics: ", std::current_exception());
-        co_return std::nullopt;
+    if (books) {
+        data.books = std::move(*books);
+    } else {
+        try {
+            data.books = co_await s.books.getBooks();
+        } catch (...) {
+            if (tab)
+                logFailure("Error in statistics: ", std::current_exception());
+            co_return std::nullopt;
+        }
     }
     try {
         data.loans = co_await s.loans.getLoans();

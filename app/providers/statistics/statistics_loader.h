@@ -58,8 +58,10 @@ public:
     // functions the core's own calls serve.
     explicit StatisticsLoader(Services services);
 
-    // What the load collected; none when the book list could not be read.
-    QCoro::Task<std::optional<StatisticsData>> load(Scope scope) const;
+    // What the load collected; none when the book list could not be read. With `books` (the
+    // catalogue list the screen already holds) the catalogue is not read again.
+    QCoro::Task<std::optional<StatisticsData>>
+    load(Scope scope, std::optional<QList<Book>> books = std::nullopt) const;
 
 private:
     Services s_;

@@ -87,6 +87,8 @@ void registerHomeScreens(ScreenRegistry& screens, AppState& state,
         environment.celebrateGoal = [s](int books, const QString& message) {
             s->celebrations().showGoalReached(CelebrationService::Navigator::Shell, books, message);
         };
+        // The dashboard's tab starts when it is first shown.
+        environment.startLater = scope == StatisticsController::Scope::Tab;
         return new StatisticsController(
             scope, statisticsServices(*s), s->settings(), s->prefs(),
             [r](const QString& location) { runDetached((*r)->push(location, {})); },

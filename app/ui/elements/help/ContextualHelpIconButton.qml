@@ -18,7 +18,12 @@ ToolButton {
     ToolTip.delay: 600
     Accessible.name: Texts.tr("help", Texts.language)
     contentItem: MaterialIcon { name: "help_outline"; color: "white" }
-    onClicked: sheet.open()
+    onClicked: openHelp()
+
+    // Also reached from a menu when the button itself gives way on a narrow bar.
+    function openHelp() {
+        sheet.open()
+    }
 
     ContextualHelpSheet {
         id: sheet

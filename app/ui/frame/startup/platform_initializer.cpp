@@ -195,10 +195,9 @@ void PlatformInitializer::moveAside(const QString& oldPath)
 
 QCoro::Task<std::optional<QString>> PlatformInitializer::getDeviceName()
 {
-    const QString product = QSysInfo::prettyProductName();
-    if (!product.isEmpty() && product != QLatin1String("unknown"))
-        co_return product;
-    log("_getDeviceName error: the product name is not known");
+    // The system names its own release ("Debian GNU/Linux 12 (bookworm)"), never the machine:
+    // there is no product name of the device to ask for, and its host name names it instead.
+    log("_getDeviceName error: this system has no product name for the device");
     const QString host = QSysInfo::machineHostName();
     if (!host.isEmpty())
         co_return host;

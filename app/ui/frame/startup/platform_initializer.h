@@ -48,8 +48,8 @@ public:
     // never over an existing file.
     void moveAside(const QString& oldPath);
 
-    // The device's product name; the host name when the product name cannot be read; none when
-    // neither is known. Never throws.
+    // The name the default library name is built from: the machine's host name (the system
+    // offers no product name of the device); none when it is not known. Never throws.
     static QCoro::Task<std::optional<QString>> getDeviceName();
 
     static const char* const kCompanionSuffixes[3];

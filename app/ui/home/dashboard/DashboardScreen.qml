@@ -35,8 +35,10 @@ Page {
             active: screen.controller !== null
             sourceComponent: DashboardTab { controller: screen.controller }
         }
+        // Built when the tab is first shown.
         Loader {
             active: screen.controller !== null && screen.controller.statistics !== null
+                    && screen.controller.statisticsOpened
             sourceComponent: StatisticsContent { controller: screen.controller.statistics }
         }
     }

@@ -55,6 +55,8 @@ DashboardController::DashboardController(Deps deps, int initialTab, QObject* par
         emit countersChanged();
     });
     runDetached(fetchDashboardData());
+    if (currentTab_ == 1)
+        openStatistics();
 }
 
 DashboardController::~DashboardController()
@@ -84,13 +86,43 @@ void DashboardController::setCurrentTab(int tab)
         return;
     currentTab_ = tab;
     emit currentTabChanged();
-    // Each arrival on the statistics asks it to load again; opening on it does not.
+    // The first arrival on the statistics starts them; each later one asks them to load again.
     if (tab == 1) {
         ++statsRefreshTrigger_;
         emit statsRefreshTriggerChanged();
-        if (statistics_)
+        if (!statisticsOpened_)
+            openStatistics();
+        else if (statistics_)
             statistics_->refreshRequested();
     }
+}
+
+void DashboardController::openStatistics()
+{
+    statisticsOpened_ = true;
+    emit statisticsOpenedChanged();
+    if (!statistics_)
+        return;
+    if (booksStepRunning_)
+        statisticsWaiting_ = true;
+    else if (booksRead_)
+        statistics_->start(books_.source);
+    else
+        statistics_->start();
+}
+
+void DashboardController::booksStepEnded(bool read)
+{
+    booksStepRunning_ = false;
+    booksRead_ = booksRead_ || read;
+    if (!statisticsWaiting_ || !statistics_)
+        return;
+    statisticsWaiting_ = false;
+    // A failed step leaves the tab to read (and report) the catalogue itself.
+    if (read)
+        statistics_->start(books_.source);
+    else
+        statistics_->start();
 }
 
 bool DashboardController::quotesEnabled() const
@@ -360,6 +392,8 @@ QCoro::Task<void> DashboardController::fetchDashboardData()
 QCoro::Task<void> DashboardController::booksStep()
 {
     QPointer<DashboardController> self(this);
+    booksStepRunning_ = true;
+    bool read = false;
     try {
         qDebug().noquote() << "Dashboard: Fetching books...";
         QList<Book> books = co_await d_.books.getBooks();
@@ -382,6 +416,7 @@ QCoro::Task<void> DashboardController::booksStep()
         if (!self)
             co_return;
         books_ = std::move(built);
+        read = true;
         stats_.insert(QStringLiteral("total_books"), books_.total());
         emit booksChanged();
         emit countersChanged();
@@ -389,6 +424,8 @@ QCoro::Task<void> DashboardController::booksStep()
     } catch (const std::exception& e) {
         qDebug().noquote() << "Error fetching books: " + errorText(e);
     }
+    if (self)
+        booksStepEnded(read);
 }
 
 QCoro::Task<void> DashboardController::contactsStep()

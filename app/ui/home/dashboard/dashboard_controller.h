@@ -31,6 +31,10 @@ class TimerScheduler;
 // statistics tab. A load runs its steps one after the other, each under its own guard, and
 // applies what it got only while the screen is there; a failed step keeps the previous values.
 // The counters are only ever written, never cleared.
+//
+// The statistics tab is built and loaded only once it is first shown, over the catalogue list
+// the books step read (waiting for that step when it still runs); each later arrival on it loads
+// it again.
 class DashboardController : public QObject
 {
     Q_OBJECT
@@ -51,6 +55,8 @@ class DashboardController : public QObject
     // {id, title, subtitle, icon, route}; empty when the games are off.
     Q_PROPERTY(QVariantList games READ games NOTIFY settingsChanged)
     Q_PROPERTY(vellumora::StatisticsController* statistics READ statistics CONSTANT)
+    // The statistics tab was shown: its view exists from then on.
+    Q_PROPERTY(bool statisticsOpened READ statisticsOpened NOTIFY statisticsOpenedChanged)
     Q_PROPERTY(vellumora::ViewPrompts* prompts READ prompts CONSTANT)
 
 public:
@@ -64,7 +70,7 @@ public:
         ApiService& api;
         const ThemeProvider& settings;
         TimerScheduler& timers;
-        // The statistics tab (owned by the controller).
+        // The statistics tab (owned by the controller), made to start later.
         StatisticsController* statistics = nullptr;
         // The quotation for a locale; always answers.
         std::function<QCoro::Task<Quote>(QString locale)> quote;
@@ -104,6 +110,7 @@ public:
     QVariantList sections() const;
     QVariantList games() const;
     StatisticsController* statistics() const { return statistics_; }
+    bool statisticsOpened() const { return statisticsOpened_; }
     ViewPrompts* prompts() const { return prompts_; }
     const DashboardBooks& books() const { return books_; }
     std::optional<int> counter(const QString& key) const;
@@ -140,6 +147,7 @@ signals:
     void quoteChanged();
     void countersChanged();
     void settingsChanged();
+    void statisticsOpenedChanged();
     // A load ended (tests wait for it).
     void loaded();
 
@@ -149,6 +157,9 @@ private:
     QCoro::Task<void> statusAndLoansStep();
     QCoro::Task<void> quoteStep();
     void setLoading(bool loading);
+    void openStatistics();
+    // Hands the books step's outcome to a statistics tab waiting for it.
+    void booksStepEnded(bool read);
     void setCounter(const QString& key, int value);
     QString text(const char* key) const;
 
@@ -159,6 +170,12 @@ private:
     int currentTab_ = 0;
     int statsRefreshTrigger_ = 0;
     bool loading_ = true;
+    bool statisticsOpened_ = false;
+    // The tab was shown while the books step ran: it starts when the step ends.
+    bool statisticsWaiting_ = false;
+    bool booksStepRunning_ = false;
+    // The books step read the catalogue at least once (books_ holds its list).
+    bool booksRead_ = false;
     bool reminderChecked_ = false;
     std::optional<Quote> quote_;
     bool quoteExpanded_ = false;

@@ -101,7 +101,8 @@ StatisticsController::StatisticsController(Scope scope, StatisticsLoader::Servic
         announceFigures();
         announceSections();
     });
-    runDetached(fetchData());
+    if (!environment.startLater)
+        runDetached(fetchData());
 }
 
 StatisticsController::~StatisticsController()
@@ -149,13 +150,19 @@ bool StatisticsController::wide() const
     return !tab() && windowWidth_ > 900;
 }
 
-QCoro::Task<void> StatisticsController::fetchData()
+void StatisticsController::start(std::optional<QList<Book>> books)
+{
+    if (!started())
+        runDetached(fetchData(std::move(books)));
+}
+
+QCoro::Task<void> StatisticsController::fetchData(std::optional<QList<Book>> books)
 {
     QPointer<StatisticsController> self(this);
     const int load = ++started_;
     // The loader keeps what it needs for the whole load; a copy outlives this controller.
     const StatisticsLoader loader = loader_;
-    std::optional<StatisticsData> data = co_await loader.load(scope_);
+    std::optional<StatisticsData> data = co_await loader.load(scope_, std::move(books));
     if (!self)
         co_return;
     if (!data) {

@@ -33,6 +33,8 @@ struct StatisticsEnvironment
     TimerScheduler* timers = nullptr;
     // Lays the yearly goal's celebration over the page (books read, message).
     YearlyGoalCelebration::Show celebrateGoal;
+    // For a tab that may never be shown: nothing is read before start().
+    bool startLater = false;
 };
 
 // The statistics, as the dashboard's tab (`StatisticsContent`: summary cards and sections the user
@@ -40,6 +42,7 @@ struct StatisticsEnvironment
 //
 // A load collects the library's lists (StatisticsLoader), turns them into one StatisticsSnapshot
 // on the thread pool and applies it in one change; the views only read what the snapshot holds.
+// The first load runs at once, or, for a controller made to start later, when start() is called.
 // Until the first load ends `loading` is on; later loads keep the old figures on screen until the
 // new ones replace them. When loads overlap, only the one started last is applied. A load whose
 // book list fails applies nothing.
@@ -162,8 +165,13 @@ public:
     // The date-dependent figures shown.
     const DatedReadingFigures* dated() const { return dated_.get(); }
 
-    // Loads again (pull to refresh); completes when applied or dropped.
-    QCoro::Task<void> fetchData();
+    // Loads again (pull to refresh); completes when applied or dropped. With `books` (the
+    // catalogue list the screen already holds) the catalogue is not read again.
+    QCoro::Task<void> fetchData(std::optional<QList<Book>> books = std::nullopt);
+    // The first load of a controller made to start later, over `books` when given; only the
+    // first call does anything, and none on a controller that started at once.
+    void start(std::optional<QList<Book>> books = std::nullopt);
+    bool started() const { return started_ > 0; }
     Q_INVOKABLE void refresh();
     // The dashboard's trigger: a load unless the first one is still running.
     Q_INVOKABLE void refreshRequested();

@@ -5,7 +5,8 @@ import QtMultimedia
 import Vellumora.Ui
 
 // The camera and what it is doing: starting, the preview with its frame (a spinner over it while
-// a code is being used), or why the camera cannot be used, with retry.
+// a code is being used), or why the camera cannot be used, with retry and a field to paste the
+// invite into instead.
 Item {
     id: view
 
@@ -64,6 +65,25 @@ Item {
             iconName: "refresh"
             text: Texts.tr("retry", Texts.language)
             onClicked: view.controller.retry()
+        }
+        // Without a camera the invite can still be pasted or typed.
+        FormTextField {
+            id: typedCode
+            objectName: "typedInviteCode"
+            Layout.fillWidth: true
+            Layout.topMargin: 16
+            placeholderText: Texts.tr("scan_type_code_hint", Texts.language)
+            onAccepted: view.controller.submitTyped(text)
+        }
+        ThemedButton {
+            objectName: "typedInviteConnect"
+            Layout.alignment: Qt.AlignHCenter
+            kind: "outlined"
+            iconName: "link"
+            text: Texts.tr("invite_connect", Texts.language)
+            enabled: typedCode.text.trim().length > 0
+                     && !(view.controller && view.controller.processing)
+            onClicked: view.controller.submitTyped(typedCode.text)
         }
     }
 

@@ -110,14 +110,17 @@ void QrScanController::startCamera()
         watchdog_.reset();
         if (cameraReady_ || !errorText_.isEmpty())
             return;
-        errorText_ = QStringLiteral("Camera initialization timed out after 10s");
+        errorText_ = QStringLiteral("Camera initialization timed out after %1s")
+                         .arg(std::chrono::duration_cast<std::chrono::seconds>(kWatchdog).count());
         emit changed();
     });
     emit changed();
     runDetached(awaitStart(this, scanner_.get(), [this](std::optional<QString> failure) {
-        cancelWatchdog();
+        // A start that returns is no running camera yet (without a camera device it never
+        // runs): the watchdog waits for the running report.
         if (!failure)
             return;
+        cancelWatchdog();
         errorText_ = *failure;
         emit changed();
     }));
@@ -129,6 +132,16 @@ void QrScanController::retry()
         initCamera();
     else
         startCamera();
+}
+
+void QrScanController::submitTyped(const QString& typed)
+{
+    const QString code = typed.trimmed();
+    if (code.isEmpty() || processing_)
+        return;
+    onDetect({code});
+    if (!processing_)
+        snackBars_.error(text(QStringLiteral("scan_code_not_invite")));
 }
 
 void QrScanController::attachPreview(QObject* videoSink)

@@ -23,10 +23,11 @@ class AppRouter;
 class SnackBarHost;
 class ThemeProvider;
 
-// The QR scanner: the camera starts half a second after the page opens (given 10 s to run), and
-// the first code that holds an invite (a payload, a long link, or a short link resolved first)
-// connects at once. A connected library closes the page with true; a failure says so and scans
-// again. One connection attempt at a time.
+// The QR scanner: the camera starts half a second after the page opens, and the first code that
+// holds an invite (a payload, a long link, or a short link resolved first) connects at once. A
+// camera that is not running 5 s after its start (none at all, or one that never delivers) is
+// given up, and the code can be typed instead. A connected library closes the page with true; a
+// failure says so and scans again. One connection attempt at a time.
 class QrScanController : public QObject
 {
     Q_OBJECT
@@ -40,7 +41,7 @@ class QrScanController : public QObject
 
 public:
     static constexpr std::chrono::milliseconds kStartDelay{500};
-    static constexpr std::chrono::milliseconds kWatchdog{10000};
+    static constexpr std::chrono::milliseconds kWatchdog{5000};
     static constexpr int kLoggedCodeLength = 80;
 
     QrScanController(QrScannerFactory makeScanner, TimerScheduler& timers, ApiService& api,
@@ -58,6 +59,9 @@ public:
     void onDetect(const QStringList& codes);
 
     Q_INVOKABLE void retry();
+    // A code typed or pasted in place of a scan: connects as a scanned one would; anything that
+    // is no invite says so.
+    Q_INVOKABLE void submitTyped(const QString& typed);
     Q_INVOKABLE void attachPreview(QObject* videoSink);
 
 signals:

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QSysInfo>
 
 namespace vellumora {
 
@@ -50,6 +51,14 @@ FeedbackController::FeedbackController(HttpClient client, QString hubUrl, QStrin
 QString FeedbackController::text(const char* key) const
 {
     return TranslationService::translate(settings_.locale(), QString::fromLatin1(key));
+}
+
+QString FeedbackController::osName()
+{
+    const QString named = QSysInfo::prettyProductName().trimmed();
+    if (!named.isEmpty() && named != QLatin1String("unknown"))
+        return named;
+    return QSysInfo::productType();
 }
 
 QString FeedbackController::languageCode() const
@@ -112,8 +121,9 @@ nlohmann::ordered_json FeedbackController::requestBody() const
     json["type"] = isBug_ ? "bug" : "feature";
     json["title"] = utf8(title_.trimmed());
     json["description"] = utf8(body);
-    json["context"] = {
-        {"app_version", utf8(appVersion_)}, {"os", kOsName}, {"language", utf8(languageCode())}};
+    json["context"] = {{"app_version", utf8(appVersion_)},
+                       {"os", utf8(osName())},
+                       {"language", utf8(languageCode())}};
     return json;
 }
 

@@ -38,8 +38,6 @@ class FeedbackController : public QObject
 
 public:
     static constexpr const char* kUnknownVersion = "Unknown";
-    // The reports are filed as coming from this system.
-    static constexpr const char* kOsName = "Windows";
 
     // `hubUrl` is the hub's base address; `appVersion` the package's version ("" when the
     // package does not say).
@@ -60,7 +58,9 @@ public:
     const QString& descriptionError() const { return descriptionError_; }
     bool sending() const { return sending_; }
     const QString& appVersion() const { return appVersion_; }
-    QString osName() const { return QString::fromLatin1(kOsName); }
+    // The operating system the reports are filed from, as it names itself ("Debian GNU/Linux 12
+    // (bookworm)"), else its kind ("linux").
+    static QString osName();
 
     // Checks the required fields and shows their messages; true when the form may go.
     bool validate();

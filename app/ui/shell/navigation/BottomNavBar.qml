@@ -73,6 +73,10 @@ Rectangle {
                         Layout.fillWidth: true
                         text: Texts.tr(entry.modelData.labelKey, Texts.language)
                         horizontalAlignment: Text.AlignHCenter
+                        // Up to two lines, broken inside a word only when it is longer than
+                        // the entry is wide; the ellipsis after that.
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
                         elide: Text.ElideRight
                         font.family: Theme.fontFamily
                         font.pixelSize: 11

@@ -40,7 +40,8 @@ Rectangle {
 
                     objectName: "railItem_" + modelData.route.substring(1)
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 64
+                    // A label of two lines makes its entry taller.
+                    Layout.preferredHeight: Math.max(64, implicitContentHeight + 8)
                     hoverEnabled: true
                     Accessible.name: Texts.tr(modelData.labelKey, Texts.language)
                     onClicked: rail.controller.goTo(modelData.route)
@@ -72,6 +73,10 @@ Rectangle {
                             Layout.rightMargin: 4
                             text: Texts.tr(entry.modelData.labelKey, Texts.language)
                             horizontalAlignment: Text.AlignHCenter
+                            // Up to two lines, broken inside a word only when it is longer
+                            // than the rail is wide.
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
                             elide: Text.ElideRight
                             font.family: Theme.fontFamily
                             font.pixelSize: entry.selected ? 14 : 12

@@ -19,6 +19,9 @@ Item {
     property string helpPage: ""
     default property alias actions: pageActions.data
     property real windowWidth: width
+    // A narrow bar keeps its title: scanning, the online search, help and settings move into
+    // the overflow menu.
+    readonly property bool compact: windowWidth <= 600
 
     objectName: "zorbelAppBar"
     implicitHeight: 56
@@ -154,7 +157,7 @@ Item {
         }
         ToolButton {
             objectName: "barScanButton"
-            visible: bar.showScanAndSearch
+            visible: bar.showScanAndSearch && !bar.compact
             ToolTip.text: Texts.tr("scan_isbn", Texts.language)
             ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "qr_code_scanner"; color: "white" }
@@ -162,15 +165,17 @@ Item {
         }
         ToolButton {
             objectName: "barSearchOnlineButton"
-            visible: bar.showScanAndSearch
+            visible: bar.showScanAndSearch && !bar.compact
             ToolTip.text: Texts.tr("search_online", Texts.language)
             ToolTip.visible: hovered
             contentItem: MaterialIcon { name: "travel_explore"; color: "white" }
             onClicked: bar.controller.searchOnlineFromBar()
         }
         ContextualHelpIconButton {
+            id: help
             readonly property var helpSet: HelpTopics.page(bar.helpPage)
-            visible: helpSet.titleKey !== undefined
+            readonly property bool offered: helpSet.titleKey !== undefined
+            visible: offered && !bar.compact
             titleKey: helpSet.titleKey ?? ""
             contentKey: helpSet.contentKey ?? ""
             tips: helpSet.tips ?? []
@@ -182,11 +187,51 @@ Item {
         }
         ToolButton {
             objectName: "settingsButton"
+            visible: !bar.compact
             ToolTip.text: Texts.tr("tooltip_open_settings", Texts.language)
             ToolTip.visible: hovered
             ToolTip.delay: 600
             contentItem: MaterialIcon { name: "settings"; color: "white" }
             onClicked: bar.controller.goTo("/settings")
+        }
+        ToolButton {
+            objectName: "barOverflowButton"
+            visible: bar.compact
+            Accessible.name: Texts.tr("more_actions", Texts.language)
+            contentItem: MaterialIcon { name: "more_vert"; color: "white" }
+            onClicked: overflowMenu.popup(this, 0, height)
+
+            Menu {
+                id: overflowMenu
+                objectName: "barOverflowMenu"
+                BarMenuItem {
+                    objectName: "barOverflowScan"
+                    shown: bar.showScanAndSearch
+                    glyph: "qr_code_scanner"
+                    text: Texts.tr("scan_isbn", Texts.language)
+                    onTriggered: bar.controller.scanFromBar()
+                }
+                BarMenuItem {
+                    objectName: "barOverflowSearchOnline"
+                    shown: bar.showScanAndSearch
+                    glyph: "travel_explore"
+                    text: Texts.tr("search_online", Texts.language)
+                    onTriggered: bar.controller.searchOnlineFromBar()
+                }
+                BarMenuItem {
+                    objectName: "barOverflowHelp"
+                    shown: help.offered
+                    glyph: "help_outline"
+                    text: Texts.tr("help", Texts.language)
+                    onTriggered: help.openHelp()
+                }
+                BarMenuItem {
+                    objectName: "barOverflowSettings"
+                    glyph: "settings"
+                    text: Texts.tr("nav_settings", Texts.language)
+                    onTriggered: bar.controller.goTo("/settings")
+                }
+            }
         }
         AbstractButton {
             objectName: "avatarButton"

@@ -38,6 +38,9 @@ ThemeValues DarkTheme::buildTheme(Argb) const
     v.scheme.error = 0xFFEF4444;
     v.primary = kCyan;
     v.pageBackground = kNight;
+    // The bundled font, as in the other themes: the toolkit's own here is a wider face whose
+    // navigation labels and titles no longer fit.
+    v.fontFamily = QStringLiteral("Inter");
 
     v.topBar.background = kNight;
     v.topBar.foreground = kSnow;

@@ -4,6 +4,8 @@
 
 #include "app/ui/home/dashboard_fixture.h"
 
+#include "ui/home/statistics/statistics_controller.h"
+
 #include <QElapsedTimer>
 
 using namespace vellumora;
@@ -59,6 +61,100 @@ TEST_P(DashboardTest, OpenedOnStatisticsTheTriggerCountsArrivalsOnly)
     controller->setCurrentTab(0);
     controller->setCurrentTab(1);
     EXPECT_EQ(controller->statsRefreshTrigger(), 2);
+}
+
+// A dashboard whose statistics tab starts only when first shown, as the application makes it.
+class DashboardTabTest : public DashboardTest
+{
+protected:
+    void openWithTab(int tab, bool wait = true)
+    {
+        StatisticsController::Environment environment;
+        environment.startLater = true;
+        DashboardController::Deps d = deps();
+        d.statistics = new StatisticsController(StatisticsController::Scope::Tab, services(),
+                                                *settings, prefs(), nullptr, environment);
+        statistics = d.statistics;
+        QObject::connect(statistics, &StatisticsController::applied, [this] { ++applied; });
+        controller = std::make_unique<DashboardController>(std::move(d), tab);
+        if (wait)
+            waitForLoad();
+    }
+    // Runs the event loop until `done` or 10 seconds.
+    static bool until(const std::function<bool()>& done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    bool statisticsShown()
+    {
+        return until([this] { return !statistics->loading(); });
+    }
+    StatisticsController* statistics = nullptr;
+    int applied = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Core, DashboardTabTest, kBothModes, modeName);
+
+TEST_P(DashboardTabTest, TheTabLoadsOnceWhenFirstShownOverTheDashboardsList)
+{
+    book({{"title", "One"}, {"reading_status", "read"}});
+    book({{"title", "Two"}});
+    openWithTab(0);
+    EXPECT_FALSE(controller->statisticsOpened());
+    EXPECT_FALSE(statistics->started());
+    EXPECT_EQ(books->catalogueReads(), 1);
+
+    controller->setCurrentTab(1);
+    EXPECT_TRUE(controller->statisticsOpened());
+    ASSERT_TRUE(statisticsShown());
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(statistics->snapshot()->totalBooks, 2);
+    EXPECT_EQ(statistics->snapshot()->readBooks, 1);
+    EXPECT_EQ(books->catalogueReads(), 1); // the dashboard's list, not a second read
+
+    // Leaving and coming back loads again, as before.
+    controller->setCurrentTab(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(applied, 1);
+    controller->setCurrentTab(1);
+    ASSERT_TRUE(until([this] { return applied == 2; }));
+}
+
+TEST_P(DashboardTabTest, OpenedOnTheTabItWaitsForTheBooksTheDashboardIsReading)
+{
+    book({{"title", "Stored"}});
+    Book::Fields held;
+    held.title = QStringLiteral("Held");
+    held.readingStatus = QStringLiteral("read");
+    books->heldBooks = {Book(held), Book(held), Book(held)};
+    books->held = true;
+    openWithTab(1, false);
+    EXPECT_TRUE(controller->statisticsOpened());
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(applied, 0);
+    books->gateOpen = true;
+    ASSERT_TRUE(statisticsShown());
+    EXPECT_EQ(applied, 1);
+    // The held list is what the dashboard read; the stored book was never read.
+    EXPECT_EQ(statistics->snapshot()->totalBooks, 3);
+    EXPECT_EQ(statistics->snapshot()->readBooks, 3);
+    EXPECT_EQ(books->catalogueReads(), 0);
+}
+
+TEST_P(DashboardTabTest, WhenTheDashboardCouldNotReadTheBooksTheTabReadsThemItself)
+{
+    book({{"title", "One"}});
+    books->fail = true;
+    openWithTab(0);
+    books->fail = false;
+    controller->setCurrentTab(1);
+    ASSERT_TRUE(statisticsShown());
+    EXPECT_EQ(statistics->snapshot()->totalBooks, 1);
+    EXPECT_EQ(books->catalogueReads(), 1);
 }
 
 TEST_P(DashboardTest, RecentBooksAreTheTenHighestIdsThatAreNotToRead)

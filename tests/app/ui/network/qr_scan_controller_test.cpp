@@ -1,6 +1,7 @@
-// The QR scanner's camera life (start delay, the 10 s watchdog, retry, a camera that cannot be
-// made) on a fake clock and a fake scanner, and what it does with detected codes: unrelated codes
-// are ignored, a failing invite or an unresolvable short link says so and scans again.
+// The QR scanner's camera life (start delay, the 5 s watchdog, retry, a camera that cannot be
+// made) on a fake clock and a fake scanner, and what it does with detected or typed codes:
+// unrelated codes are ignored (typed ones said to be no invite), a failing invite or an
+// unresolvable short link says so and scans again.
 
 #include "app/services/api/api_service_fixture.h"
 #include "app/ui/frame/frame_fixture.h"
@@ -106,7 +107,7 @@ protected:
 
 } // namespace
 
-TEST_F(QrScan, TheCameraTimesOutAfterTenSecondsAndRetryStartsItAgain)
+TEST_F(QrScan, TheCameraTimesOutAfterFiveSecondsAndRetryStartsItAgain)
 {
     make();
     timers.advance(499);
@@ -116,10 +117,10 @@ TEST_F(QrScan, TheCameraTimesOutAfterTenSecondsAndRetryStartsItAgain)
     EXPECT_EQ(scanner->starts, 1);
     EXPECT_FALSE(controller->cameraReady());
 
-    timers.advance(9999);
+    timers.advance(4999);
     EXPECT_EQ(controller->errorText(), "");
     timers.advance(1);
-    EXPECT_EQ(controller->errorText(), "Camera initialization timed out after 10s");
+    EXPECT_EQ(controller->errorText(), "Camera initialization timed out after 5s");
 
     controller->retry();
     EXPECT_EQ(scanner->starts, 2);
@@ -130,12 +131,20 @@ TEST_F(QrScan, TheCameraTimesOutAfterTenSecondsAndRetryStartsItAgain)
     EXPECT_EQ(controller->errorText(), "") << "a running camera has no watchdog";
     EXPECT_EQ(timers.pendingCount(), 0u);
 
-    // A start that completes cancels the watchdog too; the scanner's own failure is shown.
+    // A start that returns without the camera ever running (no camera device) still times out.
     scanner->completeStart = true;
+    scanner->active = false;
     controller->retry();
-    EXPECT_EQ(timers.pendingCount(), 0u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(timers.pendingCount(), 1u);
+    timers.advance(5000);
+    EXPECT_EQ(controller->errorText(), "Camera initialization timed out after 5s");
+
+    // The scanner's own failure is shown and ends the watchdog.
+    controller->retry();
     emit scanner->failed("CameraError");
     EXPECT_EQ(controller->scannerError(), "Error: CameraError");
+    EXPECT_EQ(timers.pendingCount(), 0u);
 }
 
 TEST_F(QrScan, ACameraThatCannotBeMadeOffersRetry)
@@ -182,6 +191,31 @@ TEST_F(QrScan, OnlyInvitesAreUsedAndFailuresScanAgain)
     EXPECT_EQ(snackBars.message(), "Connection failed");
     EXPECT_EQ(scanner->starts, 3);
     EXPECT_EQ(local->hits("/i/Missing1"), 1);
+}
+
+TEST_F(QrScan, ATypedCodeConnectsAsAScannedOneAndAnythingElseIsSaidToBeNoInvite)
+{
+    make(false);
+    timers.advance(500);
+    ASSERT_FALSE(controller->errorText().isEmpty());
+
+    controller->submitTyped("  ");
+    EXPECT_EQ(snackBars.message(), "") << "nothing typed, nothing said";
+    controller->submitTyped("9782070612758");
+    EXPECT_EQ(snackBars.kind(), "error");
+    EXPECT_EQ(snackBars.message(),
+              TranslationService::translateByLocale("en", QStringLiteral("scan_code_not_invite")));
+    EXPECT_FALSE(controller->processing());
+
+    InviteFields f;
+    f.name = QStringLiteral("Les Lilas");
+    f.url = QStringLiteral("http://192.168.1.20:8471");
+    controller->submitTyped(" " +
+                            encodeInviteLink(buildInvitePayload(f), "https://hub.example.org"));
+    EXPECT_TRUE(controller->processing());
+    QTRY_VERIFY(!controller->processing());
+    EXPECT_EQ(snackBars.message(),
+              "Connection failed: Exception: No valid LAN IP available for P2P handshake");
 }
 
 #include "qr_scan_controller_test.moc"

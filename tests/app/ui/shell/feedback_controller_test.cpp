@@ -127,22 +127,29 @@ TEST_F(Feedback, ABlankTitleOrDescriptionBlocksEveryAction)
 TEST_F(Feedback, TheReportTextsFollowTheKindAndTheThirdField)
 {
     auto f = form("http://127.0.0.1:1");
+    // Filed from the system it runs on, not one of its own choosing.
+    const std::string os = f->osName().toStdString();
+#ifdef Q_OS_LINUX
+    EXPECT_NE(os, "Windows");
+#endif
+    EXPECT_FALSE(os.empty());
     const struct
     {
         bool bug;
         const char* details;
         const char* description;
-        const char* markdown;
+        std::string markdown;
     } cases[] = {
         {true, "1. Open\n2. Restart ",
          "After a restart the covers are gone.\n\n"
          "Steps to reproduce:\n1. Open\n2. Restart",
          "**Describe the bug**\nAfter a restart the covers are gone.\n\n**To Reproduce**\n"
-         "1. Open\n2. Restart\n\n**Environment**\n- App Version: 2.1.0\n- OS: Windows\n"
-         "- Language: en\n"},
+         "1. Open\n2. Restart\n\n**Environment**\n- App Version: 2.1.0\n- OS: " +
+             os + "\n- Language: en\n"},
         {true, "  ", "After a restart the covers are gone.",
          "**Describe the bug**\nAfter a restart the covers are gone.\n\n**Environment**\n"
-         "- App Version: 2.1.0\n- OS: Windows\n- Language: en\n"},
+         "- App Version: 2.1.0\n- OS: " +
+             os + "\n- Language: en\n"},
         // Steps typed for a bug count as the proposed solution once the kind switches.
         {false, "1. Open\n2. Restart ",
          "After a restart the covers are gone.\n\n"
@@ -158,15 +165,14 @@ TEST_F(Feedback, TheReportTextsFollowTheKindAndTheThirdField)
         f->setDetails(c.details);
         f->setIsBug(c.bug);
         const auto body = f->requestBody();
-        EXPECT_EQ(
-            body.dump(),
-            nlohmann::ordered_json(
-                {{"type", c.bug ? "bug" : "feature"},
-                 {"title", "Covers vanish"},
-                 {"description", c.description},
-                 {"context", {{"app_version", "2.1.0"}, {"os", "Windows"}, {"language", "en"}}}})
-                .dump());
-        EXPECT_EQ(f->markdown(), c.markdown) << c.description;
+        EXPECT_EQ(body.dump(),
+                  nlohmann::ordered_json(
+                      {{"type", c.bug ? "bug" : "feature"},
+                       {"title", "Covers vanish"},
+                       {"description", c.description},
+                       {"context", {{"app_version", "2.1.0"}, {"os", os}, {"language", "en"}}}})
+                      .dump());
+        EXPECT_EQ(f->markdown().toStdString(), c.markdown) << c.description;
     }
 
     // The language is the settings' one; a package without a version reports "Unknown".

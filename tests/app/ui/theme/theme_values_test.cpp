@@ -164,7 +164,6 @@ TEST(ThemeValuesTest, ColoursShapesAndControlsOfEachTheme)
         {"dark outline", k.scheme.outline, 0xFF334155},
         {"dark error", k.scheme.error, 0xFFEF4444},
         {"dark page", k.pageBackground, 0xFF0F172A},
-        {"dark font is the toolkit's", k.fontFamily.isEmpty(), true},
         {"dark bar icons", *k.topBar.iconColor, 0xFF06B6D4},
         {"dark bar not centred", *k.topBar.centerTitle, false},
         {"dark card radius", *k.card.radius, 10},
@@ -183,6 +182,7 @@ TEST(ThemeValuesTest, ColoursShapesAndControlsOfEachTheme)
         EXPECT_EQ(actual, expected) << what;
     EXPECT_EQ(d.fontFamily, "Inter");
     EXPECT_EQ(m.fontFamily, "Inter");
+    EXPECT_EQ(k.fontFamily, "Inter");
 }
 
 TEST(ThemeValuesTest, FilledButtonTextFollowsHowDarkTheBannerIs)

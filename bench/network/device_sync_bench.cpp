@@ -1,0 +1,216 @@
+// links: vellumora_ui native_lib_app_obj PkgConfig::SODIUM
+// Linked-device sync between this process's core and a second vellumora-core process on
+// loopback: a push of 10k queued operations and a pull of 10k, each over as many sync calls as the
+// core's 20 s budget per call needs (the counter "calls"); what sealing one 500-operation batch
+// both ways costs next to its exchange ("sealing_share_pct"); the backfill of a 100k-book library;
+// and the review page's model of 10k waiting operations.
+
+#include "core/core_context.h"
+#include "core/crypto/sodium_support.h"
+#include "core/devices/device_sync_client.h"
+#include "core/devices/linked_device_repository.h"
+#include "core/devices/local_installation.h"
+#include "core/devices/sync_backfill.h"
+#include "fixtures/catalogue_fill.h"
+#include "ui/devices/sync_review/pending_op_list_model.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include "fixtures/qt_bench_main.h"
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <sodium.h>
+
+#include <chrono>
+
+using namespace vellumora;
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kOperations = 10'000;
+
+// A device paired and confirmed on this side, as after its check code was compared.
+std::int32_t linkConfirmed(core::store::Database& db, const std::string& name,
+                           std::span<const std::uint8_t> ed25519,
+                           std::span<const std::uint8_t> x25519)
+{
+    core::devices::LinkedDeviceRepository devices(db);
+    const auto id = devices.link(name, ed25519, x25519, std::string("000 000"));
+    devices.confirm(id);
+    return id;
+}
+
+std::filesystem::path benchDir(const char* name)
+{
+    const auto dir = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// The second installation: its own library file with 10k books queued for this one, its device
+// listener on 127.0.0.1.
+class OfficeProcess
+{
+public:
+    OfficeProcess(const std::filesystem::path& dir, std::span<const std::uint8_t> laptopEd25519,
+                  std::span<const std::uint8_t> laptopX25519)
+    {
+        const auto file = dir / "office.db";
+        {
+            auto db = core::store::Database::open(file);
+            linkConfirmed(*db, "Laptop", laptopEd25519, laptopX25519);
+        }
+        bench::fillCatalogue(file, kOperations);
+        process_.setProgram(QCoreApplication::applicationDirPath() +
+                            QStringLiteral("/../bin/vellumora-core"));
+        process_.setArguments({"--db", QString::fromStdString(file.string()), "--port", "0",
+                               "--print-port", "--library-uuid", "bench-library"});
+        process_.start();
+        QByteArray output;
+        while (!output.contains('\n') && process_.waitForReadyRead(30000))
+            output += process_.readAllStandardOutput();
+        const int apiPort = output.mid(5, output.indexOf('\n') - 5).trimmed().toInt();
+        httplib::Client api("127.0.0.1", apiPort);
+        const auto listener =
+            api.Post("/api/devices/listener", R"({"address":"127.0.0.1"})", "application/json");
+        url = "http://127.0.0.1:" +
+              std::to_string(ordered_json::parse(listener->body)["port"].get<int>());
+        const auto config = ordered_json::parse(api.Get("/api/config")->body);
+        ed25519 = *core::crypto::fromHex(config["ed25519_public_key"].get<std::string>(), 32);
+        x25519 = *core::crypto::fromHex(config["x25519_public_key"].get<std::string>(), 32);
+    }
+    ~OfficeProcess()
+    {
+        process_.terminate();
+        process_.waitForFinished(10000);
+    }
+
+    std::string url;
+    std::vector<std::uint8_t> ed25519, x25519;
+
+private:
+    QProcess process_;
+};
+
+// Syncs in `direction` until `count` operations went that way; answers the number of calls and
+// how many went.
+std::pair<int, std::int64_t> syncAll(std::int32_t device, const std::string& url,
+                                     const char* direction, std::int64_t count)
+{
+    std::int64_t moved = 0;
+    int calls = 0;
+    while (moved < count && calls < 50) {
+        const auto result =
+            core::devices::DeviceSyncClient(core::devices::LocalInstallation::current())
+                .sync(device, direction, url);
+        moved += std::string(direction) == "push" ? result.sentCount : result.receivedCount;
+        ++calls;
+        if (result.sentCount + result.receivedCount == 0)
+            break;
+    }
+    return {calls, moved};
+}
+
+void PushAndPullOf10kOperations(benchmark::State& state)
+{
+    const auto dir = benchDir("vellumora-device-sync-bench");
+    bench::fillCatalogue(dir / "laptop.db", kOperations);
+    core::CoreContext::instance().initBackend((dir / "laptop.db").string());
+    bool created = false;
+    core::CoreContext::instance().initIdentity("bench-library", created);
+    const auto laptop = core::devices::LocalInstallation::current();
+    OfficeProcess office(dir, laptop.keys->ed25519(), laptop.keys->x25519());
+    const auto device = linkConfirmed(*laptop.database, "Office", office.ed25519, office.x25519);
+    core::devices::SyncBackfill(*laptop.database).run();
+
+    double pushMs = 0, pullMs = 0;
+    std::pair<int, std::int64_t> push, pull;
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        push = syncAll(device, office.url, "push", kOperations);
+        const auto pushed = std::chrono::steady_clock::now();
+        pull = syncAll(device, office.url, "pull", kOperations);
+        const auto pulled = std::chrono::steady_clock::now();
+        pushMs = std::chrono::duration<double, std::milli>(pushed - started).count();
+        pullMs = std::chrono::duration<double, std::milli>(pulled - pushed).count();
+    }
+    state.counters["push_ms"] = pushMs;
+    state.counters["push_calls"] = push.first;
+    state.counters["pushed"] = static_cast<double>(push.second);
+    state.counters["pull_ms"] = pullMs;
+    state.counters["pull_calls"] = pull.first;
+    state.counters["pulled"] = static_cast<double>(pull.second);
+    // One 500-operation batch: its share of the exchange, against what sealing and opening a body
+    // of that size both ways costs.
+    const double batchMs = pushMs / (kOperations / 500.0);
+    std::string body = "[";
+    for (int i = 0; i < 500; ++i)
+        body += R"({"id":)" + std::to_string(i) +
+                R"(,"entity_type":"book","entity_id":1,"operation":"INSERT","payload":")" +
+                std::string(420, 'p') + R"(","created_at":"2024-01-01T10:00:00Z"},)";
+    body.back() = ']';
+    unsigned char pk[crypto_box_PUBLICKEYBYTES], sk[crypto_box_SECRETKEYBYTES];
+    crypto_box_keypair(pk, sk);
+    std::vector<unsigned char> sealed(body.size() + crypto_box_MACBYTES), opened(body.size());
+    unsigned char nonce[crypto_box_NONCEBYTES];
+    randombytes_buf(nonce, sizeof nonce);
+    const auto sealStart = std::chrono::steady_clock::now();
+    for (int way = 0; way < 2; ++way) {
+        crypto_box_easy(sealed.data(), reinterpret_cast<const unsigned char*>(body.data()),
+                        body.size(), nonce, pk, sk);
+        if (crypto_box_open_easy(opened.data(), sealed.data(), sealed.size(), nonce, pk, sk) != 0)
+            state.SkipWithError("a sealed body did not open");
+    }
+    const double sealMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sealStart)
+            .count();
+    state.counters["batch_ms"] = batchMs;
+    state.counters["sealing_ms"] = sealMs;
+    state.counters["sealing_share_pct"] = 100.0 * sealMs / std::max(batchMs - sealMs, 1e-3);
+}
+BENCHMARK(PushAndPullOf10kOperations)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BackfillOf100kBooks(benchmark::State& state)
+{
+    const auto dir = benchDir("vellumora-device-backfill-bench");
+    bench::fillCatalogue(dir / "library.db", 100'000);
+    auto db = core::store::Database::open(dir / "library.db");
+    std::vector<std::uint8_t> ed(32, 1), x(32, 2);
+    core::devices::LinkedDeviceRepository(*db).link("Office", ed, x);
+    std::uint32_t queued = 0;
+    for (auto _ : state)
+        queued = core::devices::SyncBackfill(*db).run();
+    state.counters["queued"] = queued;
+}
+BENCHMARK(BackfillOf100kBooks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void ReviewModelOf10kOperations(benchmark::State& state)
+{
+    std::vector<protocol::CorePendingReviewOp> waiting;
+    for (int i = 0; i < kOperations; ++i)
+        waiting.push_back({i, "book", i, i % 3 ? "INSERT" : "UPDATE",
+                           std::string(R"({"title":"The collected adventures, volume )") +
+                               std::to_string(i) + R"(","author":"Author Number 12"})",
+                           "device:Office PC", "2024-03-01T07:04:00Z"});
+    PendingOpListModel model;
+    for (auto _ : state) {
+        model.setOperations(waiting, QStringLiteral("From"));
+        // What the first screenful of cards reads.
+        for (int row = 0; row < 20; ++row)
+            for (const int role : {PendingOpListModel::TimeRole, PendingOpListModel::PayloadRole,
+                                   PendingOpListModel::FromRole})
+                benchmark::DoNotOptimize(model.data(model.index(row, 0), role));
+    }
+}
+BENCHMARK(ReviewModelOf10kOperations)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runQtBenchmarks(argc, argv);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+// Looks over a rendered page for what reads as broken: a text cut short (elided, past its line
+// limit or clipped by its box or container), a text too faint against the pixels behind it, a
+// translation key shown as it is, and an element that sticks out of the window. Test tooling.
+//
+// A text that elides outside text by design (a title on a grid tile) says so by declaring
+// `property bool elidesByDesign: true`; its elision is then no finding.
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QQuickItem;
+
+namespace vellumora::screens {
+
+enum class FindingKind { Truncated, Contrast, RawKey, Overflow };
+inline constexpr std::array kFindingKinds = {FindingKind::Truncated, FindingKind::Contrast,
+                                             FindingKind::RawKey, FindingKind::Overflow};
+
+QString kindName(FindingKind kind);
+
+struct Finding
+{
+    FindingKind kind;
+    // The element: its nearest object name, its type and its text.
+    QString element;
+    QString detail;
+    // The element as the list of known findings names it: its nearest object name and type, or
+    // its type and text when nothing around it has a name.
+    QString key;
+};
+
+// WCAG AA: 4.5:1 for body text, 3:1 for large text (18 px, or 14 px bold).
+double contrastRatio(QColor a, QColor b);
+double requiredContrast(double pixelSize, int weight);
+
+// The colour most of `area` of `picture` shows, leaving out the pixels close to `ink` (the text's
+// own glyphs) unless nearly all of them are.
+QColor backgroundBehind(const QImage& picture, QRect area, QColor ink);
+
+struct CheckRules
+{
+    // Whether a shown text is a translation key rather than its text.
+    std::function<bool(const QString&)> isKey;
+};
+
+// Every finding of the items under `root` (a window's content item), with `picture` the window
+// as it was just drawn.
+QList<Finding> checkPage(QQuickItem* root, const QImage& picture, const CheckRules& rules);
+
+// Findings gathered over many pictures: counted by kind and by route, and written out.
+//
+// Findings already known (a list of their keys, one a line, as keysText() writes them; a key
+// listed twice stands for two findings) are told apart from new ones: they are still counted and
+// listed, but only new ones count as a failure. A known key no longer found is listed too, so
+// the list can shrink as they are mended.
+class CheckTally
+{
+public:
+    // `where` is the route; `picture` names the theme, language and width.
+    void add(const QString& where, const QString& picture, const QList<Finding>& findings);
+    void setKnown(const QStringList& keys);
+    int total() const;
+    int total(FindingKind kind) const;
+    // The findings not among the known ones.
+    int fresh() const;
+    // One line per finding (new ones marked), then the known keys no longer found.
+    QString findingsText() const;
+    // Per route the count of each kind, then the totals by kind.
+    QString totalsText() const;
+    // The key of every finding, sorted: a list of known findings.
+    QString keysText() const;
+
+private:
+    struct Row
+    {
+        QString key;
+        QString line; // the key with the element's text
+        Finding finding;
+        bool known = false;
+    };
+    QList<Row> rows_;
+    QMap<QString, int> known_; // key → how many times it is listed, less those found
+    QMap<QString, std::array<int, kFindingKinds.size()>> byRoute_;
+};
+
+} // namespace vellumora::screens

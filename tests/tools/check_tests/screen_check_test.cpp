@@ -1,0 +1,188 @@
+// The page check over small scenes, each showing one fault (or a look-alike that is none), drawn
+// in a real window as the screens tool draws the application.
+#include "check/screen_check.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vellumora::screens {
+namespace {
+
+struct SceneCase
+{
+    const char* name;
+    const char* body; // the items inside a 400×300 white page
+    QList<FindingKind> expected;
+};
+
+void PrintTo(const SceneCase& scene, std::ostream* out)
+{
+    *out << scene.name;
+}
+
+QList<FindingKind> kindsOf(const QList<Finding>& findings)
+{
+    QList<FindingKind> kinds;
+    for (const Finding& f : findings)
+        kinds << f.kind;
+    return kinds;
+}
+
+std::string describe(const QList<Finding>& findings)
+{
+    std::string out;
+    for (const Finding& f : findings)
+        out += (kindName(f.kind) + ": " + f.element + " — " + f.detail + "\n").toStdString();
+    return out;
+}
+
+class ScreenCheckTest : public ::testing::TestWithParam<SceneCase>
+{
+protected:
+    QList<Finding> check(const char* body)
+    {
+        QQmlComponent component(&engine_);
+        component.setData(QByteArray("import QtQuick\nRectangle { width: 400; height: 300; "
+                                     "color: \"white\"\n") +
+                              body + "\n}",
+                          QUrl(QStringLiteral("qrc:/scene.qml")));
+        std::unique_ptr<QObject> made(component.create());
+        EXPECT_TRUE(made) << component.errorString().toStdString();
+        if (!made)
+            return {};
+        auto* page = qobject_cast<QQuickItem*>(made.get());
+        window_.resize(400, 300);
+        page->setParentItem(window_.contentItem());
+        window_.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        const QImage picture = window_.grabWindow();
+        const QList<Finding> found =
+            checkPage(window_.contentItem(), picture,
+                      {.isKey = [](const QString& t) { return t == "library_empty_title"; }});
+        page->setParentItem(nullptr);
+        return found;
+    }
+
+    QQmlEngine engine_;
+    QQuickWindow window_;
+};
+
+TEST_P(ScreenCheckTest, FindsWhatTheSceneShows)
+{
+    const QList<Finding> found = check(GetParam().body);
+    EXPECT_EQ(kindsOf(found), GetParam().expected) << describe(found);
+}
+
+using K = FindingKind;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Scenes, ScreenCheckTest, ::testing::Values(
+    SceneCase{"readable_text", R"(
+        Text { x: 10; y: 10; width: 380; wrapMode: Text.WordWrap; color: "#222222"
+               text: "A caption that wraps onto a second line when it needs to, whole" })", {}},
+    SceneCase{"elided_label", R"(
+        Text { x: 10; y: 10; width: 60; elide: Text.ElideRight; color: "black"
+               text: "A rather long caption" })", {K::Truncated}},
+    SceneCase{"elided_by_design", R"(
+        Text { x: 10; y: 10; width: 60; elide: Text.ElideRight; color: "black"
+               property bool elidesByDesign: true; text: "A title on a tile" })", {}},
+    SceneCase{"past_its_line_limit", R"(
+        Text { x: 10; y: 10; width: 80; wrapMode: Text.WordWrap; maximumLineCount: 2
+               color: "black"; text: "one two three four five six seven eight nine" })",
+        {K::Truncated}},
+    SceneCase{"clipped_by_its_box", R"(
+        Text { x: 10; y: 10; width: 50; clip: true; color: "black"; text: "Clipped words" })",
+        {K::Truncated}},
+    SceneCase{"cut_by_its_container", R"(
+        Item { x: 10; y: 10; width: 60; height: 30; clip: true
+               Text { color: "black"; text: "Longer than its box" } })", {K::Truncated}},
+    SceneCase{"rows_scrolled_past_a_list", R"(
+        ListView { anchors.fill: parent; clip: true; model: 40
+                   delegate: Text { height: 24; color: "black"; text: "Row " + index } })", {}},
+    SceneCase{"faint_body_text", R"(
+        Text { x: 10; y: 10; color: "#aaaaaa"; font.pixelSize: 14; text: "Faint words" })",
+        {K::Contrast}},
+    SceneCase{"faint_through_opacity", R"(
+        Text { x: 10; y: 10; color: "#555555"; opacity: 0.4; font.pixelSize: 14
+               text: "Dimmed words" })", {K::Contrast}},
+    SceneCase{"white_on_a_bright_tile", R"(
+        Rectangle { x: 10; y: 10; width: 200; height: 60; color: "#f2c744"
+                    Text { anchors.centerIn: parent; color: "white"; font.pixelSize: 14
+                           text: "Summer reads" } })", {K::Contrast}},
+    SceneCase{"grey_enough_when_large", R"(
+        Text { x: 10; y: 10; color: "#949494"; font.pixelSize: 24; text: "Large heading" })", {}},
+    SceneCase{"same_grey_too_faint_when_small", R"(
+        Text { x: 10; y: 10; color: "#949494"; font.pixelSize: 13; text: "Small caption" })",
+        {K::Contrast}},
+    SceneCase{"disabled_text_exempt", R"(
+        Text { x: 10; y: 10; color: "#bbbbbb"; enabled: false; text: "Unavailable" })", {}},
+    SceneCase{"raw_key", R"(
+        Text { x: 10; y: 10; color: "black"; text: "library_empty_title" })", {K::RawKey}},
+    SceneCase{"past_the_right_edge", R"(
+        Rectangle { x: 300; y: 10; width: 200; height: 40; color: "#3355aa" })", {K::Overflow}},
+    SceneCase{"overflow_told_once_for_its_contents", R"(
+        Rectangle { x: 300; y: 10; width: 200; height: 40; color: "#3355aa"
+                    Rectangle { x: 150; width: 40; height: 20; color: "#223366" } })",
+        {K::Overflow}},
+    SceneCase{"cut_at_the_edge_by_a_page_that_clips", R"(
+        Item { anchors.fill: parent; clip: true
+               Row { x: 0; y: 10; spacing: 8
+                     Repeater { model: 5
+                                Rectangle { width: 90; height: 32; color: "#dde4f5" } } } })",
+        {K::Overflow}},
+    SceneCase{"cropped_inside_a_card", R"(
+        Rectangle { x: 20; y: 20; width: 120; height: 160; clip: true; color: "#cc6655"
+                    Rectangle { x: 60; y: 100; width: 120; height: 120; radius: 60
+                                color: "#dd8877" } })", {}},
+    SceneCase{"chip_row_that_scrolls", R"(
+        ListView { x: 0; y: 10; width: 400; height: 40; orientation: ListView.Horizontal
+                   model: 8; spacing: 8
+                   delegate: Rectangle { width: 90; height: 32; color: "#dde4f5"
+                       Text { anchors.centerIn: parent; color: "black"; text: "Chip " + index } } })",
+        {}},
+    SceneCase{"chip_row_that_does_not", R"(
+        Row { x: 0; y: 10; spacing: 8
+              Repeater { model: 5
+                         Rectangle { width: 90; height: 32; color: "#dde4f5" } } })",
+        {K::Overflow}}
+), [](const ::testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// A known finding listed once covers one finding only; one no longer found is told.
+TEST(CheckTallyTest, TellsNewFindingsFromKnownOnes)
+{
+    CheckTally tally;
+    tally.setKnown({"/books [default en 400] truncated: stackName PlainLabel",
+                    "/books [default en 400] contrast: quickActionsButton PlainLabel"});
+    const Finding cut{FindingKind::Truncated, "stackName PlainLabel \"Worlds apart\"", "elided",
+                      "stackName PlainLabel"};
+    tally.add("/books", "default en 400", {cut, cut});
+    tally.add("/books", "default en 1280", {cut});
+    EXPECT_EQ(tally.total(), 3);
+    EXPECT_EQ(tally.fresh(), 2);
+    const QString text = tally.findingsText();
+    EXPECT_EQ(text.count("NEW "), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains("no longer found: /books [default en 400] contrast: "
+                              "quickActionsButton PlainLabel"))
+        << text.toStdString();
+}
+
+} // namespace
+} // namespace vellumora::screens
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
