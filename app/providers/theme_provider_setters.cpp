@@ -1,4 +1,4 @@
-// The settings store's setters, the module list, the presets and the reset.
+// The settings store's setters, the module list and the reset.
 
 #include "providers/theme_provider.h"
 
@@ -11,6 +11,7 @@
 #include "utils/debug_log.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <nlohmann/json.hpp>
 
@@ -117,14 +118,20 @@ QCoro::Task<void> ThemeProvider::setSwitch(bool Switches::*member, bool on, Sync
         throw;
     }
     if (sync != Sync::None) {
+        // The store may go away (its window closed) while the core is being told.
+        const QPointer self(this);
         try {
             co_await sendEnabledModules(sync == Sync::Strict);
         } catch (...) {
+            if (!self)
+                co_return;
             // The core still works with the old value: so does the store.
             switches_.*member = previous;
             restore(prefs_, key, stored);
             throw;
         }
+        if (!self)
+            co_return;
     }
     emit changed();
 }
@@ -334,8 +341,10 @@ QCoro::Task<void> ThemeProvider::setGamesEnabled(bool on)
         switches_.*game = on;
         prefs_.setBool(keyOf(game), on);
     }
+    const QPointer self(this);
     co_await sendEnabledModules(false);
-    emit changed();
+    if (self)
+        emit changed();
 }
 
 void ThemeProvider::setCarouselCollapsedOwnLib(bool on)
@@ -497,42 +506,6 @@ QCoro::Task<void> ThemeProvider::setAvatarConfig(AvatarConfig config, ApiService
     } catch (...) {
         log(QStringLiteral("Error syncing avatar config: ") + errorText(std::current_exception()));
     }
-}
-
-QCoro::Task<void> ThemeProvider::applyPreset(QString name)
-{
-    if (name == QLatin1String("reader")) {
-        co_await setGamificationEnabled(true);
-        co_await setQuotesEnabled(true);
-        co_await setCollectionsEnabled(true);
-        co_await setAudioEnabled(true);
-        co_await setCommerceEnabled(false);
-        co_await setCanBorrowBooks(true);
-        co_await setCanLendBooks(true);
-        co_await setAllowPrivateBooks(true);
-        co_await setInventoryStatusesEnabled(false);
-    } else if (name == QLatin1String("librarian")) {
-        co_await setGamificationEnabled(false);
-        co_await setQuotesEnabled(false);
-        co_await setCollectionsEnabled(true);
-        co_await setNetworkEnabled(true);
-        co_await setCommerceEnabled(false);
-        co_await setCanBorrowBooks(false);
-        co_await setCanLendBooks(true);
-        co_await setAllowPrivateBooks(false);
-        co_await setInventoryStatusesEnabled(true);
-    } else if (name == QLatin1String("bookseller")) {
-        co_await setCommerceEnabled(true);
-        co_await setCollectionsEnabled(true);
-        co_await setGamificationEnabled(false);
-        co_await setQuotesEnabled(false);
-        co_await setAudioEnabled(false);
-        co_await setCanBorrowBooks(false);
-        co_await setCanLendBooks(false);
-        co_await setAllowPrivateBooks(false);
-        co_await setInventoryStatusesEnabled(false);
-    }
-    emit changed();
 }
 
 QCoro::Task<void> ThemeProvider::resetSetup()

@@ -13,6 +13,7 @@
 #include "fixtures/quick_bench_main.h"
 #include "home/statistics_world.h"
 
+#include "models/book_list/book_list_builder.h"
 #include "platform/secure_store/in_memory_secure_store.h"
 #include "providers/statistics/catalogue_figures.h"
 #include "providers/statistics/reading_figures.h"
@@ -34,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Vellumora_UiPlugin)
@@ -49,7 +51,9 @@ struct SectionFigures
 };
 std::map<int, SectionFigures> g_sections;
 
-// A library as one load would collect it, the same for every run of a size.
+// A library as one load would collect it, the same for every run of a size. Its books are made
+// as the application's decoders make a long list (BookListBuilder: records in blocks, repeated
+// texts shared), so that the figures read memory laid out as the application's lists are.
 StatisticsData madeUpLibrary(int count)
 {
     static const char* const statuses[] = {"read",      "reading",  "to_read", "wanting",
@@ -58,24 +62,29 @@ StatisticsData madeUpLibrary(int count)
     const QDateTime now = QDateTime::currentDateTime();
     StatisticsData data;
     data.books.reserve(count);
+    BookListBuilder list;
+    using Shared = BookListBuilder::Shared;
     for (int i = 0; i < count; ++i) {
-        Book::Fields f;
-        f.id = i + 1;
-        f.title = QStringLiteral("Book %1").arg(i + 1);
-        f.author = QStringLiteral("Author %1").arg(random() % std::max(1, count / 5));
+        const std::string title = "Book " + std::to_string(i + 1);
+        const std::string author =
+            "Author " + std::to_string(random() % unsigned(std::max(1, count / 5)));
+        BookListBuilder::Draft d;
+        d.id = i + 1;
+        d.title = title;
+        d.author = list.text(Shared::Author, author);
         if (random() % 10 != 0)
-            f.readingStatus = QString::fromLatin1(statuses[random() % 8]);
-        f.publicationYear = 1750 + int(random() % 276);
+            d.readingStatus = list.text(Shared::Status, statuses[random() % 8]);
+        d.publicationYear = 1750 + int(random() % 276);
         if (random() % 3 != 0)
-            f.userRating = 1 + int(random() % 10);
-        f.pageCount = 80 + int(random() % 900);
+            d.userRating = 1 + int(random() % 10);
+        d.pageCount = 80 + int(random() % 900);
         if (random() % 2 == 0) {
             const QDateTime started = now.addSecs(-qint64(random() % (3 * 365 * 24)) * 3600);
-            f.startedReadingAt = started;
+            d.startedReadingAt = started;
             if (random() % 4 != 0)
-                f.finishedReadingAt = started.addSecs(qint64(random() % (60 * 24)) * 3600);
+                d.finishedReadingAt = started.addSecs(qint64(random() % (60 * 24)) * 3600);
         }
-        data.books.append(Book(std::move(f)));
+        data.books.append(list.add(std::move(d)));
     }
     for (int i = 0; i < 300; ++i) {
         Tag::Fields f;

@@ -117,9 +117,17 @@ std::pair<int, std::int64_t> syncAll(std::int32_t device, const std::string& url
 
 void PushAndPullOf10kOperations(benchmark::State& state)
 {
-    const auto dir = benchDir("vellumora-device-sync-bench");
+    // Each repetition on libraries of its own, in a folder of its own: the core keeps the library
+    // it opened, and would go on with the file an earlier repetition left (its identity's key
+    // file deleted with the folder) were the same path filled again.
+    static int run = 0;
+    static std::filesystem::path previous;
+    const auto dir = benchDir(("vellumora-device-sync-bench-" + std::to_string(++run)).c_str());
     bench::fillCatalogue(dir / "laptop.db", kOperations);
     core::CoreContext::instance().initBackend((dir / "laptop.db").string());
+    if (!previous.empty())
+        std::filesystem::remove_all(previous);
+    previous = dir;
     bool created = false;
     core::CoreContext::instance().initIdentity("bench-library", created);
     const auto laptop = core::devices::LocalInstallation::current();

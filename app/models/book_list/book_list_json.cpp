@@ -198,9 +198,16 @@ struct StreamSink
 
 } // namespace
 
+const std::size_t BookListJson::kPadding = simdjson::SIMDJSON_PADDING;
+
 QList<Book> BookListJson::parse(std::string_view document)
 {
-    od::document doc = simd_json::iterate(document);
+    return parse(document, 0);
+}
+
+QList<Book> BookListJson::parse(std::string_view document, std::size_t padding)
+{
+    od::document doc = simd_json::iterate(document, padding);
     QList<Book> books;
     if (check(doc.type()) != od::json_type::object) {
         return books;

@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ public:
     // gives an empty list. Throws JsonTypeError for a book that Book::fromJson would refuse and
     // JsonParseError for a text that is not JSON.
     static QList<Book> parse(std::string_view document);
+    // The same over a text followed by `padding` readable, initialized bytes: with enough of them
+    // (kPadding) the text is read where it is, not copied first.
+    static QList<Book> parse(std::string_view document, std::size_t padding);
+    static const std::size_t kPadding;
 
     // {"books":[…]} with every book in its 24-key form.
     static std::string write(const QList<Book>& books);

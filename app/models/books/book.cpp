@@ -402,6 +402,16 @@ std::optional<QDateTime> Book::startedReadingAt() const
     return extraDate(*d_, &Record::Extra::startedReadingAt, Record::kStartedReadingAt);
 }
 
+const QDateTime* Book::finishedReadingAtIfAny() const
+{
+    return d_->has(Record::kFinishedReadingAt) ? &d_->extra->finishedReadingAt : nullptr;
+}
+
+const QDateTime* Book::startedReadingAtIfAny() const
+{
+    return d_->has(Record::kStartedReadingAt) ? &d_->extra->startedReadingAt : nullptr;
+}
+
 const std::optional<QString>& Book::author() const
 {
     return sharedOrNone(d_->author, kNoBookText);

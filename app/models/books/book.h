@@ -90,6 +90,10 @@ public:
     std::string_view titleUtf8() const;
     std::optional<std::string_view> isbnUtf8() const;
     std::optional<std::string_view> storedCoverUrlUtf8() const;
+    // The reading dates without a copy (null when absent), for code that reads them for every
+    // book of a list (the statistics).
+    const QDateTime* finishedReadingAtIfAny() const;
+    const QDateTime* startedReadingAtIfAny() const;
 
     // The cover to show: the stored one, else the Open Library cover of the ISBN.
     std::optional<QString> coverUrl() const;

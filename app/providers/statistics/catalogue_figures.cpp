@@ -3,6 +3,8 @@
 #include <QMap>
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vellumora::catalogue_figures {
@@ -24,24 +26,43 @@ QList<StatusCount> statusCounts(const QList<Book>& books)
     return out;
 }
 
-QList<NamedCount> topAuthors(const QList<Book>& books, qsizetype limit, qsizetype* distinct)
+namespace {
+
+// The places of keys in the order they are first met, in an open-addressing table of (hash,
+// place) that grows with the keys (at most half full), so it stays small enough for the
+// processor's caches when few keys repeat many times: a key is compared only with the entries of
+// its own hash.
+template <class Key, class Hash, class Equal> class FirstSeen
 {
-    // An open-addressing table of (hash, place in `counts`): a text is compared only with the
-    // entries of its own hash, which keeps the look-ups to about one string each at 100k books.
-    // The table grows with the authors met (at most half full), so it stays small enough for the
-    // processor's caches when few authors write many books.
+public:
+    FirstSeen(Hash hash, Equal equal) : hash_(hash), equal_(equal) {}
+
+    // The place of `key`, and whether it is new (then it takes the next place).
+    std::pair<qsizetype, bool> place(const Key& key)
+    {
+        const std::size_t hash = hash_(key);
+        std::size_t i = hash & mask_;
+        while (table_[i].place >= 0 && (table_[i].hash != hash || !equal_(table_[i].place, key)))
+            i = (i + 1) & mask_;
+        if (table_[i].place >= 0)
+            return {table_[i].place, false};
+        table_[i] = {hash, size_};
+        if (std::size_t(++size_) * 2 > table_.size())
+            grow();
+        return {size_ - 1, true};
+    }
+
+private:
     struct Slot
     {
         std::size_t hash = 0;
         qsizetype place = -1;
     };
-    std::vector<Slot> table(256);
-    std::size_t mask = table.size() - 1;
-    QList<NamedCount> counts;
-    const auto grow = [&table, &mask] {
-        std::vector<Slot> larger(table.size() * 2);
+    void grow()
+    {
+        std::vector<Slot> larger(table_.size() * 2);
         const std::size_t largerMask = larger.size() - 1;
-        for (const Slot& slot : table) {
+        for (const Slot& slot : table_) {
             if (slot.place < 0)
                 continue;
             std::size_t i = slot.hash & largerMask;
@@ -49,26 +70,77 @@ QList<NamedCount> topAuthors(const QList<Book>& books, qsizetype limit, qsizetyp
                 i = (i + 1) & largerMask;
             larger[i] = slot;
         }
-        table = std::move(larger);
-        mask = largerMask;
+        table_ = std::move(larger);
+        mask_ = largerMask;
+    }
+
+    Hash hash_;
+    Equal equal_;
+    std::vector<Slot> table_ = std::vector<Slot>(256);
+    std::size_t mask_ = 255;
+    qsizetype size_ = 0;
+};
+
+// A quick hash of a short text (an author's name): FNV-1a over its UTF-16 units with a final mix
+// so that the low bits the table uses spread. Qt's own string hash costs several times as much
+// per name, and these names come from the user, not from an adversary.
+std::size_t textHash(const QString& text)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const QChar c : text)
+        h = (h ^ c.unicode()) * 0x100000001b3ull;
+    h ^= h >> 32;
+    h *= 0x9E3779B97F4A7C15ull;
+    return std::size_t(h ^ (h >> 29));
+}
+
+template <class Key, class Hash, class Equal>
+FirstSeen<Key, Hash, Equal> firstSeen(Hash hash, Equal equal)
+{
+    return FirstSeen<Key, Hash, Equal>(hash, equal);
+}
+
+} // namespace
+
+QList<NamedCount> topAuthors(const QList<Book>& books, qsizetype limit, qsizetype* distinct)
+{
+    // The books of a long list share one text per author: they are counted by that text's
+    // address first, without reading a character, and the texts met are then merged by their
+    // characters (two books may still hold equal authors apart, as books made one by one do).
+    struct Held
+    {
+        const QString* text;
+        std::int64_t count;
     };
+    std::vector<Held> held;
+    auto byAddress = firstSeen<const QString*>(
+        [](const QString* text) {
+            std::size_t h = std::size_t(reinterpret_cast<std::uintptr_t>(text) >> 4);
+            h *= 0x9E3779B97F4A7C15ull;
+            return h ^ (h >> 29);
+        },
+        [&held](qsizetype place, const QString* text) { return held[place].text == text; });
     for (const Book& book : books) {
         const std::optional<QString>& author = book.author();
         if (!author || author->isEmpty())
             continue;
-        const std::size_t hash = qHash(QStringView(*author));
-        std::size_t i = hash & mask;
-        while (table[i].place >= 0 &&
-               (table[i].hash != hash || counts[table[i].place].name != *author))
-            i = (i + 1) & mask;
-        if (table[i].place >= 0) {
-            ++counts[table[i].place].count;
-            continue;
-        }
-        table[i] = {hash, counts.size()};
-        counts.append({*author, 1, std::nullopt});
-        if (std::size_t(counts.size()) * 2 > table.size())
-            grow();
+        const auto [place, added] = byAddress.place(&*author);
+        if (added)
+            held.push_back({&*author, 1});
+        else
+            ++held[place].count;
+    }
+
+    QList<NamedCount> counts;
+    auto byText = firstSeen<QString>(
+        [](const QString& text) { return textHash(text); },
+        [&counts](qsizetype place, const QString& text) { return counts[place].name == text; });
+    for (const Held& h : held) {
+        const auto [place, added] = byText.place(*h.text);
+        if (added)
+            counts.append({*h.text, h.count, std::nullopt});
+        else
+            counts[place].count += h.count;
     }
     if (distinct)
         *distinct = counts.size();

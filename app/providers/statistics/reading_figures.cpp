@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace vellumora {
 
@@ -18,7 +20,8 @@ constexpr qint64 kUnixEpochJulianDay = 2'440'588;
 
 // The instants of many date-times at little cost: the system's conversion of a local time asks
 // the time zone database at every call, so a local day's offset from UTC is looked up once (a
-// day whose offset changes within it is converted time by time).
+// day whose offset changes within it is converted time by time). The offsets are kept in a
+// table indexed by the day, one slot per day over some eleven years around the dates met.
 class InstantCache
 {
 public:
@@ -26,30 +29,36 @@ public:
     {
         if (t.timeSpec() != Qt::LocalTime)
             return t.toMSecsSinceEpoch();
-        const QDate date = t.date();
-        const qint64 day = date.toJulianDay();
-        auto found = offsets_.constFind(day);
-        if (found == offsets_.cend()) {
+        const qint64 day = t.date().toJulianDay();
+        Slot& slot = slots_[std::size_t(day) & (kSlots - 1)];
+        if (slot.day != day) {
+            const QDate date = QDate::fromJulianDay(day);
             const int start = QDateTime(date, QTime(0, 0)).offsetFromUtc();
             const int end = QDateTime(date, QTime(23, 59, 59, 999)).offsetFromUtc();
-            found = offsets_.insert(day, start == end ? start : kChanging);
+            slot = {day, start == end ? start : kChanging};
         }
-        if (*found == kChanging)
+        if (slot.offset == kChanging)
             return t.toMSecsSinceEpoch();
         return (day - kUnixEpochJulianDay) * kMsecsPerDay + t.time().msecsSinceStartOfDay() -
-               qint64(*found) * 1000;
+               qint64(slot.offset) * 1000;
     }
 
 private:
     static constexpr int kChanging = std::numeric_limits<int>::min();
-    QHash<qint64, int> offsets_;
+    static constexpr std::size_t kSlots = 4096;
+    struct Slot
+    {
+        qint64 day = std::numeric_limits<qint64>::max(); // no day (an invalid date has min)
+        int offset = 0;
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
 };
 
 // The reading days of a timed book; none for a book that is not timed.
 std::optional<std::int64_t> readingDaysOf(const Book& book, InstantCache& instants)
 {
-    const auto& started = book.startedReadingAt();
-    const auto& finished = book.finishedReadingAt();
+    const QDateTime* started = book.startedReadingAtIfAny();
+    const QDateTime* finished = book.finishedReadingAtIfAny();
     if (!started || !finished)
         return std::nullopt;
     const qint64 from = instants.msecsOf(*started);
@@ -57,6 +66,12 @@ std::optional<std::int64_t> readingDaysOf(const Book& book, InstantCache& instan
     if (to <= from)
         return std::nullopt;
     return (to - from) / kMsecsPerDay;
+}
+
+bool isReading(const Book& book)
+{
+    const std::optional<QString>& status = book.readingStatus();
+    return status && *status == QLatin1StringView("reading");
 }
 
 } // namespace
@@ -67,17 +82,17 @@ int readingStreak(const QList<Book>& books, QDate today)
 {
     // covered[i] - covered[i - 1]: how many books start counting at i days before today.
     std::array<int, kStreakDays + 1> steps{};
-    const QString reading = QStringLiteral("reading");
+    const qint64 todayDay = today.toJulianDay();
     for (const Book& book : books) {
-        if (!book.startedReadingAt())
+        const QDateTime* started = book.startedReadingAtIfAny();
+        if (!started)
             continue;
-        const QDate start = book.startedReadingAt()->date();
         std::int64_t latest = 0; // days before today of the last day the book counts
-        if (book.finishedReadingAt())
-            latest = book.finishedReadingAt()->date().daysTo(today);
-        else if (book.readingStatus() != reading)
+        if (const QDateTime* finished = book.finishedReadingAtIfAny())
+            latest = todayDay - finished->date().toJulianDay();
+        else if (!isReading(book))
             continue;
-        const std::int64_t earliest = start.daysTo(today);
+        const std::int64_t earliest = todayDay - started->date().toJulianDay();
         const std::int64_t from = std::max<std::int64_t>(latest, 0);
         const std::int64_t to = std::min<std::int64_t>(earliest, kStreakDays - 1);
         if (from > to)
@@ -122,28 +137,38 @@ DatedReadingFigures DatedReadingFigures::build(const QList<Book>& books, const Q
     out.now = now;
     const QDate today = now.date();
     out.year = today.year();
-    // Oldest first: eleven months ago down to this month.
+    // Oldest first: eleven months ago down to this month. A finish is placed by its day among the
+    // first days of the months (and of the years), so no book's date is split into its parts.
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QDate thisMonth(today.year(), today.month(), 1);
-    for (int back = 11; back >= 0; --back)
-        out.months.append({english.toString(thisMonth.addMonths(-back), QStringLiteral("MMM")), 0});
-    const std::optional<QDateTime>* latest = nullptr;
+    std::array<qint64, 13> monthStarts{};
+    for (int back = 11; back >= 0; --back) {
+        const QDate month = thisMonth.addMonths(-back);
+        out.months.append({english.toString(month, QStringLiteral("MMM")), 0});
+        monthStarts[std::size_t(11 - back)] = month.toJulianDay();
+    }
+    monthStarts[12] = thisMonth.addMonths(1).toJulianDay();
+    const qint64 yearStart = QDate(out.year, 1, 1).toJulianDay();
+    const qint64 nextYearStart = QDate(out.year + 1, 1, 1).toJulianDay();
+    InstantCache instants;
+    std::optional<qint64> latest;
     for (const Book& book : books) {
-        const std::optional<QDateTime>& finished = book.finishedReadingAt();
+        const QDateTime* finished = book.finishedReadingAtIfAny();
         if (!finished)
             continue;
-        const QDate date = finished->date();
-        if (date.year() == out.year)
+        const qint64 day = finished->date().toJulianDay();
+        if (day >= yearStart && day < nextYearStart)
             ++out.finishedThisYear;
-        const int monthsAgo = (today.year() - date.year()) * 12 + (today.month() - date.month());
-        if (monthsAgo >= 0 && monthsAgo <= 11)
-            ++out.months[11 - monthsAgo].count;
-        // Comparing two times is cheap; only the latest is converted to an instant.
-        if (!latest || **latest < *finished)
-            latest = &finished;
+        if (day >= monthStarts[0] && day < monthStarts[12]) {
+            const auto next = std::upper_bound(monthStarts.begin(), monthStarts.end(), day);
+            ++out.months[next - monthStarts.begin() - 1].count;
+        }
+        const qint64 at = instants.msecsOf(*finished);
+        if (!latest || *latest < at)
+            latest = at;
     }
     if (latest)
-        out.daysSinceLast = (**latest).msecsTo(now) / kMsecsPerDay;
+        out.daysSinceLast = (now.toMSecsSinceEpoch() - *latest) / kMsecsPerDay;
     out.streak = reading_figures::readingStreak(books, today);
     return out;
 }

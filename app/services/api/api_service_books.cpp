@@ -53,16 +53,22 @@ QCoro::Task<QList<Book>> ApiService::getBooks(std::optional<QString> tag,
         // as it is: compressing megabytes for the loopback costs the server far more than it saves.
         request.responseType = HttpResponseType::Bytes;
         request.setHeader("Accept-Encoding", "identity");
-        const HttpResponse response = co_await main_.send(std::move(request));
+        HttpResponse response = co_await main_.send(std::move(request));
         if (response.statusCode != 200)
             throw AppException(
                 QStringLiteral("Failed to load books (Status: %1)").arg(response.statusCode));
+        // The reader's padding is added to the body itself (within the room the transport left
+        // past its end), so that tens of megabytes are read where they arrived, not copied.
+        QByteArray body = std::move(response.bytes);
+        response = {};
+        const qsizetype length = body.size();
+        body.resize(length + qsizetype(BookListJson::kPadding), ' ');
         // Read on the catalogue thread: 100k books never stall the interface.
         // (The work and its task are named locals: g++ 12 destroys a temporary lambda of an
         // awaited call twice.)
-        auto parse = [bytes = response.bytes] {
-            return BookListJson::parse(
-                std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        auto parse = [body = std::move(body), length] {
+            return BookListJson::parse(std::string_view(body.constData(), std::size_t(length)),
+                                       BookListJson::kPadding);
         };
         QCoro::Task<QList<Book>> parsing = onCatalogueThread(std::move(parse));
         QList<Book> books = co_await std::move(parsing);

@@ -52,6 +52,7 @@
 #include "utils/async/detached.h"
 #include "utils/debug_log.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -130,6 +131,9 @@ AppRoot::~AppRoot()
     DesktopShareSheet::setChooser({});
     // The loader outlives this window; it must not ask the client that goes with it.
     CoverImageLoader::instance().setApiBaseUrl({});
+    // Views let go of (a page left, a row removed) wait for the event loop to delete them, still
+    // holding their bindings and animations: they go now, while the engine that made them is here.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     engine_.reset();
     if (AppRouter::active() == router_.get())
         AppRouter::setActive(nullptr);

@@ -60,17 +60,34 @@ inline QString fromUtf8(std::string_view s)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-// Starts reading `document`. The parser's buffers and the padded copy of the text are kept per
-// thread: a large list needs megabytes of them, and touching fresh pages again on every reload
-// costs more than the parse itself. The document is valid until the next call on this thread.
-inline od::document iterate(std::string_view document)
+// The parser of this thread. Its buffers are kept: a large list needs megabytes of them, and
+// touching fresh pages again on every reload costs more than the parse itself.
+inline od::parser& threadParser()
 {
     thread_local od::parser parser;
+    return parser;
+}
+
+// Starts reading `document`, over a padded copy of the text that is kept per thread as the
+// parser is. The document is valid until the next call on this thread.
+inline od::document iterate(std::string_view document)
+{
     thread_local std::string padded;
     padded.assign(document);
     padded.resize(document.size() + simdjson::SIMDJSON_PADDING, '\0');
     const simdjson::padded_string_view input(padded.data(), document.size(), padded.size());
-    return check(parser.iterate(input));
+    return check(threadParser().iterate(input));
+}
+
+// The same over a text read where it is, without a copy: the `padding` bytes that follow it are
+// readable and initialized, and at least simdjson's padding; with less, it is copied as above.
+inline od::document iterate(std::string_view document, std::size_t padding)
+{
+    if (padding < simdjson::SIMDJSON_PADDING)
+        return iterate(document);
+    const simdjson::padded_string_view input(document.data(), document.size(),
+                                             document.size() + padding);
+    return check(threadParser().iterate(input));
 }
 
 // Adapts one on-demand value of a `model` object's `key` to the shared key readers.

@@ -119,6 +119,28 @@ TEST(BookListJson, DocumentWithoutABooksListGivesNoBooks)
     EXPECT_EQ(books[1].title(), "B");
 }
 
+// A text read where it is ends at its length: what follows it (the padding, here a book and a
+// cut one) is never part of the document.
+TEST(BookListJson, AnInPlaceTextEndsAtItsLength)
+{
+    const std::string document = R"({"books":[{"title":"A"}]})";
+    for (const char* after : {R"(,{"title":"B"}]})", R"( {"books":[{"title":"C")"}) {
+        std::string text = document + after;
+        text.resize(document.size() + BookListJson::kPadding + 8, ' ');
+        SCOPED_TRACE(after);
+        const QList<Book> books = BookListJson::parse(
+            std::string_view(text.data(), document.size()), text.size() - document.size());
+        ASSERT_EQ(books.size(), 1);
+        EXPECT_EQ(books[0].title(), "A");
+    }
+    // Cut short where it is, it is malformed even though the whole book follows.
+    const std::string whole = document + std::string(BookListJson::kPadding, ' ');
+    EXPECT_THROW(BookListJson::parse(std::string_view(whole.data(), 20), whole.size() - 20),
+                 JsonParseError);
+    // Too little room after it: read from a copy, with the same result.
+    EXPECT_EQ(BookListJson::parse(document, 2).size(), 1);
+}
+
 TEST(BookListJson, MalformedDocumentsFailAsParseErrors)
 {
     for (const char* document :

@@ -2,6 +2,7 @@
 // shelves, collections, the timeline's curve, reading days, the streak over calendar dates (a
 // spring-forward night included) and the monthly buckets.
 
+#include "models/book_list/book_list_builder.h"
 #include "providers/statistics/catalogue_figures.h"
 #include "providers/statistics/reading_figures.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 using namespace vellumora;
 
@@ -232,6 +234,47 @@ TEST(StatisticsFigures, TopAuthorsAmongManyAuthors)
     EXPECT_EQ(top[2].count, 2);
     EXPECT_EQ(top[3].name, "Author 0") << "of the authors with one book, the first met";
     EXPECT_EQ(top[3].count, 1);
+}
+
+// A decoded list shares one text per author, books made one by one hold theirs apart, and a list
+// may mix both: the counts and the order of equal counts are the same whichever way.
+TEST(StatisticsFigures, TopAuthorsWhetherBooksShareTheirAuthorsOrNot)
+{
+    const char* const authors[] = {"C", "A", "B", "A", "B", "C", "B"};
+    BookListBuilder list;
+    auto shared = [&list](const char* author) {
+        BookListBuilder::Draft d;
+        d.title = "Book";
+        d.author = list.text(BookListBuilder::Shared::Author, author);
+        return list.add(std::move(d));
+    };
+    auto apart = [](const char* author) {
+        Book::Fields f;
+        f.title = QStringLiteral("Book");
+        f.author = QString::fromLatin1(author);
+        return Book(std::move(f));
+    };
+    const struct
+    {
+        const char* name;
+        std::function<bool(int)> sharedAt;
+    } cases[] = {
+        {"all shared", [](int) { return true; }},
+        {"all apart", [](int) { return false; }},
+        {"first of each apart", [](int i) { return i > 2; }},
+        {"alternating", [](int i) { return i % 2 == 1; }},
+    };
+    for (const auto& c : cases) {
+        QList<Book> books;
+        for (int i = 0; i < int(std::size(authors)); ++i)
+            books.append(c.sharedAt(i) ? shared(authors[i]) : apart(authors[i]));
+        qsizetype distinct = 0;
+        EXPECT_EQ(catalogue_figures::topAuthors(books, 10, &distinct),
+                  QList<NamedCount>(
+                      {{"B", 3, std::nullopt}, {"C", 2, std::nullopt}, {"A", 2, std::nullopt}}))
+            << c.name;
+        EXPECT_EQ(distinct, 3) << c.name;
+    }
 }
 
 TEST(StatisticsFigures, ShelvesAndCollections)

@@ -29,18 +29,23 @@ public:
                                     extraArgs);
         if (!process_.waitForStarted(10000))
             throw std::runtime_error("vellumora-hub did not start");
-        // The service announces the port it took on its first line.
+        // The service announces the port it took once it listens: that line is its readiness.
+        // Until then it may be slow (a loaded machine), but it is either starting or gone.
         static const QRegularExpression listening(QStringLiteral("listening on (http://\\S+)"));
         QString output;
         QElapsedTimer timer;
         timer.start();
-        while (url_.isEmpty() && timer.elapsed() < 10000 && process_.waitForReadyRead(1000)) {
+        while (url_.isEmpty() && process_.state() != QProcess::NotRunning &&
+               timer.elapsed() < kStartLimitMs) {
+            process_.waitForReadyRead(1000);
             output += QString::fromUtf8(process_.readAllStandardOutput());
             if (const auto m = listening.match(output); m.hasMatch())
                 url_ = m.captured(1);
         }
         if (url_.isEmpty())
-            throw std::runtime_error("vellumora-hub printed no address: " + output.toStdString());
+            throw std::runtime_error(
+                "vellumora-hub printed no address: " + output.toStdString() +
+                QString::fromUtf8(process_.readAllStandardError()).toStdString());
     }
     ~HubProgram() { stop(); }
     HubProgram(const HubProgram&) = delete;
@@ -50,6 +55,9 @@ public:
     void stop() { process_.stop(std::chrono::seconds(5)); }
 
 private:
+    // Only a guard against a hub that hangs before it listens.
+    static constexpr int kStartLimitMs = 120000;
+
     QTemporaryDir dir_;
     TestProcess process_;
     QString url_;

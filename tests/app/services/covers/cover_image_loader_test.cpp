@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -97,6 +98,20 @@ private:
     bool release_ = false;
     LoopbackServer server_;
 };
+
+// The most the kernel may hold of a loopback answer that nobody reads any more: the reader's
+// receive buffer and the writer's send buffer at their largest (net.ipv4.tcp_rmem, tcp_wmem).
+std::size_t socketBuffersAtMost()
+{
+    std::size_t total = 0;
+    for (const char* limits : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+        QFile file(QString::fromLatin1(limits));
+        if (file.open(QIODevice::ReadOnly))
+            total +=
+                QString::fromLatin1(file.readAll()).simplified().section(' ', 2, 2).toULongLong();
+    }
+    return total;
+}
 
 bool waitFor(const std::function<bool()>& done, int ms = 10000)
 {
@@ -273,7 +288,10 @@ TEST_F(CoverImageLoaderTest, AnImageBeyondTheLimitIsGivenUp)
                                       });
         ASSERT_TRUE(waitFor([&] { return answered; }));
         EXPECT_TRUE(got.isNull());
-        EXPECT_LT(huge.sent(), std::size_t(2 * CoverImageLoader::kMaxCoverBytes));
+        // What the server wrote beyond the limit and the read-ahead waits in socket buffers.
+        EXPECT_LT(huge.sent(), std::size_t(CoverImageLoader::kMaxCoverBytes +
+                                           CoverImageLoader::kReadAheadBytes) +
+                                   socketBuffersAtMost());
         QThreadPool::globalInstance()->waitForDone();
         EXPECT_FALSE(BookCoverCacheManager::instance().freshFile(address));
     }

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "app/services/closed_port.h"
 #include "app/support/wait_until.h"
 #include "app/ui/frame/frame_fixture.h"
 #include "app/ui/support/view_scene.h"
 
-#include "services/env_config.h"
-#include "services/http/retry_interceptor.h"
 #include "services/wizard_service.h"
 #include "ui/frame/app_root.h"
 #include "ui/frame/startup/app_lifecycle.h"
@@ -27,12 +24,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        // No looking for the local API on the production ports, nor calling it there: tests
-        // running beside this one, or a run of the application, may have a core listening there,
-        // whose slow or refused answers would hold up what this scene waits for.
-        RetryInterceptor::setProbePortsForTests({});
-        EnvConfig::setValuesForTests({{QStringLiteral("API_BASE_URL"),
-                                       QStringLiteral("http://127.0.0.1:%1").arg(closedPort())}});
+        aimLocalApiAtClosedPort();
         awaitTask(TranslationService::loadTranslations());
         prefs().set("isSetupComplete", true);
         prefs().set(WizardService::kSeenKey, true);

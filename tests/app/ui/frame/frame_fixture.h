@@ -1,11 +1,15 @@
 #pragma once
 
 #include "app/services/app_services_fixture.h"
+#include "app/services/closed_port.h"
 #include "app/services/fake_secure_store.h"
 
 #include "models/gamification/avatar_config.h"
 #include "providers/theme_provider.h"
+#include "services/api/api_service.h"
 #include "services/auth_service.h"
+#include "services/env_config.h"
+#include "services/http/retry_interceptor.h"
 #include "ui/frame/login/login_gate.h"
 #include "ui/frame/routing/app_router.h"
 
@@ -53,6 +57,18 @@ protected:
             [gate = gate_.get()](QUrl location) { return gate->redirect(std::move(location)); });
         QObject::connect(settings_.get(), &ThemeProvider::changed, router_.get(),
                          &AppRouter::refresh);
+    }
+
+    // No looking for the local API or the core's own server on the production ports, nor calling
+    // them there: tests running beside this one, or a run of the application, may have a core
+    // listening there, whose slow or refused answers would hold up what a scene waits for.
+    static void aimLocalApiAtClosedPort()
+    {
+        RetryInterceptor::setProbePortsForTests({});
+        const int closed = closedPort();
+        EnvConfig::setValuesForTests(
+            {{QStringLiteral("API_BASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(closed)}});
+        ApiService::setHttpPort(closed);
     }
 
     RoutePage* page() const { return router_->currentPage(); }

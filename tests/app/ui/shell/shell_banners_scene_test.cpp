@@ -137,6 +137,23 @@ TEST_F(ShellBannersScene, NamingTheLibraryThenChoosingAPreset)
     EXPECT_TRUE(root_->state().settings().audioEnabled());
 }
 
+TEST_F(ShellBannersScene, APageLeftBehindGoesWithTheRootThatShowedIt)
+{
+    // The settings page, left for the library, still moves its switches when a preset changes
+    // them; the next root of this process must not meet what is left of it.
+    awaitTask(root_->router().go("/settings"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return shown("settingsScreen") != nullptr && shown("settingsLoading") == nullptr; }));
+    awaitTask(root_->router().go("/books"));
+    ASSERT_TRUE(waitUntil([&] { return shown("settingsScreen") == nullptr; }));
+    awaitTask(root_->state().settings().applyPreset("bookseller"));
+    root_.reset();
+    firstFrame_ = false;
+    startRoot();
+    EXPECT_TRUE(waitUntil([&] { return firstFrame_; }));
+    EXPECT_EQ(root_->router().location(), "/books");
+}
+
 TEST_F(ShellBannersScene, FourPeersShowThreeRowsAndTheDialogDismissesAll)
 {
     for (int id = 1; id <= 4; ++id) {
