@@ -82,8 +82,7 @@ Item {
             from: 1
             to: 365
             editable: true
-            textFromValue: (value, locale) => value + " "
-                           + Texts.tr("loan_duration_days_suffix", Texts.language)
+            textFromValue: (value, locale) => Texts.plural("days_count", value, Texts.language)
             valueFromText: (text, locale) => parseInt(text)
         }
     }
