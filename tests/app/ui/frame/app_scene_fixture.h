@@ -24,10 +24,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        aimLocalApiAtClosedPort();
-        awaitTask(TranslationService::loadTranslations());
-        prefs().set("isSetupComplete", true);
-        prefs().set(WizardService::kSeenKey, true);
+        prepareRootScene();
     }
     void TearDown() override
     {

@@ -75,10 +75,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        aimLocalApiAtClosedPort();
-        awaitTask(TranslationService::loadTranslations());
-        prefs().set("isSetupComplete", true);
-        prefs().set(WizardService::kSeenKey, true);
+        prepareRootScene();
         store_->put(AuthService::kAuthToken, AuthService::newAutoLoginToken());
         for (int id = 1; id <= 7; ++id) {
             CoreNotification n;
